@@ -1,0 +1,42 @@
+#pragma once
+
+// Atomic writes and the checks for names that come from outside (files, bundles,
+// players, FTP listings).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace marlow2 {
+
+// Writes data to path through a temporary file that replaces the target only when
+// every byte was written. On failure the old file stays and error (if given) says why.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
+                         bool ownerOnly = false);
+
+// Reads a whole file. Nothing when it cannot be opened or read.
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize = qint64(1) << 31);
+
+// True for a name usable as one plain file name: not empty, no "/", not "." or "..",
+// no ".." component, no control character (below U+0020 or U+007F).
+bool isPlainFileName(const QString &name);
+
+// True when text has no CR, LF or NUL (safe to write into an INI line or an FTP command).
+bool isSingleLine(const QString &text);
+
+// True when text has no control character at all.
+bool hasNoControlChars(const QString &text);
+
+// folder + "/" + name when name is a plain file name; empty otherwise.
+QString joinInside(const QString &folder, const QString &name);
+
+// Finds a file in folder whose name equals name ignoring letter case (the players' cards
+// are FAT). Returns the exact path of the match, or folder/name when nothing matches.
+QString findCaseInsensitive(const QString &folder, const QString &name);
+
+// Joins lines with CR LF, each line ended by CR LF, as UTF-8.
+QByteArray crlfLines(const QStringList &lines);
+
+} // namespace marlow2
