@@ -47,6 +47,9 @@ FileRead readPlaylistFile(const QString &path, const QString &fallbackFolder)
         read.path = other;
     }
     read.status = FileStatus::NotPlaylist;
+    // A folder, a device or a pipe is no playlist file (and would never end or never come).
+    if (!QFileInfo(read.path).isFile())
+        return read;
     const std::optional<QByteArray> bytes = readWholeFile(read.path, MaxPlaylistFileSize);
     if (!bytes)
         return read;

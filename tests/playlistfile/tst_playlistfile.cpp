@@ -261,6 +261,9 @@ private Q_SLOTS:
         // A folder where the file should be is no playlist file.
         QDir().mkpath(path(QStringLiteral("folder.pll")));
         QCOMPARE(checkPlaylistError(path(QStringLiteral("folder.pll"))).message, notPlaylistMessage());
+        // A device that never ends is not read.
+        QCOMPARE(openPlaylistFile(QStringLiteral("/dev/zero")).message, notPlaylistMessage());
+        QCOMPARE(readPlaylistData(QStringLiteral("/dev/zero"), QString()).message, notPlaylistMessage());
     }
 
     void deployReaderFallsBackToTheProjectFolder()
