@@ -42,7 +42,7 @@ struct Timing
 Timing run(const QString &folder, int playlists, int tracks)
 {
     const DirectTrackCodeStore store = makeStore(playlists, tracks);
-    const QList<CommandKey> keys = defaultCommandKeys();
+    const QList<CommandKey> keys = Options::defaultCommandKeys();
     const QString path = folder + QStringLiteral("/BARCODE.INI");
 
     QElapsedTimer timer;

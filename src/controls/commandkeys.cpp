@@ -20,14 +20,6 @@ bool isDigitsAndBlanks(const QString &text)
 
 } // namespace
 
-QList<CommandKey> defaultCommandKeys()
-{
-    QList<CommandKey> keys;
-    for (int n = 1; n <= kCommandKeyActions; ++n)
-        keys.append({QStringLiteral("000") + QString::number(n), QString::number(n)});
-    return keys;
-}
-
 QString commandKeyActionCaption(int action)
 {
     if (action < 1 || action > kCommandKeyActions)

@@ -3,21 +3,19 @@
 // Command keys: global codes bound to one of eight player commands (the command-key
 // list bcCodeStoreListbox: column 0 the code, column 1 the action number "1".."8").
 
+#include "project/options.h"
+
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
 
 namespace marlow2 {
 
-struct CommandKey
-{
-    QString code;   // "000" followed by digits for keys made here; taken unchanged when loaded
-    QString action; // "1".."8"; a key read from BARCODE.INI may hold another number ("256")
-    bool operator==(const CommandKey &) const = default;
-};
-
-// The eight default rows: "0001" .. "0008" bound to actions 1 .. 8.
-QList<CommandKey> defaultCommandKeys();
+// One command key: code ("000" followed by digits for keys made here; taken unchanged
+// when loaded) and action ("1".."8"; a key read from BARCODE.INI may hold another
+// number, "256" for none). The same row as the options file keeps; the eight default
+// rows are Options::defaultCommandKeys().
+using CommandKey = Options::CommandKey;
 
 // Number of actions and the caption of action n (1..8): "Play(1)", "Stop(2)",
 // "Pause(3)", "Repeat(4)", "Next(5)", "Vol Down(6)", "Vol Up(7)", "Mute(8)"; empty

@@ -80,7 +80,7 @@ private Q_SLOTS:
 
         DirectTrackCodeStore store;
         store.setPlaylist(2, {QStringLiteral("x,")});
-        QList<CommandKey> keys = defaultCommandKeys();
+        QList<CommandKey> keys = Options::defaultCommandKeys();
         parseBarcodeIni(empty, store, keys);
         QCOMPARE(store, DirectTrackCodeStore());
         QVERIFY(keys.isEmpty());
@@ -217,7 +217,7 @@ private Q_SLOTS:
 
         DirectTrackCodeStore store;
         store.setPlaylist(5, {QStringLiteral("old,")});
-        QList<CommandKey> keys = defaultCommandKeys();
+        QList<CommandKey> keys = Options::defaultCommandKeys();
         QCOMPARE(openBarcodeFile(path, store, keys), BarcodeReadStatus::Read);
         QCOMPARE(keys, exampleKeys);
         QCOMPARE(store.rs232CountArray(5), 0); // an earlier project's codes are gone

@@ -9,7 +9,7 @@ class TestCommandKeys : public QObject
 private Q_SLOTS:
     void defaults()
     {
-        const QList<CommandKey> keys = defaultCommandKeys();
+        const QList<CommandKey> keys = Options::defaultCommandKeys();
         QCOMPARE(keys.size(), 8);
         QCOMPARE(keys.first(), (CommandKey{QStringLiteral("0001"), QStringLiteral("1")}));
         QCOMPARE(keys.last(), (CommandKey{QStringLiteral("0008"), QStringLiteral("8")}));
@@ -51,7 +51,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, clear);
         QFETCH(QString, code);
-        QList<CommandKey> keys = defaultCommandKeys();
+        QList<CommandKey> keys = Options::defaultCommandKeys();
         while (keys.size() < rows)
             keys.append({QStringLiteral("0002%1").arg(keys.size()), QStringLiteral("2")});
         const qsizetype before = keys.size();
