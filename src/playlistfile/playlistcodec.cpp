@@ -421,13 +421,4 @@ DecodedPlaylist decodePlaylist(const QByteArray &bytes)
     return result;
 }
 
-QString bcfPathFor(const QString &pllPath)
-{
-    const qsizetype nameStart = pllPath.lastIndexOf(u'/') + 1;
-    const QStringView name = QStringView(pllPath).mid(nameStart);
-    if (name.endsWith(u".pll", Qt::CaseInsensitive))
-        return pllPath.left(pllPath.size() - 4) + QStringLiteral(".bcf");
-    return pllPath + QStringLiteral(".bcf");
-}
-
 } // namespace marlow2::pll

@@ -106,11 +106,4 @@ DecodedPlaylist decodePlaylist(const QByteArray &bytes);
 // True when bytes start with the magic (letter case ignored) and a non-zero version byte.
 bool hasPlaylistHeader(const QByteArray &bytes);
 
-// ---- Paths ---------------------------------------------------------------------------
-
-// The .bcf companion of a playlist file: the file name's own ".pll" suffix (any letter
-// case) replaced by ".bcf", or ".bcf" appended when the name has none. Folder names are
-// never touched, so the result is never the playlist's own path.
-QString bcfPathFor(const QString &pllPath);
-
 } // namespace marlow2::pll

@@ -1,5 +1,6 @@
 #include "playlistfile/playlistfile.h"
 
+#include "controls/bcffile.h"
 #include "core/safefile.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ SaveResult savePlaylistFile(const QString &path, const PlaylistData &data, const
     static_cast<WriteResult &>(result) =
         write(path, options.exportBool ? relocated(data, QFileInfo(path).absolutePath()) : data);
     if (!options.deployON)
-        result.bcfPath = bcfPathFor(path);
+        result.bcfPath = marlow2::bcfPathFor(path);
     return result;
 }
 

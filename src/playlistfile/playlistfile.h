@@ -65,8 +65,8 @@ struct SaveOptions
 
 // The editor's writer. Writes data at path atomically; with exportBool every track's path
 // becomes relocatedTrackPath(folder of path, name). It writes no .bcf: unless deployON,
-// the caller writes bcfPathFor(path) through the control-code writer after a successful
-// write (bcfPath below says where, empty while deployON).
+// the caller writes the companion through the control-code writer (saveBcfFile) after a
+// successful write, at bcfPath below (bcfPathFor(path); empty while deployON).
 struct SaveResult : WriteResult
 {
     QString bcfPath;

@@ -479,26 +479,6 @@ private Q_SLOTS:
         }
         QVERIFY(accepted > 0);
     }
-
-    void bcfPath_data()
-    {
-        QTest::addColumn<QString>("pll");
-        QTest::addColumn<QString>("bcf");
-        QTest::newRow("own suffix") << QStringLiteral("/d/Lobby.pll") << QStringLiteral("/d/Lobby.bcf");
-        QTest::newRow("upper-case suffix") << QStringLiteral("/d/LOBBY.PLL") << QStringLiteral("/d/LOBBY.bcf");
-        QTest::newRow("no suffix") << QStringLiteral("/d/Lobby") << QStringLiteral("/d/Lobby.bcf");
-        QTest::newRow("folder named .pll") << QStringLiteral("/x.pll/Lobby") << QStringLiteral("/x.pll/Lobby.bcf");
-        QTest::newRow(".pll inside the name") << QStringLiteral("/d/a.pll.old") << QStringLiteral("/d/a.pll.old.bcf");
-        QTest::newRow("first .pll is a folder's")
-            << QStringLiteral("/x.pll/a.pll") << QStringLiteral("/x.pll/a.bcf");
-    }
-    void bcfPath()
-    {
-        QFETCH(QString, pll);
-        QFETCH(QString, bcf);
-        QCOMPARE(bcfPathFor(pll), bcf);
-        QVERIFY(bcfPathFor(pll) != pll);
-    }
 };
 
 MARLOW2_TEST_MAIN(TestPlaylistCodec)
