@@ -23,6 +23,7 @@
 // them. Controls of later pages that the shell's rules touch are pointers (null until
 // their page sets them).
 
+#include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -231,6 +232,12 @@ public:
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
+    // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
+    ShellHooks &shellHooks() { return m_shellHooks; }
+    const ShellHooks &shellHooks() const { return m_shellHooks; }
+    // Shows an FTP error as a new ErrorWin sheet on this window.
+    void ShowError(const QString &title, const QString &message);
+
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
     void moviePlayerControllerStyleChanged(int style);
@@ -257,6 +264,7 @@ private:
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_optionsUnreadable = false;
+    ShellHooks m_shellHooks;
 };
 
 } // namespace marlow2

@@ -1,0 +1,274 @@
+// The toolbar's page switching: Window1::Toolbar1_Action for every item, the totals line
+// of the upload and deploy pages (PagePanel1_Change) and the toolbar on the Tools tabs
+// (TabPanel2_Change).
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/shellhooks.h"
+#include "app/window1.h"
+#include "core/clock.h"
+#if __has_include("playlist/sizetext.h")
+#include "playlist/sizetext.h"
+#define MARLOW2_HAVE_SIZETEXT 1
+#endif
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+
+#include <cmath>
+
+namespace marlow2 {
+
+namespace {
+
+#ifndef MARLOW2_HAVE_SIZETEXT
+// The size text of the playlist editor (Window1.sizeCount), until its own arrives.
+QString cut(double x, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    QString text = QString::number(std::trunc(x * scale) / scale, 'f', decimals);
+    if (decimals > 0) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+QString sizeCount(double bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes, 'f', 0) + QStringLiteral(" bytes");
+    if (bytes < 1048576)
+        return cut(bytes / 1024, 0) + QStringLiteral(" KB");
+    if (bytes < 1073741824)
+        return cut(bytes / 1048576, 2) + QStringLiteral(" MB");
+    return cut(bytes / 1073741824, 4) + QStringLiteral(" GB");
+}
+#endif
+
+const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
+
+// The number a cell's text begins with; 0 when it begins with none.
+double leadingNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+}
+
+void closeUDPSocket1(Window1 &w)
+{
+    if (w.shellHooks().closeUDPSocket1)
+        w.shellHooks().closeUDPSocket1();
+}
+
+// The item of a page; MainPage 3 keeps the Deploy item pushed.
+QAction *pageItem(const Window1 &w, int mainPage)
+{
+    switch (mainPage) {
+    case 0:
+        return w.Toolbar1->editPlaylistItem();
+    case 1:
+        return w.Toolbar1->scheduleItem();
+    case 2:
+        return w.Toolbar1->toolsItem();
+    default:
+        return w.Toolbar1->deployItem();
+    }
+}
+
+// Makes button the default button of its page: Return or Enter there presses it.
+void makeDefaultButton(QWidget *page, QPushButton *button)
+{
+    static const char *const kFlag = "marlow2DefaultButton";
+    if (button->property(kFlag).toBool())
+        return;
+    button->setProperty(kFlag, true);
+    button->setDefault(true);
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(key, page);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
+    }
+}
+
+void editPlaylistItem_Action(Window1 &w, App &app)
+{
+    w.pllOrprjDeployBool = false;
+    w.passDeployBool = false;
+    w.Toolbar1->openPlaylistItem()->setEnabled(true);
+    w.Toolbar1->addPlaylistItem()->setEnabled(false);
+    w.moveMarker(212);
+    w.setMainPage(0);
+    w.setWindowTitle(app.pllHeader + kTitleSuffix);
+    w.setMoviePlayerControllerStyle(2);
+    w.stopmovie();
+    closeUDPSocket1(w);
+    w.totalSizeText->hide();
+    w.Toolbar1->editPlaylistItem()->setChecked(true);
+}
+
+// The Save / Don't Save / Cancel question about a playlist opened from the project. True
+// when the switch may go on.
+bool askAboutProjectPlaylist(Window1 &w, App &app)
+{
+    const QString message = QStringLiteral("Do you want to save the changes you made in the playlist \"")
+        + w.storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?");
+    switch (app.saveMsgBox(message, 1)) {
+    case 1:
+        app.saveButtonBol = true;
+        app.PlaylistSave();
+        return !app.saveButtonBol;
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void scheduleItem_Action(Window1 &w, App &app)
+{
+    const bool resetEditor = app.doubleClickBool;
+    if (resetEditor && w.trackListbox->rowCount() > 0
+        && w.storePlaylistListbox->cell(0, 5) != QLatin1String("Yes") && !askAboutProjectPlaylist(w, app)) {
+        // The switch is abandoned: the page shown, its pushed item, the marker and both mode
+        // flags stay as they were (the click itself pushed the Schedule item).
+        pageItem(w, w.MainPage())->setChecked(true);
+        return;
+    }
+
+    // The Schedule switch.
+    w.pllOrprjDeployBool = true;
+    w.passDeployBool = false;
+    w.Toolbar1->openPlaylistItem()->setEnabled(false);
+    w.Toolbar1->addPlaylistItem()->setEnabled(true);
+    w.moveMarker(287);
+    w.setMoviePlayerControllerStyle(0);
+    w.stopmovie();
+    w.getDate = Clock::instance().now();
+    if (w.shellHooks().TimeToString)
+        w.shellHooks().TimeToString(w.getDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    w.setMainPage(1);
+    if (auto *list = w.findChild<QWidget *>(QStringLiteral("openPlayListBox")))
+        list->setFocus(Qt::OtherFocusReason);
+    w.setWindowTitle(app.prjHeader + kTitleSuffix);
+    closeUDPSocket1(w);
+    w.totalSizeText->hide();
+
+    if (resetEditor) {
+        // Runs while doubleClickBool is still true: the untitled playlist keeps its number
+        // and the title set above stays.
+        app.newPLLProcessing();
+        app.doubleClickBool = false;
+    }
+    w.Toolbar1->scheduleItem()->setChecked(true);
+}
+
+void toolsItem_Action(Window1 &w, App &app)
+{
+    w.passDeployBool = false;
+    w.Toolbar1->openPlaylistItem()->setEnabled(false);
+    w.Toolbar1->addPlaylistItem()->setEnabled(false);
+    w.moveMarker(345);
+    w.setMoviePlayerControllerStyle(0);
+    w.stopmovie();
+    w.setMainPage(2);
+    if (w.shellHooks().discoverIP)
+        w.shellHooks().discoverIP();
+    if (auto *netFolderBtn = w.findChild<QAbstractButton *>(QStringLiteral("netFolderBtn"))) {
+        const bool connected = w.shellHooks().mySocketIsConnected && w.shellHooks().mySocketIsConnected();
+        netFolderBtn->setText(connected && !w.ftpModeBool ? QStringLiteral("Open From Player")
+                                                          : QStringLiteral("Connect To Network"));
+        netFolderBtn->setVisible(!(connected && w.ftpModeBool));
+        const ChooseBox *box = app.hasChooseBox() ? app.chooseBox() : nullptr;
+        if (box && (box->kiprabol || box->lurnabol))
+            netFolderBtn->setVisible(false);
+    }
+    w.totalSizeText->hide();
+    w.Toolbar1->toolsItem()->setChecked(true);
+}
+
+void deployItem_Action(Window1 &w)
+{
+    w.Toolbar1->deployItem()->setChecked(true);
+    if (!w.passDeployBool) {
+        if (w.shellHooks().deployProcessing)
+            w.shellHooks().deployProcessing();
+        if (auto *wheel = w.findChild<QWidget *>(QStringLiteral("ProgressWheel2")))
+            wheel->hide();
+    }
+    auto *showFLButton = w.findChild<QAbstractButton *>(QStringLiteral("showFLButton"));
+    if (w.deployFileListbox->rowCount() == 0) {
+        w.deployFileListbox->setHeading(0, QStringLiteral("File Name"));
+        if (showFLButton)
+            showFLButton->setEnabled(false);
+    } else if (showFLButton) {
+        showFLButton->setEnabled(true);
+        if (w.showBool)
+            showFLButton->click(); // its action hides the list and clears showBool
+    }
+}
+
+} // namespace
+
+void Window1::Toolbar1_Action(QAction *item)
+{
+    if (!item)
+        return;
+    const QString name = item->objectName();
+    if (name == QLatin1String("openPlaylistItem")) {
+        m_app->PlaylistOpen();
+        setMainPage(0);
+        moveMarker(212);
+    } else if (name == QLatin1String("addPlaylistItem")) {
+        m_app->addPlaylistFile();
+    } else if (name == QLatin1String("editPlaylistItem")) {
+        editPlaylistItem_Action(*this, *m_app);
+    } else if (name == QLatin1String("scheduleItem")) {
+        scheduleItem_Action(*this, *m_app);
+    } else if (name == QLatin1String("toolsItem")) {
+        toolsItem_Action(*this, *m_app);
+    } else if (name == QLatin1String("deployItem")) {
+        deployItem_Action(*this);
+    }
+}
+
+void Window1::PagePanel1_Change()
+{
+    ListBox *list = MainPage() == 3 ? localPortListbox : MainPage() == 4 ? deployFileListbox : nullptr;
+    if (list) {
+        totalSizeDob = 0;
+        for (int i = 0; i < list->rowCount(); ++i)
+            totalSizeDob += leadingNumber(list->cell(i, 4));
+        totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(totalSizeDob));
+    }
+    m_app->Event_EnableMenuItems();
+}
+
+void Window1::TabPanel2_Change()
+{
+    TabPanel2->update();
+    if (ToolsTab() == 1) {
+        if (auto *apply = findChild<QPushButton *>(QStringLiteral("virizuApplyButton")))
+            makeDefaultButton(toolsTab(1), apply);
+    }
+    if (ToolsTab() == 3) {
+        if (m_shellHooks.discoverIP)
+            m_shellHooks.discoverIP();
+    } else {
+        closeUDPSocket1(*this);
+    }
+    Toolbar1->toolsItem()->setChecked(true);
+    Toolbar1->openPlaylistItem()->setEnabled(false);
+    Toolbar1->addPlaylistItem()->setEnabled(false);
+}
+
+} // namespace marlow2
