@@ -5,6 +5,7 @@
 #include "app/filetypes.h"
 #include "app/menubar1.h"
 #include "app/window1.h"
+#include "project/options.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
 
@@ -24,6 +25,8 @@ App::App(QObject *parent)
     FileTypes::all();
     // Remembered passwords live in the desktop keyring (or in memory for this run).
     m_keyring = installSecretStore(this);
+    if (m_keyring)
+        m_keyring->preload({contentPasswordSecretKey(), datalogPasswordSecretKey()});
     // The application object: document defaults (above), the menu bar, the bindings.
     m_menuBar = new MenuBar1;
     connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);

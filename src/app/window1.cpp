@@ -5,9 +5,13 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "core/folders.h"
+#include "project/options.h"
 #include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/keyringsecretstore.h"
 #include "ui/pictures.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -336,16 +340,82 @@ void Window1::Win1Activate()
 
 void Window1::openDatFile(const QString &fileName)
 {
-    Q_UNUSED(fileName);
-    if (contentFolderStr.isEmpty())
+    const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
+    const OptionsReadResult result = readOptions(path, contentFolder);
+    switch (result.state) {
+    case OptionsFileState::Missing:
         contentFolderStr = contentFolder;
+        m_optionsUnreadable = false;
+        return;
+    case OptionsFileState::Unreadable:
+        m_optionsUnreadable = true;
+        Dialogs::instance().beep();
+        Dialogs::instance().message(isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."));
+        return;
+    case OptionsFileState::Read:
+        break;
+    }
+    m_optionsUnreadable = false;
+    m_options = result.options;
+    applyOptions();
+    // Passwords kept in the keyring arrive later; they take their place when they come.
+    if (KeyringSecretStore *keyring = m_app->keyring())
+        connect(keyring, &KeyringSecretStore::loaded, this, &Window1::passwordLoaded, Qt::UniqueConnection);
+}
+
+void Window1::applyOptions()
+{
+    contentFolderStr = m_options.contentFolderStr;
+    bcCodeStoreListbox->deleteAllRows();
+    for (const Options::CommandKey &key : std::as_const(m_options.commandKeys))
+        bcCodeStoreListbox->addRow({key.code, key.action});
+    m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
+    for (const OptionsRule &rule : m_optionsRules) {
+        if (rule.read)
+            rule.read(m_options);
+    }
+}
+
+void Window1::passwordLoaded(const QString &key)
+{
+    const QString secret = SecretStore::instance().read(key);
+    QString *field = nullptr;
+    if (key == contentPasswordSecretKey())
+        field = &m_options.txtSyncContentPassword;
+    else if (key == datalogPasswordSecretKey())
+        field = &m_options.txtSyncDatalogUserPassword;
+    if (!field || !field->isEmpty() || secret.isEmpty())
+        return;
+    *field = secret;
+    for (const OptionsRule &rule : m_optionsRules) {
+        if (rule.read)
+            rule.read(m_options);
+    }
 }
 
 void Window1::saveDatFile(const QString &fileName)
 {
-    Q_UNUSED(fileName);
+    // A file that could not be read at start-up stays as it is.
+    if (m_optionsUnreadable)
+        return;
     if (contentFolderStr.isEmpty())
         contentFolderStr = contentFolder;
+    Options options = m_options;
+    options.contentFolderStr = contentFolderStr;
+    options.commandKeys.clear();
+    for (int row = 0; row < bcCodeStoreListbox->rowCount(); ++row)
+        options.commandKeys.append({bcCodeStoreListbox->cell(row, 0), bcCodeStoreListbox->cell(row, 1)});
+    for (const OptionsRule &rule : m_optionsRules) {
+        if (rule.write)
+            rule.write(options);
+    }
+    options.showAbortBool = m_app->aboutBox()->showAbortCheckBox->isChecked();
+    const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
+    QString error;
+    if (!writeOptions(path, options, contentFolder, &error)) {
+        Dialogs::instance().message(isVisible() ? this : nullptr, QStringLiteral("The options could not be saved."),
+                                    error, Dialogs::Icon::Caution);
+    }
 }
 
 void Window1::deleteTempFolder()

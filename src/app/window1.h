@@ -24,6 +24,7 @@
 // their page sets them).
 
 #include "app/toolbar1.h"
+#include "project/options.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 
@@ -214,9 +215,21 @@ public:
     // Steps that pages add to the open event (run after the window was widened).
     void addOpenStep(std::function<void()> step) { m_openSteps.push_back(std::move(step)); }
 
-    // The options file, read at start-up and written at close.
+    // The options file, read at start-up and written at close. fileName is taken in the
+    // program's options folder. A file that exists but cannot be read is reported and
+    // then left alone: it is not overwritten at close.
     void openDatFile(const QString &fileName);
     void saveDatFile(const QString &fileName);
+    // A page whose controls hold settings of the options file registers how to set them
+    // from the options read (read) and how to put their values back (write). Settings of
+    // controls that do not exist are kept as read, so they survive the run unchanged.
+    void addOptionsRule(std::function<void(const Options &)> read, std::function<void(Options &)> write)
+    {
+        m_optionsRules.push_back({std::move(read), std::move(write)});
+    }
+    // The settings as read at start-up (or the initial values).
+    const Options &options() const { return m_options; }
+    bool optionsUnreadable() const { return m_optionsUnreadable; }
 
     void deleteTempFolder();
     void deleteTempDatalogFolder();
@@ -251,8 +264,19 @@ private:
     void buildSharedLists();
     void createPages();
 
+    void applyOptions();
+    void passwordLoaded(const QString &key);
+
+    struct OptionsRule
+    {
+        std::function<void(const Options &)> read;
+        std::function<void(Options &)> write;
+    };
+
     App *m_app;
     std::vector<SeriesRule> m_seriesRules;
+    std::vector<OptionsRule> m_optionsRules;
+    Options m_options;
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
     bool m_closing = false;
