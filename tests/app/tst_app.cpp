@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -126,6 +127,33 @@ private Q_SLOTS:
         QCOMPARE((QList<bool>{box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol}), flags);
         QCOMPARE(rulesRun.size(), 1);
         w->playerLabel = nullptr;
+    }
+
+    void chooserHover()
+    {
+        App app;
+        app.start();
+        ChooseBox *box = app.chooseBox();
+        auto move = [](QWidget *w) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        };
+        QCOMPARE(box->canvasPicture(), QStringLiteral("marlowLogo100.png"));
+        QVERIFY(!box->Canvas1->pixmap().isNull());
+        move(box->kipraButton);
+        QCOMPARE(box->canvasPicture(), QStringLiteral("Tarkel.png"));
+        const qint64 shown = box->Canvas1->pixmap().cacheKey();
+        move(box->kipraButton);
+        QCOMPARE(box->Canvas1->pixmap().cacheKey(), shown);
+        move(box->roktaButton);
+        QCOMPARE(box->canvasPicture(), QStringLiteral("Rokta.png"));
+        move(box); // the empty area of the chooser keeps the picture
+        QCOMPARE(box->canvasPicture(), QStringLiteral("Rokta.png"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(box, &leave);
+        QCOMPARE(box->canvasPicture(), QStringLiteral("marlowLogo100.png"));
+        box->lurnaButton->click();
     }
 
     void mainWindowAfterChoice()
