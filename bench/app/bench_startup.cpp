@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     const qint64 median = warm[warm.size() / 2];
     std::printf("start-up to chooser shown: cold %lld ms (from the start of main), warm median %lld ms, "
                 "worst %lld ms over %d runs; goal under 1000 ms: %s\n",
-                static_cast<long long>(cold), static_cast<long long>(median), static_cast<long long>(warm.back()),
-                runs, cold < 1000 ? "met" : "NOT met");
+        static_cast<long long>(cold), static_cast<long long>(median), static_cast<long long>(warm.back()),
+        runs, cold < 1000 ? "met" : "NOT met");
     return cold < 1000 ? 0 : 1;
 }

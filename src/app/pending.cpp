@@ -22,7 +22,7 @@ void App::newPLLProcessing()
     w->trackListbox->deleteAllRows();
     w->storePlaylistListbox->deleteAllRows();
     const int row = w->storePlaylistListbox->addRow(
-        {pllHeader, QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8"), QString()});
+        { pllHeader, QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8"), QString() });
     w->storePlaylistListbox->setRowPicture(row, Pictures::get(QStringLiteral("pll")));
 }
 
@@ -31,31 +31,31 @@ void App::PlaylistOpen()
     doubleClickBool = false;
 }
 
-void App::PlaylistSave() {}
-void App::PlaylistSaveAs() {}
-void App::openPLLProcessing() {}
-void App::addPlaylistFile() {}
-void App::doubleClickOpenPLL() {}
+void App::PlaylistSave() { }
+void App::PlaylistSaveAs() { }
+void App::openPLLProcessing() { }
+void App::addPlaylistFile() { }
+void App::doubleClickOpenPLL() { }
 
 // ---- project documents ----
 
-void App::needSaveMark(const QString &) {}
-void App::PRJOpen() {}
-void App::openPRJProcessing() {}
-void App::PRJSave() {}
-void App::PRJSaveAs() {}
-void App::newPRJProcessing() {}
-void App::_NewPRJFile_Action() {}
+void App::needSaveMark(const QString &) { }
+void App::PRJOpen() { }
+void App::openPRJProcessing() { }
+void App::PRJSave() { }
+void App::PRJSaveAs() { }
+void App::newPRJProcessing() { }
+void App::_NewPRJFile_Action() { }
 
 // ---- control buttons: the options dialog ----
 
-void App::runSetupBox() {}
+void App::runSetupBox() { }
 
 // ---- import and export ----
 
-void App::_ExportPlaylist_Action() {}
-void App::_ExportSchedule_Action() {}
-void App::_ImportPlaylist_Action() {}
-void App::_ImportSchedule_Action() {}
+void App::_ExportPlaylist_Action() { }
+void App::_ExportSchedule_Action() { }
+void App::_ImportPlaylist_Action() { }
+void App::_ImportSchedule_Action() { }
 
 } // namespace marlow2

@@ -41,7 +41,8 @@ QFrame *separator(QFrame::Shape shape)
 }
 
 // A group box whose children are placed in window coordinates.
-QGroupBox *groupBox(Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
+QGroupBox *groupBox(
+    Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
 {
     auto *box = new QGroupBox(caption);
     box->setObjectName(QString::fromUtf8(name));
@@ -136,10 +137,10 @@ void Window1::buildPages()
 {
     // MainPage 0, Edit Playlist
     Anchors *p0 = Anchors::of(page(0));
-    GroupBox15 = groupBox(p0, "GroupBox15", QStringLiteral("Source"), QRect(9, 9, 883, 223),
-                          LockLeft | LockTop | LockRight);
+    GroupBox15 = groupBox(
+        p0, "GroupBox15", QStringLiteral("Source"), QRect(9, 9, 883, 223), LockLeft | LockTop | LockRight);
     trackGroupBox = groupBox(p0, "trackGroupBox", QStringLiteral("Playlist"), QRect(8, 233, 582, 343),
-                             LockLeft | LockTop | LockBottom);
+        LockLeft | LockTop | LockBottom);
     GroupBox1 = groupBox(p0, "GroupBox1", QStringLiteral("Preview"), QRect(597, 233, 295, 343), LockAll);
 
     // MainPage 1, Schedule
@@ -149,9 +150,8 @@ void Window1::buildPages()
     // MainPage 2, Tools
     Anchors *p2 = Anchors::of(page(2));
     GroupBox8 = groupBox(p2, "GroupBox8", QString(), QRect(8, 10, 884, 566), LockAll);
-    const QStringList tabs{QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
-                           QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"),
-                           QStringLiteral("ZK Remote")};
+    const QStringList tabs { QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
+        QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"), QStringLiteral("ZK Remote") };
     const QRect tabRect(17, 16, 866, 550);
     TabPanel2 = new TabPanel(tabs, tabRect, nullptr);
     TabPanel2->setObjectName(QStringLiteral("TabPanel2"));
@@ -166,8 +166,8 @@ void Window1::buildPages()
     // MainPage 4, Deploy
     Anchors *p4 = Anchors::of(page(4));
     GroupBox17 = groupBox(p4, "GroupBox17", QString(), QRect(8, 10, 884, 461), LockAll);
-    SelectDirvesGroupBox = groupBox(p4, "SelectDirvesGroupBox", QString(), QRect(8, 476, 652, 73),
-                                    LockLeft | LockRight | LockBottom);
+    SelectDirvesGroupBox = groupBox(
+        p4, "SelectDirvesGroupBox", QString(), QRect(8, 476, 652, 73), LockLeft | LockRight | LockBottom);
     GroupBox24 = groupBox(p4, "GroupBox24", QString(), QRect(666, 476, 226, 97), LockRight | LockBottom);
 }
 
@@ -191,25 +191,26 @@ void Window1::buildSharedLists()
     schListbox = new ListBox(6);
     schListbox->setObjectName(QStringLiteral("schListbox"));
     schListbox->setHasHeading(true);
-    schListbox->setHeadings({QStringLiteral("Task"), QStringLiteral("Playlist Mode"), QStringLiteral("Start Date"),
-                             QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate")});
+    schListbox->setHeadings(
+        { QStringLiteral("Task"), QStringLiteral("Playlist Mode"), QStringLiteral("Start Date"),
+            QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate") });
     schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
     schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
     Anchors::of(page(1))->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
     GroupBox14 = groupBox(Anchors::of(page(1)), "GroupBox14", QString(), QRect(709, 259, 86, 310),
-                          LockLeft | LockTop | LockBottom);
+        LockLeft | LockTop | LockBottom);
 
     // The command keys: a hidden list on the USB Update tab; eight keys at first.
     bcCodeStoreListbox = new ListBox(2, toolsTab(0));
     bcCodeStoreListbox->setObjectName(QStringLiteral("bcCodeStoreListbox"));
     bcCodeStoreListbox->hide();
     for (int i = 1; i <= 8; ++i)
-        bcCodeStoreListbox->addRow({QStringLiteral("000%1").arg(i), QString::number(i)});
+        bcCodeStoreListbox->addRow({ QStringLiteral("000%1").arg(i), QString::number(i) });
 
     deployFileListbox = new ListBox(5, GroupBox17);
     deployFileListbox->setObjectName(QStringLiteral("deployFileListbox"));
-    deployFileListbox->setHeadings({QStringLiteral("File Name "), QStringLiteral("Size"),
-                                    QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length")});
+    deployFileListbox->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+        QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
     deployFileListbox->hide();
 
     localPortListbox = new ListBox(5, GroupBox12);
@@ -239,7 +240,7 @@ void Window1::Event_Open()
     muteBool = false;
     setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
     frame->setMinimumWidth(1000);
-    resize(width() + (1000 - frame->width()), height());
+    resize(1000, height()); // no side docks: the window is as wide as its content
     for (const auto &step : m_openSteps)
         step();
     m_app->newPlaylistOpen();
@@ -350,7 +351,8 @@ void Window1::openDatFile(const QString &fileName)
     case OptionsFileState::Unreadable:
         m_optionsUnreadable = true;
         Dialogs::instance().beep();
-        Dialogs::instance().message(isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."));
+        Dialogs::instance().message(
+            isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."));
         return;
     case OptionsFileState::Read:
         break;
@@ -368,7 +370,7 @@ void Window1::applyOptions()
     contentFolderStr = m_options.contentFolderStr;
     bcCodeStoreListbox->deleteAllRows();
     for (const Options::CommandKey &key : std::as_const(m_options.commandKeys))
-        bcCodeStoreListbox->addRow({key.code, key.action});
+        bcCodeStoreListbox->addRow({ key.code, key.action });
     m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
     for (const OptionsRule &rule : m_optionsRules) {
         if (rule.read)
@@ -404,7 +406,7 @@ void Window1::saveDatFile(const QString &fileName)
     options.contentFolderStr = contentFolderStr;
     options.commandKeys.clear();
     for (int row = 0; row < bcCodeStoreListbox->rowCount(); ++row)
-        options.commandKeys.append({bcCodeStoreListbox->cell(row, 0), bcCodeStoreListbox->cell(row, 1)});
+        options.commandKeys.append({ bcCodeStoreListbox->cell(row, 0), bcCodeStoreListbox->cell(row, 1) });
     for (const OptionsRule &rule : m_optionsRules) {
         if (rule.write)
             rule.write(options);
@@ -413,8 +415,8 @@ void Window1::saveDatFile(const QString &fileName)
     const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
     QString error;
     if (!writeOptions(path, options, contentFolder, &error)) {
-        Dialogs::instance().message(isVisible() ? this : nullptr, QStringLiteral("The options could not be saved."),
-                                    error, Dialogs::Icon::Caution);
+        Dialogs::instance().message(isVisible() ? this : nullptr,
+            QStringLiteral("The options could not be saved."), error, Dialogs::Icon::Caution);
     }
 }
 

@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -78,14 +78,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("playerText");
         QTest::addColumn<QString>("playerLabel");
         QTest::addColumn<int>("series");
-        QTest::newRow("Kipra") << "kipraButton" << 0 << "" << "Player : Kipra Series" << "Player: Kipra"
-                               << int(PlayerSeries::Kipra);
-        QTest::newRow("Lurna") << "lurnaButton" << 1 << "" << "Player : Lurna Series" << "Player: Lurna"
-                               << int(PlayerSeries::Lurna);
-        QTest::newRow("Nerka") << "nerkaButton" << 2 << "" << "Player : Nerka Series" << "Player: Nerka"
-                               << int(PlayerSeries::Nerka);
-        QTest::newRow("Rokta") << "roktaButton" << 3 << "ZKCMD" << "Player : Rokta Series" << "Player: Rokta"
-                               << int(PlayerSeries::Rokta);
+        QTest::newRow("Kipra") << "kipraButton" << 0 << ""
+                               << "Player : Kipra Series"
+                               << "Player: Kipra" << int(PlayerSeries::Kipra);
+        QTest::newRow("Lurna") << "lurnaButton" << 1 << ""
+                               << "Player : Lurna Series"
+                               << "Player: Lurna" << int(PlayerSeries::Lurna);
+        QTest::newRow("Nerka") << "nerkaButton" << 2 << ""
+                               << "Player : Nerka Series"
+                               << "Player: Nerka" << int(PlayerSeries::Nerka);
+        QTest::newRow("Rokta") << "roktaButton" << 3 << "ZKCMD"
+                               << "Player : Rokta Series"
+                               << "Player: Rokta" << int(PlayerSeries::Rokta);
     }
 
     void seriesChoice()
@@ -111,20 +115,20 @@ private Q_SLOTS:
 
         QTest::mouseClick(box->findChild<QPushButton *>(button), Qt::LeftButton);
 
-        const QList<bool> flags{box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol};
+        const QList<bool> flags { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
         QCOMPARE(flags.count(true), 1);
         QVERIFY(flags.at(flag));
         QCOMPARE(w->headed, headed);
         QCOMPARE(w->playerText->text(), playerText);
         QCOMPARE(label.text(), playerLabel);
-        QCOMPARE(rulesRun, QList<int>{series});
+        QCOMPARE(rulesRun, QList<int> { series });
         QVERIFY(!box->isVisible());
 
         // The choice holds for the whole run.
         const QString other = button == QLatin1String("kipraButton") ? QStringLiteral("roktaButton")
                                                                      : QStringLiteral("kipraButton");
         box->findChild<QPushButton *>(other)->click();
-        QCOMPARE((QList<bool>{box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol}), flags);
+        QCOMPARE((QList<bool> { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol }), flags);
         QCOMPARE(rulesRun.size(), 1);
         w->playerLabel = nullptr;
     }
@@ -136,7 +140,7 @@ private Q_SLOTS:
         ChooseBox *box = app.chooseBox();
         auto move = [](QWidget *w) {
             QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
+                Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(w, &e);
         };
         QCOMPARE(box->canvasPicture(), QStringLiteral("marlowLogo100.png"));
@@ -183,7 +187,7 @@ private Q_SLOTS:
         QStringList menus;
         for (QAction *a : w->menuBar()->actions())
             menus.append(a->text());
-        QCOMPARE(menus, (QStringList{"&Playlist", "&Schedule", "&Tools", "&Help"}));
+        QCOMPARE(menus, (QStringList { "&Playlist", "&Schedule", "&Tools", "&Help" }));
     }
 
     void chooserRefusesToCloseBeforeAChoice()
@@ -215,7 +219,7 @@ private Q_SLOTS:
         App app;
         app.start();
         Window1 *w = app.window1();
-        for (const QString &f : {folders::prjFolder(), folders::contentsFolder(), folders::pllFolder()})
+        for (const QString &f : { folders::prjFolder(), folders::contentsFolder(), folders::pllFolder() })
             QVERIFY2(QFileInfo(f).isDir(), qPrintable(f));
         QVERIFY(folders::workFolder().startsWith(QDir::homePath() + QStringLiteral("/Documents/")));
         QCOMPARE(readFile(existing), QByteArray("QX-FILE-PROJECT\x01\x02", 17));
@@ -228,11 +232,11 @@ private Q_SLOTS:
     void commandBindings()
     {
         App app;
-        const QStringList expected{"AboutMarlow2",   "OpenPRJFile",     "SavePRJFile",        "AddOpenPlaylist",
-                                   "AddNewPlaylist", "SaveAsPlaylist",  "SavePlaylist",       "ToolsUSBUpdate",
-                                   "ToolsVIRIZUTool", "ToolsDatalogReader", "ToolsIPLocator", "ToolsZKRemote",
-                                   "ToolsOption",    "OpenPlaylist",    "NewPRJFile",         "SaveAsPRJFile",
-                                   "ExportPlaylist", "ExportSchedule",  "ImportPlaylist",     "ImportSchedule"};
+        const QStringList expected { "AboutMarlow2", "OpenPRJFile", "SavePRJFile", "AddOpenPlaylist",
+            "AddNewPlaylist", "SaveAsPlaylist", "SavePlaylist", "ToolsUSBUpdate", "ToolsVIRIZUTool",
+            "ToolsDatalogReader", "ToolsIPLocator", "ToolsZKRemote", "ToolsOption", "OpenPlaylist",
+            "NewPRJFile", "SaveAsPRJFile", "ExportPlaylist", "ExportSchedule", "ImportPlaylist",
+            "ImportSchedule" };
         QCOMPARE(app.commandNames(), expected);
         // Every item of the menu bar reaches its handler; the four export and import
         // commands have no item.
@@ -245,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 16);
         for (const QString &name : items)
             QVERIFY2(expected.contains(name), qPrintable(name));
-        for (const char *name : {"ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule"})
+        for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" })
             QVERIFY(!mb->item(QString::fromUtf8(name)));
         QVERIFY(!app.runCommand(QStringLiteral("NoSuchCommand")));
     }
@@ -256,22 +260,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
         QTest::addColumn<bool>("icon");
-        QTest::newRow("New") << "AddNewPlaylist" << " New" << "Ctrl+N" << true;
-        QTest::newRow("Open") << "OpenPlaylist" << " Open..." << "Ctrl+O" << true;
-        QTest::newRow("Save") << "SavePlaylist" << " Save" << "Ctrl+S" << true;
-        QTest::newRow("Save As") << "SaveAsPlaylist" << " Save As..." << "" << true;
-        QTest::newRow("project New") << "NewPRJFile" << " New" << "Ctrl+Shift+N" << true;
-        QTest::newRow("project Open") << "OpenPRJFile" << " Open..." << "Ctrl+Shift+O" << true;
-        QTest::newRow("Add Playlist") << "AddOpenPlaylist" << " Add Playlist..." << "Ctrl+A" << true;
-        QTest::newRow("project Save") << "SavePRJFile" << " Save..." << "Ctrl+Shift+S" << true;
-        QTest::newRow("project Save As") << "SaveAsPRJFile" << " Save As" << "" << true;
-        QTest::newRow("USB Update") << "ToolsUSBUpdate" << " USB Update" << "" << true;
-        QTest::newRow("VIRIZU Tool") << "ToolsVIRIZUTool" << " VIRIZU Tool" << "" << true;
-        QTest::newRow("Datalog Reader") << "ToolsDatalogReader" << " Datalog Reader" << "" << true;
-        QTest::newRow("IP Locator") << "ToolsIPLocator" << " IP Locator" << "" << true;
-        QTest::newRow("ZK Remote") << "ToolsZKRemote" << " ZK Remote" << "" << true;
-        QTest::newRow("Options") << "ToolsOption" << " Options..." << "Ctrl+D" << true;
-        QTest::newRow("About") << "AboutMarlow2" << "&About Marlow 2" << "" << false;
+        QTest::newRow("New") << "AddNewPlaylist"
+                             << " New"
+                             << "Ctrl+N" << true;
+        QTest::newRow("Open") << "OpenPlaylist"
+                              << " Open..."
+                              << "Ctrl+O" << true;
+        QTest::newRow("Save") << "SavePlaylist"
+                              << " Save"
+                              << "Ctrl+S" << true;
+        QTest::newRow("Save As") << "SaveAsPlaylist"
+                                 << " Save As..."
+                                 << "" << true;
+        QTest::newRow("project New") << "NewPRJFile"
+                                     << " New"
+                                     << "Ctrl+Shift+N" << true;
+        QTest::newRow("project Open") << "OpenPRJFile"
+                                      << " Open..."
+                                      << "Ctrl+Shift+O" << true;
+        QTest::newRow("Add Playlist") << "AddOpenPlaylist"
+                                      << " Add Playlist..."
+                                      << "Ctrl+A" << true;
+        QTest::newRow("project Save") << "SavePRJFile"
+                                      << " Save..."
+                                      << "Ctrl+Shift+S" << true;
+        QTest::newRow("project Save As") << "SaveAsPRJFile"
+                                         << " Save As"
+                                         << "" << true;
+        QTest::newRow("USB Update") << "ToolsUSBUpdate"
+                                    << " USB Update"
+                                    << "" << true;
+        QTest::newRow("VIRIZU Tool") << "ToolsVIRIZUTool"
+                                     << " VIRIZU Tool"
+                                     << "" << true;
+        QTest::newRow("Datalog Reader") << "ToolsDatalogReader"
+                                        << " Datalog Reader"
+                                        << "" << true;
+        QTest::newRow("IP Locator") << "ToolsIPLocator"
+                                    << " IP Locator"
+                                    << "" << true;
+        QTest::newRow("ZK Remote") << "ToolsZKRemote"
+                                   << " ZK Remote"
+                                   << "" << true;
+        QTest::newRow("Options") << "ToolsOption"
+                                 << " Options..."
+                                 << "Ctrl+D" << true;
+        QTest::newRow("About") << "AboutMarlow2"
+                               << "&About Marlow 2"
+                               << "" << false;
     }
 
     void menuItems()
@@ -299,13 +335,14 @@ private Q_SLOTS:
             QVERIFY(mb->isMenuEnabled(QStringLiteral("HelpMenu")));
             QVERIFY(mb->isItemEnabled(QStringLiteral("AboutMarlow2")));
             // The items of a disabled menu are disabled too, so their shortcuts do nothing.
-            for (const char *item : {"AddNewPlaylist", "OpenPlaylist", "NewPRJFile", "AddOpenPlaylist", "ToolsOption"})
+            for (const char *item :
+                { "AddNewPlaylist", "OpenPlaylist", "NewPRJFile", "AddOpenPlaylist", "ToolsOption" })
                 QVERIFY2(!mb->isItemEnabled(QString::fromUtf8(item)), item);
         };
         check(); // before the main window exists
         Window1 *w = app.window1();
         QVERIFY(!w->isVisible());
-        w->trackListbox->addRow({QStringLiteral("1")});
+        w->trackListbox->addRow({ QStringLiteral("1") });
         check(); // created, not shown yet
         w->show();
         QVERIFY(mb->isMenuEnabled(QStringLiteral("PlaylistMenu")));
@@ -345,9 +382,9 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         // The rule follows its inputs as they change, without a menu being opened.
         if (tracks)
-            w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("a.mp4")});
+            w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("a.mp4") });
         if (tasks)
-            w->schListbox->addRow({QStringLiteral("1")});
+            w->schListbox->addRow({ QStringLiteral("1") });
         w->setMainPage(page);
         const MenuBar1 *mb = app.menuBar1();
         QCOMPARE(mb->isMenuEnabled(QStringLiteral("PlaylistMenu")), playlistMenu);
@@ -456,8 +493,8 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         QCOMPARE(w->contentFolderStr, QStringLiteral("/srv/média"));
         QCOMPARE(w->bcCodeStoreListbox->rowCount(), 2);
-        QCOMPARE(w->bcCodeStoreListbox->rowCells(0), (QStringList{"0012", "3,4"}));
-        QCOMPARE(w->bcCodeStoreListbox->rowCells(1), (QStringList{"", "77"}));
+        QCOMPARE(w->bcCodeStoreListbox->rowCells(0), (QStringList { "0012", "3,4" }));
+        QCOMPARE(w->bcCodeStoreListbox->rowCells(1), (QStringList { "", "77" }));
         QVERIFY(!app.chooseBox()->showAbortBool);
         QVERIFY(!app.hasAboutBox() || !app.aboutBox()->isVisible());
         // Settings of controls that are not on a page are kept as read.
@@ -481,7 +518,7 @@ private Q_SLOTS:
         {
             App app;
             app.start();
-            QCOMPARE(m_dialogs->texts(), QStringList{"There was an error loading the file."});
+            QCOMPARE(m_dialogs->texts(), QStringList { "There was an error loading the file." });
             QCOMPARE(m_dialogs->beeps(), 1);
             // Nothing was read: the About box comes up as without a file.
             QVERIFY(app.aboutBox()->isVisible());

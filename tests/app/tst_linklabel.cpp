@@ -51,11 +51,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("opened"); // empty: nothing is opened
-        QTest::newRow("no scheme") << "www.marlow2.example" << "http://www.marlow2.example";
-        QTest::newRow("upper-case https") << "HTTPS://www.marlow2.example/a" << "https://www.marlow2.example/a";
-        QTest::newRow("mixed-case http") << "Http://www.marlow2.example" << "http://www.marlow2.example";
-        QTest::newRow("other scheme gets http") << "ftp://files.example" << "http://ftp//files.example";
-        QTest::newRow("http only in the middle") << "javascript:go('http://x.example')" << "";
+        QTest::newRow("no scheme") << "www.marlow2.example"
+                                   << "http://www.marlow2.example";
+        QTest::newRow("upper-case https") << "HTTPS://www.marlow2.example/a"
+                                          << "https://www.marlow2.example/a";
+        QTest::newRow("mixed-case http") << "Http://www.marlow2.example"
+                                         << "http://www.marlow2.example";
+        QTest::newRow("other scheme gets http") << "ftp://files.example"
+                                                << "http://ftp//files.example";
+        QTest::newRow("http only in the middle") << "javascript:go('http://x.example')"
+                                                 << "";
     }
 
     void opensOnlyWebAddresses()
@@ -66,7 +71,7 @@ private Q_SLOTS:
         LinkLabel label;
         label.setText(address);
         QTest::mouseClick(&label, Qt::LeftButton);
-        QCOMPARE(opener.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QCOMPARE(opener.opened, opened.isEmpty() ? QStringList() : QStringList { opened });
         QVERIFY(label.visited());
     }
 
@@ -145,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(link->textColor(), QColor(56, 95, 133));
         QVERIFY(link->font().underline());
         QTest::mouseClick(link, Qt::LeftButton);
-        QCOMPARE(opener.opened, QStringList{QStringLiteral("http://www.marlow2.example")});
+        QCOMPARE(opener.opened, QStringList { QStringLiteral("http://www.marlow2.example") });
         QCOMPARE(about->size(), QSize(560, 444));
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
     }

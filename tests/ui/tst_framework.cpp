@@ -31,7 +31,8 @@ private Q_SLOTS:
         QTest::newRow("all four") << int(LockAll) << QRect(20, 30, 200, 100);
         QTest::newRow("right only") << int(LockRight) << QRect(120, 30, 100, 50);
         QTest::newRow("right, bottom") << int(LockRight | LockBottom) << QRect(120, 80, 100, 50);
-        QTest::newRow("left, right, bottom") << int(LockLeft | LockRight | LockBottom) << QRect(20, 80, 200, 50);
+        QTest::newRow("left, right, bottom")
+            << int(LockLeft | LockRight | LockBottom) << QRect(20, 80, 200, 50);
         QTest::newRow("top, bottom") << int(LockTop | LockBottom) << QRect(20, 30, 100, 100);
     }
 
@@ -124,10 +125,10 @@ private Q_SLOTS:
     {
         ListBox list(3);
         QSignalSpy rows(&list, &ListBox::rowCountChanged);
-        QCOMPARE(list.addRow({"a", "1", "x"}), 0);
-        QCOMPARE(list.addRow({"b"}), 1);
-        QCOMPARE(list.insertRow(0, {"first"}), 0);
-        QCOMPARE(list.insertRow(99, {"last"}), 3);
+        QCOMPARE(list.addRow({ "a", "1", "x" }), 0);
+        QCOMPARE(list.addRow({ "b" }), 1);
+        QCOMPARE(list.insertRow(0, { "first" }), 0);
+        QCOMPARE(list.insertRow(99, { "last" }), 3);
         QCOMPARE(list.rowCount(), 4);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(list.cell(1, 2), QStringLiteral("x"));
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(list.cellTag(1, 0).toInt(), 42);
         QVERIFY(!list.cellTag(3, 0).isValid());
         list.removeRow(0);
-        QCOMPARE(list.rowCells(0), (QStringList{"a", "1", "hidden"}));
+        QCOMPARE(list.rowCells(0), (QStringList { "a", "1", "hidden" }));
         QCOMPARE(list.cellTag(0, 0).toInt(), 42);
         list.deleteAllRows();
         QCOMPARE(list.rowCount(), 0);
@@ -159,7 +160,7 @@ private Q_SLOTS:
     {
         ListBox list(1);
         for (int i = 0; i < 5; ++i)
-            list.addRow({QString::number(i)});
+            list.addRow({ QString::number(i) });
         QCOMPARE(list.listIndex(), -1);
         list.setMultipleSelection(true);
         list.setSelected(3, true);
@@ -199,9 +200,9 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QCOMPARE(&Dialogs::instance(), &dialogs);
         dialogs.setNextAnswer(2);
-        QCOMPARE(Dialogs::instance().saveDontSaveCancel(nullptr, QStringLiteral("Save \"a\" ?"),
-                                                        QStringLiteral("If not, it is lost.")),
-                 2);
+        QCOMPARE(Dialogs::instance().saveDontSaveCancel(
+                     nullptr, QStringLiteral("Save \"a\" ?"), QStringLiteral("If not, it is lost.")),
+            2);
         // Unscripted: the way out (Cancel); a two-button prompt without a way out takes
         // its last button.
         QCOMPARE(Dialogs::instance().saveDontSaveCancel(nullptr, QStringLiteral("again"), QString()), 3);
@@ -209,10 +210,10 @@ private Q_SLOTS:
         dialogs.setNextAnswer(1);
         QVERIFY(Dialogs::instance().question(nullptr, QStringLiteral("Proceed?")));
         Dialogs::instance().message(nullptr, QStringLiteral("Done."));
-        QCOMPARE(dialogs.texts(), (QStringList{"Save \"a\" ?", "again", "deploy", "Proceed?", "Done."}));
+        QCOMPARE(dialogs.texts(), (QStringList { "Save \"a\" ?", "again", "deploy", "Proceed?", "Done." }));
         QCOMPARE(dialogs.shown().first().informative, QStringLiteral("If not, it is lost."));
         QCOMPARE(dialogs.shown().first().title, QStringLiteral("Marlow 2"));
-        QCOMPARE(dialogs.shown().first().buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+        QCOMPARE(dialogs.shown().first().buttons, (QStringList { "Save", "Don't Save", "Cancel" }));
         QCOMPARE(dialogs.pendingAnswers(), 0);
 
         dialogs.setNextFileName(QStringLiteral("/tmp/a.pll"));
@@ -223,8 +224,8 @@ private Q_SLOTS:
         QCOMPARE(Dialogs::instance().saveFile(nullptr, request), QString()); // cancelled
         QString chosen = QStringLiteral("unset");
         dialogs.setNextFileName(QStringLiteral("/tmp/b.prj"));
-        Dialogs::instance().chooseFileSheet(nullptr, Dialogs::FileMode::Save, request,
-                                            [&](const QString &path) { chosen = path; });
+        Dialogs::instance().chooseFileSheet(
+            nullptr, Dialogs::FileMode::Save, request, [&](const QString &path) { chosen = path; });
         QCOMPARE(chosen, QStringLiteral("unset")); // a sheet answers later
         QTRY_COMPARE(chosen, QStringLiteral("/tmp/b.prj"));
         QCOMPARE(dialogs.fileDialogTitles().size(), 3);
@@ -246,8 +247,8 @@ private Q_SLOTS:
             informativeFormat = info->textFormat();
             box->buttons().constLast()->click(); // "Don't Save"
         });
-        const int answer = Dialogs::instance().saveDontSave(nullptr, QStringLiteral("<b>not bold</b>"),
-                                                            QStringLiteral("<i>from a file</i>"));
+        const int answer = Dialogs::instance().saveDontSave(
+            nullptr, QStringLiteral("<b>not bold</b>"), QStringLiteral("<i>from a file</i>"));
         QCOMPARE(answer, 2);
         QCOMPARE(text, QStringLiteral("<b>not bold</b>"));
         QCOMPARE(informative, QStringLiteral("<i>from a file</i>"));

@@ -23,7 +23,7 @@ private Q_SLOTS:
     void noKeyringKeepsSecretsInMemory()
     {
         KeyringSecretStore store(QStringLiteral("marlow2-test"));
-        store.preload({QStringLiteral("options/content-server-password")});
+        store.preload({ QStringLiteral("options/content-server-password") });
         QTRY_COMPARE_WITH_TIMEOUT(store.pendingJobs(), 0, 10000);
         QVERIFY(!store.keyringWorks());
         QCOMPARE(store.read(QStringLiteral("options/content-server-password")), QString());
