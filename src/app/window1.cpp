@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "core/folders.h"
+#include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/pictures.h"
 
@@ -217,6 +218,7 @@ void Window1::createPages()
 {
     // Each subsystem's page class is created here, in page order, once it exists:
     //     m_playlistPage = new PlaylistPage(this);
+    createSettingsTabs();
 }
 
 void Window1::moveMarker(int left)
@@ -336,9 +338,16 @@ void Window1::Win1Activate()
 
 void Window1::openDatFile(const QString &fileName)
 {
+    // "options.dat" lives in the per-user options folder.
     Q_UNUSED(fileName);
+    const OptionsReadResult read = readOptions(folders::optionsFilePath(), contentFolder, SecretStore::instance());
+    m_optionsUnreadable = read.state == OptionsFileState::Unreadable;
+    m_options = read.options;
+    contentFolderStr = m_options.contentFolderStr;
     if (contentFolderStr.isEmpty())
         contentFolderStr = contentFolder;
+    for (const auto &reader : m_optionsReaders)
+        reader(m_options);
 }
 
 void Window1::saveDatFile(const QString &fileName)
@@ -346,6 +355,14 @@ void Window1::saveDatFile(const QString &fileName)
     Q_UNUSED(fileName);
     if (contentFolderStr.isEmpty())
         contentFolderStr = contentFolder;
+    // A file that could not be read is left as it is rather than replaced by defaults.
+    if (m_optionsUnreadable)
+        return;
+    Options options = m_options;
+    options.contentFolderStr = contentFolderStr;
+    for (const auto &writer : m_optionsWriters)
+        writer(options);
+    writeOptions(folders::optionsFilePath(), options, contentFolder, SecretStore::instance());
 }
 
 void Window1::deleteTempFolder()

@@ -24,6 +24,7 @@
 // their page sets them).
 
 #include "app/toolbar1.h"
+#include "project/options.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 
@@ -42,6 +43,10 @@ class QLabel;
 namespace marlow2 {
 
 class App;
+class IniFileQueue;
+class PendingIniFiles;
+class UsbUpdateTab;
+class VirizuTab;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -214,9 +219,29 @@ public:
     // Steps that pages add to the open event (run after the window was widened).
     void addOpenStep(std::function<void()> step) { m_openSteps.push_back(std::move(step)); }
 
-    // The options file, read at start-up and written at close.
+    // The options file, read at start-up and written at close. A page that keeps values
+    // there adds a reader (sets its controls from the options read) and a writer (puts its
+    // controls' values into the options written); records no page claims are written back
+    // as they were read.
     void openDatFile(const QString &fileName);
     void saveDatFile(const QString &fileName);
+    void addOptionsReader(std::function<void(const Options &)> reader) { m_optionsReaders.push_back(std::move(reader)); }
+    void addOptionsWriter(std::function<void(Options &)> writer) { m_optionsWriters.push_back(std::move(writer)); }
+
+    // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
+    UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
+    VirizuTab *virizuTab() const { return m_virizuTab; }
+    // The deploy and upload lists as the two tabs queue their INI files in them; until the
+    // deploy page sets the real lists, a list of names that the window keeps.
+    IniFileQueue *iniFileQueue() const;
+    void setIniFileQueue(IniFileQueue *queue);
+    // The tabs' files, for project Save and Open and the deployment: each writer shows its
+    // failure message and answers whether the file was written.
+    bool saveUSBupdateFile(const QString &path);
+    bool saveGetlogFile(const QString &path);
+    bool saveVIrizuFile(const QString &path);
+    void openUSBupdateFile(const QString &folderPath);
+    void openVIRizuFile(const QString &path);
 
     void deleteTempFolder();
     void deleteTempDatalogFolder();
@@ -250,6 +275,7 @@ private:
     void buildPages();
     void buildSharedLists();
     void createPages();
+    void createSettingsTabs();
 
     App *m_app;
     std::vector<SeriesRule> m_seriesRules;
@@ -257,6 +283,13 @@ private:
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_optionsUnreadable = false;
+    Options m_options;
+    std::vector<std::function<void(const Options &)>> m_optionsReaders;
+    std::vector<std::function<void(Options &)>> m_optionsWriters;
+    PendingIniFiles *m_pendingIniFiles = nullptr;
+    IniFileQueue *m_iniFileQueue = nullptr;
+    UsbUpdateTab *m_usbUpdateTab = nullptr;
+    VirizuTab *m_virizuTab = nullptr;
 };
 
 } // namespace marlow2
