@@ -426,6 +426,21 @@ private Q_SLOTS:
         QVERIFY(v.applied());
     }
 
+    // The deploy page replaces the window's list of names with the real lists.
+    void replacedQueue()
+    {
+        App app;
+        Window1 *w = chooseSeries(app, 2);
+        PendingIniFiles lists;
+        w->setIniFileQueue(&lists);
+        w->usbUpdateTab()->usbApplyButton->click();
+        w->virizuTab()->virizuApplyButton->click();
+        QCOMPARE(lists.deployList(), (QStringList{"GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
+        QCOMPARE(lists.uploadList(), QStringList{"VIRIZU.INI"});
+        w->setIniFileQueue(nullptr);
+        QVERIFY(static_cast<PendingIniFiles *>(w->iniFileQueue())->deployList().isEmpty());
+    }
+
     // A project folder gets all three files from the window's methods; a new window opening
     // that folder shows the values again, and the applied states stay as they were.
     void projectFolderRoundTrip()
