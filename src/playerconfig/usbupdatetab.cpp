@@ -118,8 +118,12 @@ UsbUpdateTab::UsbUpdateTab(QWidget *page, IniFileQueue *queue, QObject *parent)
     connect(usbApplyButton, &QPushButton::clicked, this, &UsbUpdateTab::usbApplyButton_Action);
     connect(usbCancelButton, &QPushButton::clicked, this, &UsbUpdateTab::usbCancelButton_Action);
     for (QRadioButton *button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5, RadioButton6}) {
-        connect(button, &QRadioButton::pressed, this, [this, button] { buttonPressed(button); });
-        connect(button, &QRadioButton::clicked, this, [this, button] { buttonClicked(button); });
+        // pressed comes before the click changes the pair, for a mouse click, a key and click().
+        connect(button, &QRadioButton::pressed, this, [this, button] { m_wasChecked = button->isChecked(); });
+        connect(button, &QRadioButton::clicked, this, [this] {
+            if (!m_wasChecked)
+                reEditUSBupdateFile();
+        });
     }
     connect(getDatalogCheckBox, &QCheckBox::clicked, this, &UsbUpdateTab::reEditUSBupdateFile);
 }
@@ -168,17 +172,6 @@ void UsbUpdateTab::reEditUSBupdateFile()
         return;
     usbCancelButton->setEnabled(false);
     usbApplyButton->setEnabled(true);
-}
-
-void UsbUpdateTab::buttonPressed(QRadioButton *button)
-{
-    m_wasChecked = button->isChecked();
-}
-
-void UsbUpdateTab::buttonClicked(QRadioButton *)
-{
-    if (!m_wasChecked)
-        reEditUSBupdateFile();
 }
 
 bool UsbUpdateTab::saveUSBupdateFile(const QString &path)

@@ -81,9 +81,6 @@ public:
     void writeOptions(Options &options) const;
 
 private:
-    void buttonPressed(QRadioButton *button);
-    void buttonClicked(QRadioButton *button);
-
     IniFileQueue *m_queue;
     QWidget *m_page;
     // Whether the radio button being clicked was on before; a click on the button already
