@@ -15,9 +15,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QShortcut>
 
 #include <cmath>
 
@@ -79,24 +77,6 @@ QAction *pageItem(const Window1 &w, int mainPage)
         return w.Toolbar1->toolsItem();
     default:
         return w.Toolbar1->deployItem();
-    }
-}
-
-// Makes button the default button of its page: Return or Enter there presses it.
-void makeDefaultButton(QWidget *page, QPushButton *button)
-{
-    static const char *const kFlag = "marlow2DefaultButton";
-    if (button->property(kFlag).toBool())
-        return;
-    button->setProperty(kFlag, true);
-    button->setDefault(true);
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto *shortcut = new QShortcut(key, page);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled() && button->isVisible())
-                button->click();
-        });
     }
 }
 
@@ -256,10 +236,8 @@ void Window1::PagePanel1_Change()
 void Window1::TabPanel2_Change()
 {
     TabPanel2->update();
-    if (ToolsTab() == 1) {
-        if (auto *apply = findChild<QPushButton *>(QStringLiteral("virizuApplyButton")))
-            makeDefaultButton(toolsTab(1), apply);
-    }
+    // The sync tool tab's Apply is its page's default button from the tab's creation on
+    // (playerconfig), so choosing the tab has nothing more to do for it.
     if (ToolsTab() == 3) {
         if (m_shellHooks.discoverIP)
             m_shellHooks.discoverIP();

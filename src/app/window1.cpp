@@ -6,6 +6,7 @@
 #include "app/menubar1.h"
 #include "core/folders.h"
 #include "project/options.h"
+#include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
@@ -222,6 +223,7 @@ void Window1::createPages()
 {
     // Each subsystem's page class is created here, in page order, once it exists:
     //     m_playlistPage = new PlaylistPage(this);
+    createSettingsTabs();
 }
 
 void Window1::moveMarker(int left)

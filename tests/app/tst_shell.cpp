@@ -71,6 +71,15 @@ T *standIn(QWidget *container, const char *name, const QRect &windowRect, Locks 
     return control;
 }
 
+// The control of that name when its page made it, else a stand-in placed as its page would.
+template <class T>
+T *named(Window1 *w, QWidget *container, const char *name, const QRect &windowRect, Locks locks = LockTopLeft)
+{
+    if (auto *control = w->findChild<T *>(QString::fromLatin1(name)))
+        return control;
+    return standIn<T>(container, name, windowRect, locks);
+}
+
 QPoint windowPos(const Window1 *w, const QWidget *control)
 {
     return control->mapTo(w->frame, QPoint(0, 0));
@@ -279,7 +288,7 @@ void TestShell::toolsItemNetFolderButton()
     log.connected = connected;
     w->ftpModeBool = serverMode;
     app.chooseBox()->kiprabol = kipra;
-    auto *button = standIn<QPushButton>(w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    auto *button = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
     w->setToolsTab(2);
 
     click(w, w->Toolbar1->toolsItem());
@@ -295,8 +304,8 @@ void TestShell::deployItem()
     w->show();
     HookLog log;
     installHooks(w, log);
-    auto *wheel = standIn<QWidget>(w->GroupBox23, "ProgressWheel2", QRect(776, 259, 16, 16));
-    auto *showFLButton = standIn<QPushButton>(w->GroupBox17, "showFLButton", QRect(20, 420, 120, 20));
+    auto *wheel = named<QWidget>(w, w->GroupBox23, "ProgressWheel2", QRect(776, 259, 16, 16));
+    auto *showFLButton = named<QPushButton>(w, w->GroupBox17, "showFLButton", QRect(20, 420, 120, 20));
     // The deploy page's own action of the button.
     connect(showFLButton, &QPushButton::clicked, w, [w, showFLButton] {
         w->deployFileListbox->setVisible(!w->showBool);
@@ -369,8 +378,6 @@ void TestShell::toolsTabs()
     w->show();
     HookLog log;
     installHooks(w, log);
-    auto *apply = standIn<QPushButton>(w->toolsTab(1), "virizuApplyButton", QRect(600, 500, 80, 20));
-
     w->setMainPage(2);
     w->setToolsTab(3);
     QCOMPARE(log.discover, 1);
@@ -378,10 +385,9 @@ void TestShell::toolsTabs()
     QVERIFY(!w->Toolbar1->openPlaylistItem()->isEnabled());
     w->setToolsTab(1);
     QCOMPARE(log.closeSocket, 1);
-    QVERIFY(apply->isDefault());
     w->setToolsTab(0);
-    QVERIFY(apply->isDefault()); // nothing takes it back
     QCOMPARE(log.closeSocket, 2);
+    QCOMPARE(pushedItem(w), 9);
 }
 
 void TestShell::relayout()
@@ -391,12 +397,13 @@ void TestShell::relayout()
     Window1 *w = app.window1();
     w->show();
     // Controls of later pages, as their pages place them.
-    auto *player = standIn<QWidget>(w->GroupBox1, "MoviePlayer1", QRect(612, 347, 277, 220));
-    auto *groupBox2 = standIn<QGroupBox>(w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
-    auto *groupBox18 = standIn<QGroupBox>(w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
-    auto *groupBox10 = standIn<QGroupBox>(w->toolsTab(0), "GroupBox10", QRect(255, 200, 340, 60), LockRight);
-    auto *setupGroupBox = standIn<QGroupBox>(w->toolsTab(4), "setupGroupBox", QRect(200, 80, 500, 100));
-    auto *chartCanvas = standIn<QWidget>(w->toolsTab(2), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
+    auto *player = named<QWidget>(w, w->GroupBox1, "MoviePlayer1", QRect(612, 347, 277, 220));
+    auto *groupBox2 = named<QGroupBox>(w, w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
+    auto *groupBox18 = named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
+    auto *groupBox10 = named<QGroupBox>(w, w->toolsTab(0), "GroupBox10", QRect(255, 200, 340, 60), LockRight);
+    auto *setupGroupBox = named<QGroupBox>(w, w->toolsTab(4), "setupGroupBox", QRect(200, 80, 500, 100));
+    auto *chartCanvas = named<QWidget>(w, w->toolsTab(2), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
+    const int groupBox2Top = windowPos(w, groupBox2).y();
 
     const QSize minimum = w->frame->size();
     QCOMPARE(minimum, QSize(1000, 600));
@@ -417,7 +424,7 @@ void TestShell::relayout()
         QCOMPARE(windowPos(w, groupBox18).x(), int(half + 186.5));
         QCOMPARE(windowPos(w, groupBox10).x(), int(tabHalf - 177));
         QCOMPARE(windowPos(w, setupGroupBox).x(), int(tabHalf - 233.5));
-        QCOMPARE(groupBox2->y(), 17 - 10); // top unchanged, in its frame's coordinates
+        QCOMPARE(windowPos(w, groupBox2).y(), groupBox2Top); // the top stays
         // The preview fit with no movie, its corner fixed.
         QCOMPARE(windowPos(w, player), QPoint(612, 347));
         const double k = 0.5625 + 0.04;
@@ -452,13 +459,13 @@ void TestShell::errorSheet()
     const QDateTime when(QDate(2024, 3, 9), QTime(14, 30, 5));
     FixedClock clock(when);
     Clock::setInstance(&clock);
-    auto *fileList = standIn<ListBox>(w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
+    auto *fileList = named<ListBox>(w, w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
     fileList->addRow({QStringLiteral("a.mp4")});
-    auto *portText = standIn<QLabel>(w->GroupBox12, "playerPortStaticText", QRect(20, 70, 600, 20));
+    auto *portText = named<QLabel>(w, w->GroupBox12, "playerPortStaticText", QRect(20, 70, 600, 20));
     portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
-    auto *upload = standIn<QPushButton>(w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
+    auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
     upload->setEnabled(false);
-    auto *netFolderBtn = standIn<QPushButton>(w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    auto *netFolderBtn = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
     netFolderBtn->setText(QStringLiteral("Open From Player"));
     w->setMainPage(3);
     w->Toolbar1->deployItem()->setChecked(true);
