@@ -1,0 +1,46 @@
+#pragma once
+
+// What the writers of the players' configuration files (UPDATE.INI, GETLOG.INI,
+// VIRIZU.INI) share: their result and the line splitting of their readers.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace marlow2 {
+
+// Result of writing one configuration file. On failure the file at the path is left as it
+// was; message holds the text to show the operator ("The update.ini could not be created -
+// unknown reason."), or is empty when the path names no file at all (an empty or relative
+// path), in which case nothing is shown.
+struct ConfigWriteResult
+{
+    bool ok = true;
+    QString message;
+
+    explicit operator bool() const { return ok; }
+    static ConfigWriteResult success() { return {}; }
+    static ConfigWriteResult failure(const QString &message) { return { false, message }; }
+};
+
+namespace configfile {
+
+// Largest configuration file the readers accept; the real files are well under 2 KB.
+inline constexpr qint64 kMaxFileSize = qint64(1) << 20;
+
+// True when path can name a file: not empty, absolute, and not ending in "/".
+bool namesFile(const QString &path);
+
+// Splits data into lines. CR LF, LF and a lone CR each end a line; the line ends are not
+// kept. A last line without a line end is a line; nothing after a final line end is.
+QList<QByteArray> splitLines(const QByteArray &data);
+
+// text without CR, LF and NUL, so that a value stays on its own line of an INI file.
+QString singleLine(const QString &text);
+
+// The path of an existing file named path's file name in path's folder, ignoring letter
+// case (the players' cards are FAT); the exact match when there is one. Empty when none.
+QString existingFileIgnoringCase(const QString &path);
+
+} // namespace configfile
+} // namespace marlow2

@@ -1,0 +1,99 @@
+#pragma once
+
+// The sync settings (the contents of VIRIZU.INI, which tells a player's sync tool its
+// content server and its datalog server), the rules of their fields, and the file's
+// writer and reader.
+
+#include "playerconfig/configfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace marlow2 {
+
+// The fourteen texts of the sync settings tab, named after its fields, with their texts
+// at start. The first twelve are the visible fields (options file records 10 to 21, in
+// this order); the include and exclude fields are hidden, filled only by the reader and
+// passed on by the writer.
+struct SyncSettings
+{
+    QString txtSyncIntTime = QStringLiteral("60");
+    QString txtSyncContentIPName;
+    QString txtSyncContentPath = QStringLiteral("/media/");
+    QString txtSyncContentUserName;
+    QString txtSyncContentPassword;
+    QString txtSyncContentPortNo = QStringLiteral("1818");
+    QString txtSyncDatalogTime = QStringLiteral("60");
+    QString txtSyncDatalogIPName;
+    QString txtSyncDatalogPath = QStringLiteral("/datalog/");
+    QString txtSyncDatalogUserName;
+    QString txtSyncDatalogUserPassword;
+    QString txtSyncDatalogPortNo = QStringLiteral("1818");
+    QString txtSyncIncFile;
+    QString txtSyncExcFile;
+
+    bool operator==(const SyncSettings &) const = default;
+};
+
+inline const QString kVirizuIniName = QStringLiteral("VIRIZU.INI");
+inline const QString kVirizuIniFailure
+    = QStringLiteral("The VIrizu.ini could not be created - unknown reason.");
+
+// --- Rules of the fields (the tab applies them as the operator types) ---
+
+// Input mask "#####" of the interval and port fields: digits only, at most five.
+inline constexpr int kSyncNumberDigits = 5;
+// Length limit of the two user-name and the two password fields.
+inline constexpr int kSyncCredentialMaxLength = 63;
+// Input mask "###" of the IP octet fields.
+inline constexpr int kOctetDigits = 3;
+inline const QString kOctetOutOfRange = QStringLiteral("Out of range. Must be between 0 and 255.");
+
+// True when text fits a digits-only mask of maxDigits places ("#####", "###").
+bool fitsDigitMask(const QString &text, int maxDigits);
+
+// The interval rule of txtSyncIntTime and txtSyncDatalogTime: the text the field must
+// hold after a change to text. Empty and "0" to "00000" become "1"; a text whose decimal
+// number is above 44640 becomes "44640"; every other text stays as it is ("00060" too).
+QString intervalRule(const QString &text);
+
+// The path normalisation of txtSyncContentPath and txtSyncDatalogPath: "/" put in front
+// when the text does not begin with one and behind when it does not end with one; nothing
+// else changes. "" -> "/", "media" -> "/media/", "/a/b" -> "/a/b/".
+QString normalizeSyncPath(const QString &text);
+
+// Both path fields normalised.
+SyncSettings withNormalizedSyncPaths(SyncSettings settings);
+
+// The KeyUp rule of an IP octet field: kOctetOutOfRange when the text's number is above
+// 255 (the field is emptied once the message is closed); empty when the text passes
+// (an empty text counts as 0).
+QString octetRangeMessage(const QString &text);
+
+// --- VIRIZU.INI ---
+
+// The bytes of VIRIZU.INI: the generated-by header, an empty line, the eight content lines,
+// an empty line and the six datalog lines, each ended by CR LF, as UTF-8. Each value is
+// the field's text as given (paths are not normalised here) without CR, LF or NUL, which
+// would start a line of its own that the player obeys.
+QByteArray virizuIniBytes(const SyncSettings &settings);
+
+// Reads the lines of a VIRIZU.INI into current and returns the result. A line's key is the
+// key that begins earliest in the line, so a value holding another key's text stays with
+// its own key; the field gets everything after the line's first "=". Lines without a key
+// are passed over; a key on no line keeps its field; of several lines the last wins.
+// Each line is UTF-8, or Latin-1 when it is not valid UTF-8.
+SyncSettings parseVirizuIni(const QByteArray &data, const SyncSettings &current);
+
+// Writes VIRIZU.INI at path (a folder's path joined with "VIRIZU.INI") atomically and
+// readable by its owner only (mode 0600: it holds the server passwords in clear text, as
+// the player needs them). On success both path fields of settings are normalised, and
+// the file carries them so; on failure settings are untouched, the old file stays and the
+// result carries kVirizuIniFailure.
+ConfigWriteResult saveVIrizuFile(const QString &path, SyncSettings &settings);
+
+// Reads the VIRIZU.INI at path (its name found ignoring letter case) into current and
+// returns the result; current unchanged when there is no such file or it cannot be read.
+SyncSettings openVIRizuFile(const QString &path, const SyncSettings &current);
+
+} // namespace marlow2

@@ -1,0 +1,132 @@
+#pragma once
+
+// The options file "options.dat": the operator's settings carried from one run to the
+// next, as one FileStream record text (UTF-8, mode 0600, written atomically).
+//
+// Records, by number (booleans "1"/"0", true only for "1"):
+//   1        content folder (absolute path; never written empty)
+//   2        auto file preview               3  get datalog from player
+//   4..9     USB update radio buttons 1..6
+//   10..21   the twelve sync fields, in the order of Options below; the two passwords
+//            (14 and 20) are always written empty: their values live in the secret store
+//   22       number of command keys n
+//   23..22+n one command key each: code + "," + action
+//   23+n     show the About box at start-up
+// With the eight initial command keys the file has 31 records.
+
+#include "core/folders.h"
+
+#include <QList>
+#include <QString>
+
+namespace marlow2 {
+
+class SecretStore;
+
+namespace OptionsRecord {
+enum : int {
+    ContentFolder = 1,
+    AutoFilePreview = 2,
+    GetDatalog = 3,
+    FirstRadioButton = 4, // RadioButton1; RadioButton6 is record 9
+    FirstSyncField = 10, // txtSyncIntTime; txtSyncDatalogPortNo is record 21
+    ContentPassword = 14,
+    DatalogPassword = 20,
+    CommandKeyCount = 22,
+    FirstCommandKey = 23,
+};
+}
+
+struct Options
+{
+    // One row of the command-key list (bcCodeStoreListbox): column 0 and column 1.
+    struct CommandKey
+    {
+        QString code;
+        QString action;
+        friend bool operator==(const CommandKey &, const CommandKey &) = default;
+    };
+
+    // The codes 0001 to 0008 with the actions 1 to 8.
+    static QList<CommandKey> defaultCommandKeys();
+
+    // Initial values: what every control holds when there is no options file.
+    QString contentFolderStr; // empty stands for the default content folder
+    bool autoFilePreviewCheckBox = true;
+    bool getDatalogCheckBox = true;
+    bool RadioButton1 = false;
+    bool RadioButton2 = true;
+    bool RadioButton3 = false;
+    bool RadioButton4 = true;
+    bool RadioButton5 = true;
+    bool RadioButton6 = false;
+    QString txtSyncIntTime = QStringLiteral("60");
+    QString txtSyncContentIPName;
+    QString txtSyncContentPath = QStringLiteral("/media/");
+    QString txtSyncContentUserName;
+    QString txtSyncContentPassword;
+    QString txtSyncContentPortNo = QStringLiteral("1818");
+    QString txtSyncDatalogTime = QStringLiteral("60");
+    QString txtSyncDatalogIPName;
+    QString txtSyncDatalogPath = QStringLiteral("/datalog/");
+    QString txtSyncDatalogUserName;
+    QString txtSyncDatalogUserPassword;
+    QString txtSyncDatalogPortNo = QStringLiteral("1818");
+    QList<CommandKey> commandKeys = defaultCommandKeys();
+    // Read into ChooseBox.showAbortBool; written from the About box's "Show at startup".
+    bool showAbortBool = true;
+
+    friend bool operator==(const Options &, const Options &) = default;
+};
+
+// Keys of the two sync server passwords in the secret store.
+QString contentPasswordSecretKey();
+QString datalogPasswordSecretKey();
+
+// The record text of options. Record 1 is contentFolder when contentFolderStr is empty;
+// the password records are empty whatever the passwords are.
+QString formatOptions(const Options &options, const QString &contentFolder);
+
+// Reads a record text into a copy of current (the values the controls hold), by the
+// reader's rules: record 1 shorter than two characters gives contentFolder; an empty
+// record 1 leaves everything else as it is; otherwise every other record is read, a
+// missing or empty one giving false or the empty text, the command-key list replaced
+// (its count bounded by the records present) and the About flag true when its record
+// is missing or empty. The passwords are the records' texts (empty in files we write);
+// with a store, a password whose record is empty comes from the store.
+Options parseOptions(QStringView recordText, const QString &contentFolder, const Options &current = {},
+    SecretStore *store = nullptr);
+
+enum class OptionsFileState {
+    Missing, // no file: defaults, the content folder set; write at close
+    Read, // read (damaged content reads by the tolerance rules); write at close
+    Unreadable, // exists but could not be read: do not overwrite it at close
+};
+
+struct OptionsReadResult
+{
+    OptionsFileState state = OptionsFileState::Missing;
+    Options options;
+};
+
+// Largest options file that is read; a larger one counts as unreadable.
+inline constexpr qint64 kMaxOptionsFileSize = qint64(1) << 20;
+
+// Reads the options file at path. With no file the options are the initial values with
+// contentFolderStr = contentFolder. With an unreadable file (cannot be opened or read,
+// not a plain file, or too large) they are the initial values, contentFolderStr empty.
+// When the file was read and its record 1 is not empty, each password whose record is
+// empty comes from the secret store.
+OptionsReadResult readOptions(const QString &path = folders::optionsFilePath(),
+    const QString &contentFolder = folders::contentsFolder());
+OptionsReadResult readOptions(const QString &path, const QString &contentFolder, SecretStore &store);
+
+// Writes the options file at path atomically with mode 0600, creating its folder with
+// owner-only access. The passwords go to the secret store, never into the file. False
+// (and error set) when the file could not be written; the old file then stays.
+bool writeOptions(const QString &path, const Options &options,
+    const QString &contentFolder = folders::contentsFolder(), QString *error = nullptr);
+bool writeOptions(const QString &path, const Options &options, const QString &contentFolder,
+    SecretStore &store, QString *error = nullptr);
+
+} // namespace marlow2

@@ -1,0 +1,306 @@
+#include "project/projectfile.h"
+
+#include "core/bytes.h"
+#include "core/safefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+namespace marlow2 {
+
+namespace {
+
+constexpr char kMagic[] = "QX-FILE-PROJECT";
+constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
+constexpr qsizetype kScheduleNameCheckOffset = 65; // the "C" of "SCHEDULE.INI"
+constexpr qsizetype kCountOffset = 19;
+constexpr qsizetype kStartupOffset = 23;
+constexpr qsizetype kTrailerNameField = 16;
+// Far above any real project file (41 names and 41 paths), small enough to read at once.
+constexpr qint64 kMaxProjectFileSize = qint64(1) << 20;
+
+const QByteArray &trailerMark()
+{
+    static const QByteArray mark("\x02\x02\x00\x04", 4);
+    return mark;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isPlayedByTask(const QString &name, const QStringList &taskActions)
+{
+    for (const QString &action : taskActions) {
+        if (sameName(action, name))
+            return true;
+    }
+    return false;
+}
+
+ProjectFileReadResult rejected(ProjectFileReadError error)
+{
+    ProjectFileReadResult result;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+QString notScheduleFileMessage()
+{
+    return QStringLiteral("The selected file is not a Marlow 2 schedule file.");
+}
+
+QString removeFirstIgnoringCase(const QString &text, QStringView part)
+{
+    const qsizetype at = text.indexOf(part, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return text;
+    return text.left(at) + text.mid(at + part.size());
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+std::optional<QByteArray> encodeProjectFile(const ProjectFileData &data)
+{
+    const qsizetype count = data.playlists.size();
+    if (count > kMaxProjectPlaylists || data.startupNumber < 0 || data.startupNumber > 0xFF)
+        return std::nullopt;
+
+    QByteArray out;
+    out.reserve(kProjectHeaderSize + 64 * count + 40);
+    out.append(kMagic, kMagicSize);
+    putU8(out, 0x00);
+    putU8(out, 0x02);
+    putU8(out, 0x02);
+    putU8(out, 0x00);
+    putU8(out, quint32(count));
+    putU8(out, 0x00);
+    putU8(out, 0x02);
+    putU8(out, 0x00);
+    putU8(out, quint32(data.startupNumber));
+    out.append(40, '\0');
+    out.append("SCHEDULE.INI", 12);
+    putU8(out, 0x00);
+    out.append("BARCODE.INI", 11);
+    putU8(out, 0x00);
+    Q_ASSERT(out.size() == kProjectHeaderSize);
+
+    for (const ProjectPlaylist &playlist : data.playlists) {
+        out += playlist.name.toUtf8();
+        putU8(out, 0x00);
+    }
+    for (const ProjectPlaylist &playlist : data.playlists) {
+        out += playlist.path.toUtf8();
+        putU8(out, 0x00);
+    }
+
+    out += trailerMark();
+    const QByteArray name = data.projectName.toUtf8();
+    out += name;
+    if (name.size() < kTrailerNameField)
+        out.append(kTrailerNameField - name.size(), '\0');
+    putU8(out, 0xAA);
+    putU8(out, 0x55);
+    return out;
+}
+
+bool writeProjectFile(const QString &path, const ProjectFileData &data, QString *error)
+{
+    const std::optional<QByteArray> bytes = encodeProjectFile(data);
+    if (!bytes) {
+        if (error)
+            *error = QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists);
+        return false;
+    }
+    return writeFileAtomically(path, *bytes, error);
+}
+
+bool writeProjectFile(QIODevice *device, const ProjectFileData &data, QString *error)
+{
+    const std::optional<QByteArray> bytes = encodeProjectFile(data);
+    if (!bytes) {
+        if (error)
+            *error = QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists);
+        return false;
+    }
+    if (!device || !device->isWritable() || device->write(*bytes) != bytes->size()) {
+        if (error)
+            *error = device ? device->errorString() : QStringLiteral("No device to write to.");
+        return false;
+    }
+    return true;
+}
+
+// ---- What the writer puts in the file --------------------------------------------------------
+
+PlaylistSelection selectProjectPlaylists(const QList<ProjectPlaylist> &projectPlaylists,
+    const QStringList &taskActions, const QString &startupPlaylist)
+{
+    PlaylistSelection selection;
+    for (const ProjectPlaylist &playlist : projectPlaylists) {
+        if (isPlayedByTask(playlist.name, taskActions))
+            selection.playlists.append(playlist);
+    }
+    if (startupPlaylist.isEmpty())
+        return selection; // no start-up entry selected: nothing to append, S = 0
+
+    if (!taskActions.isEmpty() && !isPlayedByTask(startupPlaylist, taskActions)) {
+        ProjectPlaylist startup { startupPlaylist, QString() };
+        for (const ProjectPlaylist &playlist : projectPlaylists) {
+            if (sameName(playlist.name, startupPlaylist)) {
+                startup.path = playlist.path;
+                break;
+            }
+        }
+        selection.playlists.append(startup);
+        selection.startupNumber = int(selection.playlists.size());
+        return selection;
+    }
+    for (qsizetype i = 0; i < selection.playlists.size(); ++i) {
+        if (sameName(selection.playlists.at(i).name, startupPlaylist)) {
+            selection.startupNumber = int(i + 1);
+            break;
+        }
+    }
+    return selection;
+}
+
+ProjectFileData scheduleModeData(const PlaylistSelection &selection, const QString &projectFileName)
+{
+    ProjectFileData data;
+    data.playlists = selection.playlists;
+    data.startupNumber = selection.startupNumber;
+    data.projectName = removeFirstIgnoringCase(projectFileName, u".prj");
+    return data;
+}
+
+ProjectFileData exportModeData(const PlaylistSelection &selection, const QString &targetFilePath)
+{
+    const QFileInfo target(targetFilePath);
+    const QString folder = target.absolutePath();
+    ProjectFileData data;
+    data.startupNumber = selection.startupNumber;
+    data.projectName = removeFirstIgnoringCase(target.fileName(), u".prj");
+    for (const ProjectPlaylist &playlist : selection.playlists)
+        data.playlists.append({ playlist.name, joinInside(folder, playlist.name) });
+    return data;
+}
+
+ProjectFileData singlePlaylistModeData(const QList<ProjectPlaylist> &playlistRows)
+{
+    ProjectFileData data;
+    data.playlists = playlistRows;
+    if (!playlistRows.isEmpty()) {
+        data.startupNumber = 1;
+        data.projectName = removeFirstIgnoringCase(playlistRows.first().name, u".pll");
+    }
+    return data;
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+QString ProjectFileReadResult::message() const
+{
+    return ok() ? QString() : notScheduleFileMessage();
+}
+
+ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
+{
+    if (!bytes.startsWith(QByteArrayView(kMagic, kMagicSize)) || bytes.size() > kMaxProjectFileSize)
+        return rejected(ProjectFileReadError::NotProjectFile);
+    if (bytes.size() < kProjectHeaderSize)
+        return rejected(ProjectFileReadError::Truncated);
+    if (bytes.at(kScheduleNameCheckOffset) == '\0')
+        return rejected(ProjectFileReadError::NoScheduleFile);
+
+    ProjectFileReadResult result;
+    result.playlistCount = quint8(bytes.at(kCountOffset));
+    result.startupNumber = quint8(bytes.at(kStartupOffset));
+    if (result.playlistCount > kMaxProjectPlaylists)
+        return rejected(ProjectFileReadError::TooManyPlaylists);
+
+    // The table is read only when its first byte is there and not 00.
+    if (bytes.size() <= kProjectHeaderSize || bytes.at(kProjectHeaderSize) == '\0')
+        return result;
+
+    // Fields follow each other, each ended by 00. Where the data or the table ends before
+    // the header's count (the trailer's mark begins or no 00 is left), the missing fields
+    // are empty.
+    qsizetype pos = kProjectHeaderSize;
+    bool tableEnded = false;
+    auto nextField = [&]() -> QString {
+        if (tableEnded)
+            return {};
+        const qsizetype end = bytes.indexOf('\0', pos);
+        if (end < 0 || QByteArrayView(bytes).sliced(pos).startsWith(trailerMark())) {
+            tableEnded = true;
+            return {};
+        }
+        const QString text = decodeName(bytes.mid(pos, end - pos)).trimmed();
+        pos = end + 1;
+        return text;
+    };
+
+    result.playlists.resize(result.playlistCount);
+    for (ProjectPlaylist &playlist : result.playlists) {
+        playlist.name = nextField();
+        // Names become parts of paths elsewhere (deploy, export, import).
+        if (!playlist.name.isEmpty() && !isPlainFileName(playlist.name))
+            return rejected(ProjectFileReadError::UnsafeName);
+    }
+    for (ProjectPlaylist &playlist : result.playlists)
+        playlist.path = nextField();
+    return result;
+}
+
+ProjectFileReadResult readProjectFile(QIODevice *device)
+{
+    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)) || !device->isReadable())
+        return rejected(ProjectFileReadError::CannotOpen);
+    const QByteArray bytes = device->read(kMaxProjectFileSize + 1);
+    if (bytes.isEmpty() && !device->atEnd())
+        return rejected(ProjectFileReadError::CannotOpen);
+    return decodeProjectFile(bytes);
+}
+
+ProjectFileReadResult readProjectFile(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return rejected(ProjectFileReadError::CannotOpen);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rejected(ProjectFileReadError::CannotOpen);
+    return readProjectFile(&file);
+}
+
+std::optional<int> startupSelectionIndex(int startupNumber, int entryCount)
+{
+    if (startupNumber <= 0 || entryCount <= 0)
+        return std::nullopt;
+    if (startupNumber <= entryCount)
+        return startupNumber - 1;
+    return 0;
+}
+
+// ---- Import -------------------------------------------------------------------------------
+
+ProjectFileData importedProjectData(
+    const ProjectFileReadResult &read, const QString &playlistFolder, const QString &bundleFileName)
+{
+    ProjectFileData data;
+    data.startupNumber = read.startupNumber;
+    data.projectName = removeFirstIgnoringCase(QFileInfo(bundleFileName).fileName(), u".prj");
+    const int count = qMin(read.playlistCount, kMaxProjectPlaylists);
+    for (int i = 0; i < count; ++i) {
+        const QString name = i < read.playlists.size() ? read.playlists.at(i).name : QString();
+        // joinInside gives "" for an empty name: a playlist without a name has no file.
+        data.playlists.append({ name, joinInside(playlistFolder, name) });
+    }
+    return data;
+}
+
+} // namespace marlow2

@@ -1,0 +1,80 @@
+#include "project/projectrules.h"
+
+#include "core/safefile.h"
+#include "project/projectfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace marlow2 {
+
+FileNameRule projectFileNameRule(bool kipraSeries, bool lurnaSeries, bool nerkaSeries, bool roktaSeries)
+{
+    if (kipraSeries || lurnaSeries)
+        return FileNameRule::EightPlusThree;
+    if (nerkaSeries || roktaSeries)
+        return FileNameRule::SixteenPlusThree;
+    return FileNameRule::None;
+}
+
+QString projectFileNameError(const QString &fileName, FileNameRule rule)
+{
+    const qsizetype characters = fileName.toUcs4().size();
+    switch (rule) {
+    case FileNameRule::EightPlusThree:
+        if (characters > 12)
+            return QStringLiteral("The filename ( ") + fileName
+                + QStringLiteral(" ) must be in 8+3 character format.");
+        break;
+    case FileNameRule::SixteenPlusThree:
+        if (characters > 20)
+            return QStringLiteral("The filename ( ") + fileName
+                + QStringLiteral(" ) must be in 16+3 character format.");
+        break;
+    case FileNameRule::None:
+        break;
+    }
+    return {};
+}
+
+std::optional<ProjectLocation> projectLocation(const QString &chosenPath)
+{
+    const QFileInfo chosen(chosenPath);
+    const QString fileName = chosen.fileName();
+    const QString folderName = removeFirstIgnoringCase(fileName, u".prj");
+    if (!isPlainFileName(fileName) || !isPlainFileName(folderName))
+        return std::nullopt;
+    ProjectLocation location;
+    location.folderPath = joinInside(chosen.absolutePath(), folderName);
+    location.filePath = joinInside(location.folderPath, fileName);
+    return location;
+}
+
+bool createProjectFolder(const QString &folderPath, QString *error)
+{
+    const QFileInfo info(folderPath);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink()) {
+        if (error)
+            *error = QStringLiteral("A file named %1 is in the way.").arg(info.fileName());
+        return false;
+    }
+    if (!QDir().mkdir(folderPath)) {
+        if (error)
+            *error = QStringLiteral("The folder %1 could not be created.").arg(folderPath);
+        return false;
+    }
+    return true;
+}
+
+QStringList projectCompanionFiles(bool kipraSeries)
+{
+    QStringList names { kScheduleIniName.toString(), kBarcodeIniName.toString() };
+    if (!kipraSeries)
+        names << kUpdateIniName.toString() << kGetlogIniName.toString();
+    names << kVirizuIniName.toString();
+    return names;
+}
+
+} // namespace marlow2

@@ -1,0 +1,53 @@
+#pragma once
+
+// Rules of the project commands that need no window: the file-name length rule of the
+// player series, the project folder named after the project file, and which companion
+// files a project folder holds.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace marlow2 {
+
+// The file-name length rule of the chosen player series: 8+3 (at most 12 characters,
+// extension included) for the Kipra and Lurna series, 16+3 (at most 20) for the Nerka and
+// Rokta series, none while no series is chosen.
+enum class FileNameRule { None, EightPlusThree, SixteenPlusThree };
+
+FileNameRule projectFileNameRule(bool kipraSeries, bool lurnaSeries, bool nerkaSeries, bool roktaSeries);
+
+// Empty when fileName is accepted; else the exact message to show:
+// "The filename ( <name> ) must be in 8+3 character format." or "... 16+3 character format.".
+QString projectFileNameError(const QString &fileName, FileNameRule rule);
+
+// Where Save As puts a project: chosenPath is the file the save dialog returned. The
+// project folder is named like the chosen file name with its first ".prj" removed (letter
+// case ignored; a name without ".prj" is used whole) and lies beside the chosen file; the
+// project file keeps the chosen name inside that folder. Nothing when the name leaves no
+// folder name (e.g. ".prj") or is not a plain file name.
+struct ProjectLocation
+{
+    QString folderPath; // absolute, no trailing separator
+    QString filePath; // folderPath + "/" + chosen file name
+};
+std::optional<ProjectLocation> projectLocation(const QString &chosenPath);
+
+// Creates the project folder; an existing folder is reused. False (error set) when it
+// cannot be made or a file of that name stands in its way.
+bool createProjectFolder(const QString &folderPath, QString *error = nullptr);
+
+// The companion files of a project folder, in the order Save writes them after the project
+// file. Every series: SCHEDULE.INI, BARCODE.INI, VIRIZU.INI; all but the Kipra series also
+// UPDATE.INI and GETLOG.INI (before VIRIZU.INI).
+inline constexpr QStringView kScheduleIniName = u"SCHEDULE.INI";
+inline constexpr QStringView kBarcodeIniName = u"BARCODE.INI";
+inline constexpr QStringView kUpdateIniName = u"UPDATE.INI";
+inline constexpr QStringView kGetlogIniName = u"GETLOG.INI";
+inline constexpr QStringView kVirizuIniName = u"VIRIZU.INI";
+
+QStringList projectCompanionFiles(bool kipraSeries);
+
+} // namespace marlow2
