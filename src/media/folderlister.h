@@ -41,7 +41,7 @@ public:
     bool isRunning() const { return m_iterator != nullptr; }
     QString folder() const { return m_folder; }
 
-    // Longest time spent reading per slice (milliseconds; 12 unless set).
+    // Longest time spent reading per slice (milliseconds; 8 unless set).
     void setSliceTime(int milliseconds) { m_sliceMs = milliseconds; }
 
 Q_SIGNALS:
@@ -53,7 +53,7 @@ private:
 
     std::unique_ptr<QDirIterator> m_iterator;
     QString m_folder;
-    int m_sliceMs = 12;
+    int m_sliceMs = 8;
     quint64 m_generation = 0;
 };
 
