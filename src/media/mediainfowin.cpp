@@ -1,64 +1,48 @@
 #include "media/mediainfowin.h"
 
+#include "app/filetypes.h"
 #include "core/folders.h"
 #include "core/safefile.h"
-#include "media/mediadialogs.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace marlow2 {
 
 mediaInfoWin::mediaInfoWin(QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow),
-      m_infoListbox(new QTreeWidget(this)),
-      m_saveTextButton(new QPushButton(QStringLiteral("Save to text file"), this))
+      m_infoListbox(new ListBox(2)),
+      m_saveTextButton(new QPushButton(QStringLiteral("Save to text file")))
 {
+    setObjectName(QStringLiteral("mediaInfoWin"));
     setWindowTitle(QStringLiteral("Detail"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(470, 600);
     setMinimumSize(470, 400);
     setMaximumSize(32000, 32000);
 
-    m_infoListbox->setColumnCount(2);
-    m_infoListbox->setHeaderHidden(true);
-    m_infoListbox->setRootIsDecorated(false);
-    m_infoListbox->setItemsExpandable(false);
-    m_infoListbox->setUniformRowHeights(true);
-    m_infoListbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_infoListbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_infoListbox->setDragEnabled(false);
-    m_infoListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_infoListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_infoListbox->header()->setStretchLastSection(true);
+    Anchors *anchors = Anchors::attach(this, QSize(470, 600));
+    anchors->place(m_infoListbox, QRect(7, -1, 456, 548), LockAll);
+    anchors->place(m_saveTextButton, QRect(345, 559, 118, 20), LockRight | LockBottom);
+
+    // Two columns, the first 200 pixels wide and the second the rest; no heading.
+    m_infoListbox->setObjectName(QStringLiteral("infoListbox"));
+    m_infoListbox->setColumnWidths(QStringLiteral("200,*"));
+    m_infoListbox->setMultipleSelection(true);
     m_infoListbox->header()->setSectionResizeMode(QHeaderView::Interactive);
-    m_infoListbox->setColumnWidth(0, 200);
+    m_infoListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_infoListbox->setAttribute(Qt::WA_MacShowFocusRect, false);
 
+    m_saveTextButton->setObjectName(QStringLiteral("saveTextButton"));
     m_saveTextButton->setAutoDefault(false);
     m_saveTextButton->setDefault(false);
     setTabOrder(m_infoListbox, m_saveTextButton);
     connect(m_saveTextButton, &QPushButton::clicked, this, &mediaInfoWin::saveTextButton_Action);
-    layoutControls();
-}
-
-void mediaInfoWin::layoutControls()
-{
-    // Laid out at 470 x 600: the list locked on all four edges, the button on the right
-    // and bottom edges.
-    const int w = width();
-    const int h = height();
-    m_infoListbox->setGeometry(7, -1, qMax(0, w - 14), qMax(0, h - 52));
-    m_saveTextButton->setGeometry(w - 125, h - 41, 118, 20);
-}
-
-void mediaInfoWin::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    layoutControls();
 }
 
 void mediaInfoWin::Event_Open()
@@ -72,7 +56,7 @@ void mediaInfoWin::Event_Open()
 void mediaInfoWin::setReport(const QByteArray &report)
 {
     m_report = report;
-    m_infoListbox->clear();
+    m_infoListbox->deleteAllRows();
     const QList<media::ReportRow> rows = media::parseMediaReport(report);
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
@@ -84,7 +68,7 @@ void mediaInfoWin::setReport(const QByteArray &report)
 void mediaInfoWin::clearReport()
 {
     m_report.clear();
-    m_infoListbox->clear();
+    m_infoListbox->deleteAllRows();
 }
 
 void mediaInfoWin::saveTextButton_Action()
@@ -94,18 +78,20 @@ void mediaInfoWin::saveTextButton_Action()
 
 void mediaInfoWin::saveTxtFile()
 {
-    const QString path = media::chooseSaveFile(this, QString(), folders::documentsFolder(),
-                                               QStringLiteral("Untitled.txt"),
-                                               QStringLiteral("Text file (*.txt *.TXT)"));
+    Dialogs::FileRequest request;
+    request.folder = folders::documentsFolder();
+    request.suggestedName = QStringLiteral("Untitled.txt");
+    request.filter = FileTypes::pTextFile().filter();
+    const QString path = Dialogs::instance().saveFile(this, request);
     if (path.isEmpty())
         return;
     // The report is written whole through a temporary file: a failure leaves the file that
-    // was there untouched, and the operator is told instead of being told it worked.
+    // was there untouched, and the operator is told so instead of being told it worked.
     QString error;
     if (writeFileAtomically(path, m_report, &error))
-        media::showMessage(this, QStringLiteral("File save completed."));
+        Dialogs::instance().message(this, QStringLiteral("File save completed."));
     else
-        media::showMessage(this, QStringLiteral("The file could not be saved."), error);
+        Dialogs::instance().message(this, QStringLiteral("The file could not be saved."), error);
 }
 
 void mediaInfoWin::closeEvent(QCloseEvent *event)

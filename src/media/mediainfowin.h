@@ -11,9 +11,10 @@
 #include <QWidget>
 
 class QPushButton;
-class QTreeWidget;
 
 namespace marlow2 {
+
+class ListBox;
 
 class mediaInfoWin : public QWidget
 {
@@ -29,7 +30,7 @@ public:
     void clearReport();
     QString inTextPath;
 
-    QTreeWidget *infoListbox() const { return m_infoListbox; }
+    ListBox *infoListbox() const { return m_infoListbox; }
     QPushButton *saveTextButton() const { return m_saveTextButton; }
 
     // Places the window beside the main window: left edge at its left + 425, height its
@@ -47,13 +48,10 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void layoutControls();
-
     QWidget *m_mainWindow;
-    QTreeWidget *m_infoListbox;
+    ListBox *m_infoListbox;
     QPushButton *m_saveTextButton;
     QByteArray m_report;
 };

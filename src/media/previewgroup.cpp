@@ -4,9 +4,11 @@
 #include "core/safefile.h"
 #include "media/mediainfowin.h"
 #include "media/volumebrowser.h"
+#include "ui/anchors.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,59 +16,65 @@ namespace marlow2 {
 
 namespace {
 
-// Positions in window coordinates, as laid out at 900 x 600.
-const QRect kGroup(597, 233, 295, 343);
-const QPoint kPageOrigin(6, 8);
-const QRect kPlayer(612, 347, 277, 220);
-const QRect kCheckBox(750, 258, 134, 14);
-const QRect kDuration(612, 325, 181, 20);
-const QRect kAspect(612, 307, 181, 20);
-const QRect kResolution(612, 290, 277, 20);
-const QRect kFileName(612, 273, 268, 20);
-const QRect kProperties(612, 253, 71, 20);
-const QRect kDetail(805, 319, 71, 20);
-
-QLabel *staticText(const QString &text, QWidget *parent)
+QLabel *staticText(const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setAutoFillBackground(false);
     return label;
 }
 
 } // namespace
 
-PreviewGroup::PreviewGroup(QWidget *page)
-    : QGroupBox(QStringLiteral("Preview"), page),
-      m_moviePlayer1(new MoviePlayer(this)),
-      m_autoFilePreviewCheckBox(new QCheckBox(QStringLiteral("Auto File Preview"), this)),
-      m_durationText(staticText(QStringLiteral("Duration:"), this)),
-      m_txtAspectRatio(staticText(QStringLiteral("Aspect Ratio:"), this)),
-      m_txtResolution(staticText(QStringLiteral("Resolution ( W x H ):"), this)),
-      m_fileNameText(staticText(QStringLiteral("File Name:"), this)),
-      m_staticText32(staticText(QStringLiteral("Properties"), this)),
-      m_detailPushButton(new QPushButton(QStringLiteral("Detail"), this))
+PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
+    : QObject(parent),
+      m_group(group),
+      m_moviePlayer1(new MoviePlayer),
+      m_autoFilePreviewCheckBox(new QCheckBox(QStringLiteral("Auto File Preview"))),
+      m_durationText(staticText(QStringLiteral("Duration:"))),
+      m_txtAspectRatio(staticText(QStringLiteral("Aspect Ratio:"))),
+      m_txtResolution(staticText(QStringLiteral("Resolution ( W x H ):"))),
+      m_fileNameText(staticText(QStringLiteral("File Name:"))),
+      m_staticText32(staticText(QStringLiteral("Properties"))),
+      m_detailPushButton(new QPushButton(QStringLiteral("Detail")))
 {
-    const QFont plain = page ? page->font() : QFont();
+    m_moviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
+    m_autoFilePreviewCheckBox->setObjectName(QStringLiteral("autoFilePreviewCheckBox"));
+    m_durationText->setObjectName(QStringLiteral("DurationText"));
+    m_txtAspectRatio->setObjectName(QStringLiteral("txtAspectRatio"));
+    m_txtResolution->setObjectName(QStringLiteral("txtResolution"));
+    m_fileNameText->setObjectName(QStringLiteral("FileNameText"));
+    m_staticText32->setObjectName(QStringLiteral("StaticText32"));
+    m_detailPushButton->setObjectName(QStringLiteral("detailPushButton"));
+
+    // Controls in a bold group box keep the plain font; "Properties" is bold.
+    QFont plain = group->font();
+    plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
-    setFont(bold);
     for (QWidget *w : std::initializer_list<QWidget *>{m_moviePlayer1, m_autoFilePreviewCheckBox, m_durationText,
                                                         m_txtAspectRatio, m_txtResolution, m_fileNameText,
                                                         m_detailPushButton})
         w->setFont(plain);
     m_staticText32->setFont(bold);
 
-    setGeometry(kGroup.translated(-kPageOrigin));
-    m_moviePlayer1->resize(kPlayer.size());
+    Anchors *anchors = Anchors::of(group);
+    Q_ASSERT(anchors);
+    anchors->place(m_moviePlayer1, QRect(612, 347, 277, 220), LockLeft | LockTop);
+    anchors->place(m_autoFilePreviewCheckBox, QRect(750, 258, 134, 14), LockLeft | LockTop);
+    anchors->place(m_durationText, QRect(612, 325, 181, 20), LockLeft | LockTop);
+    anchors->place(m_txtAspectRatio, QRect(612, 307, 181, 20), LockLeft | LockTop);
+    anchors->place(m_txtResolution, QRect(612, 290, 277, 20), LockLeft | LockTop);
+    anchors->place(m_fileNameText, QRect(612, 273, 268, 20), LockLeft | LockTop | LockRight);
+    anchors->place(m_staticText32, QRect(612, 253, 71, 20), LockLeft | LockTop);
+    anchors->place(m_detailPushButton, QRect(805, 319, 71, 20), LockLeft | LockTop);
+
     m_moviePlayer1->setController(2);
     m_autoFilePreviewCheckBox->setChecked(true);
     m_detailPushButton->setEnabled(false);
     m_detailPushButton->setAutoDefault(false);
-    m_fileNameText->setTextFormat(Qt::PlainText);
 
-    setTabOrder(m_moviePlayer1, m_autoFilePreviewCheckBox);
-    setTabOrder(m_autoFilePreviewCheckBox, m_detailPushButton);
+    QWidget::setTabOrder(m_moviePlayer1, m_autoFilePreviewCheckBox);
+    QWidget::setTabOrder(m_autoFilePreviewCheckBox, m_detailPushButton);
 
     connect(m_autoFilePreviewCheckBox, &QCheckBox::clicked, this, &PreviewGroup::autoFilePreviewCheckBox_Action);
     connect(m_detailPushButton, &QPushButton::clicked, this, &PreviewGroup::detailPushButton_Action);
@@ -74,7 +82,6 @@ PreviewGroup::PreviewGroup(QWidget *page)
     connect(m_moviePlayer1, &MoviePlayer::failed, this, &PreviewGroup::movieFailed);
     connect(&m_runner, &media::MediaInfoRunner::reportReady, this, &PreviewGroup::onReport);
     connect(&m_runner, &media::MediaInfoRunner::failed, this, &PreviewGroup::onReportFailed);
-    layoutControls();
 }
 
 PreviewGroup::~PreviewGroup()
@@ -85,28 +92,12 @@ PreviewGroup::~PreviewGroup()
     }
 }
 
-void PreviewGroup::layoutControls()
+void PreviewGroup::bindState(double *aspectRatio, bool *meIfWinOnOff)
 {
-    // Everything is locked to the group's left and top; the file name line also follows
-    // its right edge. The player's size is the preview fit's.
-    const QPoint origin = kGroup.topLeft();
-    const int grow = width() - kGroup.width();
-    m_moviePlayer1->move(kPlayer.topLeft() - origin);
-    m_autoFilePreviewCheckBox->move(kCheckBox.topLeft() - origin);
-    m_autoFilePreviewCheckBox->resize(kCheckBox.size());
-    m_durationText->setGeometry(kDuration.translated(-origin));
-    m_txtAspectRatio->setGeometry(kAspect.translated(-origin));
-    m_txtResolution->setGeometry(kResolution.translated(-origin));
-    m_fileNameText->setGeometry(kFileName.translated(-origin).adjusted(0, 0, grow, 0));
-    m_staticText32->setGeometry(kProperties.translated(-origin));
-    m_detailPushButton->move(kDetail.topLeft() - origin);
-    m_detailPushButton->resize(kDetail.size());
-}
-
-void PreviewGroup::resizeEvent(QResizeEvent *event)
-{
-    QGroupBox::resizeEvent(event);
-    layoutControls();
+    *aspectRatio = *m_aspectRatio;
+    *meIfWinOnOff = *m_meIfWinOnOff;
+    m_aspectRatio = aspectRatio;
+    m_meIfWinOnOff = meIfWinOnOff;
 }
 
 void PreviewGroup::setBrowser(VolumeBrowser *browser)
@@ -124,13 +115,13 @@ QSize PreviewGroup::mainWindowSize() const
 {
     if (m_windowSize)
         return m_windowSize();
-    const QWidget *w = m_mainWindow ? m_mainWindow.data() : window();
+    const QWidget *w = m_mainWindow ? m_mainWindow.data() : m_group->window();
     return w->size();
 }
 
 void PreviewGroup::previewFit()
 {
-    m_moviePlayer1->resize(media::previewFit(mainWindowSize(), aspectRatio, m_moviePlayer1->size()));
+    m_moviePlayer1->resize(media::previewFit(mainWindowSize(), *m_aspectRatio, m_moviePlayer1->size()));
 }
 
 void PreviewGroup::filePreview(const std::optional<QString> &path, bool rowSelected)
@@ -171,13 +162,13 @@ void PreviewGroup::movieOpened(const MovieInfo &info)
 {
     const QString path = m_previewPath;
     m_fileNameText->setText(media::fileNameLabel() + QFileInfo(path).fileName());
-    aspectRatio = double(info.height) / double(info.width);
+    *m_aspectRatio = double(info.height) / double(info.width);
     m_txtResolution->setText(media::resolutionText(info.width, info.height));
-    m_txtAspectRatio->setText(media::aspectClassText(aspectRatio, m_previewSource));
+    m_txtAspectRatio->setText(media::aspectClassText(*m_aspectRatio, m_previewSource));
     m_durationText->setText(media::durationText(info.durationMs));
     m_detailPushButton->setEnabled(true);
     previewFit();
-    if (!meIfWinOnOff)
+    if (!*m_meIfWinOnOff)
         createMediaDetailFile(path);
     Q_EMIT previewShown();
 }
@@ -205,7 +196,7 @@ void PreviewGroup::stopmovie()
     m_previewPath.clear();
     clearTexts();
     m_detailPushButton->setEnabled(false);
-    aspectRatio = media::idleAspectRatio;
+    *m_aspectRatio = media::idleAspectRatio;
     previewFit();
 }
 
@@ -216,7 +207,7 @@ void PreviewGroup::autoFilePreviewCheckBox_Action()
 
 void PreviewGroup::detailPushButton_Action()
 {
-    if (!meIfWinOnOff) {
+    if (!*m_meIfWinOnOff) {
         closeMediaDetails();
         return;
     }
@@ -251,11 +242,11 @@ void PreviewGroup::onReport(const QString &path, const QByteArray &report)
     }
     const bool made = !m_detailsWindow;
     if (made) {
-        QWidget *main = m_mainWindow ? m_mainWindow.data() : window();
+        QWidget *main = m_mainWindow ? m_mainWindow.data() : m_group->window();
         m_detailsWindow = new mediaInfoWin(main);
         connect(m_detailsWindow, &mediaInfoWin::closed, this, [this] {
             m_runner.cancel();
-            meIfWinOnOff = true;
+            *m_meIfWinOnOff = true;
         });
         m_detailsWindow->Event_Open();
     }
@@ -263,7 +254,7 @@ void PreviewGroup::onReport(const QString &path, const QByteArray &report)
     m_detailsWindow->setReport(report);
     m_detailsWindow->show();
     m_detailsWindow->raise();
-    meIfWinOnOff = false;
+    *m_meIfWinOnOff = false;
     Q_EMIT detailsShown();
 }
 
@@ -280,7 +271,7 @@ void PreviewGroup::closeMediaDetails()
     m_runner.cancel();
     if (m_detailsWindow)
         m_detailsWindow->close();
-    meIfWinOnOff = true;
+    *m_meIfWinOnOff = true;
 }
 
 } // namespace marlow2

@@ -1,14 +1,15 @@
 #pragma once
 
-// The Preview group of the Edit Playlist page: the movie player, the file's name, size in
-// pixels, aspect class and duration, the "Auto File Preview" check box and the "Detail"
-// button with the media details window it opens.
+// The Preview group of the Edit Playlist page (GroupBox1): the movie player, the file's
+// name, size in pixels, aspect class and duration, the "Auto File Preview" check box and
+// the "Detail" button with the media details window it opens.
 
+#include "media/mediainfowin.h"
 #include "media/mediainforunner.h"
 #include "media/mediatexts.h"
 #include "media/movieplayer.h"
 
-#include <QGroupBox>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -16,20 +17,21 @@
 #include <optional>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 
 namespace marlow2 {
 
 class VolumeBrowser;
-class mediaInfoWin;
 
-class PreviewGroup : public QGroupBox
+class PreviewGroup : public QObject
 {
     Q_OBJECT
 public:
-    // page: the Edit Playlist page.
-    explicit PreviewGroup(QWidget *page);
+    // group: the Preview group box, anchored with its window origin. The controls are
+    // placed in window coordinates.
+    explicit PreviewGroup(QGroupBox *group, QObject *parent = nullptr);
     ~PreviewGroup() override;
 
     MoviePlayer *MoviePlayer1() const { return m_moviePlayer1; }
@@ -41,15 +43,18 @@ public:
     QPushButton *detailPushButton() const { return m_detailPushButton; }
 
     // Height / width of the movie previewed; 0.5625 while the preview is idle.
-    double aspectRatio = media::idleAspectRatio;
+    double aspectRatio() const { return *m_aspectRatio; }
     // True while the media details window is closed.
-    bool meIfWinOnOff = true;
+    bool meIfWinOnOff() const { return *m_meIfWinOnOff; }
+    // Keeps the two in the main window's properties of those names instead of here.
+    void bindState(double *aspectRatio, bool *meIfWinOnOff);
 
     // The file browser whose selection is previewed and examined.
     void setBrowser(VolumeBrowser *browser);
-    // The main window: its content size gives the preview area; the details window floats
-    // beside it. Unset, the group's own window is used.
+    // The main window: the details window floats beside it. Unset, the group's own window.
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
+    // The size of the main window's content area, which gives the preview area. Unset,
+    // the size of the group's window.
     void setWindowSize(std::function<QSize()> size) { m_windowSize = std::move(size); }
     // The track list's part: the path of its current row when that row is selected.
     void setSelectedTrack(std::function<std::optional<QString>()> track) { m_selectedTrack = std::move(track); }
@@ -82,9 +87,6 @@ Q_SIGNALS:
     // The details window shows a new report.
     void detailsShown();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void previewSteps(const QString &path, media::PreviewSource source);
     void movieOpened(const MovieInfo &info);
@@ -93,8 +95,8 @@ private:
     void onReport(const QString &path, const QByteArray &report);
     void onReportFailed(const QString &path);
     QSize mainWindowSize() const;
-    void layoutControls();
 
+    QGroupBox *m_group;
     MoviePlayer *m_moviePlayer1;
     QCheckBox *m_autoFilePreviewCheckBox;
     QLabel *m_durationText;
@@ -112,6 +114,11 @@ private:
     // The preview waiting for the player.
     QString m_previewPath;
     media::PreviewSource m_previewSource = media::PreviewSource::TrackList;
+
+    double m_ownAspectRatio = media::idleAspectRatio;
+    bool m_ownMeIfWinOnOff = true;
+    double *m_aspectRatio = &m_ownAspectRatio;
+    bool *m_meIfWinOnOff = &m_ownMeIfWinOnOff;
 
     media::MediaInfoRunner m_runner;
     QPointer<mediaInfoWin> m_detailsWindow;

@@ -1,85 +1,81 @@
 #include "media/sourcegroup.h"
 
-#include "media/mediadialogs.h"
-#include "media/mediapictures.h"
 #include "media/places.h"
 #include "media/progresswheel.h"
 #include "media/volumebrowser.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pictures.h"
 
 #include <QEvent>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTreeWidget>
 
 namespace marlow2 {
 
 namespace {
-
-// Positions in window coordinates, as laid out at 900 x 600.
-const QPoint kGroupOrigin(9, 9);
-const QRect kGroup(9, 9, 883, 223);
-const QRect kPlaces(17, 32, 124, 192);
-const QRect kPathLine(146, 8, 721, 18);
-const QRect kBrowser(146, 32, 739, 192);
-const QRect kWheel(866, 7, 16, 16);
-const QPoint kPageOrigin(6, 8);
-
 const QColor kPlacesBackground(214, 221, 229);
+}
 
-} // namespace
-
-SourceGroup::SourceGroup(QWidget *page)
-    : QGroupBox(QStringLiteral("Source"), page),
-      m_placesListBox(new QTreeWidget(this)),
-      m_fileFullpathText(new QLabel(QStringLiteral("Path:"), this)),
-      m_volumeBrowser(new VolumeBrowser(this)),
-      m_progressWheel1(new ProgressWheel(page))
+SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
+    : QObject(parent),
+      m_group(group),
+      m_placesListBox(new ListBox(1)),
+      m_fileFullpathText(new QLabel(QStringLiteral("Path:"))),
+      m_volumeBrowser(new VolumeBrowser),
+      m_progressWheel1(new ProgressWheel)
 {
-    QFont bold = font();
-    bold.setBold(true);
-    setFont(bold);
-    const QFont plain = page ? page->font() : QFont();
-    m_placesListBox->setFont(plain);
-    m_fileFullpathText->setFont(plain);
-    m_volumeBrowser->setFont(plain);
+    m_placesListBox->setObjectName(QStringLiteral("placesListBox"));
+    m_fileFullpathText->setObjectName(QStringLiteral("fileFullpathText"));
+    m_volumeBrowser->setObjectName(QStringLiteral("VolumeBrowser"));
+    m_progressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
 
-    setGeometry(kGroup.translated(-kPageOrigin));
-    m_progressWheel1->setGeometry(kWheel.translated(-kPageOrigin));
+    // Controls in a bold group box keep the plain font.
+    const QFont plain = page->font();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_placesListBox, m_fileFullpathText, m_volumeBrowser})
+        w->setFont(plain);
+
+    Anchors *anchors = Anchors::of(group);
+    Q_ASSERT(anchors);
+    anchors->place(m_placesListBox, QRect(17, 32, 124, 192), LockLeft | LockTop);
+    anchors->place(m_fileFullpathText, QRect(146, 8, 721, 18), LockLeft | LockTop | LockRight);
+    anchors->place(m_volumeBrowser, QRect(146, 32, 739, 192), LockLeft | LockTop | LockRight);
+    Anchors::of(page)->place(m_progressWheel1, QRect(866, 7, 16, 16), LockTop | LockRight);
     m_progressWheel1->hide();
+    m_fileFullpathText->raise();
 
-    // The places list: seven fixed rows, one column headed "Places".
-    m_placesListBox->setColumnCount(1);
-    m_placesListBox->setHeaderLabels({QStringLiteral("Places")});
+    // The places list: seven fixed rows under the heading "Places"; it never scrolls,
+    // sorts or reorders.
+    m_placesListBox->setHasHeading(true);
+    m_placesListBox->setHeading(0, QStringLiteral("Places"));
+    m_placesListBox->setColumnWidths(QStringLiteral("100%"));
     m_placesListBox->header()->setSectionsClickable(false);
-    m_placesListBox->header()->setStretchLastSection(true);
-    m_placesListBox->setRootIsDecorated(false);
-    m_placesListBox->setItemsExpandable(false);
     m_placesListBox->setSortingEnabled(false);
-    m_placesListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_placesListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_placesListBox->setDragEnabled(false);
     m_placesListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_placesListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_placesListBox->setIconSize(QSize(16, 16));
+    m_placesListBox->setUniformRowHeights(false);
     QPalette palette = m_placesListBox->palette();
     palette.setColor(QPalette::Base, kPlacesBackground);
     palette.setColor(QPalette::AlternateBase, kPlacesBackground);
     m_placesListBox->setPalette(palette);
     for (int row = 0; row < media::placeCount; ++row) {
         const auto place = media::Place(row);
-        auto *item = new QTreeWidgetItem(QStringList{media::placeText(place)});
-        item->setIcon(0, media::picture(media::placePicture(place)));
-        item->setSizeHint(0, QSize(-1, 25));
-        m_placesListBox->addTopLevelItem(item);
+        m_placesListBox->addRow({media::placeText(place)});
+        m_placesListBox->setRowPicture(row, Pictures::get(media::placePicture(place)));
+        m_placesListBox->row(row)->setSizeHint(0, QSize(-1, 25));
     }
-    // The mouse wheel never scrolls the places list.
-    m_placesListBox->viewport()->installEventFilter(this);
+    m_placesViewport = m_placesListBox->viewport();
+    m_placesViewport->installEventFilter(this);
 
     m_fileFullpathText->setTextFormat(Qt::PlainText);
     m_fileFullpathText->setTextInteractionFlags(Qt::NoTextInteraction);
 
     m_volumeBrowser->setIconSize(QSize(16, 16));
 
+    // Both lists are usable once a playlist is started or opened.
     m_placesListBox->setEnabled(false);
     m_volumeBrowser->setEnabled(false);
 
@@ -88,37 +84,27 @@ SourceGroup::SourceGroup(QWidget *page)
         m_fileFullpathText->setText(QStringLiteral("Path: ") + path);
     });
     connect(m_volumeBrowser, &VolumeBrowser::cannotOpen, this, [this] {
-        media::showMessage(this, QStringLiteral("Cannot open."));
+        Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open."));
     });
     connect(m_volumeBrowser, &VolumeBrowser::listingStarted, this, [this] { setListing(true); });
     connect(m_volumeBrowser, &VolumeBrowser::listingFinished, this, [this] { setListing(false); });
-    layoutControls();
-    // The browser opens with the mounted volumes, the path line on the last of them.
+
+    // The browser opens on the mounted volumes, the path line on the last of them.
     m_volumeBrowser->OpenList();
-}
-
-void SourceGroup::layoutControls()
-{
-    // Left and top locked for the places list; the path line and the browser also follow
-    // the right edge; the wheel moves with it.
-    const int grow = width() - kGroup.width();
-    m_placesListBox->setGeometry(kPlaces.translated(-kGroupOrigin));
-    m_fileFullpathText->setGeometry(kPathLine.translated(-kGroupOrigin).adjusted(0, 0, grow, 0));
-    m_volumeBrowser->setGeometry(kBrowser.translated(-kGroupOrigin).adjusted(0, 0, grow, 0));
-    m_progressWheel1->setGeometry(kWheel.translated(-kPageOrigin).translated(grow, 0));
-}
-
-void SourceGroup::resizeEvent(QResizeEvent *event)
-{
-    QGroupBox::resizeEvent(event);
-    layoutControls();
 }
 
 bool SourceGroup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_placesListBox->viewport() && event->type() == QEvent::Wheel)
+    // The mouse wheel never scrolls the places list.
+    if (watched == m_placesViewport && event->type() == QEvent::Wheel)
         return true;
-    return QGroupBox::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
+}
+
+void SourceGroup::bindPl(QString *pl)
+{
+    *pl = *m_pl;
+    m_pl = pl;
 }
 
 void SourceGroup::enableLists()
@@ -141,19 +127,16 @@ QString SourceGroup::placeFolder(int row) const
 
 void SourceGroup::placesListBox_Change()
 {
-    const QList<QTreeWidgetItem *> selected = m_placesListBox->selectedItems();
-    if (selected.isEmpty())
-        return;
-    const int row = m_placesListBox->indexOfTopLevelItem(selected.constFirst());
+    const int row = m_placesListBox->listIndex();
     if (row < 0)
         return;
     if (media::Place(row) == media::Place::Devices) {
         m_volumeBrowser->listVolumes();
         return;
     }
-    pl = placeFolder(row);
-    placesChoose(pl);
-    m_volumeBrowser->drPath = pl;
+    *m_pl = placeFolder(row);
+    placesChoose(*m_pl);
+    m_volumeBrowser->drPath = *m_pl;
 }
 
 void SourceGroup::placesChoose(const QString &path)

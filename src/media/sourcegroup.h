@@ -1,29 +1,32 @@
 #pragma once
 
-// The Source group of the Edit Playlist page: the places list, the path line, the file
-// browser, and the progress wheel shown while a folder is read.
+// The Source group of the Edit Playlist page (GroupBox15): the places list, the path
+// line and the file browser, and the progress wheel on the page shown while a folder is
+// read.
 
-#include <QGroupBox>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 
+class QGroupBox;
 class QLabel;
-class QTreeWidget;
 
 namespace marlow2 {
 
+class ListBox;
 class ProgressWheel;
 class VolumeBrowser;
 
-class SourceGroup : public QGroupBox
+class SourceGroup : public QObject
 {
     Q_OBJECT
 public:
-    // page: the Edit Playlist page; the group and the wheel are placed on it.
-    explicit SourceGroup(QWidget *page);
+    // group: the Source group box, anchored with its window origin; page: the Edit
+    // Playlist page, which holds the wheel. The controls are placed in window coordinates.
+    SourceGroup(QGroupBox *group, QWidget *page, QObject *parent = nullptr);
 
-    QTreeWidget *placesListBox() const { return m_placesListBox; }
+    ListBox *placesListBox() const { return m_placesListBox; }
     QLabel *fileFullpathText() const { return m_fileFullpathText; }
     VolumeBrowser *volumeBrowser() const { return m_volumeBrowser; }
     ProgressWheel *progressWheel1() const { return m_progressWheel1; }
@@ -32,7 +35,9 @@ public:
     void setContentFolderSource(std::function<QString()> source) { m_contentFolder = std::move(source); }
 
     // The folder of the place last chosen other than Devices.
-    QString pl;
+    QString pl() const { return *m_pl; }
+    // Keeps it in the main window's property of that name instead of here.
+    void bindPl(QString *pl);
 
     // Makes both lists usable (a playlist was started or opened).
     void enableLists();
@@ -46,17 +51,19 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setListing(bool listing);
-    void layoutControls();
 
-    QTreeWidget *m_placesListBox;
+    QGroupBox *m_group;
+    ListBox *m_placesListBox;
+    QObject *m_placesViewport; // compared only, never called (it may be on its way out)
     QLabel *m_fileFullpathText;
     VolumeBrowser *m_volumeBrowser;
     ProgressWheel *m_progressWheel1;
     std::function<QString()> m_contentFolder;
+    QString m_ownPl;
+    QString *m_pl = &m_ownPl;
 };
 
 } // namespace marlow2

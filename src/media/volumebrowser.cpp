@@ -1,14 +1,13 @@
 #include "media/volumebrowser.h"
 
 #include "core/clock.h"
-#include "media/mediapictures.h"
 #include "media/mediatexts.h"
 #include "media/places.h"
+#include "ui/pictures.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QResizeEvent>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
@@ -19,29 +18,26 @@ constexpr int kColumnCount = 5;
 constexpr int kPathColumn = 4;
 } // namespace
 
-VolumeBrowser::VolumeBrowser(QWidget *parent) : QTreeWidget(parent)
+VolumeBrowser::VolumeBrowser(QWidget *parent)
+    : ListBox(kColumnCount, parent),
+      m_folderIcon(Pictures::icon(QStringLiteral("folder.png"))),
+      m_documentIcon(Pictures::icon(QStringLiteral("document.png")))
 {
-    setColumnCount(kColumnCount);
-    setHeaderLabels({QStringLiteral("File Name "), QStringLiteral("Type"), QStringLiteral("Size"),
-                     QStringLiteral("Date Modified"), QString()});
-    setColumnHidden(kPathColumn, true); // the path column has no width
-    setRootIsDecorated(true);
-    setItemsExpandable(true);
+    setHasHeading(true);
+    setHeadings({QStringLiteral("File Name "), QStringLiteral("Type"), QStringLiteral("Size"),
+                 QStringLiteral("Date Modified"), QString()});
+    // The four shown columns share the whole width; the path column has none.
+    setColumnWidths(QStringLiteral("45%,15%,15%,25%"));
+    setColumnHidden(kPathColumn, true);
+    setHierarchical(true);
     setExpandsOnDoubleClick(true);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMultipleSelection(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setSortingEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTextElideMode(Qt::ElideRight);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
     header()->setSectionsClickable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
 
@@ -50,21 +46,6 @@ VolumeBrowser::VolumeBrowser(QWidget *parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this, &VolumeBrowser::playRequested);
     connect(&m_lister, &media::FolderLister::entriesFound, this, &VolumeBrowser::addEntries);
     connect(&m_lister, &media::FolderLister::finished, this, &VolumeBrowser::endListing);
-}
-
-void VolumeBrowser::resizeEvent(QResizeEvent *event)
-{
-    QTreeWidget::resizeEvent(event);
-    applyColumnWidths();
-}
-
-void VolumeBrowser::applyColumnWidths()
-{
-    // "45%,15%,15%,25%": the four shown columns share the whole width.
-    const int total = viewport()->width();
-    static constexpr int percent[] = {45, 15, 15, 25};
-    for (int c = 0; c < 4; ++c)
-        setColumnWidth(c, total * percent[c] / 100);
 }
 
 void VolumeBrowser::OpenList()
@@ -76,7 +57,7 @@ void VolumeBrowser::OpenList()
         auto *row = new QTreeWidgetItem;
         row->setText(NameColumn, volume.name);
         row->setText(PathColumn, volume.path);
-        row->setIcon(NameColumn, media::picture(QStringLiteral("devices.png")));
+        row->setIcon(NameColumn, Pictures::icon(QStringLiteral("devices.png")));
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         rows.append(row);
         f = volume.path;
@@ -131,10 +112,10 @@ QTreeWidgetItem *VolumeBrowser::makeRow(const media::FolderEntry &entry) const
     row->setText(DateColumn, media::dateText(entry.modified, m_now));
     row->setText(kPathColumn, entry.path);
     if (entry.isFolder) {
-        row->setIcon(NameColumn, media::picture(QStringLiteral("folder.png")));
+        row->setIcon(NameColumn, m_folderIcon);
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     } else {
-        row->setIcon(NameColumn, media::picture(QStringLiteral("document.png")));
+        row->setIcon(NameColumn, m_documentIcon);
     }
     return row;
 }

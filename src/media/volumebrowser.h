@@ -7,14 +7,14 @@
 // bracket the work. Rows dragged out carry their files as local-file URLs, in row order.
 
 #include "media/folderlister.h"
+#include "ui/listbox.h"
 
 #include <QDateTime>
 #include <QPersistentModelIndex>
-#include <QTreeWidget>
 
 namespace marlow2 {
 
-class VolumeBrowser : public QTreeWidget
+class VolumeBrowser : public ListBox
 {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ public:
     // The folder of the row last expanded or collapsed, or the volume last listed.
     QString f;
 
-    // Fills the browser with one row per mounted volume (rows are not deleted first).
+    // Adds one row per mounted volume (rows are not deleted first).
     void OpenList();
     // Ends a listing in progress, deletes all rows and lists the mounted volumes.
     void listVolumes();
@@ -67,19 +67,19 @@ Q_SIGNALS:
 protected:
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
     void addEntries(const QList<media::FolderEntry> &entries);
     void endListing();
-    void applyColumnWidths();
     QTreeWidgetItem *makeRow(const media::FolderEntry &entry) const;
 
     media::FolderLister m_lister;
     bool m_listIntoTop = true;
     QPersistentModelIndex m_listParent;
     QDateTime m_now;
+    QIcon m_folderIcon;
+    QIcon m_documentIcon;
 };
 
 } // namespace marlow2

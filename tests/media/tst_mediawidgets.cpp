@@ -1,7 +1,6 @@
 #include "core/clock.h"
 #include "core/safefile.h"
 #include "guitestmain.h"
-#include "media/mediadialogs.h"
 #include "media/mediainfowin.h"
 #include "media/movieplayer.h"
 #include "media/places.h"
@@ -10,10 +9,15 @@
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
 #include "mediafixtures.h"
+#include "ui/anchors.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+#include "ui/scripteddialogs.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -37,26 +41,32 @@ void writeFile(const QString &path, qint64 size, const QDateTime &modified)
     QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
-// Records the texts of the message boxes and answers the save dialogs.
-struct RecordingDialogs
+// The main window's content area at its design size with the Edit Playlist page and its
+// Source and Preview group boxes, anchored as the main window makes them.
+struct EditPlaylistPage
 {
-    QStringList messages;
-    QStringList informatives;
-    QStringList saveNames; // answers, in order; "" cancels
-    QStringList suggested;
-    QStringList folders;
-    media::DialogHooks hooks{
-        [this](const QString &text, const QString &informative) {
-            messages << text;
-            informatives << informative;
-        },
-        [this](const QString &folder, const QString &name, const QString &) {
-            folders << folder;
-            suggested << name;
-            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
-        }};
-    RecordingDialogs() { media::setDialogHooks(&hooks); }
-    ~RecordingDialogs() { media::setDialogHooks(nullptr); }
+    QWidget frame;
+    PagePanel *panel = nullptr;
+    QGroupBox *GroupBox15 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+
+    EditPlaylistPage()
+    {
+        frame.resize(900, 600);
+        Anchors *anchors = Anchors::attach(&frame, QSize(900, 600));
+        panel = new PagePanel(1, QRect(6, 8, 889, 568));
+        anchors->place(panel, QRect(6, 8, 889, 568), LockAll);
+        GroupBox15 = group(QStringLiteral("Source"), QRect(9, 9, 883, 223), LockLeft | LockTop | LockRight);
+        GroupBox1 = group(QStringLiteral("Preview"), QRect(597, 233, 295, 343), LockAll);
+    }
+    QGroupBox *group(const QString &caption, const QRect &rect, Locks locks)
+    {
+        auto *box = new QGroupBox(caption);
+        Anchors::of(panel->page(0))->place(box, rect, locks);
+        Anchors::attach(box, rect.size(), rect.topLeft());
+        return box;
+    }
+    QWidget *page() const { return panel->page(0); }
 };
 
 QStringList column(const QList<QTreeWidgetItem *> &rows, int c)
@@ -74,7 +84,7 @@ class TestMediaWidgets : public QObject
     Q_OBJECT
 private:
     FixedClock m_clock{kNow};
-    QWidget *m_page = nullptr;
+    EditPlaylistPage *m_page = nullptr;
     SourceGroup *m_source = nullptr;
     QTemporaryDir m_clips;
 
@@ -84,35 +94,37 @@ private:
     }
     void choosePlace(media::Place place)
     {
-        m_source->placesListBox()->clearSelection();
-        m_source->placesListBox()->topLevelItem(int(place))->setSelected(true);
+        m_source->placesListBox()->setListIndex(int(place));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         Clock::setInstance(&m_clock);
-        m_page = new QWidget;
-        m_page->resize(889, 568);
-        m_source = new SourceGroup(m_page);
+        m_page = new EditPlaylistPage;
+        m_source = new SourceGroup(m_page->GroupBox15, m_page->page());
         m_source->setContentFolderSource([] { return QString(); });
-        m_page->show();
+        m_page->frame.show();
     }
     void cleanupTestCase()
     {
+        delete m_source;
         delete m_page;
         Clock::setInstance(nullptr);
     }
 
     void startsWithSevenPlacesAndVolumes()
     {
-        QTreeWidget *places = m_source->placesListBox();
-        QCOMPARE(places->headerItem()->text(0), QStringLiteral("Places"));
+        ListBox *places = m_source->placesListBox();
+        QCOMPARE(places->heading(0), QStringLiteral("Places"));
+        QVERIFY(places->hasHeading());
         QStringList rows;
-        for (int r = 0; r < places->topLevelItemCount(); ++r)
-            rows << places->topLevelItem(r)->text(0);
+        for (int r = 0; r < places->rowCount(); ++r)
+            rows << places->cell(r, 0);
         QCOMPARE(rows, (QStringList{"Devices", "Desktop", "Documents", "Contents", "Movies", "Pictures", "Music"}));
-        QVERIFY(!places->topLevelItem(0)->icon(0).isNull());
+        QVERIFY(!places->row(0)->icon(0).isNull());
+        QCOMPARE(places->geometry(), QRect(8, 23, 124, 192)); // window 17, 32 in the group at 9, 9
+        QCOMPARE(m_source->volumeBrowser()->geometry(), QRect(137, 23, 739, 192));
         QVERIFY(!places->isEnabled());
         VolumeBrowser *browser = m_source->volumeBrowser();
         QVERIFY(!browser->isEnabled());
@@ -153,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(waitListing());
         VolumeBrowser *browser = m_source->volumeBrowser();
         QCOMPARE(m_source->fileFullpathText()->text(), QStringLiteral("Path: ") + folder);
-        QCOMPARE(m_source->pl, folder);
+        QCOMPARE(m_source->pl(), folder);
         QCOMPARE(browser->drPath, folder);
         QVERIFY(m_source->placesListBox()->isEnabled() && browser->isEnabled());
         QVERIFY(m_source->progressWheel1()->isHidden());
@@ -176,7 +188,7 @@ private Q_SLOTS:
 
     void devicesListsVolumes()
     {
-        const QString before = m_source->pl;
+        const QString before = m_source->pl();
         choosePlace(media::Place::Devices);
         VolumeBrowser *browser = m_source->volumeBrowser();
         const auto volumes = media::mountedVolumes();
@@ -188,12 +200,12 @@ private Q_SLOTS:
             QVERIFY(row->text(1).isEmpty() && row->text(2).isEmpty() && row->text(3).isEmpty());
             QCOMPARE(row->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         }
-        QCOMPARE(m_source->pl, before);
+        QCOMPARE(m_source->pl(), before);
     }
 
     void missingPlaceCannotOpen()
     {
-        RecordingDialogs dialogs;
+        ScriptedDialogs dialogs;
         const QString music = m_source->placeFolder(int(media::Place::Music));
         QVERIFY(QDir(music).removeRecursively());
         choosePlace(media::Place::Desktop);
@@ -201,10 +213,10 @@ private Q_SLOTS:
         const QString pathLine = m_source->fileFullpathText()->text();
         choosePlace(media::Place::Music);
         QVERIFY(waitListing());
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Cannot open.")});
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Cannot open.")});
         QCOMPARE(m_source->volumeBrowser()->topLevelItemCount(), 0);
         QCOMPARE(m_source->fileFullpathText()->text(), pathLine);
-        QCOMPARE(m_source->pl, music);
+        QCOMPARE(m_source->pl(), music);
         QCOMPARE(m_source->volumeBrowser()->drPath, music);
         QVERIFY(m_source->placesListBox()->isEnabled() && m_source->volumeBrowser()->isEnabled());
     }
@@ -298,10 +310,10 @@ private Q_SLOTS:
         const QString clip = test::makeClip(m_clips.path(), name, size.width(), size.height(), 50);
         QVERIFY(!clip.isEmpty());
 
-        QWidget page;
-        PreviewGroup preview(&page);
+        EditPlaylistPage page;
+        PreviewGroup preview(page.GroupBox1);
         preview.setWindowSize([] { return QSize(1000, 600); });
-        page.show();
+        page.frame.show();
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
 
         preview.filePreview(clip, true);
@@ -337,7 +349,7 @@ private Q_SLOTS:
         preview.autoFilePreviewCheckBox()->setChecked(false);
         folderRow->setSelected(false);
         row->setSelected(true);
-        QCOMPARE(preview.aspectRatio, 0.5625);
+        QCOMPARE(preview.aspectRatio(), 0.5625);
         QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: "));
         QCOMPARE(preview.DurationText()->text(), QStringLiteral("Duration: "));
         QVERIFY(!preview.detailPushButton()->isEnabled());
@@ -355,20 +367,20 @@ private Q_SLOTS:
         const QString clip = test::makeClip(m_clips.path(), QStringLiteral("detail.avi"), 320, 180);
         const QString other = test::makeClip(m_clips.path(), QStringLiteral("other.webm"), 320, 200);
         QVERIFY(!clip.isEmpty() && !other.isEmpty());
-        RecordingDialogs dialogs;
+        ScriptedDialogs dialogs;
 
-        QWidget page;
-        PreviewGroup preview(&page);
-        page.show();
+        EditPlaylistPage page;
+        PreviewGroup preview(page.GroupBox1);
+        page.frame.show();
         QSignalSpy details(&preview, &PreviewGroup::detailsShown);
         preview.setSelectedTrack([clip] { return std::optional<QString>(clip); });
         preview.detailPushButton_Action();
         QVERIFY(details.wait(20000));
-        QVERIFY(!preview.meIfWinOnOff);
+        QVERIFY(!preview.meIfWinOnOff());
         mediaInfoWin *window = preview.detailsWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Detail"));
-        QTreeWidget *list = window->infoListbox();
+        ListBox *list = window->infoListbox();
         QStringList sections;
         bool width = false;
         for (int r = 0; r < list->topLevelItemCount(); ++r) {
@@ -386,20 +398,24 @@ private Q_SLOTS:
         // Saved as text: the report's bytes, replacing what was there.
         const QString saved = m_clips.filePath(QStringLiteral("saved.txt"));
         QVERIFY(writeFileAtomically(saved, "old"));
-        dialogs.saveNames << saved;
+        dialogs.setNextFileName(saved);
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.suggested, QStringList{QStringLiteral("Untitled.txt")});
-        QCOMPARE(dialogs.folders.value(0), QDir::homePath() + QStringLiteral("/Documents"));
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("File save completed.")});
+        const ScriptedDialogs::Shown &request = dialogs.shown().at(0);
+        QCOMPARE(request.kind, ScriptedDialogs::Shown::File);
+        QCOMPARE(request.fileMode, Dialogs::FileMode::Save);
+        QCOMPARE(request.file.suggestedName, QStringLiteral("Untitled.txt"));
+        QCOMPARE(request.file.folder, QDir::homePath() + QStringLiteral("/Documents"));
+        QCOMPARE(request.file.filter, QStringLiteral("Text file (*.txt *.TXT)"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("File save completed.")});
         QCOMPARE(readWholeFile(saved).value(), window->report());
 
         // A failed save says so.
-        dialogs.saveNames << m_clips.filePath(QStringLiteral("no such folder/x.txt"));
+        dialogs.setNextFileName(m_clips.filePath(QStringLiteral("no such folder/x.txt")));
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.messages.last(), QStringLiteral("The file could not be saved."));
-        // Cancelled: nothing.
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The file could not be saved."));
+        // Cancelled: nothing more.
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.texts().size(), 2);
 
         // While open, a new preview refreshes the window for the new file.
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
@@ -410,7 +426,7 @@ private Q_SLOTS:
 
         // The Detail button closes it again.
         preview.detailPushButton_Action();
-        QVERIFY(preview.meIfWinOnOff);
+        QVERIFY(preview.meIfWinOnOff());
         QTRY_VERIFY(!preview.detailsWindow());
     }
 };
