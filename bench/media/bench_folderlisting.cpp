@@ -4,11 +4,14 @@
 
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
+#include "ui/anchors.h"
+#include "ui/pagepanel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,11 +36,19 @@ int main(int argc, char **argv)
         f.write(QByteArray(i % 2048, 'x'));
     }
 
-    QWidget page;
-    page.resize(989, 568);
-    SourceGroup source(&page);
+    // The Edit Playlist page as the main window lays it out, 1000 wide.
+    QWidget frame;
+    frame.resize(900, 600);
+    Anchors *anchors = Anchors::attach(&frame, QSize(900, 600));
+    auto *panel = new PagePanel(1, QRect(6, 8, 889, 568));
+    anchors->place(panel, QRect(6, 8, 889, 568), LockAll);
+    auto *group = new QGroupBox(QStringLiteral("Source"));
+    Anchors::of(panel->page(0))->place(group, QRect(9, 9, 883, 223), LockLeft | LockTop | LockRight);
+    Anchors::attach(group, QSize(883, 223), QPoint(9, 9));
+    SourceGroup source(group, panel->page(0));
     source.enableLists();
-    page.show();
+    frame.resize(1000, 600);
+    frame.show();
     VolumeBrowser *browser = source.volumeBrowser();
 
     int worst = 0;

@@ -34,6 +34,9 @@ mediaInfoWin::mediaInfoWin(QWidget *mainWindow)
     m_infoListbox->setObjectName(QStringLiteral("infoListbox"));
     m_infoListbox->setColumnWidths(QStringLiteral("200,*"));
     m_infoListbox->setMultipleSelection(true);
+    // The tool pads its labels with blanks, which the cells keep: cut them off plainly
+    // rather than marking them as elided.
+    m_infoListbox->setTextElideMode(Qt::ElideNone);
     m_infoListbox->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_infoListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_infoListbox->setAttribute(Qt::WA_MacShowFocusRect, false);

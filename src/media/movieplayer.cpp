@@ -207,15 +207,15 @@ void MoviePlayer::onStatus()
     case QMediaPlayer::LoadedMedia: {
         m_info.durationMs = qMax<qint64>(0, m_player->duration());
         const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-        // Paused at its start, the movie shows its first picture.
-        m_player->pause();
         if (size.isValid() && !size.isEmpty()) {
             finishOpen(size.width(), size.height());
+            m_player->pause(); // paused at its start, the movie shows its first picture
         } else if (m_player->hasVideo()) {
             m_waitingFrame = true;
             m_frameWait->start();
+            m_player->pause(); // the first decoded picture gives the size
         } else {
-            finishOpen(0, 0);
+            finishOpen(0, 0); // sound only: no picture, no size
         }
         break;
     }

@@ -32,8 +32,10 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
     m_volumeBrowser->setObjectName(QStringLiteral("VolumeBrowser"));
     m_progressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
 
-    // Controls in a bold group box keep the plain font.
-    const QFont plain = page->font();
+    // Controls in a bold group box keep the plain font (set explicitly, or they would
+    // inherit the group's bold).
+    QFont plain = group->font();
+    plain.setBold(false);
     for (QWidget *w : std::initializer_list<QWidget *>{m_placesListBox, m_fileFullpathText, m_volumeBrowser})
         w->setFont(plain);
 

@@ -41,4 +41,21 @@ inline QString makeClip(const QString &folder, const QString &name, int width, i
     return QFileInfo(path).size() > 0 ? path : QString();
 }
 
+// Makes a sound of about a second (Vorbis in Ogg) in folder; its path, or an empty text.
+inline QString makeSound(const QString &folder, const QString &name)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (tool.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    QProcess gst;
+    gst.start(tool, {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("num-buffers=50"),
+                     QStringLiteral("!"), QStringLiteral("audioconvert"), QStringLiteral("!"),
+                     QStringLiteral("vorbisenc"), QStringLiteral("!"), QStringLiteral("oggmux"), QStringLiteral("!"),
+                     QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
+        return {};
+    return QFileInfo(path).size() > 0 ? path : QString();
+}
+
 } // namespace marlow2::test

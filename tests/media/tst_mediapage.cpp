@@ -78,6 +78,8 @@ private Q_SLOTS:
         QVERIFY(!w->detailPushButton->isEnabled());
         QVERIFY(w->autoFilePreviewCheckBox->isChecked());
         QVERIFY(w->placesListBox->isEnabled() && w->VolumeBrowser->isEnabled());
+        QCOMPARE(w->placesListBox->listIndex(), -1);
+        QCOMPARE(w->placesListBox->rowCount(), 7);
     }
 
     void fitFollowsTheWindow()

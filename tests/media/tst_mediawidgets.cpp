@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
@@ -358,6 +359,45 @@ private Q_SLOTS:
         preview.setBrowser(nullptr);
     }
 
+    void soundAndPicture()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("menu board.jpg"));
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(picture));
+
+        EditPlaylistPage page;
+        PreviewGroup preview(page.GroupBox1);
+        preview.setWindowSize([] { return QSize(1000, 600); });
+        page.frame.show();
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+
+        preview.filePreview(picture, true);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 640 x 480 pixels"));
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 4:3"));
+        QCOMPARE(preview.DurationText()->text(), QStringLiteral("Duration: 0h:0m:0s"));
+        const QSize pictureSize = preview.MoviePlayer1()->size();
+        QCOMPARE(pictureSize, QSize(278, 220));
+
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        const QString sound = test::makeSound(dir.path(), QStringLiteral("jingle.ogg"));
+        QVERIFY(!sound.isEmpty());
+        preview.filePreview(sound, true);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.count(), 2);
+        // No picture: "0 x 0", the class unknown, and the player keeps its size.
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: jingle.ogg"));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 0 x 0 pixels"));
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: Unknown"));
+        QVERIFY(preview.detailPushButton()->isEnabled());
+        QCOMPARE(preview.MoviePlayer1()->size(), pictureSize);
+        QTest::qWait(200);
+        QCOMPARE(shown.count(), 2); // answered once
+    }
+
     void detailsWindowListsAndSaves()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("mediainfo")).isEmpty())
@@ -423,6 +463,14 @@ private Q_SLOTS:
         QVERIFY(details.wait(20000));
         QVERIFY(window->report().contains("other.webm"));
         QVERIFY(!window->report().contains("detail.avi"));
+
+        // A tool that fails leaves no report of another file on show.
+        preview.mediaInfoRunner()->setProgram(QStringLiteral("/nonexistent/mediainfo"));
+        preview.filePreview(clip, true);
+        QTRY_VERIFY_WITH_TIMEOUT(window->report().isEmpty(), 10000);
+        QCOMPARE(list->rowCount(), 0);
+        QVERIFY(window->isVisible());
+        preview.mediaInfoRunner()->setProgram(QString());
 
         // The Detail button closes it again.
         preview.detailPushButton_Action();
