@@ -4,6 +4,7 @@
 #include "media/previewgroup.h"
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
+#include "project/options.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -62,6 +63,11 @@ MediaPage::MediaPage(Window1 *w)
         setWindowLeft(m_preview->autoFilePreviewCheckBox(), m_w->frame, 850);
         setWindowLeft(m_preview->detailPushButton(), m_w->frame, 905);
     });
+
+    // "Auto File Preview" is kept in the options file.
+    w->addOptionsRule(
+        [this](const Options &options) { m_preview->autoFilePreviewCheckBox()->setChecked(options.autoFilePreviewCheckBox); },
+        [this](Options &options) { options.autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox()->isChecked(); });
 }
 
 void MediaPage::filePreview()

@@ -82,6 +82,19 @@ private Q_SLOTS:
         QCOMPARE(w->placesListBox->rowCount(), 7);
     }
 
+    void autoPreviewIsKeptInTheOptions()
+    {
+        w->autoFilePreviewCheckBox->setChecked(false);
+        w->saveDatFile(QStringLiteral("options.dat"));
+        w->autoFilePreviewCheckBox->setChecked(true);
+        w->openDatFile(QStringLiteral("options.dat"));
+        QVERIFY(!w->autoFilePreviewCheckBox->isChecked());
+        w->autoFilePreviewCheckBox->setChecked(true);
+        w->saveDatFile(QStringLiteral("options.dat"));
+        w->openDatFile(QStringLiteral("options.dat"));
+        QVERIFY(w->autoFilePreviewCheckBox->isChecked());
+    }
+
     void fitFollowsTheWindow()
     {
         w->resize(w->width(), w->height() + 400);
