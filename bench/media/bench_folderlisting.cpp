@@ -60,9 +60,7 @@ int main(int argc, char **argv)
         qint64 maxGap = 0;
         QTimer ticker;
         ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            maxGap = std::max(maxGap, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { maxGap = std::max(maxGap, sinceTick.restart()); });
         QEventLoop loop;
         QObject::connect(browser, &VolumeBrowser::listingFinished, &loop, &QEventLoop::quit);
         total.start();
@@ -76,12 +74,12 @@ int main(int argc, char **argv)
         maxGap = std::max(maxGap, sinceTick.elapsed());
         const int rows = browser->topLevelItemCount();
         std::printf("run %d: %d rows in %lld ms, longest event-loop stall %lld ms\n", run + 1, rows,
-                    static_cast<long long>(elapsed), static_cast<long long>(maxGap));
+            static_cast<long long>(elapsed), static_cast<long long>(maxGap));
         ok = ok && rows == kFiles && elapsed < 1000 && maxGap <= 100;
         worst = std::max(worst, int(elapsed));
         ++runs;
     }
     std::printf("%s: %d files, slowest listing %d ms (goal < 1000 ms, stalls <= 100 ms)\n",
-                ok ? "PASS" : "FAIL", kFiles, worst);
+        ok ? "PASS" : "FAIL", kFiles, worst);
     return ok ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 
 namespace marlow2::media {
 
-FolderLister::FolderLister(QObject *parent) : QObject(parent) {}
+FolderLister::FolderLister(QObject *parent)
+    : QObject(parent)
+{ }
 
 FolderLister::~FolderLister() = default;
 
@@ -27,8 +29,8 @@ bool FolderLister::start(const QString &folder)
     m_folder = folder;
     // No QDir::Hidden: entries whose names begin with "." are skipped. QDir::System keeps
     // links whose target is gone and special files, which the folder shows too.
-    m_iterator = std::make_unique<QDirIterator>(
-        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    m_iterator
+        = std::make_unique<QDirIterator>(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     const quint64 generation = m_generation;
     QTimer::singleShot(0, this, [this, generation] { readSlice(generation); });
     return true;

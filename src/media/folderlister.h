@@ -17,10 +17,10 @@ namespace marlow2::media {
 
 struct FolderEntry
 {
-    QString name;       // the entry's own name
-    QString path;       // its absolute path
+    QString name; // the entry's own name
+    QString path; // its absolute path
     bool isFolder = false; // a folder, or a link to one
-    qint64 size = 0;    // length in bytes (files; a link gives its target's)
+    qint64 size = 0; // length in bytes (files; a link gives its target's)
     QDateTime modified; // modification date (invalid when it cannot be read)
 };
 

@@ -5,7 +5,8 @@
 
 namespace marlow2::media {
 
-MediaInfoRunner::MediaInfoRunner(QObject *parent) : QObject(parent)
+MediaInfoRunner::MediaInfoRunner(QObject *parent)
+    : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MediaInfoRunner::onTimeout);
@@ -58,7 +59,7 @@ void MediaInfoRunner::request(const QString &path)
     m_output.clear();
     m_process = new QProcess(this);
     m_process->setProgram(tool);
-    m_process->setArguments({path});
+    m_process->setArguments({ path });
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
     connect(m_process, &QProcess::readyReadStandardOutput, this, &MediaInfoRunner::onOutput);

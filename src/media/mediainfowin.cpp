@@ -14,10 +14,10 @@
 namespace marlow2 {
 
 mediaInfoWin::mediaInfoWin(QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_mainWindow(mainWindow),
-      m_infoListbox(new ListBox(2)),
-      m_saveTextButton(new QPushButton(QStringLiteral("Save to text file")))
+    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_mainWindow(mainWindow)
+    , m_infoListbox(new ListBox(2))
+    , m_saveTextButton(new QPushButton(QStringLiteral("Save to text file")))
 {
     setObjectName(QStringLiteral("mediaInfoWin"));
     setWindowTitle(QStringLiteral("Detail"));
@@ -64,7 +64,7 @@ void mediaInfoWin::setReport(const QByteArray &report)
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
     for (const media::ReportRow &row : rows)
-        items.append(new QTreeWidgetItem(QStringList{row.label, row.value}));
+        items.append(new QTreeWidgetItem(QStringList { row.label, row.value }));
     m_infoListbox->addTopLevelItems(items);
 }
 

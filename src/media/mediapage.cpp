@@ -24,10 +24,10 @@ void setWindowLeft(QWidget *control, QWidget *frame, int left)
 } // namespace
 
 MediaPage::MediaPage(Window1 *w)
-    : QObject(w),
-      m_w(w),
-      m_source(new SourceGroup(w->GroupBox15, w->page(0), this)),
-      m_preview(new PreviewGroup(w->GroupBox1, this))
+    : QObject(w)
+    , m_w(w)
+    , m_source(new SourceGroup(w->GroupBox15, w->page(0), this))
+    , m_preview(new PreviewGroup(w->GroupBox1, this))
 {
     w->placesListBox = m_source->placesListBox();
     w->VolumeBrowser = m_source->volumeBrowser();
@@ -55,7 +55,8 @@ MediaPage::MediaPage(Window1 *w)
     connect(w, &Window1::resized, m_preview, &PreviewGroup::previewFit);
 
     m_preview->MoviePlayer1()->setController(w->moviePlayerControllerStyle());
-    connect(w, &Window1::moviePlayerControllerStyleChanged, m_preview->MoviePlayer1(), &MoviePlayer::setController);
+    connect(w, &Window1::moviePlayerControllerStyleChanged, m_preview->MoviePlayer1(),
+        &MoviePlayer::setController);
 
     // Once the window is 1000 wide, the check box and the Detail button keep their
     // distance from the widened group's right edge.
@@ -66,8 +67,12 @@ MediaPage::MediaPage(Window1 *w)
 
     // "Auto File Preview" is kept in the options file.
     w->addOptionsRule(
-        [this](const Options &options) { m_preview->autoFilePreviewCheckBox()->setChecked(options.autoFilePreviewCheckBox); },
-        [this](Options &options) { options.autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox()->isChecked(); });
+        [this](const Options &options) {
+            m_preview->autoFilePreviewCheckBox()->setChecked(options.autoFilePreviewCheckBox);
+        },
+        [this](Options &options) {
+            options.autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox()->isChecked();
+        });
 }
 
 void MediaPage::filePreview()

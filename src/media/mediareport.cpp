@@ -18,9 +18,9 @@ QList<ReportRow> parseMediaReport(const QByteArray &report)
             line.chop(1);
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
-            rows.append({QString(), line});
+            rows.append({ QString(), line });
         else
-            rows.append({line.left(colon), line.mid(colon)});
+            rows.append({ line.left(colon), line.mid(colon) });
     }
     return rows;
 }

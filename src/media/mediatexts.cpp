@@ -71,16 +71,16 @@ QString aspectClassText(double r, PreviewSource source)
 
 QString resolutionText(int width, int height)
 {
-    return resolutionLabel() + QString::number(width) + QStringLiteral(" x ")
-        + QString::number(height) + QStringLiteral(" pixels");
+    return resolutionLabel() + QString::number(width) + QStringLiteral(" x ") + QString::number(height)
+        + QStringLiteral(" pixels");
 }
 
 QString durationText(qint64 milliseconds)
 {
     const qint64 seconds = std::max<qint64>(0, milliseconds / 1000) % 86400;
     return durationLabel() + QString::number(seconds / 3600) + QStringLiteral("h:")
-        + QString::number(seconds / 60 % 60) + QStringLiteral("m:")
-        + QString::number(seconds % 60) + QStringLiteral("s");
+        + QString::number(seconds / 60 % 60) + QStringLiteral("m:") + QString::number(seconds % 60)
+        + QStringLiteral("s");
 }
 
 QSize previewFit(QSize window, double aspectRatio, QSize current)

@@ -22,7 +22,10 @@ QString Trunc(double x, int digits);
 QString sizeCount(double bytes);
 
 // The browser's size cell of a folder.
-inline QString folderSizeText() { return QStringLiteral("--"); }
+inline QString folderSizeText()
+{
+    return QStringLiteral("--");
+}
 
 // The browser's kind cell.
 QString kindText(bool isFolder); // "Folder" or "Document"
@@ -47,10 +50,22 @@ QString resolutionText(int width, int height);
 QString durationText(qint64 milliseconds);
 
 // The texts of the idle and empty preview.
-inline QString fileNameLabel() { return QStringLiteral("File Name: "); }
-inline QString resolutionLabel() { return QStringLiteral("Resolution ( W x H ): "); }
-inline QString aspectRatioLabel() { return QStringLiteral("Aspect Ratio: "); }
-inline QString durationLabel() { return QStringLiteral("Duration: "); }
+inline QString fileNameLabel()
+{
+    return QStringLiteral("File Name: ");
+}
+inline QString resolutionLabel()
+{
+    return QStringLiteral("Resolution ( W x H ): ");
+}
+inline QString aspectRatioLabel()
+{
+    return QStringLiteral("Aspect Ratio: ");
+}
+inline QString durationLabel()
+{
+    return QStringLiteral("Duration: ");
+}
 
 // The aspect ratio of the idle preview (16:9).
 inline constexpr double idleAspectRatio = 0.5625;

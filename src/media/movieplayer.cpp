@@ -58,16 +58,16 @@ private:
 } // namespace
 
 MoviePlayer::MoviePlayer(QWidget *parent)
-    : QWidget(parent),
-      m_player(new QMediaPlayer(this)),
-      m_audio(new QAudioOutput(this)),
-      m_stack(new QStackedWidget(this)),
-      m_video(new QVideoWidget),
-      m_picture(new StillPicture),
-      m_bar(new QWidget(this)),
-      m_playButton(new QToolButton(m_bar)),
-      m_position(new QSlider(Qt::Horizontal, m_bar)),
-      m_frameWait(new QTimer(this))
+    : QWidget(parent)
+    , m_player(new QMediaPlayer(this))
+    , m_audio(new QAudioOutput(this))
+    , m_stack(new QStackedWidget(this))
+    , m_video(new QVideoWidget)
+    , m_picture(new StillPicture)
+    , m_bar(new QWidget(this))
+    , m_playButton(new QToolButton(m_bar))
+    , m_position(new QSlider(Qt::Horizontal, m_bar))
+    , m_frameWait(new QTimer(this))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -118,9 +118,8 @@ MoviePlayer::MoviePlayer(QWidget *parent)
             finishOpen(0, 0);
     });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
-        m_position->setRange(0, int(qMin<qint64>(d, INT_MAX)));
-    });
+    connect(m_player, &QMediaPlayer::durationChanged, this,
+        [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
         if (!m_position->isSliderDown())
             m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
@@ -190,7 +189,7 @@ void MoviePlayer::open(const QString &path)
             static_cast<StillPicture *>(m_picture)->setPicture(pixmap);
             m_stack->setCurrentWidget(m_picture);
             finishOpen(size.isValid() ? size.width() : pixmap.width(),
-                       size.isValid() ? size.height() : pixmap.height());
+                size.isValid() ? size.height() : pixmap.height());
         });
         return;
     }

@@ -23,7 +23,7 @@ namespace marlow2 {
 
 struct MovieInfo
 {
-    int width = 0;         // pixels; 0 when the file has no picture
+    int width = 0; // pixels; 0 when the file has no picture
     int height = 0;
     qint64 durationMs = 0; // 0 when unknown or still
 };
@@ -75,10 +75,10 @@ private:
     QTimer *m_frameWait;
     QString m_path;
     quint64 m_generation = 0;
-    bool m_opening = false;   // waiting for the player to load m_path
+    bool m_opening = false; // waiting for the player to load m_path
     bool m_waitingFrame = false;
     bool m_loaded = false;
-    bool m_still = false;     // a picture is shown
+    bool m_still = false; // a picture is shown
     int m_controller = 2;
     MovieInfo m_info;
 };

@@ -11,13 +11,20 @@ namespace marlow2::media {
 QString placeText(Place place)
 {
     switch (place) {
-    case Place::Devices: return QStringLiteral("Devices");
-    case Place::Desktop: return QStringLiteral("Desktop");
-    case Place::Documents: return QStringLiteral("Documents");
-    case Place::Contents: return QStringLiteral("Contents");
-    case Place::Movies: return QStringLiteral("Movies");
-    case Place::Pictures: return QStringLiteral("Pictures");
-    case Place::Music: return QStringLiteral("Music");
+    case Place::Devices:
+        return QStringLiteral("Devices");
+    case Place::Desktop:
+        return QStringLiteral("Desktop");
+    case Place::Documents:
+        return QStringLiteral("Documents");
+    case Place::Contents:
+        return QStringLiteral("Contents");
+    case Place::Movies:
+        return QStringLiteral("Movies");
+    case Place::Pictures:
+        return QStringLiteral("Pictures");
+    case Place::Music:
+        return QStringLiteral("Music");
     }
     return {};
 }
@@ -25,13 +32,20 @@ QString placeText(Place place)
 QString placePicture(Place place)
 {
     switch (place) {
-    case Place::Devices: return QStringLiteral("devices.png");
-    case Place::Desktop: return QStringLiteral("desktop.png");
-    case Place::Documents: return QStringLiteral("documents.png");
-    case Place::Contents: return QStringLiteral("content.png");
-    case Place::Movies: return QStringLiteral("movie.png");
-    case Place::Pictures: return QStringLiteral("photo.png");
-    case Place::Music: return QStringLiteral("music.png");
+    case Place::Devices:
+        return QStringLiteral("devices.png");
+    case Place::Desktop:
+        return QStringLiteral("desktop.png");
+    case Place::Documents:
+        return QStringLiteral("documents.png");
+    case Place::Contents:
+        return QStringLiteral("content.png");
+    case Place::Movies:
+        return QStringLiteral("movie.png");
+    case Place::Pictures:
+        return QStringLiteral("photo.png");
+    case Place::Music:
+        return QStringLiteral("music.png");
     }
     return {};
 }
@@ -44,14 +58,20 @@ static QString special(QStandardPaths::StandardLocation location)
 QString placeFolder(Place place, const QString &contentFolderStr)
 {
     switch (place) {
-    case Place::Devices: return {};
-    case Place::Desktop: return special(QStandardPaths::DesktopLocation);
-    case Place::Documents: return folders::documentsFolder();
+    case Place::Devices:
+        return {};
+    case Place::Desktop:
+        return special(QStandardPaths::DesktopLocation);
+    case Place::Documents:
+        return folders::documentsFolder();
     case Place::Contents:
         return contentFolderStr.isEmpty() ? folders::contentsFolder() : contentFolderStr;
-    case Place::Movies: return special(QStandardPaths::MoviesLocation);
-    case Place::Pictures: return special(QStandardPaths::PicturesLocation);
-    case Place::Music: return special(QStandardPaths::MusicLocation);
+    case Place::Movies:
+        return special(QStandardPaths::MoviesLocation);
+    case Place::Pictures:
+        return special(QStandardPaths::PicturesLocation);
+    case Place::Music:
+        return special(QStandardPaths::MusicLocation);
     }
     return {};
 }
@@ -63,7 +83,7 @@ QList<Volume> mountedVolumes()
     for (const QStorageInfo &storage : all) {
         if (!storage.isValid() || !storage.isReady() || !QFileInfo(storage.rootPath()).isDir())
             continue;
-        volumes.append({storage.displayName(), storage.rootPath()});
+        volumes.append({ storage.displayName(), storage.rootPath() });
     }
     return volumes;
 }

@@ -26,16 +26,16 @@ QLabel *staticText(const QString &text)
 } // namespace
 
 PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
-    : QObject(parent),
-      m_group(group),
-      m_moviePlayer1(new MoviePlayer),
-      m_autoFilePreviewCheckBox(new QCheckBox(QStringLiteral("Auto File Preview"))),
-      m_durationText(staticText(QStringLiteral("Duration:"))),
-      m_txtAspectRatio(staticText(QStringLiteral("Aspect Ratio:"))),
-      m_txtResolution(staticText(QStringLiteral("Resolution ( W x H ):"))),
-      m_fileNameText(staticText(QStringLiteral("File Name:"))),
-      m_staticText32(staticText(QStringLiteral("Properties"))),
-      m_detailPushButton(new QPushButton(QStringLiteral("Detail")))
+    : QObject(parent)
+    , m_group(group)
+    , m_moviePlayer1(new MoviePlayer)
+    , m_autoFilePreviewCheckBox(new QCheckBox(QStringLiteral("Auto File Preview")))
+    , m_durationText(staticText(QStringLiteral("Duration:")))
+    , m_txtAspectRatio(staticText(QStringLiteral("Aspect Ratio:")))
+    , m_txtResolution(staticText(QStringLiteral("Resolution ( W x H ):")))
+    , m_fileNameText(staticText(QStringLiteral("File Name:")))
+    , m_staticText32(staticText(QStringLiteral("Properties")))
+    , m_detailPushButton(new QPushButton(QStringLiteral("Detail")))
 {
     m_moviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
     m_autoFilePreviewCheckBox->setObjectName(QStringLiteral("autoFilePreviewCheckBox"));
@@ -51,9 +51,8 @@ PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
     plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_moviePlayer1, m_autoFilePreviewCheckBox, m_durationText,
-                                                        m_txtAspectRatio, m_txtResolution, m_fileNameText,
-                                                        m_detailPushButton})
+    for (QWidget *w : std::initializer_list<QWidget *> { m_moviePlayer1, m_autoFilePreviewCheckBox,
+             m_durationText, m_txtAspectRatio, m_txtResolution, m_fileNameText, m_detailPushButton })
         w->setFont(plain);
     m_staticText32->setFont(bold);
 
@@ -76,7 +75,8 @@ PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
     QWidget::setTabOrder(m_moviePlayer1, m_autoFilePreviewCheckBox);
     QWidget::setTabOrder(m_autoFilePreviewCheckBox, m_detailPushButton);
 
-    connect(m_autoFilePreviewCheckBox, &QCheckBox::clicked, this, &PreviewGroup::autoFilePreviewCheckBox_Action);
+    connect(
+        m_autoFilePreviewCheckBox, &QCheckBox::clicked, this, &PreviewGroup::autoFilePreviewCheckBox_Action);
     connect(m_detailPushButton, &QPushButton::clicked, this, &PreviewGroup::detailPushButton_Action);
     connect(m_moviePlayer1, &MoviePlayer::opened, this, &PreviewGroup::movieOpened);
     connect(m_moviePlayer1, &MoviePlayer::failed, this, &PreviewGroup::movieFailed);

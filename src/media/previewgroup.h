@@ -4,8 +4,8 @@
 // name, size in pixels, aspect class and duration, the "Auto File Preview" check box and
 // the "Detail" button with the media details window it opens.
 
-#include "media/mediainfowin.h"
 #include "media/mediainforunner.h"
+#include "media/mediainfowin.h"
 #include "media/mediatexts.h"
 #include "media/movieplayer.h"
 
@@ -57,7 +57,10 @@ public:
     // the size of the group's window.
     void setWindowSize(std::function<QSize()> size) { m_windowSize = std::move(size); }
     // The track list's part: the path of its current row when that row is selected.
-    void setSelectedTrack(std::function<std::optional<QString>()> track) { m_selectedTrack = std::move(track); }
+    void setSelectedTrack(std::function<std::optional<QString>()> track)
+    {
+        m_selectedTrack = std::move(track);
+    }
 
     // The preview from the track list: path of its current row (none without one) and
     // whether that row is selected.

@@ -10,7 +10,8 @@ namespace {
 constexpr int kSpokes = 12;
 }
 
-ProgressWheel::ProgressWheel(QWidget *parent) : QWidget(parent)
+ProgressWheel::ProgressWheel(QWidget *parent)
+    : QWidget(parent)
 {
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, [this] {

@@ -20,12 +20,12 @@ const QColor kPlacesBackground(214, 221, 229);
 }
 
 SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
-    : QObject(parent),
-      m_group(group),
-      m_placesListBox(new ListBox(1)),
-      m_fileFullpathText(new QLabel(QStringLiteral("Path:"))),
-      m_volumeBrowser(new VolumeBrowser),
-      m_progressWheel1(new ProgressWheel)
+    : QObject(parent)
+    , m_group(group)
+    , m_placesListBox(new ListBox(1))
+    , m_fileFullpathText(new QLabel(QStringLiteral("Path:")))
+    , m_volumeBrowser(new VolumeBrowser)
+    , m_progressWheel1(new ProgressWheel)
 {
     m_placesListBox->setObjectName(QStringLiteral("placesListBox"));
     m_fileFullpathText->setObjectName(QStringLiteral("fileFullpathText"));
@@ -36,7 +36,8 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
     // inherit the group's bold).
     QFont plain = group->font();
     plain.setBold(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_placesListBox, m_fileFullpathText, m_volumeBrowser})
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { m_placesListBox, m_fileFullpathText, m_volumeBrowser })
         w->setFont(plain);
 
     Anchors *anchors = Anchors::of(group);
@@ -65,7 +66,7 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
     m_placesListBox->setPalette(palette);
     for (int row = 0; row < media::placeCount; ++row) {
         const auto place = media::Place(row);
-        m_placesListBox->addRow({media::placeText(place)});
+        m_placesListBox->addRow({ media::placeText(place) });
         m_placesListBox->setRowPicture(row, Pictures::get(media::placePicture(place)));
         m_placesListBox->row(row)->setSizeHint(0, QSize(-1, 25));
     }
@@ -82,12 +83,10 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
     m_volumeBrowser->setEnabled(false);
 
     connect(m_placesListBox, &QTreeWidget::itemSelectionChanged, this, &SourceGroup::placesListBox_Change);
-    connect(m_volumeBrowser, &VolumeBrowser::pathShown, this, [this](const QString &path) {
-        m_fileFullpathText->setText(QStringLiteral("Path: ") + path);
-    });
-    connect(m_volumeBrowser, &VolumeBrowser::cannotOpen, this, [this] {
-        Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open."));
-    });
+    connect(m_volumeBrowser, &VolumeBrowser::pathShown, this,
+        [this](const QString &path) { m_fileFullpathText->setText(QStringLiteral("Path: ") + path); });
+    connect(m_volumeBrowser, &VolumeBrowser::cannotOpen, this,
+        [this] { Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open.")); });
     connect(m_volumeBrowser, &VolumeBrowser::listingStarted, this, [this] { setListing(true); });
     connect(m_volumeBrowser, &VolumeBrowser::listingFinished, this, [this] { setListing(false); });
 

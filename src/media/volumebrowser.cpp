@@ -19,13 +19,13 @@ constexpr int kPathColumn = 4;
 } // namespace
 
 VolumeBrowser::VolumeBrowser(QWidget *parent)
-    : ListBox(kColumnCount, parent),
-      m_folderIcon(Pictures::icon(QStringLiteral("folder.png"))),
-      m_documentIcon(Pictures::icon(QStringLiteral("document.png")))
+    : ListBox(kColumnCount, parent)
+    , m_folderIcon(Pictures::icon(QStringLiteral("folder.png")))
+    , m_documentIcon(Pictures::icon(QStringLiteral("document.png")))
 {
     setHasHeading(true);
-    setHeadings({QStringLiteral("File Name "), QStringLiteral("Type"), QStringLiteral("Size"),
-                 QStringLiteral("Date Modified"), QString()});
+    setHeadings({ QStringLiteral("File Name "), QStringLiteral("Type"), QStringLiteral("Size"),
+        QStringLiteral("Date Modified"), QString() });
     // The four shown columns share the whole width; the path column has none.
     setColumnWidths(QStringLiteral("45%,15%,15%,25%"));
     setColumnHidden(kPathColumn, true);
@@ -225,7 +225,7 @@ QStringList VolumeBrowser::selectedPaths() const
 
 QStringList VolumeBrowser::mimeTypes() const
 {
-    return {QStringLiteral("text/uri-list")};
+    return { QStringLiteral("text/uri-list") };
 }
 
 QMimeData *VolumeBrowser::mimeData(const QList<QTreeWidgetItem *> &) const

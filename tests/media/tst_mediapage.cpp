@@ -53,10 +53,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_COMPARE(w->frame->width(), 1000);
     }
-    void cleanupTestCase()
-    {
-        delete m_app;
-    }
+    void cleanupTestCase() { delete m_app; }
 
     void laidOutAfterOpening()
     {
@@ -114,12 +111,14 @@ private Q_SLOTS:
         QVERIFY(!clip.isEmpty());
         QSignalSpy shown(preview(), &PreviewGroup::previewShown);
 
-        const int row = w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("tenth.webm"), QString(), clip});
+        const int row
+            = w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("tenth.webm"), QString(), clip });
         w->trackListbox->setListIndex(row);
         w->filePreview();
         QVERIFY(shown.wait(10000));
         QCOMPARE(preview()->txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 8:5"));
-        QCOMPARE(preview()->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 200 pixels"));
+        QCOMPARE(
+            preview()->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 200 pixels"));
         QCOMPARE(w->aspectRatio, 0.625);
         QCOMPARE(w->MoviePlayer1->size(), QSize(330, 220));
         QVERIFY(w->detailPushButton->isEnabled());

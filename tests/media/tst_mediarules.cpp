@@ -69,14 +69,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QDateTime now(QDate(2024, 5, 10), QTime(9, 30, 0));
         const QDateTime newYear(QDate(2024, 1, 1), QTime(0, 5, 0));
-        QTest::newRow("today") << now << QDateTime(QDate(2024, 5, 10), QTime(0, 0, 1)) << QStringLiteral("Today");
-        QTest::newRow("later today") << now << QDateTime(QDate(2024, 5, 10), QTime(23, 0, 0)) << QStringLiteral("Today");
-        QTest::newRow("yesterday") << now << QDateTime(QDate(2024, 5, 9), QTime(23, 59, 59)) << QStringLiteral("Yesterday");
-        QTest::newRow("new year's eve") << newYear << QDateTime(QDate(2023, 12, 31), QTime(12, 0, 0)) << QStringLiteral("Yesterday");
-        QTest::newRow("two days") << now << QDateTime(QDate(2024, 5, 8), QTime(8, 7, 6)) << QStringLiteral("2024-05-08 08:07:06");
-        QTest::newRow("a year ago") << now << QDateTime(QDate(2023, 5, 10), QTime(9, 30, 0)) << QStringLiteral("2023-05-10 09:30:00");
-        QTest::newRow("a year and a day") << now << QDateTime(QDate(2023, 5, 9), QTime(1, 2, 3)) << QStringLiteral("2023-05-09 01:02:03");
-        QTest::newRow("tomorrow") << now << QDateTime(QDate(2024, 5, 11), QTime(1, 0, 0)) << QStringLiteral("2024-05-11 01:00:00");
+        QTest::newRow("today") << now << QDateTime(QDate(2024, 5, 10), QTime(0, 0, 1))
+                               << QStringLiteral("Today");
+        QTest::newRow("later today") << now << QDateTime(QDate(2024, 5, 10), QTime(23, 0, 0))
+                                     << QStringLiteral("Today");
+        QTest::newRow("yesterday") << now << QDateTime(QDate(2024, 5, 9), QTime(23, 59, 59))
+                                   << QStringLiteral("Yesterday");
+        QTest::newRow("new year's eve")
+            << newYear << QDateTime(QDate(2023, 12, 31), QTime(12, 0, 0)) << QStringLiteral("Yesterday");
+        QTest::newRow("two days") << now << QDateTime(QDate(2024, 5, 8), QTime(8, 7, 6))
+                                  << QStringLiteral("2024-05-08 08:07:06");
+        QTest::newRow("a year ago") << now << QDateTime(QDate(2023, 5, 10), QTime(9, 30, 0))
+                                    << QStringLiteral("2023-05-10 09:30:00");
+        QTest::newRow("a year and a day")
+            << now << QDateTime(QDate(2023, 5, 9), QTime(1, 2, 3)) << QStringLiteral("2023-05-09 01:02:03");
+        QTest::newRow("tomorrow") << now << QDateTime(QDate(2024, 5, 11), QTime(1, 0, 0))
+                                  << QStringLiteral("2024-05-11 01:00:00");
         QTest::newRow("unreadable") << now << QDateTime() << QString();
     }
     void dates()
@@ -167,17 +175,17 @@ private Q_SLOTS:
                                   ":leading\n"
                                   "Caf\xc3\xa9 : ok\n";
         const QList<ReportRow> rows = parseMediaReport(report);
-        const QList<ReportRow> expected{
-            {QString(), QStringLiteral("General")},
-            {QStringLiteral("Complete name                            "), QStringLiteral(": /a b/c.avi")},
-            {QStringLiteral("Duration "), QStringLiteral(": 12:30:05.100")},
-            {QString(), QString()},
-            {QString(), QStringLiteral("Video")},
-            {QString(), QStringLiteral(":leading")},
-            {QStringLiteral("Café "), QStringLiteral(": ok")},
+        const QList<ReportRow> expected {
+            { QString(), QStringLiteral("General") },
+            { QStringLiteral("Complete name                            "), QStringLiteral(": /a b/c.avi") },
+            { QStringLiteral("Duration "), QStringLiteral(": 12:30:05.100") },
+            { QString(), QString() },
+            { QString(), QStringLiteral("Video") },
+            { QString(), QStringLiteral(":leading") },
+            { QStringLiteral("Café "), QStringLiteral(": ok") },
         };
         QCOMPARE(rows, expected);
-        QCOMPARE(reportSections(rows), (QStringList{QStringLiteral("General"), QStringLiteral("Video")}));
+        QCOMPARE(reportSections(rows), (QStringList { QStringLiteral("General"), QStringLiteral("Video") }));
         QVERIFY(parseMediaReport(QByteArray()).isEmpty());
         QCOMPARE(parseMediaReport("no end").size(), 1);
         QCOMPARE(parseMediaReport("\n").size(), 1);

@@ -64,10 +64,12 @@ private Q_SLOTS:
         const QList<ReportRow> rows = parseMediaReport(ready.at(0).at(1).toByteArray());
         const QStringList sections = reportSections(rows);
         QVERIFY2(sections.contains(QStringLiteral("General")) && sections.contains(QStringLiteral("Video")),
-                 qPrintable(sections.join(QLatin1Char(','))));
+            qPrintable(sections.join(QLatin1Char(','))));
         bool width = false;
         for (const ReportRow &row : rows)
-            width = width || (row.label.trimmed() == QStringLiteral("Width") && row.value == QStringLiteral(": 320 pixels"));
+            width = width
+                || (row.label.trimmed() == QStringLiteral("Width")
+                    && row.value == QStringLiteral(": 320 pixels"));
         QVERIFY(width);
     }
 
@@ -113,8 +115,7 @@ private Q_SLOTS:
     void newRequestSupersedesRunningOne()
     {
         QTemporaryDir dir;
-        const QString tool = writeScript(
-            dir, QStringLiteral("tool"),
+        const QString tool = writeScript(dir, QStringLiteral("tool"),
             "case \"$1\" in *slow*) sleep 1 ;; esac\nprintf 'report of %s' \"$1\"\n");
         MediaInfoRunner runner;
         runner.setProgram(tool);
@@ -181,8 +182,9 @@ private Q_SLOTS:
         QStringList names;
         for (const FolderEntry &e : entries)
             names << e.name;
-        const QStringList folderOrder = QDir(dir.path()).entryList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+        const QStringList folderOrder
+            = QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
         QCOMPARE(names, folderOrder);
         QCOMPARE(names.size(), 4);
         for (const FolderEntry &e : entries) {

@@ -17,8 +17,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -84,7 +84,7 @@ class TestMediaWidgets : public QObject
 {
     Q_OBJECT
 private:
-    FixedClock m_clock{kNow};
+    FixedClock m_clock { kNow };
     EditPlaylistPage *m_page = nullptr;
     SourceGroup *m_source = nullptr;
     QTemporaryDir m_clips;
@@ -93,10 +93,7 @@ private:
     {
         return QTest::qWaitFor([this] { return !m_source->volumeBrowser()->isListing(); }, 10000);
     }
-    void choosePlace(media::Place place)
-    {
-        m_source->placesListBox()->setListIndex(int(place));
-    }
+    void choosePlace(media::Place place) { m_source->placesListBox()->setListIndex(int(place)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -122,7 +119,8 @@ private Q_SLOTS:
         QStringList rows;
         for (int r = 0; r < places->rowCount(); ++r)
             rows << places->cell(r, 0);
-        QCOMPARE(rows, (QStringList{"Devices", "Desktop", "Documents", "Contents", "Movies", "Pictures", "Music"}));
+        QCOMPARE(rows,
+            (QStringList { "Devices", "Desktop", "Documents", "Contents", "Movies", "Pictures", "Music" }));
         QVERIFY(!places->row(0)->icon(0).isNull());
         QCOMPARE(places->geometry(), QRect(8, 23, 124, 192)); // window 17, 32 in the group at 9, 9
         QCOMPARE(m_source->volumeBrowser()->geometry(), QRect(137, 23, 739, 192));
@@ -157,7 +155,8 @@ private Q_SLOTS:
         const QString folder = m_source->placeFolder(place);
         QVERIFY(folder.startsWith(QDir::homePath() + QLatin1Char('/')));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/Sub folder")));
-        writeFile(folder + QStringLiteral("/clip one.mov"), 5000000, QDateTime(QDate(2024, 5, 10), QTime(8, 0)));
+        writeFile(
+            folder + QStringLiteral("/clip one.mov"), 5000000, QDateTime(QDate(2024, 5, 10), QTime(8, 0)));
         writeFile(folder + QStringLiteral("/b.jpg"), 1024, QDateTime(QDate(2024, 5, 9), QTime(23, 59, 59)));
         writeFile(folder + QStringLiteral("/c.mp3"), 512, QDateTime(QDate(2023, 5, 10), QTime(9, 30, 0)));
         writeFile(folder + QStringLiteral("/.hidden"), 1, kNow);
@@ -172,19 +171,21 @@ private Q_SLOTS:
         QVERIFY(m_source->progressWheel1()->isHidden());
 
         // In the folder's own order, hidden entries left out.
-        QStringList expectedOrder = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+        QStringList expectedOrder
+            = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
         QVERIFY(expectedOrder.size() >= 4);
         const QList<QTreeWidgetItem *> rows = browser->shownRows();
         QCOMPARE(column(rows, 0), expectedOrder);
         QHash<QString, QStringList> cells;
         for (const QTreeWidgetItem *row : rows)
-            cells.insert(row->text(0), {row->text(1), row->text(2), row->text(3), row->text(4)});
-        QCOMPARE(cells.value(QStringLiteral("Sub folder")).mid(0, 2), (QStringList{"Folder", "--"}));
+            cells.insert(row->text(0), { row->text(1), row->text(2), row->text(3), row->text(4) });
+        QCOMPARE(cells.value(QStringLiteral("Sub folder")).mid(0, 2), (QStringList { "Folder", "--" }));
         QCOMPARE(cells.value(QStringLiteral("clip one.mov")),
-                 (QStringList{"Document", "4.76 MB", "Today", folder + QStringLiteral("/clip one.mov")}));
-        QCOMPARE(cells.value(QStringLiteral("b.jpg")).mid(0, 3), (QStringList{"Document", "1 KB", "Yesterday"}));
+            (QStringList { "Document", "4.76 MB", "Today", folder + QStringLiteral("/clip one.mov") }));
+        QCOMPARE(cells.value(QStringLiteral("b.jpg")).mid(0, 3),
+            (QStringList { "Document", "1 KB", "Yesterday" }));
         QCOMPARE(cells.value(QStringLiteral("c.mp3")).mid(0, 3),
-                 (QStringList{"Document", "512 bytes", "2023-05-10 09:30:00"}));
+            (QStringList { "Document", "512 bytes", "2023-05-10 09:30:00" }));
     }
 
     void devicesListsVolumes()
@@ -214,7 +215,7 @@ private Q_SLOTS:
         const QString pathLine = m_source->fileFullpathText()->text();
         choosePlace(media::Place::Music);
         QVERIFY(waitListing());
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Cannot open.")});
+        QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("Cannot open.") });
         QCOMPARE(m_source->volumeBrowser()->topLevelItemCount(), 0);
         QCOMPARE(m_source->fileFullpathText()->text(), pathLine);
         QCOMPARE(m_source->pl(), music);
@@ -231,7 +232,8 @@ private Q_SLOTS:
         choosePlace(media::Place::Desktop);
         QVERIFY(waitListing());
         VolumeBrowser *browser = m_source->volumeBrowser();
-        QTreeWidgetItem *folderRow = browser->findItems(QStringLiteral("Sub folder"), Qt::MatchExactly).value(0);
+        QTreeWidgetItem *folderRow
+            = browser->findItems(QStringLiteral("Sub folder"), Qt::MatchExactly).value(0);
         QVERIFY(folderRow);
         const int folderIndex = browser->shownRows().indexOf(folderRow);
         folderRow->setExpanded(true);
@@ -263,14 +265,14 @@ private Q_SLOTS:
         const QList<QTreeWidgetItem *> rows = browser->shownRows();
         QVERIFY(rows.size() >= 4);
         // Selected from the bottom up; one of them a folder.
-        const QList<int> picks{3, 0, 2};
+        const QList<int> picks { 3, 0, 2 };
         for (int r : picks)
             rows.at(r)->setSelected(true);
         QCOMPARE(browser->ListIndex(), 0);
         std::unique_ptr<QMimeData> data(browser->dragMimeData());
         QVERIFY(data);
         QList<QUrl> expected;
-        for (int r : {0, 2, 3})
+        for (int r : { 0, 2, 3 })
             expected << QUrl::fromLocalFile(rows.at(r)->text(4));
         QCOMPARE(data->urls(), expected);
         QVERIFY(data->urls().at(0).isLocalFile());
@@ -287,16 +289,16 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("fitted");
         QTest::newRow("landscape 16:9") << QStringLiteral("wide.avi") << QSize(320, 180)
                                         << QStringLiteral("Resolution ( W x H ): 320 x 180 pixels")
-                                        << QStringLiteral("Aspect Ratio: 16:9") << QStringLiteral("Aspect Ratio: 16:9")
-                                        << QSize(365, 220);
+                                        << QStringLiteral("Aspect Ratio: 16:9")
+                                        << QStringLiteral("Aspect Ratio: 16:9") << QSize(365, 220);
         QTest::newRow("16:10") << QStringLiteral("tenth.webm") << QSize(320, 200)
                                << QStringLiteral("Resolution ( W x H ): 320 x 200 pixels")
                                << QStringLiteral("Aspect Ratio: 16:10") << QStringLiteral("Aspect Ratio: 8:5")
                                << QSize(330, 220);
         QTest::newRow("portrait") << QStringLiteral("tall.webm") << QSize(180, 320)
                                   << QStringLiteral("Resolution ( W x H ): 180 x 320 pixels")
-                                  << QStringLiteral("Aspect Ratio: Unknown") << QStringLiteral("Aspect Ratio: Unknown")
-                                  << QSize(121, 220);
+                                  << QStringLiteral("Aspect Ratio: Unknown")
+                                  << QStringLiteral("Aspect Ratio: Unknown") << QSize(121, 220);
     }
     void previewOfRealClips()
     {
@@ -330,9 +332,9 @@ private Q_SLOTS:
         // The same clip chosen in the browser.
         VolumeBrowser browser;
         preview.setBrowser(&browser);
-        auto *row = new QTreeWidgetItem(QStringList{name, "Document", "", "", clip});
-        auto *folderRow = new QTreeWidgetItem(QStringList{"f", "Folder", "--", "", m_clips.path()});
-        browser.addTopLevelItems({row, folderRow});
+        auto *row = new QTreeWidgetItem(QStringList { name, "Document", "", "", clip });
+        auto *folderRow = new QTreeWidgetItem(QStringList { "f", "Folder", "--", "", m_clips.path() });
+        browser.addTopLevelItems({ row, folderRow });
         row->setSelected(true);
         QVERIFY(shown.wait(10000));
         QCOMPARE(preview.txtAspectRatio()->text(), fromBrowser);
@@ -427,10 +429,12 @@ private Q_SLOTS:
             const QTreeWidgetItem *row = list->topLevelItem(r);
             if (row->text(0).isEmpty() && !row->text(1).isEmpty())
                 sections << row->text(1);
-            width = width || (row->text(0).trimmed() == QStringLiteral("Width") && row->text(1) == QStringLiteral(": 320 pixels"));
+            width = width
+                || (row->text(0).trimmed() == QStringLiteral("Width")
+                    && row->text(1) == QStringLiteral(": 320 pixels"));
         }
         QVERIFY2(sections.contains(QStringLiteral("General")) && sections.contains(QStringLiteral("Video")),
-                 qPrintable(sections.join(QLatin1Char(','))));
+            qPrintable(sections.join(QLatin1Char(','))));
         QVERIFY(width);
         QVERIFY(window->report().contains(QFileInfo(clip).fileName().toUtf8()));
         QCOMPARE(readWholeFile(window->inTextPath).value(), window->report());
@@ -446,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(request.file.suggestedName, QStringLiteral("Untitled.txt"));
         QCOMPARE(request.file.folder, QDir::homePath() + QStringLiteral("/Documents"));
         QCOMPARE(request.file.filter, QStringLiteral("Text file (*.txt *.TXT)"));
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("File save completed.")});
+        QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("File save completed.") });
         QCOMPARE(readWholeFile(saved).value(), window->report());
 
         // A failed save says so.

@@ -454,7 +454,10 @@ QImage seriesPicture(const std::function<void(QPainter &)> &draw)
 
 // ---- file browser and places pictures ----
 
-void drawBrowserFolder(QPainter &p) { folder(p, QRectF(3, 7, 26, 20)); }
+void drawBrowserFolder(QPainter &p)
+{
+    folder(p, QRectF(3, 7, 26, 20));
+}
 void drawBrowserDocument(QPainter &p)
 {
     page(p, QRectF(7, 3, 18, 26));
@@ -811,11 +814,15 @@ int main(int argc, char **argv)
         const char *name;
         void (*draw)(QPainter &);
     } browserIcons[] = {
-        {"folder.png", drawBrowserFolder},   {"document.png", drawBrowserDocument},
-        {"devices.png", drawPlaceDevices},   {"desktop.png", drawPlaceDesktop},
-        {"documents.png", drawPlaceDocuments}, {"content.png", drawPlaceContents},
-        {"movie.png", drawPlaceMovies},      {"photo.png", drawPlacePictures},
-        {"music.png", drawPlaceMusic},
+        { "folder.png", drawBrowserFolder },
+        { "document.png", drawBrowserDocument },
+        { "devices.png", drawPlaceDevices },
+        { "desktop.png", drawPlaceDesktop },
+        { "documents.png", drawPlaceDocuments },
+        { "content.png", drawPlaceContents },
+        { "movie.png", drawPlaceMovies },
+        { "photo.png", drawPlacePictures },
+        { "music.png", drawPlaceMusic },
     };
     for (const auto &b : browserIcons)
         ok = save(icon(16, b.draw), QString::fromUtf8(b.name)) && ok;
