@@ -7,47 +7,16 @@
 #include "app/shellhooks.h"
 #include "app/window1.h"
 #include "core/clock.h"
-#if __has_include("playlist/sizetext.h")
-#include "playlist/sizetext.h"
-#define MARLOW2_HAVE_SIZETEXT 1
-#endif
+#include "media/mediatexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace marlow2 {
 
 namespace {
-
-#ifndef MARLOW2_HAVE_SIZETEXT
-// The size text of the playlist editor (Window1.sizeCount), until its own arrives.
-QString cut(double x, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    QString text = QString::number(std::trunc(x * scale) / scale, 'f', decimals);
-    if (decimals > 0) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
-QString sizeCount(double bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes, 'f', 0) + QStringLiteral(" bytes");
-    if (bytes < 1048576)
-        return cut(bytes / 1024, 0) + QStringLiteral(" KB");
-    if (bytes < 1073741824)
-        return cut(bytes / 1048576, 2) + QStringLiteral(" MB");
-    return cut(bytes / 1073741824, 4) + QStringLiteral(" GB");
-}
-#endif
 
 const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
 
@@ -228,7 +197,7 @@ void Window1::PagePanel1_Change()
         totalSizeDob = 0;
         for (int i = 0; i < list->rowCount(); ++i)
             totalSizeDob += leadingNumber(list->cell(i, 4));
-        totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(totalSizeDob));
+        totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
     }
     m_app->Event_EnableMenuItems();
 }

@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "core/folders.h"
+#include "media/mediapage.h"
 #include "project/options.h"
 #include "core/secretstore.h"
 #include "ui/anchors.h"
@@ -223,6 +224,7 @@ void Window1::createPages()
 {
     // Each subsystem's page class is created here, in page order, once it exists:
     //     m_playlistPage = new PlaylistPage(this);
+    m_mediaPage = new MediaPage(this);
     createSettingsTabs();
 }
 
@@ -406,9 +408,14 @@ void Window1::deleteTempDatalogFolder()
     folders::removePrivateFolder(folders::datalogFolder());
 }
 
+void Window1::filePreview()
+{
+    m_mediaPage->filePreview();
+}
+
 void Window1::stopmovie()
 {
-    // The preview stops and clears itself here once it exists.
+    m_mediaPage->stopmovie();
 }
 
 void Window1::setMoviePlayerControllerStyle(int style)

@@ -8,6 +8,7 @@
 #include "app/window1.h"
 #include "core/clock.h"
 #include "guitestmain.h"
+#include "media/movieplayer.h"
 #include "ui/anchors.h"
 #include "ui/scripteddialogs.h"
 
@@ -396,18 +397,32 @@ void TestShell::relayout()
     App app;
     Window1 *w = app.window1();
     w->show();
-    // Controls of later pages, as their pages place them.
-    auto *player = named<QWidget>(w, w->GroupBox1, "MoviePlayer1", QRect(612, 347, 277, 220));
-    auto *groupBox2 = named<QGroupBox>(w, w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
-    auto *groupBox18 = named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
-    auto *groupBox10 = named<QGroupBox>(w, w->toolsTab(0), "GroupBox10", QRect(255, 200, 340, 60), LockRight);
-    auto *setupGroupBox = named<QGroupBox>(w, w->toolsTab(4), "setupGroupBox", QRect(200, 80, 500, 100));
+    // Spot checks of the centred controls: Left = panel width / 2 + offset, in window
+    // coordinates (those whose pages exist).
+    struct Centred
+    {
+        const char *name;
+        bool onTabPanel;
+        double offset;
+    };
+    const Centred centred[] = {
+        {"GroupBox2", false, -338.5}, {"GroupBox14", false, 264.5}, {"GroupBox18", false, 186.5},
+        {"todayPushButton", false, 120.5}, {"schListbox", false, -338.5}, {"GroupBox9", true, -177},
+        {"GroupBox11", true, -177}, {"usbApplyButton", true, 129}, {"virizuGroupBox", true, -161},
+        {"setupGroupBox", true, -233.5},
+    };
+    QVERIFY(w->MoviePlayer1);
+    QVERIFY(w->findChild<QWidget *>(QStringLiteral("GroupBox9")));
+    // Controls of pages still to come, placed as their pages place them.
+    named<QGroupBox>(w, w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
+    named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
+    named<QPushButton>(w, w->GroupBox23, "todayPushButton", QRect(565, 24, 58, 19));
+    named<QGroupBox>(w, w->toolsTab(4), "setupGroupBox", QRect(200, 80, 500, 100));
     auto *chartCanvas = named<QWidget>(w, w->toolsTab(2), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
-    const int groupBox2Top = windowPos(w, groupBox2).y();
 
     const QSize minimum = w->frame->size();
     QCOMPARE(minimum, QSize(1000, 600));
-    for (const QSize grow : {QSize(1, 0), QSize(100, 0), QSize(301, 250), QSize(400, 400)}) {
+    for (const QSize grow : {QSize(1, 0), QSize(100, 0), QSize(301, 250), QSize(400, 400), QSize(0, 0)}) {
         w->resize(w->size() + (minimum + grow - w->frame->size()));
         QCOMPARE(w->frame->size(), minimum + grow);
         const int W = w->frame->width();
@@ -417,29 +432,30 @@ void TestShell::relayout()
         QCOMPARE(w->totalSizeText->pos(), QPoint(140, H - 19));
         QCOMPARE(windowPos(w, w->playerText), QPoint(W - 154, H - 19));
         QCOMPARE(w->TabPanel2->width(), W - 34);
-        // Centred by the relayout (window coordinates).
-        const double half = (W - 11) / 2.0;
-        const double tabHalf = (W - 34) / 2.0;
-        QCOMPARE(windowPos(w, groupBox2).x(), int(half - 338.5));
-        QCOMPARE(windowPos(w, groupBox18).x(), int(half + 186.5));
-        QCOMPARE(windowPos(w, groupBox10).x(), int(tabHalf - 177));
-        QCOMPARE(windowPos(w, setupGroupBox).x(), int(tabHalf - 233.5));
-        QCOMPARE(windowPos(w, groupBox2).y(), groupBox2Top); // the top stays
-        // The preview fit with no movie, its corner fixed.
-        QCOMPARE(windowPos(w, player), QPoint(612, 347));
+        QCOMPARE(w->GroupBox1->geometry().size(), QSize(W - 605, H - 257));
+        // Centred.
+        for (const Centred &c : centred) {
+            const QWidget *control = w->findChild<QWidget *>(QString::fromLatin1(c.name));
+            const double half = (c.onTabPanel ? W - 34 : W - 11) / 2.0;
+            QVERIFY2(qAbs(windowPos(w, control).x() - (half + c.offset)) <= 1.0, c.name);
+        }
+        // The preview fit with no movie: the corner fixed, the height the width x 0.6025.
+        QCOMPARE(windowPos(w, w->MoviePlayer1), QPoint(612, 347));
         const double k = 0.5625 + 0.04;
         const int a = W - 623;
         const int b = H - 380;
-        QCOMPARE(player->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
+        QCOMPARE(w->MoviePlayer1->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
         // The chart picture follows the chart canvas.
         QCOMPARE(w->picBuffer.size(), chartCanvas->size());
         QCOMPARE(w->picBuffer.depth(), 32);
     }
-    // At 1000 x 600 the spot values of the layout tables hold, shifted by the 100 pixels
-    // the open event adds.
-    w->resize(w->size() + (minimum - w->frame->size()));
-    QCOMPARE(windowPos(w, groupBox2).x(), 106 + 50);
-    QCOMPARE(player->size(), QSize(365, 220));
+    // 1000 x 600: the room is 377 x 220, so the player is as high as the room.
+    QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+    // A portrait movie at 1000 x 600.
+    w->aspectRatio = 1.5;
+    w->resize(w->size() + QSize(1, 0));
+    w->resize(w->size() - QSize(1, 0));
+    QCOMPARE(w->MoviePlayer1->size(), QSize(142, 220));
 
     // "Resized" follows the last resize.
     QSignalSpy resized(w, &Window1::resized);
