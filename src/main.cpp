@@ -1,10 +1,21 @@
+#include "app/app.h"
+#include "ui/keyringsecretstore.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marlow2"));
     QApplication::setOrganizationName(QStringLiteral("marlow2"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marlow 2"));
-    return 0;
+    int rc;
+    {
+        marlow2::App app;
+        app.start();
+        rc = QApplication::exec();
+        // A password written at close is stored before the program ends.
+        if (app.keyring())
+            app.keyring()->finish(3000);
+    }
+    return rc;
 }

@@ -1,0 +1,289 @@
+#include "app/app.h"
+
+#include "app/aboutbox.h"
+#include "app/choosebox.h"
+#include "app/filetypes.h"
+#include "app/menubar1.h"
+#include "app/window1.h"
+#include "ui/dialogs.h"
+#include "ui/keyringsecretstore.h"
+
+#include <QApplication>
+
+namespace marlow2 {
+
+namespace {
+App *g_app = nullptr;
+}
+
+App::App(QObject *parent)
+    : QObject(parent)
+{
+    Q_ASSERT(!g_app);
+    // The file types every dialog filters by exist before anything else.
+    FileTypes::all();
+    // Remembered passwords live in the desktop keyring (or in memory for this run).
+    m_keyring = installSecretStore(this);
+    // The application object: document defaults (above), the menu bar, the bindings.
+    m_menuBar = new MenuBar1;
+    connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
+    connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
+    g_app = this;
+
+    bind(QStringLiteral("AboutMarlow2"), &App::_AboutMarlow2_Action);
+    bind(QStringLiteral("OpenPRJFile"), &App::_OpenPRJFile_Action);
+    bind(QStringLiteral("SavePRJFile"), &App::_SavePRJFile_Action);
+    bind(QStringLiteral("AddOpenPlaylist"), &App::_AddOpenPlaylist_Action);
+    bind(QStringLiteral("AddNewPlaylist"), &App::_AddNewPlaylist_Action);
+    bind(QStringLiteral("SaveAsPlaylist"), &App::_SaveAsPlaylist_Action);
+    bind(QStringLiteral("SavePlaylist"), &App::_SavePlaylist_Action);
+    bind(QStringLiteral("ToolsUSBUpdate"), &App::_ToolsUSBUpdate_Action);
+    bind(QStringLiteral("ToolsVIRIZUTool"), &App::_ToolsVIRIZUTool_Action);
+    bind(QStringLiteral("ToolsDatalogReader"), &App::_ToolsDatalogReader_Action);
+    bind(QStringLiteral("ToolsIPLocator"), &App::_ToolsIPLocator_Action);
+    bind(QStringLiteral("ToolsZKRemote"), &App::_ToolsZKRemote_Action);
+    bind(QStringLiteral("ToolsOption"), &App::_ToolsOption_Action);
+    bind(QStringLiteral("OpenPlaylist"), &App::_OpenPlaylist_Action);
+    bind(QStringLiteral("NewPRJFile"), &App::_NewPRJFile_Action);
+    bind(QStringLiteral("SaveAsPRJFile"), &App::_SaveAsPRJFile_Action);
+    bind(QStringLiteral("ExportPlaylist"), &App::_ExportPlaylist_Action);
+    bind(QStringLiteral("ExportSchedule"), &App::_ExportSchedule_Action);
+    bind(QStringLiteral("ImportPlaylist"), &App::_ImportPlaylist_Action);
+    bind(QStringLiteral("ImportSchedule"), &App::_ImportSchedule_Action);
+
+    Event_EnableMenuItems();
+}
+
+App::~App()
+{
+    closeWindows();
+    delete m_menuBar.data();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+App *App::instance()
+{
+    return g_app;
+}
+
+void App::closeWindows()
+{
+    delete m_aboutBox.data();
+    delete m_chooseBox.data();
+    delete m_window1.data(); // takes the menu bar with it
+}
+
+void App::start()
+{
+    chooseBox()->Event_Open();
+    Event_Open();
+}
+
+// ---- windows ----
+
+bool App::hasWindow1() const { return !m_window1.isNull(); }
+bool App::hasChooseBox() const { return !m_chooseBox.isNull(); }
+bool App::hasAboutBox() const { return !m_aboutBox.isNull(); }
+MenuBar1 *App::menuBar1() const { return m_menuBar; }
+
+Window1 *App::window1()
+{
+    if (!m_window1) {
+        m_window1 = new Window1(this);
+        connect(m_window1, &Window1::visibilityChanged, this, &App::Event_EnableMenuItems);
+        connect(m_window1->trackListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
+        connect(m_window1->schListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
+        m_window1->Event_Open();
+        Event_EnableMenuItems();
+    }
+    return m_window1;
+}
+
+ChooseBox *App::chooseBox()
+{
+    if (!m_chooseBox)
+        m_chooseBox = new ChooseBox(this);
+    return m_chooseBox;
+}
+
+AboutBox *App::aboutBox()
+{
+    if (!m_aboutBox) {
+        m_aboutBox = new AboutBox(this, m_window1);
+        m_aboutBox->Event_Open();
+    }
+    return m_aboutBox;
+}
+
+// ---- command binding ----
+
+void App::bind(const QString &name, void (App::*handler)())
+{
+    m_commands.insert(name, [this, handler] { (this->*handler)(); });
+    m_commandOrder.append(name);
+}
+
+bool App::runCommand(const QString &name)
+{
+    const auto it = m_commands.constFind(name);
+    if (it == m_commands.constEnd())
+        return false;
+    (*it)();
+    return true;
+}
+
+// ---- events ----
+
+void App::Event_Open()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+}
+
+void App::Event_Close()
+{
+    quit();
+}
+
+void App::Event_EnableMenuItems()
+{
+    MenuBar1 *mb = m_menuBar;
+    if (!mb)
+        return;
+    // Automatic enabling: everything is enabled unless the rule below switches it off.
+    for (const QString &name : mb->itemNames())
+        mb->setItemEnabled(name, true);
+    mb->setMenuEnabled(QStringLiteral("toolsMenu"), true);
+    mb->setMenuEnabled(QStringLiteral("HelpMenu"), true);
+
+    Window1 *w = m_window1;
+    if (!w || !w->isVisible()) {
+        mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
+        mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), false);
+        mb->setMenuEnabled(QStringLiteral("toolsMenu"), false);
+    } else {
+        const int page = w->MainPage();
+        mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), page == 0);
+        mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), page == 1);
+        const bool tracks = w->trackListbox->rowCount() > 0;
+        mb->setItemEnabled(QStringLiteral("SavePlaylist"), tracks);
+        mb->setItemEnabled(QStringLiteral("SaveAsPlaylist"), tracks);
+        const bool tasks = w->schListbox->rowCount() > 0;
+        mb->setItemEnabled(QStringLiteral("SavePRJFile"), tasks);
+        mb->setItemEnabled(QStringLiteral("SaveAsPRJFile"), tasks);
+    }
+    if (w)
+        w->setMoviePlayerControllerStyle(w->MainPage() == 0 ? 2 : 0);
+}
+
+// ---- menu command handlers of the shell ----
+
+void App::_AboutMarlow2_Action()
+{
+    AboutBox *about = aboutBox();
+    about->show();
+    about->raise();
+    about->activateWindow();
+}
+
+void App::showToolsTab(int tab)
+{
+    Window1 *w = window1();
+    w->stopmovie();
+    w->setMainPage(2);
+    if (w->ToolsTab() == tab)
+        w->TabPanel2_Change(); // the tab shown already: its change handling runs all the same
+    else
+        w->setToolsTab(tab);
+    w->moveMarker(345);
+    w->passDeployBool = false;
+}
+
+void App::_ToolsUSBUpdate_Action() { showToolsTab(0); }
+void App::_ToolsVIRIZUTool_Action() { showToolsTab(1); }
+void App::_ToolsDatalogReader_Action() { showToolsTab(2); }
+void App::_ToolsIPLocator_Action() { showToolsTab(3); }
+void App::_ToolsZKRemote_Action() { showToolsTab(4); }
+
+void App::_ToolsOption_Action()
+{
+    Window1 *w = window1();
+    w->stopmovie();
+    runSetupBox();
+    w->passDeployBool = false;
+}
+
+// ---- menu command handlers that run document commands ----
+
+void App::_OpenPRJFile_Action() { PRJOpen(); }
+void App::_SavePRJFile_Action() { PRJSave(); }
+void App::_AddOpenPlaylist_Action() { addPlaylistFile(); }
+void App::_AddNewPlaylist_Action() { newPlaylistOpen(); }
+void App::_SavePlaylist_Action() { PlaylistSave(); }
+void App::_OpenPlaylist_Action() { PlaylistOpen(); }
+
+void App::_SaveAsPlaylist_Action()
+{
+    saveButtonBol = true;
+    PlaylistSaveAs();
+}
+
+void App::_SaveAsPRJFile_Action()
+{
+    prjSavedBool = false;
+    PRJSaveAs();
+}
+
+// ---- documents ----
+
+int App::saveMsgBox(const QString &message, int kind)
+{
+    QString explanation;
+    switch (kind) {
+    case 1:
+        explanation = QStringLiteral("If you don't save, your changes will be lost.");
+        break;
+    case 2:
+        explanation = QStringLiteral("If you don't save, your cannot deploy the contents.");
+        break;
+    case 3:
+        explanation = QStringLiteral("If you don't save, your cannot export the contents.");
+        break;
+    default:
+        break;
+    }
+    QWidget *parent = m_window1 && m_window1->isVisible() ? m_window1.data() : nullptr;
+    if (kind == 1)
+        return Dialogs::instance().saveDontSaveCancel(parent, message, explanation);
+    return Dialogs::instance().saveDontSave(parent, message, explanation);
+}
+
+void App::newPlaylistOpen()
+{
+    Window1 *w = window1();
+    if (w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+        const QString name = w->storePlaylistListbox->cell(0, 0);
+        const int answer = saveMsgBox(
+            QStringLiteral("Do you want to save the changes you made in the playlist \"") + name + QStringLiteral("\" ?"), 1);
+        if (answer == 1) {
+            saveButtonBol = true;
+            PlaylistSaveAs();
+            if (saveButtonBol)
+                return;
+        } else if (answer != 2) {
+            return;
+        }
+    }
+    newPLLProcessing();
+}
+
+// ---- quitting ----
+
+void App::quit()
+{
+    m_quitRequested = true;
+    Q_EMIT quitting();
+    QCoreApplication::quit();
+}
+
+} // namespace marlow2

@@ -1,0 +1,145 @@
+#pragma once
+
+// App: the application object. It holds the state of the two documents (the editor's
+// playlist and the schedule project), the table that binds command names to their
+// handlers, the menu enabling rule, and the windows that exist once (reached through
+// App::instance()->window1() and its siblings, each created on first use).
+//
+// Start-up (main.cpp): QApplication, then App (file types, document defaults, MenuBar1,
+// the twenty command bindings), then App::start() (the player-series chooser, which brings
+// up the main window, reads the options and shows the About box; AutoQuit on), then the
+// event loop.
+//
+// Quitting: the main window's close (after its quit guard) writes the options, removes
+// the temporary folders and quits; the chooser closed while the main window is not
+// visible quits; the last window closed quits (AutoQuit). quit() is the one way out.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace marlow2 {
+
+class AboutBox;
+class ChooseBox;
+class KeyringSecretStore;
+class MenuBar1;
+class Window1;
+
+class App : public QObject
+{
+    Q_OBJECT
+public:
+    explicit App(QObject *parent = nullptr);
+    ~App() override;
+
+    // The one application object (null before it is made and after it is gone).
+    static App *instance();
+
+    // Opens the default window, the player-series chooser, and turns AutoQuit on.
+    void start();
+
+    // ---- windows that exist once, created on first use ----
+    Window1 *window1();
+    ChooseBox *chooseBox();
+    AboutBox *aboutBox();
+    bool hasWindow1() const;
+    bool hasChooseBox() const;
+    bool hasAboutBox() const;
+    MenuBar1 *menuBar1() const;
+    KeyringSecretStore *keyring() const { return m_keyring; }
+
+    // ---- document state ----
+    QString fnpll;                      // playlist file chosen in the playlist Save As dialog
+    QString fprj;                       // current project file
+    bool saveButtonBol = false;         // a requested playlist save is still pending
+    int pn = 0;                         // number of the untitled playlist "newpll<pn>.pll"
+    QString pllHeader = QStringLiteral("newpll1.pll");
+    QString prjHeader = QStringLiteral("newprj.prj");
+    bool prjSavedBool = false;          // the project has no unsaved changes
+    QString prjFullPath;                // path of the project file; empty: none yet
+    QString prjTempHeader = QStringLiteral("newprj.prj");
+    bool doubleClickBool = false;       // the editor's playlist came from the project list
+
+    // ---- command binding ----
+    // The bound command names, in binding order.
+    QStringList commandNames() const { return m_commandOrder; }
+    // Runs the handler bound to name; false when no handler is bound to it.
+    bool runCommand(const QString &name);
+
+    // ---- events ----
+    void Event_Open();
+    void Event_Close();
+    // The menu enabling rule; runs before a menu opens and whenever its inputs change.
+    void Event_EnableMenuItems();
+
+    // ---- menu command handlers ----
+    void _AboutMarlow2_Action();
+    void _OpenPRJFile_Action();
+    void _SavePRJFile_Action();
+    void _AddOpenPlaylist_Action();
+    void _AddNewPlaylist_Action();
+    void _SaveAsPlaylist_Action();
+    void _SavePlaylist_Action();
+    void _ToolsUSBUpdate_Action();
+    void _ToolsVIRIZUTool_Action();
+    void _ToolsDatalogReader_Action();
+    void _ToolsIPLocator_Action();
+    void _ToolsZKRemote_Action();
+    void _ToolsOption_Action();
+    void _OpenPlaylist_Action();
+    void _NewPRJFile_Action();
+    void _SaveAsPRJFile_Action();
+    void _ExportPlaylist_Action();
+    void _ExportSchedule_Action();
+    void _ImportPlaylist_Action();
+    void _ImportSchedule_Action();
+
+    // ---- document commands ----
+    void PlaylistSaveAs();
+    void PRJOpen();
+    void newPlaylistOpen();
+    void PlaylistOpen();
+    // The Save / Don't Save / Cancel prompt; kind 1, 2 or 3 chooses the explanation and
+    // whether Cancel is offered. Returns 1 Save, 2 Don't Save, 3 Cancel.
+    int saveMsgBox(const QString &message, int kind);
+    void newPLLProcessing();
+    void openPLLProcessing();
+    void needSaveMark(const QString &name);
+    void PlaylistSave();
+    void openPRJProcessing();
+    void PRJSaveAs();
+    void newPRJProcessing();
+    void addPlaylistFile();
+    void PRJSave();
+    void doubleClickOpenPLL();
+    // Shows the options dialog modal within the main window and returns when it is closed.
+    void runSetupBox();
+
+    // Ends the application (exit code 0).
+    void quit();
+    bool quitRequested() const { return m_quitRequested; }
+
+Q_SIGNALS:
+    void quitting();
+
+private:
+    void bind(const QString &name, void (App::*handler)());
+    void showToolsTab(int tab);
+    void closeWindows();
+
+    QPointer<MenuBar1> m_menuBar;
+    QPointer<Window1> m_window1;
+    QPointer<ChooseBox> m_chooseBox;
+    QPointer<AboutBox> m_aboutBox;
+    KeyringSecretStore *m_keyring = nullptr;
+    QHash<QString, std::function<void()>> m_commands;
+    QStringList m_commandOrder;
+    bool m_quitRequested = false;
+};
+
+} // namespace marlow2

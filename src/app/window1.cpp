@@ -1,0 +1,418 @@
+#include "app/window1.h"
+
+#include "app/aboutbox.h"
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/menubar1.h"
+#include "core/folders.h"
+#include "ui/anchors.h"
+#include "ui/pictures.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabBar>
+
+namespace marlow2 {
+
+namespace {
+
+constexpr QSize kDesignSize(900, 600);
+
+QFont boldFont(const QWidget *w)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    return f;
+}
+
+QFrame *separator(QFrame::Shape shape)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A group box whose children are placed in window coordinates.
+QGroupBox *groupBox(Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
+{
+    auto *box = new QGroupBox(caption);
+    box->setObjectName(QString::fromUtf8(name));
+    if (!caption.isEmpty())
+        box->setFont(boldFont(box));
+    parent->place(box, windowRect, locks);
+    Anchors::attach(box, windowRect.size(), windowRect.topLeft());
+    return box;
+}
+
+} // namespace
+
+Window1::Window1(App *app, QWidget *parent)
+    : QMainWindow(parent)
+    , m_app(app)
+{
+    setObjectName(QStringLiteral("Window1"));
+    setWindowTitle(QStringLiteral(" "));
+
+    frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+    frame->setPalette(palette);
+    frame->setMinimumSize(kDesignSize);
+    frame->setMaximumSize(32000, 21333);
+    setCentralWidget(frame);
+
+    Toolbar1 = new marlow2::Toolbar1(this);
+    addToolBar(Qt::TopToolBarArea, Toolbar1);
+    connect(Toolbar1, &QToolBar::actionTriggered, this, &Window1::Toolbar1_Action);
+    setMenuBar(app->menuBar1());
+
+    Anchors *anchors = Anchors::attach(frame, kDesignSize);
+    connect(anchors, &Anchors::resizing, this, &Window1::Event_Resizing);
+    connect(anchors, &Anchors::resized, this, &Window1::Event_Resized);
+
+    buildFrame();
+    buildPages();
+    buildSharedLists();
+    createPages();
+
+    connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);
+    connect(TabPanel2, &TabPanel::currentChanged, this, &Window1::TabPanel2_Change);
+    Tmttimeout.setInterval(1000);
+    Tmttimeout.setSingleShot(false);
+
+    resize(minimumSizeHint().expandedTo(QSize(kDesignSize.width(), 0)));
+}
+
+Window1::~Window1() = default;
+
+void Window1::buildFrame()
+{
+    Anchors *a = Anchors::of(frame);
+    PagePanel1 = new PagePanel(5, QRect(6, 8, 889, 568), frame);
+    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+    a->place(PagePanel1, QRect(6, 8, 889, 568), LockAll);
+
+    Separator1 = separator(QFrame::HLine);
+    Separator1->setObjectName(QStringLiteral("Separator1"));
+    a->place(Separator1, QRect(0, 579, 900, 4), LockLeft | LockRight | LockBottom);
+
+    Separator26 = separator(QFrame::VLine);
+    Separator26->setObjectName(QStringLiteral("Separator26"));
+    a->place(Separator26, QRect(132, 585, 4, 12), LockLeft | LockBottom);
+
+    totalSizeText = new QLabel(QStringLiteral("Total Files Size: 0 byte"));
+    totalSizeText->setObjectName(QStringLiteral("totalSizeText"));
+    totalSizeText->setFont(boldFont(totalSizeText));
+    a->place(totalSizeText, QRect(140, 581, 359, 20), LockLeft | LockBottom);
+    totalSizeText->hide();
+
+    Separator18 = separator(QFrame::VLine);
+    Separator18->setObjectName(QStringLiteral("Separator18"));
+    a->place(Separator18, QRect(736, 585, 4, 12), LockRight | LockBottom);
+
+    playerText = new QLabel(QStringLiteral("Player :"));
+    playerText->setObjectName(QStringLiteral("playerText"));
+    playerText->setFont(boldFont(playerText));
+    a->place(playerText, QRect(746, 581, 147, 20), LockRight | LockBottom);
+
+    Canvas1 = new QLabel;
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setPixmap(Pictures::get(QStringLiteral("triangle1.png")));
+    a->place(Canvas1, QRect(212, 0, 16, 10), LockTopLeft);
+    Canvas1->hide();
+}
+
+void Window1::buildPages()
+{
+    // MainPage 0, Edit Playlist
+    Anchors *p0 = Anchors::of(page(0));
+    GroupBox15 = groupBox(p0, "GroupBox15", QStringLiteral("Source"), QRect(9, 9, 883, 223),
+                          LockLeft | LockTop | LockRight);
+    trackGroupBox = groupBox(p0, "trackGroupBox", QStringLiteral("Playlist"), QRect(8, 233, 582, 343),
+                             LockLeft | LockTop | LockBottom);
+    GroupBox1 = groupBox(p0, "GroupBox1", QStringLiteral("Preview"), QRect(597, 233, 295, 343), LockAll);
+
+    // MainPage 1, Schedule
+    Anchors *p1 = Anchors::of(page(1));
+    GroupBox23 = groupBox(p1, "GroupBox23", QString(), QRect(8, 10, 884, 566), LockAll);
+
+    // MainPage 2, Tools
+    Anchors *p2 = Anchors::of(page(2));
+    GroupBox8 = groupBox(p2, "GroupBox8", QString(), QRect(8, 10, 884, 566), LockAll);
+    const QStringList tabs{QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
+                           QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"),
+                           QStringLiteral("ZK Remote")};
+    const QRect tabRect(17, 16, 866, 550);
+    TabPanel2 = new TabPanel(tabs, tabRect, nullptr);
+    TabPanel2->setObjectName(QStringLiteral("TabPanel2"));
+    TabPanel2->tabBar()->setFont(boldFont(TabPanel2));
+    Anchors::of(GroupBox8)->place(TabPanel2, tabRect, LockAll);
+    TabPanel2->syncPages();
+
+    // MainPage 3, player files
+    Anchors *p3 = Anchors::of(page(3));
+    GroupBox12 = groupBox(p3, "GroupBox12", QString(), QRect(8, 10, 884, 566), LockAll);
+
+    // MainPage 4, Deploy
+    Anchors *p4 = Anchors::of(page(4));
+    GroupBox17 = groupBox(p4, "GroupBox17", QString(), QRect(8, 10, 884, 461), LockAll);
+    SelectDirvesGroupBox = groupBox(p4, "SelectDirvesGroupBox", QString(), QRect(8, 476, 652, 73),
+                                    LockLeft | LockRight | LockBottom);
+    GroupBox24 = groupBox(p4, "GroupBox24", QString(), QRect(666, 476, 226, 97), LockRight | LockBottom);
+}
+
+void Window1::buildSharedLists()
+{
+    // The track list: its page places and configures it.
+    trackListbox = new ListBox(10, trackGroupBox);
+    trackListbox->setObjectName(QStringLiteral("trackListbox"));
+    trackListbox->hide();
+
+    // The playlist row: a one-row strip showing the playlist's name.
+    storePlaylistListbox = new ListBox(6);
+    storePlaylistListbox->setObjectName(QStringLiteral("storePlaylistListbox"));
+    storePlaylistListbox->setColumnWidths(QStringLiteral("100%"));
+    storePlaylistListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    storePlaylistListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    storePlaylistListbox->setEnabled(false);
+    Anchors::of(page(0))->place(storePlaylistListbox, QRect(433, 268, 143, 20));
+
+    // The schedule's task list, on the page itself, over the schedule editor's frame.
+    schListbox = new ListBox(6);
+    schListbox->setObjectName(QStringLiteral("schListbox"));
+    schListbox->setHasHeading(true);
+    schListbox->setHeadings({QStringLiteral("Task"), QStringLiteral("Playlist Mode"), QStringLiteral("Start Date"),
+                             QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate")});
+    schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
+    schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
+    Anchors::of(page(1))->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
+    GroupBox14 = groupBox(Anchors::of(page(1)), "GroupBox14", QString(), QRect(709, 259, 86, 310),
+                          LockLeft | LockTop | LockBottom);
+
+    // The command keys: a hidden list on the USB Update tab; eight keys at first.
+    bcCodeStoreListbox = new ListBox(2, toolsTab(0));
+    bcCodeStoreListbox->setObjectName(QStringLiteral("bcCodeStoreListbox"));
+    bcCodeStoreListbox->hide();
+    for (int i = 1; i <= 8; ++i)
+        bcCodeStoreListbox->addRow({QStringLiteral("000%1").arg(i), QString::number(i)});
+
+    deployFileListbox = new ListBox(5, GroupBox17);
+    deployFileListbox->setObjectName(QStringLiteral("deployFileListbox"));
+    deployFileListbox->setHeadings({QStringLiteral("File Name "), QStringLiteral("Size"),
+                                    QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length")});
+    deployFileListbox->hide();
+
+    localPortListbox = new ListBox(5, GroupBox12);
+    localPortListbox->setObjectName(QStringLiteral("localPortListbox"));
+    localPortListbox->hide();
+}
+
+void Window1::createPages()
+{
+    // Each subsystem's page class is created here, in page order, once it exists:
+    //     m_playlistPage = new PlaylistPage(this);
+}
+
+void Window1::moveMarker(int left)
+{
+    Canvas1->move(left, 0);
+}
+
+// ---- events ----
+
+void Window1::Event_Open()
+{
+    out = false;
+    Tmttimeout.stop();
+    pauseBool = false;
+    repeatBool = false;
+    muteBool = false;
+    setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
+    frame->setMinimumWidth(1000);
+    resize(width() + (1000 - frame->width()), height());
+    for (const auto &step : m_openSteps)
+        step();
+    m_app->newPlaylistOpen();
+    createDefaultFolder();
+}
+
+bool Window1::Event_CancelClose()
+{
+    // The questions about unsaved documents come with the quit guard's own work.
+    if (m_app->hasChooseBox())
+        m_app->chooseBox()->closeForQuit();
+    return false;
+}
+
+void Window1::Event_Close()
+{
+    saveDatFile(QStringLiteral("options.dat"));
+    deleteTempFolder();
+    deleteTempDatalogFolder();
+    if (m_app->hasChooseBox())
+        m_app->chooseBox()->closeForQuit();
+    m_app->aboutBox()->close();
+    m_app->quit();
+}
+
+void Window1::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (Event_CancelClose()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    event->accept();
+    Event_Close();
+}
+
+void Window1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    Q_EMIT visibilityChanged(true);
+}
+
+void Window1::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    Q_EMIT visibilityChanged(isVisible());
+}
+
+void Window1::Event_Resizing()
+{
+    allResizing();
+    Q_EMIT resizing();
+}
+
+void Window1::Event_Resized()
+{
+    allResizing();
+    Q_EMIT resized();
+}
+
+void Window1::allResizing()
+{
+    // The preview fit, the centred groups and the chart picture belong to their pages,
+    // which follow resizing() and resized().
+}
+
+// ---- methods ----
+
+void Window1::createDefaultFolder()
+{
+    folders::ensureWorkFolder();
+    prjFolder = folders::prjFolder();
+    contentFolder = folders::contentsFolder();
+    playlistFolder = folders::pllFolder();
+}
+
+void Window1::Win1Activate()
+{
+    ChooseBox *box = m_app->chooseBox();
+    PlayerSeries series = PlayerSeries::None;
+    if (box->kiprabol)
+        series = PlayerSeries::Kipra;
+    else if (box->lurnabol)
+        series = PlayerSeries::Lurna;
+    else if (box->nerkaBol)
+        series = PlayerSeries::Nerka;
+    else if (box->roktaBol)
+        series = PlayerSeries::Rokta;
+    if (series == PlayerSeries::None)
+        return;
+    for (const SeriesRule &rule : m_seriesRules)
+        rule(series);
+}
+
+void Window1::openDatFile(const QString &fileName)
+{
+    Q_UNUSED(fileName);
+    if (contentFolderStr.isEmpty())
+        contentFolderStr = contentFolder;
+}
+
+void Window1::saveDatFile(const QString &fileName)
+{
+    Q_UNUSED(fileName);
+    if (contentFolderStr.isEmpty())
+        contentFolderStr = contentFolder;
+}
+
+void Window1::deleteTempFolder()
+{
+    folders::removePrivateFolder(folders::tempFolder());
+}
+
+void Window1::deleteTempDatalogFolder()
+{
+    folders::removePrivateFolder(folders::datalogFolder());
+}
+
+void Window1::Toolbar1_Action(QAction *item)
+{
+    // The page items show their pages; the toolbar's full rules (prompts, mode flags,
+    // preview and discovery) grow with the pages they serve.
+    const QString name = item->objectName();
+    if (name == QLatin1String("openPlaylistItem")) {
+        m_app->PlaylistOpen();
+        setMainPage(0);
+        moveMarker(212);
+    } else if (name == QLatin1String("editPlaylistItem")) {
+        Toolbar1->openPlaylistItem()->setEnabled(true);
+        Toolbar1->addPlaylistItem()->setEnabled(false);
+        moveMarker(212);
+        setMainPage(0);
+        setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
+        Toolbar1->editPlaylistItem()->setChecked(true);
+    } else if (name == QLatin1String("scheduleItem")) {
+        Toolbar1->openPlaylistItem()->setEnabled(false);
+        Toolbar1->addPlaylistItem()->setEnabled(true);
+        moveMarker(287);
+        setMainPage(1);
+        setWindowTitle(m_app->prjHeader + QStringLiteral(" - Marlow 2"));
+        Toolbar1->scheduleItem()->setChecked(true);
+    } else if (name == QLatin1String("toolsItem")) {
+        Toolbar1->openPlaylistItem()->setEnabled(false);
+        Toolbar1->addPlaylistItem()->setEnabled(false);
+        moveMarker(345);
+        setMainPage(2);
+        Toolbar1->toolsItem()->setChecked(true);
+    }
+}
+
+void Window1::PagePanel1_Change()
+{
+    m_app->Event_EnableMenuItems();
+}
+
+void Window1::TabPanel2_Change()
+{
+    Toolbar1->toolsItem()->setChecked(true);
+    Toolbar1->openPlaylistItem()->setEnabled(false);
+    Toolbar1->addPlaylistItem()->setEnabled(false);
+}
+
+void Window1::stopmovie()
+{
+    // The preview stops and clears itself here once it exists.
+}
+
+void Window1::setMoviePlayerControllerStyle(int style)
+{
+    if (m_controllerStyle == style)
+        return;
+    m_controllerStyle = style;
+    Q_EMIT moviePlayerControllerStyleChanged(style);
+}
+
+} // namespace marlow2

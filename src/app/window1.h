@@ -1,0 +1,262 @@
+#pragma once
+
+// Window1: the main window, the program's one document window. It is the frame: the
+// toolbar, the page panel PagePanel1 with its five pages, the bottom bar, the menus; and
+// it holds the shared state every subsystem works on: the list boxes that are the data
+// model of the documents, and the window properties below (folders, arrays, flags).
+//
+// Pages (MainPage, the value of PagePanel1): 0 Edit Playlist, 1 Schedule, 2 Tools,
+// 3 player files over FTP, 4 Deploy. The frame builds each page's group boxes (public
+// members named as in the layout); the controls inside a group belong to the subsystem
+// that owns the page. A subsystem's page is a class of its own in its folder, created in
+// Window1::createPages(); its constructor takes the window and fills its groups, placing
+// controls in window coordinates through the group's anchoring:
+//
+//     Anchors::of(w->GroupBox23)->place(todayPushButton, QRect(565, 14, 58, 19));
+//
+// and registers its series rule (addSeriesRule), its open step (addOpenStep) and its part
+// of the relayout (connect to resizing()/resized()).
+//
+// The shared list boxes (trackListbox, storePlaylistListbox, schListbox,
+// bcCodeStoreListbox, deployFileListbox, localPortListbox) exist from the window's
+// creation on, since the shell's rules read them; their owning pages place and configure
+// them. Controls of later pages that the shell's rules touch are pointers (null until
+// their page sets them).
+
+#include "app/toolbar1.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+
+namespace marlow2 {
+
+class App;
+
+// The player series chosen at start-up.
+enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
+
+class Window1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Window1(App *app, QWidget *parent = nullptr);
+    ~Window1() override;
+
+    // ---- frame controls ----
+    QWidget *frame = nullptr;           // the content area; window coordinates are its coordinates
+    class Toolbar1 *Toolbar1 = nullptr;
+    PagePanel *PagePanel1 = nullptr;
+    QFrame *Separator1 = nullptr;
+    QFrame *Separator26 = nullptr;
+    QLabel *totalSizeText = nullptr;
+    QFrame *Separator18 = nullptr;
+    QLabel *playerText = nullptr;
+    QLabel *Canvas1 = nullptr;          // page marker under the pushed toolbar item (hidden)
+    QTimer Tmttimeout;                  // remote-control connect countdown (1000 ms, repeating)
+
+    // ---- page structure ----
+    QWidget *page(int mainPage) const { return PagePanel1->page(mainPage); }
+    // MainPage 0, Edit Playlist
+    QGroupBox *GroupBox15 = nullptr;    // "Source"
+    QGroupBox *trackGroupBox = nullptr; // "Playlist"
+    QGroupBox *GroupBox1 = nullptr;     // "Preview"
+    // MainPage 1, Schedule
+    QGroupBox *GroupBox23 = nullptr;    // frame of the schedule editor
+    QGroupBox *GroupBox14 = nullptr;    // the column of task buttons
+    // MainPage 2, Tools
+    QGroupBox *GroupBox8 = nullptr;
+    TabPanel *TabPanel2 = nullptr;      // ToolsTab 0 USB Update ... 4 ZK Remote
+    QWidget *toolsTab(int tab) const { return TabPanel2->page(tab); }
+    // MainPage 3, player files
+    QGroupBox *GroupBox12 = nullptr;
+    // MainPage 4, Deploy
+    QGroupBox *GroupBox17 = nullptr;
+    QGroupBox *SelectDirvesGroupBox = nullptr;
+    QGroupBox *GroupBox24 = nullptr;
+
+    // ---- shared list boxes ----
+    ListBox *trackListbox = nullptr;         // tracks of the editor's playlist (10 columns)
+    ListBox *storePlaylistListbox = nullptr; // row 0: the editor's playlist
+    ListBox *schListbox = nullptr;           // tasks of the schedule project
+    ListBox *bcCodeStoreListbox = nullptr;   // command keys: code, action (hidden)
+    ListBox *deployFileListbox = nullptr;    // files of a deployment
+    ListBox *localPortListbox = nullptr;     // files to upload to a player
+
+    // ---- controls of later pages that the shell touches (null until their page sets them) ----
+    QLabel *playerLabel = nullptr;           // "Player: Rokta" on ToolsTab 4
+
+    // ---- properties: shell and several subsystems ----
+    bool passDeployBool = false;
+    QString prjFolder, contentFolder, playlistFolder; // set by createDefaultFolder
+    double aspectRatio = 0.5625;
+    QImage picBuffer;
+    QDateTime getDate;
+    bool showBool = false;
+    // project documents and settings
+    QString OprjFdIt;
+    bool errorPRJBool = false;
+    int noOfPllint = 0;
+    int stPllint = 0;
+    bool pllStartUPopenBool = false;
+    QString contentFolderStr;
+    // playlist editor
+    int noOfTrack = 0;
+    QString fd;
+    QString objName, fullPath;
+    double trackSizeDob = 0.0;
+    QString tracksizestr;
+    double totalSizeDob = 0.0;
+    bool addTrackSettingBool = false;
+    bool deleteTrackBool = false;
+    QStringList pllNameArray = QStringList(41);
+    QStringList pllPathArray = QStringList(41);
+    int tk = 0;
+    // playlist file
+    QString pllFdIt;
+    int pllNo = 0;
+    int pLCint = 0;
+    QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    bool errorPLLBool = false;
+    bool deployON = false;
+    // schedule
+    QString timeSelectText;
+    QString DateSQLstr;
+    QString AddOrEdit;
+    int schNoOfTrack = 0;
+    bool hTextBol = false, mTextBol = false, sTextBol = false;
+    // control buttons and command codes
+    QList<QStringList> rs232Array = QList<QStringList>(41, QStringList(3001));
+    QList<int> rs232CountArray = QList<int>(41, 0);
+    int pllBC = 0;
+    int c = 0;
+    QString keyNo;
+    bool keyOFF = false;
+    bool addButtonBool = false;
+    // deployment
+    bool pllOrprjDeployBool = false;
+    int fileNoOfTrack = 0, localFileNoOfTrack = 0;
+    int response = 0;
+    bool cancelCopy = false;
+    QString copyPath, tempCopyPath;
+    // import and export
+    bool exportBool = false, importBool = false;
+    QString copyPathStr;
+    QString fdnew;
+    // media browser and preview
+    QString pl;
+    bool meIfWinOnOff = true;
+    // datalog reader and charts
+    QStringList DateList = QStringList(2);
+    QStringList MacID = QStringList(2);
+    QString FolderAbsPath;
+    int ListControl = 0;
+    QList<QList<int>> RowHighLight = QList<QList<int>>(2, QList<int>(2, 0));
+    int RowIndex = -1;
+    QString csvName;
+    bool chartColorBool = false;
+    QList<int> ramDR = QList<int>(3001, 0), ramDG = QList<int>(3001, 0), ramDB = QList<int>(3001, 0);
+    bool inLogErrorBool = false;
+    // network device tools
+    bool out = false;
+    QString ipN;
+    int Tout = 11;
+    QString inDataStr;
+    QString headed;
+    bool pauseBool = false, repeatBool = false, muteBool = false;
+    QString tempIP1, tempIP2, tempIP3, tempIP4;
+    // player file control
+    QString myPath;
+    QPointer<QWidget> myProgress;
+    QString UnameStr, PwordStr;
+    QString newUnameStr, newPwordStr;
+    int QueueID = 0;
+    QString ListingPathStr;
+    bool ftpModeBool = false;
+    QString tempHost;
+    int tempPort = 21;
+    bool rebootFileBool = false;
+
+    // ---- pages ----
+    int MainPage() const { return PagePanel1->currentIndex(); }
+    void setMainPage(int mainPage) { PagePanel1->setCurrentIndex(mainPage); }
+    int ToolsTab() const { return TabPanel2->currentIndex(); }
+    void setToolsTab(int tab) { TabPanel2->setCurrentIndex(tab); }
+    // Moves the page marker under a toolbar item (212, 287, 345 or 398).
+    void moveMarker(int left);
+
+    // ---- events ----
+    void Event_Open();
+    // The quit guard: true keeps the window open.
+    bool Event_CancelClose();
+    void Event_Close();
+    void Event_Resizing();
+    void Event_Resized();
+    void allResizing();
+
+    // ---- methods ----
+    // Creates the work folder Marlow2 in Documents with PRJ, Contents and PLL.
+    void createDefaultFolder();
+    // Applies the chosen series to the controls that depend on it: runs every series rule.
+    void Win1Activate();
+    using SeriesRule = std::function<void(PlayerSeries)>;
+    void addSeriesRule(SeriesRule rule) { m_seriesRules.push_back(std::move(rule)); }
+    // Steps that pages add to the open event (run after the window was widened).
+    void addOpenStep(std::function<void()> step) { m_openSteps.push_back(std::move(step)); }
+
+    // The options file, read at start-up and written at close.
+    void openDatFile(const QString &fileName);
+    void saveDatFile(const QString &fileName);
+
+    void deleteTempFolder();
+    void deleteTempDatalogFolder();
+
+    // Toolbar and page changes (their handlers grow with the toolbar's own rules).
+    void Toolbar1_Action(QAction *item);
+    void PagePanel1_Change();
+    void TabPanel2_Change();
+
+    // Preview services used by the shell (the preview page provides them).
+    void stopmovie();
+    void setMoviePlayerControllerStyle(int style);
+    int moviePlayerControllerStyle() const { return m_controllerStyle; }
+
+Q_SIGNALS:
+    // The enabling rule set the preview's controller style (2 full controller, 0 none).
+    void moviePlayerControllerStyleChanged(int style);
+    // After each relayout on a resize of the window, and once a resize has ended.
+    void resizing();
+    void resized();
+    // The window was shown or hidden.
+    void visibilityChanged(bool visible);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildFrame();
+    void buildPages();
+    void buildSharedLists();
+    void createPages();
+
+    App *m_app;
+    std::vector<SeriesRule> m_seriesRules;
+    std::vector<std::function<void()>> m_openSteps;
+    int m_controllerStyle = 2;
+    bool m_closing = false;
+    bool m_optionsUnreadable = false;
+};
+
+} // namespace marlow2

@@ -1,0 +1,274 @@
+#include "controls/barcodeini.h"
+
+#include "controls/companionfile.h"
+#include "controls/directtrackcodes.h"
+#include "controls/fieldvalue.h"
+#include "core/bytes.h"
+#include "core/safefile.h"
+
+#include <QFileInfo>
+#include <QStringView>
+
+#include <algorithm>
+#include <charconv>
+
+namespace marlow2 {
+
+namespace {
+
+// Appends text as UTF-8; ASCII, which codes nearly always are, without a temporary.
+void appendUtf8(QByteArray &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *dst = out.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            out.resize(at);
+            out += text.toUtf8();
+            return;
+        }
+        dst[i] = char(c);
+    }
+}
+
+void appendNumber(QByteArray &out, int value)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr - digits);
+}
+
+// Writes the file in two passes over the same codes: first the BC lines, then the code
+// sections, straight into one buffer.
+class BarcodeWriter
+{
+public:
+    explicit BarcodeWriter(qsizetype sizeHint)
+    {
+        m_out.reserve(sizeHint + 64);
+        m_out.append(kBarcodeIniHeader.data(), kBarcodeIniHeader.size());
+        m_out.append("\r\n\r\n[Barcode]\r\n");
+    }
+
+    // Pass 1 (BC lines) or pass 2 (sections) for the listed codes of one track.
+    void addTrack(bool sections, QStringView codesText, int p, int t)
+    {
+        forEachListedCode(codesText, [&](QStringView code) {
+            if (!isValidCode(code))
+                return;
+            if (!sections) {
+                addBcLine(code);
+                return;
+            }
+            m_out.append('[');
+            appendUtf8(m_out, code);
+            m_out.append("]\r\nplaylist=");
+            appendNumber(m_out, p);
+            m_out.append("\r\ntrack=");
+            appendNumber(m_out, t);
+            m_out.append("\r\n");
+        });
+    }
+
+    void addKeys(bool sections, const QList<CommandKey> &keys)
+    {
+        for (const CommandKey &key : keys) {
+            if (!isValidCode(key.code) || !isValidCode(key.action))
+                continue;
+            if (!sections) {
+                addBcLine(key.code);
+                continue;
+            }
+            m_out.append('[');
+            appendUtf8(m_out, key.code);
+            m_out.append("]\r\nrs232key=1\r\naction=");
+            appendUtf8(m_out, key.action.isEmpty() ? QStringView(u"256") : QStringView(key.action));
+            m_out.append("\r\n");
+        }
+    }
+
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    void addBcLine(QStringView code)
+    {
+        m_out.append("BC");
+        appendNumber(m_out, m_n++);
+        m_out.append('=');
+        appendUtf8(m_out, code);
+        m_out.append("\r\n");
+    }
+
+    QByteArray m_out;
+    int m_n = 1;
+};
+
+// About the size of the file for codes texts of textSize characters in all: each code is
+// written twice, with some 40 bytes of keys and numbers.
+qsizetype sizeHint(qsizetype textSize)
+{
+    return textSize * 6;
+}
+
+bool namesPossibleFile(const QString &path)
+{
+    return !path.isEmpty() && isPlainFileName(QFileInfo(path).fileName());
+}
+
+BarcodeWriteStatus writeBarcode(const QString &path, const QByteArray &data, QString *error)
+{
+    if (!namesPossibleFile(path))
+        return BarcodeWriteStatus::NoPath;
+    return writeFileAtomically(path, data, error) ? BarcodeWriteStatus::Written : BarcodeWriteStatus::Failed;
+}
+
+} // namespace
+
+QByteArray barcodeIniData(const QStringList &trackCodes, const QList<CommandKey> &keys)
+{
+    qsizetype textSize = 0;
+    for (const QString &text : trackCodes)
+        textSize += text.size();
+    BarcodeWriter writer(sizeHint(textSize));
+    for (bool sections : {false, true}) {
+        for (int t = 0; t < trackCodes.size(); ++t)
+            writer.addTrack(sections, trackCodes.at(t), 0, t);
+        writer.addKeys(sections, keys);
+    }
+    return writer.take();
+}
+
+QByteArray barcodeIniData(const DirectTrackCodeStore &store, int tk, const QList<CommandKey> &keys)
+{
+    tk = std::clamp(tk, 0, DirectTrackCodeStore::kPlaylists);
+    qsizetype textSize = 0;
+    for (int p = 0; p < tk; ++p) {
+        for (int t = 0; t < store.rs232CountArray(p); ++t)
+            textSize += store.rs232Array(p, t).size();
+    }
+    BarcodeWriter writer(sizeHint(textSize));
+    for (bool sections : {false, true}) {
+        for (int p = 0; p < tk; ++p) {
+            const int count = store.rs232CountArray(p);
+            for (int t = 0; t < count; ++t)
+                writer.addTrack(sections, store.rs232Array(p, t), p, t);
+        }
+        writer.addKeys(sections, keys);
+    }
+    return writer.take();
+}
+
+BarcodeWriteStatus saveBarcodeFile(const QString &path, const QStringList &trackCodes,
+                                   const QList<CommandKey> &keys, QString *error)
+{
+    return writeBarcode(path, barcodeIniData(trackCodes, keys), error);
+}
+
+BarcodeWriteStatus saveBarcodeFile(const QString &path, const DirectTrackCodeStore &store, int tk,
+                                   const QList<CommandKey> &keys, QString *error)
+{
+    return writeBarcode(path, barcodeIniData(store, tk, keys), error);
+}
+
+namespace {
+
+// A code's text: UTF-8, or one character per byte when it is not valid UTF-8.
+QString decodeCode(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return decodeName(bytes.toByteArray());
+    }
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys)
+{
+    store.clear();
+    keys.clear();
+
+    const QByteArrayView all(data);
+    const qsizetype size = all.size();
+
+    // The reading state. Views point into data; the current code is decoded once per
+    // section and only when a track or an action uses it.
+    QByteArrayView currentCode;
+    QString currentCodeText;
+    bool currentDecoded = true;
+    QByteArrayView currentPlaylist;
+    QByteArrayView previousPlaylist("0");
+    QByteArrayView previousTrack("0");
+    QString collected;
+    bool codeSectionSeen = false;
+
+    const auto codeText = [&]() -> const QString & {
+        if (!currentDecoded) {
+            currentCodeText = decodeCode(currentCode);
+            currentDecoded = true;
+        }
+        return currentCodeText;
+    };
+
+    qsizetype pos = 0;
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && all[end] != '\n' && all[end] != '\r')
+            ++end;
+        const QByteArrayView line = all.sliced(pos, end - pos);
+        pos = end;
+        if (pos < size && all[pos] == '\r')
+            ++pos;
+        if (pos < size && all[pos] == '\n')
+            ++pos;
+
+        if (line.isEmpty())
+            continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            // The Barcode section opens the file; every later header is a code's, so a
+            // code "Barcode" reads back too.
+            if (!codeSectionSeen && line == QByteArrayView("[Barcode]"))
+                continue;
+            codeSectionSeen = true;
+            currentCode = line.sliced(1, line.size() - 2);
+            currentDecoded = false;
+        } else if (line.startsWith("playlist=")) {
+            currentPlaylist = line.sliced(9);
+        } else if (line.startsWith("track=")) {
+            const QByteArrayView trackText = line.sliced(6);
+            const qint64 p = fieldValue(currentPlaylist);
+            const qint64 t = fieldValue(trackText);
+            if (!DirectTrackCodeStore::isPlaylistIndex(p) || !DirectTrackCodeStore::isTrackIndex(t))
+                continue; // no place in the store: skipped, never used as an index
+            if (currentPlaylist == previousPlaylist && trackText == previousTrack)
+                collected += codeText();
+            else
+                collected = codeText();
+            collected += u',';
+            previousPlaylist = currentPlaylist;
+            previousTrack = trackText;
+            store.setRs232Array(int(p), int(t), collected);
+            store.setRs232CountArray(int(p), int(t) + 1);
+        } else if (line.startsWith("action=")) {
+            keys.append({codeText(), decodeCode(line.sliced(7))});
+        }
+        // "rs232key=", the header, the BC lines and unknown lines: nothing.
+    }
+}
+
+BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys)
+{
+    const QString found = existingCompanionFile(path);
+    if (found.isEmpty())
+        return BarcodeReadStatus::Missing;
+    const std::optional<QByteArray> data = readWholeFile(found);
+    if (!data)
+        return BarcodeReadStatus::Unreadable;
+    parseBarcodeIni(*data, store, keys);
+    return BarcodeReadStatus::Read;
+}
+
+} // namespace marlow2

@@ -1,0 +1,89 @@
+#pragma once
+
+// The dialogs service: every message box and file dialog of the program goes through
+// Dialogs::instance(), so tests replace it with ScriptedDialogs (scripteddialogs.h), script
+// the answers and read the exact texts shown.
+//
+// Message boxes show their texts as plain text: a text that comes from a file, a server or
+// a player is never read as markup. File dialogs are Qt's own (not the desktop's), so they
+// behave the same everywhere; filters come from FileType::filter() ("Play List Files
+// (*.pll *.PLL)").
+//
+// Two primitives do the work and are what a replacement overrides:
+//   showMessage(parent, MessageRequest) -> index of the pressed button (from 0)
+//   chooseFile(parent, FileMode, FileRequest) -> chosen path, empty when cancelled
+// The other functions are conveniences on top of them. The "sheet" forms open a
+// window-modal dialog and return at once; done runs later with the chosen path ("" when
+// cancelled).
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace marlow2 {
+
+class Dialogs
+{
+public:
+    enum class Icon { None, Information, Caution, Stop, Question };
+    enum class FileMode { Open, Save, Folder };
+
+    struct MessageRequest
+    {
+        QString title;                           // window title; "Marlow 2" when empty
+        QString text;                            // the main text
+        QString informative;                     // the smaller explanation under it
+        Icon icon = Icon::None;
+        QStringList buttons{QStringLiteral("OK")}; // captions, left to right in reading order
+        int defaultButton = 0;                   // index pressed by Return
+        int escapeButton = -1;                   // index pressed by Escape; -1: none
+    };
+
+    struct FileRequest
+    {
+        QString title;          // dialog title
+        QString folder;         // folder shown first
+        QString suggestedName;  // Save: the file name offered
+        QString filter;         // e.g. "Play List Files (*.pll *.PLL)"; empty: all files
+        QString acceptLabel;    // caption of the accept button; empty: the dialog's own
+    };
+
+    virtual ~Dialogs() = default;
+
+    // The service in use (the real dialogs until setInstance replaces them; nullptr
+    // restores them). The caller keeps ownership of what it installs.
+    static Dialogs &instance();
+    static void setInstance(Dialogs *dialogs);
+
+    // ---- primitives ----
+    virtual int showMessage(QWidget *parent, const MessageRequest &request);
+    virtual QString chooseFile(QWidget *parent, FileMode mode, const FileRequest &request);
+    virtual void chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
+                                 std::function<void(const QString &)> done);
+    virtual void beep();
+
+    // ---- conveniences ----
+    // A message with an OK button.
+    void message(QWidget *parent, const QString &text, const QString &informative = {},
+                 Icon icon = Icon::None, const QString &title = {});
+    // Save / Don't Save / Cancel: returns 1 Save, 2 Don't Save, 3 Cancel. Caution icon,
+    // title "Marlow 2"; Save is the default button, Escape means Cancel.
+    int saveDontSaveCancel(QWidget *parent, const QString &text, const QString &informative);
+    // Save / Don't Save, no way out but the two buttons: returns 1 Save, 2 Don't Save
+    // (0 should the box close without a button).
+    int saveDontSave(QWidget *parent, const QString &text, const QString &informative);
+    // A question with two buttons (default "Yes" / "No"); true for the first.
+    bool question(QWidget *parent, const QString &text, const QString &informative = {},
+                  const QString &yes = QStringLiteral("Yes"), const QString &no = QStringLiteral("No"));
+    QString openFile(QWidget *parent, const FileRequest &request) { return chooseFile(parent, FileMode::Open, request); }
+    QString saveFile(QWidget *parent, const FileRequest &request) { return chooseFile(parent, FileMode::Save, request); }
+    QString chooseFolder(QWidget *parent, const FileRequest &request)
+    {
+        return chooseFile(parent, FileMode::Folder, request);
+    }
+};
+
+} // namespace marlow2

@@ -1,0 +1,220 @@
+#include "ui/listbox.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+namespace marlow2 {
+
+namespace {
+constexpr int kTagRole = Qt::UserRole + 1;
+}
+
+ListBox::ListBox(int columnCount, QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(qMax(1, columnCount));
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (!parent.isValid())
+            Q_EMIT rowCountChanged();
+    });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent) {
+        if (!parent.isValid())
+            Q_EMIT rowCountChanged();
+    });
+    connect(model(), &QAbstractItemModel::modelReset, this, &ListBox::rowCountChanged);
+}
+
+ListBox::~ListBox()
+{
+    // The model empties itself after this destructor: no more signals from here.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+QString ListBox::heading(int column) const
+{
+    return headerItem()->text(column);
+}
+
+void ListBox::setHeading(int column, const QString &text)
+{
+    if (column >= 0 && column < columnCount())
+        headerItem()->setText(column, text);
+}
+
+void ListBox::setHeadings(const QStringList &texts)
+{
+    for (int c = 0; c < texts.size(); ++c)
+        setHeading(c, texts.at(c));
+}
+
+void ListBox::setColumnWidths(const QString &spec)
+{
+    m_columnWidths = spec;
+    applyColumnWidths();
+}
+
+void ListBox::applyColumnWidths()
+{
+    if (m_columnWidths.isEmpty())
+        return;
+    const int total = viewport()->width();
+    const QStringList parts = m_columnWidths.split(QLatin1Char(','));
+    QList<int> widths(columnCount(), 0);
+    int used = 0;
+    int stars = 0;
+    for (int c = 0; c < columnCount() && c < parts.size(); ++c) {
+        const QString p = parts.at(c).trimmed();
+        if (p == QLatin1String("*")) {
+            widths[c] = -1;
+            ++stars;
+            continue;
+        }
+        bool ok = false;
+        if (p.endsWith(QLatin1Char('%'))) {
+            const double percent = p.chopped(1).toDouble(&ok);
+            widths[c] = ok ? int(total * percent / 100.0) : 0;
+        } else {
+            widths[c] = p.toInt(&ok);
+            if (!ok)
+                widths[c] = 0;
+        }
+        used += widths[c];
+    }
+    const int rest = qMax(0, total - used);
+    for (int c = 0; c < columnCount(); ++c) {
+        const int w = widths[c] < 0 ? rest / qMax(1, stars) : widths[c];
+        setColumnWidth(c, qMax(0, w));
+    }
+}
+
+void ListBox::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    applyColumnWidths();
+}
+
+int ListBox::addRow(const QStringList &cells)
+{
+    return insertRow(rowCount(), cells);
+}
+
+int ListBox::insertRow(int row, const QStringList &cells)
+{
+    if (row < 0 || row > rowCount())
+        row = rowCount();
+    auto *item = new QTreeWidgetItem;
+    for (int c = 0; c < cells.size() && c < columnCount(); ++c)
+        item->setText(c, cells.at(c));
+    insertTopLevelItem(row, item);
+    return row;
+}
+
+void ListBox::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    delete takeTopLevelItem(row);
+}
+
+void ListBox::deleteAllRows()
+{
+    clear();
+}
+
+bool ListBox::validCell(int row, int column) const
+{
+    return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
+}
+
+QString ListBox::cell(int row, int column) const
+{
+    return validCell(row, column) ? topLevelItem(row)->text(column) : QString();
+}
+
+void ListBox::setCell(int row, int column, const QString &text)
+{
+    if (validCell(row, column))
+        topLevelItem(row)->setText(column, text);
+}
+
+QStringList ListBox::rowCells(int row) const
+{
+    QStringList cells;
+    if (row < 0 || row >= rowCount())
+        return cells;
+    for (int c = 0; c < columnCount(); ++c)
+        cells.append(topLevelItem(row)->text(c));
+    return cells;
+}
+
+QVariant ListBox::cellTag(int row, int column) const
+{
+    return validCell(row, column) ? topLevelItem(row)->data(column, kTagRole) : QVariant();
+}
+
+void ListBox::setCellTag(int row, int column, const QVariant &tag)
+{
+    if (validCell(row, column))
+        topLevelItem(row)->setData(column, kTagRole, tag);
+}
+
+void ListBox::setRowPicture(int row, const QPixmap &picture)
+{
+    if (validCell(row, 0))
+        topLevelItem(row)->setIcon(0, picture.isNull() ? QIcon() : QIcon(picture));
+}
+
+int ListBox::listIndex() const
+{
+    for (int r = 0; r < rowCount(); ++r) {
+        if (topLevelItem(r)->isSelected())
+            return r;
+    }
+    return -1;
+}
+
+void ListBox::setListIndex(int row)
+{
+    clearSelection();
+    if (row < 0 || row >= rowCount())
+        return;
+    setCurrentItem(topLevelItem(row));
+    topLevelItem(row)->setSelected(true);
+}
+
+bool ListBox::selected(int row) const
+{
+    return row >= 0 && row < rowCount() && topLevelItem(row)->isSelected();
+}
+
+void ListBox::setSelected(int row, bool on)
+{
+    if (row >= 0 && row < rowCount())
+        topLevelItem(row)->setSelected(on);
+}
+
+void ListBox::setMultipleSelection(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListBox::setHierarchical(bool on)
+{
+    setRootIsDecorated(on);
+    setItemsExpandable(on);
+}
+
+} // namespace marlow2

@@ -1,0 +1,83 @@
+#pragma once
+
+// ListBox: the program's list control. Its cells hold strings and are the data model of
+// the page that owns the list (tracks, tasks, files to deploy); code reads and writes them
+// by row and column, counted from 0.
+//
+// - Columns: a fixed count (setColumnCount); a column can be hidden (setColumnHidden) and
+//   still holds its cells. Headings are shown only when hasHeading() is true.
+// - Column widths: setColumnWidths("8%,17%,35%,15%,25%") gives each column in turn a share
+//   of the list's width ("n%") or pixels ("n"); "*" shares the rest. Columns beyond the
+//   list get no width. The widths follow the list's size.
+// - Rows: addRow, insertRow, removeRow, deleteAllRows, rowCount. Rows have an optional
+//   picture in front of column 0 (setRowPicture) and each cell a tag (any value, not
+//   shown). Out-of-range rows and columns read as empty and are ignored when written.
+// - Selection: single row by default (setMultipleSelection for more). listIndex() is the
+//   lowest selected row, -1 when none. selected(row) / setSelected(row, on).
+// - Flat list: no tree decorations, unless setHierarchical(true).
+//
+// rowCountChanged() is emitted after rows were added or removed, whatever the cause.
+
+#include <QTreeWidget>
+
+namespace marlow2 {
+
+class ListBox : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit ListBox(int columnCount = 1, QWidget *parent = nullptr);
+    ~ListBox() override;
+
+    // Headings: shown only with hasHeading true (the default is false).
+    bool hasHeading() const { return !isHeaderHidden(); }
+    void setHasHeading(bool on) { setHeaderHidden(!on); }
+    QString heading(int column) const;
+    void setHeading(int column, const QString &text);
+    void setHeadings(const QStringList &texts);
+
+    QString columnWidths() const { return m_columnWidths; }
+    void setColumnWidths(const QString &spec);
+
+    int rowCount() const { return topLevelItemCount(); }
+    // Appends a row with these cells (missing cells are empty); returns its index.
+    int addRow(const QStringList &cells = {});
+    // Inserts a row before row (at the end when row is out of range); returns its index.
+    int insertRow(int row, const QStringList &cells = {});
+    void removeRow(int row);
+    void deleteAllRows();
+
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    QStringList rowCells(int row) const;
+    QVariant cellTag(int row, int column) const;
+    void setCellTag(int row, int column, const QVariant &tag);
+    void setRowPicture(int row, const QPixmap &picture);
+
+    // The lowest selected row, -1 when none is selected.
+    int listIndex() const;
+    // Selects exactly row (none for -1) and makes it current.
+    void setListIndex(int row);
+    bool selected(int row) const;
+    void setSelected(int row, bool on);
+    void setMultipleSelection(bool on);
+
+    bool isHierarchical() const { return rootIsDecorated(); }
+    void setHierarchical(bool on);
+
+    QTreeWidgetItem *row(int index) const { return topLevelItem(index); }
+
+Q_SIGNALS:
+    void rowCountChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyColumnWidths();
+    bool validCell(int row, int column) const;
+
+    QString m_columnWidths;
+};
+
+} // namespace marlow2
