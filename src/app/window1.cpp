@@ -3,6 +3,7 @@
 #include "app/aboutbox.h"
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "playlist/playlistpage.h"
 #include "app/menubar1.h"
 #include "core/folders.h"
 #include "ui/anchors.h"
@@ -215,8 +216,8 @@ void Window1::buildSharedLists()
 
 void Window1::createPages()
 {
-    // Each subsystem's page class is created here, in page order, once it exists:
-    //     m_playlistPage = new PlaylistPage(this);
+    // Each subsystem's page class is created here, in page order, once it exists.
+    m_playlistPage = new PlaylistPage(this, m_app);
 }
 
 void Window1::moveMarker(int left)

@@ -42,6 +42,7 @@ class QLabel;
 namespace marlow2 {
 
 class App;
+class PlaylistPage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -67,6 +68,8 @@ public:
 
     // ---- page structure ----
     QWidget *page(int mainPage) const { return PagePanel1->page(mainPage); }
+    // The playlist editor of MainPage 0 (track list, playlist commands' page side).
+    PlaylistPage *playlistPage() const { return m_playlistPage; }
     // MainPage 0, Edit Playlist
     QGroupBox *GroupBox15 = nullptr;    // "Source"
     QGroupBox *trackGroupBox = nullptr; // "Playlist"
@@ -252,6 +255,7 @@ private:
     void createPages();
 
     App *m_app;
+    PlaylistPage *m_playlistPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
