@@ -46,10 +46,6 @@ struct EditorLinks
     std::function<void(int)> codeTabsTrackRemoved;
     // The "Button definition" button of the start-up panel (the sleep-button dialog).
     std::function<void()> sleepDefPushButton_Action;
-    // The playlist's .bcf companion: written beside a saved playlist (false: not written),
-    // read after an open.
-    std::function<bool(const QString &path)> saveBcfFile;
-    std::function<void(const QString &path)> openBcfFile;
 
     // ---- deployment ----
     // AllListboxListCount: the file counts of the deploy and upload lists.

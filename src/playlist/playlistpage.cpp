@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -30,6 +31,17 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+
+// The page's pictures are compiled into the GUI library; a static library's resources
+// must be registered by hand, outside any namespace.
+static void initPlaylistPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(playlist);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace marlow2 {
 
@@ -132,6 +144,7 @@ ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QStrin
     list->setHasHeading(true);
     if (!widths.isEmpty())
         list->setColumnWidths(widths);
+    list->header()->setSectionResizeMode(QHeaderView::Fixed);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setEnabled(enabled);
@@ -147,6 +160,7 @@ PlaylistPage::PlaylistPage(Window1 *window, App *app)
     , m_w(window)
     , m_app(app)
 {
+    initPlaylistPictures();
     trackListbox = m_w->trackListbox;
     storePlaylistListbox = m_w->storePlaylistListbox;
     buildTrackGroup();

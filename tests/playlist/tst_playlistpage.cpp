@@ -712,6 +712,25 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->shown().isEmpty());
         p->links() = EditorLinks();
     }
+
+    // Renders the page to PNG files for a look by eye, when MARLOW2_SHOT_DIR names a folder.
+    void renderPage()
+    {
+        const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR");
+        if (out.isEmpty())
+            QSKIP("MARLOW2_SHOT_DIR not set");
+        start(Nerka);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-empty.png")));
+        drop({media(QStringLiteral("intro.mpg"), 52428800), media(QStringLiteral("logo.jpg"), 204800),
+              media(QStringLiteral("song.mp3"), 4096), media(QStringLiteral("promo.wmv"), 3145728),
+              media(QStringLiteral("clip.mov"), 1048576), media(QStringLiteral("spot.avi"), 7340032)});
+        unfold();
+        p->trackListbox->setListIndex(1);
+        QTest::qWait(50);
+        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-tracks.png")));
+    }
 };
 
 MARLOW2_GUI_TEST_MAIN(TestPlaylistPage)
