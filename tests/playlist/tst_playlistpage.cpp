@@ -272,6 +272,45 @@ private Q_SLOTS:
         QCOMPARE(p->trackListbox->rowCount(), 3000);
     }
 
+    void commandsWaitWhileADropRuns()
+    {
+        // While a drop shows a refused file's message, the commands that would change the
+        // track list do nothing, and a second drop waits for the first to end.
+        start();
+        struct Reentering : ScriptedDialogs
+        {
+            std::function<void()> during;
+            int showMessage(QWidget *parent, const MessageRequest &request) override
+            {
+                if (during) {
+                    auto run = std::move(during);
+                    during = nullptr;
+                    run();
+                }
+                return ScriptedDialogs::showMessage(parent, request);
+            }
+        };
+        delete m_dialogs;
+        auto *dialogs = new Reentering;
+        m_dialogs = dialogs;
+        const QString late = media(QStringLiteral("late.mpg"));
+        dialogs->during = [&] {
+            QVERIFY(p->busy());
+            m_app->newPlaylistOpen();
+            m_app->PlaylistOpen();
+            p->trackListbox->setListIndex(0);
+            p->deleteTrackProcessing();
+            p->trackListbox_DropObject(urlsOf({late}));
+        };
+        p->trackListbox_DropObject(urlsOf({media(QStringLiteral("a.mpg")), media(QStringLiteral("b c.mpg")),
+                                           media(QStringLiteral("d.mpg"))}));
+        QVERIFY(dialogs->fileDialogTitles().isEmpty());
+        QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll"));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList{"a.mpg", "d.mpg"}));
+        QTRY_COMPARE(column(p->trackListbox, 1), (QStringList{"a.mpg", "d.mpg", "late.mpg"}));
+        QVERIFY(!p->busy());
+    }
+
     void dropThroughTheList()
     {
         // A real drop event on the list's viewport, processed once the drag has ended.
@@ -680,6 +719,12 @@ private Q_SLOTS:
         startUp.setCurrentIndex(2);
         for (const char *action : {"b.pll", "Display ON", "show1.pll", "B.PLL"})
             w->schListbox->addRow({QString(), QString(), QString(), QString(), QString::fromLatin1(action)});
+        // With no start-up entry only the playlists that tasks name are entered.
+        QComboBox none;
+        p->links().startUPplaylistComboBox = &none;
+        p->storeToPllNamePathArray();
+        QCOMPARE(w->tk, 2);
+        p->links().startUPplaylistComboBox = &startUp;
         w->pllNameArray[40] = QStringLiteral("stale");
         p->storeToPllNamePathArray();
         QCOMPARE(w->tk, 3);
