@@ -9,7 +9,6 @@ namespace marlow2 {
 
 // ---- project documents ----
 
-void App::needSaveMark(const QString &) {}
 void App::PRJOpen() {}
 void App::openPRJProcessing() {}
 void App::PRJSave() {}

@@ -243,7 +243,10 @@ private Q_SLOTS:
     void dropOneAtATime()
     {
         start(Kipra);
+        QCOMPARE(drop({media(QStringLiteral("song.mp3"))}).size(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2")); // empty list: no mark
         QCOMPARE(drop({media(QStringLiteral("A.MPG"))}), QStringList());
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2"));
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 1 Track"));
         QVERIFY(p->timesRadioButton->isChecked());
         QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
@@ -350,6 +353,7 @@ private Q_SLOTS:
         // Showing tracks writes nothing, also right after an operator's click that changed
         // nothing.
         QTest::mouseClick(p->nextRadioButton, Qt::LeftButton);
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
         p->trackListbox->setListIndex(0);
         QVERIFY(p->secondsRadioButton->isChecked());
         QCOMPARE(p->timesTextField->text(), QStringLiteral("30"));
@@ -361,11 +365,13 @@ private Q_SLOTS:
         QCOMPARE(p->levelComboBox->currentText(), QStringLiteral("12"));
         p->trackListbox->setListIndex(2);
         QCOMPARE(cells(), before);
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
 
         // Stop with three rows selected: column 6 of those three only.
         selectRows({1, 2, 3});
         QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
         QCOMPARE(column(p->trackListbox, 6), (QStringList{"3", "Stop", "Stop", "Stop"}));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
         QCOMPARE(column(p->trackListbox, 5), column(p->trackListbox, 5)); // untouched below
         QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("12"));
 
@@ -416,6 +422,10 @@ private Q_SLOTS:
               media(QStringLiteral("d.mpg")), media(QStringLiteral("e.mpg"))});
         const auto flags = [this] { return p->storePlaylistListbox->cell(0, 2); };
         QCOMPARE(flags(), QStringLiteral("0"));
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+        QTest::mouseClick(p->startTrackRadioButton, Qt::LeftButton); // selected already
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        QCOMPARE(flags(), QStringLiteral("0"));
         QTest::mouseClick(p->repeatCheckBox, Qt::LeftButton);
         QCOMPARE(flags(), QStringLiteral("64"));
         QTest::mouseClick(p->sleepRadioButton, Qt::LeftButton);
@@ -464,8 +474,10 @@ private Q_SLOTS:
         QTest::keyClick(p->trackListbox, Qt::Key_Return);
         QCOMPARE(column(p->trackListbox, 1), QStringList{"a.mpg"});
         p->trackListbox->setListIndex(0);
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
         QTest::keyClick(p->trackListbox, Qt::Key_Delete);
         QCOMPARE(p->trackListbox->rowCount(), 0);
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 0 Track"));
         QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 0 byte"));
         QVERIFY(!p->infoStaticText1->isHidden());
@@ -652,7 +664,7 @@ private Q_SLOTS:
         QVERIFY(m_app->saveButtonBol);
         QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList{"newpll1.pll", ""}));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
-        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2")); // still marked changed
     }
 
     void openRejectedFile()
