@@ -91,7 +91,8 @@ int main(int argc, char **argv)
         const double open = medianMs(
             rounds, [&] { page->newPLLReset(); }, [&] { page->openPlaylistFile(pll); });
         const bool openOk = page->trackListbox->rowCount() == 3000 && open < 1000;
-        out << "open of a 3000-track playlist: " << open << " ms" << (openOk ? "" : "  (GOAL MISSED)") << '\n';
+        out << "open of a 3000-track playlist: " << open << " ms" << (openOk ? "" : "  (GOAL MISSED)")
+            << '\n';
         pass = dropOk && openOk;
     }
     return pass ? 0 : 1;

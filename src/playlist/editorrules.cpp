@@ -17,14 +17,14 @@ QStringList acceptedExtensions(DropSeries series)
 {
     switch (series) {
     case DropSeries::Kipra:
-        return {QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("avi")};
+        return { QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("avi") };
     case DropSeries::Lurna:
-        return {QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("mp3"), QStringLiteral("avi")};
+        return { QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("mp3"), QStringLiteral("avi") };
     case DropSeries::NerkaRokta:
         break;
     }
-    return {QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("avi"), QStringLiteral("mp4"),
-            QStringLiteral("ts"),  QStringLiteral("wmv"), QStringLiteral("mov")};
+    return { QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("avi"), QStringLiteral("mp4"),
+        QStringLiteral("ts"), QStringLiteral("wmv"), QStringLiteral("mov") };
 }
 
 QString dropExtension(const QString &fileName)
@@ -42,13 +42,14 @@ DropVerdict checkDroppedFile(const QString &fileName, DropSeries series, bool is
             + QStringLiteral(" ) cannot have spaces in the file name.");
         return verdict;
     }
-    const FileNameRule rule = series == DropSeries::NerkaRokta ? FileNameRule::SixteenPlusThree
-                                                               : FileNameRule::EightPlusThree;
+    const FileNameRule rule
+        = series == DropSeries::NerkaRokta ? FileNameRule::SixteenPlusThree : FileNameRule::EightPlusThree;
     verdict.message = projectFileNameError(fileName, rule);
     if (!verdict.message.isEmpty())
         return verdict;
     if (isFolder || !acceptedExtensions(series).contains(verdict.extension)) {
-        verdict.message = QStringLiteral("Player does not support the ( ") + fileName + QStringLiteral(" ) format.");
+        verdict.message
+            = QStringLiteral("Player does not support the ( ") + fileName + QStringLiteral(" ) format.");
         return verdict;
     }
     verdict.accepted = true;

@@ -29,7 +29,7 @@ struct DropVerdict
 {
     bool accepted = false;
     QString extension; // dropExtension of the name
-    QString message;   // the message box text of a refused item
+    QString message; // the message box text of a refused item
 };
 DropVerdict checkDroppedFile(const QString &fileName, DropSeries series, bool isFolder = false);
 

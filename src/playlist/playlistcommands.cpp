@@ -5,8 +5,8 @@
 #include "app/choosebox.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
-#include "playlist/playlistpage.h"
 #include "controls/bcffile.h"
+#include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectrules.h"
 #include "ui/dialogs.h"
@@ -53,8 +53,9 @@ Dialogs::FileRequest playlistDialog(const Window1 *w, const QString &title)
 // A failed write leaves the playlist unsaved and says so.
 void showSaveFailure(Window1 *w, const QString &name, const QString &reason)
 {
-    Dialogs::instance().message(w, QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be saved."),
-                                reason, Dialogs::Icon::Caution);
+    Dialogs::instance().message(w,
+        QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be saved."), reason,
+        Dialogs::Icon::Caution);
 }
 
 } // namespace
@@ -274,8 +275,9 @@ void App::addPlaylistFile()
     if (list) {
         for (int row = 0; row < list->rowCount(); ++row) {
             if (list->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
-                Dialogs::instance().message(w, QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
-                                                   + QStringLiteral(" already exists."));
+                Dialogs::instance().message(w,
+                    QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
+                        + QStringLiteral(" already exists."));
                 return;
             }
         }
@@ -293,7 +295,7 @@ void App::addPlaylistFile()
     if (QWidget *hint = page->links().addPlaylistText)
         hint->hide();
     if (list) {
-        const int row = list->addRow({name, file.absoluteFilePath()});
+        const int row = list->addRow({ name, file.absoluteFilePath() });
         list->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
         list->setListIndex(row);
     }

@@ -109,8 +109,8 @@ void PlaylistPage::openBcfFile(const QString &path)
         trackListbox->setCell(row, 8, codes.at(row));
 }
 
-void PlaylistPage::fillTrackRow(int row, const QString &name, const QString &storedPath,
-                                const pll::TrackLocation &location)
+void PlaylistPage::fillTrackRow(
+    int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location)
 {
     m_w->noOfTrack = trackListbox->rowCount() - 1;
     if (location.missing) {
@@ -151,7 +151,8 @@ void PlaylistPage::openPlaylistFile(const QString &path)
     }
     trackListbox->deleteAllRows();
     storePlaylistListbox->deleteAllRows();
-    const int store = storePlaylistListbox->addRow({result.fileName, result.path, result.data.startUpFlags});
+    const int store
+        = storePlaylistListbox->addRow({ result.fileName, result.path, result.data.startUpFlags });
     storePlaylistListbox->setRowPicture(store, Pictures::get(QStringLiteral("pll.png")));
 
     // The start-up panel from the flags; an unknown value leaves it as the reset left it.
@@ -206,7 +207,8 @@ void PlaylistPage::checkPlaylistError(const QString &path)
     m_w->errorPLLBool = true;
 }
 
-bool PlaylistPage::readPlaylistData(const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy)
+bool PlaylistPage::readPlaylistData(
+    const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy)
 {
     const pll::DeployPlaylistResult result = pll::readPlaylistData(path, m_app->fprj);
     m_w->pllFdIt = result.path.isEmpty() ? path : result.path;
@@ -217,7 +219,7 @@ bool PlaylistPage::readPlaylistData(const QString &path, const std::function<voi
     }
     m_w->trackSizeDob = double(result.size);
     m_w->tracksizestr = sizeCount(m_w->trackSizeDob);
-    for (ListBox *list : {m_w->localPortListbox, m_w->deployFileListbox}) {
+    for (ListBox *list : { m_w->localPortListbox, m_w->deployFileListbox }) {
         const int row = list->rowCount() - 1;
         list->setCell(row, 1, m_w->tracksizestr);
         list->setCell(row, 2, result.modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
@@ -242,20 +244,21 @@ bool PlaylistPage::loadPlaylistData(const QString &path)
         return false;
     }
     tempStorePllListbox->deleteAllRows();
-    tempStorePllListbox->addRow({result.fileName, result.data.startUpFlags, result.data.startTrack,
-                                 result.data.sleepCount});
+    tempStorePllListbox->addRow(
+        { result.fileName, result.data.startUpFlags, result.data.startTrack, result.data.sleepCount });
     tempTrackListbox->deleteAllRows();
     QList<pll::CopyFileEntry> copies;
     for (int row = 0; row < tempCopyFileListbox->rowCount(); ++row)
-        copies.append({tempCopyFileListbox->cell(row, 0), tempCopyFileListbox->cell(row, 1)});
+        copies.append({ tempCopyFileListbox->cell(row, 0), tempCopyFileListbox->cell(row, 1) });
     for (const pll::TrackData &track : result.data.tracks) {
-        tempTrackListbox->addRow({track.name, track.playTime, track.thenAction, track.volume, track.buttons});
+        tempTrackListbox->addRow(
+            { track.name, track.playTime, track.thenAction, track.volume, track.buttons });
         m_w->fullPath = track.path;
     }
     pll::addCopyFiles(copies, result.data.tracks);
     tempCopyFileListbox->deleteAllRows();
     for (const pll::CopyFileEntry &entry : std::as_const(copies))
-        tempCopyFileListbox->addRow({entry.name, entry.path});
+        tempCopyFileListbox->addRow({ entry.name, entry.path });
     m_stagedSleepButtons = result.data.sleepButtons;
     return true;
 }
@@ -292,7 +295,7 @@ void PlaylistPage::storeToPllNamePathArray()
     QList<ProjectPlaylist> playlists;
     if (ListBox *list = m_links.openPlayListBox) {
         for (int row = 0; row < list->rowCount(); ++row)
-            playlists.append({list->cell(row, 0), list->cell(row, 1)});
+            playlists.append({ list->cell(row, 0), list->cell(row, 1) });
     }
     QStringList taskActions;
     for (int row = 0; row < m_w->schListbox->rowCount(); ++row)

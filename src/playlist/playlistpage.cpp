@@ -92,14 +92,14 @@ QFont plainFont(const QWidget *w)
     return f;
 }
 
-template <typename T>
-T *plain(T *w)
+template<typename T> T *plain(T *w)
 {
     w->setFont(plainFont(w));
     return w;
 }
 
-QGroupBox *makeGroup(Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
+QGroupBox *makeGroup(
+    Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
 {
     auto *box = new QGroupBox(caption);
     box->setObjectName(QString::fromUtf8(name));
@@ -137,7 +137,7 @@ NumberField *makeField(Anchors *a, const char *name, const QRect &r, Locks locks
 }
 
 ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QString &widths, const QRect &r,
-                         bool enabled, Locks locks)
+    bool enabled, Locks locks)
 {
     auto *list = new ListBox(columns);
     list->setObjectName(QString::fromUtf8(name));
@@ -216,8 +216,8 @@ void PlaylistPage::buildTrackGroup()
             m_links.playMovie();
     });
 
-    infoStaticText1 = makeText(g, "infoStaticText1", QStringLiteral("Please drag media to here."),
-                               QRect(17, 330, 403, 20));
+    infoStaticText1 = makeText(
+        g, "infoStaticText1", QStringLiteral("Please drag media to here."), QRect(17, 330, 403, 20));
     infoStaticText1->setAlignment(Qt::AlignCenter);
     infoStaticText1->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette hint = infoStaticText1->palette();
@@ -232,10 +232,11 @@ void PlaylistPage::buildTrackGroup()
     connect(upDownList, &PictureControl::mouseExit, this, &PlaylistPage::upDownList_MouseExit);
     connect(upDownList, &PictureControl::mouseUp, this, &PlaylistPage::upDownList_MouseUp);
 
-    GroupBox13 = makeGroup(g, "GroupBox13", QString(), QRect(427, 258, 155, 310), LockLeft | LockTop | LockBottom);
+    GroupBox13
+        = makeGroup(g, "GroupBox13", QString(), QRect(427, 258, 155, 310), LockLeft | LockTop | LockBottom);
     Anchors *s = Anchors::of(GroupBox13);
-    startTrackRadioButton = makeRadio(s, "startTrackRadioButton", QStringLiteral("Start track"),
-                                      QRect(436, 450, 92, 20), LockTopLeft);
+    startTrackRadioButton = makeRadio(
+        s, "startTrackRadioButton", QStringLiteral("Start track"), QRect(436, 450, 92, 20), LockTopLeft);
     startTrackRadioButton->setChecked(true);
     startTrackRadioButton->setEnabled(false);
     startTrackTextField = makeField(s, "startTrackTextField", QRect(524, 452, 46, 20), LockTopLeft);
@@ -244,7 +245,8 @@ void PlaylistPage::buildTrackGroup()
     repeatCheckBox->setObjectName(QStringLiteral("repeatCheckBox"));
     s->place(repeatCheckBox, QRect(436, 537, 72, 20));
     repeatCheckBox->setEnabled(false);
-    sleepRadioButton = makeRadio(s, "sleepRadioButton", QStringLiteral("Sleep"), QRect(436, 482, 100, 20), LockTopLeft);
+    sleepRadioButton
+        = makeRadio(s, "sleepRadioButton", QStringLiteral("Sleep"), QRect(436, 482, 100, 20), LockTopLeft);
     sleepRadioButton->setEnabled(false);
     sleepDefPushButton = plain(new QPushButton(QStringLiteral("Button definition")));
     sleepDefPushButton->setObjectName(QStringLiteral("sleepDefPushButton"));
@@ -268,8 +270,9 @@ void PlaylistPage::buildTrackGroup()
             m_links.sleepDefPushButton_Action();
     });
 
-    TabPanel1 = new TabPanel({QStringLiteral("Play Mode"), QStringLiteral("Button"), QStringLiteral("RS-232")},
-                             QRect(17, 414, 403, 153));
+    TabPanel1
+        = new TabPanel({ QStringLiteral("Play Mode"), QStringLiteral("Button"), QStringLiteral("RS-232") },
+            QRect(17, 414, 403, 153));
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     QFont bold = TabPanel1->font();
     bold.setBold(true);
@@ -285,7 +288,7 @@ void PlaylistPage::buildTrackGroup()
     // default, but not while a text field has the focus.
     m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(0));
     m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(0));
-    for (QShortcut *key : {m_returnKey, m_enterKey}) {
+    for (QShortcut *key : { m_returnKey, m_enterKey }) {
         key->setContext(Qt::WidgetWithChildrenShortcut);
         key->setEnabled(false);
         connect(key, &QShortcut::activated, this, &PlaylistPage::returnPressed);
@@ -296,10 +299,12 @@ void PlaylistPage::buildPlayModeTab()
 {
     Anchors *tab = Anchors::of(TabPanel1->page(0));
 
-    GroupBox5 = makeGroup(tab, "GroupBox5", QStringLiteral("Preset Volume Level "), QRect(26, 518, 385, 43), LockTopLeft);
+    GroupBox5 = makeGroup(
+        tab, "GroupBox5", QStringLiteral("Preset Volume Level "), QRect(26, 518, 385, 43), LockTopLeft);
     Anchors *v = Anchors::of(GroupBox5);
     const Locks rb = Locks(LockRight) | LockBottom;
-    noChangeRadioButton = makeRadio(v, "noChangeRadioButton", QStringLiteral("No Change"), QRect(46, 537, 102, 20), rb);
+    noChangeRadioButton
+        = makeRadio(v, "noChangeRadioButton", QStringLiteral("No Change"), QRect(46, 537, 102, 20), rb);
     noChangeRadioButton->setChecked(true);
     levelRadioButton = makeRadio(v, "levelRadioButton", QStringLiteral("Level"), QRect(281, 537, 66, 20), rb);
     muteRadioButton = makeRadio(v, "muteRadioButton", QStringLiteral("Mute"), QRect(185, 537, 61, 20), rb);
@@ -325,11 +330,14 @@ void PlaylistPage::buildPlayModeTab()
     t->place(trackUpDown, QRect(382, 490, 13, 23));
     trackUpDown->setEnabled(false);
 
-    GroupBox7 = makeGroup(tab, "GroupBox7", QStringLiteral("Play Time"), QRect(26, 443, 183, 75), LockTopLeft);
+    GroupBox7
+        = makeGroup(tab, "GroupBox7", QStringLiteral("Play Time"), QRect(26, 443, 183, 75), LockTopLeft);
     Anchors *p = Anchors::of(GroupBox7);
-    timesRadioButton = makeRadio(p, "timesRadioButton", QStringLiteral("Time(s)"), QRect(46, 465, 75, 20), rb);
+    timesRadioButton
+        = makeRadio(p, "timesRadioButton", QStringLiteral("Time(s)"), QRect(46, 465, 75, 20), rb);
     timesRadioButton->setChecked(true);
-    secondsRadioButton = makeRadio(p, "secondsRadioButton", QStringLiteral("Second(s)"), QRect(46, 490, 85, 20), rb);
+    secondsRadioButton
+        = makeRadio(p, "secondsRadioButton", QStringLiteral("Second(s)"), QRect(46, 490, 85, 20), rb);
     timesTextField = makeField(p, "timesTextField", QRect(144, 477, 44, 22), rb);
     timesUpDown = new UpDownArrows;
     timesUpDown->setObjectName(QStringLiteral("timesUpDown"));
@@ -339,14 +347,14 @@ void PlaylistPage::buildPlayModeTab()
 void PlaylistPage::buildStagingLists()
 {
     Anchors *a = Anchors::of(m_w->GroupBox23);
-    tempStorePllListbox = makeStagingList(a, "tempStorePllListbox", 4, QString(), QRect(20, 218, 54, 57), false,
-                                          LockTopLeft);
+    tempStorePllListbox
+        = makeStagingList(a, "tempStorePllListbox", 4, QString(), QRect(20, 218, 54, 57), false, LockTopLeft);
     tempStorePllListbox->setColumnWidths(QStringLiteral("*,*,*,*"));
-    tempTrackListbox = makeStagingList(a, "tempTrackListbox", 5, QStringLiteral("40%,*,*,*,*"), QRect(20, 74, 61, 45),
-                                       false, LockLeft | LockTop | LockBottom);
+    tempTrackListbox = makeStagingList(a, "tempTrackListbox", 5, QStringLiteral("40%,*,*,*,*"),
+        QRect(20, 74, 61, 45), false, LockLeft | LockTop | LockBottom);
     tempTrackListbox->setMultipleSelection(true);
-    tempCopyFileListbox = makeStagingList(a, "tempCopyFileListbox", 2, QStringLiteral("30%"), QRect(20, 143, 61, 46),
-                                          true, LockTopLeft);
+    tempCopyFileListbox = makeStagingList(
+        a, "tempCopyFileListbox", 2, QStringLiteral("30%"), QRect(20, 143, 61, 46), true, LockTopLeft);
 }
 
 // ---- settings panel (Play Mode) ----
@@ -496,9 +504,9 @@ void PlaylistPage::AddTrackSetting(int column)
             + timesTextField->text();
         break;
     case 6:
-        value = nextRadioButton->isChecked()   ? QStringLiteral("Next")
-            : stopRadioButton->isChecked() ? QStringLiteral("Stop")
-                                           : trackTextField->text();
+        value = nextRadioButton->isChecked() ? QStringLiteral("Next")
+            : stopRadioButton->isChecked()   ? QStringLiteral("Stop")
+                                             : trackTextField->text();
         break;
     case 7:
         value = noChangeRadioButton->isChecked() ? QStringLiteral("NoChange")
@@ -564,7 +572,8 @@ void PlaylistPage::connectStartUp()
             sleepRadioButton_Action();
     });
     connect(repeatCheckBox, &QCheckBox::toggled, this, &PlaylistPage::repeatCheckBox_Action);
-    connect(startTrackTextField, &QLineEdit::textChanged, this, &PlaylistPage::startTrackTextField_TextChange);
+    connect(
+        startTrackTextField, &QLineEdit::textChanged, this, &PlaylistPage::startTrackTextField_TextChange);
     // The operator's own input marks the playlist changed, also a click that changes nothing.
     connect(startTrackRadioButton, &QRadioButton::pressed, this, &PlaylistPage::needSaveMark);
     connect(sleepRadioButton, &QRadioButton::pressed, this, &PlaylistPage::needSaveMark);
@@ -687,8 +696,8 @@ void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString 
 {
     startTrackRadioButton->setEnabled(true);
     startTrackTextField->setEnabled(true);
-    const int row = storePlaylistListbox->addRow({name, path, QStringLiteral("0"), QStringLiteral("1"),
-                                                  QStringLiteral("8")});
+    const int row = storePlaylistListbox->addRow(
+        { name, path, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8") });
     storePlaylistListbox->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
     sleepRadioButton->setEnabled(true);
     select(startTrackRadioButton);
@@ -720,42 +729,44 @@ bool PlaylistPage::isSettingsPanelFolded() const
 
 void PlaylistPage::newPLLReset()
 {
+    // The order matters: the start-up handlers run while no playlist row exists, and the
+    // hint depends on the rows left.
     m_w->addTrackSettingBool = false;
-    m_w->stopmovie();                                     // 1
-    if (m_links.closeMediaInfoWin)                        // 2
+    m_w->stopmovie();
+    if (m_links.closeMediaInfoWin)
         m_links.closeMediaInfoWin();
-    foldSettingsPanel(true);                              // 3 to 5
-    trackListbox->deleteAllRows();                        // 6
-    trackSizeCount();                                     // 7
-    select(timesRadioButton);                             // 8
-    setFieldText(timesTextField, QStringLiteral("1"));    // 9
-    select(nextRadioButton);                              // 10
-    setFieldText(trackTextField, QStringLiteral("1"));    // 11
-    levelComboBox->setCurrentIndex(0);                    // 12
-    select(noChangeRadioButton);                          // 13
-    TrackText->setText(QStringLiteral("Total: 0 Track")); // 14
-    storePlaylistListbox->deleteAllRows();                // 15
-    if (m_links.clearAllPushButton)                       // 16
+    foldSettingsPanel(true);
+    trackListbox->deleteAllRows();
+    trackSizeCount();
+    select(timesRadioButton);
+    setFieldText(timesTextField, QStringLiteral("1"));
+    select(nextRadioButton);
+    setFieldText(trackTextField, QStringLiteral("1"));
+    levelComboBox->setCurrentIndex(0);
+    select(noChangeRadioButton);
+    TrackText->setText(QStringLiteral("Total: 0 Track"));
+    storePlaylistListbox->deleteAllRows();
+    if (m_links.clearAllPushButton)
         m_links.clearAllPushButton->setEnabled(false);
-    startTrackRadioButton->setEnabled(false);             // 17
+    startTrackRadioButton->setEnabled(false);
     select(startTrackRadioButton);
-    startTrackTextField->setEnabled(false);               // 18
+    startTrackTextField->setEnabled(false);
     setFieldText(startTrackTextField, QStringLiteral("1"));
-    repeatCheckBox->setEnabled(false);                    // 19
+    repeatCheckBox->setEnabled(false);
     setRepeat(false);
-    sleepRadioButton->setEnabled(false);                  // 20
-    storePlaylistListbox->deleteAllRows();                // 21
-    m_w->deployFileListbox->deleteAllRows();              // 22
+    sleepRadioButton->setEnabled(false);
+    storePlaylistListbox->deleteAllRows();
+    m_w->deployFileListbox->deleteAllRows();
     m_w->localPortListbox->deleteAllRows();
-    if (m_w->showBool && m_links.pushShowFLButton)        // 23
+    if (m_w->showBool && m_links.pushShowFLButton)
         m_links.pushShowFLButton();
-    if (m_links.resetCodeTabs)                            // 24 to 36
+    if (m_links.resetCodeTabs) // push-button and direct-track tabs
         m_links.resetCodeTabs();
-    m_w->pllNo = 0;                                       // 37
-    m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0)); // 38
-    if (!m_links.volumeBrowserEnabled || m_links.volumeBrowserEnabled()) // 39
+    m_w->pllNo = 0;
+    m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    if (!m_links.volumeBrowserEnabled || m_links.volumeBrowserEnabled())
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
-    if (trackListbox->rowCount() == 0) {                  // 40
+    if (trackListbox->rowCount() == 0) {
         m_w->totalSizeDob = 0;
         m_w->totalSizeText->setText(QStringLiteral("Total Files Size: 0 byte"));
     }
@@ -914,8 +925,8 @@ void PlaylistPage::trackListbox_Change()
     const int row = currentRow();
     const bool current = row >= 0;
     const int rows = trackListbox->rowCount();
-    timesRadioButton->setEnabled(!(current && trackListbox->cell(row, 1).contains(QLatin1String(".jpg"),
-                                                                                  Qt::CaseInsensitive)));
+    timesRadioButton->setEnabled(
+        !(current && trackListbox->cell(row, 1).contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
     removeTrackButton->setEnabled(current);
     removeTrackButton->setDefault(current);
     m_returnKey->setEnabled(current);

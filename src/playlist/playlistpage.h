@@ -63,10 +63,10 @@ public:
     Window1 *window() const { return m_w; }
 
     // ---- controls (names of the layout) ----
-    ListBox *trackListbox = nullptr;         // Window1's, placed and set up here
+    ListBox *trackListbox = nullptr; // Window1's, placed and set up here
     ListBox *storePlaylistListbox = nullptr; // Window1's
-    QLabel *infoStaticText1 = nullptr;       // "Please drag media to here."
-    PictureControl *upDownList = nullptr;    // the settings panel's fold button
+    QLabel *infoStaticText1 = nullptr; // "Please drag media to here."
+    PictureControl *upDownList = nullptr; // the settings panel's fold button
     QGroupBox *GroupBox13 = nullptr;
     QRadioButton *startTrackRadioButton = nullptr;
     NumberField *startTrackTextField = nullptr;
@@ -148,7 +148,8 @@ public:
     // The per-track call goes to addTrackFileToDeploy, which the deploy page provides.
     // False when the file could not be read (after its message): the caller makes the
     // playlist's row a missing-file row.
-    bool readPlaylistData(const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy);
+    bool readPlaylistData(
+        const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy);
     // Export and import: the staging lists from a playlist file, and a playlist file from
     // them. loadPlaylistData reports false (after its message) when nothing was read.
     bool loadPlaylistData(const QString &path);
@@ -188,7 +189,8 @@ private:
     void select(QRadioButton *button);
     void setFieldText(NumberField *field, const QString &text);
     void setRepeat(bool on);
-    void fillTrackRow(int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location);
+    void fillTrackRow(
+        int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location);
 
     // settings panel handlers
     void levelGroupAction(bool level);

@@ -28,7 +28,7 @@ UpDownArrows::UpDownArrows(QWidget *parent)
     , m_down(new QToolButton(this))
 {
     setFocusPolicy(Qt::TabFocus);
-    for (QToolButton *b : {m_up, m_down}) {
+    for (QToolButton *b : { m_up, m_down }) {
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setIconSize(QSize(7, 5));

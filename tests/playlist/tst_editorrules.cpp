@@ -26,7 +26,8 @@ private Q_SLOTS:
         QTest::newRow("just below 1 GB") << 1073741823.0 << QStringLiteral("1023.99 MB");
         QTest::newRow("1 GB") << 1073741824.0 << QStringLiteral("1 GB");
         QTest::newRow("1.5 GB") << 1073741824.0 * 1.5 << QStringLiteral("1.5 GB");
-        QTest::newRow("1.0976 GB not carried") << 1073741824.0 + 100 * 1048576.0 << QStringLiteral("1.0976 GB");
+        QTest::newRow("1.0976 GB not carried")
+            << 1073741824.0 + 100 * 1048576.0 << QStringLiteral("1.0976 GB");
         QTest::newRow("20 GB") << 20.0 * 1073741824.0 << QStringLiteral("20 GB");
     }
     void sizeText()
@@ -63,8 +64,8 @@ private Q_SLOTS:
         QTest::newRow("Kipra mp4") << k << "a.mp4" << false << fmt.arg("a.mp4");
         QTest::newRow("Lurna ts") << l << "a.ts" << false << fmt.arg("a.ts");
         QTest::newRow("Nerka 20 characters") << n << "abcdefghijklmnop.mpg" << false << QString();
-        QTest::newRow("Nerka 21 characters") << n << "abcdefghijklmnopq.mpg" << false
-                                             << len163.arg("abcdefghijklmnopq.mpg");
+        QTest::newRow("Nerka 21 characters")
+            << n << "abcdefghijklmnopq.mpg" << false << len163.arg("abcdefghijklmnopq.mpg");
         QTest::newRow("Rokta ts") << n << "a.ts" << false << QString();
         QTest::newRow("Rokta wmv") << n << "a.wmv" << false << QString();
         QTest::newRow("Rokta mov") << n << "a.mov" << false << QString();
@@ -73,14 +74,15 @@ private Q_SLOTS:
         QTest::newRow("upper-case jpg") << k << "Photo.JPG" << false << QString();
         QTest::newRow("jpeg is not jpg") << n << "a.jpeg" << false << fmt.arg("a.jpeg");
         QTest::newRow("space first") << k << "my clip.avi" << false << spaces.arg("my clip.avi");
-        QTest::newRow("space before length") << k << "a very long name.avi" << false
-                                             << spaces.arg("a very long name.avi");
+        QTest::newRow("space before length")
+            << k << "a very long name.avi" << false << spaces.arg("a very long name.avi");
         QTest::newRow("two dots") << n << "clip.final.mpg" << false << fmt.arg("clip.final.mpg");
         QTest::newRow("no dot") << n << "clip" << false << fmt.arg("clip");
         QTest::newRow("folder named like media") << n << "movies.mpg" << true << fmt.arg("movies.mpg");
         QTest::newRow("13 characters beyond ASCII, Kipra") << k << QString::fromUtf8("überlänge.jpg") << false
                                                            << len83.arg(QString::fromUtf8("überlänge.jpg"));
-        QTest::newRow("12 characters beyond ASCII") << k << QString::fromUtf8("äöüäöüäö.jpg") << false << QString();
+        QTest::newRow("12 characters beyond ASCII")
+            << k << QString::fromUtf8("äöüäöüäö.jpg") << false << QString();
     }
     void drop()
     {
@@ -109,13 +111,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("count"); // countFieldRule
         QTest::addColumn<QString>("track"); // trackFieldRule
-        QTest::newRow("empty") << "" << 3 << "1" << "1";
-        QTest::newRow("0000") << "0000" << 3 << "1" << "1";
-        QTest::newRow("10000") << "10000" << 20000 << "9999" << "9999";
-        QTest::newRow("5 of 3") << "5" << 3 << "5" << "3";
-        QTest::newRow("12 of none") << "12" << 0 << "12" << "12";
-        QTest::newRow("9999 of 9999") << "9999" << 9999 << "9999" << "9999";
-        QTest::newRow("007 of 10") << "007" << 10 << "007" << "007";
+        QTest::newRow("empty") << "" << 3 << "1"
+                               << "1";
+        QTest::newRow("0000") << "0000" << 3 << "1"
+                              << "1";
+        QTest::newRow("10000") << "10000" << 20000 << "9999"
+                               << "9999";
+        QTest::newRow("5 of 3") << "5" << 3 << "5"
+                                << "3";
+        QTest::newRow("12 of none") << "12" << 0 << "12"
+                                    << "12";
+        QTest::newRow("9999 of 9999") << "9999" << 9999 << "9999"
+                                      << "9999";
+        QTest::newRow("007 of 10") << "007" << 10 << "007"
+                                   << "007";
     }
     void fieldRules()
     {

@@ -129,8 +129,8 @@ private Q_SLOTS:
     {
         start();
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
-        QCOMPARE(p->storePlaylistListbox->rowCells(0),
-                 (QStringList{"newpll1.pll", "", "0", "1", "8", ""}));
+        QCOMPARE(
+            p->storePlaylistListbox->rowCells(0), (QStringList { "newpll1.pll", "", "0", "1", "8", "" }));
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 0 Track"));
         QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 0 byte"));
         QCOMPARE(p->TabPanel1->currentIndex(), 0);
@@ -151,13 +151,13 @@ private Q_SLOTS:
 
         // The reset run twice leaves what it leaves once.
         const auto snapshot = [this] {
-            return QStringList{p->TrackText->text(), p->txttTrackSize->text(),
-                               QString::number(p->trackListbox->height()), QString::number(p->upDownList->y()),
-                               p->upDownList->pictureName(), QString::number(p->TabPanel1->isEnabled()),
-                               QString::number(p->startTrackTextField->isEnabled()), p->startTrackTextField->text(),
-                               QString::number(p->storePlaylistListbox->rowCount()),
-                               QString::number(p->levelComboBox->currentIndex()),
-                               QString::number(w->sleepButArray.size() * w->sleepButArray.at(0).size())};
+            return QStringList { p->TrackText->text(), p->txttTrackSize->text(),
+                QString::number(p->trackListbox->height()), QString::number(p->upDownList->y()),
+                p->upDownList->pictureName(), QString::number(p->TabPanel1->isEnabled()),
+                QString::number(p->startTrackTextField->isEnabled()), p->startTrackTextField->text(),
+                QString::number(p->storePlaylistListbox->rowCount()),
+                QString::number(p->levelComboBox->currentIndex()),
+                QString::number(w->sleepButArray.size() * w->sleepButArray.at(0).size()) };
         };
         p->newPLLReset();
         const QStringList once = snapshot();
@@ -177,23 +177,23 @@ private Q_SLOTS:
         const QString len83 = QStringLiteral("The filename ( %1 ) must be in 8+3 character format.");
         const QString len163 = QStringLiteral("The filename ( %1 ) must be in 16+3 character format.");
         const QString spaces = QStringLiteral("The filename ( %1 ) cannot have spaces in the file name.");
-        const QStringList all{"CLIP0001.MPG", "CLIP00001.MPG", "song.mp3", "Photo.JPG", "my clip.avi",
-                              "a.ts", "b.wmv", "c.mov", "d.mp4", "clip.final.mpg", "abcdefghijklmnop.mpg",
-                              "abcdefghijklmnopq.mpg"};
-        QTest::newRow("Kipra") << Kipra << all << QStringList{"CLIP0001.MPG", "Photo.JPG"}
-                               << QStringList{len83.arg("CLIP00001.MPG"), fmt.arg("song.mp3"),
-                                              spaces.arg("my clip.avi"), fmt.arg("a.ts"), fmt.arg("b.wmv"),
-                                              fmt.arg("c.mov"), fmt.arg("d.mp4"), len83.arg("clip.final.mpg"),
-                                              len83.arg("abcdefghijklmnop.mpg"), len83.arg("abcdefghijklmnopq.mpg")};
-        QTest::newRow("Lurna") << Lurna << all << QStringList{"CLIP0001.MPG", "song.mp3", "Photo.JPG"}
-                               << QStringList{len83.arg("CLIP00001.MPG"), spaces.arg("my clip.avi"), fmt.arg("a.ts"),
-                                              fmt.arg("b.wmv"), fmt.arg("c.mov"), fmt.arg("d.mp4"),
-                                              len83.arg("clip.final.mpg"), len83.arg("abcdefghijklmnop.mpg"),
-                                              len83.arg("abcdefghijklmnopq.mpg")};
-        const QStringList nerkaAccepted{"CLIP0001.MPG", "CLIP00001.MPG", "Photo.JPG", "a.ts", "b.wmv", "c.mov",
-                                        "d.mp4", "abcdefghijklmnop.mpg"};
-        const QStringList nerkaMessages{fmt.arg("song.mp3"), spaces.arg("my clip.avi"), fmt.arg("clip.final.mpg"),
-                                        len163.arg("abcdefghijklmnopq.mpg")};
+        const QStringList all { "CLIP0001.MPG", "CLIP00001.MPG", "song.mp3", "Photo.JPG", "my clip.avi",
+            "a.ts", "b.wmv", "c.mov", "d.mp4", "clip.final.mpg", "abcdefghijklmnop.mpg",
+            "abcdefghijklmnopq.mpg" };
+        QTest::newRow("Kipra") << Kipra << all << QStringList { "CLIP0001.MPG", "Photo.JPG" }
+                               << QStringList { len83.arg("CLIP00001.MPG"), fmt.arg("song.mp3"),
+                                      spaces.arg("my clip.avi"), fmt.arg("a.ts"), fmt.arg("b.wmv"),
+                                      fmt.arg("c.mov"), fmt.arg("d.mp4"), len83.arg("clip.final.mpg"),
+                                      len83.arg("abcdefghijklmnop.mpg"), len83.arg("abcdefghijklmnopq.mpg") };
+        QTest::newRow("Lurna") << Lurna << all << QStringList { "CLIP0001.MPG", "song.mp3", "Photo.JPG" }
+                               << QStringList { len83.arg("CLIP00001.MPG"), spaces.arg("my clip.avi"),
+                                      fmt.arg("a.ts"), fmt.arg("b.wmv"), fmt.arg("c.mov"), fmt.arg("d.mp4"),
+                                      len83.arg("clip.final.mpg"), len83.arg("abcdefghijklmnop.mpg"),
+                                      len83.arg("abcdefghijklmnopq.mpg") };
+        const QStringList nerkaAccepted { "CLIP0001.MPG", "CLIP00001.MPG", "Photo.JPG", "a.ts", "b.wmv",
+            "c.mov", "d.mp4", "abcdefghijklmnop.mpg" };
+        const QStringList nerkaMessages { fmt.arg("song.mp3"), spaces.arg("my clip.avi"),
+            fmt.arg("clip.final.mpg"), len163.arg("abcdefghijklmnopq.mpg") };
         QTest::newRow("Nerka") << Nerka << all << nerkaAccepted << nerkaMessages;
         QTest::newRow("Rokta") << Rokta << all << nerkaAccepted << nerkaMessages;
     }
@@ -209,7 +209,7 @@ private Q_SLOTS:
             paths.append(media(name, name.size() * 1000));
         // A folder named like a media file, and the fileless first item of a browser drag.
         QDir(m_media->path()).mkdir(QStringLiteral("movie.mpg"));
-        QList<QUrl> urls{QUrl()};
+        QList<QUrl> urls { QUrl() };
         urls += urlsOf(paths);
         urls.append(QUrl::fromLocalFile(m_media->path() + QStringLiteral("/movie.mpg")));
         m_dialogs->clear();
@@ -227,8 +227,10 @@ private Q_SLOTS:
         // New rows carry their defaults; the panel shows the last accepted file's.
         const int photo = int(accepted.indexOf(QStringLiteral("Photo.JPG")));
         const int clip = int(accepted.indexOf(QStringLiteral("CLIP0001.MPG")));
-        QCOMPARE(p->trackListbox->rowCells(photo).mid(5), (QStringList{"Second5", "Next", "NoChange", "", ""}));
-        QCOMPARE(p->trackListbox->rowCells(clip).mid(5), (QStringList{"Time1", "Next", "NoChange", "", ""}));
+        QCOMPARE(
+            p->trackListbox->rowCells(photo).mid(5), (QStringList { "Second5", "Next", "NoChange", "", "" }));
+        QCOMPARE(
+            p->trackListbox->rowCells(clip).mid(5), (QStringList { "Time1", "Next", "NoChange", "", "" }));
         QCOMPARE(p->trackListbox->cell(clip, 2), QStringLiteral("11 KB"));
         QCOMPARE(p->trackListbox->cell(clip, 4), QStringLiteral("12000"));
         QCOMPARE(p->trackListbox->cell(clip, 3), paths.at(0));
@@ -236,42 +238,43 @@ private Q_SLOTS:
         for (const QString &name : accepted)
             total += name.size() * 1000;
         QCOMPARE(w->totalSizeDob, total);
-        QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: ") + QString::number(int(total) / 1024)
-                                               + QStringLiteral(" KB"));
+        QCOMPARE(p->txttTrackSize->text(),
+            QStringLiteral("Size: ") + QString::number(int(total) / 1024) + QStringLiteral(" KB"));
     }
 
     void dropOneAtATime()
     {
         start(Kipra);
-        QCOMPARE(drop({media(QStringLiteral("song.mp3"))}).size(), 1);
+        QCOMPARE(drop({ media(QStringLiteral("song.mp3")) }).size(), 1);
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2")); // empty list: no mark
-        QCOMPARE(drop({media(QStringLiteral("A.MPG"))}), QStringList());
+        QCOMPARE(drop({ media(QStringLiteral("A.MPG")) }), QStringList());
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2"));
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 1 Track"));
         QVERIFY(p->timesRadioButton->isChecked());
         QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
-        QCOMPARE(drop({media(QStringLiteral("B.JPG"))}), QStringList());
+        QCOMPARE(drop({ media(QStringLiteral("B.JPG")) }), QStringList());
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
         QVERIFY(p->secondsRadioButton->isChecked());
         QCOMPARE(p->timesTextField->text(), QStringLiteral("5"));
         // The same file again is a further row.
-        QCOMPARE(drop({p->trackListbox->cell(0, 3)}), QStringList());
-        QCOMPARE(column(p->trackListbox, 1), (QStringList{"A.MPG", "B.JPG", "A.MPG"}));
+        QCOMPARE(drop({ p->trackListbox->cell(0, 3) }), QStringList());
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "A.MPG", "B.JPG", "A.MPG" }));
     }
 
     void trackLimit()
     {
         start();
         for (int i = 0; i < 2999; ++i)
-            p->trackListbox->addRow({QString::number(i + 1), QStringLiteral("x.mpg"), QString(), QString(),
-                                     QStringLiteral("0")});
-        const QStringList files{media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
-                                media(QStringLiteral("c d.mpg"))};
-        QCOMPARE(drop(files), QStringList{QStringLiteral("Playlist can support a maximum of 3000 tracks.")});
+            p->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("x.mpg"), QString(), QString(),
+                QStringLiteral("0") });
+        const QStringList files { media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c d.mpg")) };
+        QCOMPARE(
+            drop(files), QStringList { QStringLiteral("Playlist can support a maximum of 3000 tracks.") });
         QCOMPARE(p->trackListbox->rowCount(), 3000);
         QCOMPARE(p->trackListbox->cell(2999, 1), QStringLiteral("a.mpg"));
-        QCOMPARE(drop({media(QStringLiteral("e.mpg"))}),
-                 QStringList{QStringLiteral("Playlist can support a maximum of 3000 tracks.")});
+        QCOMPARE(drop({ media(QStringLiteral("e.mpg")) }),
+            QStringList { QStringLiteral("Playlist can support a maximum of 3000 tracks.") });
         QCOMPARE(p->trackListbox->rowCount(), 3000);
     }
 
@@ -303,14 +306,14 @@ private Q_SLOTS:
             m_app->PlaylistOpen();
             p->trackListbox->setListIndex(0);
             p->deleteTrackProcessing();
-            p->trackListbox_DropObject(urlsOf({late}));
+            p->trackListbox_DropObject(urlsOf({ late }));
         };
-        p->trackListbox_DropObject(urlsOf({media(QStringLiteral("a.mpg")), media(QStringLiteral("b c.mpg")),
-                                           media(QStringLiteral("d.mpg"))}));
+        p->trackListbox_DropObject(urlsOf({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b c.mpg")),
+            media(QStringLiteral("d.mpg")) }));
         QVERIFY(dialogs->fileDialogTitles().isEmpty());
         QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll"));
-        QCOMPARE(column(p->trackListbox, 1), (QStringList{"a.mpg", "d.mpg"}));
-        QTRY_COMPARE(column(p->trackListbox, 1), (QStringList{"a.mpg", "d.mpg", "late.mpg"}));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg" }));
+        QTRY_COMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg", "late.mpg" }));
         QVERIFY(!p->busy());
     }
 
@@ -321,7 +324,7 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QMimeData mime;
-        mime.setUrls(urlsOf({media(QStringLiteral("one.mpg")), media(QStringLiteral("two.avi"))}));
+        mime.setUrls(urlsOf({ media(QStringLiteral("one.mpg")), media(QStringLiteral("two.avi")) }));
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(p->trackListbox->viewport(), &enter);
         QVERIFY(enter.isAccepted());
@@ -329,14 +332,14 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(p->trackListbox->viewport(), &event);
         QVERIFY(event.isAccepted());
         QTRY_COMPARE(p->trackListbox->rowCount(), 2);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList{"one.mpg", "two.avi"}));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "one.mpg", "two.avi" }));
     }
 
     void settingsWrittenOnlyByTheOperator()
     {
         start();
-        drop({media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
-              media(QStringLiteral("d.mpg"))});
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
+            media(QStringLiteral("d.mpg")) });
         p->trackListbox->setCell(0, 5, QStringLiteral("Second30"));
         p->trackListbox->setCell(0, 6, QStringLiteral("3"));
         p->trackListbox->setCell(0, 7, QStringLiteral("Mute"));
@@ -368,22 +371,22 @@ private Q_SLOTS:
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
 
         // Stop with three rows selected: column 6 of those three only.
-        selectRows({1, 2, 3});
+        selectRows({ 1, 2, 3 });
         QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
-        QCOMPARE(column(p->trackListbox, 6), (QStringList{"3", "Stop", "Stop", "Stop"}));
+        QCOMPARE(column(p->trackListbox, 6), (QStringList { "3", "Stop", "Stop", "Stop" }));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
         QCOMPARE(column(p->trackListbox, 5), column(p->trackListbox, 5)); // untouched below
         QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("12"));
 
         // A level chosen from the menu goes into column 7 of the selected rows only.
-        selectRows({1, 2});
+        selectRows({ 1, 2 });
         QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
         p->levelComboBox->setCurrentIndex(19);
         Q_EMIT p->levelComboBox->activated(19);
-        QCOMPARE(column(p->trackListbox, 7), (QStringList{"Mute", "20", "20", "NoChange"}));
+        QCOMPARE(column(p->trackListbox, 7), (QStringList { "Mute", "20", "20", "NoChange" }));
 
         // An emptied count field becomes "1" and writes "Time1"; "0" likewise.
-        selectRows({3});
+        selectRows({ 3 });
         QTest::mouseClick(p->timesRadioButton, Qt::LeftButton);
         p->timesTextField->setFocus();
         p->timesTextField->selectAll();
@@ -418,8 +421,8 @@ private Q_SLOTS:
     void startUpMode()
     {
         start();
-        drop({media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
-              media(QStringLiteral("d.mpg")), media(QStringLiteral("e.mpg"))});
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
+            media(QStringLiteral("d.mpg")), media(QStringLiteral("e.mpg")) });
         const auto flags = [this] { return p->storePlaylistListbox->cell(0, 2); };
         QCOMPARE(flags(), QStringLiteral("0"));
         p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
@@ -449,13 +452,13 @@ private Q_SLOTS:
     void removeAndRenumber()
     {
         start();
-        drop({media(QStringLiteral("a.mpg"), 1000), media(QStringLiteral("b.mpg"), 1000),
-              media(QStringLiteral("c.mpg"), 1000)});
-        selectRows({1, 2});
+        drop({ media(QStringLiteral("a.mpg"), 1000), media(QStringLiteral("b.mpg"), 1000),
+            media(QStringLiteral("c.mpg"), 1000) });
+        selectRows({ 1, 2 });
         QVERIFY(p->removeTrackButton->isEnabled());
         QTest::mouseClick(p->removeTrackButton, Qt::LeftButton);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList{"a.mpg", "c.mpg"}));
-        QCOMPARE(column(p->trackListbox, 0), (QStringList{"1", "2"}));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
+        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2" }));
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
         QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 1 KB"));
         QVERIFY(!p->removeTrackButton->isEnabled());
@@ -472,7 +475,7 @@ private Q_SLOTS:
         QCOMPARE(p->trackListbox->rowCount(), 2);
         p->trackListbox->setFocus();
         QTest::keyClick(p->trackListbox, Qt::Key_Return);
-        QCOMPARE(column(p->trackListbox, 1), QStringList{"a.mpg"});
+        QCOMPARE(column(p->trackListbox, 1), QStringList { "a.mpg" });
         p->trackListbox->setListIndex(0);
         p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
         QTest::keyClick(p->trackListbox, Qt::Key_Delete);
@@ -487,16 +490,17 @@ private Q_SLOTS:
     void reorder()
     {
         start();
-        drop({media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg"))});
-        selectRows({2});
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c.mpg")) });
+        selectRows({ 2 });
         p->moveSelectedTracks(0); // dragged above the first row
-        QCOMPARE(column(p->trackListbox, 1), (QStringList{"c.mpg", "a.mpg", "b.mpg"}));
-        QCOMPARE(column(p->trackListbox, 0), (QStringList{"1", "2", "3"}));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "c.mpg", "a.mpg", "b.mpg" }));
+        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
         QCOMPARE(p->currentRow(), 0);
-        selectRows({0, 1});
+        selectRows({ 0, 1 });
         p->moveSelectedTracks(3); // below the last row
-        QCOMPARE(column(p->trackListbox, 1), (QStringList{"b.mpg", "c.mpg", "a.mpg"}));
-        QCOMPARE(column(p->trackListbox, 0), (QStringList{"1", "2", "3"}));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "b.mpg", "c.mpg", "a.mpg" }));
+        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
         QCOMPARE(p->trackListbox->cell(2, 3), m_media->path() + QStringLiteral("/a.mpg"));
     }
 
@@ -530,13 +534,15 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->shown().isEmpty());
 
         // An unsaved playlist with tracks asks; Save then Cancel in the dialog changes nothing.
-        drop({media(QStringLiteral("a.mpg"))});
+        drop({ media(QStringLiteral("a.mpg")) });
         m_dialogs->clear();
         m_dialogs->setNextAnswer(1);
         m_app->newPlaylistOpen();
-        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral(
-                                         "Do you want to save the changes you made in the playlist \"newpll3.pll\" ?")});
-        QCOMPARE(m_dialogs->shown().at(0).informative, QStringLiteral("If you don't save, your changes will be lost."));
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral(
+                "Do you want to save the changes you made in the playlist \"newpll3.pll\" ?") });
+        QCOMPARE(m_dialogs->shown().at(0).informative,
+            QStringLiteral("If you don't save, your changes will be lost."));
         QCOMPARE(m_dialogs->fileDialogTitles().size(), 1);
         QCOMPARE(p->trackListbox->rowCount(), 1);
         QVERIFY(m_app->saveButtonBol);
@@ -553,10 +559,12 @@ private Q_SLOTS:
         QTest::newRow("Lurna 13") << Lurna << "abcdefghi.pll"
                                   << "The filename ( abcdefghi.pll ) must be in 8+3 character format.";
         QTest::newRow("Nerka 20") << Nerka << "abcdefghijklmnop.pll" << QString();
-        QTest::newRow("Nerka 21") << Nerka << "abcdefghijklmnopq.pll"
-                                  << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
-        QTest::newRow("Rokta 21") << Rokta << "abcdefghijklmnopq.pll"
-                                  << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
+        QTest::newRow("Nerka 21")
+            << Nerka << "abcdefghijklmnopq.pll"
+            << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
+        QTest::newRow("Rokta 21")
+            << Rokta << "abcdefghijklmnopq.pll"
+            << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
     }
     void saveAsNameRules()
     {
@@ -564,20 +572,20 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         start(series);
-        drop({media(QStringLiteral("a.mpg"))});
+        drop({ media(QStringLiteral("a.mpg")) });
         const QString path = m_media->path() + QLatin1Char('/') + name;
         m_dialogs->clear();
         m_dialogs->setNextFileName(path);
         m_app->_SaveAsPlaylist_Action();
-        QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message });
         QCOMPARE(QFile::exists(path), message.isEmpty());
         QCOMPARE(m_app->saveButtonBol, !message.isEmpty());
         if (message.isEmpty()) {
-            QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList{name, path}));
+            QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList { name, path }));
             QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
             QCOMPARE(w->windowTitle(), name + QStringLiteral(" - Marlow 2"));
             QVERIFY(QFile::exists(m_media->path() + QLatin1Char('/') + QFileInfo(name).completeBaseName()
-                                  + QStringLiteral(".bcf")));
+                + QStringLiteral(".bcf")));
         } else {
             QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
         }
@@ -587,8 +595,8 @@ private Q_SLOTS:
     {
         // As a new user would: drop three files, give one 10 seconds, save, reopen.
         start();
-        drop({media(QStringLiteral("one.mpg"), 2000), media(QStringLiteral("two.jpg"), 3000),
-              media(QStringLiteral("three.avi"), 4000)});
+        drop({ media(QStringLiteral("one.mpg"), 2000), media(QStringLiteral("two.jpg"), 3000),
+            media(QStringLiteral("three.avi"), 4000) });
         unfold();
         p->trackListbox->setListIndex(1);
         QTest::mouseClick(p->secondsRadioButton, Qt::LeftButton);
@@ -630,7 +638,8 @@ private Q_SLOTS:
         m_app->PlaylistOpen();
         QCOMPARE(m_dialogs->fileDialogTitles().last(), QStringLiteral("Open Play List"));
         QCOMPARE(w->windowTitle(), QStringLiteral("show.pll - Marlow 2"));
-        QCOMPARE(p->storePlaylistListbox->rowCells(0), (QStringList{"show.pll", path, "64", "1", "8", "Yes"}));
+        QCOMPARE(
+            p->storePlaylistListbox->rowCells(0), (QStringList { "show.pll", path, "64", "1", "8", "Yes" }));
         QCOMPARE(p->trackListbox->rowCount(), 3);
         for (int r = 0; r < 3; ++r)
             QCOMPARE(p->trackListbox->rowCells(r), rows.at(r));
@@ -654,7 +663,7 @@ private Q_SLOTS:
     void failedSaveStaysUnsaved()
     {
         start();
-        drop({media(QStringLiteral("a.mpg"))});
+        drop({ media(QStringLiteral("a.mpg")) });
         // A file stands where the folder should be: nothing can be written there.
         const QString blocked = makeFile(m_media->path(), QStringLiteral("notafolder"), 1);
         m_dialogs->clear();
@@ -662,7 +671,7 @@ private Q_SLOTS:
         m_app->_SaveAsPlaylist_Action();
         QCOMPARE(m_dialogs->texts().value(0), QStringLiteral("The playlist ( x.pll ) could not be saved."));
         QVERIFY(m_app->saveButtonBol);
-        QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList{"newpll1.pll", ""}));
+        QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList { "newpll1.pll", "" }));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2")); // still marked changed
     }
@@ -673,7 +682,8 @@ private Q_SLOTS:
         const QString bad = makeFile(m_media->path(), QStringLiteral("bad.pll"), 40);
         m_dialogs->setNextFileName(bad);
         m_app->PlaylistOpen();
-        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("The selected file is not a Marlow 2 playlist file.")});
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
         QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll")); // the same number again
         QVERIFY(!w->errorPLLBool);
     }
@@ -691,7 +701,7 @@ private Q_SLOTS:
         p->links().addPlaylistText = &hint;
         p->links().addPushButton = &add;
 
-        drop({media(QStringLiteral("a.mpg"))});
+        drop({ media(QStringLiteral("a.mpg")) });
         const QString first = m_media->path() + QStringLiteral("/SHOW1.PLL");
         m_dialogs->setNextFileName(first);
         m_app->_SaveAsPlaylist_Action();
@@ -702,8 +712,8 @@ private Q_SLOTS:
         m_dialogs->clear();
         m_dialogs->setNextFileName(first);
         m_app->addPlaylistFile();
-        QCOMPARE(m_dialogs->fileDialogTitles(), QStringList{QStringLiteral("Add Play List")});
-        QCOMPARE(projectList.rowCells(0), (QStringList{"SHOW1.PLL", first}));
+        QCOMPARE(m_dialogs->fileDialogTitles(), QStringList { QStringLiteral("Add Play List") });
+        QCOMPARE(projectList.rowCells(0), (QStringList { "SHOW1.PLL", first }));
         QCOMPARE(startUp.currentText(), QStringLiteral("SHOW1.PLL"));
         QVERIFY(hint.isHidden() && add.isEnabled());
         QCOMPARE(projectList.listIndex(), 0);
@@ -711,26 +721,29 @@ private Q_SLOTS:
         m_dialogs->clear();
         m_dialogs->setNextFileName(other + QStringLiteral("/show1.pll"));
         m_app->addPlaylistFile();
-        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Playlist ( show1.pll ) already exists.")});
+        QCOMPARE(
+            m_dialogs->texts(), QStringList { QStringLiteral("Playlist ( show1.pll ) already exists.") });
         QCOMPARE(projectList.rowCount(), 1);
 
         const QString notPll = makeFile(m_media->path(), QStringLiteral("fake.pll"), 30);
         m_dialogs->clear();
         m_dialogs->setNextFileName(notPll);
         m_app->addPlaylistFile();
-        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("The selected file is not a Marlow 2 playlist file.")});
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
         QVERIFY(!w->errorPLLBool);
         QCOMPARE(projectList.rowCount(), 1);
         QCOMPARE(startUp.count(), 1);
 
         // The arrays: playlists that tasks name, in list order, then the start-up playlist.
-        projectList.addRow({QStringLiteral("B.pll"), QStringLiteral("/x/B.pll")});
-        projectList.addRow({QStringLiteral("C.pll"), QStringLiteral("/x/C.pll")});
+        projectList.addRow({ QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") });
+        projectList.addRow({ QStringLiteral("C.pll"), QStringLiteral("/x/C.pll") });
         startUp.addItem(QStringLiteral("B.pll"));
         startUp.addItem(QStringLiteral("C.pll"));
         startUp.setCurrentIndex(2);
-        for (const char *action : {"b.pll", "Display ON", "show1.pll", "B.PLL"})
-            w->schListbox->addRow({QString(), QString(), QString(), QString(), QString::fromLatin1(action)});
+        for (const char *action : { "b.pll", "Display ON", "show1.pll", "B.PLL" })
+            w->schListbox->addRow(
+                { QString(), QString(), QString(), QString(), QString::fromLatin1(action) });
         // With no start-up entry only the playlists that tasks name are entered.
         QComboBox none;
         p->links().startUPplaylistComboBox = &none;
@@ -740,8 +753,8 @@ private Q_SLOTS:
         w->pllNameArray[40] = QStringLiteral("stale");
         p->storeToPllNamePathArray();
         QCOMPARE(w->tk, 3);
-        QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList{"SHOW1.PLL", "B.pll", "C.pll"}));
-        QCOMPARE(w->pllPathArray.mid(0, 3), (QStringList{first, "/x/B.pll", "/x/C.pll"}));
+        QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "SHOW1.PLL", "B.pll", "C.pll" }));
+        QCOMPARE(w->pllPathArray.mid(0, 3), (QStringList { first, "/x/B.pll", "/x/C.pll" }));
         QCOMPARE(w->pllNameArray.size(), 41);
         QCOMPARE(w->pllNameArray.at(40), QString());
 
@@ -752,7 +765,7 @@ private Q_SLOTS:
         QVERIFY(m_app->doubleClickBool);
         QCOMPARE(w->MainPage(), 0);
         QCOMPARE(p->playlistName(), QStringLiteral("SHOW1.PLL"));
-        drop({media(QStringLiteral("b.mpg"))});
+        drop({ media(QStringLiteral("b.mpg")) });
         p->storePlaylistListbox->setCell(0, 5, QString());
         projectList.setListIndex(1);
         m_dialogs->setNextAnswer(1);
@@ -780,9 +793,9 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(w->grab().save(out + QStringLiteral("/playlist-empty.png")));
-        drop({media(QStringLiteral("intro.mpg"), 52428800), media(QStringLiteral("logo.jpg"), 204800),
-              media(QStringLiteral("song.mp3"), 4096), media(QStringLiteral("promo.wmv"), 3145728),
-              media(QStringLiteral("clip.mov"), 1048576), media(QStringLiteral("spot.avi"), 7340032)});
+        drop({ media(QStringLiteral("intro.mpg"), 52428800), media(QStringLiteral("logo.jpg"), 204800),
+            media(QStringLiteral("song.mp3"), 4096), media(QStringLiteral("promo.wmv"), 3145728),
+            media(QStringLiteral("clip.mov"), 1048576), media(QStringLiteral("spot.avi"), 7340032) });
         unfold();
         p->trackListbox->setListIndex(1);
         QTest::qWait(50);
