@@ -256,6 +256,11 @@ private Q_SLOTS:
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
         QVERIFY(p->secondsRadioButton->isChecked());
         QCOMPARE(p->timesTextField->text(), QStringLiteral("5"));
+        // A picture can only be given seconds.
+        p->trackListbox->setListIndex(1);
+        QVERIFY(!p->timesRadioButton->isEnabledTo(p->TabPanel1));
+        p->trackListbox->setListIndex(-1);
+        QVERIFY(p->timesRadioButton->isEnabledTo(p->TabPanel1));
         // The same file again is a further row.
         QCOMPARE(drop({ p->trackListbox->cell(0, 3) }), QStringList());
         QCOMPARE(column(p->trackListbox, 1), (QStringList { "A.MPG", "B.JPG", "A.MPG" }));
