@@ -1,8 +1,8 @@
 #pragma once
 
 // What the playlist editor calls in the subsystems around it, as small as their services
-// are described: the media browser and preview, the push-button and direct-track tabs of
-// the settings panel, the deploy page and the Schedule page. The page that provides a
+// are described: the push-button and direct-track tabs of the settings panel, the deploy
+// page and the Schedule page. The page that provides a
 // service sets its entry when it is built (window1()->playlistPage()->links()); an entry
 // left unset does nothing, since its controls do not exist in that build.
 
@@ -20,20 +20,6 @@ class ListBox;
 
 struct EditorLinks
 {
-    // ---- media browser and preview ----
-    // filePreview: the current track into the preview (or the preview stopped when
-    // automatic preview is off). playMovie: MoviePlayer1's Play. closeMediaInfoWin: the
-    // media details window closed.
-    std::function<void()> filePreview;
-    std::function<void()> playMovie;
-    std::function<void()> closeMediaInfoWin;
-    // detailPushButton enabled or disabled.
-    std::function<void(bool)> setDetailEnabled;
-    // VolumeBrowser and placesListBox enabled (new playlist, end of an open); whether
-    // VolumeBrowser is enabled (it is not while it lists a folder). Unset: enabled.
-    std::function<void()> enableBrowser;
-    std::function<bool()> volumeBrowserEnabled;
-
     // ---- push buttons and direct-track codes (tabs "Button" and "RS-232") ----
     // resetCodeTabs: both tabs in their reset state (editor reset).
     std::function<void()> resetCodeTabs;

@@ -100,8 +100,7 @@ void App::newPLLProcessing()
     if (!doubleClickBool && !w->errorPLLBool)
         ++pn;
     const QString name = QStringLiteral("newpll") + QString::number(pn) + QStringLiteral(".pll");
-    if (page->links().enableBrowser)
-        page->links().enableBrowser();
+    page->enableBrowser();
     w->trackListbox->setEnabled(true);
     pllHeader = name;
     if (!doubleClickBool)

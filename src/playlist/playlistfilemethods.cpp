@@ -192,8 +192,7 @@ void PlaylistPage::openPlaylistFile(const QString &path)
     for (int i = 0; i < result.data.sleepButtons.size() && i < sleep.size(); ++i)
         sleep[i] = result.data.sleepButtons.at(i);
 
-    if (m_links.enableBrowser)
-        m_links.enableBrowser();
+    enableBrowser();
     trackListbox->setEnabled(true);
 }
 

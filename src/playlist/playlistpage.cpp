@@ -3,6 +3,9 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "media/mediapage.h"
+#include "media/movieplayer.h"
+#include "media/volumebrowser.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
 #include "playlist/sizetext.h"
@@ -212,8 +215,8 @@ void PlaylistPage::buildTrackGroup()
     trackListbox->installEventFilter(this);
     connect(trackListbox, &QTreeWidget::itemSelectionChanged, this, &PlaylistPage::trackListbox_Change);
     connect(trackListbox, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (m_links.playMovie)
-            m_links.playMovie();
+        if (m_w->MoviePlayer1)
+            m_w->MoviePlayer1->Play();
     });
 
     infoStaticText1 = makeText(
@@ -627,6 +630,17 @@ QString PlaylistPage::playlistName() const
     return storePlaylistListbox->cell(0, 0);
 }
 
+bool PlaylistPage::volumeBrowserEnabled() const
+{
+    return !m_w->VolumeBrowser || m_w->VolumeBrowser->isEnabled();
+}
+
+void PlaylistPage::enableBrowser()
+{
+    if (m_w->mediaPage())
+        m_w->mediaPage()->enableLists();
+}
+
 int PlaylistPage::currentRow() const
 {
     return trackListbox->listIndex();
@@ -733,8 +747,8 @@ void PlaylistPage::newPLLReset()
     // hint depends on the rows left.
     m_w->addTrackSettingBool = false;
     m_w->stopmovie();
-    if (m_links.closeMediaInfoWin)
-        m_links.closeMediaInfoWin();
+    if (m_w->mediaPage())
+        m_w->mediaPage()->closeMediaDetails();
     foldSettingsPanel(true);
     trackListbox->deleteAllRows();
     trackSizeCount();
@@ -764,7 +778,7 @@ void PlaylistPage::newPLLReset()
         m_links.resetCodeTabs();
     m_w->pllNo = 0;
     m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
-    if (!m_links.volumeBrowserEnabled || m_links.volumeBrowserEnabled())
+    if (volumeBrowserEnabled())
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
     if (trackListbox->rowCount() == 0) {
         m_w->totalSizeDob = 0;
@@ -931,9 +945,9 @@ void PlaylistPage::trackListbox_Change()
     removeTrackButton->setDefault(current);
     m_returnKey->setEnabled(current);
     m_enterKey->setEnabled(current);
-    if (m_links.setDetailEnabled)
-        m_links.setDetailEnabled(current);
-    if (!m_links.volumeBrowserEnabled || m_links.volumeBrowserEnabled())
+    if (m_w->detailPushButton)
+        m_w->detailPushButton->setEnabled(current);
+    if (volumeBrowserEnabled())
         infoStaticText1->setVisible(rows == 0);
     if (current && TabPanel1->currentIndex() == 0)
         getTrackSetting();
@@ -941,8 +955,7 @@ void PlaylistPage::trackListbox_Change()
         m_links.codeTabsSelectionChanged(current, rows);
     if (current)
         renewTrackNo();
-    if (m_links.filePreview)
-        m_links.filePreview();
+    m_w->filePreview();
 }
 
 void PlaylistPage::deleteTrackProcessing()

@@ -112,6 +112,10 @@ public:
     QString playlistName() const;
     // The current row: the first selected row, -1 when none.
     int currentRow() const;
+    // VolumeBrowser and placesListBox enabled (a playlist was started or opened); whether
+    // VolumeBrowser is enabled (not while it lists a folder).
+    void enableBrowser();
+    bool volumeBrowserEnabled() const;
 
     // ---- media drop ----
     // The drop of items onto the track list. urls: the dropped items in order; an item that
