@@ -2,6 +2,10 @@
 
 #include "project/projectrules.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace marlow2 {
 
 DropSeries dropSeries(bool kiprabol, bool lurnabol)
@@ -106,6 +110,13 @@ QString trackCountText(int n)
 {
     return QStringLiteral("Total: ") + QString::number(n)
         + (n < 2 ? QStringLiteral(" Track") : QStringLiteral(" Tracks"));
+}
+
+QString numberText(double x)
+{
+    if (!std::isfinite(x) || x == 0.0)
+        return QStringLiteral("0");
+    return QString::number(x, 'f', QLocale::FloatingPointShortest);
 }
 
 qint64 cellNumber(const QString &text)

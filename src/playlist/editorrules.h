@@ -52,6 +52,11 @@ int startUpFlags(bool sleep, bool repeat);
 // "Total: n Track" (n below 2) or "Total: n Tracks".
 QString trackCountText(int n);
 
+// The number text of a double as cells hold it (column 4, the size in bytes): an integral
+// value gives its digits with no decimal point and never an exponent (12000000 gives
+// "12000000"); any other value its shortest exact digits with "." as the separator.
+QString numberText(double x);
+
 // The decimal reading of a cell or field text: leading digits (after blanks and a sign);
 // a text that does not begin with a number reads as 0.
 qint64 cellNumber(const QString &text);

@@ -6,9 +6,9 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "media/mediatexts.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
-#include "playlist/sizetext.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "ui/dialogs.h"
@@ -217,7 +217,7 @@ bool PlaylistPage::readPlaylistData(
         return false;
     }
     m_w->trackSizeDob = double(result.size);
-    m_w->tracksizestr = sizeCount(m_w->trackSizeDob);
+    m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
     for (ListBox *list : { m_w->localPortListbox, m_w->deployFileListbox }) {
         const int row = list->rowCount() - 1;
         list->setCell(row, 1, m_w->tracksizestr);

@@ -4,11 +4,11 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "media/mediapage.h"
+#include "media/mediatexts.h"
 #include "media/movieplayer.h"
 #include "media/volumebrowser.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
-#include "playlist/sizetext.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -680,7 +680,7 @@ void PlaylistPage::addTrackDataToTrackListbox(const QString &ext)
     m_w->noOfTrack += 1;
     const QFileInfo info(m_w->fd);
     m_w->trackSizeDob = !m_w->fd.isEmpty() && info.isFile() ? double(info.size()) : 0.0;
-    m_w->tracksizestr = sizeCount(m_w->trackSizeDob);
+    m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
     trackListbox->setCell(row, 0, QString::number(m_w->noOfTrack));
     trackListbox->setCell(row, 1, m_w->objName);
     trackListbox->setCell(row, 2, m_w->tracksizestr);
@@ -703,7 +703,7 @@ void PlaylistPage::trackSizeCount()
     double sum = 0;
     for (int row = 0; row < trackListbox->rowCount(); ++row)
         sum += trackListbox->cell(row, 4).toDouble();
-    txttTrackSize->setText(QStringLiteral("Size: ") + sizeCount(sum));
+    txttTrackSize->setText(QStringLiteral("Size: ") + media::sizeCount(sum));
 }
 
 void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString &path)
@@ -911,7 +911,8 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         const int row = appendTrackRow();
         addTrackDataToTrackListbox(verdict.extension);
         m_w->totalSizeDob += m_w->trackSizeDob;
-        m_w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_w->totalSizeDob));
+        m_w->totalSizeText->setText(
+            QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
         trackListbox->setCell(row, 5, defaultPlayTime(verdict.extension));
         trackListbox->setCell(row, 6, QStringLiteral("Next"));
         trackListbox->setCell(row, 7, QStringLiteral("NoChange"));

@@ -1,5 +1,4 @@
 #include "playlist/editorrules.h"
-#include "playlist/sizetext.h"
 #include "testmain.h"
 
 using namespace marlow2;
@@ -10,39 +9,16 @@ class TestEditorRules : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void sizeText_data()
+    void cellNumberText()
     {
-        QTest::addColumn<double>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0.0 << QStringLiteral("0 bytes");
-        QTest::newRow("1") << 1.0 << QStringLiteral("1 bytes");
-        QTest::newRow("1023") << 1023.0 << QStringLiteral("1023 bytes");
-        QTest::newRow("1024") << 1024.0 << QStringLiteral("1 KB");
-        QTest::newRow("1.5 KB cut") << 1024.0 * 1.5 << QStringLiteral("1 KB");
-        QTest::newRow("1048575") << 1048575.0 << QStringLiteral("1023 KB");
-        QTest::newRow("1048576") << 1048576.0 << QStringLiteral("1 MB");
-        QTest::newRow("1.09 MB not carried") << 1048576.0 + 100 * 1024 << QStringLiteral("1.09 MB");
-        QTest::newRow("1.5 MB") << 1048576.0 * 1.5 << QStringLiteral("1.5 MB");
-        QTest::newRow("just below 1 GB") << 1073741823.0 << QStringLiteral("1023.99 MB");
-        QTest::newRow("1 GB") << 1073741824.0 << QStringLiteral("1 GB");
-        QTest::newRow("1.5 GB") << 1073741824.0 * 1.5 << QStringLiteral("1.5 GB");
-        QTest::newRow("1.0976 GB not carried")
-            << 1073741824.0 + 100 * 1048576.0 << QStringLiteral("1.0976 GB");
-        QTest::newRow("20 GB") << 20.0 * 1073741824.0 << QStringLiteral("20 GB");
-    }
-    void sizeText()
-    {
-        QFETCH(double, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(sizeCount(bytes), text);
-    }
-
-    void trunc()
-    {
-        QCOMPARE(Trunc(1024.0, 2), QStringLiteral("1024"));
-        QCOMPARE(Trunc(2.5, 0), QStringLiteral("2"));
-        QCOMPARE(Trunc(1.5, 4), QStringLiteral("1.5"));
+        // Column 4 holds the size in bytes without an exponent, whatever its size.
+        QCOMPARE(numberText(0), QStringLiteral("0"));
+        QCOMPARE(numberText(1024), QStringLiteral("1024"));
+        QCOMPARE(numberText(12000000), QStringLiteral("12000000"));
         QCOMPARE(numberText(1e20), QStringLiteral("100000000000000000000"));
+        QCOMPARE(numberText(1.5), QStringLiteral("1.5"));
+        QCOMPARE(cellNumber(QStringLiteral(" 42abc")), 42);
+        QCOMPARE(cellNumber(QStringLiteral("abc")), 0);
     }
 
     void drop_data()
