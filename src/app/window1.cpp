@@ -6,6 +6,7 @@
 #include "app/menubar1.h"
 #include "core/folders.h"
 #include "media/mediapage.h"
+#include "playlist/playlistpage.h"
 #include "project/options.h"
 #include "core/secretstore.h"
 #include "ui/anchors.h"
@@ -222,9 +223,9 @@ void Window1::buildSharedLists()
 
 void Window1::createPages()
 {
-    // Each subsystem's page class is created here, in page order, once it exists:
-    //     m_playlistPage = new PlaylistPage(this);
+    // Each subsystem's page class is created here, in page order, once it exists.
     m_mediaPage = new MediaPage(this);
+    m_playlistPage = new PlaylistPage(this, m_app);
     createSettingsTabs();
 }
 

@@ -46,6 +46,7 @@ class QPushButton;
 namespace marlow2 {
 
 class App;
+class PlaylistPage;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
@@ -76,6 +77,8 @@ public:
 
     // ---- page structure ----
     QWidget *page(int mainPage) const { return PagePanel1->page(mainPage); }
+    // The playlist editor of MainPage 0 (track list, playlist commands' page side).
+    PlaylistPage *playlistPage() const { return m_playlistPage; }
     // MainPage 0, Edit Playlist
     QGroupBox *GroupBox15 = nullptr; // "Source"
     QGroupBox *trackGroupBox = nullptr; // "Playlist"
@@ -314,6 +317,7 @@ private:
 
     App *m_app;
     MediaPage *m_mediaPage = nullptr;
+    PlaylistPage *m_playlistPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
