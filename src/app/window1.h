@@ -42,6 +42,7 @@ class QLabel;
 namespace marlow2 {
 
 class App;
+class SchedulePage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -84,6 +85,9 @@ public:
     QGroupBox *GroupBox17 = nullptr;
     QGroupBox *SelectDirvesGroupBox = nullptr;
     QGroupBox *GroupBox24 = nullptr;
+
+    // ---- pages of the subsystems ----
+    SchedulePage *schedulePage() const { return m_schedulePage; } // MainPage 1
 
     // ---- shared list boxes ----
     ListBox *trackListbox = nullptr;         // tracks of the editor's playlist (10 columns)
@@ -218,6 +222,13 @@ public:
     void openDatFile(const QString &fileName);
     void saveDatFile(const QString &fileName);
 
+    // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
+    // path: the file, or the folder that holds it. saveScheduleFile writes atomically and,
+    // on failure, shows the message and returns false (the save is not done);
+    // openScheduleFile returns false when there is no file to read (the list stays).
+    bool saveScheduleFile(const QString &path);
+    bool openScheduleFile(const QString &path);
+
     void deleteTempFolder();
     void deleteTempDatalogFolder();
 
@@ -252,6 +263,7 @@ private:
     void createPages();
 
     App *m_app;
+    SchedulePage *m_schedulePage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
