@@ -394,7 +394,13 @@ void SchedulePage::connectHandlers()
 
     // Only the operator's choice marks the project changed; the program's own filling of
     // the popup does not.
-    connect(startUPplaylistComboBox, &QComboBox::activated, this, &SchedulePage::startUPplaylistComboBox_Change);
+    // A pick of the item already selected changes nothing.
+    connect(startUPplaylistComboBox, &QComboBox::currentIndexChanged, this, [this] { m_startupChanged = true; });
+    connect(startUPplaylistComboBox, &QComboBox::activated, this, [this] {
+        if (m_startupChanged)
+            startUPplaylistComboBox_Change();
+        m_startupChanged = false;
+    });
 
     connect(schListbox(), &QTreeWidget::itemSelectionChanged, this, &SchedulePage::schListbox_Change);
     connect(addPushButton, &QPushButton::clicked, this, &SchedulePage::addPushButton_Action);
@@ -498,6 +504,7 @@ void SchedulePage::setProjectPlaylists(const QList<ProjectPlaylist> &playlists)
         openPlayListBox->setRowPicture(row, Pictures::get(kChooserPicture));
     }
     startUPplaylistComboBox->setCurrentIndex(-1);
+    m_startupChanged = false;
 }
 
 QString SchedulePage::startupPlaylist() const
@@ -508,6 +515,7 @@ QString SchedulePage::startupPlaylist() const
 void SchedulePage::setStartupPlaylistIndex(int index)
 {
     startUPplaylistComboBox->setCurrentIndex(index < startUPplaylistComboBox->count() ? index : -1);
+    m_startupChanged = false;
 }
 
 bool SchedulePage::setStartupPlaylist(const QString &name)
@@ -515,6 +523,7 @@ bool SchedulePage::setStartupPlaylist(const QString &name)
     for (int i = 0; i < startUPplaylistComboBox->count(); ++i) {
         if (startUPplaylistComboBox->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
             startUPplaylistComboBox->setCurrentIndex(i);
+            m_startupChanged = false;
             return true;
         }
     }
@@ -524,6 +533,7 @@ bool SchedulePage::setStartupPlaylist(const QString &name)
 void SchedulePage::clearProjectPlaylists()
 {
     startUPplaylistComboBox->clear();
+    m_startupChanged = false;
     openPlayListBox->deleteAllRows();
     addPlaylistText->setVisible(true);
 }
@@ -545,6 +555,7 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
     if (startUPplaylistComboBox->count() == 1) {
         // The project's start-up playlist changes with the operator's command.
         startUPplaylistComboBox->setCurrentIndex(0);
+        m_startupChanged = false;
         markChanged();
     }
     addPlaylistText->setVisible(false);

@@ -247,6 +247,7 @@ private:
 
     Window1 *w;
     QWidget *m_chooserViewport = nullptr;
+    bool m_startupChanged = false; // the popup's selection changed since the last activation
 };
 
 } // namespace marlow2
