@@ -399,7 +399,7 @@ void gtCalendar::showMetrics(const Metrics &m, int digitHeight, int yOffset)
     const QFont font = sizedFont(14, true);
     const QFontMetrics fm(font);
     const int strHeight = fm.boundingRect(QRect(0, 0, 999, 1000), Qt::TextWordWrap, QStringLiteral(".")).height();
-    auto line = [](const char *label, const QString &value) {
+    auto line = [](const char *label, const QString &value) -> QString {
         return QLatin1String(label) + u'(' + value + u')';
     };
     const QStringList lines = {

@@ -214,6 +214,31 @@ private Q_SLOTS:
         QVERIFY(calendar.selectedDate());
     }
 
+    void shiftTodayShowsTheMetricsAtTheNextDrawing()
+    {
+        ScriptedDialogs dialogs;
+        gtCalendar calendar;
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        QTest::mouseClick(&calendar, Qt::LeftButton, Qt::ShiftModifier, QPoint(calendar.width() / 2, 25));
+        QVERIFY(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+        calendar.SelectToday();
+        QVERIFY(dialogs.shown().isEmpty());
+        QTest::mouseClick(&calendar, Qt::LeftButton, {}, QPoint(calendar.width() / 2, 25));
+        calendar.ShowToday();
+        QCOMPARE(dialogs.texts().size(), 1);
+        const QStringList lines = dialogs.lastText().split(u'\n');
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.at(0), QStringLiteral("Textsize=(14)"));
+        QCOMPARE(lines.at(4), QStringLiteral("win height=(163)"));
+        QCOMPARE(lines.at(5), QStringLiteral("win width=(332)"));
+        QCOMPARE(lines.at(7), QStringLiteral("cell width=(47.4286)"));
+        QVERIFY(lines.at(8).startsWith(QLatin1String("calc txt Height=(")));
+        // Once only.
+        calendar.ShowToday();
+        QCOMPARE(dialogs.texts().size(), 1);
+    }
+
     void showTodayKeepsTheSelection()
     {
         gtCalendar calendar;
