@@ -340,6 +340,17 @@ private Q_SLOTS:
         QVERIFY(page->editPushButton->isEnabled());
         QCOMPARE(page->openPlayListBox->toolTip(), QStringLiteral("Double Click to Edit Playlist"));
 
+        // A key released in the chooser (after the list moved its selection) does the same;
+        // no key removes a playlist.
+        page->addPushButton->setEnabled(false);
+        page->openPlayListBox->setFocus();
+        QTest::keyClick(page->openPlayListBox, Qt::Key_Down);
+        QCOMPARE(page->openPlayListBox->listIndex(), 1);
+        QVERIFY(page->addPushButton->isEnabled());
+        QTest::keyClick(page->openPlayListBox, Qt::Key_Delete);
+        QCOMPARE(page->openPlayListBox->rowCount(), 2);
+        page->openPlayListBox->setListIndex(0);
+
         // Display ON and OFF enable Add without a playlist.
         page->addPushButton->setEnabled(false);
         QTest::mouseClick(page->displayONRadioButton, Qt::LeftButton);
