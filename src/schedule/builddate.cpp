@@ -10,8 +10,8 @@ namespace marlow2 {
 
 QString calendarBuildDateTime()
 {
-    const QDate date = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(),
-                                           QStringLiteral("MMM d yyyy"));
+    const QDate date
+        = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
     const QTime time = QTime::fromString(QStringLiteral(__TIME__), QStringLiteral("HH:mm:ss"));
     return date.toString(Qt::ISODate) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
 }

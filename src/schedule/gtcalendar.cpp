@@ -18,12 +18,12 @@ QString calendarBuildDateTime(); // builddate.cpp
 
 namespace {
 
-constexpr int kDaysInMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr int kDaysInMonthLeap[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int kDaysInMonth[13] = { 0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+constexpr int kDaysInMonthLeap[13] = { 0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
 
-constexpr QLatin1String kDayNamesAbr[8] = {
-    QLatin1String(""),    QLatin1String("Sun"), QLatin1String("Mon"), QLatin1String("Tue"),
-    QLatin1String("Wed"), QLatin1String("Thu"), QLatin1String("Fri"), QLatin1String("Sat")};
+constexpr QLatin1String kDayNamesAbr[8]
+    = { QLatin1String(""), QLatin1String("Sun"), QLatin1String("Mon"), QLatin1String("Tue"),
+          QLatin1String("Wed"), QLatin1String("Thu"), QLatin1String("Fri"), QLatin1String("Sat") };
 
 const QColor kLightGrid(232, 232, 232);
 const QColor kDarkGrid(184, 184, 184);
@@ -49,7 +49,7 @@ QString hiddenMessageText()
                           "Every day in its own cell, Sunday first.\n"
                           "Pick a day, and the schedule takes it from here.\n"
                           "Build date/time: ")
-           + calendarBuildDateTime();
+        + calendarBuildDateTime();
 }
 
 } // namespace
@@ -180,8 +180,8 @@ void gtCalendar::PopulateDayLabels(const QDate &date)
 
 // ---- drawing ----
 
-void gtCalendar::FillGradientTopToBottom(QImage &image, QColor colour1, QColor colour2, int x, int y,
-                                         int w, int h)
+void gtCalendar::FillGradientTopToBottom(
+    QImage &image, QColor colour1, QColor colour2, int x, int y, int w, int h)
 {
     if (w == -1)
         w = image.width() - x;
@@ -193,16 +193,15 @@ void gtCalendar::FillGradientTopToBottom(QImage &image, QColor colour1, QColor c
     for (int i = 0; i < h; ++i) {
         const double t = double(h - i) / h;
         const double u = double(i) / h;
-        const QColor c(int(t * colour1.red() + u * colour2.red()), int(t * colour1.green() + u * colour2.green()),
-                       int(t * colour1.blue() + u * colour2.blue()));
+        const QColor c(int(t * colour1.red() + u * colour2.red()),
+            int(t * colour1.green() + u * colour2.green()), int(t * colour1.blue() + u * colour2.blue()));
         g.setPen(c);
         g.drawLine(x, y + i, x + w - 1, y + i);
     }
 }
 
 void gtCalendar::FillGradientWithHorizontalHorizon(QImage &image, QColor colour1, QColor colour2,
-                                                   QColor colour3, QColor colour4, int horizon, int x,
-                                                   int y, int w, int h)
+    QColor colour3, QColor colour4, int horizon, int x, int y, int w, int h)
 {
     if (w == -1)
         w = image.width() - x;
@@ -278,10 +277,10 @@ void gtCalendar::InitializePics()
     const QSize cell(int(m.w1 / 7 + 1), int(m.h1 / 7.5 + 1));
     m_pSelectedDay = QImage(cell, QImage::Format_RGB32);
     FillGradientWithHorizontalHorizon(m_pSelectedDay, QColor(120, 180, 239), QColor(0, 114, 226),
-                                      QColor(0, 114, 226), QColor(0, 114, 226), -1, 0, 0, -1, -1);
+        QColor(0, 114, 226), QColor(0, 114, 226), -1, 0, 0, -1, -1);
     m_pToday = QImage(cell, QImage::Format_RGB32);
     FillGradientWithHorizontalHorizon(m_pToday, QColor(179, 179, 179), QColor(128, 128, 128),
-                                      QColor(128, 128, 128), QColor(128, 128, 128), -1, 0, 0, -1, -1);
+        QColor(128, 128, 128), QColor(128, 128, 128), -1, 0, 0, -1, -1);
     m_pBackground = QImage(size(), QImage::Format_RGB32);
     FillGradientTopToBottom(m_pBackground, QColor(227, 230, 235), QColor(204, 208, 214), 0, 0, -1, -1);
     m_pLeftArrow = CombineImage(Pictures::get(QStringLiteral("gct_leftarrow.png")).toImage());
@@ -343,7 +342,7 @@ void gtCalendar::DrawCalendar()
         for (int i = 1; i <= 7; ++i) {
             const QString name = weekdayAbbreviation(i);
             g.drawText(int((i - 1) * m.cellWidth + m.cellWidth / 2 - fm.horizontalAdvance(name) / 2.0),
-                       baseline, name);
+                baseline, name);
         }
     }
 
@@ -355,7 +354,7 @@ void gtCalendar::DrawCalendar()
     const QFontMetrics fm(g.font());
     const bool todayShown = now.date().year() == shown.year() && now.date().month() == shown.month();
     const bool selectionShown = m_dSelectedDate && m_dSelectedDate->date().year() == shown.year()
-                                && m_dSelectedDate->date().month() == shown.month();
+        && m_dSelectedDate->date().month() == shown.month();
     for (int i = 0; i < 42; ++i) {
         const bool inMonth = i >= m_gMonStartIdx && i <= m_gMonStopIdx;
         QColor colour = inMonth ? kDayOfMonth : kDayOutside;
@@ -366,8 +365,8 @@ void gtCalendar::DrawCalendar()
         const int cellTop = int(m.headerHeight + row * m.cellHeight);
         const int halfWidth = fm.horizontalAdvance(label) / 2;
         auto mark = [&](const QImage &background) {
-            const QRect rect(int(centreX - m.cellWidth / 2 + 1), cellTop + 1, int(m.cellWidth + 1),
-                             int(m.cellHeight + 1));
+            const QRect rect(
+                int(centreX - m.cellWidth / 2 + 1), cellTop + 1, int(m.cellWidth + 1), int(m.cellHeight + 1));
             g.drawImage(rect, background);
             g.setPen(kMarkOutline);
             g.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -398,7 +397,8 @@ void gtCalendar::showMetrics(const Metrics &m, int digitHeight, int yOffset)
 {
     const QFont font = sizedFont(14, true);
     const QFontMetrics fm(font);
-    const int strHeight = fm.boundingRect(QRect(0, 0, 999, 1000), Qt::TextWordWrap, QStringLiteral(".")).height();
+    const int strHeight
+        = fm.boundingRect(QRect(0, 0, 999, 1000), Qt::TextWordWrap, QStringLiteral(".")).height();
     auto line = [](const char *label, const QString &value) -> QString {
         return QLatin1String(label) + u'(' + value + u')';
     };

@@ -64,7 +64,7 @@ public:
     // The drawn calendar (rebuilt for the control's size when it changed).
     QImage picture();
 
-    QSize sizeHint() const override { return {333, 164}; }
+    QSize sizeHint() const override { return { 333, 164 }; }
 
 Q_SIGNALS:
     void DateSelected(const QDateTime &date);
@@ -86,14 +86,13 @@ private:
     void redraw();
     static int CalcTextHeight(int size, bool bold);
     static QImage CombineImage(const QImage &source);
-    static void FillGradientTopToBottom(QImage &image, QColor colour1, QColor colour2, int x, int y,
-                                        int w, int h);
+    static void FillGradientTopToBottom(
+        QImage &image, QColor colour1, QColor colour2, int x, int y, int w, int h);
     static void FillGradientWithHorizontalHorizon(QImage &image, QColor colour1, QColor colour2,
-                                                  QColor colour3, QColor colour4, int horizon, int x,
-                                                  int y, int w, int h);
+        QColor colour3, QColor colour4, int horizon, int x, int y, int w, int h);
     void showMetrics(const Metrics &m, int digitHeight, int yOffset);
 
-    std::array<int, 43> m_gaDayLabels{};
+    std::array<int, 43> m_gaDayLabels {};
     int m_gMonStartIdx = 0;
     int m_gMonStopIdx = 0;
     QDateTime m_dDisplayMonth;

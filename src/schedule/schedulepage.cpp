@@ -53,8 +53,7 @@ QGroupBox *groupBox(Anchors *container, const char *name, const QString &caption
     return box;
 }
 
-template<typename T>
-T *named(T *widget, const char *name)
+template<typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromUtf8(name));
     return widget;
@@ -83,7 +82,7 @@ UpDownArrows::UpDownArrows(QWidget *parent)
     , m_down(new QToolButton(this))
 {
     setFocusPolicy(Qt::NoFocus);
-    for (QToolButton *button : {m_up, m_down}) {
+    for (QToolButton *button : { m_up, m_down }) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(false);
         button->setIconSize(QSize(7, 7));
@@ -105,8 +104,7 @@ void UpDownArrows::resizeEvent(QResizeEvent *)
 
 TimeTextField::TimeTextField(QWidget *parent)
     : QLineEdit(parent)
-{
-}
+{ }
 
 void TimeTextField::focusInEvent(QFocusEvent *event)
 {
@@ -211,7 +209,8 @@ void SchedulePage::buildEditor()
     openPlayListBox->setFocusPolicy(Qt::StrongFocus);
     action->place(openPlayListBox, QRect(638, 48, 150, 125));
 
-    addPlaylistText = named(new QLabel(QStringLiteral("Add playlist \nto here."), openPlayListBox), "addPlaylistText");
+    addPlaylistText
+        = named(new QLabel(QStringLiteral("Add playlist \nto here."), openPlayListBox), "addPlaylistText");
     addPlaylistText->setGeometry(662 - 638, 93 - 48, 100, 35);
     addPlaylistText->setAlignment(Qt::AlignCenter);
     addPlaylistText->setTextFormat(Qt::PlainText);
@@ -223,7 +222,8 @@ void SchedulePage::buildEditor()
     displayONRadioButton = named(new QRadioButton(QStringLiteral("Display ON")), "displayONRadioButton");
     action->place(displayONRadioButton, QRect(662, 201, 104, 20));
     displayONRadioButton->setEnabled(false);
-    playlistFileRadioButton = named(new QRadioButton(QStringLiteral("Playlist File")), "playlistFileRadioButton");
+    playlistFileRadioButton
+        = named(new QRadioButton(QStringLiteral("Playlist File")), "playlistFileRadioButton");
     action->place(playlistFileRadioButton, QRect(662, 178, 104, 20));
     playlistFileRadioButton->setChecked(true);
     displayOFFRadioButton = named(new QRadioButton(QStringLiteral("Display OFF")), "displayOFFRadioButton");
@@ -236,7 +236,8 @@ void SchedulePage::buildEditor()
     frame->place(todayPushButton, QRect(565, 14, 58, 19));
 
     // "Start Date and Time": the date text, the time of day and the calendar.
-    GroupBox19 = groupBox(frame, "GroupBox19", QStringLiteral("Start Date and Time"), QRect(278, 22, 347, 230));
+    GroupBox19
+        = groupBox(frame, "GroupBox19", QStringLiteral("Start Date and Time"), QRect(278, 22, 347, 230));
     Anchors *dateTime = Anchors::of(GroupBox19);
     gtCalendar1 = named(new gtCalendar, "gtCalendar1");
     dateTime->place(gtCalendar1, QRect(285, 80, 333, 164));
@@ -262,7 +263,8 @@ void SchedulePage::buildEditor()
         field->setAlignment(Qt::AlignCenter);
         field->setFont(pixelFont(field, 14));
         field->setMaxLength(2);
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), field));
+        field->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), field));
         field->setTextMargins(0, 0, 0, 0);
         field->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; background: transparent; }"));
         field->setGeometry(windowLeft - 507, 53 - 49, 26, 16);
@@ -347,7 +349,7 @@ void SchedulePage::buildTaskButtons()
     schApplyButton = button("schApplyButton", QStringLiteral("Apply"), 411, Locks(LockLeft) | LockBottom);
     schCancelButton = button("schCancelButton", QStringLiteral("Cancel"), 442, Locks(LockLeft) | LockBottom);
     clearAllPushButton = button("clearAllPushButton", QStringLiteral("Clear All"), 537, LockTopLeft);
-    for (QPushButton *b : {addPushButton, editPushButton, removePushButton, clearAllPushButton})
+    for (QPushButton *b : { addPushButton, editPushButton, removePushButton, clearAllPushButton })
         b->setEnabled(false);
     schApplyButton->hide();
     schCancelButton->hide();
@@ -361,7 +363,8 @@ void SchedulePage::connectHandlers()
     m_chooserViewport->installEventFilter(this);
     openPlayListBox->installEventFilter(this);
     connect(openPlayListBox, &QTreeWidget::itemSelectionChanged, this, &SchedulePage::openPlayListBox_Change);
-    connect(openPlayListBox, &QTreeWidget::itemDoubleClicked, this, &SchedulePage::openPlayListBox_DoubleClick);
+    connect(
+        openPlayListBox, &QTreeWidget::itemDoubleClicked, this, &SchedulePage::openPlayListBox_DoubleClick);
 
     auto onAction = [this](QRadioButton *radio, void (SchedulePage::*handler)()) {
         connect(radio, &QRadioButton::toggled, this, [this, handler](bool on) {
@@ -384,7 +387,7 @@ void SchedulePage::connectHandlers()
     connect(hText, &QLineEdit::textChanged, this, [this] { timeFieldChanged(hText, TimeField::Hours); });
     connect(mText, &QLineEdit::textChanged, this, [this] { timeFieldChanged(mText, TimeField::Minutes); });
     connect(sText, &QLineEdit::textChanged, this, [this] { timeFieldChanged(sText, TimeField::Seconds); });
-    for (TimeTextField *field : {hText, mText, sText}) {
+    for (TimeTextField *field : { hText, mText, sText }) {
         connect(field, &TimeTextField::GotFocus, this, [this, field] { timeFieldFocus(field, true); });
         connect(field, &TimeTextField::LostFocus, this, [this, field] { timeFieldFocus(field, false); });
         connect(field, &TimeTextField::KeyDown, this, &SchedulePage::editRule);
@@ -395,7 +398,8 @@ void SchedulePage::connectHandlers()
     // Only the operator's choice marks the project changed; the program's own filling of
     // the popup does not.
     // A pick of the item already selected changes nothing.
-    connect(startUPplaylistComboBox, &QComboBox::currentIndexChanged, this, [this] { m_startupChanged = true; });
+    connect(
+        startUPplaylistComboBox, &QComboBox::currentIndexChanged, this, [this] { m_startupChanged = true; });
     connect(startUPplaylistComboBox, &QComboBox::activated, this, [this] {
         if (m_startupChanged)
             startUPplaylistComboBox_Change();
@@ -440,8 +444,8 @@ void SchedulePage::timeFieldFocus(QLineEdit *field, bool in)
     flag = in;
     if (!in) {
         const TimeField kind = field == hText ? TimeField::Hours
-                               : field == mText ? TimeField::Minutes
-                                                : TimeField::Seconds;
+            : field == mText                  ? TimeField::Minutes
+                                              : TimeField::Seconds;
         field->setText(twoDigitTimeField(field->text(), kind));
     }
 }
@@ -490,7 +494,7 @@ QList<ProjectPlaylist> SchedulePage::projectPlaylists() const
 {
     QList<ProjectPlaylist> list;
     for (int row = 0; row < openPlayListBox->rowCount(); ++row)
-        list.append({openPlayListBox->cell(row, 0), openPlayListBox->cell(row, 1)});
+        list.append({ openPlayListBox->cell(row, 0), openPlayListBox->cell(row, 1) });
     return list;
 }
 
@@ -500,7 +504,7 @@ void SchedulePage::setProjectPlaylists(const QList<ProjectPlaylist> &playlists)
     startUPplaylistComboBox->clear();
     for (const ProjectPlaylist &playlist : playlists) {
         startUPplaylistComboBox->addItem(playlist.name);
-        const int row = openPlayListBox->addRow({playlist.name, playlist.path});
+        const int row = openPlayListBox->addRow({ playlist.name, playlist.path });
         openPlayListBox->setRowPicture(row, Pictures::get(kChooserPicture));
     }
     startUPplaylistComboBox->setCurrentIndex(-1);
@@ -542,8 +546,9 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
 {
     for (int row = 0; row < openPlayListBox->rowCount(); ++row) {
         if (openPlayListBox->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
-            Dialogs::instance().message(w, QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
-                                               + QStringLiteral(" already exists."));
+            Dialogs::instance().message(w,
+                QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
+                    + QStringLiteral(" already exists."));
             return false;
         }
     }
@@ -559,7 +564,7 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
         markChanged();
     }
     addPlaylistText->setVisible(false);
-    const int row = openPlayListBox->addRow({name, path});
+    const int row = openPlayListBox->addRow({ name, path });
     openPlayListBox->setRowPicture(row, Pictures::get(kChooserPicture));
     openPlayListBox->setListIndex(row);
     addPushButton->setEnabled(true);
@@ -666,7 +671,7 @@ TaskEditorValues SchedulePage::editorValues() const
     values.recurrence = currentRecurrence();
     values.dateText = DateSelected->text();
     values.realDate = w->DateSQLstr;
-    values.time = {hText->text(), mText->text(), sText->text()};
+    values.time = { hText->text(), mText->text(), sText->text() };
     values.actionKind = currentActionKind();
     if (values.actionKind == TaskActionKind::Playlist)
         values.playlist = selectedPlaylistName();
@@ -999,7 +1004,7 @@ void SchedulePage::withdrawScheduleFromDeployLists()
 {
     // The deployment's withdrawal of one file: the first row named SCHEDULE.INI leaves the
     // upload list and the deploy list, and the counts follow.
-    for (ListBox *list : {w->localPortListbox, w->deployFileListbox}) {
+    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
         for (int row = 0; row < list->rowCount(); ++row) {
             if (list->cell(row, 0).compare(ScheduleFileName, Qt::CaseInsensitive) == 0) {
                 list->removeRow(row);
@@ -1009,8 +1014,9 @@ void SchedulePage::withdrawScheduleFromDeployLists()
     }
     w->fileNoOfTrack = w->deployFileListbox->rowCount();
     w->localFileNoOfTrack = w->localPortListbox->rowCount();
-    w->deployFileListbox->setHeading(
-        0, QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount()) + QStringLiteral(" )"));
+    w->deployFileListbox->setHeading(0,
+        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
+            + QStringLiteral(" )"));
 }
 
 void SchedulePage::markChanged()

@@ -132,7 +132,7 @@ public:
     QPushButton *editPushButton = nullptr;
     QPushButton *removePushButton = nullptr;
     QPushButton *clearAllPushButton = nullptr;
-    QPushButton *schApplyButton = nullptr;  // never shown: enabled = schedule not applied
+    QPushButton *schApplyButton = nullptr; // never shown: enabled = schedule not applied
     QPushButton *schCancelButton = nullptr; // never shown: enabled = schedule applied
 
     ListBox *schListbox() const;

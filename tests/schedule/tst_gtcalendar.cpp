@@ -19,7 +19,7 @@ class TestGtCalendar : public QObject
 
 private:
     // Today is 20 June 2024, 10:30:00 for every test.
-    FixedClock m_clock{QDateTime(QDate(2024, 6, 20), QTime(10, 30, 0))};
+    FixedClock m_clock { QDateTime(QDate(2024, 6, 20), QTime(10, 30, 0)) };
 
     static QDateTime at(int year, int month, int day)
     {
@@ -54,32 +54,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("stop");
         QTest::addColumn<QList<int>>("firstCells"); // cells 0..6
-        QTest::addColumn<QList<int>>("afterStop");  // the three cells after the month's last day
+        QTest::addColumn<QList<int>>("afterStop"); // the three cells after the month's last day
 
         // 28 days starting on a Sunday: no day of January, 14 of March.
-        QTest::newRow("February 2015") << QDate(2015, 2, 1) << 0 << 27 << QList<int>{1, 2, 3, 4, 5, 6, 7}
-                                       << QList<int>{1, 2, 3};
+        QTest::newRow("February 2015")
+            << QDate(2015, 2, 1) << 0 << 27 << QList<int> { 1, 2, 3, 4, 5, 6, 7 } << QList<int> { 1, 2, 3 };
         // 29 days; January has 31.
         QTest::newRow("February 2024") << QDate(2024, 2, 1) << 4 << 32
-                                       << QList<int>{28, 29, 30, 31, 1, 2, 3} << QList<int>{1, 2, 3};
+                                       << QList<int> { 28, 29, 30, 31, 1, 2, 3 } << QList<int> { 1, 2, 3 };
         // 30 days; March has 31.
-        QTest::newRow("April 2024") << QDate(2024, 4, 1) << 1 << 30 << QList<int>{31, 1, 2, 3, 4, 5, 6}
-                                    << QList<int>{1, 2, 3};
+        QTest::newRow("April 2024") << QDate(2024, 4, 1) << 1 << 30 << QList<int> { 31, 1, 2, 3, 4, 5, 6 }
+                                    << QList<int> { 1, 2, 3 };
         // 31 days starting on a Saturday: September's last days first.
         QTest::newRow("October 2011") << QDate(2011, 10, 1) << 6 << 36
-                                      << QList<int>{25, 26, 27, 28, 29, 30, 1} << QList<int>{1, 2, 3};
+                                      << QList<int> { 25, 26, 27, 28, 29, 30, 1 } << QList<int> { 1, 2, 3 };
         // Across the year end: December's last days before January.
-        QTest::newRow("January 2013") << QDate(2013, 1, 1) << 2 << 32 << QList<int>{30, 31, 1, 2, 3, 4, 5}
-                                      << QList<int>{1, 2, 3};
+        QTest::newRow("January 2013")
+            << QDate(2013, 1, 1) << 2 << 32 << QList<int> { 30, 31, 1, 2, 3, 4, 5 } << QList<int> { 1, 2, 3 };
         QTest::newRow("December 2012") << QDate(2012, 12, 1) << 6 << 36
-                                       << QList<int>{25, 26, 27, 28, 29, 30, 1} << QList<int>{1, 2, 3};
+                                       << QList<int> { 25, 26, 27, 28, 29, 30, 1 } << QList<int> { 1, 2, 3 };
         // Leap years by the Gregorian rule: 2024 and 2000 are, 1900 is not.
-        QTest::newRow("March 2024") << QDate(2024, 3, 1) << 5 << 35 << QList<int>{25, 26, 27, 28, 29, 1, 2}
-                                    << QList<int>{1, 2, 3};
-        QTest::newRow("March 2000") << QDate(2000, 3, 1) << 3 << 33 << QList<int>{27, 28, 29, 1, 2, 3, 4}
-                                    << QList<int>{1, 2, 3};
-        QTest::newRow("March 1900") << QDate(1900, 3, 1) << 4 << 34 << QList<int>{25, 26, 27, 28, 1, 2, 3}
-                                    << QList<int>{1, 2, 3};
+        QTest::newRow("March 2024") << QDate(2024, 3, 1) << 5 << 35 << QList<int> { 25, 26, 27, 28, 29, 1, 2 }
+                                    << QList<int> { 1, 2, 3 };
+        QTest::newRow("March 2000") << QDate(2000, 3, 1) << 3 << 33 << QList<int> { 27, 28, 29, 1, 2, 3, 4 }
+                                    << QList<int> { 1, 2, 3 };
+        QTest::newRow("March 1900") << QDate(1900, 3, 1) << 4 << 34 << QList<int> { 25, 26, 27, 28, 1, 2, 3 }
+                                    << QList<int> { 1, 2, 3 };
     }
 
     void dayLayout()
@@ -131,8 +131,10 @@ private Q_SLOTS:
         QCOMPARE(calendar.displayMonth().date(), QDate(2012, 12, 1));
 
         // The day already selected raises the event again.
-        QTest::mouseClick(&calendar, Qt::LeftButton, {}, cellCentre(calendar, calendar.monthStartIndex() + 29));
-        QTest::mouseClick(&calendar, Qt::LeftButton, {}, cellCentre(calendar, calendar.monthStartIndex() + 29));
+        QTest::mouseClick(
+            &calendar, Qt::LeftButton, {}, cellCentre(calendar, calendar.monthStartIndex() + 29));
+        QTest::mouseClick(
+            &calendar, Qt::LeftButton, {}, cellCentre(calendar, calendar.monthStartIndex() + 29));
         QCOMPARE(picked.size(), 3);
         QCOMPARE(picked.at(2).at(0).toDateTime().date(), QDate(2012, 12, 30));
 
@@ -202,7 +204,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         gtCalendar calendar;
         QTest::mouseClick(&calendar, Qt::LeftButton, Qt::AltModifier, QPoint(calendar.width() / 2, 8));
-        QCOMPARE(dialogs.texts(), QStringList{calendar.hiddenMessage()});
+        QCOMPARE(dialogs.texts(), QStringList { calendar.hiddenMessage() });
         QCOMPARE(calendar.displayMonth().date(), QDate(2024, 6, 1));
         // Alt with the left arrow: the message, then the month before.
         QTest::mouseClick(&calendar, Qt::LeftButton, Qt::AltModifier, QPoint(10, 8));
@@ -263,20 +265,21 @@ private Q_SLOTS:
         auto rgb = [&picture](int x, int y) { return QColor(picture.pixel(x, y)).rgb() & 0xFFFFFF; };
 
         // Dark grid lines with a light line right of or below each; frame edges.
-        for (int y : {32, 54, 76, 97, 119, 141})
+        for (int y : { 32, 54, 76, 97, 119, 141 })
             QCOMPARE(rgb(3, y), 0xB8B8B8u);
         QCOMPARE(rgb(3, 33), 0xE8E8E8u);
-        for (int x : {47, 94, 142, 189, 237, 284})
+        for (int x : { 47, 94, 142, 189, 237, 284 })
             QCOMPARE(rgb(x, 45), 0xB8B8B8u);
         QCOMPARE(rgb(48, 45), 0xE8E8E8u);
-        QCOMPARE(rgb(100, 0), 0x989898u);   // top
+        QCOMPARE(rgb(100, 0), 0x989898u); // top
         QCOMPARE(rgb(332, 100), 0x989898u); // right
         QCOMPARE(rgb(100, 163), 0xC8C8C8u); // bottom
-        QCOMPARE(rgb(0, 100), 0xC8C8C8u);   // left
+        QCOMPARE(rgb(0, 100), 0xC8C8C8u); // left
 
         // June 2024 starts on a Saturday: the 5th is cell 10, the 20th cell 25. Each mark
         // is outlined; its upper half is a gradient, its lower half one colour.
-        auto cellLeft = [](int cell) { return int(int((cell % 7) * 332 / 7.0 + 332 / 14.0) - 332 / 14.0 + 1); };
+        auto cellLeft
+            = [](int cell) { return int(int((cell % 7) * 332 / 7.0 + 332 / 14.0) - 332 / 14.0 + 1); };
         auto cellTop = [](int cell) { return int(1.5 * 163 / 7.5 + (cell / 7) * 163 / 7.5) + 1; };
         QCOMPARE(rgb(cellLeft(10), cellTop(10) + 5), 0x606060u);
         QCOMPARE(rgb(cellLeft(10) + 2, cellTop(10) + 18), 0x0072E2u);

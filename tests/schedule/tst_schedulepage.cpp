@@ -34,9 +34,9 @@ using namespace marlow2;
 namespace {
 
 ScheduleTask task(const QString &number, const QString &recurrence, const QString &dateText,
-                  const QString &time, const QString &action, const QString &realDate)
+    const QString &time, const QString &action, const QString &realDate)
 {
-    return {number, recurrence, dateText, time, action, realDate};
+    return { number, recurrence, dateText, time, action, realDate };
 }
 
 } // namespace
@@ -46,7 +46,7 @@ class TestSchedulePage : public QObject
     Q_OBJECT
 
 private:
-    FixedClock m_clock{QDateTime(QDate(2024, 6, 20), QTime(10, 30, 0))};
+    FixedClock m_clock { QDateTime(QDate(2024, 6, 20), QTime(10, 30, 0)) };
     std::unique_ptr<App> m_app;
     Window1 *w = nullptr;
     SchedulePage *page = nullptr;
@@ -65,13 +65,14 @@ private:
     {
         const double cellWidth = (page->gtCalendar1->width() - 1) / 7.0;
         const double cellHeight = (page->gtCalendar1->height() - 1) / 7.5;
-        return QPoint(int((cell % 7 + 0.5) * cellWidth), int(1.5 * cellHeight + (cell / 7 + 0.5) * cellHeight));
+        return QPoint(
+            int((cell % 7 + 0.5) * cellWidth), int(1.5 * cellHeight + (cell / 7 + 0.5) * cellHeight));
     }
 
     void clickDay(int day)
     {
         QTest::mouseClick(page->gtCalendar1, Qt::LeftButton, {},
-                          cellCentre(page->gtCalendar1->monthStartIndex() + day - 1));
+            cellCentre(page->gtCalendar1->monthStartIndex() + day - 1));
     }
 
     void typeTime(QLineEdit *field, const QString &text)
@@ -110,10 +111,11 @@ private Q_SLOTS:
     {
         const QByteArray shots = qgetenv("MARLOW2_SHOT_DIR");
         if (!shots.isEmpty()) {
-            addPlaylists({QStringLiteral("Lobby.pll"), QStringLiteral("Morning.pll")});
-            page->setTasks({task("1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "Lobby.pll", "2024-06-20"),
-                            task("2", "Daily", "Day", "07 : 00 : 00", "Morning.pll", ""),
-                            task("3", "Weekly", "Monday", "22 : 15 : 00", "Display OFF", "2024-06-17")});
+            addPlaylists({ QStringLiteral("Lobby.pll"), QStringLiteral("Morning.pll") });
+            page->setTasks(
+                { task("1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "Lobby.pll", "2024-06-20"),
+                    task("2", "Daily", "Day", "07 : 00 : 00", "Morning.pll", ""),
+                    task("3", "Weekly", "Monday", "22 : 15 : 00", "Display OFF", "2024-06-17") });
             w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/schedule-page.png"));
             return;
         }
@@ -184,8 +186,8 @@ private Q_SLOTS:
         QVERIFY(!page->schApplyButton->isVisible());
         QVERIFY(page->schApplyButton->isEnabled());
         QVERIFY(!page->schCancelButton->isEnabled());
-        for (QPushButton *b : {page->addPushButton, page->editPushButton, page->removePushButton,
-                               page->clearAllPushButton})
+        for (QPushButton *b :
+            { page->addPushButton, page->editPushButton, page->removePushButton, page->clearAllPushButton })
             QVERIFY(!b->isEnabled());
         QCOMPARE(page->DateSelected->focusPolicy(), Qt::NoFocus);
         QCOMPARE(page->timeSelected->focusPolicy(), Qt::NoFocus);
@@ -202,9 +204,9 @@ private Q_SLOTS:
         // No playlist at all, then playlists but none chosen.
         QTest::mouseClick(page->addPushButton, Qt::LeftButton); // disabled: nothing
         page->addPushButton_Action();
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleMessage::PlaylistBlank});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::PlaylistBlank });
         QCOMPARE(QApplication::focusWidget(), page->openPlayListBox);
-        addPlaylists({QStringLiteral("A.pll"), QStringLiteral("B.pll")});
+        addPlaylists({ QStringLiteral("A.pll"), QStringLiteral("B.pll") });
         QVERIFY(!page->addPlaylistText->isVisible());
         QCOMPARE(page->startupPlaylist(), QStringLiteral("A.pll"));
         page->openPlayListBox->setListIndex(-1);
@@ -223,19 +225,20 @@ private Q_SLOTS:
         page->openPlayListBox->setListIndex(1);
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(w->schListbox->rowCount(), 1);
-        QCOMPARE(row(0), (QStringList{"1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "B.pll", "2024-06-20"}));
+        QCOMPARE(row(0),
+            (QStringList { "1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "B.pll", "2024-06-20" }));
         QCOMPARE(w->schNoOfTrack, 1);
         QCOMPARE(w->AddOrEdit, QStringLiteral("add"));
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleMessage::Duplicated});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
         QCOMPARE(w->schListbox->rowCount(), 1);
 
         // Up to 40 tasks; the 41st is refused. An empty chooser's message comes first.
         QList<ScheduleTask> tasks;
         for (int i = 1; i <= 39; ++i)
-            tasks << task(QString::number(i), "Daily", "Day", QStringLiteral("00 : 00 : %1").arg(i, 2, 10, QChar(u'0')),
-                          "A.pll", "");
+            tasks << task(QString::number(i), "Daily", "Day",
+                QStringLiteral("00 : 00 : %1").arg(i, 2, 10, QChar(u'0')), "A.pll", "");
         page->setTasks(tasks);
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(w->schListbox->rowCount(), 40);
@@ -243,20 +246,20 @@ private Q_SLOTS:
         dialogs->clear();
         page->sText->setText(QStringLiteral("01"));
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleMessage::TooManyTasks});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::TooManyTasks });
         QCOMPARE(w->schListbox->rowCount(), 40);
         page->clearProjectPlaylists();
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleMessage::PlaylistBlank});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::PlaylistBlank });
     }
 
     void editChangesOnlyTheSelectedRow()
     {
-        addPlaylists({QStringLiteral("A.pll"), QStringLiteral("B.pll")});
-        page->setTasks({task("1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "A.pll", "2024-06-20"),
-                        task("2", "Weekly", "Monday", "08 : 00 : 00", "B.pll", "2024-06-17"),
-                        task("3", "Daily", "Day", "09 : 00 : 00", "A.pll", "")});
+        addPlaylists({ QStringLiteral("A.pll"), QStringLiteral("B.pll") });
+        page->setTasks({ task("1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "A.pll", "2024-06-20"),
+            task("2", "Weekly", "Monday", "08 : 00 : 00", "B.pll", "2024-06-17"),
+            task("3", "Daily", "Day", "09 : 00 : 00", "A.pll", "") });
         const QStringList first = row(0);
         const QStringList third = row(2);
 
@@ -266,13 +269,13 @@ private Q_SLOTS:
         QTest::mouseClick(page->weeklyRadioButton, Qt::LeftButton);
         QVERIFY(page->editPushButton->isEnabled());
         QTest::mouseClick(page->editPushButton, Qt::LeftButton);
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleMessage::Duplicated});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
 
         // A new time and the other playlist.
         typeTime(page->hText, QStringLiteral("7"));
         page->openPlayListBox->setListIndex(0);
         QTest::mouseClick(page->editPushButton, Qt::LeftButton);
-        QCOMPARE(row(1), (QStringList{"2", "Weekly", "Monday", "07 : 00 : 00", "A.pll", "2024-06-17"}));
+        QCOMPARE(row(1), (QStringList { "2", "Weekly", "Monday", "07 : 00 : 00", "A.pll", "2024-06-17" }));
         QCOMPARE(row(0), first);
         QCOMPARE(row(2), third);
         QCOMPARE(w->AddOrEdit, QStringLiteral("edit"));
@@ -284,17 +287,17 @@ private Q_SLOTS:
         QTest::mouseClick(page->dailyRadioButton, Qt::LeftButton);
         QVERIFY(!page->DateSelected->isVisible());
         QTest::mouseClick(page->editPushButton, Qt::LeftButton);
-        QCOMPARE(row(1), (QStringList{"2", "Daily", "Day", "07 : 00 : 00", "A.pll", "2024-06-17"}));
+        QCOMPARE(row(1), (QStringList { "2", "Daily", "Day", "07 : 00 : 00", "A.pll", "2024-06-17" }));
     }
 
     void selectionLoadsTheEditor()
     {
         m_app->chooseBox()->nerkaBol = true;
         w->Win1Activate();
-        addPlaylists({QStringLiteral("A.pll"), QStringLiteral("B.pll")});
-        page->setTasks({task("1", "Daily", "Day", "07 : 05 : 09", "b.PLL", ""),
-                        task("2", "Monthly", "05", "23 : 59 : 59", "Display OFF", ""),
-                        task("3", "Once", "Friday 05 June 2009", "12 : 00 : 00", "Gone.pll", "2009-06-05")});
+        addPlaylists({ QStringLiteral("A.pll"), QStringLiteral("B.pll") });
+        page->setTasks({ task("1", "Daily", "Day", "07 : 05 : 09", "b.PLL", ""),
+            task("2", "Monthly", "05", "23 : 59 : 59", "Display OFF", ""),
+            task("3", "Once", "Friday 05 June 2009", "12 : 00 : 00", "Gone.pll", "2009-06-05") });
         page->openPlayListBox->setListIndex(0);
 
         w->schListbox->setListIndex(0);
@@ -335,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(!page->addPushButton->isEnabled());
         page->editPushButton->setEnabled(false);
         QTest::mouseClick(page->openPlayListBox->viewport(), Qt::LeftButton, {},
-                          page->openPlayListBox->visualItemRect(page->openPlayListBox->row(0)).center());
+            page->openPlayListBox->visualItemRect(page->openPlayListBox->row(0)).center());
         QVERIFY(page->addPushButton->isEnabled());
         QVERIFY(page->editPushButton->isEnabled());
         QCOMPARE(page->openPlayListBox->toolTip(), QStringLiteral("Double Click to Edit Playlist"));
@@ -363,21 +366,23 @@ private Q_SLOTS:
 
     void removeClearAllAndTheAppliedState()
     {
-        page->setTasks({task("1", "Daily", "Day", "01 : 00 : 00", "Display ON", ""),
-                        task("2", "Daily", "Day", "02 : 00 : 00", "Display OFF", ""),
-                        task("3", "Daily", "Day", "03 : 00 : 00", "Display ON", "")});
+        page->setTasks({ task("1", "Daily", "Day", "01 : 00 : 00", "Display ON", ""),
+            task("2", "Daily", "Day", "02 : 00 : 00", "Display OFF", ""),
+            task("3", "Daily", "Day", "03 : 00 : 00", "Display ON", "") });
         page->schApplyButton_Action();
         QVERIFY(page->scheduleApplied());
-        w->deployFileListbox->addRow({QStringLiteral("DEFAULT.PRJ")});
-        w->deployFileListbox->addRow({QStringLiteral("schedule.ini")});
-        w->localPortListbox->addRow({QStringLiteral("SCHEDULE.INI")});
+        w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
+        w->deployFileListbox->addRow({ QStringLiteral("schedule.ini") });
+        w->localPortListbox->addRow({ QStringLiteral("SCHEDULE.INI") });
 
         // Remove without a selected row does nothing at all.
         page->removePushButton_Action();
         QCOMPARE(w->schListbox->rowCount(), 3);
         QVERIFY(page->scheduleApplied());
 
-        // Removing task 2 renumbers and withdraws SCHEDULE.INI from both lists.
+        // Removing task 2 renumbers, withdraws SCHEDULE.INI from both lists and marks the
+        // project changed.
+        m_app->prjSavedBool = true;
         w->schListbox->setListIndex(1);
         QTest::mouseClick(page->removePushButton, Qt::LeftButton);
         QCOMPARE(w->schListbox->rowCount(), 2);
@@ -388,6 +393,8 @@ private Q_SLOTS:
         QCOMPARE(w->deployFileListbox->rowCount(), 1);
         QCOMPARE(w->localPortListbox->rowCount(), 0);
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
+        QVERIFY(!m_app->prjSavedBool);
+        QVERIFY(w->windowTitle().startsWith(m_app->prjTempHeader + QStringLiteral(" * ")));
 
         // Clear All empties the list and the deploy lists and disables itself.
         w->schListbox->setListIndex(0);
@@ -399,9 +406,9 @@ private Q_SLOTS:
 
         // Apply on an empty list refuses; Cancel always withdraws.
         page->schApplyButton_Action();
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleMessage::InputNewTask});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::InputNewTask });
         QVERIFY(!page->scheduleApplied());
-        page->setTasks({task("1", "Daily", "Day", "01 : 00 : 00", "Display ON", "")});
+        page->setTasks({ task("1", "Daily", "Day", "01 : 00 : 00", "Display ON", "") });
         page->schApplyButton_Action();
         QVERIFY(page->scheduleApplied());
         page->schCancelButton_Action();
@@ -491,26 +498,45 @@ private Q_SLOTS:
 
     void startupPlaylist()
     {
-        page->setProjectPlaylists({{QStringLiteral("A.pll"), QStringLiteral("/p/A.pll")},
-                                   {QStringLiteral("B.pll"), QStringLiteral("/p/B.pll")}});
+        page->setProjectPlaylists({ { QStringLiteral("A.pll"), QStringLiteral("/p/A.pll") },
+            { QStringLiteral("B.pll"), QStringLiteral("/p/B.pll") } });
         QCOMPARE(page->startupPlaylist(), QString());
         page->setStartupPlaylistIndex(1);
         QCOMPARE(page->startupPlaylist(), QStringLiteral("B.pll"));
         QVERIFY(page->setStartupPlaylist(QStringLiteral("a.PLL")));
         QCOMPARE(page->startupPlaylist(), QStringLiteral("A.pll"));
         QCOMPARE(page->projectPlaylists(),
-                 (QList<ProjectPlaylist>{{QStringLiteral("A.pll"), QStringLiteral("/p/A.pll")},
-                                         {QStringLiteral("B.pll"), QStringLiteral("/p/B.pll")}}));
+            (QList<ProjectPlaylist> { { QStringLiteral("A.pll"), QStringLiteral("/p/A.pll") },
+                { QStringLiteral("B.pll"), QStringLiteral("/p/B.pll") } }));
         QCOMPARE(page->openPlayListBox->row(0)->icon(0).isNull(), false);
+
+        // The program's own filling marks nothing; the operator's pick always marks the
+        // project changed, a pick of the item already chosen does not.
+        m_app->prjSavedBool = true;
+        m_app->prjTempHeader = QStringLiteral("Show.prj");
+        w->setWindowTitle(QStringLiteral("Show.prj - Marlow 2"));
+        page->setProjectPlaylists({ { QStringLiteral("C.pll"), QStringLiteral("/p/C.pll") },
+            { QStringLiteral("D.pll"), QStringLiteral("/p/D.pll") } });
+        page->setStartupPlaylistIndex(0);
+        QVERIFY(m_app->prjSavedBool);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Show.prj - Marlow 2"));
+        page->startUPplaylistComboBox->setFocus();
+        QTest::keyClick(page->startUPplaylistComboBox, Qt::Key_Down);
+        QCOMPARE(page->startupPlaylist(), QStringLiteral("D.pll"));
+        QVERIFY(!m_app->prjSavedBool);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Show.prj * - Marlow 2"));
+        m_app->prjSavedBool = true;
+        Q_EMIT page->startUPplaylistComboBox->activated(1);
+        QVERIFY(m_app->prjSavedBool);
     }
 
     void scheduleFileThroughThePage()
     {
         QTemporaryDir folder;
-        const QList<ScheduleTask> tasks = {
-            task("1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "A.pll", "2024-06-20"),
-            task("2", "Weekly", "Monday", "08 : 00 : 00", "Display ON", "2024-06-17"),
-            task("3", "Monthly", "05", "23 : 00 : 00", "Display OFF", "")};
+        const QList<ScheduleTask> tasks
+            = { task("1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "A.pll", "2024-06-20"),
+                  task("2", "Weekly", "Monday", "08 : 00 : 00", "Display ON", "2024-06-17"),
+                  task("3", "Monthly", "05", "23 : 00 : 00", "Display OFF", "") };
         page->setTasks(tasks);
         QVERIFY(page->saveScheduleFile(folder.path()));
         const QString path = folder.filePath(QStringLiteral("SCHEDULE.INI"));
@@ -531,7 +557,7 @@ private Q_SLOTS:
 
         // A file that cannot be written: the message, and the save is not done.
         QVERIFY(!page->saveScheduleFile(folder.filePath(QStringLiteral("none/SCHEDULE.INI"))));
-        QCOMPARE(dialogs->texts(), QStringList{ScheduleFileCannotBeCreated});
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleFileCannotBeCreated });
     }
 };
 
