@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "media/volumebrowser.h"
 #include "ui/pictures.h"
 
 namespace marlow2 {
@@ -24,6 +25,8 @@ void App::newPLLProcessing()
     const int row = w->storePlaylistListbox->addRow(
         {pllHeader, QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8"), QString()});
     w->storePlaylistListbox->setRowPicture(row, Pictures::get(QStringLiteral("pll")));
+    w->placesListBox->setEnabled(true);
+    w->VolumeBrowser->setEnabled(true);
 }
 
 void App::PlaylistOpen()

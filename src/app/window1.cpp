@@ -5,8 +5,10 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "core/folders.h"
+#include "media/mediapage.h"
 #include "project/options.h"
 #include "schedule/schedulepage.h"
+#include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
@@ -223,7 +225,9 @@ void Window1::createPages()
 {
     // Each subsystem's page class is created here, in page order, once it exists:
     //     m_playlistPage = new PlaylistPage(this);
+    m_mediaPage = new MediaPage(this);
     m_schedulePage = new SchedulePage(this);
+    createSettingsTabs();
 }
 
 void Window1::moveMarker(int left)
@@ -461,7 +465,11 @@ void Window1::Toolbar1_Action(QAction *item)
         moveMarker(345);
         setMainPage(2);
         Toolbar1->toolsItem()->setChecked(true);
+    } else {
+        return;
     }
+    // Every page switch puts the preview to rest.
+    stopmovie();
 }
 
 void Window1::PagePanel1_Change()
@@ -476,9 +484,14 @@ void Window1::TabPanel2_Change()
     Toolbar1->addPlaylistItem()->setEnabled(false);
 }
 
+void Window1::filePreview()
+{
+    m_mediaPage->filePreview();
+}
+
 void Window1::stopmovie()
 {
-    // The preview stops and clears itself here once it exists.
+    m_mediaPage->stopmovie();
 }
 
 void Window1::setMoviePlayerControllerStyle(int style)

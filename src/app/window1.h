@@ -36,14 +36,21 @@
 
 #include <functional>
 
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace marlow2 {
 
 class App;
 class SchedulePage;
+class IniFileQueue;
+class PendingIniFiles;
+class UsbUpdateTab;
+class VirizuTab;
+class MediaPage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -100,6 +107,12 @@ public:
 
     // ---- controls of later pages that the shell touches (null until their page sets them) ----
     QLabel *playerLabel = nullptr; // "Player: Rokta" on ToolsTab 4
+    // media browser and preview (MainPage 0)
+    ListBox *placesListBox = nullptr;
+    class VolumeBrowser *VolumeBrowser = nullptr;
+    class MoviePlayer *MoviePlayer1 = nullptr;
+    QCheckBox *autoFilePreviewCheckBox = nullptr;
+    QPushButton *detailPushButton = nullptr;
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -241,6 +254,20 @@ public:
     // openScheduleFile returns false when there is no file to read (the list stays).
     bool saveScheduleFile(const QString &path);
     bool openScheduleFile(const QString &path);
+    // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
+    UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
+    VirizuTab *virizuTab() const { return m_virizuTab; }
+    // The deploy and upload lists as the two tabs queue their INI files in them; until the
+    // deploy page sets the real lists, a list of names that the window keeps.
+    IniFileQueue *iniFileQueue() const;
+    void setIniFileQueue(IniFileQueue *queue);
+    // The tabs' files, for project Save and Open and the deployment: each writer shows its
+    // failure message and answers whether the file was written.
+    bool saveUSBupdateFile(const QString &path);
+    bool saveGetlogFile(const QString &path);
+    bool saveVIrizuFile(const QString &path);
+    void openUSBupdateFile(const QString &folderPath);
+    void openVIRizuFile(const QString &path);
 
     void deleteTempFolder();
     void deleteTempDatalogFolder();
@@ -250,7 +277,10 @@ public:
     void PagePanel1_Change();
     void TabPanel2_Change();
 
-    // Preview services used by the shell (the preview page provides them).
+    // The media browser and preview of MainPage 0.
+    MediaPage *mediaPage() const { return m_mediaPage; }
+    // Previews the track list's selected current row (the last step of its selection change).
+    void filePreview();
     void stopmovie();
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
@@ -274,6 +304,7 @@ private:
     void buildPages();
     void buildSharedLists();
     void createPages();
+    void createSettingsTabs();
 
     void applyOptions();
     void passwordLoaded(const QString &key);
@@ -286,6 +317,7 @@ private:
 
     App *m_app;
     SchedulePage *m_schedulePage = nullptr;
+    MediaPage *m_mediaPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
@@ -293,6 +325,10 @@ private:
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_optionsUnreadable = false;
+    PendingIniFiles *m_pendingIniFiles = nullptr;
+    IniFileQueue *m_iniFileQueue = nullptr;
+    UsbUpdateTab *m_usbUpdateTab = nullptr;
+    VirizuTab *m_virizuTab = nullptr;
 };
 
 } // namespace marlow2

@@ -17,11 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -122,45 +120,6 @@ void TimeTextField::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT KeyDown();
     QLineEdit::keyPressEvent(event);
-}
-
-// ---- ProgressWheel ----
-
-ProgressWheel::ProgressWheel(QWidget *parent)
-    : QWidget(parent)
-    , m_timer(new QTimer(this))
-{
-    m_timer->setInterval(80);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_step = (m_step + 1) % 12;
-        update();
-    });
-}
-
-void ProgressWheel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    const double radius = std::min(width(), height()) / 2.0;
-    for (int i = 0; i < 12; ++i) {
-        const int age = (m_step - i + 12) % 12;
-        QColor colour = palette().color(QPalette::WindowText);
-        colour.setAlphaF(1.0 - age / 13.0);
-        p.setPen(QPen(colour, radius / 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.85));
-        p.rotate(30);
-    }
-}
-
-void ProgressWheel::showEvent(QShowEvent *)
-{
-    m_timer->start();
-}
-
-void ProgressWheel::hideEvent(QHideEvent *)
-{
-    m_timer->stop();
 }
 
 // ---- SchedulePage: building ----

@@ -14,6 +14,7 @@
 // startupPlaylist() and their setters. The setters are the program's own filling: they
 // never mark the project changed.
 
+#include "media/progresswheel.h"
 #include "project/projectfile.h"
 #include "schedule/scheduletask.h"
 
@@ -30,7 +31,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 class QToolButton;
 
 namespace marlow2 {
@@ -78,23 +78,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-};
-
-// A small spinning busy indicator; it turns while it is visible.
-class ProgressWheel : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ProgressWheel(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QTimer *m_timer;
-    int m_step = 0;
 };
 
 class SchedulePage : public QObject
