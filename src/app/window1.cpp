@@ -8,6 +8,7 @@
 #include "media/mediapage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
+#include "schedule/schedulepage.h"
 #include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -226,6 +227,7 @@ void Window1::createPages()
     // Each subsystem's page class is created here, in page order, once it exists.
     m_mediaPage = new MediaPage(this);
     m_playlistPage = new PlaylistPage(this, m_app);
+    m_schedulePage = new SchedulePage(this);
     createSettingsTabs();
 }
 

@@ -47,6 +47,7 @@ namespace marlow2 {
 
 class App;
 class PlaylistPage;
+class SchedulePage;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
@@ -96,6 +97,9 @@ public:
     QGroupBox *GroupBox17 = nullptr;
     QGroupBox *SelectDirvesGroupBox = nullptr;
     QGroupBox *GroupBox24 = nullptr;
+
+    // ---- pages of the subsystems ----
+    SchedulePage *schedulePage() const { return m_schedulePage; } // MainPage 1
 
     // ---- shared list boxes ----
     ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
@@ -248,6 +252,12 @@ public:
     const Options &options() const { return m_options; }
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
+    // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
+    // path: the file, or the folder that holds it. saveScheduleFile writes atomically and,
+    // on failure, shows the message and returns false (the save is not done);
+    // openScheduleFile returns false when there is no file to read (the list stays).
+    bool saveScheduleFile(const QString &path);
+    bool openScheduleFile(const QString &path);
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
     VirizuTab *virizuTab() const { return m_virizuTab; }
@@ -316,6 +326,7 @@ private:
     };
 
     App *m_app;
+    SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
