@@ -7,12 +7,15 @@
 #include "app/window1.h"
 #include "project/projectcompanions.h"
 #include "project/projectrules.h"
+#include "playlist/playlistpage.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace marlow2 {
 
@@ -136,7 +139,8 @@ void App::openPRJProcessing()
     prjHeader = prjTempHeader;
     prjFullPath = file.absoluteFilePath();
     w->setWindowTitle(prjHeader + kTitleSuffix);
-    w->storeToPllNamePathArray();
+    if (PlaylistPage *playlists = w->playlistPage())
+        playlists->storeToPllNamePathArray();
     prjSavedBool = true;
     if (SchedulePage *page = w->schedulePage())
         page->addPushButton->setEnabled(true);

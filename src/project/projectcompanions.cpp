@@ -4,10 +4,7 @@
 #include "controls/barcodeini.h"
 #include "controls/codestore.h"
 #include "controls/commandkeys.h"
-#include "playerconfig/usbupdatetab.h"
-#include "playerconfig/virizutab.h"
 #include "project/projectrules.h"
-#include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 
 namespace marlow2 {
@@ -66,36 +63,25 @@ void openProjectBarcodeFile(Window1 &w, const QString &path)
 
 bool saveProjectCompanions(Window1 &w, const QString &folder, bool kipraSeries)
 {
-    if (SchedulePage *page = w.schedulePage()) {
-        if (!page->saveScheduleFile(inFolder(folder, kScheduleIniName)))
-            return false;
-    }
-    if (!saveProjectBarcodeFile(w, inFolder(folder, kBarcodeIniName)))
+    if (!w.saveScheduleFile(inFolder(folder, kProjectScheduleIni)))
+        return false;
+    if (!saveProjectBarcodeFile(w, inFolder(folder, kProjectBarcodeIni)))
         return false;
     if (!kipraSeries) {
-        if (UsbUpdateTab *tab = w.usbUpdateTab()) {
-            if (!tab->saveUSBupdateFile(inFolder(folder, kUpdateIniName)))
-                return false;
-            if (!tab->saveGetlogFile(inFolder(folder, kGetlogIniName)))
-                return false;
-        }
-    }
-    if (VirizuTab *tab = w.virizuTab()) {
-        if (!tab->saveVIrizuFile(inFolder(folder, kVirizuIniName)))
+        if (!w.saveUSBupdateFile(inFolder(folder, kProjectUpdateIni)))
+            return false;
+        if (!w.saveGetlogFile(inFolder(folder, kProjectGetlogIni)))
             return false;
     }
-    return true;
+    return w.saveVIrizuFile(inFolder(folder, kProjectVirizuIni));
 }
 
 void loadProjectCompanions(Window1 &w, const QString &folder)
 {
-    if (SchedulePage *page = w.schedulePage())
-        page->openScheduleFile(inFolder(folder, kScheduleIniName));
-    openProjectBarcodeFile(w, inFolder(folder, kBarcodeIniName));
-    if (UsbUpdateTab *tab = w.usbUpdateTab())
-        tab->openUSBupdateFile(folder + QLatin1Char('/'));
-    if (VirizuTab *tab = w.virizuTab())
-        tab->openVIRizuFile(inFolder(folder, kVirizuIniName));
+    w.openScheduleFile(inFolder(folder, kProjectScheduleIni));
+    openProjectBarcodeFile(w, inFolder(folder, kProjectBarcodeIni));
+    w.openUSBupdateFile(folder + QLatin1Char('/'));
+    w.openVIRizuFile(inFolder(folder, kProjectVirizuIni));
 }
 
 } // namespace marlow2

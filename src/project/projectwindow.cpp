@@ -78,13 +78,6 @@ QString projectFileWriteFailure(const QString &path)
         + QStringLiteral(" could not be created - unknown reason.");
 }
 
-void Window1::storeToPllNamePathArray()
-{
-    const PlaylistSelection selection = projectSelection(*this);
-    setPlaylistArrays(*this, selection.playlists);
-    tk = int(selection.playlists.size());
-}
-
 bool Window1::saveProjectFile(const QString &path)
 {
     pllNameArray = QStringList(kMaxProjectPlaylists);

@@ -9,12 +9,14 @@
 #include "core/clock.h"
 #include "guitestmain.h"
 #include "media/movieplayer.h"
+#include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,7 +34,6 @@ struct HookLog
     int deploy = 0;
     int disconnect = 0;
     int closeConnectWin = 0;
-    QStringList times;
     bool connected = false;
 };
 
@@ -45,7 +46,6 @@ void installHooks(Window1 *w, HookLog &log)
     h.mySocketIsConnected = [&log] { return log.connected; };
     h.mySocketDisconnect = [&log] { ++log.disconnect; log.connected = false; };
     h.closeConnectWin = [&log] { ++log.closeConnectWin; };
-    h.TimeToString = [&log](const QString &t) { log.times.append(t); };
 }
 
 void click(Window1 *w, QAction *item)
@@ -160,7 +160,6 @@ void TestShell::pageItems()
     QTEST(log.discover, "discover");
     QTEST(log.closeSocket, "closeSocket");
     QCOMPARE(log.deploy, 0);
-    QCOMPARE(log.times.size(), item == 7 ? 1 : 0);
     dialogs.clear();
     QCOMPARE(dialogs.shown().size(), 0);
 }
@@ -209,7 +208,10 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->Canvas1->x(), 287);
         QCOMPARE(w->pllOrprjDeployBool, true);
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
-        QCOMPARE(log.times, QStringList{QStringLiteral("2024-03-09 07:05:04")});
+        QCOMPARE(w->getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+        QCOMPARE(w->schedulePage()->hText->text(), QStringLiteral("07"));
+        QCOMPARE(w->schedulePage()->mText->text(), QStringLiteral("05"));
+        QCOMPARE(w->schedulePage()->sText->text(), QStringLiteral("04"));
         // The editor was reset to an untitled playlist that keeps its number.
         QCOMPARE(w->trackListbox->rowCount(), 0);
         QCOMPARE(app.pn, pn);
@@ -227,7 +229,7 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
         QCOMPARE(w->trackListbox->rowCount(), 1);
         QCOMPARE(app.doubleClickBool, true);
-        QVERIFY(log.times.isEmpty());
+        QVERIFY(w->getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
     }
 }
 
@@ -256,8 +258,9 @@ void TestShell::scheduleItemWithoutQuestion()
     QCOMPARE(app.doubleClickBool, false);
     QVERIFY(dialogs.shown().isEmpty());
     // A second click runs the switch again: the time fields take the time anew.
+    w->schedulePage()->hText->setText(QStringLiteral("99"));
     click(w, w->Toolbar1->scheduleItem());
-    QCOMPARE(log.times.size(), 3);
+    QCOMPARE(w->schedulePage()->hText->text(), w->getDate.toString(QStringLiteral("HH")));
     QCOMPARE(pushedItem(w), 7);
 }
 
