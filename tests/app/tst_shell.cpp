@@ -14,6 +14,7 @@
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,17 +168,20 @@ void TestShell::pageItems()
 void TestShell::scheduleItemQuestion_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("hasFile");
     QTest::addColumn<bool>("switched");
 
-    // Save cannot complete here: the playlist has no file, and Save As is cancelled.
-    QTest::newRow("Save, not completed") << 1 << false;
-    QTest::newRow("Don't Save") << 2 << true;
-    QTest::newRow("Cancel") << 3 << false;
+    QTest::newRow("Save") << 1 << true << true;
+    // The playlist has no file yet and its Save As dialog is cancelled.
+    QTest::newRow("Save, not completed") << 1 << false << false;
+    QTest::newRow("Don't Save") << 2 << false << true;
+    QTest::newRow("Cancel") << 3 << true << false;
 }
 
 void TestShell::scheduleItemQuestion()
 {
     QFETCH(int, answer);
+    QFETCH(bool, hasFile);
     QFETCH(bool, switched);
     ScriptedDialogs dialogs;
     App app;
@@ -194,6 +198,10 @@ void TestShell::scheduleItemQuestion()
     w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, QString());
+    const QString file = w->playlistFolder + QStringLiteral("/Lobby.pll");
+    QFile::remove(file);
+    if (hasFile)
+        w->storePlaylistListbox->setCell(0, 1, file);
     w->setWindowTitle(QStringLiteral("Lobby.pll * - Marlow 2"));
     dialogs.setNextAnswer(answer);
 
@@ -201,6 +209,7 @@ void TestShell::scheduleItemQuestion()
     Clock::setInstance(nullptr);
 
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Do you want to save the changes you made in the playlist \"Lobby.pll\" ?")});
+    QCOMPARE(QFile::exists(file), answer == 1 && hasFile);
     QCOMPARE(dialogs.shown().first().buttons.size(), 3);
     if (switched) {
         QCOMPARE(w->MainPage(), 1);

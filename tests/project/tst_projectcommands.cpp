@@ -592,9 +592,21 @@ void TestProjectCommands::quitGuardSavesProject()
     QVERIFY(app.prjSavedBool);
     QCOMPARE(readProjectFile(app.prjFullPath).playlists.size(), 1);
 
-    // The real close: the guard runs first, and the window closes.
+    // Both documents unsaved, Save at both questions, both saves complete: the window
+    // closes, through the guard.
+    w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
+    w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
+    w->storePlaylistListbox->setCell(0, 1, w->playlistFolder + QStringLiteral("/Lobby.pll"));
+    w->storePlaylistListbox->setCell(0, 5, QString());
+    app.needSaveMark(app.prjTempHeader);
+    m_dialogs->clear();
+    m_dialogs->setNextAnswer(1);
+    m_dialogs->setNextAnswer(1);
     w->show();
     QVERIFY(w->close());
+    QCOMPARE(m_dialogs->texts().size(), 2);
+    QVERIFY(QFile::exists(w->playlistFolder + QStringLiteral("/Lobby.pll")));
+    QVERIFY(app.prjSavedBool);
 }
 
 MARLOW2_GUI_TEST_MAIN(TestProjectCommands)
