@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/menubar1.h"
+#include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "ui/anchors.h"
 #include "ui/pictures.h"
@@ -217,6 +218,7 @@ void Window1::createPages()
 {
     // Each subsystem's page class is created here, in page order, once it exists:
     //     m_playlistPage = new PlaylistPage(this);
+    m_controlCodes = new ControlCodes(this, m_app);
 }
 
 void Window1::moveMarker(int left)

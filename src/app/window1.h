@@ -24,6 +24,7 @@
 // their page sets them).
 
 #include "app/toolbar1.h"
+#include "controls/codestore.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 
@@ -42,6 +43,7 @@ class QLabel;
 namespace marlow2 {
 
 class App;
+class ControlCodes;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -136,8 +138,7 @@ public:
     int schNoOfTrack = 0;
     bool hTextBol = false, mTextBol = false, sTextBol = false;
     // control buttons and command codes
-    QList<QStringList> rs232Array = QList<QStringList>(41, QStringList(3001));
-    QList<int> rs232CountArray = QList<int>(41, 0);
+    DirectTrackCodeStore rs232Store; // rs232Array with rs232CountArray
     int pllBC = 0;
     int c = 0;
     QString keyNo;
@@ -231,6 +232,15 @@ public:
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
+    // Control buttons and command codes (controls/controlcodes.h; defined there).
+    ControlCodes *controlCodes() const { return m_controlCodes; }
+    bool saveBcfFile(const QString &path);
+    bool openBcfFile(const QString &path);
+    void openProjectBcfFiles(const QStringList &pllPaths);
+    bool saveBarcodeFile(const QString &folder);
+    bool openBarcodeFile(const QString &folder);
+    void sleepDefPushButton_Action();
+
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
     void moviePlayerControllerStyleChanged(int style);
@@ -252,6 +262,7 @@ private:
     void createPages();
 
     App *m_app;
+    ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
