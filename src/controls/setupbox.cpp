@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace marlow2 {
@@ -386,10 +387,14 @@ void SetupBox::bcRemoveButton_Action()
 {
     const int row = bcCodeDisplayListbox->listIndex();
     if (bcCodeDisplayListbox->rowCount() > 0 && row >= 0) {
-        bcCodeDisplayListbox->removeRow(row);
-        // The list may not report a selection lost with its row.
-        if (bcCodeDisplayListbox->listIndex() < 0)
-            bcCodeDisplayListbox_Change();
+        // No row is selected afterwards (the view would select a neighbour by itself);
+        // the selection change is handled as any other.
+        {
+            const QSignalBlocker blocker(bcCodeDisplayListbox);
+            bcCodeDisplayListbox->removeRow(row);
+            bcCodeDisplayListbox->setListIndex(-1);
+        }
+        bcCodeDisplayListbox_Change();
     }
 }
 
