@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLOW2_TESTS=OFF -DMARLOW2_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLOW2_TESTS=OFF -DMARLOW2_BENCH=OFF -DMARLOW2_TOOLS=OFF
 cmake --build build -j "$(nproc)"
 exec ./build/src/marlow2 "$@"

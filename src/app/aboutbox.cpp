@@ -57,12 +57,15 @@ AboutBox::AboutBox(App *app, QWidget *parent)
                         "- RS-232 and barcode control functions\n"
                         "- Deployment locally or over the network\n"
                         "- Datalog reading and analysis"),
-         QRect(20, 120, 298, 95), 12, false, Qt::AlignLeft | Qt::AlignTop);
-    text(QStringLiteral("Plan - Schedule - Deploy"), QRect(16, 231, 383, 21), 16, true, Qt::AlignLeft | Qt::AlignTop);
-    text(QStringLiteral("The user guide and more about the players\nare on our web page:"), QRect(16, 255, 317, 34), 12,
-         false, Qt::AlignLeft | Qt::AlignTop);
-    text(QStringLiteral("Retail displays - Museums and exhibitions - Trade shows"), QRect(14, 338, 531, 21), 12, false);
-    text(QStringLiteral("Hotel lobbies - Information kiosks - Classrooms"), QRect(43, 360, 473, 21), 12, false);
+        QRect(20, 120, 298, 95), 12, false, Qt::AlignLeft | Qt::AlignTop);
+    text(QStringLiteral("Plan - Schedule - Deploy"), QRect(16, 231, 383, 21), 16, true,
+        Qt::AlignLeft | Qt::AlignTop);
+    text(QStringLiteral("The user guide and more about the players\nare on our web page:"),
+        QRect(16, 255, 317, 34), 12, false, Qt::AlignLeft | Qt::AlignTop);
+    text(QStringLiteral("Retail displays - Museums and exhibitions - Trade shows"), QRect(14, 338, 531, 21),
+        12, false);
+    text(QStringLiteral("Hotel lobbies - Information kiosks - Classrooms"), QRect(43, 360, 473, 21), 12,
+        false);
 
     LinkLabel4 = new LinkLabel(this);
     LinkLabel4->setObjectName(QStringLiteral("LinkLabel4"));
@@ -86,8 +89,8 @@ AboutBox::AboutBox(App *app, QWidget *parent)
     canvas(QStringLiteral("werra"), QRect(345, 115, 198, 166));
 }
 
-QLabel *AboutBox::text(const QString &content, const QRect &geometry, int pixelSize, bool bold,
-                       Qt::Alignment alignment)
+QLabel *AboutBox::text(
+    const QString &content, const QRect &geometry, int pixelSize, bool bold, Qt::Alignment alignment)
 {
     auto *label = new QLabel(content, this);
     label->setTextFormat(Qt::PlainText);

@@ -35,7 +35,7 @@ public:
 
 private:
     QLabel *text(const QString &content, const QRect &geometry, int pixelSize, bool bold,
-                 Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop);
+        Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop);
     QLabel *canvas(const QString &picture, const QRect &geometry);
 
     App *m_app;

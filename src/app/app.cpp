@@ -5,6 +5,7 @@
 #include "app/filetypes.h"
 #include "app/menubar1.h"
 #include "app/window1.h"
+#include "project/options.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
 
@@ -24,6 +25,8 @@ App::App(QObject *parent)
     FileTypes::all();
     // Remembered passwords live in the desktop keyring (or in memory for this run).
     m_keyring = installSecretStore(this);
+    if (m_keyring)
+        m_keyring->preload({ contentPasswordSecretKey(), datalogPasswordSecretKey() });
     // The application object: document defaults (above), the menu bar, the bindings.
     m_menuBar = new MenuBar1;
     connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
@@ -82,10 +85,22 @@ void App::start()
 
 // ---- windows ----
 
-bool App::hasWindow1() const { return !m_window1.isNull(); }
-bool App::hasChooseBox() const { return !m_chooseBox.isNull(); }
-bool App::hasAboutBox() const { return !m_aboutBox.isNull(); }
-MenuBar1 *App::menuBar1() const { return m_menuBar; }
+bool App::hasWindow1() const
+{
+    return !m_window1.isNull();
+}
+bool App::hasChooseBox() const
+{
+    return !m_chooseBox.isNull();
+}
+bool App::hasAboutBox() const
+{
+    return !m_aboutBox.isNull();
+}
+MenuBar1 *App::menuBar1() const
+{
+    return m_menuBar;
+}
 
 Window1 *App::window1()
 {
@@ -199,11 +214,26 @@ void App::showToolsTab(int tab)
     w->passDeployBool = false;
 }
 
-void App::_ToolsUSBUpdate_Action() { showToolsTab(0); }
-void App::_ToolsVIRIZUTool_Action() { showToolsTab(1); }
-void App::_ToolsDatalogReader_Action() { showToolsTab(2); }
-void App::_ToolsIPLocator_Action() { showToolsTab(3); }
-void App::_ToolsZKRemote_Action() { showToolsTab(4); }
+void App::_ToolsUSBUpdate_Action()
+{
+    showToolsTab(0);
+}
+void App::_ToolsVIRIZUTool_Action()
+{
+    showToolsTab(1);
+}
+void App::_ToolsDatalogReader_Action()
+{
+    showToolsTab(2);
+}
+void App::_ToolsIPLocator_Action()
+{
+    showToolsTab(3);
+}
+void App::_ToolsZKRemote_Action()
+{
+    showToolsTab(4);
+}
 
 void App::_ToolsOption_Action()
 {
@@ -215,12 +245,30 @@ void App::_ToolsOption_Action()
 
 // ---- menu command handlers that run document commands ----
 
-void App::_OpenPRJFile_Action() { PRJOpen(); }
-void App::_SavePRJFile_Action() { PRJSave(); }
-void App::_AddOpenPlaylist_Action() { addPlaylistFile(); }
-void App::_AddNewPlaylist_Action() { newPlaylistOpen(); }
-void App::_SavePlaylist_Action() { PlaylistSave(); }
-void App::_OpenPlaylist_Action() { PlaylistOpen(); }
+void App::_OpenPRJFile_Action()
+{
+    PRJOpen();
+}
+void App::_SavePRJFile_Action()
+{
+    PRJSave();
+}
+void App::_AddOpenPlaylist_Action()
+{
+    addPlaylistFile();
+}
+void App::_AddNewPlaylist_Action()
+{
+    newPlaylistOpen();
+}
+void App::_SavePlaylist_Action()
+{
+    PlaylistSave();
+}
+void App::_OpenPlaylist_Action()
+{
+    PlaylistOpen();
+}
 
 void App::_SaveAsPlaylist_Action()
 {
@@ -263,8 +311,10 @@ void App::newPlaylistOpen()
     Window1 *w = window1();
     if (w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
         const QString name = w->storePlaylistListbox->cell(0, 0);
-        const int answer = saveMsgBox(
-            QStringLiteral("Do you want to save the changes you made in the playlist \"") + name + QStringLiteral("\" ?"), 1);
+        const int answer
+            = saveMsgBox(QStringLiteral("Do you want to save the changes you made in the playlist \"") + name
+                    + QStringLiteral("\" ?"),
+                1);
         if (answer == 1) {
             saveButtonBol = true;
             PlaylistSaveAs();

@@ -54,16 +54,16 @@ public:
     KeyringSecretStore *keyring() const { return m_keyring; }
 
     // ---- document state ----
-    QString fnpll;                      // playlist file chosen in the playlist Save As dialog
-    QString fprj;                       // current project file
-    bool saveButtonBol = false;         // a requested playlist save is still pending
-    int pn = 0;                         // number of the untitled playlist "newpll<pn>.pll"
+    QString fnpll; // playlist file chosen in the playlist Save As dialog
+    QString fprj; // current project file
+    bool saveButtonBol = false; // a requested playlist save is still pending
+    int pn = 0; // number of the untitled playlist "newpll<pn>.pll"
     QString pllHeader = QStringLiteral("newpll1.pll");
     QString prjHeader = QStringLiteral("newprj.prj");
-    bool prjSavedBool = false;          // the project has no unsaved changes
-    QString prjFullPath;                // path of the project file; empty: none yet
+    bool prjSavedBool = false; // the project has no unsaved changes
+    QString prjFullPath; // path of the project file; empty: none yet
     QString prjTempHeader = QStringLiteral("newprj.prj");
-    bool doubleClickBool = false;       // the editor's playlist came from the project list
+    bool doubleClickBool = false; // the editor's playlist came from the project list
 
     // ---- command binding ----
     // The bound command names, in binding order.

@@ -126,10 +126,10 @@ void ChooseBox::choose(PlayerSeries chosenSeries)
         const char *playerText;
         const char *playerLabel;
     } table[] = {
-        {PlayerSeries::Kipra, "", "Player : Kipra Series", "Player: Kipra"},
-        {PlayerSeries::Lurna, "", "Player : Lurna Series", "Player: Lurna"},
-        {PlayerSeries::Nerka, "", "Player : Nerka Series", "Player: Nerka"},
-        {PlayerSeries::Rokta, "ZKCMD", "Player : Rokta Series", "Player: Rokta"},
+        { PlayerSeries::Kipra, "", "Player : Kipra Series", "Player: Kipra" },
+        { PlayerSeries::Lurna, "", "Player : Lurna Series", "Player: Lurna" },
+        { PlayerSeries::Nerka, "", "Player : Nerka Series", "Player: Nerka" },
+        { PlayerSeries::Rokta, "ZKCMD", "Player : Rokta Series", "Player: Rokta" },
     };
     switch (chosenSeries) {
     case PlayerSeries::Kipra:
@@ -163,10 +163,22 @@ void ChooseBox::choose(PlayerSeries chosenSeries)
     }
 }
 
-void ChooseBox::kipraButton_Action() { choose(PlayerSeries::Kipra); }
-void ChooseBox::lurnaButton_Action() { choose(PlayerSeries::Lurna); }
-void ChooseBox::nerkaButton_Action() { choose(PlayerSeries::Nerka); }
-void ChooseBox::roktaButton_Action() { choose(PlayerSeries::Rokta); }
+void ChooseBox::kipraButton_Action()
+{
+    choose(PlayerSeries::Kipra);
+}
+void ChooseBox::lurnaButton_Action()
+{
+    choose(PlayerSeries::Lurna);
+}
+void ChooseBox::nerkaButton_Action()
+{
+    choose(PlayerSeries::Nerka);
+}
+void ChooseBox::roktaButton_Action()
+{
+    choose(PlayerSeries::Rokta);
+}
 
 void ChooseBox::setCanvasPicture(const QString &name)
 {

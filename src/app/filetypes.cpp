@@ -17,7 +17,7 @@ FileType make(const char *name, const char *extensions, const char *type, const 
 QStringList FileType::patterns() const
 {
     if (extensions.isEmpty())
-        return {QStringLiteral("*")};
+        return { QStringLiteral("*") };
     QStringList result;
     for (const QString &ext : extensions) {
         result.append(QLatin1Char('*') + ext.toLower());
@@ -80,7 +80,7 @@ const FileType &FileTypes::pTextFile()
 
 QList<FileType> FileTypes::all()
 {
-    return {ppllFiles(), pprjFiles(), pAny(), pText(), pCSVfile(), pTextFile()};
+    return { ppllFiles(), pprjFiles(), pAny(), pText(), pCSVfile(), pTextFile() };
 }
 
 } // namespace marlow2

@@ -11,9 +11,9 @@ namespace marlow2 {
 
 struct FileType
 {
-    QString name;           // display name, e.g. "Play List Files"
+    QString name; // display name, e.g. "Play List Files"
     QStringList extensions; // with the dot, e.g. {".pll"}; empty: any file
-    QString macType;        // kept for reference: the type code of the original files
+    QString macType; // kept for reference: the type code of the original files
     QString macCreator;
 
     // The dialog filter, e.g. "Play List Files (*.pll *.PLL)"; "Any (*)" for no extension.
@@ -28,13 +28,13 @@ struct FileType
 class FileTypes
 {
 public:
-    static const FileType &ppllFiles();  // "Play List Files", .pll
-    static const FileType &pprjFiles();  // "Prj File", .prj
-    static const FileType &pAny();       // "Any"
-    static const FileType &pText();      // "datafile", .txt .virizu .system
+    static const FileType &ppllFiles(); // "Play List Files", .pll
+    static const FileType &pprjFiles(); // "Prj File", .prj
+    static const FileType &pAny(); // "Any"
+    static const FileType &pText(); // "datafile", .txt .virizu .system
     static const FileType &Text() { return pText(); }
-    static const FileType &pCSVfile();   // "CSV (Comma delimited)", .csv
-    static const FileType &pTextFile();  // "Text file", .txt
+    static const FileType &pCSVfile(); // "CSV (Comma delimited)", .csv
+    static const FileType &pTextFile(); // "Text file", .txt
     // All six, in their order.
     static QList<FileType> all();
 };

@@ -73,13 +73,13 @@ private:
     void showURL(const QString &address);
 
     QString m_linkUrl;
-    QColor m_linkColor{0, 0, 255};
+    QColor m_linkColor { 0, 0, 255 };
     bool m_visited = false;
     int m_linkBehavior = 0;
     bool m_linkVisited = false;
-    QColor m_visitedLinkColor{128, 0, 128};
+    QColor m_visitedLinkColor { 128, 0, 128 };
     bool m_showHandCursor = true;
-    QColor m_hoverLinkColor{0, 0, 255};
+    QColor m_hoverLinkColor { 0, 0, 255 };
     bool m_linkHover = false;
 };
 

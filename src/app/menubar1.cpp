@@ -30,8 +30,8 @@ QMenu *MenuBar1::addNamedMenu(const QString &name, const QString &caption)
     return m;
 }
 
-QAction *MenuBar1::addItem(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut,
-                           const QString &icon)
+QAction *MenuBar1::addItem(
+    QMenu *menu, const QString &name, const QString &caption, const QString &shortcut, const QString &icon)
 {
     QAction *a = menu->addAction(caption);
     a->setObjectName(name);
@@ -61,12 +61,15 @@ void MenuBar1::addSeparatorItem(QMenu *menu, const QString &name)
 void MenuBar1::Untitled0()
 {
     QMenu *m = addNamedMenu(QStringLiteral("PlaylistMenu"), QStringLiteral("&Playlist"));
-    addItem(m, QStringLiteral("AddNewPlaylist"), QStringLiteral(" New"), QStringLiteral("Ctrl+N"), QStringLiteral("Newpll"));
+    addItem(m, QStringLiteral("AddNewPlaylist"), QStringLiteral(" New"), QStringLiteral("Ctrl+N"),
+        QStringLiteral("Newpll"));
     addItem(m, QStringLiteral("OpenPlaylist"), QStringLiteral(" Open..."), QStringLiteral("Ctrl+O"),
-            QStringLiteral("Openpll"));
+        QStringLiteral("Openpll"));
     addSeparatorItem(m, QStringLiteral("UntitledSeparator"));
-    addItem(m, QStringLiteral("SavePlaylist"), QStringLiteral(" Save"), QStringLiteral("Ctrl+S"), QStringLiteral("Savepll"));
-    addItem(m, QStringLiteral("SaveAsPlaylist"), QStringLiteral(" Save As..."), QString(), QStringLiteral("SaveAspll"));
+    addItem(m, QStringLiteral("SavePlaylist"), QStringLiteral(" Save"), QStringLiteral("Ctrl+S"),
+        QStringLiteral("Savepll"));
+    addItem(m, QStringLiteral("SaveAsPlaylist"), QStringLiteral(" Save As..."), QString(),
+        QStringLiteral("SaveAspll"));
 }
 
 // The Schedule menu.
@@ -74,37 +77,43 @@ void MenuBar1::Untitled1()
 {
     QMenu *m = addNamedMenu(QStringLiteral("ScheduleMenu"), QStringLiteral("&Schedule"));
     addItem(m, QStringLiteral("NewPRJFile"), QStringLiteral(" New"), QStringLiteral("Ctrl+Shift+N"),
-            QStringLiteral("Newprj"));
+        QStringLiteral("Newprj"));
     addItem(m, QStringLiteral("OpenPRJFile"), QStringLiteral(" Open..."), QStringLiteral("Ctrl+Shift+O"),
-            QStringLiteral("Openprj"));
-    addItem(m, QStringLiteral("AddOpenPlaylist"), QStringLiteral(" Add Playlist..."), QStringLiteral("Ctrl+A"),
-            QStringLiteral("addpll"));
+        QStringLiteral("Openprj"));
+    addItem(m, QStringLiteral("AddOpenPlaylist"), QStringLiteral(" Add Playlist..."),
+        QStringLiteral("Ctrl+A"), QStringLiteral("addpll"));
     addSeparatorItem(m, QStringLiteral("UntitledSeparator2"));
     addItem(m, QStringLiteral("SavePRJFile"), QStringLiteral(" Save..."), QStringLiteral("Ctrl+Shift+S"),
-            QStringLiteral("Saveprj"));
-    addItem(m, QStringLiteral("SaveAsPRJFile"), QStringLiteral(" Save As"), QString(), QStringLiteral("SaveAsprj"));
+        QStringLiteral("Saveprj"));
+    addItem(m, QStringLiteral("SaveAsPRJFile"), QStringLiteral(" Save As"), QString(),
+        QStringLiteral("SaveAsprj"));
 }
 
 // The Tools menu.
 void MenuBar1::Untitled2()
 {
     QMenu *m = addNamedMenu(QStringLiteral("toolsMenu"), QStringLiteral("&Tools"));
-    addItem(m, QStringLiteral("ToolsUSBUpdate"), QStringLiteral(" USB Update"), QString(), QStringLiteral("USBupdateS"));
-    addItem(m, QStringLiteral("ToolsVIRIZUTool"), QStringLiteral(" VIRIZU Tool"), QString(), QStringLiteral("mrlS"));
+    addItem(m, QStringLiteral("ToolsUSBUpdate"), QStringLiteral(" USB Update"), QString(),
+        QStringLiteral("USBupdateS"));
+    addItem(m, QStringLiteral("ToolsVIRIZUTool"), QStringLiteral(" VIRIZU Tool"), QString(),
+        QStringLiteral("mrlS"));
     addItem(m, QStringLiteral("ToolsDatalogReader"), QStringLiteral(" Datalog Reader"), QString(),
-            QStringLiteral("logReaderS"));
-    addItem(m, QStringLiteral("ToolsIPLocator"), QStringLiteral(" IP Locator"), QString(), QStringLiteral("ipLocatorS"));
-    addItem(m, QStringLiteral("ToolsZKRemote"), QStringLiteral(" ZK Remote"), QString(), QStringLiteral("zkremoteS"));
+        QStringLiteral("logReaderS"));
+    addItem(m, QStringLiteral("ToolsIPLocator"), QStringLiteral(" IP Locator"), QString(),
+        QStringLiteral("ipLocatorS"));
+    addItem(m, QStringLiteral("ToolsZKRemote"), QStringLiteral(" ZK Remote"), QString(),
+        QStringLiteral("zkremoteS"));
     addSeparatorItem(m, QStringLiteral("UntitledSeparator3"));
     addItem(m, QStringLiteral("ToolsOption"), QStringLiteral(" Options..."), QStringLiteral("Ctrl+D"),
-            QStringLiteral("options"));
+        QStringLiteral("options"));
 }
 
 // The Help menu.
 void MenuBar1::Untitled3()
 {
     QMenu *m = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("&Help"));
-    QAction *about = addItem(m, QStringLiteral("AboutMarlow2"), QStringLiteral("&About Marlow 2"), QString(), QString());
+    QAction *about
+        = addItem(m, QStringLiteral("AboutMarlow2"), QStringLiteral("&About Marlow 2"), QString(), QString());
     about->setMenuRole(QAction::AboutRole);
 }
 

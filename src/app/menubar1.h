@@ -46,7 +46,7 @@ private:
     void Untitled3();
     QMenu *addNamedMenu(const QString &name, const QString &caption);
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut,
-                     const QString &icon);
+        const QString &icon);
     void addSeparatorItem(QMenu *menu, const QString &name);
     void apply(QMenu *menu);
 

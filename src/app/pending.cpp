@@ -39,7 +39,6 @@ void App::doubleClickOpenPLL() {}
 
 // ---- project documents ----
 
-void App::needSaveMark(const QString &) {}
 void App::PRJOpen() {}
 void App::openPRJProcessing() {}
 void App::PRJSave() {}

@@ -21,18 +21,18 @@ struct ItemSpec
 };
 
 constexpr ItemSpec kItems[] = {
-    {"ToolItem1", "", PushButton, false, ""},
-    {"openPlaylistItem", "Open Playlist", PushButton, true, "openPLLB.png"},
-    {"ToolItem3", "", PushButton, false, ""},
-    {"addPlaylistItem", "Add Playlist", PushButton, false, "addPllicon.png"},
-    {"ToolItem5", "Untitled", Separator, false, ""},
-    {"editPlaylistItem", "Edit Playlist", ToggleButton, true, "editplaylist2.png"},
-    {"ToolItem9", "", PushButton, false, ""},
-    {"scheduleItem", "Schedule", ToggleButton, true, "schedule.png"},
-    {"ToolItem10", "", PushButton, false, ""},
-    {"toolsItem", "Tools", ToggleButton, true, "tools1.png"},
-    {"ToolItem11", "", PushButton, false, ""},
-    {"deployItem", "Deploy", ToggleButton, true, "depoly.png"},
+    { "ToolItem1", "", PushButton, false, "" },
+    { "openPlaylistItem", "Open Playlist", PushButton, true, "openPLLB.png" },
+    { "ToolItem3", "", PushButton, false, "" },
+    { "addPlaylistItem", "Add Playlist", PushButton, false, "addPllicon.png" },
+    { "ToolItem5", "Untitled", Separator, false, "" },
+    { "editPlaylistItem", "Edit Playlist", ToggleButton, true, "editplaylist2.png" },
+    { "ToolItem9", "", PushButton, false, "" },
+    { "scheduleItem", "Schedule", ToggleButton, true, "schedule.png" },
+    { "ToolItem10", "", PushButton, false, "" },
+    { "toolsItem", "Tools", ToggleButton, true, "tools1.png" },
+    { "ToolItem11", "", PushButton, false, "" },
+    { "deployItem", "Deploy", ToggleButton, true, "depoly.png" },
 };
 } // namespace
 

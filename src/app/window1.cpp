@@ -6,9 +6,13 @@
 #include "app/menubar1.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
+#include "project/options.h"
 #include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/keyringsecretstore.h"
 #include "ui/pictures.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -38,7 +42,8 @@ QFrame *separator(QFrame::Shape shape)
 }
 
 // A group box whose children are placed in window coordinates.
-QGroupBox *groupBox(Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
+QGroupBox *groupBox(
+    Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
 {
     auto *box = new QGroupBox(caption);
     box->setObjectName(QString::fromUtf8(name));
@@ -133,10 +138,10 @@ void Window1::buildPages()
 {
     // MainPage 0, Edit Playlist
     Anchors *p0 = Anchors::of(page(0));
-    GroupBox15 = groupBox(p0, "GroupBox15", QStringLiteral("Source"), QRect(9, 9, 883, 223),
-                          LockLeft | LockTop | LockRight);
+    GroupBox15 = groupBox(
+        p0, "GroupBox15", QStringLiteral("Source"), QRect(9, 9, 883, 223), LockLeft | LockTop | LockRight);
     trackGroupBox = groupBox(p0, "trackGroupBox", QStringLiteral("Playlist"), QRect(8, 233, 582, 343),
-                             LockLeft | LockTop | LockBottom);
+        LockLeft | LockTop | LockBottom);
     GroupBox1 = groupBox(p0, "GroupBox1", QStringLiteral("Preview"), QRect(597, 233, 295, 343), LockAll);
 
     // MainPage 1, Schedule
@@ -146,9 +151,8 @@ void Window1::buildPages()
     // MainPage 2, Tools
     Anchors *p2 = Anchors::of(page(2));
     GroupBox8 = groupBox(p2, "GroupBox8", QString(), QRect(8, 10, 884, 566), LockAll);
-    const QStringList tabs{QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
-                           QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"),
-                           QStringLiteral("ZK Remote")};
+    const QStringList tabs { QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
+        QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"), QStringLiteral("ZK Remote") };
     const QRect tabRect(17, 16, 866, 550);
     TabPanel2 = new TabPanel(tabs, tabRect, nullptr);
     TabPanel2->setObjectName(QStringLiteral("TabPanel2"));
@@ -163,8 +167,8 @@ void Window1::buildPages()
     // MainPage 4, Deploy
     Anchors *p4 = Anchors::of(page(4));
     GroupBox17 = groupBox(p4, "GroupBox17", QString(), QRect(8, 10, 884, 461), LockAll);
-    SelectDirvesGroupBox = groupBox(p4, "SelectDirvesGroupBox", QString(), QRect(8, 476, 652, 73),
-                                    LockLeft | LockRight | LockBottom);
+    SelectDirvesGroupBox = groupBox(
+        p4, "SelectDirvesGroupBox", QString(), QRect(8, 476, 652, 73), LockLeft | LockRight | LockBottom);
     GroupBox24 = groupBox(p4, "GroupBox24", QString(), QRect(666, 476, 226, 97), LockRight | LockBottom);
 }
 
@@ -188,25 +192,26 @@ void Window1::buildSharedLists()
     schListbox = new ListBox(6);
     schListbox->setObjectName(QStringLiteral("schListbox"));
     schListbox->setHasHeading(true);
-    schListbox->setHeadings({QStringLiteral("Task"), QStringLiteral("Playlist Mode"), QStringLiteral("Start Date"),
-                             QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate")});
+    schListbox->setHeadings(
+        { QStringLiteral("Task"), QStringLiteral("Playlist Mode"), QStringLiteral("Start Date"),
+            QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate") });
     schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
     schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
     Anchors::of(page(1))->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
     GroupBox14 = groupBox(Anchors::of(page(1)), "GroupBox14", QString(), QRect(709, 259, 86, 310),
-                          LockLeft | LockTop | LockBottom);
+        LockLeft | LockTop | LockBottom);
 
     // The command keys: a hidden list on the USB Update tab; eight keys at first.
     bcCodeStoreListbox = new ListBox(2, toolsTab(0));
     bcCodeStoreListbox->setObjectName(QStringLiteral("bcCodeStoreListbox"));
     bcCodeStoreListbox->hide();
     for (int i = 1; i <= 8; ++i)
-        bcCodeStoreListbox->addRow({QStringLiteral("000%1").arg(i), QString::number(i)});
+        bcCodeStoreListbox->addRow({ QStringLiteral("000%1").arg(i), QString::number(i) });
 
     deployFileListbox = new ListBox(5, GroupBox17);
     deployFileListbox->setObjectName(QStringLiteral("deployFileListbox"));
-    deployFileListbox->setHeadings({QStringLiteral("File Name "), QStringLiteral("Size"),
-                                    QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length")});
+    deployFileListbox->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+        QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
     deployFileListbox->hide();
 
     localPortListbox = new ListBox(5, GroupBox12);
@@ -237,7 +242,7 @@ void Window1::Event_Open()
     muteBool = false;
     setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
     frame->setMinimumWidth(1000);
-    resize(width() + (1000 - frame->width()), height());
+    resize(1000, height()); // no side docks: the window is as wide as its content
     for (const auto &step : m_openSteps)
         step();
     m_app->newPlaylistOpen();
@@ -338,16 +343,83 @@ void Window1::Win1Activate()
 
 void Window1::openDatFile(const QString &fileName)
 {
-    Q_UNUSED(fileName);
-    if (contentFolderStr.isEmpty())
+    const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
+    const OptionsReadResult result = readOptions(path, contentFolder);
+    switch (result.state) {
+    case OptionsFileState::Missing:
         contentFolderStr = contentFolder;
+        m_optionsUnreadable = false;
+        return;
+    case OptionsFileState::Unreadable:
+        m_optionsUnreadable = true;
+        Dialogs::instance().beep();
+        Dialogs::instance().message(
+            isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."));
+        return;
+    case OptionsFileState::Read:
+        break;
+    }
+    m_optionsUnreadable = false;
+    m_options = result.options;
+    applyOptions();
+    // Passwords kept in the keyring arrive later; they take their place when they come.
+    if (KeyringSecretStore *keyring = m_app->keyring())
+        connect(keyring, &KeyringSecretStore::loaded, this, &Window1::passwordLoaded, Qt::UniqueConnection);
+}
+
+void Window1::applyOptions()
+{
+    contentFolderStr = m_options.contentFolderStr;
+    bcCodeStoreListbox->deleteAllRows();
+    for (const Options::CommandKey &key : std::as_const(m_options.commandKeys))
+        bcCodeStoreListbox->addRow({ key.code, key.action });
+    m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
+    for (const OptionsRule &rule : m_optionsRules) {
+        if (rule.read)
+            rule.read(m_options);
+    }
+}
+
+void Window1::passwordLoaded(const QString &key)
+{
+    const QString secret = SecretStore::instance().read(key);
+    QString *field = nullptr;
+    if (key == contentPasswordSecretKey())
+        field = &m_options.txtSyncContentPassword;
+    else if (key == datalogPasswordSecretKey())
+        field = &m_options.txtSyncDatalogUserPassword;
+    if (!field || !field->isEmpty() || secret.isEmpty())
+        return;
+    *field = secret;
+    for (const OptionsRule &rule : m_optionsRules) {
+        if (rule.read)
+            rule.read(m_options);
+    }
 }
 
 void Window1::saveDatFile(const QString &fileName)
 {
-    Q_UNUSED(fileName);
+    // A file that could not be read at start-up stays as it is.
+    if (m_optionsUnreadable)
+        return;
     if (contentFolderStr.isEmpty())
         contentFolderStr = contentFolder;
+    Options options = m_options;
+    options.contentFolderStr = contentFolderStr;
+    options.commandKeys.clear();
+    for (int row = 0; row < bcCodeStoreListbox->rowCount(); ++row)
+        options.commandKeys.append({ bcCodeStoreListbox->cell(row, 0), bcCodeStoreListbox->cell(row, 1) });
+    for (const OptionsRule &rule : m_optionsRules) {
+        if (rule.write)
+            rule.write(options);
+    }
+    options.showAbortBool = m_app->aboutBox()->showAbortCheckBox->isChecked();
+    const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
+    QString error;
+    if (!writeOptions(path, options, contentFolder, &error)) {
+        Dialogs::instance().message(isVisible() ? this : nullptr,
+            QStringLiteral("The options could not be saved."), error, Dialogs::Icon::Caution);
+    }
 }
 
 void Window1::deleteTempFolder()

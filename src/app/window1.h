@@ -25,6 +25,7 @@
 
 #include "app/toolbar1.h"
 #include "controls/codestore.h"
+#include "project/options.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 
@@ -56,7 +57,7 @@ public:
     ~Window1() override;
 
     // ---- frame controls ----
-    QWidget *frame = nullptr;           // the content area; window coordinates are its coordinates
+    QWidget *frame = nullptr; // the content area; window coordinates are its coordinates
     class Toolbar1 *Toolbar1 = nullptr;
     PagePanel *PagePanel1 = nullptr;
     QFrame *Separator1 = nullptr;
@@ -64,21 +65,21 @@ public:
     QLabel *totalSizeText = nullptr;
     QFrame *Separator18 = nullptr;
     QLabel *playerText = nullptr;
-    QLabel *Canvas1 = nullptr;          // page marker under the pushed toolbar item (hidden)
-    QTimer Tmttimeout;                  // remote-control connect countdown (1000 ms, repeating)
+    QLabel *Canvas1 = nullptr; // page marker under the pushed toolbar item (hidden)
+    QTimer Tmttimeout; // remote-control connect countdown (1000 ms, repeating)
 
     // ---- page structure ----
     QWidget *page(int mainPage) const { return PagePanel1->page(mainPage); }
     // MainPage 0, Edit Playlist
-    QGroupBox *GroupBox15 = nullptr;    // "Source"
+    QGroupBox *GroupBox15 = nullptr; // "Source"
     QGroupBox *trackGroupBox = nullptr; // "Playlist"
-    QGroupBox *GroupBox1 = nullptr;     // "Preview"
+    QGroupBox *GroupBox1 = nullptr; // "Preview"
     // MainPage 1, Schedule
-    QGroupBox *GroupBox23 = nullptr;    // frame of the schedule editor
-    QGroupBox *GroupBox14 = nullptr;    // the column of task buttons
+    QGroupBox *GroupBox23 = nullptr; // frame of the schedule editor
+    QGroupBox *GroupBox14 = nullptr; // the column of task buttons
     // MainPage 2, Tools
     QGroupBox *GroupBox8 = nullptr;
-    TabPanel *TabPanel2 = nullptr;      // ToolsTab 0 USB Update ... 4 ZK Remote
+    TabPanel *TabPanel2 = nullptr; // ToolsTab 0 USB Update ... 4 ZK Remote
     QWidget *toolsTab(int tab) const { return TabPanel2->page(tab); }
     // MainPage 3, player files
     QGroupBox *GroupBox12 = nullptr;
@@ -88,15 +89,15 @@ public:
     QGroupBox *GroupBox24 = nullptr;
 
     // ---- shared list boxes ----
-    ListBox *trackListbox = nullptr;         // tracks of the editor's playlist (10 columns)
+    ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
     ListBox *storePlaylistListbox = nullptr; // row 0: the editor's playlist
-    ListBox *schListbox = nullptr;           // tasks of the schedule project
-    ListBox *bcCodeStoreListbox = nullptr;   // command keys: code, action (hidden)
-    ListBox *deployFileListbox = nullptr;    // files of a deployment
-    ListBox *localPortListbox = nullptr;     // files to upload to a player
+    ListBox *schListbox = nullptr; // tasks of the schedule project
+    ListBox *bcCodeStoreListbox = nullptr; // command keys: code, action (hidden)
+    ListBox *deployFileListbox = nullptr; // files of a deployment
+    ListBox *localPortListbox = nullptr; // files to upload to a player
 
     // ---- controls of later pages that the shell touches (null until their page sets them) ----
-    QLabel *playerLabel = nullptr;           // "Player: Rokta" on ToolsTab 4
+    QLabel *playerLabel = nullptr; // "Player: Rokta" on ToolsTab 4
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -215,9 +216,21 @@ public:
     // Steps that pages add to the open event (run after the window was widened).
     void addOpenStep(std::function<void()> step) { m_openSteps.push_back(std::move(step)); }
 
-    // The options file, read at start-up and written at close.
+    // The options file, read at start-up and written at close. fileName is taken in the
+    // program's options folder. A file that exists but cannot be read is reported and
+    // then left alone: it is not overwritten at close.
     void openDatFile(const QString &fileName);
     void saveDatFile(const QString &fileName);
+    // A page whose controls hold settings of the options file registers how to set them
+    // from the options read (read) and how to put their values back (write). Settings of
+    // controls that do not exist are kept as read, so they survive the run unchanged.
+    void addOptionsRule(std::function<void(const Options &)> read, std::function<void(Options &)> write)
+    {
+        m_optionsRules.push_back({ std::move(read), std::move(write) });
+    }
+    // The settings as read at start-up (or the initial values).
+    const Options &options() const { return m_options; }
+    bool optionsUnreadable() const { return m_optionsUnreadable; }
 
     void deleteTempFolder();
     void deleteTempDatalogFolder();
@@ -261,9 +274,20 @@ private:
     void buildSharedLists();
     void createPages();
 
+    void applyOptions();
+    void passwordLoaded(const QString &key);
+
+    struct OptionsRule
+    {
+        std::function<void(const Options &)> read;
+        std::function<void(Options &)> write;
+    };
+
     App *m_app;
     ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;
+    std::vector<OptionsRule> m_optionsRules;
+    Options m_options;
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
     bool m_closing = false;

@@ -45,7 +45,7 @@ void Anchors::add(QWidget *child, const QRect &geometry, Locks locks)
     if (child->parentWidget() != m_container)
         child->setParent(m_container);
     // The geometry is meant for the design size; bring it to the size last seen.
-    Item item{child, locks, geometry, QRect()};
+    Item item { child, locks, geometry, QRect() };
     const QSize delta = m_lastSize - m_designSize;
     if (locks.testFlag(LockRight)) {
         if (locks.testFlag(LockLeft))

@@ -107,8 +107,8 @@ private:
     {
         QPointer<QWidget> widget;
         Locks locks;
-        QRect rect;     // geometry as the anchoring computes it, never clamped
-        QRect applied;  // geometry last given to the widget
+        QRect rect; // geometry as the anchoring computes it, never clamped
+        QRect applied; // geometry last given to the widget
     };
 
     QWidget *m_container;

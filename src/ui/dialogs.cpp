@@ -107,8 +107,8 @@ QString Dialogs::chooseFile(QWidget *parent, FileMode mode, const FileRequest &r
     return chosen;
 }
 
-void Dialogs::chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
-                              std::function<void(const QString &)> done)
+void Dialogs::chooseFileSheet(
+    QWidget *parent, FileMode mode, const FileRequest &request, std::function<void(const QString &)> done)
 {
     QFileDialog *dialog = makeFileDialog(parent, mode, request);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -126,8 +126,8 @@ void Dialogs::beep()
     QApplication::beep();
 }
 
-void Dialogs::message(QWidget *parent, const QString &text, const QString &informative, Icon icon,
-                      const QString &title)
+void Dialogs::message(
+    QWidget *parent, const QString &text, const QString &informative, Icon icon, const QString &title)
 {
     MessageRequest r;
     r.title = title;
@@ -143,7 +143,7 @@ int Dialogs::saveDontSaveCancel(QWidget *parent, const QString &text, const QStr
     r.text = text;
     r.informative = informative;
     r.icon = Icon::Caution;
-    r.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
+    r.buttons = { QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel") };
     r.defaultButton = 0;
     r.escapeButton = 2;
     const int pressed = showMessage(parent, r);
@@ -156,21 +156,21 @@ int Dialogs::saveDontSave(QWidget *parent, const QString &text, const QString &i
     r.text = text;
     r.informative = informative;
     r.icon = Icon::Caution;
-    r.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save")};
+    r.buttons = { QStringLiteral("Save"), QStringLiteral("Don't Save") };
     r.defaultButton = 0;
     r.escapeButton = -1;
     const int pressed = showMessage(parent, r);
     return pressed >= 0 ? pressed + 1 : 0;
 }
 
-bool Dialogs::question(QWidget *parent, const QString &text, const QString &informative, const QString &yes,
-                       const QString &no)
+bool Dialogs::question(
+    QWidget *parent, const QString &text, const QString &informative, const QString &yes, const QString &no)
 {
     MessageRequest r;
     r.text = text;
     r.informative = informative;
     r.icon = Icon::Question;
-    r.buttons = {yes, no};
+    r.buttons = { yes, no };
     r.defaultButton = 0;
     r.escapeButton = 1;
     return showMessage(parent, r) == 0;

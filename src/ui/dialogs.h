@@ -33,22 +33,22 @@ public:
 
     struct MessageRequest
     {
-        QString title;                           // window title; "Marlow 2" when empty
-        QString text;                            // the main text
-        QString informative;                     // the smaller explanation under it
+        QString title; // window title; "Marlow 2" when empty
+        QString text; // the main text
+        QString informative; // the smaller explanation under it
         Icon icon = Icon::None;
-        QStringList buttons{QStringLiteral("OK")}; // captions, left to right in reading order
-        int defaultButton = 0;                   // index pressed by Return
-        int escapeButton = -1;                   // index pressed by Escape; -1: none
+        QStringList buttons { QStringLiteral("OK") }; // captions, left to right in reading order
+        int defaultButton = 0; // index pressed by Return
+        int escapeButton = -1; // index pressed by Escape; -1: none
     };
 
     struct FileRequest
     {
-        QString title;          // dialog title
-        QString folder;         // folder shown first
-        QString suggestedName;  // Save: the file name offered
-        QString filter;         // e.g. "Play List Files (*.pll *.PLL)"; empty: all files
-        QString acceptLabel;    // caption of the accept button; empty: the dialog's own
+        QString title; // dialog title
+        QString folder; // folder shown first
+        QString suggestedName; // Save: the file name offered
+        QString filter; // e.g. "Play List Files (*.pll *.PLL)"; empty: all files
+        QString acceptLabel; // caption of the accept button; empty: the dialog's own
     };
 
     virtual ~Dialogs() = default;
@@ -62,13 +62,13 @@ public:
     virtual int showMessage(QWidget *parent, const MessageRequest &request);
     virtual QString chooseFile(QWidget *parent, FileMode mode, const FileRequest &request);
     virtual void chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
-                                 std::function<void(const QString &)> done);
+        std::function<void(const QString &)> done);
     virtual void beep();
 
     // ---- conveniences ----
     // A message with an OK button.
     void message(QWidget *parent, const QString &text, const QString &informative = {},
-                 Icon icon = Icon::None, const QString &title = {});
+        Icon icon = Icon::None, const QString &title = {});
     // Save / Don't Save / Cancel: returns 1 Save, 2 Don't Save, 3 Cancel. Caution icon,
     // title "Marlow 2"; Save is the default button, Escape means Cancel.
     int saveDontSaveCancel(QWidget *parent, const QString &text, const QString &informative);
@@ -77,9 +77,15 @@ public:
     int saveDontSave(QWidget *parent, const QString &text, const QString &informative);
     // A question with two buttons (default "Yes" / "No"); true for the first.
     bool question(QWidget *parent, const QString &text, const QString &informative = {},
-                  const QString &yes = QStringLiteral("Yes"), const QString &no = QStringLiteral("No"));
-    QString openFile(QWidget *parent, const FileRequest &request) { return chooseFile(parent, FileMode::Open, request); }
-    QString saveFile(QWidget *parent, const FileRequest &request) { return chooseFile(parent, FileMode::Save, request); }
+        const QString &yes = QStringLiteral("Yes"), const QString &no = QStringLiteral("No"));
+    QString openFile(QWidget *parent, const FileRequest &request)
+    {
+        return chooseFile(parent, FileMode::Open, request);
+    }
+    QString saveFile(QWidget *parent, const FileRequest &request)
+    {
+        return chooseFile(parent, FileMode::Save, request);
+    }
     QString chooseFolder(QWidget *parent, const FileRequest &request)
     {
         return chooseFile(parent, FileMode::Folder, request);

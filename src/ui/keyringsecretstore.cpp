@@ -11,8 +11,7 @@ namespace marlow2 {
 KeyringSecretStore::KeyringSecretStore(const QString &service, QObject *parent)
     : QObject(parent)
     , m_service(service)
-{
-}
+{ }
 
 KeyringSecretStore::~KeyringSecretStore()
 {

@@ -25,7 +25,8 @@ class KeyringSecretStore : public QObject, public SecretStore
 {
     Q_OBJECT
 public:
-    explicit KeyringSecretStore(const QString &service = QStringLiteral("marlow2"), QObject *parent = nullptr);
+    explicit KeyringSecretStore(
+        const QString &service = QStringLiteral("marlow2"), QObject *parent = nullptr);
     ~KeyringSecretStore() override;
 
     // Starts reading keys from the keyring.

@@ -34,7 +34,7 @@ QPixmap Pictures::get(const QString &name)
         return *it;
     const QString base = QStringLiteral(":/pictures/") + name;
     QPixmap picture;
-    const QStringList candidates{base, base + QStringLiteral(".png"), base + QStringLiteral(".jpg")};
+    const QStringList candidates { base, base + QStringLiteral(".png"), base + QStringLiteral(".jpg") };
     for (const QString &path : candidates) {
         if (QFileInfo::exists(path) && picture.load(path))
             break;

@@ -83,8 +83,8 @@ QString ScriptedDialogs::chooseFile(QWidget *, FileMode mode, const FileRequest 
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
-void ScriptedDialogs::chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
-                                      std::function<void(const QString &)> done)
+void ScriptedDialogs::chooseFileSheet(
+    QWidget *parent, FileMode mode, const FileRequest &request, std::function<void(const QString &)> done)
 {
     const QString chosen = chooseFile(parent, mode, request);
     QTimer::singleShot(0, QCoreApplication::instance(), [done, chosen] {

@@ -29,12 +29,12 @@ public:
     {
         enum Kind { Message, File } kind = Message;
         QString title;
-        QString text;         // the message text (files: empty)
+        QString text; // the message text (files: empty)
         QString informative;
         QStringList buttons;
         Icon icon = Icon::None;
         FileMode fileMode = FileMode::Open;
-        FileRequest file;     // for file dialogs
+        FileRequest file; // for file dialogs
     };
 
     // install: make this the service in use until destroyed.
@@ -58,7 +58,7 @@ public:
     int showMessage(QWidget *parent, const MessageRequest &request) override;
     QString chooseFile(QWidget *parent, FileMode mode, const FileRequest &request) override;
     void chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
-                         std::function<void(const QString &)> done) override;
+        std::function<void(const QString &)> done) override;
     void beep() override { ++m_beeps; }
 
 private:

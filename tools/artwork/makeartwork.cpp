@@ -120,7 +120,8 @@ void calendarDoc(QPainter &p, const QRectF &r)
     const qreal cellH = (r.bottom() - 3 - top) / 3.0;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 4; ++col) {
-            const QRectF cell(r.left() + 3 + col * cellW + 0.6, top + row * cellH + 0.6, cellW - 1.6, cellH - 1.6);
+            const QRectF cell(
+                r.left() + 3 + col * cellW + 0.6, top + row * cellH + 0.6, cellW - 1.6, cellH - 1.6);
             p.setBrush(row == 1 && col == 2 ? kBlue : QColor(0xB8, 0xC1, 0xCC));
             p.drawRect(cell);
         }
@@ -171,7 +172,8 @@ void floppy(QPainter &p, const QRectF &r, const QColor &color)
     p.setBrush(color.darker(130));
     p.drawRect(QRectF(r.left() + r.width() * 0.52, r.top() + 2.5, r.width() * 0.12, r.height() * 0.2));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(r.left() + 3.5, r.top() + r.height() * 0.5, r.width() - 7, r.height() * 0.45), 1, 1);
+    p.drawRoundedRect(
+        QRectF(r.left() + 3.5, r.top() + r.height() * 0.5, r.width() - 7, r.height() * 0.45), 1, 1);
 }
 
 void plusBadge(QPainter &p, const QPointF &c, qreal radius = 6.5)
@@ -246,7 +248,11 @@ void wrench(QPainter &p, const QColor &color)
 
 // ---- icons ----
 
-void drawNewpll(QPainter &p) { playlistDoc(p); plusBadge(p, QPointF(24, 24)); }
+void drawNewpll(QPainter &p)
+{
+    playlistDoc(p);
+    plusBadge(p, QPointF(24, 24));
+}
 void drawOpenpll(QPainter &p)
 {
     p.save();
@@ -261,8 +267,16 @@ void drawSavepll(QPainter &p)
     floppy(p, QRectF(3, 3, 26, 26), kBlue);
     listLines(p, QRectF(9, 19, 14, 6), kBlue);
 }
-void drawSaveAspll(QPainter &p) { drawSavepll(p); pencil(p, QPointF(17, 29)); }
-void drawNewprj(QPainter &p) { calendarDoc(p, QRectF(3, 5, 24, 23)); plusBadge(p, QPointF(24, 24)); }
+void drawSaveAspll(QPainter &p)
+{
+    drawSavepll(p);
+    pencil(p, QPointF(17, 29));
+}
+void drawNewprj(QPainter &p)
+{
+    calendarDoc(p, QRectF(3, 5, 24, 23));
+    plusBadge(p, QPointF(24, 24));
+}
 void drawOpenprj(QPainter &p)
 {
     calendarDoc(p, QRectF(8, 3, 18, 15));
@@ -273,7 +287,11 @@ void drawSaveprj(QPainter &p)
     floppy(p, QRectF(3, 3, 26, 26), kPurple);
     listLines(p, QRectF(9, 19, 14, 6), kPurple);
 }
-void drawSaveAsprj(QPainter &p) { drawSaveprj(p); pencil(p, QPointF(17, 29)); }
+void drawSaveAsprj(QPainter &p)
+{
+    drawSaveprj(p);
+    pencil(p, QPointF(17, 29));
+}
 void drawAddpll(QPainter &p)
 {
     p.setPen(QPen(kInk, 1.4));
@@ -321,8 +339,8 @@ void drawLogReader(QPainter &p)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(3, 3, 26, 26), 2, 2);
     p.setPen(Qt::NoPen);
-    const QColor bars[] = {kBlue, kGreen, kOrange, kRed};
-    const qreal heights[] = {10, 16, 7, 20};
+    const QColor bars[] = { kBlue, kGreen, kOrange, kRed };
+    const qreal heights[] = { 10, 16, 7, 20 };
     for (int i = 0; i < 4; ++i) {
         p.setBrush(bars[i]);
         p.drawRect(QRectF(7 + i * 5, 26 - heights[i], 3.6, heights[i]));
@@ -355,8 +373,14 @@ void drawRemote(QPainter &p)
         p.drawEllipse(QPointF(19, 14 + row * 5), 1.6, 1.6);
     }
 }
-void drawPll(QPainter &p) { playlistDoc(p); }
-void drawOptions(QPainter &p) { gear(p, QPointF(16, 16), 13, QColor(0x8A, 0x94, 0xA3)); }
+void drawPll(QPainter &p)
+{
+    playlistDoc(p);
+}
+void drawOptions(QPainter &p)
+{
+    gear(p, QPointF(16, 16), 13, QColor(0x8A, 0x94, 0xA3));
+}
 
 // ---- toolbar items ----
 
@@ -373,7 +397,10 @@ void drawEditPlaylist(QPainter &p)
     listLines(p, QRectF(8, 9, 12, 14), kBlue, 4);
     pencil(p, QPointF(15, 30));
 }
-void drawSchedule(QPainter &p) { calendarDoc(p, QRectF(3, 5, 26, 24)); }
+void drawSchedule(QPainter &p)
+{
+    calendarDoc(p, QRectF(3, 5, 26, 24));
+}
 void drawTools(QPainter &p)
 {
     gear(p, QPointF(21, 11), 8.5, QColor(0x8A, 0x94, 0xA3));
@@ -538,7 +565,8 @@ void drawLogo(QPainter &p, qreal size)
     f.setPixelSize(int(size * 0.30));
     p.setFont(f);
     p.setPen(kOrange);
-    p.drawText(QRectF(size * 0.55, size * 0.52, size * 0.34, size * 0.36), Qt::AlignCenter, QStringLiteral("2"));
+    p.drawText(
+        QRectF(size * 0.55, size * 0.52, size * 0.34, size * 0.36), Qt::AlignCenter, QStringLiteral("2"));
 }
 
 QImage logo(int size)
@@ -640,12 +668,22 @@ int main(int argc, char **argv)
         const char *name;
         void (*draw)(QPainter &);
     } menuIcons[] = {
-        {"Newpll", drawNewpll},        {"Openpll", drawOpenpll},       {"Savepll", drawSavepll},
-        {"SaveAspll", drawSaveAspll},  {"Newprj", drawNewprj},         {"Openprj", drawOpenprj},
-        {"addpll", drawAddpll},        {"Saveprj", drawSaveprj},       {"SaveAsprj", drawSaveAsprj},
-        {"USBupdateS", drawUsb},       {"mrlS", drawSync},             {"logReaderS", drawLogReader},
-        {"ipLocatorS", drawIpLocator}, {"zkremoteS", drawRemote},      {"options", drawOptions},
-        {"pll", drawPll},
+        { "Newpll", drawNewpll },
+        { "Openpll", drawOpenpll },
+        { "Savepll", drawSavepll },
+        { "SaveAspll", drawSaveAspll },
+        { "Newprj", drawNewprj },
+        { "Openprj", drawOpenprj },
+        { "addpll", drawAddpll },
+        { "Saveprj", drawSaveprj },
+        { "SaveAsprj", drawSaveAsprj },
+        { "USBupdateS", drawUsb },
+        { "mrlS", drawSync },
+        { "logReaderS", drawLogReader },
+        { "ipLocatorS", drawIpLocator },
+        { "zkremoteS", drawRemote },
+        { "options", drawOptions },
+        { "pll", drawPll },
     };
     for (const auto &m : menuIcons)
         ok = save(icon(16, m.draw), QString::fromUtf8(m.name) + QStringLiteral(".png")) && ok;
@@ -655,8 +693,12 @@ int main(int argc, char **argv)
         const char *name;
         void (*draw)(QPainter &);
     } toolbarIcons[] = {
-        {"openPLLB.png", drawOpenPLLB}, {"addPllicon.png", drawAddpll}, {"editplaylist2.png", drawEditPlaylist},
-        {"schedule.png", drawSchedule}, {"tools1.png", drawTools},      {"depoly.png", drawDeploy},
+        { "openPLLB.png", drawOpenPLLB },
+        { "addPllicon.png", drawAddpll },
+        { "editplaylist2.png", drawEditPlaylist },
+        { "schedule.png", drawSchedule },
+        { "tools1.png", drawTools },
+        { "depoly.png", drawDeploy },
     };
     for (const auto &t : toolbarIcons)
         ok = save(icon(32, t.draw), QString::fromUtf8(t.name)) && ok;

@@ -1,0 +1,533 @@
+// The application shell: start-up, the series chooser, the main window frame, the menus
+// and their enabling, the options file at start and close, the About box.
+
+#include "app/aboutbox.h"
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/menubar1.h"
+#include "app/window1.h"
+#include "core/folders.h"
+#include "guitestmain.h"
+#include "project/filestream.h"
+#include "ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace marlow2;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The options file's records, through the serializer.
+FileStream readRecords(const QString &path)
+{
+    FileStream fs;
+    fs.parseData(QString::fromUtf8(readFile(path)));
+    return fs;
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+private:
+    ScriptedDialogs *m_dialogs = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dialogs = new ScriptedDialogs;
+        QDir(folders::optionsFolder()).removeRecursively();
+        QDir(folders::workFolder()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(!App::instance());
+        delete m_dialogs;
+        m_dialogs = nullptr;
+    }
+
+    void seriesChoice_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<QString>("headed");
+        QTest::addColumn<QString>("playerText");
+        QTest::addColumn<QString>("playerLabel");
+        QTest::addColumn<int>("series");
+        QTest::newRow("Kipra") << "kipraButton" << 0 << ""
+                               << "Player : Kipra Series"
+                               << "Player: Kipra" << int(PlayerSeries::Kipra);
+        QTest::newRow("Lurna") << "lurnaButton" << 1 << ""
+                               << "Player : Lurna Series"
+                               << "Player: Lurna" << int(PlayerSeries::Lurna);
+        QTest::newRow("Nerka") << "nerkaButton" << 2 << ""
+                               << "Player : Nerka Series"
+                               << "Player: Nerka" << int(PlayerSeries::Nerka);
+        QTest::newRow("Rokta") << "roktaButton" << 3 << "ZKCMD"
+                               << "Player : Rokta Series"
+                               << "Player: Rokta" << int(PlayerSeries::Rokta);
+    }
+
+    void seriesChoice()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, flag);
+        QFETCH(QString, headed);
+        QFETCH(QString, playerText);
+        QFETCH(QString, playerLabel);
+        QFETCH(int, series);
+
+        App app;
+        Window1 *w = app.window1();
+        QLabel label(QStringLiteral("Player: Rokta"));
+        w->playerLabel = &label;
+        QList<int> rulesRun;
+        w->addSeriesRule([&](PlayerSeries s) { rulesRun.append(int(s)); });
+        app.start();
+        ChooseBox *box = app.chooseBox();
+        QVERIFY(box->isVisible());
+        QCOMPARE(w->playerText->text(), QStringLiteral("Player :"));
+        QVERIFY(rulesRun.isEmpty());
+
+        QTest::mouseClick(box->findChild<QPushButton *>(button), Qt::LeftButton);
+
+        const QList<bool> flags { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
+        QCOMPARE(flags.count(true), 1);
+        QVERIFY(flags.at(flag));
+        QCOMPARE(w->headed, headed);
+        QCOMPARE(w->playerText->text(), playerText);
+        QCOMPARE(label.text(), playerLabel);
+        QCOMPARE(rulesRun, QList<int> { series });
+        QVERIFY(!box->isVisible());
+
+        // The choice holds for the whole run.
+        const QString other = button == QLatin1String("kipraButton") ? QStringLiteral("roktaButton")
+                                                                     : QStringLiteral("kipraButton");
+        box->findChild<QPushButton *>(other)->click();
+        QCOMPARE((QList<bool> { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol }), flags);
+        QCOMPARE(rulesRun.size(), 1);
+        w->playerLabel = nullptr;
+    }
+
+    void chooserHover()
+    {
+        App app;
+        app.start();
+        ChooseBox *box = app.chooseBox();
+        auto move = [](QWidget *w) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        };
+        QCOMPARE(box->canvasPicture(), QStringLiteral("marlowLogo100.png"));
+        QVERIFY(!box->Canvas1->pixmap().isNull());
+        move(box->kipraButton);
+        QCOMPARE(box->canvasPicture(), QStringLiteral("Tarkel.png"));
+        const qint64 shown = box->Canvas1->pixmap().cacheKey();
+        move(box->kipraButton);
+        QCOMPARE(box->Canvas1->pixmap().cacheKey(), shown);
+        move(box->roktaButton);
+        QCOMPARE(box->canvasPicture(), QStringLiteral("Rokta.png"));
+        move(box); // the empty area of the chooser keeps the picture
+        QCOMPARE(box->canvasPicture(), QStringLiteral("Rokta.png"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(box, &leave);
+        QCOMPARE(box->canvasPicture(), QStringLiteral("marlowLogo100.png"));
+        box->lurnaButton->click();
+    }
+
+    void mainWindowAfterChoice()
+    {
+        App app;
+        app.start();
+        Window1 *w = app.window1();
+        QVERIFY(w->isVisible());
+        app.chooseBox()->nerkaButton->click();
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
+        QCOMPARE(w->width(), 1000);
+        QCOMPARE(w->frame->width(), 1000);
+        QCOMPARE(w->frame->minimumWidth(), 1000);
+        QCOMPARE(w->frame->minimumHeight(), 600);
+        QCOMPARE(w->frame->height(), 600);
+        QCOMPARE(w->PagePanel1->count(), 5);
+        QCOMPARE(w->MainPage(), 0);
+        QCOMPARE(w->TabPanel2->count(), 5);
+        // The page panel follows the window's edges: 889 wide at 900, so 989 at 1000.
+        QCOMPARE(w->PagePanel1->geometry(), QRect(6, 8, 989, 568));
+        QCOMPARE(w->playerText->geometry().topLeft(), QPoint(846, 581));
+        // The untitled playlist's row exists from the start.
+        QCOMPARE(w->storePlaylistListbox->rowCount(), 1);
+        QCOMPARE(w->storePlaylistListbox->cell(0, 0), QStringLiteral("newpll1.pll"));
+        QCOMPARE(app.pllHeader, QStringLiteral("newpll1.pll"));
+        QCOMPARE(app.pn, 1);
+        QStringList menus;
+        for (QAction *a : w->menuBar()->actions())
+            menus.append(a->text());
+        QCOMPARE(menus, (QStringList { "&Playlist", "&Schedule", "&Tools", "&Help" }));
+    }
+
+    void chooserRefusesToCloseBeforeAChoice()
+    {
+        App app;
+        app.start();
+        ChooseBox *box = app.chooseBox();
+        app.aboutBox()->hide();
+        QVERIFY(!box->close());
+        QVERIFY(box->isVisible());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->chosen());
+        QVERIFY(!app.quitRequested());
+        QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+
+        box->lurnaButton->click();
+        QVERIFY(!box->isVisible());
+        QVERIFY(box->close());
+        QVERIFY(!app.quitRequested()); // the main window is still open
+    }
+
+    void workFolderCreatedAndExistingFilesKept()
+    {
+        const QString existing = folders::prjFolder() + QStringLiteral("/Lobby.prj");
+        writeFile(existing, QByteArray("QX-FILE-PROJECT\x01\x02", 17));
+        writeFile(folders::workFolder() + QStringLiteral("/notes.txt"), "keep me");
+
+        App app;
+        app.start();
+        Window1 *w = app.window1();
+        for (const QString &f : { folders::prjFolder(), folders::contentsFolder(), folders::pllFolder() })
+            QVERIFY2(QFileInfo(f).isDir(), qPrintable(f));
+        QVERIFY(folders::workFolder().startsWith(QDir::homePath() + QStringLiteral("/Documents/")));
+        QCOMPARE(readFile(existing), QByteArray("QX-FILE-PROJECT\x01\x02", 17));
+        QCOMPARE(readFile(folders::workFolder() + QStringLiteral("/notes.txt")), QByteArray("keep me"));
+        QCOMPARE(w->prjFolder, folders::prjFolder());
+        QCOMPARE(w->contentFolder, folders::contentsFolder());
+        QCOMPARE(w->playlistFolder, folders::pllFolder());
+    }
+
+    void commandBindings()
+    {
+        App app;
+        const QStringList expected { "AboutMarlow2", "OpenPRJFile", "SavePRJFile", "AddOpenPlaylist",
+            "AddNewPlaylist", "SaveAsPlaylist", "SavePlaylist", "ToolsUSBUpdate", "ToolsVIRIZUTool",
+            "ToolsDatalogReader", "ToolsIPLocator", "ToolsZKRemote", "ToolsOption", "OpenPlaylist",
+            "NewPRJFile", "SaveAsPRJFile", "ExportPlaylist", "ExportSchedule", "ImportPlaylist",
+            "ImportSchedule" };
+        QCOMPARE(app.commandNames(), expected);
+        // Every item of the menu bar reaches its handler; the four export and import
+        // commands have no item.
+        const MenuBar1 *mb = app.menuBar1();
+        QStringList items;
+        for (const QString &name : mb->itemNames()) {
+            if (!mb->item(name)->isSeparator())
+                items.append(name);
+        }
+        QCOMPARE(items.size(), 16);
+        for (const QString &name : items)
+            QVERIFY2(expected.contains(name), qPrintable(name));
+        for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" })
+            QVERIFY(!mb->item(QString::fromUtf8(name)));
+        QVERIFY(!app.runCommand(QStringLiteral("NoSuchCommand")));
+    }
+
+    void menuItems_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("icon");
+        QTest::newRow("New") << "AddNewPlaylist"
+                             << " New"
+                             << "Ctrl+N" << true;
+        QTest::newRow("Open") << "OpenPlaylist"
+                              << " Open..."
+                              << "Ctrl+O" << true;
+        QTest::newRow("Save") << "SavePlaylist"
+                              << " Save"
+                              << "Ctrl+S" << true;
+        QTest::newRow("Save As") << "SaveAsPlaylist"
+                                 << " Save As..."
+                                 << "" << true;
+        QTest::newRow("project New") << "NewPRJFile"
+                                     << " New"
+                                     << "Ctrl+Shift+N" << true;
+        QTest::newRow("project Open") << "OpenPRJFile"
+                                      << " Open..."
+                                      << "Ctrl+Shift+O" << true;
+        QTest::newRow("Add Playlist") << "AddOpenPlaylist"
+                                      << " Add Playlist..."
+                                      << "Ctrl+A" << true;
+        QTest::newRow("project Save") << "SavePRJFile"
+                                      << " Save..."
+                                      << "Ctrl+Shift+S" << true;
+        QTest::newRow("project Save As") << "SaveAsPRJFile"
+                                         << " Save As"
+                                         << "" << true;
+        QTest::newRow("USB Update") << "ToolsUSBUpdate"
+                                    << " USB Update"
+                                    << "" << true;
+        QTest::newRow("VIRIZU Tool") << "ToolsVIRIZUTool"
+                                     << " VIRIZU Tool"
+                                     << "" << true;
+        QTest::newRow("Datalog Reader") << "ToolsDatalogReader"
+                                        << " Datalog Reader"
+                                        << "" << true;
+        QTest::newRow("IP Locator") << "ToolsIPLocator"
+                                    << " IP Locator"
+                                    << "" << true;
+        QTest::newRow("ZK Remote") << "ToolsZKRemote"
+                                   << " ZK Remote"
+                                   << "" << true;
+        QTest::newRow("Options") << "ToolsOption"
+                                 << " Options..."
+                                 << "Ctrl+D" << true;
+        QTest::newRow("About") << "AboutMarlow2"
+                               << "&About Marlow 2"
+                               << "" << false;
+    }
+
+    void menuItems()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, icon);
+        App app;
+        QAction *a = app.menuBar1()->item(name);
+        QVERIFY(a);
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(!a->icon().isNull(), icon);
+    }
+
+    void menuEnablingWhileHidden()
+    {
+        App app;
+        const MenuBar1 *mb = app.menuBar1();
+        auto check = [&] {
+            QVERIFY(!mb->isMenuEnabled(QStringLiteral("PlaylistMenu")));
+            QVERIFY(!mb->isMenuEnabled(QStringLiteral("ScheduleMenu")));
+            QVERIFY(!mb->isMenuEnabled(QStringLiteral("toolsMenu")));
+            QVERIFY(mb->isMenuEnabled(QStringLiteral("HelpMenu")));
+            QVERIFY(mb->isItemEnabled(QStringLiteral("AboutMarlow2")));
+            // The items of a disabled menu are disabled too, so their shortcuts do nothing.
+            for (const char *item :
+                { "AddNewPlaylist", "OpenPlaylist", "NewPRJFile", "AddOpenPlaylist", "ToolsOption" })
+                QVERIFY2(!mb->isItemEnabled(QString::fromUtf8(item)), item);
+        };
+        check(); // before the main window exists
+        Window1 *w = app.window1();
+        QVERIFY(!w->isVisible());
+        w->trackListbox->addRow({ QStringLiteral("1") });
+        check(); // created, not shown yet
+        w->show();
+        QVERIFY(mb->isMenuEnabled(QStringLiteral("PlaylistMenu")));
+        w->hide();
+        check(); // hidden again
+    }
+
+    void menuEnablingByPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("tracks");
+        QTest::addColumn<bool>("tasks");
+        QTest::addColumn<bool>("playlistMenu");
+        QTest::addColumn<bool>("scheduleMenu");
+        QTest::addColumn<int>("controllerStyle");
+        QTest::newRow("Edit Playlist, empty") << 0 << false << false << true << false << 2;
+        QTest::newRow("Edit Playlist, tracks") << 0 << true << false << true << false << 2;
+        QTest::newRow("Schedule, empty") << 1 << false << false << false << true << 0;
+        QTest::newRow("Schedule, tasks") << 1 << false << true << false << true << 0;
+        QTest::newRow("Tools") << 2 << true << true << false << false << 0;
+        QTest::newRow("player files") << 3 << true << true << false << false << 0;
+        QTest::newRow("Deploy") << 4 << true << true << false << false << 0;
+    }
+
+    void menuEnablingByPage()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, tracks);
+        QFETCH(bool, tasks);
+        QFETCH(bool, playlistMenu);
+        QFETCH(bool, scheduleMenu);
+        QFETCH(int, controllerStyle);
+
+        App app;
+        app.start();
+        app.chooseBox()->kipraButton->click();
+        Window1 *w = app.window1();
+        // The rule follows its inputs as they change, without a menu being opened.
+        if (tracks)
+            w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("a.mp4") });
+        if (tasks)
+            w->schListbox->addRow({ QStringLiteral("1") });
+        w->setMainPage(page);
+        const MenuBar1 *mb = app.menuBar1();
+        QCOMPARE(mb->isMenuEnabled(QStringLiteral("PlaylistMenu")), playlistMenu);
+        QCOMPARE(mb->isMenuEnabled(QStringLiteral("ScheduleMenu")), scheduleMenu);
+        QVERIFY(mb->isMenuEnabled(QStringLiteral("toolsMenu")));
+        QVERIFY(mb->isMenuEnabled(QStringLiteral("HelpMenu")));
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("AddNewPlaylist")), playlistMenu);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("OpenPlaylist")), playlistMenu);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("SavePlaylist")), playlistMenu && tracks);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("SaveAsPlaylist")), playlistMenu && tracks);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("NewPRJFile")), scheduleMenu);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("AddOpenPlaylist")), scheduleMenu);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("SavePRJFile")), scheduleMenu && tasks);
+        QCOMPARE(mb->isItemEnabled(QStringLiteral("SaveAsPRJFile")), scheduleMenu && tasks);
+        QVERIFY(mb->isItemEnabled(QStringLiteral("ToolsOption")));
+        QCOMPARE(w->moviePlayerControllerStyle(), controllerStyle);
+
+        // Emptying the lists takes the Save items away again.
+        w->trackListbox->deleteAllRows();
+        w->schListbox->removeRow(0);
+        QVERIFY(!mb->isItemEnabled(QStringLiteral("SavePlaylist")));
+        QVERIFY(!mb->isItemEnabled(QStringLiteral("SavePRJFile")));
+    }
+
+    void toolsMenuShowsItsTab()
+    {
+        App app;
+        app.start();
+        app.chooseBox()->roktaButton->click();
+        Window1 *w = app.window1();
+        w->passDeployBool = true;
+        app.menuBar1()->item(QStringLiteral("ToolsIPLocator"))->trigger();
+        QCOMPARE(w->MainPage(), 2);
+        QCOMPARE(w->ToolsTab(), 3);
+        QCOMPARE(w->Canvas1->x(), 345);
+        QVERIFY(!w->passDeployBool);
+        QVERIFY(w->Toolbar1->toolsItem()->isChecked());
+        QVERIFY(!w->Toolbar1->editPlaylistItem()->isChecked());
+        // Options, too, means the deploy list has to be built again.
+        w->passDeployBool = true;
+        QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
+        QVERIFY(!w->passDeployBool);
+    }
+
+    void firstRunShowsAboutAndClosingWritesOptions()
+    {
+        {
+            App app;
+            app.start();
+            Window1 *w = app.window1();
+            QVERIFY(app.hasAboutBox());
+            AboutBox *about = app.aboutBox();
+            QVERIFY(about->isVisible());
+            QVERIFY(about->showAbortCheckBox->isChecked());
+            QCOMPARE(w->contentFolderStr, folders::contentsFolder());
+            app.chooseBox()->kipraButton->click();
+            QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
+            QVERIFY(folders::ensurePrivateFolder(folders::datalogFolder()));
+            writeFile(folders::tempFolder() + QStringLiteral("/x.pll"), "x");
+
+            // An untick made in the box shown at start-up is kept.
+            about->showAbortCheckBox->click();
+            about->okButton->click();
+            QVERIFY(!about->isVisible());
+            QVERIFY(!about->showAbortCheckBox->isChecked());
+
+            QVERIFY(w->close());
+            QVERIFY(app.quitRequested());
+            QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+            QVERIFY(!QFileInfo::exists(folders::datalogFolder()));
+        }
+        const FileStream fs = readRecords(folders::optionsFilePath());
+        QCOMPARE(fs.fieldCount(), 31);
+        QCOMPARE(fs.readString(1), folders::contentsFolder());
+        QCOMPARE(fs.readString(22), QStringLiteral("8"));
+        QCOMPARE(fs.readString(23), QStringLiteral("0001,1"));
+        QCOMPARE(fs.readString(30), QStringLiteral("0008,8"));
+        QCOMPARE(fs.readString(31), QStringLiteral("0"));
+        QCOMPARE(QFileInfo(folders::optionsFilePath()).permissions() & 0x0077, QFileDevice::Permissions());
+
+        // The next start shows no About box; the Help menu still does, unticked.
+        App app;
+        app.start();
+        QVERIFY(!app.chooseBox()->showAbortBool);
+        QVERIFY(!app.hasAboutBox() || !app.aboutBox()->isVisible());
+        app.chooseBox()->lurnaButton->click();
+        app.menuBar1()->item(QStringLiteral("AboutMarlow2"))->trigger();
+        QVERIFY(app.aboutBox()->isVisible());
+        QVERIFY(!app.aboutBox()->showAbortCheckBox->isChecked());
+        QVERIFY(m_dialogs->texts().isEmpty());
+    }
+
+    void optionsReadAtStartUp()
+    {
+        // Command keys and the About flag come back from the file.
+        FileStream fs;
+        fs.writeString(1, QStringLiteral("/srv/média"));
+        fs.writeInteger(22, 2);
+        fs.writeString(23, QStringLiteral("0012,3,4"));
+        fs.writeString(24, QStringLiteral("77"));
+        fs.writeBoolean(25, false);
+        writeFile(folders::optionsFilePath(), fs.getData().toUtf8());
+
+        App app;
+        app.start();
+        Window1 *w = app.window1();
+        QCOMPARE(w->contentFolderStr, QStringLiteral("/srv/média"));
+        QCOMPARE(w->bcCodeStoreListbox->rowCount(), 2);
+        QCOMPARE(w->bcCodeStoreListbox->rowCells(0), (QStringList { "0012", "3,4" }));
+        QCOMPARE(w->bcCodeStoreListbox->rowCells(1), (QStringList { "", "77" }));
+        QVERIFY(!app.chooseBox()->showAbortBool);
+        QVERIFY(!app.hasAboutBox() || !app.aboutBox()->isVisible());
+        // Settings of controls that are not on a page are kept as read.
+        QVERIFY(!w->options().autoFilePreviewCheckBox);
+        app.chooseBox()->kipraButton->click();
+        QVERIFY(w->close());
+        const FileStream back = readRecords(folders::optionsFilePath());
+        QCOMPARE(back.fieldCount(), 25);
+        QCOMPARE(back.readString(1), QStringLiteral("/srv/média"));
+        QCOMPARE(back.readString(2), QStringLiteral("0"));
+        QCOMPARE(back.readString(23), QStringLiteral("0012,3,4"));
+        QCOMPARE(back.readString(24), QStringLiteral(",77"));
+        QCOMPARE(back.readString(25), QStringLiteral("0"));
+    }
+
+    void unreadableOptionsFileIsNotOverwritten()
+    {
+        // Larger than any options file: it cannot be read, so it must survive the run.
+        const QByteArray big(2 * 1024 * 1024, 'x');
+        writeFile(folders::optionsFilePath(), big);
+        {
+            App app;
+            app.start();
+            QCOMPARE(m_dialogs->texts(), QStringList { "There was an error loading the file." });
+            QCOMPARE(m_dialogs->beeps(), 1);
+            // Nothing was read: the About box comes up as without a file.
+            QVERIFY(app.aboutBox()->isVisible());
+            app.chooseBox()->nerkaButton->click();
+            QVERIFY(app.window1()->close());
+        }
+        QCOMPARE(readFile(folders::optionsFilePath()), big);
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestApp)
+#include "tst_app.moc"
