@@ -68,7 +68,7 @@ void ButtonTab::build(QWidget *tabPage)
     tab->place(noneRdButton, QRect(280, 444, 76, 20));
 
     m_countGroup = new QButtonGroup(this);
-    for (QRadioButton *button : {b8RdButton, b16RdButton, userDifRdButton, noneRdButton}) {
+    for (QRadioButton *button : { b8RdButton, b16RdButton, userDifRdButton, noneRdButton }) {
         m_countGroup->addButton(button);
         button->setEnabled(false);
     }
@@ -88,7 +88,7 @@ void ButtonTab::build(QWidget *tabPage)
     group->place(playTrackRdButton, QRect(280, 507, 77, 20));
 
     m_functionGroup = new QButtonGroup(this);
-    for (QRadioButton *button : {noFunctionRdButton, playerModeRdButton, playTrackRdButton}) {
+    for (QRadioButton *button : { noFunctionRdButton, playerModeRdButton, playTrackRdButton }) {
         m_functionGroup->addButton(button);
         button->setEnabled(false);
     }
@@ -124,11 +124,14 @@ void ButtonTab::build(QWidget *tabPage)
 void ButtonTab::connectHandlers()
 {
     // clicked, textEdited and activated come only from the operator.
-    connect(b8RdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::Buttons8); });
-    connect(b16RdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::Buttons16); });
+    connect(b8RdButton, &QRadioButton::clicked, this,
+        [this] { countRadio_MouseDown(ButtonCountRadio::Buttons8); });
+    connect(b16RdButton, &QRadioButton::clicked, this,
+        [this] { countRadio_MouseDown(ButtonCountRadio::Buttons16); });
     connect(userDifRdButton, &QRadioButton::clicked, this,
-            [this] { countRadio_MouseDown(ButtonCountRadio::UserDefined); });
-    connect(noneRdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::None); });
+        [this] { countRadio_MouseDown(ButtonCountRadio::UserDefined); });
+    connect(
+        noneRdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::None); });
     connect(userDfTextField, &QLineEdit::textEdited, this, &ButtonTab::userDfTextField_KeyUp);
     connect(buttonListbox, &ListBox::itemSelectionChanged, this, &ButtonTab::buttonListbox_Change);
     connect(noFunctionRdButton, &QRadioButton::clicked, this, &ButtonTab::noFunctionRdButton_MouseDown);
@@ -194,7 +197,8 @@ void ButtonTab::getButtonSetting()
                 userDfTextField->setEnabled(false);
             }
             for (int k = 1; k <= setting.count; ++k)
-                buttonListbox->addRow({QStringLiteral("Push button #") + QString::number(k), setting.codes.value(k - 1)});
+                buttonListbox->addRow(
+                    { QStringLiteral("Push button #") + QString::number(k), setting.codes.value(k - 1) });
         }
     }
     // No button is selected after the refill: the group shows nothing to edit.
@@ -260,7 +264,9 @@ void ButtonTab::countRadio_MouseDown(ButtonCountRadio radio)
         // The field keeps 1 to 64 as typed; a count shown from a playlist file may be larger.
         loadNoOfButton(int(std::clamp<qint64>(fieldValue(userDfTextField->text()), 1, 64)));
     } else {
-        loadNoOfButton(radio == ButtonCountRadio::Buttons8 ? 8 : radio == ButtonCountRadio::Buttons16 ? 16 : 0);
+        loadNoOfButton(radio == ButtonCountRadio::Buttons8 ? 8
+                : radio == ButtonCountRadio::Buttons16     ? 16
+                                                           : 0);
         userDfTextField->setEnabled(false);
     }
     getButtonSetting();

@@ -30,7 +30,7 @@ struct CodeTabsHost
     QString playlistName() const;
     // needSaveMark with the playlist's name (nothing when unset).
     void markChanged() const;
-    ButtonCountChoices choices() const { return countChoices ? countChoices() : ButtonCountChoices{}; }
+    ButtonCountChoices choices() const { return countChoices ? countChoices() : ButtonCountChoices {}; }
 };
 
 } // namespace marlow2

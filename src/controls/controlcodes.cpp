@@ -35,8 +35,7 @@ ControlCodes::ControlCodes(Window1 *window, App *app)
     : QObject(window)
     , m_w(window)
     , m_app(app)
-{
-}
+{ }
 
 CodeTabsHost ControlCodes::host() const
 {
@@ -50,7 +49,7 @@ CodeTabsHost ControlCodes::host() const
     };
     host.countChoices = [app] {
         if (!app || !app->hasChooseBox())
-            return ButtonCountChoices{};
+            return ButtonCountChoices {};
         const ChooseBox *box = app->chooseBox();
         return buttonCountChoices(box->kiprabol, box->lurnabol);
     };
@@ -239,7 +238,7 @@ QList<CommandKey> ControlCodes::commandKeys() const
     QList<CommandKey> keys;
     keys.reserve(list->rowCount());
     for (int row = 0; row < list->rowCount(); ++row)
-        keys.append({list->cell(row, 0), list->cell(row, 1)});
+        keys.append({ list->cell(row, 0), list->cell(row, 1) });
     return keys;
 }
 
@@ -248,7 +247,7 @@ void ControlCodes::setCommandKeys(const QList<CommandKey> &keys)
     ListBox *list = m_w->bcCodeStoreListbox;
     list->deleteAllRows();
     for (const CommandKey &key : keys)
-        list->addRow({key.code, key.action});
+        list->addRow({ key.code, key.action });
 }
 
 // ---- options dialog ----

@@ -19,10 +19,7 @@ class NoControlCharsValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        return isValidCode(input) ? Acceptable : Invalid;
-    }
+    State validate(QString &input, int &) const override { return isValidCode(input) ? Acceptable : Invalid; }
 };
 
 } // namespace
@@ -52,7 +49,8 @@ void setBoldText(QWidget *widget, bool bold)
     widget->setFont(font);
 }
 
-QGroupBox *placedGroupBox(Anchors *parent, const QString &caption, const QRect &windowRect, bool bold, Locks locks)
+QGroupBox *placedGroupBox(
+    Anchors *parent, const QString &caption, const QRect &windowRect, bool bold, Locks locks)
 {
     auto *box = new QGroupBox(caption);
     if (bold)

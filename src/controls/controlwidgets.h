@@ -28,8 +28,8 @@ void setBoldText(QWidget *widget, bool bold = true);
 
 // A group box with a caption, placed by the parent's anchoring in window coordinates,
 // whose own children are placed in window coordinates as well.
-QGroupBox *placedGroupBox(Anchors *parent, const QString &caption, const QRect &windowRect, bool bold,
-                          Locks locks = LockTopLeft);
+QGroupBox *placedGroupBox(
+    Anchors *parent, const QString &caption, const QRect &windowRect, bool bold, Locks locks = LockTopLeft);
 
 // Turns every button of an exclusive group off (an exclusive group never does so itself).
 void uncheckAll(QButtonGroup *group);

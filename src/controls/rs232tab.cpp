@@ -173,7 +173,7 @@ void Rs232Tab::showPanel(const DirectTrackPanel &p)
 {
     rs232Listbox->deleteAllRows();
     for (const QString &code : p.listRows)
-        rs232Listbox->addRow({code});
+        rs232Listbox->addRow({ code });
     rs232Listbox->setListIndex(p.listSelected < p.listRows.size() ? p.listSelected : -1);
     if (rs232TextField->text() != p.codeField)
         rs232TextField->setText(p.codeField);

@@ -59,7 +59,7 @@ QList<CommandKey> keysOf(const ListBox *list)
     QList<CommandKey> keys;
     keys.reserve(list->rowCount());
     for (int row = 0; row < list->rowCount(); ++row)
-        keys.append({list->cell(row, 0), list->cell(row, 1)});
+        keys.append({ list->cell(row, 0), list->cell(row, 1) });
     return keys;
 }
 
@@ -99,7 +99,7 @@ void SetupBox::build()
 {
     Anchors *window = Anchors::attach(this, kSize);
     const QRect tabRect(9, 7, 598, 195);
-    TabPanel1 = new TabPanel({QStringLiteral("Default Directory"), QStringLiteral("Command Key")}, tabRect);
+    TabPanel1 = new TabPanel({ QStringLiteral("Default Directory"), QStringLiteral("Command Key") }, tabRect);
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     window->place(TabPanel1, tabRect, LockAll);
     TabPanel1->syncPages();
@@ -195,14 +195,14 @@ void SetupBox::buildCommandKeyTab()
         QRect rect;
     };
     const RadioPlace places[] = {
-        {&bcPlayRadioButton, "bcPlayRadioButton", 1, QRect(346, 79, 78, 20)},
-        {&bcNextRadioButton, "bcNextRadioButton", 5, QRect(426, 79, 76, 20)},
-        {&bcStopRadioButton, "bcStopRadioButton", 2, QRect(346, 108, 78, 20)},
-        {&bcVolDownRadioButton, "bcVolDownRadioButton", 6, QRect(426, 108, 91, 20)},
-        {&bcPauseRadioButton, "bcPauseRadioButton", 3, QRect(346, 137, 78, 20)},
-        {&bcVolUpRadioButton, "bcVolUpRadioButton", 7, QRect(426, 137, 76, 20)},
-        {&bcRepeatRadioButton, "bcRepeatRadioButton", 4, QRect(346, 166, 78, 20)},
-        {&bcMuteRadioButton, "bcMuteRadioButton", 8, QRect(426, 166, 76, 20)},
+        { &bcPlayRadioButton, "bcPlayRadioButton", 1, QRect(346, 79, 78, 20) },
+        { &bcNextRadioButton, "bcNextRadioButton", 5, QRect(426, 79, 76, 20) },
+        { &bcStopRadioButton, "bcStopRadioButton", 2, QRect(346, 108, 78, 20) },
+        { &bcVolDownRadioButton, "bcVolDownRadioButton", 6, QRect(426, 108, 91, 20) },
+        { &bcPauseRadioButton, "bcPauseRadioButton", 3, QRect(346, 137, 78, 20) },
+        { &bcVolUpRadioButton, "bcVolUpRadioButton", 7, QRect(426, 137, 76, 20) },
+        { &bcRepeatRadioButton, "bcRepeatRadioButton", 4, QRect(346, 166, 78, 20) },
+        { &bcMuteRadioButton, "bcMuteRadioButton", 8, QRect(426, 166, 76, 20) },
     };
     m_actionGroup = new QButtonGroup(this);
     for (const RadioPlace &place : places) {
@@ -229,7 +229,8 @@ void SetupBox::connectHandlers()
     connect(contentFolderButton, &QPushButton::clicked, this, &SetupBox::contentFolderButton_Action);
     connect(okPushButton, &QPushButton::clicked, this, &SetupBox::okPushButton_Action);
     connect(cancelPushButton, &QPushButton::clicked, this, &SetupBox::cancelPushButton_Action);
-    connect(bcCodeDisplayListbox, &ListBox::itemSelectionChanged, this, &SetupBox::bcCodeDisplayListbox_Change);
+    connect(
+        bcCodeDisplayListbox, &ListBox::itemSelectionChanged, this, &SetupBox::bcCodeDisplayListbox_Change);
     connect(bcCodeTextField, &QLineEdit::returnPressed, this, &SetupBox::bcCodeTextField_KeyDown);
     bcCodeTextField->installEventFilter(this);
     connect(bcAddButton, &QPushButton::clicked, this, &SetupBox::bcAddButton_Action);
@@ -241,7 +242,8 @@ void SetupBox::connectHandlers()
 
 bool SetupBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == bcCodeTextField && event->type() == QEvent::MouseButtonPress && bcCodeTextField->isEnabled())
+    if (watched == bcCodeTextField && event->type() == QEvent::MouseButtonPress
+        && bcCodeTextField->isEnabled())
         bcCodeTextField_MouseDown();
     return QDialog::eventFilter(watched, event);
 }
@@ -283,7 +285,7 @@ void SetupBox::addCommandKey()
     }
     const CommandKey &key = keys.constLast();
     const int before = bcCodeDisplayListbox->listIndex();
-    bcCodeDisplayListbox->addRow({key.code, key.action});
+    bcCodeDisplayListbox->addRow({ key.code, key.action });
     bcCodeTextField->clear();
     bcCodeDisplayListbox->setListIndex(before + 1); // its selection change is handled at once
     bcKayONOFF(false);
@@ -332,7 +334,7 @@ void SetupBox::okPushButton_Action()
     if (ListBox *store = m_context.bcCodeStoreListbox) {
         store->deleteAllRows();
         for (int row = 0; row < bcCodeDisplayListbox->rowCount(); ++row)
-            store->addRow({bcCodeDisplayListbox->cell(row, 0), bcCodeDisplayListbox->cell(row, 1)});
+            store->addRow({ bcCodeDisplayListbox->cell(row, 0), bcCodeDisplayListbox->cell(row, 1) });
     }
     done(Accepted);
 }
@@ -347,7 +349,7 @@ void SetupBox::bcCodeDisplayListbox_Open()
     bcCodeDisplayListbox->deleteAllRows();
     if (ListBox *store = m_context.bcCodeStoreListbox) {
         for (int row = 0; row < store->rowCount(); ++row)
-            bcCodeDisplayListbox->addRow({store->cell(row, 0), store->cell(row, 1)});
+            bcCodeDisplayListbox->addRow({ store->cell(row, 0), store->cell(row, 1) });
     }
 }
 

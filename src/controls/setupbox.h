@@ -37,13 +37,13 @@ class SetupBox : public QDialog
 public:
     struct Context
     {
-        QString prjFolder;       // Window1.prjFolder (absolute path)
-        QString playlistFolder;  // Window1.playlistFolder
-        QString contentFolder;   // Window1.contentFolder, the default content folder
-        QString *contentFolderStr = nullptr;          // Window1.contentFolderStr
-        QPointer<ListBox> bcCodeStoreListbox;          // the command-key list
-        QString *keyNo = nullptr;                     // Window1.keyNo
-        bool *keyOFF = nullptr;                       // Window1.keyOFF
+        QString prjFolder; // Window1.prjFolder (absolute path)
+        QString playlistFolder; // Window1.playlistFolder
+        QString contentFolder; // Window1.contentFolder, the default content folder
+        QString *contentFolderStr = nullptr; // Window1.contentFolderStr
+        QPointer<ListBox> bcCodeStoreListbox; // the command-key list
+        QString *keyNo = nullptr; // Window1.keyNo
+        bool *keyOFF = nullptr; // Window1.keyOFF
     };
 
     SetupBox(const Context &context, QWidget *parent = nullptr);

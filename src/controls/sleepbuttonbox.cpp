@@ -111,7 +111,8 @@ void SleepButtonBox::build()
             userDifRadioButton_Action();
     });
     connect(userTextField, &QLineEdit::textChanged, this, &SleepButtonBox::userTextField_TextChange);
-    connect(pushButtonListbox, &ListBox::itemSelectionChanged, this, &SleepButtonBox::pushButtonListbox_Change);
+    connect(
+        pushButtonListbox, &ListBox::itemSelectionChanged, this, &SleepButtonBox::pushButtonListbox_Change);
     connect(nofunctionRadioButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             nofunctionRadioButton_Action();
@@ -153,8 +154,8 @@ void SleepButtonBox::fill(const Input &input)
     if (m_trackCount > 0) {
         jumpToPopupMenu->clear();
         for (int i = 0; i < m_trackCount; ++i)
-            jumpToPopupMenu->addItem(QStringLiteral("(") + QString::number(i + 1) + QStringLiteral(") ")
-                                     + input.trackNames.at(i));
+            jumpToPopupMenu->addItem(
+                QStringLiteral("(") + QString::number(i + 1) + QStringLiteral(") ") + input.trackNames.at(i));
     }
 }
 
@@ -175,7 +176,7 @@ void SleepButtonBox::loadNoOfSleepButton(int count)
     pushButtonListbox->deleteAllRows();
     const QStringList texts = sleepButtonFunctions(m_functions, count);
     for (int i = 0; i < texts.size(); ++i)
-        pushButtonListbox->addRow({QStringLiteral("Push button #") + QString::number(i + 1), texts.at(i)});
+        pushButtonListbox->addRow({ QStringLiteral("Push button #") + QString::number(i + 1), texts.at(i) });
     pushButtonListbox_Change();
 }
 
@@ -293,9 +294,7 @@ void SleepButtonBox::Event_Activate()
         userDifRadioButton->setEnabled(false);
 }
 
-void SleepButtonBox::reject()
-{
-}
+void SleepButtonBox::reject() { }
 
 void SleepButtonBox::changeEvent(QEvent *event)
 {

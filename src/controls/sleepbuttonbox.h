@@ -34,9 +34,9 @@ class SleepButtonBox : public QDialog
 public:
     struct Input
     {
-        QString countText;          // column 4 of the playlist row
-        QList<int> functions;       // sleepButArray slot 0 (10001, a track, 0 for unset)
-        QStringList trackNames;     // column 1 of every track, in order
+        QString countText; // column 4 of the playlist row
+        QList<int> functions; // sleepButArray slot 0 (10001, a track, 0 for unset)
+        QStringList trackNames; // column 1 of every track, in order
         ButtonCountChoices choices; // what the series offers
     };
 

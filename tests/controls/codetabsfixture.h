@@ -27,15 +27,16 @@ struct CodeTabsFixture
     {
         window.resize(600, 600);
         Anchors::attach(&window, QSize(600, 600));
-        tabPanel1 = new TabPanel({QStringLiteral("Play Mode"), QStringLiteral("Button"), QStringLiteral("RS-232")},
-                                 QRect(17, 414, 403, 153), &window);
+        tabPanel1 = new TabPanel(
+            { QStringLiteral("Play Mode"), QStringLiteral("Button"), QStringLiteral("RS-232") },
+            QRect(17, 414, 403, 153), &window);
         trackListbox = new ListBox(10, &window);
         trackListbox->setGeometry(17, 257, 403, 150);
         trackListbox->setMultipleSelection(true);
         storePlaylistListbox = new ListBox(6, &window);
         storePlaylistListbox->hide();
-        storePlaylistListbox->addRow({QStringLiteral("show.pll"), QString(), QStringLiteral("0"), QStringLiteral("1"),
-                                      QStringLiteral("8"), QStringLiteral("Yes")});
+        storePlaylistListbox->addRow({ QStringLiteral("show.pll"), QString(), QStringLiteral("0"),
+            QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("Yes") });
         CodeTabsHost host;
         host.trackListbox = trackListbox;
         host.storePlaylistListbox = storePlaylistListbox;
@@ -44,7 +45,7 @@ struct CodeTabsFixture
         buttons = new ButtonTab(tabPanel1->page(1), host, &window);
         rs232 = new Rs232Tab(tabPanel1->page(2), host, &window);
         for (int i = 1; i <= tracks; ++i)
-            trackListbox->addRow({QString::number(i), QStringLiteral("clip%1.mp4").arg(i)});
+            trackListbox->addRow({ QString::number(i), QStringLiteral("clip%1.mp4").arg(i) });
         buttons->reset();
         rs232->reset();
     }

@@ -58,10 +58,12 @@ void TestCodeTabs::buttonCounts_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<int>("rows");
     QTest::newRow("8 buttons") << "b8RdButton" << k8 << 8;
-    QTest::newRow("16 buttons") << "b16RdButton" << withNoFunction(k8.mid(2).prepend(QStringLiteral("16_")), 8) << 16;
-    QTest::newRow("user defined 32") << "userDifRdButton" << withNoFunction(k8.mid(2).prepend(QStringLiteral("32_")), 24)
-                                     << 32;
-    QTest::newRow("none") << "noneRdButton" << "0_" << 0;
+    QTest::newRow("16 buttons") << "b16RdButton"
+                                << withNoFunction(k8.mid(2).prepend(QStringLiteral("16_")), 8) << 16;
+    QTest::newRow("user defined 32") << "userDifRdButton"
+                                     << withNoFunction(k8.mid(2).prepend(QStringLiteral("32_")), 24) << 32;
+    QTest::newRow("none") << "noneRdButton"
+                          << "0_" << 0;
 }
 
 void TestCodeTabs::buttonCounts()
@@ -71,7 +73,7 @@ void TestCodeTabs::buttonCounts()
     QFETCH(int, rows);
     CodeTabsFixture f(3);
     f.trackListbox->setCell(1, 9, QStringLiteral("2_FF,7,"));
-    f.select({0, 2});
+    f.select({ 0, 2 });
     QCOMPARE(f.buttons->noneRdButton->isChecked(), true); // a new track has no buttons
 
     f.window.findChild<QRadioButton *>(radio)->click();
@@ -81,7 +83,7 @@ void TestCodeTabs::buttonCounts()
     QCOMPARE(f.buttons->buttonListbox->rowCount(), rows);
     if (rows > 0)
         QCOMPARE(f.buttons->buttonListbox->cell(rows - 1, 0), QStringLiteral("Push button #%1").arg(rows));
-    QCOMPARE(f.marks, QStringList{QStringLiteral("show.pll")});
+    QCOMPARE(f.marks, QStringList { QStringLiteral("show.pll") });
 
     // Choosing the count again reloads the defaults over edited codes.
     if (rows > 0) {
@@ -97,10 +99,14 @@ void TestCodeTabs::userDefinedCountTyped_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("eightOn");
-    QTest::newRow("zero becomes one") << "0" << "1" << 1 << false;
-    QTest::newRow("above 64") << "99" << "64" << 64 << false;
-    QTest::newRow("eight chooses 8 buttons") << "8" << "32" << 8 << true;
-    QTest::newRow("twelve") << "12" << "12" << 12 << false;
+    QTest::newRow("zero becomes one") << "0"
+                                      << "1" << 1 << false;
+    QTest::newRow("above 64") << "99"
+                              << "64" << 64 << false;
+    QTest::newRow("eight chooses 8 buttons") << "8"
+                                             << "32" << 8 << true;
+    QTest::newRow("twelve") << "12"
+                            << "12" << 12 << false;
 }
 
 void TestCodeTabs::userDefinedCountTyped()
@@ -110,8 +116,8 @@ void TestCodeTabs::userDefinedCountTyped()
     QFETCH(int, count);
     QFETCH(bool, eightOn);
     CodeTabsFixture f(2);
-    f.choices = {true, true};
-    f.select({1});
+    f.choices = { true, true };
+    f.select({ 1 });
     f.buttons->userDifRdButton->click();
     QVERIFY(f.buttons->userDfTextField->isEnabled());
     f.buttons->userDfTextField->clear();
@@ -127,7 +133,7 @@ void TestCodeTabs::userDefinedCountTyped()
 void TestCodeTabs::navigationKeysKeepEditedCodes()
 {
     CodeTabsFixture f(1);
-    f.select({0});
+    f.select({ 0 });
     f.buttons->userDifRdButton->click();
     f.buttons->userDfTextField->setFocus();
     QTest::keyClick(f.buttons->userDfTextField, Qt::Key_Backspace);
@@ -139,7 +145,7 @@ void TestCodeTabs::navigationKeysKeepEditedCodes()
     const QString edited = f.buttonsOf(0);
     QVERIFY(edited.startsWith(QStringLiteral("35_FF,A2,")));
     const qsizetype marks = f.marks.size();
-    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Shift})
+    for (Qt::Key key : { Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Shift })
         QTest::keyClick(f.buttons->userDfTextField, key);
     QCOMPARE(f.buttonsOf(0), edited);
     QCOMPARE(f.marks.size(), marks);
@@ -166,7 +172,7 @@ void TestCodeTabs::seriesLimitsCounts()
     f.choices = buttonCountChoices(kipra, lurna);
     // A setting of 16 buttons read from a playlist file shows on every series.
     f.trackListbox->setCell(0, 9, defaultButtonSetting(16));
-    f.select({0});
+    f.select({ 0 });
     QVERIFY(f.buttons->noneRdButton->isEnabled());
     QVERIFY(f.buttons->b8RdButton->isEnabled());
     QCOMPARE(f.buttons->b16RdButton->isEnabled(), sixteen);
@@ -175,8 +181,8 @@ void TestCodeTabs::seriesLimitsCounts()
     QCOMPARE(f.buttons->buttonListbox->rowCount(), 16);
 
     f.select({});
-    for (QRadioButton *radio : {f.buttons->noneRdButton, f.buttons->b8RdButton, f.buttons->b16RdButton,
-                                f.buttons->userDifRdButton})
+    for (QRadioButton *radio : { f.buttons->noneRdButton, f.buttons->b8RdButton, f.buttons->b16RdButton,
+             f.buttons->userDifRdButton })
         QVERIFY(!radio->isEnabled());
     QCOMPARE(f.buttons->buttonListbox->rowCount(), 16); // the last track stays shown
 }
@@ -185,7 +191,7 @@ void TestCodeTabs::functionEditor()
 {
     CodeTabsFixture f(5);
     f.trackListbox->setCell(0, 9, QStringLiteral("3_A1,A9,7,"));
-    f.select({0, 1});
+    f.select({ 0, 1 });
     ButtonTab *b = f.buttons;
     QVERIFY(!b->buttonGroupBox->isEnabled()); // no button selected yet
 
@@ -232,7 +238,7 @@ void TestCodeTabs::codesWithoutSelectedTrack()
     CodeTabsFixture f(3);
     f.trackListbox->setCell(0, 8, QStringLiteral("A,B,"));
     f.trackListbox->setCell(1, 8, QStringLiteral("C,"));
-    f.select({0});
+    f.select({ 0 });
     QCOMPARE(f.rs232->rs232Listbox->rowCount(), 2);
     f.select({}); // the list keeps the codes of track 1
     QCOMPARE(f.rs232->rs232Listbox->rowCount(), 2);
@@ -253,7 +259,7 @@ void TestCodeTabs::addAndRemoveCodes()
 {
     ScriptedDialogs dialogs;
     CodeTabsFixture f(3);
-    f.select({1});
+    f.select({ 1 });
     Rs232Tab *r = f.rs232;
     QVERIFY(r->rs232AddButton->isEnabled());
 
@@ -270,8 +276,9 @@ void TestCodeTabs::addAndRemoveCodes()
     r->rs232TextField->setText(QStringLiteral("111"));
     r->rs232AddButton->click();
     r->rs232AddButton->click();
-    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("Code ( 111 ) already added."),
-                                           QStringLiteral("Please enter the RS-232 command for the track.")}));
+    QCOMPARE(dialogs.texts(),
+        (QStringList { QStringLiteral("Code ( 111 ) already added."),
+            QStringLiteral("Please enter the RS-232 command for the track.") }));
     QCOMPARE(f.marks.size(), 4); // refused by the duplicate and the empty checks, still changed
 
     r->rs232Listbox->setListIndex(0);
@@ -282,7 +289,7 @@ void TestCodeTabs::addAndRemoveCodes()
 
     // Five listed codes refuse a sixth.
     f.trackListbox->setCell(2, 8, QStringLiteral("1,2,3,4,5,"));
-    f.select({2});
+    f.select({ 2 });
     r->rs232TextField->setText(QStringLiteral("6"));
     r->rs232AddButton->click();
     QCOMPARE(dialogs.lastText(), QStringLiteral("One track can only input 5 command strings."));
@@ -294,7 +301,7 @@ void TestCodeTabs::autoGenerateReloadsList()
     ScriptedDialogs dialogs;
     CodeTabsFixture f(5);
     f.trackListbox->setCell(1, 8, QStringLiteral("K,"));
-    f.select({1});
+    f.select({ 1 });
     Rs232Tab *r = f.rs232;
     QVERIFY(r->autoGenCheckBox->isEnabled());
     r->autoGenCheckBox->click();
@@ -340,7 +347,7 @@ void TestCodeTabs::autoGenerateReloadsList()
 void TestCodeTabs::codeFieldRefusesControlCharacters()
 {
     CodeField field;
-    for (const QString &text : {QStringLiteral("a\rb"), QStringLiteral("a\nb"), QStringLiteral("\tx")}) {
+    for (const QString &text : { QStringLiteral("a\rb"), QStringLiteral("a\nb"), QStringLiteral("\tx") }) {
         QString input = text;
         int pos = 0;
         QCOMPARE(field.validator()->validate(input, pos), QValidator::Invalid);

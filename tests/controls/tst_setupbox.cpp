@@ -23,12 +23,12 @@ struct Main
     QString contentFolderStr;
     QString keyNo;
     bool keyOFF = false;
-    ListBox store{2};
+    ListBox store { 2 };
 
     Main()
     {
         for (int i = 1; i <= 8; ++i)
-            store.addRow({QStringLiteral("000%1").arg(i), QString::number(i)});
+            store.addRow({ QStringLiteral("000%1").arg(i), QString::number(i) });
     }
 
     SetupBox::Context context()
@@ -99,8 +99,9 @@ void TestSetupBox::foldersAndOk()
 
     box.prjFolderButton->click();
     box.playlistFolderButton->click();
-    QCOMPARE(viewed, (QStringList{QStringLiteral("/home/op/Documents/Marlow2/PRJ"),
-                                  QStringLiteral("/home/op/Documents/Marlow2/PLL")}));
+    QCOMPARE(viewed,
+        (QStringList { QStringLiteral("/home/op/Documents/Marlow2/PRJ"),
+            QStringLiteral("/home/op/Documents/Marlow2/PLL") }));
 
     dialogs.setNextFileName(QString()); // cancelled
     box.contentFolderButton->click();
@@ -162,9 +163,10 @@ void TestSetupBox::commandKeyChecks()
     QVERIFY(box.bcCodeTextField->text().isEmpty());
     enterCode(box, QStringLiteral("100")); // no command key chosen yet
     QCOMPARE(box.bcCodeTextField->text(), QStringLiteral("100"));
-    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("Please enter the RS-232 command."),
-                                           QStringLiteral("Cannot use the range from 000101 to 000999."),
-                                           QStringLiteral("Please select the command Key.")}));
+    QCOMPARE(dialogs.texts(),
+        (QStringList { QStringLiteral("Please enter the RS-232 command."),
+            QStringLiteral("Cannot use the range from 000101 to 000999."),
+            QStringLiteral("Please select the command Key.") }));
     QVERIFY(box.isVisible()); // Return adds; it does not press OK
 
     box.bcMuteRadioButton->click();
@@ -181,7 +183,7 @@ void TestSetupBox::commandKeyChecks()
 
     dialogs.clear();
     enterCode(box, QStringLiteral("1")); // 0001 is there
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Cannot use duplicate code.")});
+    QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("Cannot use duplicate code.") });
     enterCode(box, QStringLiteral("01")); // 00001 is another code
     QCOMPARE(rowsOf(box.bcCodeDisplayListbox).constLast(), QStringLiteral("00001,8"));
 
@@ -190,16 +192,17 @@ void TestSetupBox::commandKeyChecks()
     QVERIFY(!main.keyOFF && box.bcPlayRadioButton->isEnabled());
     dialogs.clear();
     enterCode(box, QStringLiteral("7"));
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Please select the command Key.")});
+    QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("Please select the command Key.") });
 
     // The list holds at most 100 keys; that check comes before the duplicate check.
     box.bcPlayRadioButton->click();
     while (box.bcCodeDisplayListbox->rowCount() < 100)
-        box.bcCodeDisplayListbox->addRow({QStringLiteral("0009%1").arg(box.bcCodeDisplayListbox->rowCount()),
-                                          QStringLiteral("1")});
+        box.bcCodeDisplayListbox->addRow(
+            { QStringLiteral("0009%1").arg(box.bcCodeDisplayListbox->rowCount()), QStringLiteral("1") });
     dialogs.clear();
     enterCode(box, QStringLiteral("1"));
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Command Key can support a maximum of 100 codes.")});
+    QCOMPARE(
+        dialogs.texts(), QStringList { QStringLiteral("Command Key can support a maximum of 100 codes.") });
     box.cancelPushButton->click();
     QCOMPARE(main.rows().size(), 8);
 }
@@ -207,7 +210,7 @@ void TestSetupBox::commandKeyChecks()
 void TestSetupBox::radiosOnSelectedRow()
 {
     Main main;
-    main.store.addRow({QStringLiteral("0042"), QStringLiteral("256")}); // read from a BARCODE.INI
+    main.store.addRow({ QStringLiteral("0042"), QStringLiteral("256") }); // read from a BARCODE.INI
     main.keyNo = QStringLiteral("3");
     main.keyOFF = true;
     SetupBox box(main.context());

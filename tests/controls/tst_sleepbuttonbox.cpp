@@ -49,14 +49,30 @@ void TestSleepButtonBox::opening_data()
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("rows");
-    QTest::newRow("8") << "8" << "b8RadioButton" << "32" << 8;
-    QTest::newRow("16") << "16" << "b16RadioButton" << "32" << 16;
-    QTest::newRow("24") << "24" << "userDifRadioButton" << "24" << 24;
-    QTest::newRow("05 stays user-defined") << "05" << "userDifRadioButton" << "05" << 5;
-    QTest::newRow("08 stays user-defined") << "08" << "userDifRadioButton" << "08" << 8;
-    QTest::newRow("0") << "0" << "userDifRadioButton" << "1" << 1;
-    QTest::newRow("empty") << "" << "userDifRadioButton" << "1" << 1;
-    QTest::newRow("from a file, 200") << "200" << "userDifRadioButton" << "64" << 64;
+    QTest::newRow("8") << "8"
+                       << "b8RadioButton"
+                       << "32" << 8;
+    QTest::newRow("16") << "16"
+                        << "b16RadioButton"
+                        << "32" << 16;
+    QTest::newRow("24") << "24"
+                        << "userDifRadioButton"
+                        << "24" << 24;
+    QTest::newRow("05 stays user-defined") << "05"
+                                           << "userDifRadioButton"
+                                           << "05" << 5;
+    QTest::newRow("08 stays user-defined") << "08"
+                                           << "userDifRadioButton"
+                                           << "08" << 8;
+    QTest::newRow("0") << "0"
+                       << "userDifRadioButton"
+                       << "1" << 1;
+    QTest::newRow("empty") << ""
+                           << "userDifRadioButton"
+                           << "1" << 1;
+    QTest::newRow("from a file, 200") << "200"
+                                      << "userDifRadioButton"
+                                      << "64" << 64;
 }
 
 void TestSleepButtonBox::opening()
@@ -65,7 +81,7 @@ void TestSleepButtonBox::opening()
     QFETCH(QString, radio);
     QFETCH(QString, field);
     QFETCH(int, rows);
-    SleepButtonBox box(input(count, {10001, 3}));
+    SleepButtonBox box(input(count, { 10001, 3 }));
     QVERIFY(box.findChild<QRadioButton *>(radio)->isChecked());
     QCOMPARE(box.userTextField->text(), field);
     QCOMPARE(box.userTextField->isEnabled(), radio == QLatin1String("userDifRadioButton"));
@@ -90,7 +106,7 @@ void TestSleepButtonBox::keyboardJumpToStoresTrack_data()
 void TestSleepButtonBox::keyboardJumpToStoresTrack()
 {
     QFETCH(int, key);
-    SleepButtonBox box(input(QStringLiteral("8"), {10001, 3}));
+    SleepButtonBox box(input(QStringLiteral("8"), { 10001, 3 }));
     box.show();
     QVERIFY(QTest::qWaitForWindowActive(&box));
 
@@ -102,7 +118,8 @@ void TestSleepButtonBox::keyboardJumpToStoresTrack()
     box.pushButtonListbox->setListIndex(0);
     QVERIFY(box.nofunctionRadioButton->isChecked());
     QVERIFY(!box.jumpToPopupMenu->isEnabled());
-    QWidget *target = key == Qt::Key_Space ? static_cast<QWidget *>(box.jumpToRadioButton) : box.nofunctionRadioButton;
+    QWidget *target
+        = key == Qt::Key_Space ? static_cast<QWidget *>(box.jumpToRadioButton) : box.nofunctionRadioButton;
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
     QVERIFY(box.jumpToRadioButton->isChecked());
@@ -151,7 +168,7 @@ void TestSleepButtonBox::okStoresAndCancelDrops()
     box.okPushButton->click();
     QCOMPARE(box.countText(), QStringLiteral("12"));
     const QList<int> functions = box.functions();
-    QCOMPARE(functions.mid(0, 4), (QList<int>{kSleepNoFunction, 2, 1, 1})); // unset buttons store 1
+    QCOMPARE(functions.mid(0, 4), (QList<int> { kSleepNoFunction, 2, 1, 1 })); // unset buttons store 1
     QCOMPARE(functions.at(10), 4);
     QCOMPARE(functions.at(12), 0); // beyond the count: kept
 }
@@ -159,7 +176,7 @@ void TestSleepButtonBox::okStoresAndCancelDrops()
 void TestSleepButtonBox::seriesLimitsCounts()
 {
     SleepButtonBox::Input kipra = input(QStringLiteral("16"));
-    kipra.choices = {false, false};
+    kipra.choices = { false, false };
     SleepButtonBox box(kipra);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -171,7 +188,7 @@ void TestSleepButtonBox::seriesLimitsCounts()
     QCOMPARE(box.countText(), QStringLiteral("16"));
 
     SleepButtonBox::Input lurna = input(QStringLiteral("8"));
-    lurna.choices = {true, false};
+    lurna.choices = { true, false };
     SleepButtonBox other(lurna);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
