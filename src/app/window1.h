@@ -24,7 +24,6 @@
 // their page sets them).
 
 #include "app/toolbar1.h"
-#include "controls/codestore.h"
 #include "project/options.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -139,7 +138,8 @@ public:
     int schNoOfTrack = 0;
     bool hTextBol = false, mTextBol = false, sTextBol = false;
     // control buttons and command codes
-    DirectTrackCodeStore rs232Store; // rs232Array with rs232CountArray
+    QList<QStringList> rs232Array = QList<QStringList>(41, QStringList(3001));
+    QList<int> rs232CountArray = QList<int>(41, 0);
     int pllBC = 0;
     int c = 0;
     QString keyNo;

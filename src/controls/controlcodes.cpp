@@ -169,7 +169,7 @@ QStringList ControlCodes::trackCodes() const
 bool ControlCodes::saveBcfFile(const QString &bcfPath)
 {
     if (m_w->importBool)
-        return marlow2::saveBcfFile(bcfPath, m_w->rs232Store, m_w->c);
+        return marlow2::saveBcfFile(bcfPath, codeStore(), m_w->c);
     return marlow2::saveBcfFile(bcfPath, trackCodes());
 }
 
@@ -192,7 +192,9 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
 
 void ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
 {
-    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, m_w->rs232Store);
+    DirectTrackCodeStore store;
+    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, store);
+    setCodeStore(store);
     m_w->pllBC = int(pllPaths.size());
     for (BcfReadStatus status : statuses) {
         if (status == BcfReadStatus::Unreadable) {
@@ -209,7 +211,7 @@ bool ControlCodes::saveBarcodeFile(const QString &folder)
     const QString path = barcodeIniPath(folder);
     const QList<CommandKey> keys = commandKeys();
     const BarcodeWriteStatus status = m_w->pllOrprjDeployBool
-        ? marlow2::saveBarcodeFile(path, m_w->rs232Store, m_w->tk, keys)
+        ? marlow2::saveBarcodeFile(path, codeStore(), m_w->tk, keys)
         : marlow2::saveBarcodeFile(path, trackCodes(), keys);
     if (status == BarcodeWriteStatus::Failed)
         Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated));
@@ -218,16 +220,35 @@ bool ControlCodes::saveBarcodeFile(const QString &folder)
 
 bool ControlCodes::openBarcodeFile(const QString &folder)
 {
+    DirectTrackCodeStore store = codeStore();
     QList<CommandKey> keys;
-    if (marlow2::openBarcodeFile(barcodeIniPath(folder), m_w->rs232Store, keys) != BarcodeReadStatus::Read)
+    if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys) != BarcodeReadStatus::Read)
         return false;
+    setCodeStore(store);
     setCommandKeys(keys);
     return true;
 }
 
-DirectTrackCodeStore &ControlCodes::store()
+DirectTrackCodeStore ControlCodes::codeStore() const
 {
-    return m_w->rs232Store;
+    DirectTrackCodeStore store;
+    for (int p = 0; p < DirectTrackCodeStore::kPlaylists && p < m_w->rs232CountArray.size(); ++p) {
+        const int count = qBound(0, m_w->rs232CountArray.at(p), DirectTrackCodeStore::kTracks);
+        store.setPlaylist(p, m_w->rs232Array.value(p).mid(0, count));
+    }
+    return store;
+}
+
+void ControlCodes::setCodeStore(const DirectTrackCodeStore &store)
+{
+    m_w->rs232Array = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
+    m_w->rs232CountArray = QList<int>(DirectTrackCodeStore::kPlaylists, 0);
+    for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
+        const QStringList codes = store.playlist(p);
+        m_w->rs232CountArray[p] = int(codes.size());
+        for (int t = 0; t < codes.size(); ++t)
+            m_w->rs232Array[p][t] = codes.at(t);
+    }
 }
 
 // ---- command keys ----

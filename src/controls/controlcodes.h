@@ -83,7 +83,10 @@ public:
     // command-key list. False when there is none or it cannot be read (both keep theirs).
     bool openBarcodeFile(const QString &folder);
 
-    DirectTrackCodeStore &store();
+    // The direct-track code store as the core's tables see it: Window1.rs232Array with
+    // Window1.rs232CountArray.
+    DirectTrackCodeStore codeStore() const;
+    void setCodeStore(const DirectTrackCodeStore &store);
 
     // ---- command keys (bcCodeStoreListbox) ----
     QList<CommandKey> commandKeys() const;
