@@ -7,6 +7,7 @@
 #include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "project/options.h"
+#include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
@@ -224,6 +225,7 @@ void Window1::createPages()
     // Each subsystem's page class is created here, in page order, once it exists:
     //     m_playlistPage = new PlaylistPage(this);
     m_controlCodes = new ControlCodes(this, m_app);
+    createSettingsTabs();
 }
 
 void Window1::moveMarker(int left)

@@ -44,6 +44,10 @@ namespace marlow2 {
 
 class App;
 class ControlCodes;
+class IniFileQueue;
+class PendingIniFiles;
+class UsbUpdateTab;
+class VirizuTab;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -232,6 +236,21 @@ public:
     const Options &options() const { return m_options; }
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
+    // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
+    UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
+    VirizuTab *virizuTab() const { return m_virizuTab; }
+    // The deploy and upload lists as the two tabs queue their INI files in them; until the
+    // deploy page sets the real lists, a list of names that the window keeps.
+    IniFileQueue *iniFileQueue() const;
+    void setIniFileQueue(IniFileQueue *queue);
+    // The tabs' files, for project Save and Open and the deployment: each writer shows its
+    // failure message and answers whether the file was written.
+    bool saveUSBupdateFile(const QString &path);
+    bool saveGetlogFile(const QString &path);
+    bool saveVIrizuFile(const QString &path);
+    void openUSBupdateFile(const QString &folderPath);
+    void openVIRizuFile(const QString &path);
+
     void deleteTempFolder();
     void deleteTempDatalogFolder();
 
@@ -273,6 +292,7 @@ private:
     void buildPages();
     void buildSharedLists();
     void createPages();
+    void createSettingsTabs();
 
     void applyOptions();
     void passwordLoaded(const QString &key);
@@ -292,6 +312,10 @@ private:
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_optionsUnreadable = false;
+    PendingIniFiles *m_pendingIniFiles = nullptr;
+    IniFileQueue *m_iniFileQueue = nullptr;
+    UsbUpdateTab *m_usbUpdateTab = nullptr;
+    VirizuTab *m_virizuTab = nullptr;
 };
 
 } // namespace marlow2

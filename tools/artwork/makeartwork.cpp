@@ -636,6 +636,46 @@ QImage playerPicture()
     return image;
 }
 
+// A 250 x 48 header bar of a Tools tab: a rounded band in color with the tab's glyph (on
+// the 32 x 32 grid) on a white disc, its title and a short line under it.
+QImage headerBar(const QColor &color, void (*glyph)(QPainter &), const QString &title, const QString &line)
+{
+    QImage image(250, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QLinearGradient band(0, 0, 0, 48);
+    band.setColorAt(0, color.lighter(125));
+    band.setColorAt(1, color.darker(115));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0.5, 0.5, 249, 47), 8, 8);
+    p.fillPath(shape, band);
+    p.setPen(QPen(color.darker(140), 1));
+    p.drawPath(shape);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawEllipse(QPointF(25, 24), 18, 18);
+    p.save();
+    p.translate(9, 8);
+    glyph(p);
+    p.restore();
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(52, 4, 192, 24), Qt::AlignLeft | Qt::AlignVCenter, title);
+    font.setBold(false);
+    font.setPixelSize(10);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255, 225));
+    p.drawText(QRectF(53, 27, 192, 15), Qt::AlignLeft | Qt::AlignVCenter, line);
+    return image;
+}
+
 QImage marker()
 {
     QImage image(16, 10, QImage::Format_ARGB32_Premultiplied);
@@ -712,5 +752,9 @@ int main(int argc, char **argv)
     ok = save(seriesPicture(drawRoktaPlayer), QStringLiteral("Rokta.png")) && ok;
     ok = save(logo(64), QStringLiteral("MRL2Logos.png")) && ok;
     ok = save(playerPicture(), QStringLiteral("werra.png")) && ok;
+    ok = save(headerBar(kBlue, drawUsb, QStringLiteral("USB Update"), QStringLiteral("Player update from a flash drive")),
+              QStringLiteral("usblogo2.png")) && ok;
+    ok = save(headerBar(kTeal, drawSync, QStringLiteral("VIRIZU Tool"), QStringLiteral("Sync server settings")),
+              QStringLiteral("virizu.png")) && ok;
     return ok ? 0 : 1;
 }

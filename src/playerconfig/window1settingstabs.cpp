@@ -1,0 +1,79 @@
+// The main window's part of the USB Update and VIRIZU Tool tabs: it creates them on
+// ToolsTab 0 and 1, gives them the deploy and upload lists, carries their values into and
+// out of options.dat, applies the series rule, and offers their files to project Save and
+// Open and to the deployment.
+
+#include "app/window1.h"
+#include "playerconfig/pendinginifiles.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
+
+#include <QPushButton>
+
+namespace marlow2 {
+
+void Window1::createSettingsTabs()
+{
+    m_pendingIniFiles = new PendingIniFiles(this);
+    m_iniFileQueue = m_pendingIniFiles;
+    m_usbUpdateTab = new UsbUpdateTab(toolsTab(0), m_iniFileQueue, this);
+    m_virizuTab = new VirizuTab(toolsTab(1), m_iniFileQueue, this);
+
+    addOptionsRule(
+        [this](const Options &options) {
+            m_usbUpdateTab->readOptions(options);
+            m_virizuTab->readOptions(options);
+        },
+        [this](Options &options) {
+            m_usbUpdateTab->writeOptions(options);
+            m_virizuTab->writeOptions(options);
+        });
+
+    // The Kipra series takes neither tab's files, the Lurna series no VIRIZU.INI: their
+    // Apply starts disabled, so the tab counts as applied while nothing is queued.
+    addSeriesRule([this](PlayerSeries series) {
+        if (series == PlayerSeries::Kipra)
+            m_usbUpdateTab->usbApplyButton->setEnabled(false);
+        if (series == PlayerSeries::Kipra || series == PlayerSeries::Lurna)
+            m_virizuTab->virizuApplyButton->setEnabled(false);
+    });
+}
+
+IniFileQueue *Window1::iniFileQueue() const
+{
+    return m_iniFileQueue;
+}
+
+void Window1::setIniFileQueue(IniFileQueue *queue)
+{
+    m_iniFileQueue = queue ? queue : m_pendingIniFiles;
+    m_usbUpdateTab->setIniFileQueue(m_iniFileQueue);
+    m_virizuTab->setIniFileQueue(m_iniFileQueue);
+}
+
+bool Window1::saveUSBupdateFile(const QString &path)
+{
+    return m_usbUpdateTab->saveUSBupdateFile(path);
+}
+
+bool Window1::saveGetlogFile(const QString &path)
+{
+    return m_usbUpdateTab->saveGetlogFile(path);
+}
+
+bool Window1::saveVIrizuFile(const QString &path)
+{
+    return m_virizuTab->saveVIrizuFile(path);
+}
+
+void Window1::openUSBupdateFile(const QString &folderPath)
+{
+    m_usbUpdateTab->openUSBupdateFile(folderPath);
+}
+
+void Window1::openVIRizuFile(const QString &path)
+{
+    m_virizuTab->openVIRizuFile(path);
+}
+
+} // namespace marlow2

@@ -1,0 +1,535 @@
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "core/folders.h"
+#include "core/safefile.h"
+#include "guitestmain.h"
+#include "playerconfig/pendinginifiles.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
+#include "project/options.h"
+#include "ui/octetfield.h"
+#include "ui/pagepanel.h"
+#include "ui/scripteddialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace marlow2;
+
+namespace {
+
+// The Tools page's tab panel in a window of the main window's design size, with the two
+// settings tabs on it and a deploy-list double.
+struct Tabs
+{
+    QWidget window;
+    TabPanel *panel;
+    PendingIniFiles queue;
+    UsbUpdateTab *usb;
+    VirizuTab *virizu;
+
+    Tabs()
+    {
+        window.resize(900, 600);
+        Anchors::attach(&window, QSize(900, 600));
+        panel = new TabPanel({QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
+                              QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"),
+                              QStringLiteral("ZK Remote")},
+                             QRect(17, 16, 866, 550), &window);
+        Anchors::of(&window)->place(panel, QRect(17, 16, 866, 550), LockAll);
+        usb = new UsbUpdateTab(panel->page(0), &queue, &window);
+        virizu = new VirizuTab(panel->page(1), &queue, &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    QStringList deployList() const { return queue.deployList(); }
+    QStringList uploadList() const { return queue.uploadList(); }
+};
+
+// The main window once the series is chosen (0 Kipra, 1 Lurna, 2 Nerka, 3 Rokta).
+Window1 *chooseSeries(App &app, int series)
+{
+    ChooseBox *box = app.chooseBox();
+    box->kiprabol = series == 0;
+    box->lurnabol = series == 1;
+    box->nerkaBol = series == 2;
+    box->roktaBol = series == 3;
+    Window1 *w = app.window1();
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->Win1Activate();
+    return w;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestSettingsTabsGui : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initialState()
+    {
+        Tabs t;
+        const UsbUpdateTab &u = *t.usb;
+        QVERIFY(!u.RadioButton1->isChecked() && u.RadioButton2->isChecked());
+        QVERIFY(!u.RadioButton3->isChecked() && u.RadioButton4->isChecked());
+        QVERIFY(u.RadioButton5->isChecked() && !u.RadioButton6->isChecked());
+        QVERIFY(u.getDatalogCheckBox->isChecked());
+        QVERIFY(u.usbApplyButton->isEnabled() && !u.usbCancelButton->isEnabled());
+
+        const VirizuTab &v = *t.virizu;
+        QCOMPARE(v.settings(), SyncSettings());
+        QVERIFY(v.virizuApplyButton->isEnabled() && !v.virizuCancelButton->isEnabled());
+        for (QWidget *hidden : std::initializer_list<QWidget *>{
+                 v.txtSyncIncFile, v.txtSyncExcFile, v.txtSyncContentIP, v.txtSyncContentIP1, v.txtSyncContentIP2,
+                 v.txtSyncContentIP3, v.txtSyncDatalogIP, v.txtSyncDatalogIP1, v.txtSyncDatalogIP2,
+                 v.txtSyncDatalogIP3})
+            QVERIFY(hidden->isHidden());
+        QCOMPARE(v.txtSyncContentPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(v.txtSyncDatalogUserPassword->echoMode(), QLineEdit::Password);
+    }
+
+    // Apply queues the files, Cancel withdraws them; the box decides whether GETLOG.INI goes.
+    void usbApplyAndCancel()
+    {
+        Tabs t;
+        QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        QCOMPARE(t.deployList(), (QStringList{"GETLOG.INI", "UPDATE.INI"}));
+        QVERIFY(t.uploadList().isEmpty());
+        QVERIFY(t.usb->applied() && t.usb->usbCancelButton->isEnabled());
+
+        QTest::mouseClick(t.usb->usbCancelButton, Qt::LeftButton);
+        QVERIFY(t.deployList().isEmpty());
+        QVERIFY(!t.usb->applied() && !t.usb->usbCancelButton->isEnabled());
+
+        // Turning the box off while not applied changes no list; Apply then queues UPDATE.INI.
+        QTest::mouseClick(t.usb->getDatalogCheckBox, Qt::LeftButton);
+        QVERIFY(!t.usb->getDatalogCheckBox->isChecked());
+        QVERIFY(!t.usb->applied());
+        QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        QCOMPARE(t.deployList(), QStringList{"UPDATE.INI"});
+    }
+
+    void usbOperatorEditWithdraws_data()
+    {
+        QTest::addColumn<int>("control"); // 0..5 radio buttons 1..6, 6 the check box
+        QTest::addColumn<bool>("withdraws");
+        QTest::newRow("RadioButton1") << 0 << true;
+        QTest::newRow("RadioButton2 (already on)") << 1 << false;
+        QTest::newRow("RadioButton3") << 2 << true;
+        QTest::newRow("RadioButton4 (already on)") << 3 << false;
+        QTest::newRow("RadioButton5 (already on)") << 4 << false;
+        QTest::newRow("RadioButton6") << 5 << true;
+        QTest::newRow("getDatalogCheckBox") << 6 << true;
+    }
+
+    void usbOperatorEditWithdraws()
+    {
+        QFETCH(int, control);
+        QFETCH(bool, withdraws);
+        Tabs t;
+        t.queue.appendToDeployList(QStringLiteral("DEFAULT.PRJ"));
+        QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        QAbstractButton *buttons[] = {t.usb->RadioButton1, t.usb->RadioButton2, t.usb->RadioButton3,
+                                      t.usb->RadioButton4, t.usb->RadioButton5, t.usb->RadioButton6,
+                                      t.usb->getDatalogCheckBox};
+        // Click on the button's mark: a short caption leaves the middle of a wide button blank.
+        QTest::mouseClick(buttons[control], Qt::LeftButton, {}, QPoint(6, buttons[control]->height() / 2));
+        if (withdraws) {
+            QCOMPARE(t.deployList(), QStringList{"DEFAULT.PRJ"});
+            QVERIFY(t.usb->usbApplyButton->isEnabled() && !t.usb->usbCancelButton->isEnabled());
+        } else {
+            QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI"}));
+            QVERIFY(t.usb->applied());
+        }
+    }
+
+    void virizuApplyNormalisesAndQueues()
+    {
+        Tabs t;
+        VirizuTab &v = *t.virizu;
+        v.txtSyncContentPath->setText(QStringLiteral("media"));
+        v.txtSyncDatalogPath->setText(QString());
+        QTest::mouseClick(v.virizuApplyButton, Qt::LeftButton);
+        QCOMPARE(v.txtSyncContentPath->text(), QStringLiteral("/media/"));
+        QCOMPARE(v.txtSyncDatalogPath->text(), QStringLiteral("/"));
+        QCOMPARE(v.txtSyncContentPath->cursorPosition(), 7);
+        QCOMPARE(t.uploadList(), QStringList{"VIRIZU.INI"});
+        QCOMPARE(t.deployList(), QStringList{"VIRIZU.INI"});
+        QVERIFY(v.applied() && v.virizuCancelButton->isEnabled());
+
+        QTest::mouseClick(v.virizuCancelButton, Qt::LeftButton);
+        QVERIFY(t.uploadList().isEmpty() && t.deployList().isEmpty());
+        QVERIFY(!v.applied() && !v.virizuCancelButton->isEnabled());
+    }
+
+    // One character typed into any visible sync field, or into an octet field, withdraws
+    // VIRIZU.INI from both lists.
+    void virizuOperatorEditWithdraws_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *name : {"txtSyncIntTime", "txtSyncContentIPName", "txtSyncContentPath",
+                                 "txtSyncContentUserName", "txtSyncContentPassword", "txtSyncContentPortNo",
+                                 "txtSyncDatalogTime", "txtSyncDatalogIPName", "txtSyncDatalogPath",
+                                 "txtSyncDatalogUserName", "txtSyncDatalogUserPassword", "txtSyncDatalogPortNo",
+                                 "txtSyncContentIP2", "txtSyncDatalogIP"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void virizuOperatorEditWithdraws()
+    {
+        QFETCH(QString, field);
+        Tabs t;
+        VirizuTab &v = *t.virizu;
+        const QHash<QString, QLineEdit *> fields{
+            {"txtSyncIntTime", v.txtSyncIntTime},
+            {"txtSyncContentIPName", v.txtSyncContentIPName},
+            {"txtSyncContentPath", v.txtSyncContentPath},
+            {"txtSyncContentUserName", v.txtSyncContentUserName},
+            {"txtSyncContentPassword", v.txtSyncContentPassword},
+            {"txtSyncContentPortNo", v.txtSyncContentPortNo},
+            {"txtSyncDatalogTime", v.txtSyncDatalogTime},
+            {"txtSyncDatalogIPName", v.txtSyncDatalogIPName},
+            {"txtSyncDatalogPath", v.txtSyncDatalogPath},
+            {"txtSyncDatalogUserName", v.txtSyncDatalogUserName},
+            {"txtSyncDatalogUserPassword", v.txtSyncDatalogUserPassword},
+            {"txtSyncDatalogPortNo", v.txtSyncDatalogPortNo},
+            {"txtSyncContentIP2", v.txtSyncContentIP2},
+            {"txtSyncDatalogIP", v.txtSyncDatalogIP},
+        };
+        QLineEdit *edit = fields.value(field);
+        QVERIFY(edit);
+        edit->show(); // the octet fields are hidden in the layout
+        t.queue.appendToUploadList(QStringLiteral("VIRIZU.INI"));
+        QTest::mouseClick(v.virizuApplyButton, Qt::LeftButton);
+        QCOMPARE(t.uploadList(), (QStringList{"VIRIZU.INI", "VIRIZU.INI"}));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_1);
+        // At most one row of each list goes.
+        QCOMPARE(t.uploadList(), QStringList{"VIRIZU.INI"});
+        QVERIFY(t.deployList().isEmpty());
+        QVERIFY(v.virizuApplyButton->isEnabled() && !v.virizuCancelButton->isEnabled());
+
+        // Typing while not applied changes no list.
+        QTest::keyClick(edit, Qt::Key_2);
+        QCOMPARE(t.uploadList(), QStringList{"VIRIZU.INI"});
+    }
+
+    void virizuInputRules()
+    {
+        Tabs t;
+        VirizuTab &v = *t.virizu;
+        // Interval rule as the operator edits (typing, deleting, pasting): emptied or all
+        // zeros becomes 1, above 44640 caps, leading zeros stay.
+        v.txtSyncIntTime->setFocus();
+        v.txtSyncIntTime->selectAll();
+        QTest::keyClick(v.txtSyncIntTime, Qt::Key_Backspace);
+        QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("1"));
+        v.txtSyncIntTime->selectAll();
+        v.txtSyncIntTime->insert(QStringLiteral("00000"));
+        QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("1"));
+        v.txtSyncIntTime->selectAll();
+        v.txtSyncIntTime->insert(QStringLiteral("00060"));
+        QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("00060"));
+        QTest::keyClick(v.txtSyncIntTime, Qt::Key_A);
+        QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("00060"));
+        v.txtSyncDatalogTime->setFocus();
+        v.txtSyncDatalogTime->end(false);
+        QTest::keyClicks(v.txtSyncDatalogTime, QStringLiteral("641"));
+        QCOMPARE(v.txtSyncDatalogTime->text(), QStringLiteral("44640"));
+        v.txtSyncDatalogTime->selectAll();
+        v.txtSyncDatalogTime->insert(QStringLiteral("44640"));
+        QCOMPARE(v.txtSyncDatalogTime->text(), QStringLiteral("44640"));
+        // Ports: digits only, at most five.
+        v.txtSyncContentPortNo->setFocus();
+        v.txtSyncContentPortNo->selectAll();
+        QTest::keyClicks(v.txtSyncContentPortNo, QStringLiteral("9x99999"));
+        QCOMPARE(v.txtSyncContentPortNo->text(), QStringLiteral("99999"));
+        // Credentials: at most 63 characters; server names and paths unlimited.
+        v.txtSyncContentUserName->setFocus();
+        QTest::keyClicks(v.txtSyncContentUserName, QString(64, u'u'));
+        QCOMPARE(v.txtSyncContentUserName->text().size(), 63);
+        v.txtSyncDatalogIPName->setFocus();
+        QTest::keyClicks(v.txtSyncDatalogIPName, QString(80, u'h'));
+        QCOMPARE(v.txtSyncDatalogIPName->text().size(), 80);
+    }
+
+    // Values the program sets (opening a project's files, the options file, the path
+    // normalisation of a save) withdraw nothing.
+    void programSetValuesWithdrawNothing()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        Tabs t;
+        SyncSettings stored;
+        stored.txtSyncIntTime = QStringLiteral("0");
+        stored.txtSyncContentIPName = QStringLiteral("content.example");
+        QVERIFY(saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI"), stored));
+        UsbUpdateSettings usbStored;
+        usbStored.RadioButton1 = true;
+        usbStored.getDatalogCheckBox = false;
+        QVERIFY(saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI"), usbStored));
+
+        QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        QTest::mouseClick(t.virizu->virizuApplyButton, Qt::LeftButton);
+        const QStringList deploy = t.deployList();
+
+        t.usb->openUSBupdateFile(folder);
+        t.virizu->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
+        QCOMPARE(t.usb->settings(), usbStored);
+        QCOMPARE(t.virizu->txtSyncContentIPName->text(), QStringLiteral("content.example"));
+        // The interval rule is the operator's: a 0 read from a file stays 0.
+        QCOMPARE(t.virizu->txtSyncIntTime->text(), QStringLiteral("0"));
+
+        Options options;
+        options.RadioButton3 = true;
+        options.txtSyncContentUserName = QStringLiteral("user");
+        t.usb->readOptions(options);
+        t.virizu->readOptions(options);
+
+        t.virizu->txtSyncDatalogPath->setText(QStringLiteral("logs"));
+        QVERIFY(t.virizu->saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI")));
+        QCOMPARE(t.virizu->txtSyncDatalogPath->text(), QStringLiteral("/logs/"));
+
+        QCOMPARE(t.deployList(), deploy);
+        QVERIFY(t.usb->applied() && t.virizu->applied());
+    }
+
+    // The window's file methods write the tabs' values, read them back, and report a
+    // failed write with the message and a false result.
+    void filesRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        UsbUpdateSettings usbValues;
+        usbValues.RadioButton1 = true;
+        usbValues.RadioButton5 = false;
+        SyncSettings syncValues;
+        syncValues.txtSyncContentIPName = QStringLiteral("10.0.0.2");
+        syncValues.txtSyncContentPassword = QStringLiteral("pw INCLUDE_FILE=x");
+        syncValues.txtSyncDatalogPortNo = QStringLiteral("21");
+        {
+            Tabs t;
+            t.usb->setSettings(usbValues);
+            t.virizu->setSettings(syncValues);
+            QVERIFY(t.usb->saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI")));
+            QVERIFY(t.usb->saveGetlogFile(folder + QStringLiteral("GETLOG.INI")));
+            QVERIFY(t.virizu->saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI")));
+        }
+        QCOMPARE(readFile(folder + QStringLiteral("GETLOG.INI")), QByteArray("getlog\r\n"));
+        QCOMPARE(readFile(folder + QStringLiteral("UPDATE.INI")), updateIniBytes(usbValues));
+        QCOMPARE(readFile(folder + QStringLiteral("VIRIZU.INI")), virizuIniBytes(syncValues));
+        {
+            Tabs t;
+            t.usb->getDatalogCheckBox->setChecked(false);
+            t.usb->openUSBupdateFile(folder);
+            t.virizu->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
+            QCOMPARE(t.usb->settings(), usbValues);
+            QCOMPARE(t.virizu->settings(), syncValues);
+            QVERIFY(t.usb->RadioButton6->isChecked());
+
+            // With the box off, saving removes GETLOG.INI.
+            t.usb->getDatalogCheckBox->setChecked(false);
+            QVERIFY(t.usb->saveGetlogFile(folder + QStringLiteral("GETLOG.INI")));
+            QVERIFY(!QFile::exists(folder + QStringLiteral("GETLOG.INI")));
+        }
+        {
+            ScriptedDialogs dialogs;
+            Tabs t;
+            const QString missing = folder + QStringLiteral("missing/");
+            QVERIFY(!t.usb->saveUSBupdateFile(missing + QStringLiteral("UPDATE.INI")));
+            QVERIFY(!t.usb->saveGetlogFile(missing + QStringLiteral("GETLOG.INI")));
+            t.virizu->txtSyncContentPath->setText(QStringLiteral("media"));
+            QVERIFY(!t.virizu->saveVIrizuFile(missing + QStringLiteral("VIRIZU.INI")));
+            QCOMPARE(t.virizu->txtSyncContentPath->text(), QStringLiteral("media"));
+            // A path that names no file fails without a message.
+            QVERIFY(!t.virizu->saveVIrizuFile(QString()));
+            QCOMPARE(dialogs.texts(), (QStringList{"The update.ini could not be created - unknown reason.",
+                                                   "The getlog.ini could not be created - unknown reason.",
+                                                   "The VIrizu.ini could not be created - unknown reason."}));
+        }
+    }
+
+    void optionsRoundTrip()
+    {
+        Options options;
+        options.getDatalogCheckBox = false;
+        options.RadioButton1 = true;
+        options.RadioButton2 = false;
+        options.RadioButton5 = false;
+        options.RadioButton6 = true;
+        options.txtSyncIntTime = QStringLiteral("15");
+        options.txtSyncContentPassword = QStringLiteral("secret");
+        options.txtSyncDatalogPortNo = QStringLiteral("2121");
+        Tabs t;
+        t.usb->readOptions(options);
+        t.virizu->readOptions(options);
+        Options collected;
+        t.usb->writeOptions(collected);
+        t.virizu->writeOptions(collected);
+        QCOMPARE(collected, options);
+    }
+
+    // ---- in the main window ----
+
+    void seriesRules_data()
+    {
+        QTest::addColumn<int>("series"); // 0 Kipra, 1 Lurna, 2 Nerka, 3 Rokta
+        QTest::addColumn<bool>("usbApply");
+        QTest::addColumn<bool>("virizuApply");
+        QTest::newRow("Kipra") << 0 << false << false;
+        QTest::newRow("Lurna") << 1 << true << false;
+        QTest::newRow("Nerka") << 2 << true << true;
+        QTest::newRow("Rokta") << 3 << true << true;
+    }
+
+    void seriesRules()
+    {
+        QFETCH(int, series);
+        QFETCH(bool, usbApply);
+        QFETCH(bool, virizuApply);
+        App app;
+        Window1 *w = chooseSeries(app, series);
+        UsbUpdateTab &u = *w->usbUpdateTab();
+        VirizuTab &v = *w->virizuTab();
+        QCOMPARE(u.usbApplyButton->isEnabled(), usbApply);
+        QCOMPARE(v.virizuApplyButton->isEnabled(), virizuApply);
+        QVERIFY(!u.usbCancelButton->isEnabled() && !v.virizuCancelButton->isEnabled());
+
+        // The first edit finds nothing to withdraw and enables Apply; Apply then queues.
+        auto *queue = static_cast<PendingIniFiles *>(w->iniFileQueue());
+        w->setMainPage(2);
+        w->setToolsTab(1);
+        v.txtSyncContentIPName->setFocus();
+        QTest::keyClick(v.txtSyncContentIPName, Qt::Key_A);
+        QVERIFY(v.virizuApplyButton->isEnabled() && !v.virizuCancelButton->isEnabled());
+        QVERIFY(queue->uploadList().isEmpty());
+        // Return on the tab clicks its Apply.
+        QTest::keyClick(v.txtSyncContentIPName, Qt::Key_Return);
+        QTRY_COMPARE(queue->uploadList(), QStringList{"VIRIZU.INI"});
+        QVERIFY(v.applied());
+    }
+
+    // The deploy page replaces the window's list of names with the real lists.
+    void replacedQueue()
+    {
+        App app;
+        Window1 *w = chooseSeries(app, 2);
+        PendingIniFiles lists;
+        w->setIniFileQueue(&lists);
+        w->usbUpdateTab()->usbApplyButton->click();
+        w->virizuTab()->virizuApplyButton->click();
+        QCOMPARE(lists.deployList(), (QStringList{"GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
+        QCOMPARE(lists.uploadList(), QStringList{"VIRIZU.INI"});
+        w->setIniFileQueue(nullptr);
+        QVERIFY(static_cast<PendingIniFiles *>(w->iniFileQueue())->deployList().isEmpty());
+    }
+
+    // A project folder gets all three files from the window's methods; a new window opening
+    // that folder shows the values again, and the applied states stay as they were.
+    void projectFolderRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        UsbUpdateSettings usbValues;
+        usbValues.RadioButton3 = true;
+        SyncSettings syncValues;
+        syncValues.txtSyncIntTime = QStringLiteral("15");
+        syncValues.txtSyncDatalogIPName = QStringLiteral("logs.example");
+        syncValues.txtSyncDatalogUserPassword = QStringLiteral("s3cret");
+        {
+            App app;
+            Window1 *w = chooseSeries(app, 2);
+            w->usbUpdateTab()->setSettings(usbValues);
+            w->virizuTab()->setSettings(syncValues);
+            QVERIFY(w->saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI")));
+            QVERIFY(w->saveGetlogFile(folder + QStringLiteral("GETLOG.INI")));
+            QVERIFY(w->saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI")));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
+        // VIRIZU.INI carries the passwords for the player: owner only.
+        QCOMPARE(QFile::permissions(folder + QStringLiteral("VIRIZU.INI"))
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        {
+            App app;
+            Window1 *w = chooseSeries(app, 2);
+            w->usbUpdateTab()->usbApplyButton->click();
+            w->openUSBupdateFile(folder);
+            w->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
+            QCOMPARE(w->usbUpdateTab()->settings(), usbValues);
+            QCOMPARE(w->virizuTab()->settings(), syncValues);
+            QVERIFY(w->usbUpdateTab()->applied());
+            QVERIFY(!w->virizuTab()->applied());
+        }
+    }
+
+    // The tabs' values go into options.dat at close and come back at the next start.
+    void optionsFile()
+    {
+        QFile::remove(folders::optionsFilePath());
+        {
+            App app;
+            Window1 *w = app.window1();
+            w->openDatFile(QStringLiteral("options.dat"));
+            QCOMPARE(w->usbUpdateTab()->settings(), UsbUpdateSettings());
+            QCOMPARE(w->virizuTab()->settings(), SyncSettings());
+            w->usbUpdateTab()->RadioButton6->setChecked(true);
+            w->usbUpdateTab()->getDatalogCheckBox->setChecked(false);
+            w->virizuTab()->txtSyncContentPortNo->setText(QStringLiteral("2121"));
+            w->virizuTab()->txtSyncContentPassword->setText(QStringLiteral("pw"));
+            w->saveDatFile(QStringLiteral("options.dat"));
+        }
+        const OptionsReadResult read = readOptions();
+        QCOMPARE(read.state, OptionsFileState::Read);
+        QVERIFY(!read.options.getDatalogCheckBox && !read.options.RadioButton5 && read.options.RadioButton6);
+        QCOMPARE(read.options.txtSyncContentPortNo, QStringLiteral("2121"));
+        QVERIFY(!readWholeFile(folders::optionsFilePath(), 1 << 20)->contains("pw"));
+        {
+            App app;
+            Window1 *w = app.window1();
+            w->openDatFile(QStringLiteral("options.dat"));
+            QVERIFY(w->usbUpdateTab()->RadioButton6->isChecked());
+            QVERIFY(!w->usbUpdateTab()->getDatalogCheckBox->isChecked());
+            QCOMPARE(w->virizuTab()->txtSyncContentPortNo->text(), QStringLiteral("2121"));
+            QCOMPARE(w->virizuTab()->txtSyncContentPassword->text(), QStringLiteral("pw"));
+        }
+    }
+
+    // Both tabs draw in the window; with MARLOW2_RENDER_DIR set their pictures are saved
+    // there to look at.
+    void render()
+    {
+        App app;
+        Window1 *w = chooseSeries(app, 2);
+        w->setMainPage(2);
+        const QString dir = qEnvironmentVariable("MARLOW2_RENDER_DIR");
+        for (int tab : {0, 1}) {
+            w->setToolsTab(tab);
+            const QPixmap picture = w->grab();
+            QVERIFY(!picture.isNull());
+            if (!dir.isEmpty())
+                QVERIFY(picture.save(dir + QStringLiteral("/settingstab%1.png").arg(tab)));
+        }
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestSettingsTabsGui)
+#include "tst_settingstabsgui.moc"
