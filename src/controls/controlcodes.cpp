@@ -241,7 +241,8 @@ DirectTrackCodeStore ControlCodes::codeStore() const
 
 void ControlCodes::setCodeStore(const DirectTrackCodeStore &store)
 {
-    m_w->rs232Array = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
+    m_w->rs232Array
+        = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
     m_w->rs232CountArray = QList<int>(DirectTrackCodeStore::kPlaylists, 0);
     for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
         const QStringList codes = store.playlist(p);
