@@ -7,10 +7,6 @@
 
 namespace marlow2 {
 
-// ---- control buttons: the options dialog ----
-
-void App::runSetupBox() {}
-
 // ---- import and export ----
 
 void App::_ExportPlaylist_Action() {}

@@ -48,6 +48,7 @@ namespace marlow2 {
 class App;
 class PlaylistPage;
 class SchedulePage;
+class ControlCodes;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
@@ -289,6 +290,14 @@ public:
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
+    // Control buttons and command codes (controls/controlcodes.h; defined there).
+    ControlCodes *controlCodes() const { return m_controlCodes; }
+    bool saveBcfFile(const QString &path);
+    bool openBcfFile(const QString &path);
+    void openProjectBcfFiles(const QStringList &pllPaths);
+    bool saveBarcodeFile(const QString &folder);
+    bool openBarcodeFile(const QString &folder);
+    void sleepDefPushButton_Action();
     // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
     ShellHooks &shellHooks() { return m_shellHooks; }
     const ShellHooks &shellHooks() const { return m_shellHooks; }
@@ -344,6 +353,7 @@ private:
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
+    ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "controls/bcffile.h"
 #include "guitestmain.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectfile.h"
@@ -127,6 +128,11 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     showSchedulePage(w);
     fillProject(w);
     app.needSaveMark(app.prjTempHeader);
+    // A.pll has direct-track codes in its .bcf, B.pll has no .bcf; stale codes are there.
+    QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/A.bcf"), {QStringLiteral("0001,"), QStringLiteral("0002,0003,")}));
+    w->rs232Array[0][0] = QStringLiteral("9999,");
+    w->rs232CountArray[0] = 1;
+    app.doubleClickBool = true; // never sends the codes into the editor's track list
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
 
     app._SaveAsPRJFile_Action();
@@ -165,6 +171,16 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     // The arrays of the project's playlists follow the table.
     QCOMPARE(w->tk, 3);
     QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList{"B.pll", "A.pll", "C.pll"}));
+    // The codes at each playlist's own table position: B none, A two tracks.
+    QCOMPARE(w->rs232CountArray.mid(0, 3), (QList<int>{0, 2, 0}));
+    QCOMPARE(w->rs232Array[1][1], QStringLiteral("0002,0003,"));
+    QCOMPARE(w->pllBC, 3);
+    QFile barcode(folder + QStringLiteral("/BARCODE.INI"));
+    QVERIFY(barcode.open(QIODevice::ReadOnly));
+    const QByteArray ini = barcode.readAll();
+    QVERIFY(ini.contains("[0001]\r\nplaylist=1\r\ntrack=0\r\n"));
+    QVERIFY(ini.contains("[0003]\r\nplaylist=1\r\ntrack=1\r\n"));
+    QVERIFY(!ini.contains("9999"));
 }
 
 void TestProjectCommands::saveAsNameRule_data()
