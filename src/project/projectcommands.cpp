@@ -5,9 +5,9 @@
 #include "app/choosebox.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
+#include "playlist/playlistpage.h"
 #include "project/projectcompanions.h"
 #include "project/projectrules.h"
-#include "playlist/playlistpage.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 
@@ -34,7 +34,8 @@ bool askAboutUnsavedProject(App &app, Window1 &w)
 {
     if (w.schListbox->rowCount() == 0 || app.prjSavedBool)
         return true;
-    const QString message = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
+    const QString message
+        = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
         + app.prjTempHeader + QStringLiteral("\" ?");
     switch (app.saveMsgBox(message, 1)) {
     case 1:
@@ -58,7 +59,7 @@ SeriesFlags seriesFlags(App &app)
     if (!app.hasChooseBox())
         return {};
     const ChooseBox *box = app.chooseBox();
-    return {box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol};
+    return { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
 }
 
 // Writes the project file at filePath and its companion files beside it, in project
@@ -184,8 +185,8 @@ void App::PRJSaveAs()
 
     const QString name = QFileInfo(chosen).fileName();
     const SeriesFlags series = seriesFlags(*this);
-    const QString refusal
-        = projectFileNameError(name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
+    const QString refusal = projectFileNameError(
+        name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
     if (!refusal.isEmpty()) {
         Dialogs::instance().message(dialogParent(w), refusal);
         prjSavedBool = false;
@@ -198,7 +199,8 @@ void App::PRJSaveAs()
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");
     } else if (!createProjectFolder(location->folderPath, &error)) {
         if (error.isEmpty())
-            error = QStringLiteral("The folder ") + location->folderPath + QStringLiteral(" could not be created.");
+            error = QStringLiteral("The folder ") + location->folderPath
+                + QStringLiteral(" could not be created.");
     }
     if (!error.isEmpty()) {
         Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);

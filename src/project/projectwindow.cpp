@@ -57,7 +57,8 @@ bool Window1::saveProjectFile(const QString &path)
     if (pllOrprjDeployBool) {
         // Schedule mode: the playlists that tasks play, and the start-up playlist.
         const PlaylistSelection selection = projectSelection(*this);
-        data = exportBool ? exportModeData(selection, path) : scheduleModeData(selection, m_app->prjTempHeader);
+        data = exportBool ? exportModeData(selection, path)
+                          : scheduleModeData(selection, m_app->prjTempHeader);
         setPlaylistArrays(*this, data.playlists);
         tk = int(data.playlists.size());
         // Each playlist's direct-track codes go to its own table position.
@@ -69,11 +70,12 @@ bool Window1::saveProjectFile(const QString &path)
         // Single-playlist mode: the editor's playlist.
         QList<ProjectPlaylist> rows;
         for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
-            rows.append({storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1)});
+            rows.append({ storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1) });
         data = singlePlaylistModeData(rows);
     }
     if (!writeProjectFile(path, data)) {
-        Dialogs::instance().message(dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(
+            dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
     }
     return true;
@@ -101,7 +103,8 @@ void Window1::openProjectFile(const QString &path)
 
     if (page) {
         pllStartUPopenBool = false;
-        const std::optional<int> index = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
+        const std::optional<int> index
+            = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
         page->setStartupPlaylistIndex(index.value_or(-1));
         pllStartUPopenBool = true;
     }
@@ -130,10 +133,11 @@ bool Window1::saveProjectData(const QString &path)
     read.playlistCount = qBound(0, noOfPllint, kMaxProjectPlaylists);
     read.startupNumber = stPllint & 0xFF;
     for (int i = 0; i < read.playlistCount; ++i)
-        read.playlists.append({pllNameArray.value(i), QString()});
+        read.playlists.append({ pllNameArray.value(i), QString() });
     const ProjectFileData data = importedProjectData(read, playlistFolder, QFileInfo(OprjFdIt).fileName());
     if (!writeProjectFile(path, data)) {
-        Dialogs::instance().message(dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(
+            dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
     }
     return true;

@@ -37,8 +37,8 @@ void chooseSeries(App &app, int series)
 
 ScheduleTask dailyTask(int number, const QString &action)
 {
-    return {QString::number(number), QStringLiteral("Daily"), QStringLiteral("Day"), QStringLiteral("08 : 30 : 00"),
-            action, QString()};
+    return { QString::number(number), QStringLiteral("Daily"), QStringLiteral("Day"),
+        QStringLiteral("08 : 30 : 00"), action, QString() };
 }
 
 // A project on the Schedule page: B, D, A and C listed; tasks play A and B; start-up C.
@@ -46,11 +46,11 @@ void fillProject(Window1 *w)
 {
     SchedulePage *page = w->schedulePage();
     const QString pll = w->playlistFolder + QLatin1Char('/');
-    page->setProjectPlaylists({{QStringLiteral("B.pll"), pll + QStringLiteral("B.pll")},
-                               {QStringLiteral("D.pll"), pll + QStringLiteral("D.pll")},
-                               {QStringLiteral("A.pll"), pll + QStringLiteral("A.pll")},
-                               {QStringLiteral("C.pll"), pll + QStringLiteral("C.pll")}});
-    page->setTasks({dailyTask(1, QStringLiteral("A.pll")), dailyTask(2, QStringLiteral("B.pll"))});
+    page->setProjectPlaylists({ { QStringLiteral("B.pll"), pll + QStringLiteral("B.pll") },
+        { QStringLiteral("D.pll"), pll + QStringLiteral("D.pll") },
+        { QStringLiteral("A.pll"), pll + QStringLiteral("A.pll") },
+        { QStringLiteral("C.pll"), pll + QStringLiteral("C.pll") } });
+    page->setTasks({ dailyTask(1, QStringLiteral("A.pll")), dailyTask(2, QStringLiteral("B.pll")) });
     page->setStartupPlaylist(QStringLiteral("C.pll"));
 }
 
@@ -114,9 +114,10 @@ void TestProjectCommands::saveAsWritesProjectFolder_data()
     QTest::addColumn<int>("series");
     QTest::addColumn<QStringList>("files");
     QTest::newRow("Nerka") << int(Nerka)
-                           << QStringList{"BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI",
-                                          "show.prj"};
-    QTest::newRow("Kipra") << int(Kipra) << QStringList{"BARCODE.INI", "SCHEDULE.INI", "VIRIZU.INI", "show.prj"};
+                           << QStringList { "BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI",
+                                  "VIRIZU.INI", "show.prj" };
+    QTest::newRow("Kipra") << int(Kipra)
+                           << QStringList { "BARCODE.INI", "SCHEDULE.INI", "VIRIZU.INI", "show.prj" };
 }
 
 void TestProjectCommands::saveAsWritesProjectFolder()
@@ -129,7 +130,8 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     fillProject(w);
     app.needSaveMark(app.prjTempHeader);
     // A.pll has direct-track codes in its .bcf, B.pll has no .bcf; stale codes are there.
-    QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/A.bcf"), {QStringLiteral("0001,"), QStringLiteral("0002,0003,")}));
+    QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/A.bcf"),
+        { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
     w->rs232Array[0][0] = QStringLiteral("9999,");
     w->rs232CountArray[0] = 1;
     app.doubleClickBool = true; // never sends the codes into the editor's track list
@@ -146,7 +148,8 @@ void TestProjectCommands::saveAsWritesProjectFolder()
 
     const QString folder = w->prjFolder + QStringLiteral("/show");
     QTEST(folderEntries(folder), "files");
-    QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/show.prj"))); // the chosen file itself is not written
+    QVERIFY(
+        !QFile::exists(w->prjFolder + QStringLiteral("/show.prj"))); // the chosen file itself is not written
     QCOMPARE(app.prjSavedBool, true);
     QCOMPARE(app.prjFullPath, folder + QStringLiteral("/show.prj"));
     QCOMPARE(app.prjHeader, QStringLiteral("show.prj"));
@@ -162,17 +165,18 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QStringList names;
     for (const ProjectPlaylist &p : read.playlists)
         names << p.name;
-    QCOMPARE(names, (QStringList{"B.pll", "A.pll", "C.pll"}));
+    QCOMPARE(names, (QStringList { "B.pll", "A.pll", "C.pll" }));
     QCOMPARE(read.playlists.at(0).path, w->playlistFolder + QStringLiteral("/B.pll"));
     QFile file(folder + QStringLiteral("/show.prj"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray trailer = QByteArray("\x02\x02\x00\x04show", 8) + QByteArray(12, '\0') + QByteArray("\xAA\x55");
+    const QByteArray trailer
+        = QByteArray("\x02\x02\x00\x04show", 8) + QByteArray(12, '\0') + QByteArray("\xAA\x55");
     QVERIFY(file.readAll().endsWith(trailer));
     // The arrays of the project's playlists follow the table.
     QCOMPARE(w->tk, 3);
-    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList{"B.pll", "A.pll", "C.pll"}));
+    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
-    QCOMPARE(w->rs232CountArray.mid(0, 3), (QList<int>{0, 2, 0}));
+    QCOMPARE(w->rs232CountArray.mid(0, 3), (QList<int> { 0, 2, 0 }));
     QCOMPARE(w->rs232Array[1][1], QStringLiteral("0002,0003,"));
     QCOMPARE(w->pllBC, 3);
     QFile barcode(folder + QStringLiteral("/BARCODE.INI"));
@@ -189,16 +193,20 @@ void TestProjectCommands::saveAsNameRule_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("Kipra, 12") << int(Kipra) << "abcdefgh.prj" << "";
+    QTest::newRow("Kipra, 12") << int(Kipra) << "abcdefgh.prj"
+                               << "";
     QTest::newRow("Kipra, 13") << int(Kipra) << "abcdefghi.prj"
                                << "The filename ( abcdefghi.prj ) must be in 8+3 character format.";
-    QTest::newRow("Lurna, 12") << int(Lurna) << "12345678.prj" << "";
+    QTest::newRow("Lurna, 12") << int(Lurna) << "12345678.prj"
+                               << "";
     QTest::newRow("Lurna, 13") << int(Lurna) << "123456789.prj"
                                << "The filename ( 123456789.prj ) must be in 8+3 character format.";
-    QTest::newRow("Nerka, 20") << int(Nerka) << "abcdefghijklmnop.prj" << "";
+    QTest::newRow("Nerka, 20") << int(Nerka) << "abcdefghijklmnop.prj"
+                               << "";
     QTest::newRow("Nerka, 21") << int(Nerka) << "abcdefghijklmnopq.prj"
                                << "The filename ( abcdefghijklmnopq.prj ) must be in 16+3 character format.";
-    QTest::newRow("Rokta, 20") << int(Rokta) << "1234567890123456.prj" << "";
+    QTest::newRow("Rokta, 20") << int(Rokta) << "1234567890123456.prj"
+                               << "";
     QTest::newRow("Rokta, 21") << int(Rokta) << "12345678901234567.prj"
                                << "The filename ( 12345678901234567.prj ) must be in 16+3 character format.";
 }
@@ -223,7 +231,7 @@ void TestProjectCommands::saveAsNameRule()
         QVERIFY(QFile::exists(projectFile));
         QCOMPARE(app.prjSavedBool, true);
     } else {
-        QCOMPARE(m_dialogs->texts(), QStringList{message});
+        QCOMPARE(m_dialogs->texts(), QStringList { message });
         QVERIFY(!QFileInfo::exists(w->prjFolder + QLatin1Char('/') + name.chopped(4)));
         QCOMPARE(app.prjSavedBool, false);
         QCOMPARE(app.prjFullPath, QString());
@@ -250,14 +258,19 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
 {
     QTest::addColumn<QString>("blocked"); // made a folder (or a file) where the save writes
     QTest::addColumn<QString>("message");
-    QTest::newRow("project folder") << "show" << "";
-    QTest::newRow("project file") << "show/show.prj" << "The show.prj could not be created - unknown reason.";
+    QTest::newRow("project folder") << "show"
+                                    << "";
+    QTest::newRow("project file") << "show/show.prj"
+                                  << "The show.prj could not be created - unknown reason.";
     // (A folder SCHEDULE.INI counts as the folder that holds the file.)
     QTest::newRow("SCHEDULE.INI") << "show/SCHEDULE.INI/SCHEDULE.INI"
                                   << "The schedule.ini could not be created - unknown reason.";
-    QTest::newRow("UPDATE.INI") << "show/UPDATE.INI" << "The update.ini could not be created - unknown reason.";
-    QTest::newRow("BARCODE.INI") << "show/BARCODE.INI" << "The barcode.ini could not be created.";
-    QTest::newRow("VIRIZU.INI") << "show/VIRIZU.INI" << "The VIrizu.ini could not be created - unknown reason.";
+    QTest::newRow("UPDATE.INI") << "show/UPDATE.INI"
+                                << "The update.ini could not be created - unknown reason.";
+    QTest::newRow("BARCODE.INI") << "show/BARCODE.INI"
+                                 << "The barcode.ini could not be created.";
+    QTest::newRow("VIRIZU.INI") << "show/VIRIZU.INI"
+                                << "The VIrizu.ini could not be created - unknown reason.";
 }
 
 void TestProjectCommands::failedWritesLeaveProjectUnsaved()
@@ -309,7 +322,7 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
     QVERIFY(app.prjSavedBool);
 
     // A change marks the title; Save writes the same file and takes the mark off.
-    w->schedulePage()->setTasks({dailyTask(1, QStringLiteral("C.pll"))});
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });
     app.needSaveMark(app.prjTempHeader);
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
     m_dialogs->clear();
@@ -346,7 +359,7 @@ void TestProjectCommands::openReadsProjectBack()
     QCOMPARE(app.prjHeader, QStringLiteral("newprj.prj"));
     w->usbUpdateTab()->RadioButton2->setChecked(true);
 
-    w->localPortListbox->addRow({QStringLiteral("x.mp4")});
+    w->localPortListbox->addRow({ QStringLiteral("x.mp4") });
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show/show.prj"));
     app._OpenPRJFile_Action();
 
@@ -369,7 +382,7 @@ void TestProjectCommands::openReadsProjectBack()
     QVERIFY(w->schedulePage()->addPushButton->isEnabled());
     QVERIFY(w->schedulePage()->addPlaylistText->isHidden());
     QCOMPARE(w->tk, 3);
-    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList{"B.pll", "A.pll", "C.pll"}));
+    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
 }
 
 void TestProjectCommands::openRejectedFile()
@@ -389,12 +402,12 @@ void TestProjectCommands::openRejectedFile()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[TASK1]\r\nACTION=A.pll\r\nSTART_DATE=DLY\r\nSTART_TIME=083000\r\nPARAMETER=D\r\n");
     ini.close();
-    w->localPortListbox->addRow({QStringLiteral("x.mp4")});
+    w->localPortListbox->addRow({ QStringLiteral("x.mp4") });
 
     m_dialogs->setNextFileName(foreign.fileName());
     app._OpenPRJFile_Action();
 
-    QCOMPARE(m_dialogs->texts(), QStringList{"The selected file is not a Marlow 2 schedule file."});
+    QCOMPARE(m_dialogs->texts(), QStringList { "The selected file is not a Marlow 2 schedule file." });
     QCOMPARE(w->errorPRJBool, false);
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
     QCOMPARE(app.prjFullPath, QString());
@@ -425,7 +438,7 @@ void TestProjectCommands::unsavedProjectQuestion()
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(bool, wentOn);
-    for (const bool open : {false, true}) {
+    for (const bool open : { false, true }) {
         App app;
         Window1 *w = app.window1();
         chooseSeries(app, Nerka);
@@ -443,8 +456,8 @@ void TestProjectCommands::unsavedProjectQuestion()
         else
             app._NewPRJFile_Action();
 
-        const QStringList question{
-            QStringLiteral("Do you want to save the changes you made in the schedule playlist \"newprj.prj\" ?")};
+        const QStringList question { QStringLiteral(
+            "Do you want to save the changes you made in the schedule playlist \"newprj.prj\" ?") };
         QCOMPARE(m_dialogs->texts(), asked ? question : QStringList());
         const QStringList titles = m_dialogs->fileDialogTitles();
         if (open)
@@ -463,9 +476,8 @@ void TestProjectCommands::importTwins()
     const QString bundle = QDir::homePath() + QStringLiteral("/bundle");
     QVERIFY(QDir().mkpath(bundle));
     ProjectFileData data;
-    data.playlists = {{QStringLiteral(" A.pll "), QStringLiteral("/x/A.pll")},
-                      {QStringLiteral("B.pll"), QStringLiteral("/x/B.pll")},
-                      {QStringLiteral("C.pll"), QString()}};
+    data.playlists = { { QStringLiteral(" A.pll "), QStringLiteral("/x/A.pll") },
+        { QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") }, { QStringLiteral("C.pll"), QString() } };
     data.startupNumber = 2;
     data.projectName = QStringLiteral("Lobby");
     QVERIFY(writeProjectFile(bundle + QStringLiteral("/Lobby.prj"), data));
@@ -474,8 +486,8 @@ void TestProjectCommands::importTwins()
     QCOMPARE(w->errorPRJBool, false);
     QCOMPARE(w->noOfPllint, 3);
     QCOMPARE(w->stPllint, 2);
-    QCOMPARE(w->pllNameArray.mid(0, 4), (QStringList{"A.pll", "B.pll", "C.pll", ""}));
-    QCOMPARE(w->pllPathArray.mid(0, 2), (QStringList{"/x/A.pll", "/x/B.pll"}));
+    QCOMPARE(w->pllNameArray.mid(0, 4), (QStringList { "A.pll", "B.pll", "C.pll", "" }));
+    QCOMPARE(w->pllPathArray.mid(0, 2), (QStringList { "/x/A.pll", "/x/B.pll" }));
 
     const QString target = w->prjFolder + QStringLiteral("/Lobby/Lobby.prj");
     QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
@@ -493,7 +505,7 @@ void TestProjectCommands::importTwins()
     foreign.write("QX-FILE-PLAYLIST");
     foreign.close();
     w->loadProjectData(foreign.fileName());
-    QCOMPARE(m_dialogs->texts(), QStringList{"The selected file is not a Marlow 2 schedule file."});
+    QCOMPARE(m_dialogs->texts(), QStringList { "The selected file is not a Marlow 2 schedule file." });
     QCOMPARE(w->errorPRJBool, true);
     QCOMPARE(w->pllNameArray.at(0), QString());
 }
@@ -510,22 +522,26 @@ void TestProjectCommands::quitGuardQuestions_data()
     QTest::addColumn<int>("page");
 
     // Which questions are asked.
-    QTest::newRow("nothing") << 0 << 0 << false << false << QList<int>{} << 0 << false << 4;
-    QTest::newRow("tracks, saved") << 1 << 0 << true << false << QList<int>{} << 0 << false << 4;
-    QTest::newRow("tracks, unsaved") << 1 << 0 << false << false << QList<int>{2} << 1 << false << 0;
-    QTest::newRow("tasks, saved") << 0 << 2 << false << true << QList<int>{} << 0 << false << 4;
-    QTest::newRow("tasks, unsaved") << 0 << 2 << false << false << QList<int>{2} << 1 << false << 1;
-    QTest::newRow("both saved") << 1 << 2 << true << true << QList<int>{} << 0 << false << 4;
-    QTest::newRow("playlist unsaved") << 1 << 2 << false << true << QList<int>{2} << 1 << false << 0;
-    QTest::newRow("project unsaved") << 1 << 2 << true << false << QList<int>{2} << 1 << false << 1;
-    QTest::newRow("both unsaved") << 1 << 2 << false << false << QList<int>{2, 2} << 2 << false << 1;
+    QTest::newRow("nothing") << 0 << 0 << false << false << QList<int> {} << 0 << false << 4;
+    QTest::newRow("tracks, saved") << 1 << 0 << true << false << QList<int> {} << 0 << false << 4;
+    QTest::newRow("tracks, unsaved") << 1 << 0 << false << false << QList<int> { 2 } << 1 << false << 0;
+    QTest::newRow("tasks, saved") << 0 << 2 << false << true << QList<int> {} << 0 << false << 4;
+    QTest::newRow("tasks, unsaved") << 0 << 2 << false << false << QList<int> { 2 } << 1 << false << 1;
+    QTest::newRow("both saved") << 1 << 2 << true << true << QList<int> {} << 0 << false << 4;
+    QTest::newRow("playlist unsaved") << 1 << 2 << false << true << QList<int> { 2 } << 1 << false << 0;
+    QTest::newRow("project unsaved") << 1 << 2 << true << false << QList<int> { 2 } << 1 << false << 1;
+    QTest::newRow("both unsaved") << 1 << 2 << false << false << QList<int> { 2, 2 } << 2 << false << 1;
     // What the answers do.
-    QTest::newRow("both, Cancel at the playlist") << 1 << 2 << false << false << QList<int>{3} << 1 << true << 0;
-    QTest::newRow("both, Cancel at the project") << 1 << 2 << false << false << QList<int>{2, 3} << 2 << true << 1;
+    QTest::newRow("both, Cancel at the playlist")
+        << 1 << 2 << false << false << QList<int> { 3 } << 1 << true << 0;
+    QTest::newRow("both, Cancel at the project")
+        << 1 << 2 << false << false << QList<int> { 2, 3 } << 2 << true << 1;
     // The playlist has no file: its Save As dialog is cancelled, the save does not complete.
-    QTest::newRow("both, Save not completed") << 1 << 2 << false << false << QList<int>{1} << 1 << true << 0;
+    QTest::newRow("both, Save not completed")
+        << 1 << 2 << false << false << QList<int> { 1 } << 1 << true << 0;
     // The project has no file: its Save As dialog is cancelled.
-    QTest::newRow("project, Save not completed") << 0 << 2 << false << false << QList<int>{1} << 1 << true << 1;
+    QTest::newRow("project, Save not completed")
+        << 0 << 2 << false << false << QList<int> { 1 } << 1 << true << 1;
 }
 
 void TestProjectCommands::quitGuardQuestions()
@@ -546,7 +562,7 @@ void TestProjectCommands::quitGuardQuestions()
     if (tasks == 0)
         w->schedulePage()->setTasks({});
     for (int i = 0; i < tracks; ++i)
-        w->trackListbox->addRow({QString::number(i + 1), QStringLiteral("t.mp4")});
+        w->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, playlistSaved ? QStringLiteral("Yes") : QString());
     app.pllHeader = QStringLiteral("Lobby.pll * ");
@@ -565,8 +581,10 @@ void TestProjectCommands::quitGuardQuestions()
     QTEST(int(m_dialogs->texts().size()), "questions");
     QTEST(w->MainPage(), "page");
     const QStringList texts = m_dialogs->texts();
-    const QString playlistQuestion = QStringLiteral("Do you want to save changes to \"Lobby.pll\" before closing ?");
-    const QString projectQuestion = QStringLiteral("Do you want to save changes to \"show.prj\" before closing ?");
+    const QString playlistQuestion
+        = QStringLiteral("Do you want to save changes to \"Lobby.pll\" before closing ?");
+    const QString projectQuestion
+        = QStringLiteral("Do you want to save changes to \"show.prj\" before closing ?");
     if (tracks && !playlistSaved)
         QCOMPARE(texts.value(0), playlistQuestion);
     else if (!texts.isEmpty())
@@ -597,7 +615,7 @@ void TestProjectCommands::quitGuardSavesProject()
     fillProject(w);
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
-    w->schedulePage()->setTasks({dailyTask(1, QStringLiteral("C.pll"))});
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });
     app.needSaveMark(app.prjTempHeader);
     QVERIFY(!app.prjSavedBool);
 
@@ -610,7 +628,7 @@ void TestProjectCommands::quitGuardSavesProject()
 
     // Both documents unsaved, Save at both questions, both saves complete: the window
     // closes, through the guard.
-    w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
+    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 1, w->playlistFolder + QStringLiteral("/Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, QString());
