@@ -1,22 +1,14 @@
 #pragma once
 
-// What the playlist editor calls in the subsystems around it, as small as their services
-// are described: the push-button and direct-track tabs of the settings panel, the deploy
-// page and the Schedule page. The page that provides a
-// service sets its entry when it is built (window1()->playlistPage()->links()); an entry
-// left unset does nothing, since its controls do not exist in that build.
-
-#include <QPointer>
+// What the playlist editor calls in subsystems whose pages are not built yet, as small as
+// their services are described: the push-button and direct-track tabs of the settings
+// panel and the deploy page. The page that provides a service sets its entry when it is
+// built (window1()->playlistPage()->links()); an entry left unset does nothing, since its
+// controls do not exist in that build.
 
 #include <functional>
 
-class QAbstractButton;
-class QComboBox;
-class QWidget;
-
 namespace marlow2 {
-
-class ListBox;
 
 struct EditorLinks
 {
@@ -40,13 +32,6 @@ struct EditorLinks
     std::function<void()> pushShowFLButton;
     // deployPathTextField emptied.
     std::function<void()> clearDeployPath;
-
-    // ---- Schedule page ----
-    QPointer<ListBox> openPlayListBox;
-    QPointer<QComboBox> startUPplaylistComboBox;
-    QPointer<QWidget> addPlaylistText;
-    QPointer<QAbstractButton> addPushButton;
-    QPointer<QAbstractButton> clearAllPushButton;
 };
 
 } // namespace marlow2

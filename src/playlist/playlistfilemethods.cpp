@@ -11,6 +11,7 @@
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
+#include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
@@ -291,8 +292,9 @@ bool PlaylistPage::savePlaylistData(const QString &path, QString *error)
 
 void PlaylistPage::storeToPllNamePathArray()
 {
+    const SchedulePage *schedule = m_w->schedulePage();
     QList<ProjectPlaylist> playlists;
-    if (ListBox *list = m_links.openPlayListBox) {
+    if (ListBox *list = schedule ? schedule->openPlayListBox : nullptr) {
         for (int row = 0; row < list->rowCount(); ++row)
             playlists.append({ list->cell(row, 0), list->cell(row, 1) });
     }
@@ -300,7 +302,8 @@ void PlaylistPage::storeToPllNamePathArray()
     for (int row = 0; row < m_w->schListbox->rowCount(); ++row)
         taskActions.append(m_w->schListbox->cell(row, 4));
     QString startUp;
-    if (QComboBox *combo = m_links.startUPplaylistComboBox; combo && combo->currentIndex() >= 0)
+    if (QComboBox *combo = schedule ? schedule->startUPplaylistComboBox : nullptr;
+        combo && combo->currentIndex() >= 0)
         startUp = combo->currentText();
     const PlaylistSelection selection = selectProjectPlaylists(playlists, taskActions, startUp);
     m_w->pllNameArray = QStringList(kMaxProjectPlaylists);

@@ -9,6 +9,7 @@
 #include "media/volumebrowser.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
+#include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -762,8 +763,8 @@ void PlaylistPage::newPLLReset()
     select(noChangeRadioButton);
     TrackText->setText(QStringLiteral("Total: 0 Track"));
     storePlaylistListbox->deleteAllRows();
-    if (m_links.clearAllPushButton)
-        m_links.clearAllPushButton->setEnabled(false);
+    if (m_w->schedulePage() && m_w->schedulePage()->clearAllPushButton)
+        m_w->schedulePage()->clearAllPushButton->setEnabled(false);
     startTrackRadioButton->setEnabled(false);
     select(startTrackRadioButton);
     startTrackTextField->setEnabled(false);
