@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/menubar1.h"
+#include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "media/mediapage.h"
 #include "playlist/playlistpage.h"
@@ -228,6 +229,7 @@ void Window1::createPages()
     m_mediaPage = new MediaPage(this);
     m_playlistPage = new PlaylistPage(this, m_app);
     m_schedulePage = new SchedulePage(this);
+    m_controlCodes = new ControlCodes(this, m_app);
     createSettingsTabs();
 }
 

@@ -47,6 +47,7 @@ namespace marlow2 {
 class App;
 class PlaylistPage;
 class SchedulePage;
+class ControlCodes;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
@@ -288,6 +289,15 @@ public:
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
+    // Control buttons and command codes (controls/controlcodes.h; defined there).
+    ControlCodes *controlCodes() const { return m_controlCodes; }
+    bool saveBcfFile(const QString &path);
+    bool openBcfFile(const QString &path);
+    void openProjectBcfFiles(const QStringList &pllPaths);
+    bool saveBarcodeFile(const QString &folder);
+    bool openBarcodeFile(const QString &folder);
+    void sleepDefPushButton_Action();
+
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
     void moviePlayerControllerStyleChanged(int style);
@@ -322,6 +332,7 @@ private:
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
+    ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
