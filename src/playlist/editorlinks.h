@@ -1,9 +1,8 @@
 #pragma once
 
-// What the playlist editor calls in subsystems whose pages are not built yet, as small as
-// their services are described: the push-button and direct-track tabs of the settings
-// panel and the deploy page. The page that provides a service sets its entry when it is
-// built (window1()->playlistPage()->links()); an entry left unset does nothing, since its
+// What the playlist editor calls in the deploy page, which is not built yet, as small as
+// its services are described. The deploy page sets these entries when it is built
+// (window1()->playlistPage()->links()); an entry left unset does nothing, since its
 // controls do not exist in that build.
 
 #include <functional>
@@ -12,19 +11,6 @@ namespace marlow2 {
 
 struct EditorLinks
 {
-    // ---- push buttons and direct-track codes (tabs "Button" and "RS-232") ----
-    // resetCodeTabs: both tabs in their reset state (editor reset).
-    std::function<void()> resetCodeTabs;
-    // codeTabsSelectionChanged(rowCurrent, rowCount): the enabling of the two tabs by the
-    // current row and the series, then, with a current row, getRS232Code and
-    // getButtonSetting; the automatic-code boxes by the row count.
-    std::function<void(bool, int)> codeTabsSelectionChanged;
-    // codeTabsTrackRemoved(rowCount): buttonListbox and rs232Listbox emptied, the end-track
-    // field set to the new row count when it is not empty.
-    std::function<void(int)> codeTabsTrackRemoved;
-    // The "Button definition" button of the start-up panel (the sleep-button dialog).
-    std::function<void()> sleepDefPushButton_Action;
-
     // ---- deployment ----
     // AllListboxListCount: the file counts of the deploy and upload lists.
     std::function<void()> AllListboxListCount;

@@ -82,32 +82,13 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error)
 
 bool PlaylistPage::saveBcfFile(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    QStringList codes;
-    codes.reserve(trackListbox->rowCount());
-    for (int row = 0; row < trackListbox->rowCount(); ++row)
-        codes.append(trackListbox->cell(row, 8));
-    return marlow2::saveBcfFile(path, codes);
+    return !path.isEmpty() && m_w->controlCodes() && m_w->saveBcfFile(path);
 }
 
 void PlaylistPage::openBcfFile(const QString &path)
 {
-    QStringList codes;
-    for (int row = 0; row < trackListbox->rowCount(); ++row)
-        codes.append(trackListbox->cell(row, 8));
-    switch (marlow2::openBcfFile(path, codes)) {
-    case BcfReadStatus::Missing:
-        return;
-    case BcfReadStatus::Unreadable:
-        Dialogs::instance().beep();
-        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
-        return;
-    case BcfReadStatus::Read:
-        break;
-    }
-    for (int row = 0; row < trackListbox->rowCount() && row < codes.size(); ++row)
-        trackListbox->setCell(row, 8, codes.at(row));
+    if (m_w->controlCodes())
+        m_w->openBcfFile(path);
 }
 
 void PlaylistPage::fillTrackRow(
