@@ -23,6 +23,7 @@
 // them. Controls of later pages that the shell's rules touch are pointers (null until
 // their page sets them).
 
+#include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "project/options.h"
 #include "ui/listbox.h"
@@ -297,6 +298,11 @@ public:
     bool saveBarcodeFile(const QString &folder);
     bool openBarcodeFile(const QString &folder);
     void sleepDefPushButton_Action();
+    // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
+    ShellHooks &shellHooks() { return m_shellHooks; }
+    const ShellHooks &shellHooks() const { return m_shellHooks; }
+    // Shows an FTP error as a new ErrorWin sheet on this window.
+    void ShowError(const QString &title, const QString &message);
 
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
@@ -344,6 +350,7 @@ private:
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
+    ShellHooks m_shellHooks;
 };
 
 } // namespace marlow2
