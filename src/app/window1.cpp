@@ -17,13 +17,11 @@
 #include "ui/pictures.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QTabBar>
 
 namespace marlow2 {
@@ -232,16 +230,8 @@ void Window1::createPages()
     m_playlistPage = new PlaylistPage(this, m_app);
     m_schedulePage = new SchedulePage(this);
     m_controlCodes = new ControlCodes(this, m_app);
+    m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     createSettingsTabs();
-
-    // The playlist editor's view of the Schedule page (Add Playlist, the project's
-    // playlist arrays).
-    EditorLinks &links = m_playlistPage->links();
-    links.openPlayListBox = m_schedulePage->openPlayListBox;
-    links.startUPplaylistComboBox = m_schedulePage->startUPplaylistComboBox;
-    links.addPlaylistText = m_schedulePage->addPlaylistText;
-    links.addPushButton = m_schedulePage->addPushButton;
-    links.clearAllPushButton = m_schedulePage->clearAllPushButton;
 }
 
 void Window1::moveMarker(int left)
