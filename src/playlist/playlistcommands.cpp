@@ -9,6 +9,7 @@
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectrules.h"
+#include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
@@ -286,20 +287,10 @@ void App::addPlaylistFile()
         w->errorPLLBool = false;
         return;
     }
-    if (QComboBox *startUp = page->links().startUPplaylistComboBox) {
-        startUp->addItem(name);
-        if (startUp->count() == 1)
-            startUp->setCurrentIndex(0);
-    }
-    if (QWidget *hint = page->links().addPlaylistText)
-        hint->hide();
-    if (list) {
-        const int row = list->addRow({ name, file.absoluteFilePath() });
-        list->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
-        list->setListIndex(row);
-    }
-    if (QAbstractButton *add = page->links().addPushButton)
-        add->setEnabled(true);
+    // The popup item, the hint, the chooser row and Add: the Schedule page's part, which
+    // also refuses a name with control characters.
+    if (SchedulePage *schedule = w->schedulePage())
+        schedule->addPlaylist(name, file.absoluteFilePath());
 }
 
 } // namespace marlow2

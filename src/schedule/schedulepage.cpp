@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "playlist/playlistpage.h"
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulefile.h"
 #include "ui/anchors.h"
@@ -121,6 +122,15 @@ SchedulePage::SchedulePage(Window1 *window)
             displayOFFRadioButton->setEnabled(true);
         }
     });
+    // What the playlist editor reaches of this page.
+    if (PlaylistPage *editor = w->playlistPage()) {
+        EditorLinks &links = editor->links();
+        links.openPlayListBox = openPlayListBox;
+        links.startUPplaylistComboBox = startUPplaylistComboBox;
+        links.addPlaylistText = addPlaylistText;
+        links.addPushButton = addPushButton;
+        links.clearAllPushButton = clearAllPushButton;
+    }
     connect(w, &Window1::resizing, this, &SchedulePage::relayout);
     connect(w, &Window1::resized, this, &SchedulePage::relayout);
     relayout();
@@ -494,7 +504,8 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
         // The project's start-up playlist changes with the operator's command.
         startUPplaylistComboBox->setCurrentIndex(0);
         m_startupChanged = false;
-        markChanged();
+        if (w->MainPage() == 1)
+            markChanged();
     }
     addPlaylistText->setVisible(false);
     const int row = openPlayListBox->addRow({ name, path });

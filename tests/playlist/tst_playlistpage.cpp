@@ -10,6 +10,7 @@
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistcodec.h"
+#include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -696,15 +697,13 @@ private Q_SLOTS:
     void projectPlaylists()
     {
         start();
-        ListBox projectList(2);
-        QComboBox startUp;
-        QLabel hint;
-        QPushButton add;
-        add.setEnabled(false);
-        p->links().openPlayListBox = &projectList;
-        p->links().startUPplaylistComboBox = &startUp;
-        p->links().addPlaylistText = &hint;
-        p->links().addPushButton = &add;
+        // The Schedule page's chooser, start-up popup, hint and Add button.
+        SchedulePage *schedule = w->schedulePage();
+        ListBox &projectList = *schedule->openPlayListBox;
+        QComboBox &startUp = *schedule->startUPplaylistComboBox;
+        QLabel &hint = *schedule->addPlaylistText;
+        QPushButton &add = *schedule->addPushButton;
+        QVERIFY(!add.isEnabled());
 
         drop({ media(QStringLiteral("a.mpg")) });
         const QString first = m_media->path() + QStringLiteral("/SHOW1.PLL");
@@ -785,7 +784,7 @@ private Q_SLOTS:
         m_dialogs->clear();
         m_app->doubleClickOpenPLL();
         QVERIFY(m_dialogs->shown().isEmpty());
-        p->links() = EditorLinks();
+        p->links().startUPplaylistComboBox = &startUp;
     }
 
     // Renders the page to PNG files for a look by eye, when MARLOW2_SHOT_DIR names a folder.
