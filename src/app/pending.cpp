@@ -16,10 +16,6 @@ void App::PRJSaveAs() {}
 void App::newPRJProcessing() {}
 void App::_NewPRJFile_Action() {}
 
-// ---- control buttons: the options dialog ----
-
-void App::runSetupBox() {}
-
 // ---- import and export ----
 
 void App::_ExportPlaylist_Action() {}

@@ -23,6 +23,7 @@
 // them. Controls of later pages that the shell's rules touch are pointers (null until
 // their page sets them).
 
+#include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "project/options.h"
 #include "ui/listbox.h"
@@ -47,6 +48,7 @@ namespace marlow2 {
 class App;
 class PlaylistPage;
 class SchedulePage;
+class ControlCodes;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
@@ -288,6 +290,20 @@ public:
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
+    // Control buttons and command codes (controls/controlcodes.h; defined there).
+    ControlCodes *controlCodes() const { return m_controlCodes; }
+    bool saveBcfFile(const QString &path);
+    bool openBcfFile(const QString &path);
+    void openProjectBcfFiles(const QStringList &pllPaths);
+    bool saveBarcodeFile(const QString &folder);
+    bool openBarcodeFile(const QString &folder);
+    void sleepDefPushButton_Action();
+    // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
+    ShellHooks &shellHooks() { return m_shellHooks; }
+    const ShellHooks &shellHooks() const { return m_shellHooks; }
+    // Shows an FTP error as a new ErrorWin sheet on this window.
+    void ShowError(const QString &title, const QString &message);
+
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
     void moviePlayerControllerStyleChanged(int style);
@@ -322,6 +338,7 @@ private:
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
+    ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
@@ -333,6 +350,7 @@ private:
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
+    ShellHooks m_shellHooks;
 };
 
 } // namespace marlow2

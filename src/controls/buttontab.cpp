@@ -1,0 +1,357 @@
+#include "controls/buttontab.h"
+
+#include "controls/controlwidgets.h"
+#include "controls/fieldvalue.h"
+#include "ui/listbox.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace marlow2 {
+
+namespace {
+
+QRadioButton *radio(const QString &caption, int textSize)
+{
+    auto *button = new QRadioButton(caption);
+    setTextSize(button, textSize);
+    return button;
+}
+
+} // namespace
+
+ButtonTab::ButtonTab(QWidget *tabPage, CodeTabsHost host, QObject *parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{
+    build(tabPage);
+    connectHandlers();
+}
+
+void ButtonTab::build(QWidget *tabPage)
+{
+    Anchors *tab = Anchors::of(tabPage);
+    Q_ASSERT(tab);
+
+    buttonListbox = new ListBox(2);
+    buttonListbox->setObjectName(QStringLiteral("buttonListbox"));
+    setTextSize(buttonListbox, 11);
+    buttonListbox->setColumnWidths(QStringLiteral("100%"));
+    buttonListbox->setColumnHidden(1, true);
+    buttonListbox->setMultipleSelection(true);
+    buttonListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    buttonListbox->setEnabled(false);
+    tab->place(buttonListbox, QRect(25, 446, 140, 115));
+
+    b8RdButton = radio(QStringLiteral("8 buttons"), 11);
+    b8RdButton->setObjectName(QStringLiteral("b8RdButton"));
+    tab->place(b8RdButton, QRect(177, 444, 76, 20));
+    b16RdButton = radio(QStringLiteral("16 buttons"), 11);
+    b16RdButton->setObjectName(QStringLiteral("b16RdButton"));
+    tab->place(b16RdButton, QRect(177, 465, 84, 20));
+    userDifRdButton = radio(QStringLiteral("User defined"), 11);
+    userDifRdButton->setObjectName(QStringLiteral("userDifRdButton"));
+    tab->place(userDifRdButton, QRect(280, 465, 92, 20));
+
+    userDfTextField = digitField(QStringLiteral("32"), 2);
+    userDfTextField->setObjectName(QStringLiteral("userDfTextField"));
+    userDfTextField->setEnabled(false);
+    tab->place(userDfTextField, QRect(375, 463, 38, 22));
+
+    noneRdButton = radio(QStringLiteral("None"), 11);
+    noneRdButton->setObjectName(QStringLiteral("noneRdButton"));
+    tab->place(noneRdButton, QRect(280, 444, 76, 20));
+
+    m_countGroup = new QButtonGroup(this);
+    for (QRadioButton *button : { b8RdButton, b16RdButton, userDifRdButton, noneRdButton }) {
+        m_countGroup->addButton(button);
+        button->setEnabled(false);
+    }
+
+    buttonGroupBox = placedGroupBox(tab, QStringLiteral("Device Function"), QRect(171, 484, 242, 77), true);
+    buttonGroupBox->setObjectName(QStringLiteral("buttonGroupBox"));
+    Anchors *group = Anchors::of(buttonGroupBox);
+
+    noFunctionRdButton = radio(QStringLiteral("No function"), 12);
+    noFunctionRdButton->setObjectName(QStringLiteral("noFunctionRdButton"));
+    group->place(noFunctionRdButton, QRect(177, 507, 94, 20));
+    playerModeRdButton = radio(QStringLiteral("Player mode"), 12);
+    playerModeRdButton->setObjectName(QStringLiteral("playerModeRdButton"));
+    group->place(playerModeRdButton, QRect(177, 534, 100, 20));
+    playTrackRdButton = radio(QStringLiteral("Play track"), 12);
+    playTrackRdButton->setObjectName(QStringLiteral("playTrackRdButton"));
+    group->place(playTrackRdButton, QRect(280, 507, 77, 20));
+
+    m_functionGroup = new QButtonGroup(this);
+    for (QRadioButton *button : { noFunctionRdButton, playerModeRdButton, playTrackRdButton }) {
+        m_functionGroup->addButton(button);
+        button->setEnabled(false);
+    }
+
+    playTrackTextField = digitField(QStringLiteral("1"), 4);
+    playTrackTextField->setObjectName(QStringLiteral("playTrackTextField"));
+    setBoldText(playTrackTextField, false);
+    playTrackTextField->setEnabled(false);
+    group->place(playTrackTextField, QRect(361, 507, 44, 22));
+
+    playerModeComboBox = new QComboBox;
+    playerModeComboBox->setObjectName(QStringLiteral("playerModeComboBox"));
+    setBoldText(playerModeComboBox, false);
+    for (int i = 0; i < kPlayerModeCount; ++i)
+        playerModeComboBox->addItem(playerModeItem(i));
+    playerModeComboBox->setCurrentIndex(0);
+    playerModeComboBox->setEnabled(false);
+    group->place(playerModeComboBox, QRect(274, 534, 131, 20));
+
+    // Keyboard focus in the order of the layout.
+    QWidget::setTabOrder(buttonListbox, b8RdButton);
+    QWidget::setTabOrder(b8RdButton, b16RdButton);
+    QWidget::setTabOrder(b16RdButton, userDifRdButton);
+    QWidget::setTabOrder(userDifRdButton, userDfTextField);
+    QWidget::setTabOrder(userDfTextField, noneRdButton);
+    QWidget::setTabOrder(noneRdButton, noFunctionRdButton);
+    QWidget::setTabOrder(noFunctionRdButton, playTrackRdButton);
+    QWidget::setTabOrder(playTrackRdButton, playerModeRdButton);
+    QWidget::setTabOrder(playerModeRdButton, playerModeComboBox);
+    QWidget::setTabOrder(playerModeComboBox, playTrackTextField);
+}
+
+void ButtonTab::connectHandlers()
+{
+    // clicked, textEdited and activated come only from the operator.
+    connect(b8RdButton, &QRadioButton::clicked, this,
+        [this] { countRadio_MouseDown(ButtonCountRadio::Buttons8); });
+    connect(b16RdButton, &QRadioButton::clicked, this,
+        [this] { countRadio_MouseDown(ButtonCountRadio::Buttons16); });
+    connect(userDifRdButton, &QRadioButton::clicked, this,
+        [this] { countRadio_MouseDown(ButtonCountRadio::UserDefined); });
+    connect(
+        noneRdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::None); });
+    connect(userDfTextField, &QLineEdit::textEdited, this, &ButtonTab::userDfTextField_KeyUp);
+    connect(buttonListbox, &ListBox::itemSelectionChanged, this, &ButtonTab::buttonListbox_Change);
+    connect(noFunctionRdButton, &QRadioButton::clicked, this, &ButtonTab::noFunctionRdButton_MouseDown);
+    connect(playerModeRdButton, &QRadioButton::clicked, this, &ButtonTab::playerModeRdButton_MouseDown);
+    connect(playTrackRdButton, &QRadioButton::clicked, this, &ButtonTab::playTrackRdButton_MouseDown);
+    connect(playTrackTextField, &QLineEdit::textEdited, this, &ButtonTab::playTrackTextField_KeyUp);
+    connect(playerModeComboBox, &QComboBox::activated, this, &ButtonTab::playerModeComboBox_Change);
+}
+
+QRadioButton *ButtonTab::countRadio(ButtonCountRadio radio) const
+{
+    switch (radio) {
+    case ButtonCountRadio::None:
+        return noneRdButton;
+    case ButtonCountRadio::Buttons8:
+        return b8RdButton;
+    case ButtonCountRadio::Buttons16:
+        return b16RdButton;
+    case ButtonCountRadio::UserDefined:
+        break;
+    }
+    return userDifRdButton;
+}
+
+int ButtonTab::trackCount() const
+{
+    return m_host.trackListbox ? m_host.trackListbox->rowCount() : 0;
+}
+
+// ---- methods ----
+
+void ButtonTab::loadNoOfButton(int count)
+{
+    ListBox *tracks = m_host.trackListbox;
+    if (!tracks)
+        return;
+    const QString setting = defaultButtonSetting(count);
+    for (int row = 0; row < tracks->rowCount(); ++row) {
+        if (tracks->selected(row))
+            tracks->setCell(row, 9, setting);
+    }
+}
+
+void ButtonTab::getButtonSetting()
+{
+    buttonListbox->deleteAllRows();
+    ListBox *tracks = m_host.trackListbox;
+    const int row = tracks ? tracks->listIndex() : -1;
+    if (row >= 0 && tracks->selected(row)) {
+        const QString text = tracks->cell(row, 9);
+        if (text.isEmpty()) {
+            noneRdButton->setChecked(true);
+            userDfTextField->setEnabled(false);
+        } else {
+            const ButtonSetting setting = parseButtonSetting(text);
+            const ButtonCountRadio shown = buttonCountRadio(setting.count);
+            countRadio(shown)->setChecked(true);
+            if (shown == ButtonCountRadio::UserDefined) {
+                userDfTextField->setEnabled(true);
+                userDfTextField->setText(QString::number(setting.count));
+                userDfTextField->end(false);
+            } else {
+                userDfTextField->setEnabled(false);
+            }
+            for (int k = 1; k <= setting.count; ++k)
+                buttonListbox->addRow(
+                    { QStringLiteral("Push button #") + QString::number(k), setting.codes.value(k - 1) });
+        }
+    }
+    // No button is selected after the refill: the group shows nothing to edit.
+    buttonListbox_Change();
+}
+
+void ButtonTab::addButtonSetting(const QString &code)
+{
+    const int n = buttonListbox->rowCount();
+    QStringList codes;
+    codes.reserve(n);
+    for (int j = 0; j < n; ++j) {
+        if (buttonListbox->selected(j))
+            buttonListbox->setCell(j, 1, code);
+        codes.append(buttonListbox->cell(j, 1));
+    }
+    if (ListBox *tracks = m_host.trackListbox) {
+        const QString setting = buttonSettingText(codes);
+        for (int row = 0; row < tracks->rowCount(); ++row) {
+            if (tracks->selected(row))
+                tracks->setCell(row, 9, setting);
+        }
+    }
+    m_host.markChanged();
+}
+
+void ButtonTab::enableBySelection(bool trackSelected)
+{
+    const ButtonCountChoices choices = m_host.choices();
+    buttonListbox->setEnabled(trackSelected);
+    noneRdButton->setEnabled(trackSelected);
+    b8RdButton->setEnabled(trackSelected);
+    b16RdButton->setEnabled(trackSelected && choices.buttons16);
+    userDifRdButton->setEnabled(trackSelected && choices.userDefined);
+}
+
+void ButtonTab::reset()
+{
+    for (QAbstractButton *button : m_countGroup->buttons())
+        button->setEnabled(false);
+    uncheckAll(m_countGroup);
+    userDfTextField->setEnabled(false);
+    userDfTextField->setText(QStringLiteral("32"));
+    uncheckAll(m_functionGroup);
+    playTrackTextField->setText(QStringLiteral("1"));
+    playerModeComboBox->setCurrentIndex(0);
+    buttonGroupBox->setEnabled(false);
+    buttonListbox->deleteAllRows();
+}
+
+void ButtonTab::trackRemoved()
+{
+    buttonListbox->deleteAllRows();
+    buttonListbox_Change();
+}
+
+// ---- handlers ----
+
+void ButtonTab::countRadio_MouseDown(ButtonCountRadio radio)
+{
+    if (radio == ButtonCountRadio::UserDefined) {
+        userDfTextField->setEnabled(true);
+        // The field keeps 1 to 64 as typed; a count shown from a playlist file may be larger.
+        loadNoOfButton(int(std::clamp<qint64>(fieldValue(userDfTextField->text()), 1, 64)));
+    } else {
+        loadNoOfButton(radio == ButtonCountRadio::Buttons8 ? 8
+                : radio == ButtonCountRadio::Buttons16     ? 16
+                                                           : 0);
+        userDfTextField->setEnabled(false);
+    }
+    getButtonSetting();
+    m_host.markChanged();
+}
+
+void ButtonTab::userDfTextField_KeyUp()
+{
+    const UserCountFieldRule rule = userCountFieldRule(userDfTextField->text());
+    if (rule.text != userDfTextField->text())
+        userDfTextField->setText(rule.text);
+    if (rule.fieldDisabled) {
+        countRadio(rule.radio)->setChecked(true);
+        userDfTextField->setEnabled(false);
+    }
+    loadNoOfButton(rule.count);
+    getButtonSetting();
+    m_host.markChanged();
+}
+
+void ButtonTab::buttonListbox_Change()
+{
+    const int s = buttonListbox->listIndex();
+    const bool on = s >= 0;
+    noFunctionRdButton->setEnabled(on);
+    playTrackRdButton->setEnabled(on);
+    playerModeRdButton->setEnabled(on);
+    buttonGroupBox->setEnabled(on);
+    playTrackTextField->setEnabled(on && playTrackRdButton->isChecked());
+    playerModeComboBox->setEnabled(on && playerModeRdButton->isChecked());
+    if (!on || trackCount() == 0 || buttonListbox->rowCount() == 0)
+        return;
+    const QString code = buttonListbox->cell(s, 1);
+    const int mode = playerModeIndex(code);
+    if (mode >= 0) {
+        playerModeRdButton->setChecked(true);
+        playerModeComboBox->setCurrentIndex(mode);
+        playerModeComboBox->setEnabled(true);
+        playTrackTextField->setEnabled(false);
+    } else if (code == kNoFunctionCode) {
+        noFunctionRdButton->setChecked(true);
+        playerModeComboBox->setEnabled(false);
+        playTrackTextField->setEnabled(false);
+    } else {
+        playerModeComboBox->setEnabled(false);
+        playTrackRdButton->setChecked(true);
+        playTrackTextField->setText(code);
+        playTrackTextField->setEnabled(true);
+    }
+}
+
+void ButtonTab::noFunctionRdButton_MouseDown()
+{
+    playTrackTextField->setEnabled(false);
+    playerModeComboBox->setEnabled(false);
+    addButtonSetting(QString(kNoFunctionCode));
+}
+
+void ButtonTab::playerModeRdButton_MouseDown()
+{
+    playTrackTextField->setEnabled(false);
+    playerModeComboBox->setEnabled(true);
+    if (trackCount() > 0)
+        addButtonSetting(playerModeCode(playerModeComboBox->currentIndex()));
+}
+
+void ButtonTab::playTrackRdButton_MouseDown()
+{
+    playTrackTextField->setEnabled(true);
+    playerModeComboBox->setEnabled(false);
+    addButtonSetting(playTrackTextField->text());
+}
+
+void ButtonTab::playTrackTextField_KeyUp()
+{
+    const QString text = playTrackFieldRule(playTrackTextField->text(), trackCount());
+    if (text != playTrackTextField->text())
+        playTrackTextField->setText(text);
+    addButtonSetting(text);
+}
+
+void ButtonTab::playerModeComboBox_Change(int index)
+{
+    if (trackCount() > 0 && playerModeComboBox->isEnabled())
+        addButtonSetting(playerModeCode(index));
+}
+
+} // namespace marlow2

@@ -1,0 +1,294 @@
+#include "controls/controlcodes.h"
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "controls/barcodeini.h"
+#include "controls/bcffile.h"
+#include "controls/buttontab.h"
+#include "controls/fieldvalue.h"
+#include "controls/rs232tab.h"
+#include "controls/setupbox.h"
+#include "controls/sleepbuttonbox.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+
+#include <QDir>
+
+namespace marlow2 {
+
+namespace {
+
+constexpr int kCodesColumn = 8;
+
+QString barcodeIniPath(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("BARCODE.INI"));
+}
+
+} // namespace
+
+ControlCodes::ControlCodes(Window1 *window, App *app)
+    : QObject(window)
+    , m_w(window)
+    , m_app(app)
+{ }
+
+CodeTabsHost ControlCodes::host() const
+{
+    CodeTabsHost host;
+    host.trackListbox = m_w->trackListbox;
+    host.storePlaylistListbox = m_w->storePlaylistListbox;
+    App *app = m_app;
+    host.needSaveMark = [app](const QString &name) {
+        if (app)
+            app->needSaveMark(name);
+    };
+    host.countChoices = [app] {
+        if (!app || !app->hasChooseBox())
+            return ButtonCountChoices {};
+        const ChooseBox *box = app->chooseBox();
+        return buttonCountChoices(box->kiprabol, box->lurnabol);
+    };
+    return host;
+}
+
+ButtonTab *ControlCodes::buttonTab() const
+{
+    return m_buttonTab;
+}
+
+Rs232Tab *ControlCodes::rs232Tab() const
+{
+    return m_rs232Tab;
+}
+
+SleepButtonBox *ControlCodes::sleepButtonBox() const
+{
+    return m_sleepButtonBox;
+}
+
+SetupBox *ControlCodes::setupBox() const
+{
+    return m_setupBox;
+}
+
+void ControlCodes::buildTabs(TabPanel *tabPanel1)
+{
+    if (m_buttonTab || !tabPanel1)
+        return;
+    m_buttonTab = new ButtonTab(tabPanel1->page(1), host(), this);
+    m_rs232Tab = new Rs232Tab(tabPanel1->page(2), host(), this);
+}
+
+// ---- the playlist editor's calls ----
+
+void ControlCodes::resetCodeTabs()
+{
+    if (m_buttonTab)
+        m_buttonTab->reset();
+    if (m_rs232Tab)
+        m_rs232Tab->reset();
+}
+
+void ControlCodes::codeTabsSelectionChanged(bool trackSelected, int trackCount)
+{
+    if (!m_buttonTab || !m_rs232Tab)
+        return;
+    m_buttonTab->enableBySelection(trackSelected);
+    m_rs232Tab->enableAddBySelection(trackSelected);
+    if (trackSelected) {
+        m_rs232Tab->getRS232Code();
+        m_buttonTab->getButtonSetting();
+    }
+    m_rs232Tab->enableRangeByTrackCount(trackCount);
+}
+
+void ControlCodes::codeTabsTrackRemoved(int trackCount)
+{
+    if (m_buttonTab)
+        m_buttonTab->trackRemoved();
+    if (m_rs232Tab)
+        m_rs232Tab->trackRemoved(trackCount);
+}
+
+void ControlCodes::getRS232Code()
+{
+    if (m_rs232Tab)
+        m_rs232Tab->getRS232Code();
+}
+
+void ControlCodes::getButtonSetting()
+{
+    if (m_buttonTab)
+        m_buttonTab->getButtonSetting();
+}
+
+void ControlCodes::sleepDefPushButton_Action()
+{
+    if (m_sleepButtonBox)
+        return; // the dialog exists at most once
+    SleepButtonBox::Input input;
+    input.countText = m_w->storePlaylistListbox->cell(0, 4);
+    input.functions = m_w->sleepButArray.value(0);
+    for (int row = 0; row < m_w->trackListbox->rowCount(); ++row)
+        input.trackNames.append(m_w->trackListbox->cell(row, 1));
+    input.choices = host().choices();
+
+    m_sleepButtonBox = new SleepButtonBox(input, m_w);
+    m_sleepButtonBox->setAttribute(Qt::WA_DeleteOnClose);
+    SleepButtonBox *box = m_sleepButtonBox;
+    connect(box, &QDialog::accepted, this, [this, box] {
+        m_w->storePlaylistListbox->setCell(0, 4, box->countText());
+        if (m_w->sleepButArray.isEmpty())
+            m_w->sleepButArray.append(QList<int>(65, 0));
+        QList<int> &slot = m_w->sleepButArray[0];
+        const QList<int> functions = box->functions();
+        for (int i = 0; i < functions.size() && i < slot.size(); ++i)
+            slot[i] = functions.at(i);
+        host().markChanged();
+    });
+    box->open();
+}
+
+// ---- the .bcf beside a playlist ----
+
+QStringList ControlCodes::trackCodes() const
+{
+    QStringList codes;
+    const ListBox *tracks = m_w->trackListbox;
+    codes.reserve(tracks->rowCount());
+    for (int row = 0; row < tracks->rowCount(); ++row)
+        codes.append(tracks->cell(row, kCodesColumn));
+    return codes;
+}
+
+bool ControlCodes::saveBcfFile(const QString &bcfPath)
+{
+    if (m_w->importBool)
+        return marlow2::saveBcfFile(bcfPath, codeStore(), m_w->c);
+    return marlow2::saveBcfFile(bcfPath, trackCodes());
+}
+
+bool ControlCodes::openBcfFile(const QString &bcfPath)
+{
+    QStringList codes = trackCodes();
+    const BcfReadStatus status = marlow2::openBcfFile(bcfPath, codes);
+    if (status == BcfReadStatus::Unreadable) {
+        Dialogs::instance().beep();
+        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
+        return false;
+    }
+    if (status == BcfReadStatus::Read) {
+        ListBox *tracks = m_w->trackListbox;
+        for (int row = 0; row < codes.size() && row < tracks->rowCount(); ++row)
+            tracks->setCell(row, kCodesColumn, codes.at(row));
+    }
+    return true;
+}
+
+void ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
+{
+    DirectTrackCodeStore store;
+    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, store);
+    setCodeStore(store);
+    m_w->pllBC = int(pllPaths.size());
+    for (BcfReadStatus status : statuses) {
+        if (status == BcfReadStatus::Unreadable) {
+            Dialogs::instance().beep();
+            Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
+        }
+    }
+}
+
+// ---- BARCODE.INI ----
+
+bool ControlCodes::saveBarcodeFile(const QString &folder)
+{
+    const QString path = barcodeIniPath(folder);
+    const QList<CommandKey> keys = commandKeys();
+    const BarcodeWriteStatus status = m_w->pllOrprjDeployBool
+        ? marlow2::saveBarcodeFile(path, codeStore(), m_w->tk, keys)
+        : marlow2::saveBarcodeFile(path, trackCodes(), keys);
+    if (status == BarcodeWriteStatus::Failed)
+        Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated));
+    return status == BarcodeWriteStatus::Written;
+}
+
+bool ControlCodes::openBarcodeFile(const QString &folder)
+{
+    DirectTrackCodeStore store = codeStore();
+    QList<CommandKey> keys;
+    if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys) != BarcodeReadStatus::Read)
+        return false;
+    setCodeStore(store);
+    setCommandKeys(keys);
+    return true;
+}
+
+DirectTrackCodeStore ControlCodes::codeStore() const
+{
+    DirectTrackCodeStore store;
+    for (int p = 0; p < DirectTrackCodeStore::kPlaylists && p < m_w->rs232CountArray.size(); ++p) {
+        const int count = qBound(0, m_w->rs232CountArray.at(p), DirectTrackCodeStore::kTracks);
+        store.setPlaylist(p, m_w->rs232Array.value(p).mid(0, count));
+    }
+    return store;
+}
+
+void ControlCodes::setCodeStore(const DirectTrackCodeStore &store)
+{
+    m_w->rs232Array
+        = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
+    m_w->rs232CountArray = QList<int>(DirectTrackCodeStore::kPlaylists, 0);
+    for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
+        const QStringList codes = store.playlist(p);
+        m_w->rs232CountArray[p] = int(codes.size());
+        for (int t = 0; t < codes.size(); ++t)
+            m_w->rs232Array[p][t] = codes.at(t);
+    }
+}
+
+// ---- command keys ----
+
+QList<CommandKey> ControlCodes::commandKeys() const
+{
+    const ListBox *list = m_w->bcCodeStoreListbox;
+    QList<CommandKey> keys;
+    keys.reserve(list->rowCount());
+    for (int row = 0; row < list->rowCount(); ++row)
+        keys.append({ list->cell(row, 0), list->cell(row, 1) });
+    return keys;
+}
+
+void ControlCodes::setCommandKeys(const QList<CommandKey> &keys)
+{
+    ListBox *list = m_w->bcCodeStoreListbox;
+    list->deleteAllRows();
+    for (const CommandKey &key : keys)
+        list->addRow({ key.code, key.action });
+}
+
+// ---- options dialog ----
+
+void ControlCodes::runSetupBox()
+{
+    if (m_setupBox)
+        return;
+    SetupBox::Context context;
+    context.prjFolder = m_w->prjFolder;
+    context.playlistFolder = m_w->playlistFolder;
+    context.contentFolder = m_w->contentFolder;
+    context.contentFolderStr = &m_w->contentFolderStr;
+    context.bcCodeStoreListbox = m_w->bcCodeStoreListbox;
+    context.keyNo = &m_w->keyNo;
+    context.keyOFF = &m_w->keyOFF;
+    m_setupBox = new SetupBox(context, m_w);
+    m_setupBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_setupBox->open();
+}
+
+} // namespace marlow2

@@ -1,0 +1,115 @@
+#pragma once
+
+// ControlCodes: the control-button and command-code subsystem of the main window. The
+// window creates it once (Window1::controlCodes()); it builds the "Button" and "RS-232"
+// tabs into the settings tab panel of the Edit Playlist page, holds the direct-track code
+// store, and carries the window methods that write and read the .bcf files and
+// BARCODE.INI, the sleep-button dialog's opener and the options dialog's opener.
+//
+// The codes of the editor's playlist live in the track list (column 8); the codes of the
+// current project's playlists in the store, filled from the playlists' .bcf files when
+// the project file is written and from BARCODE.INI when a project is opened; the command
+// keys in bcCodeStoreListbox.
+
+#include "controls/codestore.h"
+#include "controls/codetabshost.h"
+#include "controls/commandkeys.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+namespace marlow2 {
+
+class App;
+class ButtonTab;
+class ListBox;
+class Rs232Tab;
+class SetupBox;
+class SleepButtonBox;
+class TabPanel;
+class Window1;
+
+class ControlCodes : public QObject
+{
+    Q_OBJECT
+public:
+    ControlCodes(Window1 *window, App *app);
+
+    // Builds the "Button" (tab 1) and "RS-232" (tab 2) panels into TabPanel1 of the Edit
+    // Playlist page. Once.
+    void buildTabs(TabPanel *tabPanel1);
+    ButtonTab *buttonTab() const;
+    Rs232Tab *rs232Tab() const;
+
+    // ---- what the playlist editor calls ----
+    // The editor's reset (a new or opened playlist).
+    void resetCodeTabs();
+    // The track list's selection changed (not while the editor removes a track): the tabs
+    // enabled by the selection and the series, then, with a track selected, its codes and
+    // its button setting shown; the range boxes by the number of tracks.
+    void codeTabsSelectionChanged(bool trackSelected, int trackCount);
+    // A track was removed.
+    void codeTabsTrackRemoved(int trackCount);
+    void getRS232Code();
+    void getButtonSetting();
+    // "Button definition": the sleep-button dialog for the editor's playlist (modal; OK
+    // stores the count and the functions and marks the playlist changed).
+    void sleepDefPushButton_Action();
+    SleepButtonBox *sleepButtonBox() const;
+
+    // ---- the .bcf beside a playlist ----
+    // Writes the .bcf at bcfPath from the track list's codes, or, while an import runs
+    // (Window1.importBool), from the store at playlist index Window1.c (then c + 1).
+    // False when it could not be written (the old file stays).
+    bool saveBcfFile(const QString &bcfPath);
+    // Reads the .bcf at bcfPath into the track list. A missing file changes nothing; an
+    // unreadable one beeps and shows "There was an error loading the file." (false).
+    bool openBcfFile(const QString &bcfPath);
+    // The project file writer's reads: the store emptied, then each playlist's .bcf
+    // (beside its .pll) read into playlist index 0, 1, ... in the order of the project's
+    // playlist table; an unreadable one reported as above. Window1.pllBC ends at their count.
+    void openProjectBcfFiles(const QStringList &pllPaths);
+
+    // ---- BARCODE.INI ----
+    // Writes folder/BARCODE.INI: in project mode (Window1.pllOrprjDeployBool) playlists
+    // 0 .. Window1.tk - 1 of the store, else the track list's codes as playlist 0; then
+    // the command keys. A file that cannot be written shows "The barcode.ini could not be
+    // created." and gives false; the old file stays.
+    bool saveBarcodeFile(const QString &folder);
+    // Reads folder/BARCODE.INI (found regardless of letter case) into the store and the
+    // command-key list. False when there is none or it cannot be read (both keep theirs).
+    bool openBarcodeFile(const QString &folder);
+
+    // The direct-track code store as the core's tables see it: Window1.rs232Array with
+    // Window1.rs232CountArray.
+    DirectTrackCodeStore codeStore() const;
+    void setCodeStore(const DirectTrackCodeStore &store);
+
+    // ---- command keys (bcCodeStoreListbox) ----
+    QList<CommandKey> commandKeys() const;
+    void setCommandKeys(const QList<CommandKey> &keys);
+
+    // ---- options dialog ----
+    // Opens the options dialog, modal to the main window, and returns at once; OK stores
+    // the content folder and the command keys. The dialog is closed by OK or Cancel.
+    void runSetupBox();
+    SetupBox *setupBox() const;
+
+    // The track list's codes (column 8 of every row).
+    QStringList trackCodes() const;
+
+private:
+    CodeTabsHost host() const;
+
+    Window1 *m_w;
+    App *m_app;
+    QPointer<ButtonTab> m_buttonTab;
+    QPointer<Rs232Tab> m_rs232Tab;
+    QPointer<SleepButtonBox> m_sleepButtonBox;
+    QPointer<SetupBox> m_setupBox;
+};
+
+} // namespace marlow2

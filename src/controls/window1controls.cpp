@@ -1,0 +1,45 @@
+// The main window's and the application object's methods of the control-button and
+// command-code subsystem, forwarded to its object (controls/controlcodes.h).
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "controls/controlcodes.h"
+
+namespace marlow2 {
+
+bool Window1::saveBcfFile(const QString &path)
+{
+    return m_controlCodes->saveBcfFile(path);
+}
+
+bool Window1::openBcfFile(const QString &path)
+{
+    return m_controlCodes->openBcfFile(path);
+}
+
+void Window1::openProjectBcfFiles(const QStringList &pllPaths)
+{
+    m_controlCodes->openProjectBcfFiles(pllPaths);
+}
+
+bool Window1::saveBarcodeFile(const QString &folder)
+{
+    return m_controlCodes->saveBarcodeFile(folder);
+}
+
+bool Window1::openBarcodeFile(const QString &folder)
+{
+    return m_controlCodes->openBarcodeFile(folder);
+}
+
+void Window1::sleepDefPushButton_Action()
+{
+    m_controlCodes->sleepDefPushButton_Action();
+}
+
+void App::runSetupBox()
+{
+    window1()->controlCodes()->runSetupBox();
+}
+
+} // namespace marlow2
