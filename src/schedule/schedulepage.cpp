@@ -23,8 +23,6 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
-#include <cmath>
-
 namespace marlow2 {
 
 namespace {
@@ -61,14 +59,6 @@ template<typename T> T *named(T *widget, const char *name)
 QString sqlDateTime(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// Moves widget so that its left edge lies at window x, keeping its top.
-void setWindowLeft(QWidget *widget, double windowX)
-{
-    const Anchors *container = Anchors::of(widget->parentWidget());
-    const int originX = container ? container->windowOrigin().x() : 0;
-    widget->move(int(std::floor(windowX)) - originX, widget->y());
 }
 
 } // namespace
@@ -131,9 +121,14 @@ SchedulePage::SchedulePage(Window1 *window)
         links.addPushButton = addPushButton;
         links.clearAllPushButton = clearAllPushButton;
     }
-    connect(w, &Window1::resizing, this, &SchedulePage::relayout);
-    connect(w, &Window1::resized, this, &SchedulePage::relayout);
-    relayout();
+    // The toolbar's Schedule item sets getDate to now and then loads the time fields; the
+    // date text and the real date follow getDate with them, so a task never stores a real
+    // date other than the one its row shows.
+    w->shellHooks().TimeToString = [this](const QString &text) {
+        TimeToString(text);
+        w->DateSQLstr = sqlDate(w->getDate.date());
+        DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
+    };
 }
 
 void SchedulePage::buildEditor()
@@ -356,20 +351,6 @@ void SchedulePage::connectHandlers()
     connect(clearAllPushButton, &QPushButton::clicked, this, &SchedulePage::clearAllPushButton_Action);
 }
 
-void SchedulePage::relayout()
-{
-    // The groups stay centred on the page panel by fixed offsets.
-    const double half = w->PagePanel1->width() / 2.0;
-    setWindowLeft(GroupBox2, half - 338.5);
-    setWindowLeft(GroupBox20, half - 338.5);
-    setWindowLeft(schListbox(), half - 338.5);
-    setWindowLeft(GroupBox19, half - 166.5);
-    setWindowLeft(todayPushButton, half + 120.5);
-    setWindowLeft(GroupBox18, half + 186.5);
-    setWindowLeft(w->GroupBox14, half + 264.5);
-    setWindowLeft(ProgressWheel2, half + 331.5);
-}
-
 bool SchedulePage::eventFilter(QObject *watched, QEvent *event)
 {
     // The event's kind first: while the window is destroyed the watched controls are half
@@ -561,17 +542,6 @@ bool SchedulePage::openScheduleFile(const QString &path)
 }
 
 // ---- editor ----
-
-void SchedulePage::scheduleItemShown()
-{
-    w->getDate = Clock::instance().now();
-    TimeToString(sqlDateTime(w->getDate));
-    // The date text and the real date follow the editor's date together, so a task never
-    // stores a real date other than the one its row shows.
-    w->DateSQLstr = sqlDate(w->getDate.date());
-    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
-    openPlayListBox->setFocus();
-}
 
 void SchedulePage::TimeToString(const QString &sqlDateTime)
 {

@@ -145,11 +145,6 @@ public:
     // the file is missing or cannot be read.
     bool openScheduleFile(const QString &path);
 
-    // ---- the toolbar's Schedule item ----
-    // The editor's date and time go to now (date text, DateSQLstr and getDate together) and
-    // the chooser takes the keyboard focus.
-    void scheduleItemShown();
-
     // ---- window methods of this page ----
     // Loads the three time fields from a date-time text YYYY-MM-DD HH:MM:SS.
     void TimeToString(const QString &sqlDateTime);
@@ -188,7 +183,6 @@ private:
     void buildTaskButtons();
     void configureTaskList();
     void connectHandlers();
-    void relayout();
 
     void onceRadioButton_Action();
     void dailyRadioButton_Action();
