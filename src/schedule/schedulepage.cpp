@@ -121,14 +121,6 @@ SchedulePage::SchedulePage(Window1 *window)
         links.addPushButton = addPushButton;
         links.clearAllPushButton = clearAllPushButton;
     }
-    // The toolbar's Schedule item sets getDate to now and then loads the time fields; the
-    // date text and the real date follow getDate with them, so a task never stores a real
-    // date other than the one its row shows.
-    w->shellHooks().TimeToString = [this](const QString &text) {
-        TimeToString(text);
-        w->DateSQLstr = sqlDate(w->getDate.date());
-        DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
-    };
 }
 
 void SchedulePage::buildEditor()
@@ -542,6 +534,17 @@ bool SchedulePage::openScheduleFile(const QString &path)
 }
 
 // ---- editor ----
+
+void SchedulePage::scheduleItemShown()
+{
+    w->getDate = Clock::instance().now();
+    TimeToString(sqlDateTime(w->getDate));
+    // The date text and the real date follow the editor's date together, so a task never
+    // stores a real date other than the one its row shows.
+    w->DateSQLstr = sqlDate(w->getDate.date());
+    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
+    openPlayListBox->setFocus();
+}
 
 void SchedulePage::TimeToString(const QString &sqlDateTime)
 {

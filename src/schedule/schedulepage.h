@@ -145,6 +145,11 @@ public:
     // the file is missing or cannot be read.
     bool openScheduleFile(const QString &path);
 
+    // ---- the toolbar's Schedule item ----
+    // getDate becomes now; the time fields, the date text and DateSQLstr follow it together;
+    // the chooser takes the keyboard focus.
+    void scheduleItemShown();
+
     // ---- window methods of this page ----
     // Loads the three time fields from a date-time text YYYY-MM-DD HH:MM:SS.
     void TimeToString(const QString &sqlDateTime);

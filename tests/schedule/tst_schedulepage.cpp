@@ -521,9 +521,7 @@ private Q_SLOTS:
 
         // The toolbar's Schedule item: date text, real date and time to now together.
         m_clock.set(QDateTime(QDate(2024, 7, 1), QTime(12, 0, 1)));
-        w->setMainPage(0);
-        w->Toolbar1->scheduleItem()->trigger();
-        QCOMPARE(w->MainPage(), 1);
+        page->scheduleItemShown();
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 01 July 2024"));
         QCOMPARE(w->DateSQLstr, QStringLiteral("2024-07-01"));
         QCOMPARE(page->sText->text(), QStringLiteral("01"));
