@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 
 namespace marlow2 {
 
@@ -49,6 +51,12 @@ Dialogs::FileRequest playlistDialog(const Window1 *w, const QString &title)
     request.folder = w->playlistFolder;
     request.filter = FileTypes::ppllFiles().filter();
     return request;
+}
+
+// The project's playlist list on the Schedule page (column 0 name, column 1 path).
+ListBox *projectPlaylistList(const Window1 *w)
+{
+    return w->schedulePage() ? w->schedulePage()->openPlayListBox : nullptr;
 }
 
 // A failed write leaves the playlist unsaved and says so.
@@ -143,7 +151,7 @@ void App::openPLLProcessing()
     PlaylistPage *page = w->playlistPage();
     QString path;
     if (doubleClickBool) {
-        const ListBox *list = page->links().openPlayListBox;
+        const ListBox *list = projectPlaylistList(w);
         const int row = list ? list->listIndex() : -1;
         if (row < 0)
             return;
@@ -230,7 +238,7 @@ void App::doubleClickOpenPLL()
     Window1 *w = window1();
     PlaylistPage *page = w->playlistPage();
     // Without a selected project playlist there is nothing to open.
-    const ListBox *list = page->links().openPlayListBox;
+    const ListBox *list = projectPlaylistList(w);
     if (!list || list->listIndex() < 0 || page->busy())
         return;
     w->setMainPage(0);
@@ -271,7 +279,8 @@ void App::addPlaylistFile()
         return;
     const QFileInfo file(chosen);
     const QString name = file.fileName();
-    ListBox *list = page->links().openPlayListBox;
+    SchedulePage *schedule = w->schedulePage();
+    ListBox *list = projectPlaylistList(w);
     if (list) {
         for (int row = 0; row < list->rowCount(); ++row) {
             if (list->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
@@ -289,7 +298,7 @@ void App::addPlaylistFile()
     }
     // The popup item, the hint, the chooser row and Add: the Schedule page's part, which
     // also refuses a name with control characters.
-    if (SchedulePage *schedule = w->schedulePage())
+    if (schedule)
         schedule->addPlaylist(name, file.absoluteFilePath());
 }
 

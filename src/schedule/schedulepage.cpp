@@ -3,7 +3,6 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "core/clock.h"
-#include "playlist/playlistpage.h"
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulefile.h"
 #include "ui/anchors.h"
@@ -112,15 +111,6 @@ SchedulePage::SchedulePage(Window1 *window)
             displayOFFRadioButton->setEnabled(true);
         }
     });
-    // What the playlist editor reaches of this page.
-    if (PlaylistPage *editor = w->playlistPage()) {
-        EditorLinks &links = editor->links();
-        links.openPlayListBox = openPlayListBox;
-        links.startUPplaylistComboBox = startUPplaylistComboBox;
-        links.addPlaylistText = addPlaylistText;
-        links.addPushButton = addPushButton;
-        links.clearAllPushButton = clearAllPushButton;
-    }
 }
 
 void SchedulePage::buildEditor()
