@@ -306,27 +306,6 @@ int App::saveMsgBox(const QString &message, int kind)
     return Dialogs::instance().saveDontSave(parent, message, explanation);
 }
 
-void App::newPlaylistOpen()
-{
-    Window1 *w = window1();
-    if (w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
-        const QString name = w->storePlaylistListbox->cell(0, 0);
-        const int answer
-            = saveMsgBox(QStringLiteral("Do you want to save the changes you made in the playlist \"") + name
-                    + QStringLiteral("\" ?"),
-                1);
-        if (answer == 1) {
-            saveButtonBol = true;
-            PlaylistSaveAs();
-            if (saveButtonBol)
-                return;
-        } else if (answer != 2) {
-            return;
-        }
-    }
-    newPLLProcessing();
-}
-
 // ---- quitting ----
 
 void App::quit()

@@ -4,38 +4,8 @@
 
 #include "app/app.h"
 #include "app/window1.h"
-#include "ui/pictures.h"
 
 namespace marlow2 {
-
-// ---- playlist editor ----
-
-// Starts a new untitled playlist "newpll<pn>.pll" in the editor.
-void App::newPLLProcessing()
-{
-    Window1 *w = window1();
-    if (!doubleClickBool && !w->errorPLLBool)
-        ++pn;
-    pllHeader = QStringLiteral("newpll") + QString::number(pn) + QStringLiteral(".pll");
-    if (!doubleClickBool)
-        w->setWindowTitle(pllHeader + QStringLiteral(" - Marlow 2"));
-    w->trackListbox->deleteAllRows();
-    w->storePlaylistListbox->deleteAllRows();
-    const int row = w->storePlaylistListbox->addRow(
-        {pllHeader, QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8"), QString()});
-    w->storePlaylistListbox->setRowPicture(row, Pictures::get(QStringLiteral("pll")));
-}
-
-void App::PlaylistOpen()
-{
-    doubleClickBool = false;
-}
-
-void App::PlaylistSave() {}
-void App::PlaylistSaveAs() {}
-void App::openPLLProcessing() {}
-void App::addPlaylistFile() {}
-void App::doubleClickOpenPLL() {}
 
 // ---- project documents ----
 

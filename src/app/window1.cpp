@@ -6,6 +6,8 @@
 #include "app/menubar1.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
+#include "media/mediapage.h"
+#include "playlist/playlistpage.h"
 #include "project/options.h"
 #include "core/secretstore.h"
 #include "ui/anchors.h"
@@ -222,9 +224,11 @@ void Window1::buildSharedLists()
 
 void Window1::createPages()
 {
-    // Each subsystem's page class is created here, in page order, once it exists:
-    //     m_playlistPage = new PlaylistPage(this);
+    // Each subsystem's page class is created here, in page order, once it exists.
+    m_mediaPage = new MediaPage(this);
+    m_playlistPage = new PlaylistPage(this, m_app);
     m_controlCodes = new ControlCodes(this, m_app);
+    m_controlCodes->connectEditor(m_playlistPage);
     createSettingsTabs();
 }
 
@@ -463,7 +467,11 @@ void Window1::Toolbar1_Action(QAction *item)
         moveMarker(345);
         setMainPage(2);
         Toolbar1->toolsItem()->setChecked(true);
+    } else {
+        return;
     }
+    // Every page switch puts the preview to rest.
+    stopmovie();
 }
 
 void Window1::PagePanel1_Change()
@@ -478,9 +486,14 @@ void Window1::TabPanel2_Change()
     Toolbar1->addPlaylistItem()->setEnabled(false);
 }
 
+void Window1::filePreview()
+{
+    m_mediaPage->filePreview();
+}
+
 void Window1::stopmovie()
 {
-    // The preview stops and clears itself here once it exists.
+    m_mediaPage->stopmovie();
 }
 
 void Window1::setMoviePlayerControllerStyle(int style)

@@ -36,18 +36,22 @@
 
 #include <functional>
 
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace marlow2 {
 
 class App;
 class ControlCodes;
+class PlaylistPage;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
 class VirizuTab;
+class MediaPage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -73,6 +77,8 @@ public:
 
     // ---- page structure ----
     QWidget *page(int mainPage) const { return PagePanel1->page(mainPage); }
+    // The playlist editor of MainPage 0 (track list, playlist commands' page side).
+    PlaylistPage *playlistPage() const { return m_playlistPage; }
     // MainPage 0, Edit Playlist
     QGroupBox *GroupBox15 = nullptr; // "Source"
     QGroupBox *trackGroupBox = nullptr; // "Playlist"
@@ -101,6 +107,12 @@ public:
 
     // ---- controls of later pages that the shell touches (null until their page sets them) ----
     QLabel *playerLabel = nullptr; // "Player: Rokta" on ToolsTab 4
+    // media browser and preview (MainPage 0)
+    ListBox *placesListBox = nullptr;
+    class VolumeBrowser *VolumeBrowser = nullptr;
+    class MoviePlayer *MoviePlayer1 = nullptr;
+    QCheckBox *autoFilePreviewCheckBox = nullptr;
+    QPushButton *detailPushButton = nullptr;
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -259,7 +271,10 @@ public:
     void PagePanel1_Change();
     void TabPanel2_Change();
 
-    // Preview services used by the shell (the preview page provides them).
+    // The media browser and preview of MainPage 0.
+    MediaPage *mediaPage() const { return m_mediaPage; }
+    // Previews the track list's selected current row (the last step of its selection change).
+    void filePreview();
     void stopmovie();
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
@@ -305,6 +320,8 @@ private:
 
     App *m_app;
     ControlCodes *m_controlCodes = nullptr;
+    MediaPage *m_mediaPage = nullptr;
+    PlaylistPage *m_playlistPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;

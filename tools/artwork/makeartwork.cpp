@@ -452,6 +452,111 @@ QImage seriesPicture(const std::function<void(QPainter &)> &draw)
     return image;
 }
 
+// ---- file browser and places pictures ----
+
+void drawBrowserFolder(QPainter &p)
+{
+    folder(p, QRectF(3, 7, 26, 20));
+}
+void drawBrowserDocument(QPainter &p)
+{
+    page(p, QRectF(7, 3, 18, 26));
+    listLines(p, QRectF(10.5, 13, 11, 10), QColor(0xA9, 0xB4, 0xC3), 4);
+}
+void drawPlaceDevices(QPainter &p)
+{
+    QLinearGradient g(0, 10, 0, 24);
+    g.setColorAt(0, QColor(0xC8, 0xCC, 0xD2));
+    g.setColorAt(1, QColor(0x8C, 0x92, 0x9C));
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(3, 10, 26, 13), 3, 3);
+    p.setPen(QPen(QColor(0x64, 0x69, 0x73), 1.2));
+    p.drawLine(QPointF(7, 19), QPointF(17, 19));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawEllipse(QPointF(24, 19), 1.9, 1.9);
+}
+void drawPlaceDesktop(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(QColor(0x5A, 0x5F, 0x69));
+    p.drawRoundedRect(QRectF(3, 5, 26, 18), 2, 2);
+    QLinearGradient g(0, 7, 0, 21);
+    g.setColorAt(0, kBlue.lighter(150));
+    g.setColorAt(1, kBlue);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRect(QRectF(5, 7, 22, 14));
+    p.setBrush(QColor(0x78, 0x7D, 0x87));
+    p.drawRect(QRectF(14, 23, 4, 4));
+    p.drawRoundedRect(QRectF(9, 26.5, 14, 2.5), 1, 1);
+}
+void drawPlaceDocuments(QPainter &p)
+{
+    folder(p, QRectF(3, 7, 26, 20));
+    page(p, QRectF(10, 3, 13, 13));
+    listLines(p, QRectF(8, 18, 16, 5), Qt::white, 2);
+}
+void drawPlaceContents(QPainter &p)
+{
+    folder(p, QRectF(3, 7, 26, 20));
+    playTriangle(p, QPointF(16, 19.5), 8, Qt::white);
+}
+void drawPlaceMovies(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(0x37, 0x37, 0x3E));
+    p.drawRoundedRect(QRectF(3, 6, 26, 20), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xEB, 0xEB, 0xF0));
+    for (int x = 5; x <= 25; x += 5) {
+        p.drawRect(QRectF(x, 7.5, 2.5, 2.5));
+        p.drawRect(QRectF(x, 22, 2.5, 2.5));
+    }
+    QLinearGradient g(0, 11, 0, 21);
+    g.setColorAt(0, kBlue.lighter(150));
+    g.setColorAt(1, kBlue);
+    p.setBrush(g);
+    p.drawRect(QRectF(6, 11.5, 20, 9));
+}
+void drawPlacePictures(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(3, 6, 26, 20), 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x96, 0xC8, 0xF5));
+    p.drawRect(QRectF(5.5, 8.5, 21, 15));
+    p.setBrush(kFolder);
+    p.drawEllipse(QPointF(21, 12.5), 2.3, 2.3);
+    QPainterPath hills;
+    hills.moveTo(5.5, 23.5);
+    hills.lineTo(12, 15);
+    hills.lineTo(17, 20);
+    hills.lineTo(20, 17);
+    hills.lineTo(26.5, 23.5);
+    hills.closeSubpath();
+    p.setBrush(kGreen);
+    p.drawPath(hills);
+}
+void drawPlaceMusic(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPurple);
+    p.drawEllipse(QPointF(10, 24), 4.2, 3.2);
+    p.drawEllipse(QPointF(23, 21), 4.2, 3.2);
+    p.drawRect(QRectF(12.6, 7, 2, 17));
+    p.drawRect(QRectF(25.6, 4, 2, 17));
+    QPainterPath beam;
+    beam.moveTo(12.6, 7);
+    beam.lineTo(27.6, 4);
+    beam.lineTo(27.6, 8);
+    beam.lineTo(12.6, 11);
+    beam.closeSubpath();
+    p.drawPath(beam);
+}
+
 void deviceBox(QPainter &p, const QRectF &front, qreal depth, const QColor &body)
 {
     // top face
@@ -743,6 +848,24 @@ int main(int argc, char **argv)
     for (const auto &t : toolbarIcons)
         ok = save(icon(32, t.draw), QString::fromUtf8(t.name)) && ok;
     ok = save(marker(), QStringLiteral("triangle1.png")) && ok;
+
+    const struct
+    {
+        const char *name;
+        void (*draw)(QPainter &);
+    } browserIcons[] = {
+        { "folder.png", drawBrowserFolder },
+        { "document.png", drawBrowserDocument },
+        { "devices.png", drawPlaceDevices },
+        { "desktop.png", drawPlaceDesktop },
+        { "documents.png", drawPlaceDocuments },
+        { "content.png", drawPlaceContents },
+        { "movie.png", drawPlaceMovies },
+        { "photo.png", drawPlacePictures },
+        { "music.png", drawPlaceMusic },
+    };
+    for (const auto &b : browserIcons)
+        ok = save(icon(16, b.draw), QString::fromUtf8(b.name)) && ok;
 
     ok = save(backdrop(), QStringLiteral("macBG.jpg")) && ok;
     ok = save(logo(100), QStringLiteral("marlowLogo100.png")) && ok;

@@ -1,0 +1,103 @@
+#include "media/mediapage.h"
+
+#include "app/window1.h"
+#include "media/previewgroup.h"
+#include "media/sourcegroup.h"
+#include "media/volumebrowser.h"
+#include "project/options.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace marlow2 {
+
+namespace {
+
+// Moves a control of a group to a left edge given in window coordinates.
+void setWindowLeft(QWidget *control, QWidget *frame, int left)
+{
+    const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
+    control->move(left - parentLeft, control->y());
+}
+
+} // namespace
+
+MediaPage::MediaPage(Window1 *w)
+    : QObject(w)
+    , m_w(w)
+    , m_source(new SourceGroup(w->GroupBox15, w->page(0), this))
+    , m_preview(new PreviewGroup(w->GroupBox1, this))
+{
+    w->placesListBox = m_source->placesListBox();
+    w->VolumeBrowser = m_source->volumeBrowser();
+    w->MoviePlayer1 = m_preview->MoviePlayer1();
+    w->autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox();
+    w->detailPushButton = m_preview->detailPushButton();
+
+    m_source->bindPl(&w->pl);
+    m_source->setContentFolderSource([w] { return w->contentFolderStr; });
+
+    m_preview->bindState(&w->aspectRatio, &w->meIfWinOnOff);
+    m_preview->setBrowser(m_source->volumeBrowser());
+    m_preview->setMainWindow(w);
+    m_preview->setWindowSize([w] { return w->frame->size(); });
+    m_preview->setSelectedTrack([w]() -> std::optional<QString> {
+        const int row = w->trackListbox->listIndex();
+        if (!w->trackListbox->selected(row))
+            return std::nullopt;
+        return w->trackListbox->cell(row, 3);
+    });
+    connect(m_preview, &PreviewGroup::filePreviewRequested, this, &MediaPage::filePreview);
+
+    // The preview fit follows every change of the window's size.
+    connect(w, &Window1::resizing, m_preview, &PreviewGroup::previewFit);
+    connect(w, &Window1::resized, m_preview, &PreviewGroup::previewFit);
+
+    m_preview->MoviePlayer1()->setController(w->moviePlayerControllerStyle());
+    connect(w, &Window1::moviePlayerControllerStyleChanged, m_preview->MoviePlayer1(),
+        &MoviePlayer::setController);
+
+    // Once the window is 1000 wide, the check box and the Detail button keep their
+    // distance from the widened group's right edge.
+    w->addOpenStep([this] {
+        setWindowLeft(m_preview->autoFilePreviewCheckBox(), m_w->frame, 850);
+        setWindowLeft(m_preview->detailPushButton(), m_w->frame, 905);
+    });
+
+    // "Auto File Preview" is kept in the options file.
+    w->addOptionsRule(
+        [this](const Options &options) {
+            m_preview->autoFilePreviewCheckBox()->setChecked(options.autoFilePreviewCheckBox);
+        },
+        [this](Options &options) {
+            options.autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox()->isChecked();
+        });
+}
+
+void MediaPage::filePreview()
+{
+    ListBox *tracks = m_w->trackListbox;
+    const int row = tracks->listIndex();
+    std::optional<QString> path;
+    if (row >= 0)
+        path = tracks->cell(row, 3);
+    m_preview->filePreview(path, tracks->selected(row));
+}
+
+void MediaPage::stopmovie()
+{
+    m_preview->stopmovie();
+}
+
+void MediaPage::enableLists()
+{
+    m_source->enableLists();
+}
+
+void MediaPage::closeMediaDetails()
+{
+    m_preview->closeMediaDetails();
+}
+
+} // namespace marlow2

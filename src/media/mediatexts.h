@@ -1,0 +1,80 @@
+#pragma once
+
+// The texts and rules of the media browser and the movie preview: size, kind and date
+// texts of the file browser, the preview's resolution, duration and aspect class lines,
+// and the fit of the movie player into the preview area.
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+namespace marlow2::media {
+
+// The shortest decimal text of x that reads back as x ("1.5", "512", "1023.9990234375").
+QString decimalText(double x);
+
+// decimalText(x) cut after `digits` decimals (digits 0: the integer part), never rounded
+// and never padded; a text without "." is returned whole. 1.5,0 -> "1"; 3.14159,2 -> "3.14".
+QString Trunc(double x, int digits);
+
+// The size text of a byte count: "512 bytes", "1 KB", "1.5 MB", "1.5 GB" (bands below
+// 1024, 1048576 and 1073741824 bytes; decimals cut by Trunc to 0, 2 and 4 places).
+QString sizeCount(double bytes);
+
+// The browser's size cell of a folder.
+inline QString folderSizeText()
+{
+    return QStringLiteral("--");
+}
+
+// The browser's kind cell.
+QString kindText(bool isFolder); // "Folder" or "Document"
+
+// The browser's date cell of a modification date against now: "Yesterday" when it falls on
+// the calendar day before now's, "Today" when on now's day, else "yyyy-MM-dd HH:mm:ss".
+// An invalid date gives an empty text.
+QString dateText(const QDateTime &modified, const QDateTime &now);
+
+// Where a movie was selected: the track list and the file browser name the 16:10 class
+// differently ("8:5" and "16:10").
+enum class PreviewSource { TrackList, FileBrowser };
+
+// "Aspect Ratio: 16:9" … "Aspect Ratio: Unknown" for the ratio height / width.
+QString aspectClassText(double ratio, PreviewSource source);
+
+// "Resolution ( W x H ): 1920 x 1080 pixels".
+QString resolutionText(int width, int height);
+
+// "Duration: 1h:2m:5s": the duration taken as a time of day (whole days dropped, the
+// fraction of a second dropped). Negative durations read as 0.
+QString durationText(qint64 milliseconds);
+
+// The texts of the idle and empty preview.
+inline QString fileNameLabel()
+{
+    return QStringLiteral("File Name: ");
+}
+inline QString resolutionLabel()
+{
+    return QStringLiteral("Resolution ( W x H ): ");
+}
+inline QString aspectRatioLabel()
+{
+    return QStringLiteral("Aspect Ratio: ");
+}
+inline QString durationLabel()
+{
+    return QStringLiteral("Duration: ");
+}
+
+// The aspect ratio of the idle preview (16:9).
+inline constexpr double idleAspectRatio = 0.5625;
+
+// Fits the movie player into the preview area of a main window of the given content size
+// (the area is (width - 623) x (height - 380) from the player's fixed top-left corner),
+// keeping the ratio height / width + 0.04. Returns `current` unchanged when the ratio is
+// not a positive finite number (a movie of zero width or height) or when the area fits
+// the ratio exactly.
+QSize previewFit(QSize window, double aspectRatio, QSize current);
+
+} // namespace marlow2::media

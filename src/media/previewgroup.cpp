@@ -1,0 +1,277 @@
+#include "media/previewgroup.h"
+
+#include "core/folders.h"
+#include "core/safefile.h"
+#include "media/mediainfowin.h"
+#include "media/volumebrowser.h"
+#include "ui/anchors.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace marlow2 {
+
+namespace {
+
+QLabel *staticText(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
+    : QObject(parent)
+    , m_group(group)
+    , m_moviePlayer1(new MoviePlayer)
+    , m_autoFilePreviewCheckBox(new QCheckBox(QStringLiteral("Auto File Preview")))
+    , m_durationText(staticText(QStringLiteral("Duration:")))
+    , m_txtAspectRatio(staticText(QStringLiteral("Aspect Ratio:")))
+    , m_txtResolution(staticText(QStringLiteral("Resolution ( W x H ):")))
+    , m_fileNameText(staticText(QStringLiteral("File Name:")))
+    , m_staticText32(staticText(QStringLiteral("Properties")))
+    , m_detailPushButton(new QPushButton(QStringLiteral("Detail")))
+{
+    m_moviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
+    m_autoFilePreviewCheckBox->setObjectName(QStringLiteral("autoFilePreviewCheckBox"));
+    m_durationText->setObjectName(QStringLiteral("DurationText"));
+    m_txtAspectRatio->setObjectName(QStringLiteral("txtAspectRatio"));
+    m_txtResolution->setObjectName(QStringLiteral("txtResolution"));
+    m_fileNameText->setObjectName(QStringLiteral("FileNameText"));
+    m_staticText32->setObjectName(QStringLiteral("StaticText32"));
+    m_detailPushButton->setObjectName(QStringLiteral("detailPushButton"));
+
+    // Controls in a bold group box keep the plain font; "Properties" is bold.
+    QFont plain = group->font();
+    plain.setBold(false);
+    QFont bold = plain;
+    bold.setBold(true);
+    for (QWidget *w : std::initializer_list<QWidget *> { m_moviePlayer1, m_autoFilePreviewCheckBox,
+             m_durationText, m_txtAspectRatio, m_txtResolution, m_fileNameText, m_detailPushButton })
+        w->setFont(plain);
+    m_staticText32->setFont(bold);
+
+    Anchors *anchors = Anchors::of(group);
+    Q_ASSERT(anchors);
+    anchors->place(m_moviePlayer1, QRect(612, 347, 277, 220), LockLeft | LockTop);
+    anchors->place(m_autoFilePreviewCheckBox, QRect(750, 258, 134, 14), LockLeft | LockTop);
+    anchors->place(m_durationText, QRect(612, 325, 181, 20), LockLeft | LockTop);
+    anchors->place(m_txtAspectRatio, QRect(612, 307, 181, 20), LockLeft | LockTop);
+    anchors->place(m_txtResolution, QRect(612, 290, 277, 20), LockLeft | LockTop);
+    anchors->place(m_fileNameText, QRect(612, 273, 268, 20), LockLeft | LockTop | LockRight);
+    anchors->place(m_staticText32, QRect(612, 253, 71, 20), LockLeft | LockTop);
+    anchors->place(m_detailPushButton, QRect(805, 319, 71, 20), LockLeft | LockTop);
+
+    m_moviePlayer1->setController(2);
+    m_autoFilePreviewCheckBox->setChecked(true);
+    m_detailPushButton->setEnabled(false);
+    m_detailPushButton->setAutoDefault(false);
+
+    QWidget::setTabOrder(m_moviePlayer1, m_autoFilePreviewCheckBox);
+    QWidget::setTabOrder(m_autoFilePreviewCheckBox, m_detailPushButton);
+
+    connect(
+        m_autoFilePreviewCheckBox, &QCheckBox::clicked, this, &PreviewGroup::autoFilePreviewCheckBox_Action);
+    connect(m_detailPushButton, &QPushButton::clicked, this, &PreviewGroup::detailPushButton_Action);
+    connect(m_moviePlayer1, &MoviePlayer::opened, this, &PreviewGroup::movieOpened);
+    connect(m_moviePlayer1, &MoviePlayer::failed, this, &PreviewGroup::movieFailed);
+    connect(&m_runner, &media::MediaInfoRunner::reportReady, this, &PreviewGroup::onReport);
+    connect(&m_runner, &media::MediaInfoRunner::failed, this, &PreviewGroup::onReportFailed);
+}
+
+PreviewGroup::~PreviewGroup()
+{
+    if (m_detailsWindow) {
+        disconnect(m_detailsWindow, nullptr, this, nullptr);
+        delete m_detailsWindow;
+    }
+}
+
+void PreviewGroup::bindState(double *aspectRatio, bool *meIfWinOnOff)
+{
+    *aspectRatio = *m_aspectRatio;
+    *meIfWinOnOff = *m_meIfWinOnOff;
+    m_aspectRatio = aspectRatio;
+    m_meIfWinOnOff = meIfWinOnOff;
+}
+
+void PreviewGroup::setBrowser(VolumeBrowser *browser)
+{
+    if (m_browser)
+        disconnect(m_browser, nullptr, this, nullptr);
+    m_browser = browser;
+    if (!browser)
+        return;
+    connect(browser, &QTreeWidget::itemSelectionChanged, this, &PreviewGroup::browserSelectionChanged);
+    connect(browser, &VolumeBrowser::playRequested, m_moviePlayer1, &MoviePlayer::Play);
+}
+
+QSize PreviewGroup::mainWindowSize() const
+{
+    if (m_windowSize)
+        return m_windowSize();
+    const QWidget *w = m_mainWindow ? m_mainWindow.data() : m_group->window();
+    return w->size();
+}
+
+void PreviewGroup::previewFit()
+{
+    m_moviePlayer1->resize(media::previewFit(mainWindowSize(), *m_aspectRatio, m_moviePlayer1->size()));
+}
+
+void PreviewGroup::filePreview(const std::optional<QString> &path, bool rowSelected)
+{
+    if (path && !path->isEmpty() && m_autoFilePreviewCheckBox->isChecked() && rowSelected) {
+        previewSteps(*path, media::PreviewSource::TrackList);
+        return;
+    }
+    if (!m_autoFilePreviewCheckBox->isChecked())
+        stopmovie();
+}
+
+void PreviewGroup::browserSelectionChanged()
+{
+    if (!m_browser)
+        return;
+    QTreeWidgetItem *row = m_browser->currentRow();
+    m_detailPushButton->setEnabled(row != nullptr);
+    const QString path = m_browser->rowPath(row);
+    if (row && !path.isEmpty() && m_autoFilePreviewCheckBox->isChecked()) {
+        previewSteps(path, media::PreviewSource::FileBrowser);
+        return;
+    }
+    if (!m_autoFilePreviewCheckBox->isChecked())
+        stopmovie();
+}
+
+void PreviewGroup::previewSteps(const QString &path, media::PreviewSource source)
+{
+    m_moviePlayer1->setController(2);
+    m_previewPath = path;
+    m_previewSource = source;
+    // The player answers with movieOpened or movieFailed.
+    m_moviePlayer1->open(path);
+}
+
+void PreviewGroup::movieOpened(const MovieInfo &info)
+{
+    const QString path = m_previewPath;
+    m_fileNameText->setText(media::fileNameLabel() + QFileInfo(path).fileName());
+    *m_aspectRatio = double(info.height) / double(info.width);
+    m_txtResolution->setText(media::resolutionText(info.width, info.height));
+    m_txtAspectRatio->setText(media::aspectClassText(*m_aspectRatio, m_previewSource));
+    m_durationText->setText(media::durationText(info.durationMs));
+    m_detailPushButton->setEnabled(true);
+    previewFit();
+    if (!*m_meIfWinOnOff)
+        createMediaDetailFile(path);
+    Q_EMIT previewShown();
+}
+
+void PreviewGroup::movieFailed()
+{
+    clearTexts();
+    m_detailPushButton->setEnabled(false);
+    closeMediaDetails();
+    Q_EMIT previewShown();
+}
+
+void PreviewGroup::clearTexts()
+{
+    m_fileNameText->setText(media::fileNameLabel());
+    m_txtResolution->setText(media::resolutionLabel());
+    m_txtAspectRatio->setText(media::aspectRatioLabel());
+    m_durationText->setText(media::durationLabel());
+}
+
+void PreviewGroup::stopmovie()
+{
+    m_moviePlayer1->Stop();
+    m_moviePlayer1->Clear(); // the idle player shows black
+    m_previewPath.clear();
+    clearTexts();
+    m_detailPushButton->setEnabled(false);
+    *m_aspectRatio = media::idleAspectRatio;
+    previewFit();
+}
+
+void PreviewGroup::autoFilePreviewCheckBox_Action()
+{
+    Q_EMIT filePreviewRequested();
+}
+
+void PreviewGroup::detailPushButton_Action()
+{
+    if (!*m_meIfWinOnOff) {
+        closeMediaDetails();
+        return;
+    }
+    if (m_selectedTrack) {
+        if (const std::optional<QString> track = m_selectedTrack()) {
+            createMediaDetailFile(*track);
+            return;
+        }
+    }
+    if (m_browser) {
+        if (QTreeWidgetItem *row = m_browser->currentRow())
+            createMediaDetailFile(m_browser->rowPath(row));
+    }
+}
+
+void PreviewGroup::createMediaDetailFile(const QString &path)
+{
+    // One run at a time: a newer request ends the one in progress.
+    m_runner.request(path);
+}
+
+void PreviewGroup::onReport(const QString &path, const QByteArray &report)
+{
+    Q_UNUSED(path)
+    // The report file in the temp folder is a copy for the operator's tools; the window
+    // shows and saves the report it was given.
+    QString reportFile;
+    if (folders::ensurePrivateFolder(folders::tempFolder())) {
+        reportFile = folders::tempFolder() + QStringLiteral("/tempInfo.txt");
+        if (!writeFileAtomically(reportFile, report))
+            reportFile.clear();
+    }
+    const bool made = !m_detailsWindow;
+    if (made) {
+        QWidget *main = m_mainWindow ? m_mainWindow.data() : m_group->window();
+        m_detailsWindow = new mediaInfoWin(main);
+        connect(m_detailsWindow, &mediaInfoWin::closed, this, [this] {
+            m_runner.cancel();
+            *m_meIfWinOnOff = true;
+        });
+        m_detailsWindow->Event_Open();
+    }
+    m_detailsWindow->inTextPath = reportFile;
+    m_detailsWindow->setReport(report);
+    m_detailsWindow->show();
+    m_detailsWindow->raise();
+    *m_meIfWinOnOff = false;
+    Q_EMIT detailsShown();
+}
+
+void PreviewGroup::onReportFailed(const QString &path)
+{
+    Q_UNUSED(path)
+    // Never leave the report of another file on show.
+    if (m_detailsWindow)
+        m_detailsWindow->clearReport();
+}
+
+void PreviewGroup::closeMediaDetails()
+{
+    m_runner.cancel();
+    if (m_detailsWindow)
+        m_detailsWindow->close();
+    *m_meIfWinOnOff = true;
+}
+
+} // namespace marlow2

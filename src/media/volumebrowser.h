@@ -1,0 +1,85 @@
+#pragma once
+
+// The file browser of the Source group: one row per visible entry of the chosen place's
+// folder (name, kind, size, date, and the absolute path in a column without width);
+// folder rows open in place and list their own entries below them. Folders are listed
+// without blocking: entries arrive in batches while listingStarted() … listingFinished()
+// bracket the work. Rows dragged out carry their files as local-file URLs, in row order.
+
+#include "media/folderlister.h"
+#include "ui/listbox.h"
+
+#include <QDateTime>
+#include <QPersistentModelIndex>
+
+namespace marlow2 {
+
+class VolumeBrowser : public ListBox
+{
+    Q_OBJECT
+public:
+    explicit VolumeBrowser(QWidget *parent = nullptr);
+
+    enum Column { NameColumn = 0, KindColumn = 1, SizeColumn = 2, DateColumn = 3 };
+
+    // The column of a row's absolute path (4 once the browser has opened).
+    int PathColumn = 0;
+    // The folder of the place last chosen other than Devices.
+    QString drPath;
+    // The folder of the row last expanded or collapsed, or the volume last listed.
+    QString f;
+
+    // Adds one row per mounted volume (rows are not deleted first).
+    void OpenList();
+    // Ends a listing in progress, deletes all rows and lists the mounted volumes.
+    void listVolumes();
+    // Deletes all rows and lists path's folder. False when the folder cannot be opened
+    // (cannotOpen() is emitted; the browser stays empty).
+    bool listFolder(const QString &path);
+    bool isListing() const { return m_lister.isRunning(); }
+
+    // The absolute path of a row, from its path cell.
+    QString rowPath(const QTreeWidgetItem *item) const;
+    // The rows as they are shown (children of an open folder row after it), in order.
+    QList<QTreeWidgetItem *> shownRows() const;
+    // The lowest selected row as a number in shownRows(), -1 when none is selected.
+    int ListIndex() const;
+    QTreeWidgetItem *currentRow() const;
+    // The paths of the selected rows, in row order.
+    QStringList selectedPaths() const;
+    // What a drag of the selected rows carries: their local-file URLs, in row order.
+    QMimeData *dragMimeData() const;
+
+    // Row expansion and collapse (also run by the tree when the operator opens a row).
+    void Event_ExpandRow(QTreeWidgetItem *item);
+    void Event_CollapseRow(QTreeWidgetItem *item);
+
+Q_SIGNALS:
+    void listingStarted();
+    void listingFinished();
+    // The path line should show this folder.
+    void pathShown(const QString &path);
+    // The folder of a place or a row cannot be opened.
+    void cannotOpen(const QString &path);
+    // A row was double-clicked: the preview should play.
+    void playRequested();
+
+protected:
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
+
+private:
+    bool startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
+    void addEntries(const QList<media::FolderEntry> &entries);
+    void endListing();
+    QTreeWidgetItem *makeRow(const media::FolderEntry &entry) const;
+
+    media::FolderLister m_lister;
+    bool m_listIntoTop = true;
+    QPersistentModelIndex m_listParent;
+    QDateTime m_now;
+    QIcon m_folderIcon;
+    QIcon m_documentIcon;
+};
+
+} // namespace marlow2

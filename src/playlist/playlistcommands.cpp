@@ -1,0 +1,305 @@
+// The playlist commands of the application object: New, Open, Save, Save As, the opening
+// of a project playlist by a double-click on the Schedule page, and Add Playlist.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/filetypes.h"
+#include "app/window1.h"
+#include "controls/bcffile.h"
+#include "playlist/playlistpage.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectrules.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pictures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+
+namespace marlow2 {
+
+namespace {
+
+const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
+
+bool isSaved(const ListBox *store)
+{
+    return store->cell(0, 5).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+}
+
+QString savePrompt(const QString &name)
+{
+    return QStringLiteral("Do you want to save the changes you made in the playlist \"") + name
+        + QStringLiteral("\" ?");
+}
+
+// The prompt applies to an unsaved playlist with tracks.
+bool promptApplies(const Window1 *w)
+{
+    return w->trackListbox->rowCount() > 0 && !isSaved(w->storePlaylistListbox);
+}
+
+Dialogs::FileRequest playlistDialog(const Window1 *w, const QString &title)
+{
+    Dialogs::FileRequest request;
+    request.title = title;
+    request.folder = w->playlistFolder;
+    request.filter = FileTypes::ppllFiles().filter();
+    return request;
+}
+
+// A failed write leaves the playlist unsaved and says so.
+void showSaveFailure(Window1 *w, const QString &name, const QString &reason)
+{
+    Dialogs::instance().message(w,
+        QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be saved."), reason,
+        Dialogs::Icon::Caution);
+}
+
+} // namespace
+
+void App::newPlaylistOpen()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    if (page->busy())
+        return;
+    if (w->trackListbox->rowCount() > 0) {
+        if (!isSaved(w->storePlaylistListbox)) {
+            switch (saveMsgBox(savePrompt(page->playlistName()), 1)) {
+            case 1:
+                // Save here always asks for a file, also for a playlist that has one.
+                saveButtonBol = true;
+                PlaylistSaveAs();
+                if (!saveButtonBol)
+                    newPLLProcessing();
+                break;
+            case 2:
+                newPLLProcessing();
+                break;
+            default:
+                break;
+            }
+        } else {
+            newPLLProcessing();
+        }
+    } else {
+        if (w->storePlaylistListbox->rowCount() == 0)
+            pn = 0;
+        newPLLProcessing();
+    }
+    page->trackSizeCount();
+}
+
+void App::newPLLProcessing()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    if (!doubleClickBool && !w->errorPLLBool)
+        ++pn;
+    const QString name = QStringLiteral("newpll") + QString::number(pn) + QStringLiteral(".pll");
+    page->enableBrowser();
+    w->trackListbox->setEnabled(true);
+    pllHeader = name;
+    if (!doubleClickBool)
+        w->setWindowTitle(pllHeader + kTitleSuffix);
+    page->newPLLReset();
+    page->AddToStorePlaylistListbox(name, QString());
+    if (page->links().clearDeployPath)
+        page->links().clearDeployPath();
+}
+
+void App::PlaylistOpen()
+{
+    Window1 *w = window1();
+    if (w->playlistPage()->busy())
+        return;
+    doubleClickBool = false;
+    if (!promptApplies(w)) {
+        openPLLProcessing();
+        return;
+    }
+    switch (saveMsgBox(savePrompt(w->playlistPage()->playlistName()), 1)) {
+    case 1:
+        saveButtonBol = true;
+        PlaylistSaveAs();
+        if (!saveButtonBol)
+            openPLLProcessing();
+        break;
+    case 2:
+        openPLLProcessing();
+        break;
+    default:
+        break;
+    }
+}
+
+void App::openPLLProcessing()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    QString path;
+    if (doubleClickBool) {
+        const ListBox *list = page->links().openPlayListBox;
+        const int row = list ? list->listIndex() : -1;
+        if (row < 0)
+            return;
+        path = list->cell(row, 1);
+    } else {
+        path = Dialogs::instance().openFile(w, playlistDialog(w, QStringLiteral("Open Play List")));
+        if (path.isEmpty())
+            return;
+    }
+    if (!path.isEmpty())
+        path = QFileInfo(path).absoluteFilePath();
+    page->newPLLReset();
+    page->openPlaylistFile(path);
+    if (w->errorPLLBool) {
+        newPLLProcessing();
+        w->errorPLLBool = false;
+        return;
+    }
+    page->openBcfFile(bcfPathFor(path));
+    pllHeader = QFileInfo(path).fileName();
+    w->setWindowTitle(pllHeader + kTitleSuffix);
+    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+}
+
+void App::PlaylistSave()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    if (page->busy())
+        return;
+    const QString path = w->storePlaylistListbox->cell(0, 1);
+    if (path.isEmpty()) {
+        saveButtonBol = true;
+        PlaylistSaveAs();
+        return;
+    }
+    QString error;
+    if (!page->savePlaylistFile(path, &error)) {
+        showSaveFailure(w, page->playlistName(), error);
+        return;
+    }
+    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    pllHeader = w->storePlaylistListbox->cell(0, 0);
+    w->setWindowTitle(pllHeader + kTitleSuffix);
+    saveButtonBol = false;
+}
+
+void App::PlaylistSaveAs()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    if (page->busy())
+        return;
+    Dialogs::FileRequest request = playlistDialog(w, QStringLiteral("Save Play List"));
+    request.suggestedName = page->playlistName();
+    fnpll = Dialogs::instance().saveFile(w, request);
+    if (fnpll.isEmpty() || !saveButtonBol)
+        return;
+    const QFileInfo chosen(fnpll);
+    const QString name = chosen.fileName();
+    const ChooseBox *series = chooseBox();
+    const QString nameError = projectFileNameError(
+        name, projectFileNameRule(series->kiprabol, series->lurnabol, series->nerkaBol, series->roktaBol));
+    if (!nameError.isEmpty()) {
+        Dialogs::instance().message(w, nameError);
+        return;
+    }
+    const QString path = chosen.absoluteFilePath();
+    QString error;
+    if (!page->savePlaylistFile(path, &error)) {
+        showSaveFailure(w, name, error);
+        return;
+    }
+    w->storePlaylistListbox->setCell(0, 0, name);
+    w->storePlaylistListbox->setCell(0, 1, path);
+    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    pllHeader = name;
+    w->setWindowTitle(pllHeader + kTitleSuffix);
+    saveButtonBol = false;
+}
+
+void App::doubleClickOpenPLL()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    // Without a selected project playlist there is nothing to open.
+    const ListBox *list = page->links().openPlayListBox;
+    if (!list || list->listIndex() < 0 || page->busy())
+        return;
+    w->setMainPage(0);
+    w->Toolbar1->editPlaylistItem()->setChecked(true);
+    w->moveMarker(212);
+    w->Toolbar1->openPlaylistItem()->setEnabled(true);
+    w->Toolbar1->addPlaylistItem()->setEnabled(false);
+    w->setWindowTitle(pllHeader + kTitleSuffix);
+    doubleClickBool = true;
+    if (!promptApplies(w)) {
+        openPLLProcessing();
+        return;
+    }
+    switch (saveMsgBox(savePrompt(page->playlistName()), 1)) {
+    case 1:
+        // Save here is the Save command: a playlist that has a file is written there.
+        saveButtonBol = true;
+        PlaylistSave();
+        if (!saveButtonBol)
+            openPLLProcessing();
+        break;
+    case 2:
+        openPLLProcessing();
+        break;
+    default:
+        break;
+    }
+}
+
+void App::addPlaylistFile()
+{
+    Window1 *w = window1();
+    PlaylistPage *page = w->playlistPage();
+    Dialogs::FileRequest request = playlistDialog(w, QStringLiteral("Add Play List"));
+    request.acceptLabel = QStringLiteral("Add");
+    const QString chosen = Dialogs::instance().openFile(w, request);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    const QString name = file.fileName();
+    ListBox *list = page->links().openPlayListBox;
+    if (list) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                Dialogs::instance().message(w,
+                    QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
+                        + QStringLiteral(" already exists."));
+                return;
+            }
+        }
+    }
+    page->checkPlaylistError(file.absoluteFilePath());
+    if (w->errorPLLBool) {
+        w->errorPLLBool = false;
+        return;
+    }
+    if (QComboBox *startUp = page->links().startUPplaylistComboBox) {
+        startUp->addItem(name);
+        if (startUp->count() == 1)
+            startUp->setCurrentIndex(0);
+    }
+    if (QWidget *hint = page->links().addPlaylistText)
+        hint->hide();
+    if (list) {
+        const int row = list->addRow({ name, file.absoluteFilePath() });
+        list->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
+        list->setListIndex(row);
+    }
+    if (QAbstractButton *add = page->links().addPushButton)
+        add->setEnabled(true);
+}
+
+} // namespace marlow2

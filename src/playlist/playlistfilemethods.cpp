@@ -1,0 +1,318 @@
+// The main window's playlist file methods: they collect the editor's lists into plain
+// data for the playlist file codec and fill the lists from what it reads.
+
+#include "playlist/playlistpage.h"
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "controls/bcffile.h"
+#include "media/mediatexts.h"
+#include "playlist/editorrules.h"
+#include "playlist/playlistwidgets.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectfile.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace marlow2 {
+
+namespace {
+
+// Cell tags of a missing track's row: the name and path the file stores, which saving
+// writes back (the row shows "name - file missing" and an empty path).
+constexpr int kStoredNameColumn = 1;
+constexpr int kStoredPathColumn = 3;
+
+} // namespace
+
+pll::PlaylistData PlaylistPage::collectPlaylistData() const
+{
+    pll::PlaylistData data;
+    data.startUpFlags = storePlaylistListbox->cell(0, 2);
+    data.startTrack = storePlaylistListbox->cell(0, 3);
+    data.sleepCount = storePlaylistListbox->cell(0, 4);
+    const int sleepCount = int(qBound(qint64(0), cellNumber(data.sleepCount), qint64(pll::MaxSleepButtons)));
+    const QList<int> &sleep = m_w->sleepButArray.value(0);
+    for (int i = 0; i < sleepCount; ++i)
+        data.sleepButtons.append(sleep.value(i));
+    data.tracks.reserve(trackListbox->rowCount());
+    for (int row = 0; row < trackListbox->rowCount(); ++row) {
+        pll::TrackData track;
+        const QVariant storedName = trackListbox->cellTag(row, kStoredNameColumn);
+        track.name = storedName.isValid() ? storedName.toString() : trackListbox->cell(row, 1);
+        const QVariant storedPath = trackListbox->cellTag(row, kStoredPathColumn);
+        track.path = storedPath.isValid() ? storedPath.toString() : trackListbox->cell(row, 3);
+        track.playTime = trackListbox->cell(row, 5);
+        track.thenAction = trackListbox->cell(row, 6);
+        track.volume = trackListbox->cell(row, 7);
+        track.buttons = trackListbox->cell(row, 9);
+        data.tracks.append(track);
+    }
+    return data;
+}
+
+bool PlaylistPage::savePlaylistFile(const QString &path, QString *error)
+{
+    m_w->pllFdIt = path;
+    pll::SaveOptions options;
+    options.deployON = m_w->deployON;
+    options.exportBool = m_w->exportBool;
+    const pll::SaveResult result = pll::savePlaylistFile(path, collectPlaylistData(), options);
+    if (!result.ok) {
+        if (error)
+            *error = result.error;
+        return false;
+    }
+    if (!m_w->deployON && !saveBcfFile(result.bcfPath)) {
+        if (error)
+            *error = QStringLiteral("Its direct-track code file ( ") + QFileInfo(result.bcfPath).fileName()
+                + QStringLiteral(" ) could not be written.");
+        return false;
+    }
+    return true;
+}
+
+bool PlaylistPage::saveBcfFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QStringList codes;
+    codes.reserve(trackListbox->rowCount());
+    for (int row = 0; row < trackListbox->rowCount(); ++row)
+        codes.append(trackListbox->cell(row, 8));
+    return marlow2::saveBcfFile(path, codes);
+}
+
+void PlaylistPage::openBcfFile(const QString &path)
+{
+    QStringList codes;
+    for (int row = 0; row < trackListbox->rowCount(); ++row)
+        codes.append(trackListbox->cell(row, 8));
+    switch (marlow2::openBcfFile(path, codes)) {
+    case BcfReadStatus::Missing:
+        return;
+    case BcfReadStatus::Unreadable:
+        Dialogs::instance().beep();
+        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
+        return;
+    case BcfReadStatus::Read:
+        break;
+    }
+    for (int row = 0; row < trackListbox->rowCount() && row < codes.size(); ++row)
+        trackListbox->setCell(row, 8, codes.at(row));
+}
+
+void PlaylistPage::fillTrackRow(
+    int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location)
+{
+    m_w->noOfTrack = trackListbox->rowCount() - 1;
+    if (location.missing) {
+        trackListbox->setRowPicture(row, Pictures::get(QStringLiteral("removeTrack.png")));
+        m_w->fd.clear();
+        m_w->objName = name + QStringLiteral(" - file missing");
+        m_w->fullPath.clear();
+        m_w->tracksizestr.clear();
+        addTrackDataToTrackListbox(QString());
+        trackListbox->setCellTag(row, kStoredNameColumn, name);
+        trackListbox->setCellTag(row, kStoredPathColumn, storedPath);
+    } else {
+        m_w->fd = location.fullPath;
+        m_w->objName = location.fileName;
+        m_w->fullPath = location.fullPath;
+        addTrackDataToTrackListbox(location.extension);
+    }
+}
+
+void PlaylistPage::openTrackData(const QString &name, const QString &storedPath)
+{
+    const int row = trackListbox->rowCount() - 1;
+    if (row < 0)
+        return;
+    fillTrackRow(row, name, storedPath, pll::openTrackData(m_w->pllFdIt, name, storedPath));
+    TrackText->setText(trackCountText(m_w->noOfTrack));
+    trackSizeCount();
+}
+
+void PlaylistPage::openPlaylistFile(const QString &path)
+{
+    m_w->pllFdIt = path;
+    const pll::OpenPlaylistResult result = pll::openPlaylistFile(path);
+    if (!result.ok) {
+        Dialogs::instance().message(m_w, result.message);
+        m_w->errorPLLBool = true;
+        return;
+    }
+    trackListbox->deleteAllRows();
+    storePlaylistListbox->deleteAllRows();
+    const int store
+        = storePlaylistListbox->addRow({ result.fileName, result.path, result.data.startUpFlags });
+    storePlaylistListbox->setRowPicture(store, Pictures::get(QStringLiteral("pll.png")));
+
+    // The start-up panel from the flags; an unknown value leaves it as the reset left it.
+    const QString flags = result.data.startUpFlags;
+    const bool known = flags == QLatin1String("0") || flags == QLatin1String("64")
+        || flags == QLatin1String("128") || flags == QLatin1String("192");
+    if (known) {
+        const int value = flags.toInt();
+        startTrackRadioButton->setEnabled(true);
+        sleepRadioButton->setEnabled(true);
+        repeatCheckBox->setEnabled(true);
+        select(value & 128 ? sleepRadioButton : startTrackRadioButton);
+        setRepeat(value & 64);
+        storePlaylistListbox->setCell(store, 2, flags);
+    }
+    setFieldText(startTrackTextField, result.data.startTrack);
+    storePlaylistListbox->setCell(store, 3, startTrackTextField->text());
+
+    // The tracks, filled without the per-track total: the size total is counted once.
+    for (int i = 0; i < result.data.tracks.size(); ++i) {
+        const pll::TrackData &track = result.data.tracks.at(i);
+        const int row = appendTrackRow();
+        trackListbox->setCell(row, 5, track.playTime);
+        trackListbox->setCell(row, 6, track.thenAction);
+        trackListbox->setCell(row, 7, track.volume);
+        trackListbox->setCell(row, 9, track.buttons);
+        m_w->fullPath = track.path;
+        fillTrackRow(row, track.name, track.path, result.locations.value(i));
+    }
+    if (trackListbox->rowCount() > 0)
+        infoStaticText1->hide();
+    TrackText->setText(trackCountText(m_w->noOfTrack));
+    trackSizeCount();
+
+    storePlaylistListbox->setCell(store, 4, result.data.sleepCount);
+    QList<int> &sleep = m_w->sleepButArray[qBound(0, m_w->pllNo, 40)];
+    for (int i = 0; i < result.data.sleepButtons.size() && i < sleep.size(); ++i)
+        sleep[i] = result.data.sleepButtons.at(i);
+
+    enableBrowser();
+    trackListbox->setEnabled(true);
+}
+
+void PlaylistPage::checkPlaylistError(const QString &path)
+{
+    m_w->pllFdIt = path;
+    const pll::CheckResult result = pll::checkPlaylistError(path);
+    if (result.ok)
+        return;
+    Dialogs::instance().message(m_w, result.message);
+    m_w->errorPLLBool = true;
+}
+
+bool PlaylistPage::readPlaylistData(
+    const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy)
+{
+    const pll::DeployPlaylistResult result = pll::readPlaylistData(path, m_app->fprj);
+    m_w->pllFdIt = result.path.isEmpty() ? path : result.path;
+    if (!result.ok) {
+        if (!result.message.isEmpty())
+            Dialogs::instance().message(m_w, result.message);
+        return false;
+    }
+    m_w->trackSizeDob = double(result.size);
+    m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
+    for (ListBox *list : { m_w->localPortListbox, m_w->deployFileListbox }) {
+        const int row = list->rowCount() - 1;
+        list->setCell(row, 1, m_w->tracksizestr);
+        list->setCell(row, 2, result.modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        list->setCell(row, 3, result.path);
+        list->setCell(row, 4, QString::number(result.size));
+    }
+    for (const QString &trackPath : result.trackPaths) {
+        m_w->fullPath = trackPath;
+        if (addTrackFileToDeploy)
+            addTrackFileToDeploy(trackPath);
+    }
+    return true;
+}
+
+bool PlaylistPage::loadPlaylistData(const QString &path)
+{
+    const QString fallback = m_w->fdnew.isEmpty() ? QString() : QFileInfo(m_w->fdnew).absolutePath();
+    const pll::LoadPlaylistResult result = pll::loadPlaylistData(path, fallback);
+    m_w->pllFdIt = result.path.isEmpty() ? path : result.path;
+    if (!result.ok) {
+        Dialogs::instance().message(m_w, result.message);
+        return false;
+    }
+    tempStorePllListbox->deleteAllRows();
+    tempStorePllListbox->addRow(
+        { result.fileName, result.data.startUpFlags, result.data.startTrack, result.data.sleepCount });
+    tempTrackListbox->deleteAllRows();
+    QList<pll::CopyFileEntry> copies;
+    for (int row = 0; row < tempCopyFileListbox->rowCount(); ++row)
+        copies.append({ tempCopyFileListbox->cell(row, 0), tempCopyFileListbox->cell(row, 1) });
+    for (const pll::TrackData &track : result.data.tracks) {
+        tempTrackListbox->addRow(
+            { track.name, track.playTime, track.thenAction, track.volume, track.buttons });
+        m_w->fullPath = track.path;
+    }
+    pll::addCopyFiles(copies, result.data.tracks);
+    tempCopyFileListbox->deleteAllRows();
+    for (const pll::CopyFileEntry &entry : std::as_const(copies))
+        tempCopyFileListbox->addRow({ entry.name, entry.path });
+    m_stagedSleepButtons = result.data.sleepButtons;
+    return true;
+}
+
+bool PlaylistPage::savePlaylistData(const QString &path, QString *error)
+{
+    m_w->pllFdIt = path;
+    m_w->pLCint = 0;
+    pll::PlaylistData data;
+    data.startUpFlags = tempStorePllListbox->cell(0, 1);
+    data.startTrack = tempStorePllListbox->cell(0, 2);
+    data.sleepCount = tempStorePllListbox->cell(0, 3);
+    data.sleepButtons = m_stagedSleepButtons;
+    for (int row = 0; row < tempTrackListbox->rowCount(); ++row) {
+        pll::TrackData track;
+        track.name = tempTrackListbox->cell(row, 0);
+        track.playTime = tempTrackListbox->cell(row, 1);
+        track.thenAction = tempTrackListbox->cell(row, 2);
+        track.volume = tempTrackListbox->cell(row, 3);
+        track.buttons = tempTrackListbox->cell(row, 4);
+        data.tracks.append(track);
+    }
+    pll::StagingOptions options;
+    options.importBool = m_w->importBool;
+    options.contentFolderStr = m_w->contentFolderStr;
+    const pll::WriteResult result = pll::savePlaylistData(path, data, options);
+    if (!result.ok && error)
+        *error = result.error;
+    return result.ok;
+}
+
+void PlaylistPage::storeToPllNamePathArray()
+{
+    QList<ProjectPlaylist> playlists;
+    if (ListBox *list = m_links.openPlayListBox) {
+        for (int row = 0; row < list->rowCount(); ++row)
+            playlists.append({ list->cell(row, 0), list->cell(row, 1) });
+    }
+    QStringList taskActions;
+    for (int row = 0; row < m_w->schListbox->rowCount(); ++row)
+        taskActions.append(m_w->schListbox->cell(row, 4));
+    QString startUp;
+    if (QComboBox *combo = m_links.startUPplaylistComboBox; combo && combo->currentIndex() >= 0)
+        startUp = combo->currentText();
+    const PlaylistSelection selection = selectProjectPlaylists(playlists, taskActions, startUp);
+    m_w->pllNameArray = QStringList(kMaxProjectPlaylists);
+    m_w->pllPathArray = QStringList(kMaxProjectPlaylists);
+    m_w->tk = 0;
+    for (const ProjectPlaylist &playlist : selection.playlists) {
+        if (m_w->tk >= kMaxProjectPlaylists)
+            break;
+        m_w->pllNameArray[m_w->tk] = playlist.name;
+        m_w->pllPathArray[m_w->tk] = playlist.path;
+        ++m_w->tk;
+    }
+}
+
+} // namespace marlow2

@@ -1,0 +1,1026 @@
+#include "playlist/playlistpage.h"
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "media/mediapage.h"
+#include "media/mediatexts.h"
+#include "media/movieplayer.h"
+#include "media/volumebrowser.h"
+#include "playlist/editorrules.h"
+#include "playlist/playlistwidgets.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+#include "ui/pictures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+
+// The page's pictures are compiled into the GUI library; a static library's resources
+// must be registered by hand, outside any namespace.
+static void initPlaylistPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(playlist);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace marlow2 {
+
+namespace {
+
+// Rows of the track list are 18 pixels high.
+class RowHeightDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 18);
+    }
+};
+
+bool equalsText(const QString &a, QLatin1StringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool beginsWith(const QString &text, QLatin1StringView prefix)
+{
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+QString rowPictureName(const QString &ext)
+{
+    if (ext == QLatin1String("jpg"))
+        return QStringLiteral("PhotoIcon.png");
+    if (ext == QLatin1String("mpg") || ext == QLatin1String("mp4") || ext == QLatin1String("ts"))
+        return QStringLiteral("MPGicon.png");
+    if (ext == QLatin1String("mp3"))
+        return QStringLiteral("MP3icon.png");
+    if (ext == QLatin1String("avi"))
+        return QStringLiteral("AVIicon.png");
+    if (ext == QLatin1String("wmv"))
+        return QStringLiteral("WMVicon.png");
+    if (ext == QLatin1String("mov"))
+        return QStringLiteral("MOVicon.png");
+    return {};
+}
+
+QFont plainFont(const QWidget *w)
+{
+    QFont f = w->font();
+    f.setBold(false);
+    return f;
+}
+
+template<typename T> T *plain(T *w)
+{
+    w->setFont(plainFont(w));
+    return w;
+}
+
+QGroupBox *makeGroup(
+    Anchors *parent, const char *name, const QString &caption, const QRect &windowRect, Locks locks)
+{
+    auto *box = new QGroupBox(caption);
+    box->setObjectName(QString::fromUtf8(name));
+    QFont f = box->font();
+    f.setBold(!caption.isEmpty());
+    box->setFont(f);
+    parent->place(box, windowRect, locks);
+    Anchors::attach(box, windowRect.size(), windowRect.topLeft());
+    return box;
+}
+
+QRadioButton *makeRadio(Anchors *a, const char *name, const QString &caption, const QRect &r, Locks locks)
+{
+    auto *b = plain(new QRadioButton(caption));
+    b->setObjectName(QString::fromUtf8(name));
+    a->place(b, r, locks);
+    return b;
+}
+
+QLabel *makeText(Anchors *a, const char *name, const QString &text, const QRect &r)
+{
+    auto *l = plain(new QLabel(text));
+    l->setObjectName(QString::fromUtf8(name));
+    l->setTextFormat(Qt::PlainText);
+    a->place(l, r, LockTopLeft);
+    return l;
+}
+
+NumberField *makeField(Anchors *a, const char *name, const QRect &r, Locks locks)
+{
+    auto *f = plain(new NumberField(QStringLiteral("1")));
+    f->setObjectName(QString::fromUtf8(name));
+    a->place(f, r, locks);
+    return f;
+}
+
+ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QString &widths, const QRect &r,
+    bool enabled, Locks locks)
+{
+    auto *list = new ListBox(columns);
+    list->setObjectName(QString::fromUtf8(name));
+    list->setHasHeading(true);
+    if (!widths.isEmpty())
+        list->setColumnWidths(widths);
+    list->header()->setSectionResizeMode(QHeaderView::Fixed);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setEnabled(enabled);
+    a->place(list, r, locks);
+    list->hide();
+    return list;
+}
+
+} // namespace
+
+PlaylistPage::PlaylistPage(Window1 *window, App *app)
+    : QObject(window)
+    , m_w(window)
+    , m_app(app)
+{
+    initPlaylistPictures();
+    trackListbox = m_w->trackListbox;
+    storePlaylistListbox = m_w->storePlaylistListbox;
+    buildTrackGroup();
+    buildPlayModeTab();
+    buildStagingLists();
+    connectSettings();
+    connectStartUp();
+
+    // The list over the folded settings panel, the hint and the fold button over the list,
+    // the playlist row in front of the start-up panel.
+    trackListbox->raise();
+    infoStaticText1->raise();
+    upDownList->raise();
+    storePlaylistListbox->raise();
+
+    // trackListbox_Open: the list takes drops of any file; then its settings (none yet).
+    getTrackSetting();
+}
+
+PlaylistPage::~PlaylistPage() = default;
+
+// ---- layout ----
+
+void PlaylistPage::buildTrackGroup()
+{
+    Anchors *g = Anchors::of(m_w->trackGroupBox);
+
+    trackListbox->setFont(plainFont(trackListbox));
+    trackListbox->setItemDelegate(new RowHeightDelegate(trackListbox));
+    trackListbox->setColumnWidths(QStringLiteral("15%,65%,25%"));
+    for (int c = 3; c < 10; ++c)
+        trackListbox->setColumnHidden(c, true);
+    trackListbox->setHasHeading(false);
+    trackListbox->setMultipleSelection(true);
+    trackListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    trackListbox->setIconSize(QSize(16, 16));
+    trackListbox->setDragEnabled(true);
+    trackListbox->setAcceptDrops(true);
+    trackListbox->viewport()->setAcceptDrops(true);
+    trackListbox->setDragDropMode(QAbstractItemView::DragDrop);
+    trackListbox->setDefaultDropAction(Qt::MoveAction);
+    trackListbox->setDropIndicatorShown(true);
+    trackListbox->setSortingEnabled(false); // trackListbox_SortColumn: never sorted
+    trackListbox->setEnabled(false);
+    g->place(trackListbox, QRect(17, 257, 403, 310), LockLeft | LockTop | LockBottom);
+    trackListbox->show();
+    m_viewport = trackListbox->viewport();
+    m_viewport->installEventFilter(this);
+    trackListbox->installEventFilter(this);
+    connect(trackListbox, &QTreeWidget::itemSelectionChanged, this, &PlaylistPage::trackListbox_Change);
+    connect(trackListbox, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_w->MoviePlayer1)
+            m_w->MoviePlayer1->Play();
+    });
+
+    infoStaticText1 = makeText(
+        g, "infoStaticText1", QStringLiteral("Please drag media to here."), QRect(17, 330, 403, 20));
+    infoStaticText1->setAlignment(Qt::AlignCenter);
+    infoStaticText1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette hint = infoStaticText1->palette();
+    hint.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    infoStaticText1->setPalette(hint);
+
+    upDownList = new PictureControl;
+    upDownList->setObjectName(QStringLiteral("upDownList"));
+    upDownList->setPictureName(QStringLiteral("upList.png"));
+    g->place(upDownList, QRect(204, 546, 30, 20), LockLeft | LockBottom);
+    connect(upDownList, &PictureControl::mouseMove, this, &PlaylistPage::upDownList_MouseMove);
+    connect(upDownList, &PictureControl::mouseExit, this, &PlaylistPage::upDownList_MouseExit);
+    connect(upDownList, &PictureControl::mouseUp, this, &PlaylistPage::upDownList_MouseUp);
+
+    GroupBox13
+        = makeGroup(g, "GroupBox13", QString(), QRect(427, 258, 155, 310), LockLeft | LockTop | LockBottom);
+    Anchors *s = Anchors::of(GroupBox13);
+    startTrackRadioButton = makeRadio(
+        s, "startTrackRadioButton", QStringLiteral("Start track"), QRect(436, 450, 92, 20), LockTopLeft);
+    startTrackRadioButton->setChecked(true);
+    startTrackRadioButton->setEnabled(false);
+    startTrackTextField = makeField(s, "startTrackTextField", QRect(524, 452, 46, 20), LockTopLeft);
+    startTrackTextField->setEnabled(false);
+    repeatCheckBox = plain(new QCheckBox(QStringLiteral("Repeat")));
+    repeatCheckBox->setObjectName(QStringLiteral("repeatCheckBox"));
+    s->place(repeatCheckBox, QRect(436, 537, 72, 20));
+    repeatCheckBox->setEnabled(false);
+    sleepRadioButton
+        = makeRadio(s, "sleepRadioButton", QStringLiteral("Sleep"), QRect(436, 482, 100, 20), LockTopLeft);
+    sleepRadioButton->setEnabled(false);
+    sleepDefPushButton = plain(new QPushButton(QStringLiteral("Button definition")));
+    sleepDefPushButton->setObjectName(QStringLiteral("sleepDefPushButton"));
+    s->place(sleepDefPushButton, QRect(438, 504, 132, 20));
+    sleepDefPushButton->setEnabled(false);
+    StaticText1 = makeText(s, "StaticText1", QStringLiteral("Start Up Mode"), QRect(437, 418, 106, 20));
+    txttTrackSize = makeText(s, "txttTrackSize", QStringLiteral("Size: 0 byte"), QRect(437, 310, 145, 20));
+    TrackText = makeText(s, "TrackText", QStringLiteral("Total: 0 Track"), QRect(436, 292, 146, 20));
+    Separator20 = new QFrame;
+    Separator20->setObjectName(QStringLiteral("Separator20"));
+    Separator20->setFrameShape(QFrame::HLine);
+    Separator20->setFrameShadow(QFrame::Sunken);
+    s->place(Separator20, QRect(435, 438, 139, 4));
+    removeTrackButton = plain(new QPushButton(QStringLiteral("Remove Track")));
+    removeTrackButton->setObjectName(QStringLiteral("removeTrackButton"));
+    s->place(removeTrackButton, QRect(438, 336, 132, 20));
+    removeTrackButton->setEnabled(false);
+    connect(removeTrackButton, &QPushButton::clicked, this, &PlaylistPage::deleteTrackProcessing);
+    connect(sleepDefPushButton, &QPushButton::clicked, this, [this] {
+        if (m_links.sleepDefPushButton_Action)
+            m_links.sleepDefPushButton_Action();
+    });
+
+    TabPanel1
+        = new TabPanel({ QStringLiteral("Play Mode"), QStringLiteral("Button"), QStringLiteral("RS-232") },
+            QRect(17, 414, 403, 153));
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    QFont bold = TabPanel1->font();
+    bold.setBold(true);
+    TabPanel1->tabBar()->setFont(bold);
+    for (int i = 0; i < TabPanel1->count(); ++i)
+        TabPanel1->page(i)->setFont(plainFont(TabPanel1));
+    g->place(TabPanel1, QRect(17, 414, 403, 153), LockLeft | LockBottom);
+    TabPanel1->syncPages();
+    TabPanel1->setEnabled(false);
+    connect(TabPanel1, &TabPanel::currentChanged, TabPanel1, qOverload<>(&QWidget::update));
+
+    // The page's default button: Return and Enter press Remove Track while it is the
+    // default, but not while a text field has the focus.
+    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(0));
+    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(0));
+    for (QShortcut *key : { m_returnKey, m_enterKey }) {
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        key->setEnabled(false);
+        connect(key, &QShortcut::activated, this, &PlaylistPage::returnPressed);
+    }
+}
+
+void PlaylistPage::buildPlayModeTab()
+{
+    Anchors *tab = Anchors::of(TabPanel1->page(0));
+
+    GroupBox5 = makeGroup(
+        tab, "GroupBox5", QStringLiteral("Preset Volume Level "), QRect(26, 518, 385, 43), LockTopLeft);
+    Anchors *v = Anchors::of(GroupBox5);
+    const Locks rb = Locks(LockRight) | LockBottom;
+    noChangeRadioButton
+        = makeRadio(v, "noChangeRadioButton", QStringLiteral("No Change"), QRect(46, 537, 102, 20), rb);
+    noChangeRadioButton->setChecked(true);
+    levelRadioButton = makeRadio(v, "levelRadioButton", QStringLiteral("Level"), QRect(281, 537, 66, 20), rb);
+    muteRadioButton = makeRadio(v, "muteRadioButton", QStringLiteral("Mute"), QRect(185, 537, 61, 20), rb);
+    levelComboBox = plain(new QComboBox);
+    levelComboBox->setObjectName(QStringLiteral("levelComboBox"));
+    for (int level = 1; level <= 32; ++level)
+        levelComboBox->addItem(QString::number(level));
+    levelComboBox->setCurrentIndex(0);
+    levelComboBox->setMaxVisibleItems(16);
+    v->place(levelComboBox, QRect(338, 537, 58, 20));
+    levelComboBox->setEnabled(false);
+
+    GroupBox6 = makeGroup(tab, "GroupBox6", QStringLiteral("Then"), QRect(226, 443, 185, 75), LockTopLeft);
+    Anchors *t = Anchors::of(GroupBox6);
+    nextRadioButton = makeRadio(t, "nextRadioButton", QStringLiteral("Next"), QRect(246, 465, 64, 20), rb);
+    nextRadioButton->setChecked(true);
+    stopRadioButton = makeRadio(t, "stopRadioButton", QStringLiteral("Stop"), QRect(338, 465, 49, 20), rb);
+    trackRadioButton = makeRadio(t, "trackRadioButton", QStringLiteral("Track"), QRect(246, 490, 70, 20), rb);
+    trackTextField = makeField(t, "trackTextField", QRect(337, 490, 44, 22), rb);
+    trackTextField->setEnabled(false);
+    trackUpDown = new UpDownArrows;
+    trackUpDown->setObjectName(QStringLiteral("trackUpDown"));
+    t->place(trackUpDown, QRect(382, 490, 13, 23));
+    trackUpDown->setEnabled(false);
+
+    GroupBox7
+        = makeGroup(tab, "GroupBox7", QStringLiteral("Play Time"), QRect(26, 443, 183, 75), LockTopLeft);
+    Anchors *p = Anchors::of(GroupBox7);
+    timesRadioButton
+        = makeRadio(p, "timesRadioButton", QStringLiteral("Time(s)"), QRect(46, 465, 75, 20), rb);
+    timesRadioButton->setChecked(true);
+    secondsRadioButton
+        = makeRadio(p, "secondsRadioButton", QStringLiteral("Second(s)"), QRect(46, 490, 85, 20), rb);
+    timesTextField = makeField(p, "timesTextField", QRect(144, 477, 44, 22), rb);
+    timesUpDown = new UpDownArrows;
+    timesUpDown->setObjectName(QStringLiteral("timesUpDown"));
+    p->place(timesUpDown, QRect(189, 477, 13, 23), rb);
+}
+
+void PlaylistPage::buildStagingLists()
+{
+    Anchors *a = Anchors::of(m_w->GroupBox23);
+    tempStorePllListbox
+        = makeStagingList(a, "tempStorePllListbox", 4, QString(), QRect(20, 218, 54, 57), false, LockTopLeft);
+    tempStorePllListbox->setColumnWidths(QStringLiteral("*,*,*,*"));
+    tempTrackListbox = makeStagingList(a, "tempTrackListbox", 5, QStringLiteral("40%,*,*,*,*"),
+        QRect(20, 74, 61, 45), false, LockLeft | LockTop | LockBottom);
+    tempTrackListbox->setMultipleSelection(true);
+    tempCopyFileListbox = makeStagingList(
+        a, "tempCopyFileListbox", 2, QStringLiteral("30%"), QRect(20, 143, 61, 46), true, LockTopLeft);
+}
+
+// ---- settings panel (Play Mode) ----
+
+void PlaylistPage::connectSettings()
+{
+    // Dependent enabling and the preview stop run on every change, the operator's or the
+    // program's (toggled, textChanged, currentIndexChanged). Only the operator's own
+    // action (clicked, textEdited, activated, the arrows) sets addTrackSettingBool, at once
+    // followed by the write that clears it, so no flag is ever left for a later change.
+    const auto operatorAction = [this](QRadioButton *button, std::function<void()> action) {
+        connect(button, &QRadioButton::toggled, this, [action](bool on) {
+            if (on)
+                action();
+        });
+        connect(button, &QRadioButton::clicked, this, [this, action] {
+            m_w->addTrackSettingBool = true;
+            action();
+            m_w->addTrackSettingBool = false;
+        });
+    };
+    operatorAction(noChangeRadioButton, [this] { levelGroupAction(false); });
+    operatorAction(muteRadioButton, [this] { levelGroupAction(false); });
+    operatorAction(levelRadioButton, [this] { levelGroupAction(true); });
+    operatorAction(nextRadioButton, [this] { thenGroupAction(false); });
+    operatorAction(stopRadioButton, [this] { thenGroupAction(false); });
+    operatorAction(trackRadioButton, [this] { thenGroupAction(true); });
+    operatorAction(timesRadioButton, [this] { AddTrackSetting(5); });
+    operatorAction(secondsRadioButton, [this] { AddTrackSetting(5); });
+
+    connect(levelComboBox, &QComboBox::currentIndexChanged, this, [this] { AddTrackSetting(7); });
+    connect(levelComboBox, &QComboBox::activated, this, [this] {
+        m_w->addTrackSettingBool = true;
+        AddTrackSetting(7);
+        m_w->addTrackSettingBool = false;
+    });
+
+    connect(timesTextField, &QLineEdit::textChanged, this, &PlaylistPage::timesTextField_TextChange);
+    connect(timesTextField, &QLineEdit::textEdited, this, [this] {
+        m_w->addTrackSettingBool = true;
+        timesTextField_TextChange();
+        m_w->addTrackSettingBool = false;
+    });
+    connect(trackTextField, &QLineEdit::textChanged, this, &PlaylistPage::trackTextField_TextChange);
+    connect(trackTextField, &QLineEdit::textEdited, this, [this] {
+        m_w->addTrackSettingBool = true;
+        trackTextField_TextChange();
+        m_w->addTrackSettingBool = false;
+    });
+    connect(timesUpDown, &UpDownArrows::up, this, [this] { stepField(timesTextField, 1); });
+    connect(timesUpDown, &UpDownArrows::down, this, [this] { stepField(timesTextField, -1); });
+    connect(trackUpDown, &UpDownArrows::up, this, [this] { stepField(trackTextField, 1); });
+    connect(trackUpDown, &UpDownArrows::down, this, [this] { stepField(trackTextField, -1); });
+}
+
+void PlaylistPage::levelGroupAction(bool level)
+{
+    levelComboBox->setEnabled(level);
+    AddTrackSetting(7);
+}
+
+void PlaylistPage::thenGroupAction(bool track)
+{
+    trackTextField->setEnabled(track);
+    trackUpDown->setEnabled(track);
+    AddTrackSetting(6);
+}
+
+void PlaylistPage::timesTextField_TextChange()
+{
+    const QString text = timesTextField->text();
+    const QString ruled = countFieldRule(text);
+    if (ruled != text) {
+        timesTextField->setText(ruled); // its own change handling writes the column
+        return;
+    }
+    AddTrackSetting(5);
+}
+
+void PlaylistPage::trackTextField_TextChange()
+{
+    const int rows = trackListbox->rowCount();
+    const QString text = trackTextField->text();
+    const QString ruled = trackFieldRule(text, rows);
+    if (ruled != text) {
+        trackTextField->setText(ruled);
+        return;
+    }
+    AddTrackSetting(6);
+}
+
+void PlaylistPage::stepField(NumberField *field, int delta)
+{
+    m_w->addTrackSettingBool = true;
+    field->setText(QString::number(cellNumber(field->text()) + delta));
+    field->update();
+    m_w->addTrackSettingBool = false;
+}
+
+void PlaylistPage::getTrackSetting()
+{
+    // Showing a track writes nothing, whatever the operator did before.
+    m_w->addTrackSettingBool = false;
+    const int row = currentRow();
+    if (trackListbox->rowCount() == 0 || row < 0)
+        return;
+
+    const QString playTime = trackListbox->cell(row, 5);
+    if (beginsWith(playTime, QLatin1StringView("Time"))) {
+        select(timesRadioButton);
+        setFieldText(timesTextField, playTime.mid(4));
+    } else if (beginsWith(playTime, QLatin1StringView("Second"))) {
+        select(secondsRadioButton);
+        setFieldText(timesTextField, playTime.mid(6));
+    }
+
+    const QString then = trackListbox->cell(row, 6);
+    if (beginsWith(then, QLatin1StringView("Next"))) {
+        select(nextRadioButton);
+    } else if (beginsWith(then, QLatin1StringView("Stop"))) {
+        select(stopRadioButton);
+    } else {
+        select(trackRadioButton);
+        setFieldText(trackTextField, then);
+    }
+
+    const QString volume = trackListbox->cell(row, 7);
+    if (beginsWith(volume, QLatin1StringView("NoChange"))) {
+        select(noChangeRadioButton);
+    } else if (equalsText(volume, QLatin1StringView("Mute"))) {
+        select(muteRadioButton);
+    } else {
+        select(levelRadioButton);
+        levelComboBox->setCurrentIndex(int(qBound(qint64(0), cellNumber(volume) - 1, qint64(31))));
+    }
+}
+
+void PlaylistPage::AddTrackSetting(int column)
+{
+    m_w->stopmovie();
+    if (!m_w->addTrackSettingBool)
+        return;
+    QString value;
+    switch (column) {
+    case 5:
+        value = (timesRadioButton->isChecked() ? QStringLiteral("Time") : QStringLiteral("Second"))
+            + timesTextField->text();
+        break;
+    case 6:
+        value = nextRadioButton->isChecked() ? QStringLiteral("Next")
+            : stopRadioButton->isChecked()   ? QStringLiteral("Stop")
+                                             : trackTextField->text();
+        break;
+    case 7:
+        value = noChangeRadioButton->isChecked() ? QStringLiteral("NoChange")
+            : muteRadioButton->isChecked()       ? QStringLiteral("Mute")
+                                                 : QString::number(levelComboBox->currentIndex() + 1);
+        break;
+    default:
+        return;
+    }
+    for (int row = 0; row < trackListbox->rowCount(); ++row) {
+        if (trackListbox->selected(row))
+            trackListbox->setCell(row, column, value);
+    }
+    needSaveMark();
+    m_w->addTrackSettingBool = false;
+}
+
+void PlaylistPage::showDropDefaults(const QString &extension)
+{
+    m_w->addTrackSettingBool = false;
+    if (extension == QLatin1String("jpg")) {
+        select(secondsRadioButton);
+        setFieldText(timesTextField, QStringLiteral("5"));
+    } else {
+        select(timesRadioButton);
+        setFieldText(timesTextField, QStringLiteral("1"));
+    }
+    select(nextRadioButton);
+    setFieldText(trackTextField, QStringLiteral("1"));
+    select(noChangeRadioButton);
+    levelComboBox->setCurrentIndex(0);
+}
+
+// Selecting a radio button runs its action also when it is selected already, as the
+// program's own change of a control does.
+void PlaylistPage::select(QRadioButton *button)
+{
+    if (button->isChecked())
+        Q_EMIT button->toggled(true);
+    else
+        button->setChecked(true);
+}
+
+// Setting a field's text runs its change handling also when the text stays the same.
+void PlaylistPage::setFieldText(NumberField *field, const QString &text)
+{
+    if (field->text() == text)
+        Q_EMIT field->textChanged(text);
+    else
+        field->setText(text);
+}
+
+// ---- start-up mode ----
+
+void PlaylistPage::connectStartUp()
+{
+    connect(startTrackRadioButton, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            startTrackRadioButton_Action();
+    });
+    connect(sleepRadioButton, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            sleepRadioButton_Action();
+    });
+    connect(repeatCheckBox, &QCheckBox::toggled, this, &PlaylistPage::repeatCheckBox_Action);
+    connect(
+        startTrackTextField, &QLineEdit::textChanged, this, &PlaylistPage::startTrackTextField_TextChange);
+    // The operator's own input marks the playlist changed, also a click that changes nothing.
+    connect(startTrackRadioButton, &QRadioButton::pressed, this, &PlaylistPage::needSaveMark);
+    connect(sleepRadioButton, &QRadioButton::pressed, this, &PlaylistPage::needSaveMark);
+    connect(repeatCheckBox, &QCheckBox::pressed, this, &PlaylistPage::needSaveMark);
+    connect(startTrackTextField, &NumberField::keyDown, this, &PlaylistPage::needSaveMark);
+}
+
+void PlaylistPage::startTrackRadioButton_Action()
+{
+    startTrackTextField->setEnabled(true);
+    sleepDefPushButton->setEnabled(false);
+    storePlaylistListbox->setCell(0, 2, QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
+}
+
+void PlaylistPage::sleepRadioButton_Action()
+{
+    sleepDefPushButton->setEnabled(true);
+    startTrackTextField->setEnabled(false);
+    storePlaylistListbox->setCell(0, 2, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
+}
+
+void PlaylistPage::repeatCheckBox_Action()
+{
+    storePlaylistListbox->setCell(
+        0, 2, QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
+}
+
+void PlaylistPage::startTrackTextField_TextChange()
+{
+    const QString text = startTrackTextField->text();
+    const QString ruled = trackFieldRule(text, trackListbox->rowCount());
+    if (ruled != text) {
+        startTrackTextField->setText(ruled);
+        return;
+    }
+    storePlaylistListbox->setCell(0, 3, text);
+}
+
+void PlaylistPage::setRepeat(bool on)
+{
+    if (repeatCheckBox->isChecked() == on)
+        repeatCheckBox_Action();
+    else
+        repeatCheckBox->setChecked(on);
+}
+
+// ---- track list and playlist row ----
+
+QString PlaylistPage::playlistName() const
+{
+    return storePlaylistListbox->cell(0, 0);
+}
+
+bool PlaylistPage::volumeBrowserEnabled() const
+{
+    return !m_w->VolumeBrowser || m_w->VolumeBrowser->isEnabled();
+}
+
+void PlaylistPage::enableBrowser()
+{
+    if (m_w->mediaPage())
+        m_w->mediaPage()->enableLists();
+}
+
+int PlaylistPage::currentRow() const
+{
+    return trackListbox->listIndex();
+}
+
+void PlaylistPage::needSaveMark()
+{
+    m_app->needSaveMark(playlistName());
+}
+
+bool PlaylistPage::seriesKipra() const
+{
+    return m_app->chooseBox()->kiprabol;
+}
+
+bool PlaylistPage::seriesLurna() const
+{
+    return m_app->chooseBox()->lurnabol;
+}
+
+int PlaylistPage::appendTrackRow()
+{
+    const int row = trackListbox->addRow();
+    // A row is moved by dragging, never dropped onto (which would make it a child row).
+    trackListbox->row(row)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    return row;
+}
+
+void PlaylistPage::addTrackDataToTrackListbox(const QString &ext)
+{
+    const int row = trackListbox->rowCount() - 1;
+    if (row < 0)
+        return;
+    const QString picture = rowPictureName(ext);
+    if (!picture.isEmpty())
+        trackListbox->setRowPicture(row, Pictures::get(picture));
+    m_w->noOfTrack += 1;
+    const QFileInfo info(m_w->fd);
+    m_w->trackSizeDob = !m_w->fd.isEmpty() && info.isFile() ? double(info.size()) : 0.0;
+    m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
+    trackListbox->setCell(row, 0, QString::number(m_w->noOfTrack));
+    trackListbox->setCell(row, 1, m_w->objName);
+    trackListbox->setCell(row, 2, m_w->tracksizestr);
+    trackListbox->setCell(row, 3, m_w->fullPath);
+    trackListbox->setCell(row, 4, numberText(m_w->trackSizeDob));
+}
+
+void PlaylistPage::renewTrackNo()
+{
+    for (int row = 0; row < trackListbox->rowCount(); ++row)
+        trackListbox->setCell(row, 0, QString::number(row + 1));
+}
+
+void PlaylistPage::trackSizeCount()
+{
+    if (trackListbox->rowCount() == 0) {
+        txttTrackSize->setText(QStringLiteral("Size: 0 byte"));
+        return;
+    }
+    double sum = 0;
+    for (int row = 0; row < trackListbox->rowCount(); ++row)
+        sum += trackListbox->cell(row, 4).toDouble();
+    txttTrackSize->setText(QStringLiteral("Size: ") + media::sizeCount(sum));
+}
+
+void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString &path)
+{
+    startTrackRadioButton->setEnabled(true);
+    startTrackTextField->setEnabled(true);
+    const int row = storePlaylistListbox->addRow(
+        { name, path, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8") });
+    storePlaylistListbox->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
+    sleepRadioButton->setEnabled(true);
+    select(startTrackRadioButton);
+    setFieldText(startTrackTextField, QStringLiteral("1"));
+    repeatCheckBox->setEnabled(true);
+    setRepeat(false);
+    trackListbox->deleteAllRows();
+    m_w->noOfTrack = trackListbox->rowCount();
+    TrackText->setText(trackCountText(m_w->noOfTrack));
+    infoStaticText1->setVisible(trackListbox->rowCount() == 0);
+}
+
+void PlaylistPage::foldSettingsPanel(bool fold)
+{
+    const int height = m_w->frame->height() - (fold ? 290 : 447);
+    QRect list = trackListbox->geometry();
+    list.setHeight(height);
+    trackListbox->setGeometry(list);
+    const int originY = Anchors::of(m_w->trackGroupBox)->windowOrigin().y();
+    upDownList->move(upDownList->x(), height + 236 - originY);
+    upDownList->setPictureName(fold ? QStringLiteral("upList.png") : QStringLiteral("downList.png"));
+    TabPanel1->setEnabled(!fold);
+}
+
+bool PlaylistPage::isSettingsPanelFolded() const
+{
+    return upDownList->pictureName().contains(QLatin1String("upList"));
+}
+
+void PlaylistPage::newPLLReset()
+{
+    // The order matters: the start-up handlers run while no playlist row exists, and the
+    // hint depends on the rows left.
+    m_w->addTrackSettingBool = false;
+    m_w->stopmovie();
+    if (m_w->mediaPage())
+        m_w->mediaPage()->closeMediaDetails();
+    foldSettingsPanel(true);
+    trackListbox->deleteAllRows();
+    trackSizeCount();
+    select(timesRadioButton);
+    setFieldText(timesTextField, QStringLiteral("1"));
+    select(nextRadioButton);
+    setFieldText(trackTextField, QStringLiteral("1"));
+    levelComboBox->setCurrentIndex(0);
+    select(noChangeRadioButton);
+    TrackText->setText(QStringLiteral("Total: 0 Track"));
+    storePlaylistListbox->deleteAllRows();
+    if (m_links.clearAllPushButton)
+        m_links.clearAllPushButton->setEnabled(false);
+    startTrackRadioButton->setEnabled(false);
+    select(startTrackRadioButton);
+    startTrackTextField->setEnabled(false);
+    setFieldText(startTrackTextField, QStringLiteral("1"));
+    repeatCheckBox->setEnabled(false);
+    setRepeat(false);
+    sleepRadioButton->setEnabled(false);
+    storePlaylistListbox->deleteAllRows();
+    m_w->deployFileListbox->deleteAllRows();
+    m_w->localPortListbox->deleteAllRows();
+    if (m_w->showBool && m_links.pushShowFLButton)
+        m_links.pushShowFLButton();
+    if (m_links.resetCodeTabs) // push-button and direct-track tabs
+        m_links.resetCodeTabs();
+    m_w->pllNo = 0;
+    m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    if (volumeBrowserEnabled())
+        infoStaticText1->setVisible(trackListbox->rowCount() == 0);
+    if (trackListbox->rowCount() == 0) {
+        m_w->totalSizeDob = 0;
+        m_w->totalSizeText->setText(QStringLiteral("Total Files Size: 0 byte"));
+    }
+}
+
+// ---- media drop ----
+
+bool PlaylistPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (drag->source() == trackListbox)
+                return false; // a reorder: the list shows where the rows go
+            if (drag->mimeData()->hasUrls()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->source() == trackListbox) {
+                moveSelectedTracks(dropRow(drop->position().toPoint()));
+                // Reported as a copy, so that the list does not remove the dragged rows.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                return true;
+            }
+            if (!drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            // Processed once the drag has ended, so that its message boxes do not run
+            // inside the drag.
+            m_pendingDrops.append(drop->mimeData()->urls());
+            QMetaObject::invokeMethod(this, &PlaylistPage::runPendingDrops, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (watched == trackListbox && event->type() == QEvent::KeyPress) {
+        // trackListbox_KeyDown: forward delete removes the current track; the list still
+        // gets the key.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && currentRow() >= 0 && !m_busy)
+            deleteTrackProcessing();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int PlaylistPage::dropRow(const QPoint &viewportPos) const
+{
+    QTreeWidgetItem *item = trackListbox->itemAt(viewportPos);
+    if (!item)
+        return trackListbox->rowCount();
+    const int row = trackListbox->indexOfTopLevelItem(item);
+    const QRect rect = trackListbox->visualItemRect(item);
+    return viewportPos.y() >= rect.center().y() ? row + 1 : row;
+}
+
+void PlaylistPage::moveSelectedTracks(int targetRow)
+{
+    QList<QTreeWidgetItem *> moving;
+    int before = 0; // moving rows above the target
+    for (int row = 0; row < trackListbox->rowCount(); ++row) {
+        if (trackListbox->selected(row)) {
+            moving.append(trackListbox->row(row));
+            if (row < targetRow)
+                ++before;
+        }
+    }
+    if (moving.isEmpty())
+        return;
+    // The selection changes once, when the moved rows are selected again below.
+    QSignalBlocker blocker(trackListbox);
+    for (QTreeWidgetItem *item : std::as_const(moving))
+        trackListbox->takeTopLevelItem(trackListbox->indexOfTopLevelItem(item));
+    int at = qBound(0, targetRow - before, trackListbox->rowCount());
+    for (QTreeWidgetItem *item : std::as_const(moving))
+        trackListbox->insertTopLevelItem(at++, item);
+    blocker.unblock();
+    trackListbox->clearSelection();
+    for (QTreeWidgetItem *item : std::as_const(moving))
+        item->setSelected(true);
+    trackListbox->setCurrentItem(moving.first(), 0, QItemSelectionModel::NoUpdate);
+}
+
+void PlaylistPage::runPendingDrops()
+{
+    if (m_busy || m_pendingDrops.isEmpty())
+        return;
+    trackListbox_DropObject(m_pendingDrops.takeFirst());
+}
+
+void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
+{
+    if (m_busy) {
+        m_pendingDrops.append(urls);
+        return;
+    }
+    m_busy = true;
+    m_w->noOfTrack = trackListbox->rowCount();
+    const DropSeries series = dropSeries(seriesKipra(), seriesLurna());
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty() || !trackListbox->isEnabled())
+            continue;
+        if (m_w->noOfTrack >= kMaxPlaylistTracks) {
+            Dialogs::instance().message(m_w, trackLimitMessage());
+            break;
+        }
+        const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
+        m_w->fullPath = info.absoluteFilePath();
+        m_w->fd = m_w->fullPath;
+        m_w->objName = info.fileName();
+        const DropVerdict verdict = checkDroppedFile(m_w->objName, series, info.isDir());
+        if (!verdict.accepted) {
+            Dialogs::instance().message(m_w, verdict.message);
+            continue;
+        }
+        const int row = appendTrackRow();
+        addTrackDataToTrackListbox(verdict.extension);
+        m_w->totalSizeDob += m_w->trackSizeDob;
+        m_w->totalSizeText->setText(
+            QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
+        trackListbox->setCell(row, 5, defaultPlayTime(verdict.extension));
+        trackListbox->setCell(row, 6, QStringLiteral("Next"));
+        trackListbox->setCell(row, 7, QStringLiteral("NoChange"));
+        showDropDefaults(verdict.extension);
+        m_w->noOfTrack = trackListbox->rowCount();
+        infoStaticText1->hide();
+        TrackText->setText(trackCountText(m_w->noOfTrack));
+        if (m_links.AllListboxListCount)
+            m_links.AllListboxListCount();
+    }
+    needSaveMark();
+    trackSizeCount();
+    m_busy = false;
+    Q_EMIT dropFinished();
+    if (!m_pendingDrops.isEmpty())
+        QMetaObject::invokeMethod(this, &PlaylistPage::runPendingDrops, Qt::QueuedConnection);
+}
+
+// ---- selection, removal, fold button ----
+
+void PlaylistPage::trackListbox_Change()
+{
+    if (m_w->deleteTrackBool)
+        return;
+    const int row = currentRow();
+    const bool current = row >= 0;
+    const int rows = trackListbox->rowCount();
+    timesRadioButton->setEnabled(
+        !(current && trackListbox->cell(row, 1).contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
+    removeTrackButton->setEnabled(current);
+    removeTrackButton->setDefault(current);
+    m_returnKey->setEnabled(current);
+    m_enterKey->setEnabled(current);
+    if (m_w->detailPushButton)
+        m_w->detailPushButton->setEnabled(current);
+    if (volumeBrowserEnabled())
+        infoStaticText1->setVisible(rows == 0);
+    if (current && TabPanel1->currentIndex() == 0)
+        getTrackSetting();
+    if (m_links.codeTabsSelectionChanged)
+        m_links.codeTabsSelectionChanged(current, rows);
+    if (current)
+        renewTrackNo();
+    m_w->filePreview();
+}
+
+void PlaylistPage::deleteTrackProcessing()
+{
+    const int row = currentRow();
+    if (row < 0 || m_busy)
+        return;
+    m_w->deleteTrackBool = true;
+    trackListbox->removeRow(row);
+    removeTrackButton->setEnabled(false);
+    removeTrackButton->setDefault(false);
+    m_returnKey->setEnabled(false);
+    m_enterKey->setEnabled(false);
+    m_w->deleteTrackBool = false;
+    const int rows = trackListbox->rowCount();
+    if (rows == 0) {
+        infoStaticText1->show();
+        m_w->deployFileListbox->deleteAllRows();
+        m_w->localPortListbox->deleteAllRows();
+    }
+    renewTrackNo();
+    m_w->noOfTrack = rows;
+    TrackText->setText(trackCountText(rows));
+    if (m_links.codeTabsTrackRemoved)
+        m_links.codeTabsTrackRemoved(rows);
+    needSaveMark();
+    trackSizeCount();
+}
+
+void PlaylistPage::returnPressed()
+{
+    if (qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        return;
+    if (removeTrackButton->isEnabled() && removeTrackButton->isDefault())
+        removeTrackButton->click();
+}
+
+void PlaylistPage::upDownList_MouseMove()
+{
+    upDownList->setToolTip(QStringLiteral("Track Setting"));
+    if (!trackListbox->isEnabled())
+        return;
+    if (upDownList->pictureName() == QLatin1String("downList.png"))
+        upDownList->setPictureName(QStringLiteral("OndownList.png"));
+    else if (upDownList->pictureName() == QLatin1String("upList.png"))
+        upDownList->setPictureName(QStringLiteral("OnupList.png"));
+}
+
+void PlaylistPage::upDownList_MouseExit()
+{
+    if (!trackListbox->isEnabled())
+        return;
+    if (upDownList->pictureName() == QLatin1String("OndownList.png"))
+        upDownList->setPictureName(QStringLiteral("downList.png"));
+    else if (upDownList->pictureName() == QLatin1String("OnupList.png"))
+        upDownList->setPictureName(QStringLiteral("upList.png"));
+}
+
+void PlaylistPage::upDownList_MouseUp()
+{
+    if (upDownList->pictureName() == QLatin1String("OnupList.png"))
+        foldSettingsPanel(false);
+    else if (upDownList->pictureName() == QLatin1String("OndownList.png"))
+        foldSettingsPanel(true);
+}
+
+} // namespace marlow2

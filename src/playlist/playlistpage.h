@@ -1,0 +1,226 @@
+#pragma once
+
+// PlaylistPage: the playlist editor on the Edit Playlist page (MainPage 0) of the main
+// window. Its document is the window's two list boxes: trackListbox, one row per track
+// (0 number, 1 file name, 2 size text, 3 full path, 4 size in bytes, 5 PlayTime,
+// 6 ThenAction, 7 VolumeLevel, 8 direct-track codes, 9 push buttons; only 0 to 2 shown),
+// and storePlaylistListbox, whose row 0 is the playlist (0 name, 1 path, 2 start-up
+// flags, 3 start track, 4 sleep-button count, 5 "Yes" while saved). The page lays out the
+// "Playlist" group (track list, start-up panel, settings tab panel with its "Play Mode"
+// tab) and the three hidden staging lists of the Schedule page, and handles the media
+// drop, the track settings, the start-up mode, the selection, removal and folding.
+//
+// It also holds the window's playlist file methods (savePlaylistFile, openPlaylistFile,
+// openTrackData, checkPlaylistError and the adapters of deployment and of export and
+// import), which move the lists to and from the playlist file codec.
+//
+// The window properties it works with (noOfTrack, fullPath, totalSizeDob,
+// addTrackSettingBool, pllNameArray, sleepButArray, errorPLLBool, ...) are Window1's.
+
+#include "playlist/editorlinks.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMimeData;
+class QPushButton;
+class QRadioButton;
+class QShortcut;
+
+namespace marlow2 {
+
+class App;
+class ListBox;
+class NumberField;
+class PictureControl;
+class TabPanel;
+class UpDownArrows;
+class Window1;
+
+namespace pll {
+struct PlaylistData;
+struct TrackLocation;
+}
+
+class PlaylistPage : public QObject
+{
+    Q_OBJECT
+public:
+    PlaylistPage(Window1 *window, App *app);
+    ~PlaylistPage() override;
+
+    EditorLinks &links() { return m_links; }
+    Window1 *window() const { return m_w; }
+
+    // ---- controls (names of the layout) ----
+    ListBox *trackListbox = nullptr; // Window1's, placed and set up here
+    ListBox *storePlaylistListbox = nullptr; // Window1's
+    QLabel *infoStaticText1 = nullptr; // "Please drag media to here."
+    PictureControl *upDownList = nullptr; // the settings panel's fold button
+    QGroupBox *GroupBox13 = nullptr;
+    QRadioButton *startTrackRadioButton = nullptr;
+    NumberField *startTrackTextField = nullptr;
+    QCheckBox *repeatCheckBox = nullptr;
+    QRadioButton *sleepRadioButton = nullptr;
+    QPushButton *sleepDefPushButton = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QLabel *txttTrackSize = nullptr;
+    QLabel *TrackText = nullptr;
+    QFrame *Separator20 = nullptr;
+    QPushButton *removeTrackButton = nullptr;
+    TabPanel *TabPanel1 = nullptr; // "Play Mode", "Button", "RS-232"
+    QGroupBox *GroupBox5 = nullptr; // "Preset Volume Level "
+    QRadioButton *noChangeRadioButton = nullptr;
+    QRadioButton *levelRadioButton = nullptr;
+    QRadioButton *muteRadioButton = nullptr;
+    QComboBox *levelComboBox = nullptr;
+    QGroupBox *GroupBox6 = nullptr; // "Then"
+    QRadioButton *nextRadioButton = nullptr;
+    QRadioButton *stopRadioButton = nullptr;
+    QRadioButton *trackRadioButton = nullptr;
+    NumberField *trackTextField = nullptr;
+    UpDownArrows *trackUpDown = nullptr;
+    QGroupBox *GroupBox7 = nullptr; // "Play Time"
+    QRadioButton *timesRadioButton = nullptr;
+    QRadioButton *secondsRadioButton = nullptr;
+    NumberField *timesTextField = nullptr;
+    UpDownArrows *timesUpDown = nullptr;
+    // hidden staging lists of the Schedule page (export and import)
+    ListBox *tempStorePllListbox = nullptr;
+    ListBox *tempTrackListbox = nullptr;
+    ListBox *tempCopyFileListbox = nullptr;
+
+    // ---- track list and playlist row ----
+    // Fills the row just appended (empty) from fd, objName and fullPath: picture by ext,
+    // columns 0 to 4; noOfTrack + 1; trackSizeDob and tracksizestr.
+    void addTrackDataToTrackListbox(const QString &ext);
+    void renewTrackNo();
+    void trackSizeCount();
+    void AddToStorePlaylistListbox(const QString &name, const QString &path);
+    void newPLLReset();
+    // The playlist's name: row 0 column 0 of the playlist row.
+    QString playlistName() const;
+    // The current row: the first selected row, -1 when none.
+    int currentRow() const;
+    // VolumeBrowser and placesListBox enabled (a playlist was started or opened); whether
+    // VolumeBrowser is enabled (not while it lists a folder).
+    void enableBrowser();
+    bool volumeBrowserEnabled() const;
+
+    // ---- media drop ----
+    // The drop of items onto the track list. urls: the dropped items in order; an item that
+    // is no local file (the first, fileless item of a drag from the media browser) is
+    // passed over. Runs to its end without letting events run.
+    void trackListbox_DropObject(const QList<QUrl> &urls);
+    // True while a drop is being processed (the commands that would interfere wait).
+    bool busy() const { return m_busy; }
+
+    // ---- track settings ----
+    void getTrackSetting();
+    void AddTrackSetting(int column);
+
+    // ---- selection, removal, fold button ----
+    void trackListbox_Change();
+    void deleteTrackProcessing();
+    bool isSettingsPanelFolded() const;
+    // Moves the selected rows before targetRow (rowCount: to the end), as a drag inside the
+    // list does; they stay selected and are numbered again.
+    void moveSelectedTracks(int targetRow);
+
+    // ---- playlist file methods of the window ----
+    // Writes the editor's playlist at path; unless deployON, then its .bcf companion.
+    // False (error set) when the playlist file could not be written; the old file stays.
+    bool savePlaylistFile(const QString &path, QString *error = nullptr);
+    // Fills the reset editor from the file at path; a rejected file shows its message and
+    // sets errorPLLBool.
+    void openPlaylistFile(const QString &path);
+    // Fills the row just appended for a track of the playlist pllFdIt names.
+    void openTrackData(const QString &name, const QString &storedPath);
+    // Shows a message and sets errorPLLBool unless path is a playlist file.
+    void checkPlaylistError(const QString &path);
+    // Deployment: the playlist's own row (last row of both lists) and its tracks' paths.
+    // The per-track call goes to addTrackFileToDeploy, which the deploy page provides.
+    // False when the file could not be read (after its message): the caller makes the
+    // playlist's row a missing-file row.
+    bool readPlaylistData(
+        const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy);
+    // Export and import: the staging lists from a playlist file, and a playlist file from
+    // them. loadPlaylistData reports false (after its message) when nothing was read.
+    bool loadPlaylistData(const QString &path);
+    bool savePlaylistData(const QString &path, QString *error = nullptr);
+    // The .bcf companion, through the control-code subsystem.
+    bool saveBcfFile(const QString &path);
+    void openBcfFile(const QString &path);
+
+    // ---- project playlists ----
+    void storeToPllNamePathArray();
+
+    // The editor's playlist as plain data (playlist row, tracks, sleep buttons).
+    pll::PlaylistData collectPlaylistData() const;
+
+Q_SIGNALS:
+    // A drop has finished (tests and the menu enabling follow it).
+    void dropFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTrackGroup();
+    void buildPlayModeTab();
+    void buildStagingLists();
+    void connectSettings();
+    void connectStartUp();
+    void showDropDefaults(const QString &extension);
+    void foldSettingsPanel(bool fold);
+    void needSaveMark();
+    bool seriesKipra() const;
+    bool seriesLurna() const;
+    int appendTrackRow();
+    int dropRow(const QPoint &viewportPos) const;
+    void runPendingDrops();
+    void returnPressed();
+    void select(QRadioButton *button);
+    void setFieldText(NumberField *field, const QString &text);
+    void setRepeat(bool on);
+    void fillTrackRow(
+        int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location);
+
+    // settings panel handlers
+    void levelGroupAction(bool level);
+    void thenGroupAction(bool track);
+    void timesTextField_TextChange();
+    void trackTextField_TextChange();
+    void stepField(NumberField *field, int delta);
+    // start-up handlers
+    void startTrackRadioButton_Action();
+    void sleepRadioButton_Action();
+    void repeatCheckBox_Action();
+    void startTrackTextField_TextChange();
+    // fold button
+    void upDownList_MouseMove();
+    void upDownList_MouseExit();
+    void upDownList_MouseUp();
+
+    Window1 *m_w;
+    App *m_app;
+    EditorLinks m_links;
+    QObject *m_viewport = nullptr; // the track list's viewport (drops), compared only
+    QShortcut *m_returnKey = nullptr;
+    QShortcut *m_enterKey = nullptr;
+    bool m_busy = false;
+    QList<QList<QUrl>> m_pendingDrops;
+    QList<int> m_stagedSleepButtons; // the staged playlist's own sleep buttons (export, import)
+};
+
+} // namespace marlow2

@@ -1,0 +1,99 @@
+#include "playlist/playlistwidgets.h"
+
+#include "ui/pictures.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+namespace marlow2 {
+
+NumberField::NumberField(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
+    setAlignment(Qt::AlignCenter);
+}
+
+void NumberField::keyPressEvent(QKeyEvent *event)
+{
+    Q_EMIT keyDown();
+    QLineEdit::keyPressEvent(event);
+}
+
+UpDownArrows::UpDownArrows(QWidget *parent)
+    : QWidget(parent)
+    , m_up(new QToolButton(this))
+    , m_down(new QToolButton(this))
+{
+    setFocusPolicy(Qt::TabFocus);
+    for (QToolButton *b : { m_up, m_down }) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(7, 5));
+    }
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    connect(m_up, &QToolButton::clicked, this, &UpDownArrows::up);
+    connect(m_down, &QToolButton::clicked, this, &UpDownArrows::down);
+}
+
+void UpDownArrows::resizeEvent(QResizeEvent *)
+{
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+void UpDownArrows::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up)
+        Q_EMIT up();
+    else if (event->key() == Qt::Key_Down)
+        Q_EMIT down();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+PictureControl::PictureControl(QWidget *parent)
+    : QLabel(parent)
+{
+    setMouseTracking(true);
+    setAlignment(Qt::AlignCenter);
+}
+
+void PictureControl::setPictureName(const QString &name)
+{
+    if (name == m_pictureName)
+        return;
+    m_pictureName = name;
+    setPixmap(Pictures::get(name));
+}
+
+void PictureControl::mouseMoveEvent(QMouseEvent *event)
+{
+    Q_EMIT mouseMove();
+    event->accept();
+}
+
+void PictureControl::leaveEvent(QEvent *event)
+{
+    Q_EMIT mouseExit();
+    QLabel::leaveEvent(event);
+}
+
+void PictureControl::mousePressEvent(QMouseEvent *event)
+{
+    // The control claims the click, so that the release reaches it.
+    Q_EMIT mouseDown();
+    event->accept();
+}
+
+void PictureControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_EMIT mouseUp();
+    event->accept();
+}
+
+} // namespace marlow2

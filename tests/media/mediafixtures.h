@@ -1,0 +1,61 @@
+#pragma once
+
+// Media files made at test time with GStreamer's command-line tool (no stored fixtures).
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+namespace marlow2::test {
+
+inline bool haveGstreamer()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty();
+}
+
+// Makes a clip of `frames` frames at 25 per second and the given size in folder; VP8 in
+// WebM (".webm") or Motion JPEG in AVI (".avi") by the name's extension. Returns its path,
+// or an empty text when GStreamer is missing or fails. `name` must hold no blank.
+inline QString makeClip(const QString &folder, const QString &name, int width, int height, int frames = 25)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (tool.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    const bool webm = name.endsWith(QStringLiteral(".webm"));
+    QStringList args { QStringLiteral("-q"), QStringLiteral("videotestsrc"),
+        QStringLiteral("num-buffers=%1").arg(frames), QStringLiteral("!"),
+        QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1").arg(width).arg(height),
+        QStringLiteral("!") };
+    if (webm)
+        args << QStringLiteral("vp8enc") << QStringLiteral("!") << QStringLiteral("webmmux");
+    else
+        args << QStringLiteral("jpegenc") << QStringLiteral("!") << QStringLiteral("avimux");
+    args << QStringLiteral("!") << QStringLiteral("filesink") << (QStringLiteral("location=") + path);
+    QProcess gst;
+    gst.start(tool, args);
+    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
+        return {};
+    return QFileInfo(path).size() > 0 ? path : QString();
+}
+
+// Makes a sound of about a second (Vorbis in Ogg) in folder; its path, or an empty text.
+inline QString makeSound(const QString &folder, const QString &name)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (tool.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    QProcess gst;
+    gst.start(tool,
+        { QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("num-buffers=50"),
+            QStringLiteral("!"), QStringLiteral("audioconvert"), QStringLiteral("!"),
+            QStringLiteral("vorbisenc"), QStringLiteral("!"), QStringLiteral("oggmux"), QStringLiteral("!"),
+            QStringLiteral("filesink"), QStringLiteral("location=") + path });
+    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
+        return {};
+    return QFileInfo(path).size() > 0 ? path : QString();
+}
+
+} // namespace marlow2::test

@@ -1,0 +1,149 @@
+// The media browser and preview inside the main window: layout after opening, the preview
+// fit on resizing, the track list's preview and the shell's calls of stopmovie.
+
+#include "app/aboutbox.h"
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "media/mediapage.h"
+#include "media/movieplayer.h"
+#include "media/previewgroup.h"
+#include "media/progresswheel.h"
+#include "media/sourcegroup.h"
+#include "media/volumebrowser.h"
+#include "mediafixtures.h"
+#include "ui/listbox.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace marlow2;
+
+class TestMediaPage : public QObject
+{
+    Q_OBJECT
+private:
+    ScriptedDialogs m_dialogs;
+    App *m_app = nullptr;
+    Window1 *w = nullptr;
+
+    // A control's rectangle in window coordinates.
+    QRect windowRect(const QWidget *control) const
+    {
+        return QRect(control->mapTo(w->frame, QPoint(0, 0)), control->size());
+    }
+    PreviewGroup *preview() const { return w->mediaPage()->previewGroup(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = new App;
+        m_app->start();
+        if (m_app->hasAboutBox())
+            m_app->aboutBox()->okButton->click();
+        m_app->chooseBox()->kipraButton->click();
+        w = m_app->window1();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->frame->width(), 1000);
+    }
+    void cleanupTestCase() { delete m_app; }
+
+    void laidOutAfterOpening()
+    {
+        QCOMPARE(w->frame->size(), QSize(1000, 600));
+        QCOMPARE(windowRect(w->GroupBox1), QRect(597, 233, 395, 343));
+        QCOMPARE(windowRect(w->autoFilePreviewCheckBox).left(), 850);
+        QCOMPARE(windowRect(w->detailPushButton).left(), 905);
+        QCOMPARE(windowRect(w->GroupBox15).width(), 983);
+        QCOMPARE(windowRect(w->VolumeBrowser), QRect(146, 32, 839, 192));
+        QCOMPARE(windowRect(w->placesListBox), QRect(17, 32, 124, 192));
+        QCOMPARE(windowRect(w->mediaPage()->sourceGroup()->fileFullpathText()), QRect(146, 8, 821, 18));
+        QCOMPARE(windowRect(w->mediaPage()->sourceGroup()->progressWheel1()), QRect(966, 7, 16, 16));
+        QCOMPARE(windowRect(preview()->FileNameText()), QRect(612, 273, 368, 20));
+        QCOMPARE(windowRect(preview()->txtResolution()), QRect(612, 290, 277, 20));
+        // Idle, fitted into the 377 x 220 preview area; the lists usable with the new playlist.
+        QCOMPARE(w->aspectRatio, 0.5625);
+        QVERIFY(w->meIfWinOnOff);
+        QCOMPARE(windowRect(w->MoviePlayer1), QRect(612, 347, 365, 220));
+        QVERIFY(!w->detailPushButton->isEnabled());
+        QVERIFY(w->autoFilePreviewCheckBox->isChecked());
+        QVERIFY(w->placesListBox->isEnabled() && w->VolumeBrowser->isEnabled());
+        QCOMPARE(w->placesListBox->listIndex(), -1);
+        QCOMPARE(w->placesListBox->rowCount(), 7);
+    }
+
+    void autoPreviewIsKeptInTheOptions()
+    {
+        w->autoFilePreviewCheckBox->setChecked(false);
+        w->saveDatFile(QStringLiteral("options.dat"));
+        w->autoFilePreviewCheckBox->setChecked(true);
+        w->openDatFile(QStringLiteral("options.dat"));
+        QVERIFY(!w->autoFilePreviewCheckBox->isChecked());
+        w->autoFilePreviewCheckBox->setChecked(true);
+        w->saveDatFile(QStringLiteral("options.dat"));
+        w->openDatFile(QStringLiteral("options.dat"));
+        QVERIFY(w->autoFilePreviewCheckBox->isChecked());
+    }
+
+    void fitFollowsTheWindow()
+    {
+        w->resize(w->width(), w->height() + 400);
+        QTRY_COMPARE(w->frame->height(), 1000);
+        QTRY_COMPARE(w->MoviePlayer1->size(), QSize(377, 227));
+        QCOMPARE(windowRect(w->GroupBox1).height(), 743);
+        w->resize(w->width(), w->height() - 400);
+        QTRY_COMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+    }
+
+    void trackListPreviewAndStop()
+    {
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        QTemporaryDir dir;
+        const QString clip = test::makeClip(dir.path(), QStringLiteral("tenth.webm"), 320, 200, 50);
+        QVERIFY(!clip.isEmpty());
+        QSignalSpy shown(preview(), &PreviewGroup::previewShown);
+
+        const int row
+            = w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("tenth.webm"), QString(), clip });
+        w->trackListbox->setListIndex(row);
+        w->filePreview();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(preview()->txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 8:5"));
+        QCOMPARE(
+            preview()->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 200 pixels"));
+        QCOMPARE(w->aspectRatio, 0.625);
+        QCOMPARE(w->MoviePlayer1->size(), QSize(330, 220));
+        QVERIFY(w->detailPushButton->isEnabled());
+
+        // Leaving the page puts the preview to rest.
+        w->Toolbar1_Action(w->Toolbar1->scheduleItem());
+        QCOMPARE(preview()->FileNameText()->text(), QStringLiteral("File Name: "));
+        QCOMPARE(w->aspectRatio, 0.5625);
+        QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+        QVERIFY(!w->detailPushButton->isEnabled());
+        QTRY_COMPARE(w->MoviePlayer1->Controller(), 0);
+        w->Toolbar1_Action(w->Toolbar1->editPlaylistItem());
+        QTRY_COMPARE(w->MoviePlayer1->Controller(), 2);
+
+        // Clicking "Auto File Preview" off and on: idle, then the selected track again.
+        QTest::mouseClick(w->autoFilePreviewCheckBox, Qt::LeftButton, {}, QPoint(5, 7));
+        QVERIFY(!w->autoFilePreviewCheckBox->isChecked());
+        QCOMPARE(preview()->DurationText()->text(), QStringLiteral("Duration: "));
+        QTest::mouseClick(w->autoFilePreviewCheckBox, Qt::LeftButton, {}, QPoint(5, 7));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(preview()->DurationText()->text(), QStringLiteral("Duration: 0h:0m:2s"));
+        w->trackListbox->deleteAllRows();
+        w->stopmovie();
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestMediaPage)
+#include "tst_mediapage.moc"

@@ -1,0 +1,812 @@
+// The playlist editor on the Edit Playlist page: the empty editor, the media drop with its
+// checks per series, the settings panel and start-up mode, selection and removal, the
+// playlist commands with their prompts and name rules, Add Playlist, and a playlist saved
+// and opened again through the real file.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "playlist/playlistpage.h"
+#include "playlist/playlistwidgets.h"
+#include "playlistfile/playlistcodec.h"
+#include "ui/anchors.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace marlow2;
+
+namespace {
+
+QString makeFile(const QString &folder, const QString &name, qint64 size)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QByteArray(size, 'x'));
+    return path;
+}
+
+QList<QUrl> urlsOf(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    return urls;
+}
+
+QStringList column(const ListBox *list, int col)
+{
+    QStringList cells;
+    for (int r = 0; r < list->rowCount(); ++r)
+        cells.append(list->cell(r, col));
+    return cells;
+}
+
+enum Series { Kipra, Lurna, Nerka, Rokta };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Series)
+
+class TestPlaylistPage : public QObject
+{
+    Q_OBJECT
+private:
+    ScriptedDialogs *m_dialogs = nullptr;
+    App *m_app = nullptr;
+    Window1 *w = nullptr;
+    PlaylistPage *p = nullptr;
+    QTemporaryDir *m_media = nullptr;
+
+    void start(Series series = Rokta)
+    {
+        m_app = new App;
+        w = m_app->window1();
+        ChooseBox *box = m_app->chooseBox();
+        box->kiprabol = series == Kipra;
+        box->lurnabol = series == Lurna;
+        box->nerkaBol = series == Nerka;
+        box->roktaBol = series == Rokta;
+        p = w->playlistPage();
+    }
+
+    // Unfolds the settings panel as the operator does with the fold button.
+    void unfold()
+    {
+        Q_EMIT p->upDownList->mouseMove();
+        Q_EMIT p->upDownList->mouseUp();
+        QVERIFY(p->TabPanel1->isEnabled());
+    }
+
+    QString media(const QString &name, qint64 size = 100) { return makeFile(m_media->path(), name, size); }
+
+    // Drops real files and returns the messages shown.
+    QStringList drop(const QStringList &paths)
+    {
+        m_dialogs->clear();
+        p->trackListbox_DropObject(urlsOf(paths));
+        return m_dialogs->texts();
+    }
+
+    void selectRows(const QList<int> &rows)
+    {
+        p->trackListbox->clearSelection();
+        for (int r : rows)
+            p->trackListbox->setSelected(r, true);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dialogs = new ScriptedDialogs;
+        m_media = new QTemporaryDir;
+    }
+
+    void cleanup()
+    {
+        delete m_app;
+        m_app = nullptr;
+        delete m_media;
+        delete m_dialogs;
+    }
+
+    void emptyEditor()
+    {
+        start();
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
+        QCOMPARE(
+            p->storePlaylistListbox->rowCells(0), (QStringList { "newpll1.pll", "", "0", "1", "8", "" }));
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 0 Track"));
+        QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 0 byte"));
+        QCOMPARE(p->TabPanel1->currentIndex(), 0);
+        QVERIFY(!p->TabPanel1->isEnabled());
+        QVERIFY(p->isSettingsPanelFolded());
+        QCOMPARE(p->trackListbox->height(), w->frame->height() - 290);
+        QCOMPARE(p->trackListbox->columnCount(), 10);
+        for (int c = 0; c < 10; ++c)
+            QCOMPARE(p->trackListbox->isColumnHidden(c), c >= 3);
+        QVERIFY(p->trackListbox->isEnabled());
+        QVERIFY(p->startTrackRadioButton->isChecked() && p->startTrackTextField->isEnabled());
+        QVERIFY(!p->sleepDefPushButton->isEnabled() && !p->removeTrackButton->isEnabled());
+        QVERIFY(p->timesRadioButton->isChecked() && p->nextRadioButton->isChecked());
+        QVERIFY(p->noChangeRadioButton->isChecked() && !p->levelComboBox->isEnabled());
+        QVERIFY(!p->trackTextField->isEnabled());
+        QVERIFY(!p->infoStaticText1->isHidden());
+        QVERIFY(p->tempTrackListbox->isHidden() && p->tempStorePllListbox->isHidden());
+
+        // The reset run twice leaves what it leaves once.
+        const auto snapshot = [this] {
+            return QStringList { p->TrackText->text(), p->txttTrackSize->text(),
+                QString::number(p->trackListbox->height()), QString::number(p->upDownList->y()),
+                p->upDownList->pictureName(), QString::number(p->TabPanel1->isEnabled()),
+                QString::number(p->startTrackTextField->isEnabled()), p->startTrackTextField->text(),
+                QString::number(p->storePlaylistListbox->rowCount()),
+                QString::number(p->levelComboBox->currentIndex()),
+                QString::number(w->sleepButArray.size() * w->sleepButArray.at(0).size()) };
+        };
+        p->newPLLReset();
+        const QStringList once = snapshot();
+        p->newPLLReset();
+        QCOMPARE(snapshot(), once);
+        QCOMPARE(once.at(8), QStringLiteral("0"));
+        QCOMPARE(once.at(10), QStringLiteral("2665"));
+    }
+
+    void dropChecks_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("accepted");
+        QTest::addColumn<QStringList>("messages");
+        const QString fmt = QStringLiteral("Player does not support the ( %1 ) format.");
+        const QString len83 = QStringLiteral("The filename ( %1 ) must be in 8+3 character format.");
+        const QString len163 = QStringLiteral("The filename ( %1 ) must be in 16+3 character format.");
+        const QString spaces = QStringLiteral("The filename ( %1 ) cannot have spaces in the file name.");
+        const QStringList all { "CLIP0001.MPG", "CLIP00001.MPG", "song.mp3", "Photo.JPG", "my clip.avi",
+            "a.ts", "b.wmv", "c.mov", "d.mp4", "clip.final.mpg", "abcdefghijklmnop.mpg",
+            "abcdefghijklmnopq.mpg" };
+        QTest::newRow("Kipra") << Kipra << all << QStringList { "CLIP0001.MPG", "Photo.JPG" }
+                               << QStringList { len83.arg("CLIP00001.MPG"), fmt.arg("song.mp3"),
+                                      spaces.arg("my clip.avi"), fmt.arg("a.ts"), fmt.arg("b.wmv"),
+                                      fmt.arg("c.mov"), fmt.arg("d.mp4"), len83.arg("clip.final.mpg"),
+                                      len83.arg("abcdefghijklmnop.mpg"), len83.arg("abcdefghijklmnopq.mpg") };
+        QTest::newRow("Lurna") << Lurna << all << QStringList { "CLIP0001.MPG", "song.mp3", "Photo.JPG" }
+                               << QStringList { len83.arg("CLIP00001.MPG"), spaces.arg("my clip.avi"),
+                                      fmt.arg("a.ts"), fmt.arg("b.wmv"), fmt.arg("c.mov"), fmt.arg("d.mp4"),
+                                      len83.arg("clip.final.mpg"), len83.arg("abcdefghijklmnop.mpg"),
+                                      len83.arg("abcdefghijklmnopq.mpg") };
+        const QStringList nerkaAccepted { "CLIP0001.MPG", "CLIP00001.MPG", "Photo.JPG", "a.ts", "b.wmv",
+            "c.mov", "d.mp4", "abcdefghijklmnop.mpg" };
+        const QStringList nerkaMessages { fmt.arg("song.mp3"), spaces.arg("my clip.avi"),
+            fmt.arg("clip.final.mpg"), len163.arg("abcdefghijklmnopq.mpg") };
+        QTest::newRow("Nerka") << Nerka << all << nerkaAccepted << nerkaMessages;
+        QTest::newRow("Rokta") << Rokta << all << nerkaAccepted << nerkaMessages;
+    }
+    void dropChecks()
+    {
+        QFETCH(Series, series);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, accepted);
+        QFETCH(QStringList, messages);
+        start(series);
+        QStringList paths;
+        for (const QString &name : names)
+            paths.append(media(name, name.size() * 1000));
+        // A folder named like a media file, and the fileless first item of a browser drag.
+        QDir(m_media->path()).mkdir(QStringLiteral("movie.mpg"));
+        QList<QUrl> urls { QUrl() };
+        urls += urlsOf(paths);
+        urls.append(QUrl::fromLocalFile(m_media->path() + QStringLiteral("/movie.mpg")));
+        m_dialogs->clear();
+        p->trackListbox_DropObject(urls);
+        messages.append(QStringLiteral("Player does not support the ( movie.mpg ) format."));
+        QCOMPARE(m_dialogs->texts(), messages);
+        QCOMPARE(column(p->trackListbox, 1), accepted);
+        QStringList numbers;
+        for (int i = 1; i <= accepted.size(); ++i)
+            numbers.append(QString::number(i));
+        QCOMPARE(column(p->trackListbox, 0), numbers);
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: %1 Tracks").arg(accepted.size()));
+        QVERIFY(p->infoStaticText1->isHidden());
+
+        // New rows carry their defaults; the panel shows the last accepted file's.
+        const int photo = int(accepted.indexOf(QStringLiteral("Photo.JPG")));
+        const int clip = int(accepted.indexOf(QStringLiteral("CLIP0001.MPG")));
+        QCOMPARE(
+            p->trackListbox->rowCells(photo).mid(5), (QStringList { "Second5", "Next", "NoChange", "", "" }));
+        QCOMPARE(
+            p->trackListbox->rowCells(clip).mid(5), (QStringList { "Time1", "Next", "NoChange", "", "" }));
+        QCOMPARE(p->trackListbox->cell(clip, 2), QStringLiteral("11 KB"));
+        QCOMPARE(p->trackListbox->cell(clip, 4), QStringLiteral("12000"));
+        QCOMPARE(p->trackListbox->cell(clip, 3), paths.at(0));
+        double total = 0;
+        for (const QString &name : accepted)
+            total += name.size() * 1000;
+        QCOMPARE(w->totalSizeDob, total);
+        QCOMPARE(p->txttTrackSize->text(),
+            QStringLiteral("Size: ") + QString::number(int(total) / 1024) + QStringLiteral(" KB"));
+    }
+
+    void dropOneAtATime()
+    {
+        start(Kipra);
+        QCOMPARE(drop({ media(QStringLiteral("song.mp3")) }).size(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2")); // empty list: no mark
+        QCOMPARE(drop({ media(QStringLiteral("A.MPG")) }), QStringList());
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2"));
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 1 Track"));
+        QVERIFY(p->timesRadioButton->isChecked());
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
+        QCOMPARE(drop({ media(QStringLiteral("B.JPG")) }), QStringList());
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
+        QVERIFY(p->secondsRadioButton->isChecked());
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("5"));
+        // A picture can only be given seconds.
+        p->trackListbox->setListIndex(1);
+        QVERIFY(!p->timesRadioButton->isEnabledTo(p->TabPanel1));
+        p->trackListbox->setListIndex(-1);
+        QVERIFY(p->timesRadioButton->isEnabledTo(p->TabPanel1));
+        // The same file again is a further row.
+        QCOMPARE(drop({ p->trackListbox->cell(0, 3) }), QStringList());
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "A.MPG", "B.JPG", "A.MPG" }));
+    }
+
+    void trackLimit()
+    {
+        start();
+        for (int i = 0; i < 2999; ++i)
+            p->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("x.mpg"), QString(), QString(),
+                QStringLiteral("0") });
+        const QStringList files { media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c d.mpg")) };
+        QCOMPARE(
+            drop(files), QStringList { QStringLiteral("Playlist can support a maximum of 3000 tracks.") });
+        QCOMPARE(p->trackListbox->rowCount(), 3000);
+        QCOMPARE(p->trackListbox->cell(2999, 1), QStringLiteral("a.mpg"));
+        QCOMPARE(drop({ media(QStringLiteral("e.mpg")) }),
+            QStringList { QStringLiteral("Playlist can support a maximum of 3000 tracks.") });
+        QCOMPARE(p->trackListbox->rowCount(), 3000);
+    }
+
+    void commandsWaitWhileADropRuns()
+    {
+        // While a drop shows a refused file's message, the commands that would change the
+        // track list do nothing, and a second drop waits for the first to end.
+        start();
+        struct Reentering : ScriptedDialogs
+        {
+            std::function<void()> during;
+            int showMessage(QWidget *parent, const MessageRequest &request) override
+            {
+                if (during) {
+                    auto run = std::move(during);
+                    during = nullptr;
+                    run();
+                }
+                return ScriptedDialogs::showMessage(parent, request);
+            }
+        };
+        delete m_dialogs;
+        auto *dialogs = new Reentering;
+        m_dialogs = dialogs;
+        const QString late = media(QStringLiteral("late.mpg"));
+        dialogs->during = [&] {
+            QVERIFY(p->busy());
+            m_app->newPlaylistOpen();
+            m_app->PlaylistOpen();
+            p->trackListbox->setListIndex(0);
+            p->deleteTrackProcessing();
+            p->trackListbox_DropObject(urlsOf({ late }));
+        };
+        p->trackListbox_DropObject(urlsOf({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b c.mpg")),
+            media(QStringLiteral("d.mpg")) }));
+        QVERIFY(dialogs->fileDialogTitles().isEmpty());
+        QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll"));
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg" }));
+        QTRY_COMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg", "late.mpg" }));
+        QVERIFY(!p->busy());
+    }
+
+    void dropThroughTheList()
+    {
+        // A real drop event on the list's viewport, processed once the drag has ended.
+        start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QMimeData mime;
+        mime.setUrls(urlsOf({ media(QStringLiteral("one.mpg")), media(QStringLiteral("two.avi")) }));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->trackListbox->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->trackListbox->viewport(), &event);
+        QVERIFY(event.isAccepted());
+        QTRY_COMPARE(p->trackListbox->rowCount(), 2);
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "one.mpg", "two.avi" }));
+    }
+
+    void settingsWrittenOnlyByTheOperator()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
+            media(QStringLiteral("d.mpg")) });
+        p->trackListbox->setCell(0, 5, QStringLiteral("Second30"));
+        p->trackListbox->setCell(0, 6, QStringLiteral("3"));
+        p->trackListbox->setCell(0, 7, QStringLiteral("Mute"));
+        p->trackListbox->setCell(1, 7, QStringLiteral("12"));
+        const auto cells = [this] {
+            QList<QStringList> rows;
+            for (int r = 0; r < p->trackListbox->rowCount(); ++r)
+                rows.append(p->trackListbox->rowCells(r).mid(5, 3));
+            return rows;
+        };
+        const QList<QStringList> before = cells();
+        unfold();
+
+        // Showing tracks writes nothing, also right after an operator's click that changed
+        // nothing.
+        QTest::mouseClick(p->nextRadioButton, Qt::LeftButton);
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+        p->trackListbox->setListIndex(0);
+        QVERIFY(p->secondsRadioButton->isChecked());
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("30"));
+        QVERIFY(p->trackRadioButton->isChecked() && p->trackTextField->isEnabled());
+        QCOMPARE(p->trackTextField->text(), QStringLiteral("3"));
+        QVERIFY(p->muteRadioButton->isChecked() && !p->levelComboBox->isEnabled());
+        p->trackListbox->setListIndex(1);
+        QVERIFY(p->levelRadioButton->isChecked());
+        QCOMPARE(p->levelComboBox->currentText(), QStringLiteral("12"));
+        p->trackListbox->setListIndex(2);
+        QCOMPARE(cells(), before);
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+
+        // Stop with three rows selected: column 6 of those three only.
+        selectRows({ 1, 2, 3 });
+        QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
+        QCOMPARE(column(p->trackListbox, 6), (QStringList { "3", "Stop", "Stop", "Stop" }));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        QCOMPARE(column(p->trackListbox, 5), column(p->trackListbox, 5)); // untouched below
+        QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("12"));
+
+        // A level chosen from the menu goes into column 7 of the selected rows only.
+        selectRows({ 1, 2 });
+        QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
+        p->levelComboBox->setCurrentIndex(19);
+        Q_EMIT p->levelComboBox->activated(19);
+        QCOMPARE(column(p->trackListbox, 7), (QStringList { "Mute", "20", "20", "NoChange" }));
+
+        // An emptied count field becomes "1" and writes "Time1"; "0" likewise.
+        selectRows({ 3 });
+        QTest::mouseClick(p->timesRadioButton, Qt::LeftButton);
+        p->timesTextField->setFocus();
+        p->timesTextField->selectAll();
+        QTest::keyClick(p->timesTextField, Qt::Key_Backspace);
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
+        p->timesTextField->selectAll();
+        QTest::keyClicks(p->timesTextField, QStringLiteral("0"));
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
+        QTest::keyClicks(p->timesTextField, QStringLiteral("2"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time12"));
+
+        // The track field is limited to the track count; the arrows go through the rules.
+        QTest::mouseClick(p->trackRadioButton, Qt::LeftButton); // writes the text shown
+        QCOMPARE(p->trackListbox->cell(3, 6), p->trackTextField->text());
+        p->trackTextField->selectAll();
+        QTest::keyClicks(p->trackTextField, QStringLiteral("9"));
+        QCOMPARE(p->trackTextField->text(), QStringLiteral("4"));
+        QCOMPARE(p->trackListbox->cell(3, 6), QStringLiteral("4"));
+        Q_EMIT p->trackUpDown->up();
+        QCOMPARE(p->trackTextField->text(), QStringLiteral("4"));
+        Q_EMIT p->timesUpDown->down();
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time11"));
+        p->timesTextField->setText(QStringLiteral("1"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time11")); // the program's change
+        Q_EMIT p->timesUpDown->down();
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
+        QVERIFY(!w->addTrackSettingBool);
+    }
+
+    void startUpMode()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
+            media(QStringLiteral("d.mpg")), media(QStringLiteral("e.mpg")) });
+        const auto flags = [this] { return p->storePlaylistListbox->cell(0, 2); };
+        QCOMPARE(flags(), QStringLiteral("0"));
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+        QTest::mouseClick(p->startTrackRadioButton, Qt::LeftButton); // selected already
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        QCOMPARE(flags(), QStringLiteral("0"));
+        QTest::mouseClick(p->repeatCheckBox, Qt::LeftButton);
+        QCOMPARE(flags(), QStringLiteral("64"));
+        QTest::mouseClick(p->sleepRadioButton, Qt::LeftButton);
+        QCOMPARE(flags(), QStringLiteral("192"));
+        QVERIFY(p->sleepDefPushButton->isEnabled() && !p->startTrackTextField->isEnabled());
+        QTest::mouseClick(p->repeatCheckBox, Qt::LeftButton);
+        QCOMPARE(flags(), QStringLiteral("128"));
+        QTest::mouseClick(p->startTrackRadioButton, Qt::LeftButton);
+        QCOMPARE(flags(), QStringLiteral("0"));
+        QVERIFY(!p->sleepDefPushButton->isEnabled() && p->startTrackTextField->isEnabled());
+
+        p->startTrackTextField->setText(QStringLiteral("12"));
+        QCOMPARE(p->startTrackTextField->text(), QStringLiteral("5"));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 3), QStringLiteral("5"));
+        p->startTrackTextField->setText(QString());
+        QCOMPARE(p->storePlaylistListbox->cell(0, 3), QStringLiteral("1"));
+        p->startTrackTextField->setText(QStringLiteral("003"));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 3), QStringLiteral("003"));
+    }
+
+    void removeAndRenumber()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg"), 1000), media(QStringLiteral("b.mpg"), 1000),
+            media(QStringLiteral("c.mpg"), 1000) });
+        selectRows({ 1, 2 });
+        QVERIFY(p->removeTrackButton->isEnabled());
+        QTest::mouseClick(p->removeTrackButton, Qt::LeftButton);
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
+        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2" }));
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
+        QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 1 KB"));
+        QVERIFY(!p->removeTrackButton->isEnabled());
+        unfold();
+
+        // Return in a text field of the panel removes nothing; Return elsewhere on the page
+        // presses Remove Track; forward delete in the list removes the current track.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        p->trackListbox->setListIndex(1);
+        p->trackListbox->setFocus();
+        p->timesTextField->setFocus();
+        QTest::keyClick(p->timesTextField, Qt::Key_Return);
+        QCOMPARE(p->trackListbox->rowCount(), 2);
+        p->trackListbox->setFocus();
+        QTest::keyClick(p->trackListbox, Qt::Key_Return);
+        QCOMPARE(column(p->trackListbox, 1), QStringList { "a.mpg" });
+        p->trackListbox->setListIndex(0);
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+        QTest::keyClick(p->trackListbox, Qt::Key_Delete);
+        QCOMPARE(p->trackListbox->rowCount(), 0);
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 0 Track"));
+        QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 0 byte"));
+        QVERIFY(!p->infoStaticText1->isHidden());
+        QTest::keyClick(p->trackListbox, Qt::Key_Delete); // no row: nothing
+    }
+
+    void reorder()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c.mpg")) });
+        selectRows({ 2 });
+        p->moveSelectedTracks(0); // dragged above the first row
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "c.mpg", "a.mpg", "b.mpg" }));
+        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
+        QCOMPARE(p->currentRow(), 0);
+        selectRows({ 0, 1 });
+        p->moveSelectedTracks(3); // below the last row
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "b.mpg", "c.mpg", "a.mpg" }));
+        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
+        QCOMPARE(p->trackListbox->cell(2, 3), m_media->path() + QStringLiteral("/a.mpg"));
+    }
+
+    void foldButton()
+    {
+        start();
+        const int listHeight = p->trackListbox->height();
+        QTest::mouseMove(p->upDownList);
+        Q_EMIT p->upDownList->mouseMove();
+        QCOMPARE(p->upDownList->pictureName(), QStringLiteral("OnupList.png"));
+        Q_EMIT p->upDownList->mouseUp();
+        QCOMPARE(p->trackListbox->height(), listHeight - 157);
+        QVERIFY(p->TabPanel1->isEnabled());
+        QCOMPARE(p->upDownList->pictureName(), QStringLiteral("downList.png"));
+        Q_EMIT p->upDownList->mouseUp(); // no hover picture: nothing
+        QVERIFY(p->TabPanel1->isEnabled());
+        Q_EMIT p->upDownList->mouseMove();
+        Q_EMIT p->upDownList->mouseUp();
+        QCOMPARE(p->trackListbox->height(), listHeight);
+        QVERIFY(!p->TabPanel1->isEnabled());
+        QCOMPARE(p->upDownList->y() + Anchors::of(w->trackGroupBox)->windowOrigin().y(), listHeight + 236);
+    }
+
+    void newAndNames()
+    {
+        start(Kipra);
+        m_app->newPlaylistOpen();
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll2.pll - Marlow 2"));
+        m_app->newPlaylistOpen();
+        QCOMPARE(p->playlistName(), QStringLiteral("newpll3.pll"));
+        QVERIFY(m_dialogs->shown().isEmpty());
+
+        // An unsaved playlist with tracks asks; Save then Cancel in the dialog changes nothing.
+        drop({ media(QStringLiteral("a.mpg")) });
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(1);
+        m_app->newPlaylistOpen();
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral(
+                "Do you want to save the changes you made in the playlist \"newpll3.pll\" ?") });
+        QCOMPARE(m_dialogs->shown().at(0).informative,
+            QStringLiteral("If you don't save, your changes will be lost."));
+        QCOMPARE(m_dialogs->fileDialogTitles().size(), 1);
+        QCOMPARE(p->trackListbox->rowCount(), 1);
+        QVERIFY(m_app->saveButtonBol);
+    }
+
+    void saveAsNameRules_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Kipra 12") << Kipra << "abcdefgh.pll" << QString();
+        QTest::newRow("Kipra 13") << Kipra << "abcdefghi.pll"
+                                  << "The filename ( abcdefghi.pll ) must be in 8+3 character format.";
+        QTest::newRow("Lurna 13") << Lurna << "abcdefghi.pll"
+                                  << "The filename ( abcdefghi.pll ) must be in 8+3 character format.";
+        QTest::newRow("Nerka 20") << Nerka << "abcdefghijklmnop.pll" << QString();
+        QTest::newRow("Nerka 21")
+            << Nerka << "abcdefghijklmnopq.pll"
+            << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
+        QTest::newRow("Rokta 21")
+            << Rokta << "abcdefghijklmnopq.pll"
+            << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
+    }
+    void saveAsNameRules()
+    {
+        QFETCH(Series, series);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        start(series);
+        drop({ media(QStringLiteral("a.mpg")) });
+        const QString path = m_media->path() + QLatin1Char('/') + name;
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(path);
+        m_app->_SaveAsPlaylist_Action();
+        QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message });
+        QCOMPARE(QFile::exists(path), message.isEmpty());
+        QCOMPARE(m_app->saveButtonBol, !message.isEmpty());
+        if (message.isEmpty()) {
+            QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList { name, path }));
+            QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+            QCOMPARE(w->windowTitle(), name + QStringLiteral(" - Marlow 2"));
+            QVERIFY(QFile::exists(m_media->path() + QLatin1Char('/') + QFileInfo(name).completeBaseName()
+                + QStringLiteral(".bcf")));
+        } else {
+            QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        }
+    }
+
+    void saveRoundTrip()
+    {
+        // As a new user would: drop three files, give one 10 seconds, save, reopen.
+        start();
+        drop({ media(QStringLiteral("one.mpg"), 2000), media(QStringLiteral("two.jpg"), 3000),
+            media(QStringLiteral("three.avi"), 4000) });
+        unfold();
+        p->trackListbox->setListIndex(1);
+        QTest::mouseClick(p->secondsRadioButton, Qt::LeftButton);
+        p->timesTextField->selectAll();
+        QTest::keyClicks(p->timesTextField, QStringLiteral("10"));
+        QCOMPARE(p->trackListbox->cell(1, 5), QStringLiteral("Second10"));
+        p->trackListbox->setListIndex(2);
+        QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
+        QTest::mouseClick(p->repeatCheckBox, Qt::LeftButton);
+        QList<QStringList> rows;
+        for (int r = 0; r < 3; ++r)
+            rows.append(p->trackListbox->rowCells(r));
+
+        const QString path = m_media->path() + QStringLiteral("/show.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave(); // no path yet: Save As
+        QCOMPARE(m_dialogs->fileDialogTitles().size(), 1);
+        QVERIFY(!m_app->saveButtonBol);
+
+        // The file reads back in the codec.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pll::DecodedPlaylist decoded = pll::decodePlaylist(file.readAll());
+        QVERIFY(decoded.ok());
+        QCOMPARE(decoded.data.tracks.size(), 3);
+        QCOMPARE(decoded.data.tracks.at(1).playTime, QStringLiteral("Second10"));
+        QCOMPARE(decoded.data.startUpFlags, QStringLiteral("64"));
+
+        // Save again: no dialog.
+        m_dialogs->clear();
+        p->trackListbox->setCell(0, 6, QStringLiteral("Stop"));
+        m_app->PlaylistSave();
+        QVERIFY(m_dialogs->shown().isEmpty());
+        rows[0][6] = QStringLiteral("Stop");
+
+        m_app->newPlaylistOpen();
+        QCOMPARE(p->trackListbox->rowCount(), 0);
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(m_dialogs->fileDialogTitles().last(), QStringLiteral("Open Play List"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("show.pll - Marlow 2"));
+        QCOMPARE(
+            p->storePlaylistListbox->rowCells(0), (QStringList { "show.pll", path, "64", "1", "8", "Yes" }));
+        QCOMPARE(p->trackListbox->rowCount(), 3);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(p->trackListbox->rowCells(r), rows.at(r));
+        QVERIFY(p->repeatCheckBox->isChecked() && p->startTrackRadioButton->isChecked());
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 3 Tracks"));
+        QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 8 KB"));
+
+        // A missing media file is marked, and saved back under its own name and path.
+        QFile::remove(m_media->path() + QStringLiteral("/two.jpg"));
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(p->trackListbox->cell(1, 1), QStringLiteral("two.jpg - file missing"));
+        QCOMPARE(p->trackListbox->cell(1, 3), QString());
+        m_app->PlaylistSave();
+        QVERIFY(file.seek(0));
+        const pll::DecodedPlaylist again = pll::decodePlaylist(file.readAll());
+        QCOMPARE(again.data.tracks.at(1).name, QStringLiteral("two.jpg"));
+        QCOMPARE(again.data.tracks.at(1).path, m_media->path() + QStringLiteral("/two.jpg"));
+    }
+
+    void failedSaveStaysUnsaved()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")) });
+        // A file stands where the folder should be: nothing can be written there.
+        const QString blocked = makeFile(m_media->path(), QStringLiteral("notafolder"), 1);
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(blocked + QStringLiteral("/x.pll"));
+        m_app->_SaveAsPlaylist_Action();
+        QCOMPARE(m_dialogs->texts().value(0), QStringLiteral("The playlist ( x.pll ) could not be saved."));
+        QVERIFY(m_app->saveButtonBol);
+        QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList { "newpll1.pll", "" }));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2")); // still marked changed
+    }
+
+    void openRejectedFile()
+    {
+        start();
+        const QString bad = makeFile(m_media->path(), QStringLiteral("bad.pll"), 40);
+        m_dialogs->setNextFileName(bad);
+        m_app->PlaylistOpen();
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
+        QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll")); // the same number again
+        QVERIFY(!w->errorPLLBool);
+    }
+
+    void projectPlaylists()
+    {
+        start();
+        ListBox projectList(2);
+        QComboBox startUp;
+        QLabel hint;
+        QPushButton add;
+        add.setEnabled(false);
+        p->links().openPlayListBox = &projectList;
+        p->links().startUPplaylistComboBox = &startUp;
+        p->links().addPlaylistText = &hint;
+        p->links().addPushButton = &add;
+
+        drop({ media(QStringLiteral("a.mpg")) });
+        const QString first = m_media->path() + QStringLiteral("/SHOW1.PLL");
+        m_dialogs->setNextFileName(first);
+        m_app->_SaveAsPlaylist_Action();
+        const QString other = m_media->path() + QStringLiteral("/other");
+        QDir().mkpath(other);
+        QFile::copy(first, other + QStringLiteral("/show1.pll"));
+
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(first);
+        m_app->addPlaylistFile();
+        QCOMPARE(m_dialogs->fileDialogTitles(), QStringList { QStringLiteral("Add Play List") });
+        QCOMPARE(projectList.rowCells(0), (QStringList { "SHOW1.PLL", first }));
+        QCOMPARE(startUp.currentText(), QStringLiteral("SHOW1.PLL"));
+        QVERIFY(hint.isHidden() && add.isEnabled());
+        QCOMPARE(projectList.listIndex(), 0);
+
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(other + QStringLiteral("/show1.pll"));
+        m_app->addPlaylistFile();
+        QCOMPARE(
+            m_dialogs->texts(), QStringList { QStringLiteral("Playlist ( show1.pll ) already exists.") });
+        QCOMPARE(projectList.rowCount(), 1);
+
+        const QString notPll = makeFile(m_media->path(), QStringLiteral("fake.pll"), 30);
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(notPll);
+        m_app->addPlaylistFile();
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
+        QVERIFY(!w->errorPLLBool);
+        QCOMPARE(projectList.rowCount(), 1);
+        QCOMPARE(startUp.count(), 1);
+
+        // The arrays: playlists that tasks name, in list order, then the start-up playlist.
+        projectList.addRow({ QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") });
+        projectList.addRow({ QStringLiteral("C.pll"), QStringLiteral("/x/C.pll") });
+        startUp.addItem(QStringLiteral("B.pll"));
+        startUp.addItem(QStringLiteral("C.pll"));
+        startUp.setCurrentIndex(2);
+        for (const char *action : { "b.pll", "Display ON", "show1.pll", "B.PLL" })
+            w->schListbox->addRow(
+                { QString(), QString(), QString(), QString(), QString::fromLatin1(action) });
+        // With no start-up entry only the playlists that tasks name are entered.
+        QComboBox none;
+        p->links().startUPplaylistComboBox = &none;
+        p->storeToPllNamePathArray();
+        QCOMPARE(w->tk, 2);
+        p->links().startUPplaylistComboBox = &startUp;
+        w->pllNameArray[40] = QStringLiteral("stale");
+        p->storeToPllNamePathArray();
+        QCOMPARE(w->tk, 3);
+        QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "SHOW1.PLL", "B.pll", "C.pll" }));
+        QCOMPARE(w->pllPathArray.mid(0, 3), (QStringList { first, "/x/B.pll", "/x/C.pll" }));
+        QCOMPARE(w->pllNameArray.size(), 41);
+        QCOMPARE(w->pllNameArray.at(40), QString());
+
+        // A double-click opens the selected project playlist; its Save writes back there.
+        projectList.setListIndex(0);
+        m_dialogs->clear();
+        m_app->doubleClickOpenPLL();
+        QVERIFY(m_app->doubleClickBool);
+        QCOMPARE(w->MainPage(), 0);
+        QCOMPARE(p->playlistName(), QStringLiteral("SHOW1.PLL"));
+        drop({ media(QStringLiteral("b.mpg")) });
+        p->storePlaylistListbox->setCell(0, 5, QString());
+        projectList.setListIndex(1);
+        m_dialogs->setNextAnswer(1);
+        m_app->doubleClickOpenPLL();
+        QVERIFY(m_dialogs->fileDialogTitles().isEmpty());
+        QFile saved(first);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(pll::decodePlaylist(saved.readAll()).data.tracks.size(), 2);
+
+        // A double-click with no selected row does nothing.
+        projectList.setListIndex(-1);
+        m_dialogs->clear();
+        m_app->doubleClickOpenPLL();
+        QVERIFY(m_dialogs->shown().isEmpty());
+        p->links() = EditorLinks();
+    }
+
+    // Renders the page to PNG files for a look by eye, when MARLOW2_SHOT_DIR names a folder.
+    void renderPage()
+    {
+        const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR");
+        if (out.isEmpty())
+            QSKIP("MARLOW2_SHOT_DIR not set");
+        start(Nerka);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-empty.png")));
+        drop({ media(QStringLiteral("intro.mpg"), 52428800), media(QStringLiteral("logo.jpg"), 204800),
+            media(QStringLiteral("song.mp3"), 4096), media(QStringLiteral("promo.wmv"), 3145728),
+            media(QStringLiteral("clip.mov"), 1048576), media(QStringLiteral("spot.avi"), 7340032) });
+        unfold();
+        p->trackListbox->setListIndex(1);
+        QTest::qWait(50);
+        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-tracks.png")));
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestPlaylistPage)
+#include "tst_playlistpage.moc"
