@@ -84,7 +84,8 @@ void ControlCodes::connectEditor(PlaylistPage *page)
     buildTabs(page->TabPanel1);
     EditorLinks &links = page->links();
     links.resetCodeTabs = [this] { resetCodeTabs(); };
-    links.codeTabsSelectionChanged = [this](bool current, int rows) { codeTabsSelectionChanged(current, rows); };
+    links.codeTabsSelectionChanged
+        = [this](bool current, int rows) { codeTabsSelectionChanged(current, rows); };
     links.codeTabsTrackRemoved = [this](int rows) { codeTabsTrackRemoved(rows); };
     links.sleepDefPushButton_Action = [this] { sleepDefPushButton_Action(); };
 }
