@@ -9,6 +9,7 @@
 #include "media/mediapage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
+#include "schedule/schedulepage.h"
 #include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -227,6 +228,7 @@ void Window1::createPages()
     // Each subsystem's page class is created here, in page order, once it exists.
     m_mediaPage = new MediaPage(this);
     m_playlistPage = new PlaylistPage(this, m_app);
+    m_schedulePage = new SchedulePage(this);
     m_controlCodes = new ControlCodes(this, m_app);
     m_controlCodes->connectEditor(m_playlistPage);
     createSettingsTabs();
@@ -253,14 +255,6 @@ void Window1::Event_Open()
         step();
     m_app->newPlaylistOpen();
     createDefaultFolder();
-}
-
-bool Window1::Event_CancelClose()
-{
-    // The questions about unsaved documents come with the quit guard's own work.
-    if (m_app->hasChooseBox())
-        m_app->chooseBox()->closeForQuit();
-    return false;
 }
 
 void Window1::Event_Close()
@@ -299,24 +293,6 @@ void Window1::hideEvent(QHideEvent *event)
 {
     QMainWindow::hideEvent(event);
     Q_EMIT visibilityChanged(isVisible());
-}
-
-void Window1::Event_Resizing()
-{
-    allResizing();
-    Q_EMIT resizing();
-}
-
-void Window1::Event_Resized()
-{
-    allResizing();
-    Q_EMIT resized();
-}
-
-void Window1::allResizing()
-{
-    // The preview fit, the centred groups and the chart picture belong to their pages,
-    // which follow resizing() and resized().
 }
 
 // ---- methods ----
@@ -436,54 +412,6 @@ void Window1::deleteTempFolder()
 void Window1::deleteTempDatalogFolder()
 {
     folders::removePrivateFolder(folders::datalogFolder());
-}
-
-void Window1::Toolbar1_Action(QAction *item)
-{
-    // The page items show their pages; the toolbar's full rules (prompts, mode flags,
-    // preview and discovery) grow with the pages they serve.
-    const QString name = item->objectName();
-    if (name == QLatin1String("openPlaylistItem")) {
-        m_app->PlaylistOpen();
-        setMainPage(0);
-        moveMarker(212);
-    } else if (name == QLatin1String("editPlaylistItem")) {
-        Toolbar1->openPlaylistItem()->setEnabled(true);
-        Toolbar1->addPlaylistItem()->setEnabled(false);
-        moveMarker(212);
-        setMainPage(0);
-        setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
-        Toolbar1->editPlaylistItem()->setChecked(true);
-    } else if (name == QLatin1String("scheduleItem")) {
-        Toolbar1->openPlaylistItem()->setEnabled(false);
-        Toolbar1->addPlaylistItem()->setEnabled(true);
-        moveMarker(287);
-        setMainPage(1);
-        setWindowTitle(m_app->prjHeader + QStringLiteral(" - Marlow 2"));
-        Toolbar1->scheduleItem()->setChecked(true);
-    } else if (name == QLatin1String("toolsItem")) {
-        Toolbar1->openPlaylistItem()->setEnabled(false);
-        Toolbar1->addPlaylistItem()->setEnabled(false);
-        moveMarker(345);
-        setMainPage(2);
-        Toolbar1->toolsItem()->setChecked(true);
-    } else {
-        return;
-    }
-    // Every page switch puts the preview to rest.
-    stopmovie();
-}
-
-void Window1::PagePanel1_Change()
-{
-    m_app->Event_EnableMenuItems();
-}
-
-void Window1::TabPanel2_Change()
-{
-    Toolbar1->toolsItem()->setChecked(true);
-    Toolbar1->openPlaylistItem()->setEnabled(false);
-    Toolbar1->addPlaylistItem()->setEnabled(false);
 }
 
 void Window1::filePreview()

@@ -23,6 +23,7 @@
 // them. Controls of later pages that the shell's rules touch are pointers (null until
 // their page sets them).
 
+#include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "project/options.h"
 #include "ui/listbox.h"
@@ -45,8 +46,9 @@ class QPushButton;
 namespace marlow2 {
 
 class App;
-class ControlCodes;
 class PlaylistPage;
+class SchedulePage;
+class ControlCodes;
 class IniFileQueue;
 class PendingIniFiles;
 class UsbUpdateTab;
@@ -96,6 +98,9 @@ public:
     QGroupBox *GroupBox17 = nullptr;
     QGroupBox *SelectDirvesGroupBox = nullptr;
     QGroupBox *GroupBox24 = nullptr;
+
+    // ---- pages of the subsystems ----
+    SchedulePage *schedulePage() const { return m_schedulePage; } // MainPage 1
 
     // ---- shared list boxes ----
     ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
@@ -248,6 +253,12 @@ public:
     const Options &options() const { return m_options; }
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
+    // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
+    // path: the file, or the folder that holds it. saveScheduleFile writes atomically and,
+    // on failure, shows the message and returns false (the save is not done);
+    // openScheduleFile returns false when there is no file to read (the list stays).
+    bool saveScheduleFile(const QString &path);
+    bool openScheduleFile(const QString &path);
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
     VirizuTab *virizuTab() const { return m_virizuTab; }
@@ -287,6 +298,11 @@ public:
     bool saveBarcodeFile(const QString &folder);
     bool openBarcodeFile(const QString &folder);
     void sleepDefPushButton_Action();
+    // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
+    ShellHooks &shellHooks() { return m_shellHooks; }
+    const ShellHooks &shellHooks() const { return m_shellHooks; }
+    // Shows an FTP error as a new ErrorWin sheet on this window.
+    void ShowError(const QString &title, const QString &message);
 
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
@@ -319,9 +335,10 @@ private:
     };
 
     App *m_app;
-    ControlCodes *m_controlCodes = nullptr;
+    SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
+    ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
@@ -333,6 +350,7 @@ private:
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
+    ShellHooks m_shellHooks;
 };
 
 } // namespace marlow2

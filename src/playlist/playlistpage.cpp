@@ -329,6 +329,7 @@ void PlaylistPage::buildPlayModeTab()
     trackTextField = makeField(t, "trackTextField", QRect(337, 490, 44, 22), rb);
     trackTextField->setEnabled(false);
     trackUpDown = new UpDownArrows;
+    trackUpDown->setFocusPolicy(Qt::TabFocus);
     trackUpDown->setObjectName(QStringLiteral("trackUpDown"));
     t->place(trackUpDown, QRect(382, 490, 13, 23));
     trackUpDown->setEnabled(false);
@@ -343,6 +344,7 @@ void PlaylistPage::buildPlayModeTab()
         = makeRadio(p, "secondsRadioButton", QStringLiteral("Second(s)"), QRect(46, 490, 85, 20), rb);
     timesTextField = makeField(p, "timesTextField", QRect(144, 477, 44, 22), rb);
     timesUpDown = new UpDownArrows;
+    timesUpDown->setFocusPolicy(Qt::TabFocus);
     timesUpDown->setObjectName(QStringLiteral("timesUpDown"));
     p->place(timesUpDown, QRect(189, 477, 13, 23), rb);
 }

@@ -8,6 +8,8 @@
 
 class QToolButton;
 
+#include "ui/updownarrows.h"
+
 namespace marlow2 {
 
 // A number field with the mask "####": at most four digits and nothing else may be typed
@@ -24,29 +26,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-};
-
-// Up/down arrows beside a number field (13 x 23): up() and down() on a click.
-class UpDownArrows : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit UpDownArrows(QWidget *parent = nullptr);
-
-    QToolButton *upButton() const { return m_up; }
-    QToolButton *downButton() const { return m_down; }
-
-Q_SIGNALS:
-    void up();
-    void down();
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    QToolButton *m_up;
-    QToolButton *m_down;
 };
 
 // A picture that reports the pointer: moved over it, left it, pressed and released on it.

@@ -401,6 +401,17 @@ void drawSchedule(QPainter &p)
 {
     calendarDoc(p, QRectF(3, 5, 26, 24));
 }
+void drawSchFile1(QPainter &p)
+{
+    calendarDoc(p, QRectF(2, 5, 22, 22));
+    // a clock over the corner: a task at a time of day
+    p.setPen(QPen(kInk, 1.6));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(23, 23), 7.5, 7.5);
+    p.setPen(QPen(kBlue, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(23, 23), QPointF(23, 18));
+    p.drawLine(QPointF(23, 23), QPointF(26.5, 23));
+}
 void drawTools(QPainter &p)
 {
     gear(p, QPointF(21, 11), 8.5, QColor(0x8A, 0x94, 0xA3));
@@ -795,6 +806,35 @@ QImage marker()
     return image;
 }
 
+// The month calendar's arrows, 11 x 11: the arrow on the left half of the picture and its
+// mask on the right half (black shows the arrow, white hides it).
+QImage calendarArrow(bool left)
+{
+    const int side = 11;
+    QImage image(2 * side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 0, side);
+    shade.setColorAt(0, QColor(0x6E, 0x76, 0x82));
+    shade.setColorAt(1, QColor(0x34, 0x3A, 0x44));
+    p.fillRect(0, 0, side, side, shade);
+    QPainterPath arrow;
+    if (left) {
+        arrow.moveTo(2, 5.5);
+        arrow.lineTo(9, 1);
+        arrow.lineTo(9, 10);
+    } else {
+        arrow.moveTo(9, 5.5);
+        arrow.lineTo(2, 1);
+        arrow.lineTo(2, 10);
+    }
+    arrow.closeSubpath();
+    p.translate(side, 0);
+    p.fillPath(arrow, Qt::black);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -829,6 +869,7 @@ int main(int argc, char **argv)
         { "zkremoteS", drawRemote },
         { "options", drawOptions },
         { "pll", drawPll },
+        { "schFile1", drawSchFile1 },
     };
     for (const auto &m : menuIcons)
         ok = save(icon(16, m.draw), QString::fromUtf8(m.name) + QStringLiteral(".png")) && ok;
@@ -848,6 +889,8 @@ int main(int argc, char **argv)
     for (const auto &t : toolbarIcons)
         ok = save(icon(32, t.draw), QString::fromUtf8(t.name)) && ok;
     ok = save(marker(), QStringLiteral("triangle1.png")) && ok;
+    ok = save(calendarArrow(true), QStringLiteral("gct_leftarrow.png")) && ok;
+    ok = save(calendarArrow(false), QStringLiteral("gct_rightarrow.png")) && ok;
 
     const struct
     {

@@ -1,0 +1,128 @@
+#include "app/errorwin.h"
+
+#include "app/shellhooks.h"
+#include "app/window1.h"
+#include "core/clock.h"
+#include "ui/listbox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+
+namespace marlow2 {
+
+namespace {
+
+QLabel *makeText(QWidget *parent, const QRect &geometry, int pixelSize, bool bold, bool multiLine)
+{
+    auto *label = new QLabel(parent);
+    label->setGeometry(geometry);
+    // Titles and messages come from servers: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(multiLine);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+ErrorWin::ErrorWin(Window1 *window)
+    : QDialog(window, Qt::Sheet)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("ErrorWin"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Error"));
+    setFixedSize(303, 105);
+
+    IconCanvas = new QLabel(this);
+    IconCanvas->setObjectName(QStringLiteral("IconCanvas"));
+    IconCanvas->setGeometry(12, 13, 48, 48);
+    IconCanvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    IconCanvas->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(48, 48));
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(214, 72, 69, 20);
+    QFont buttonFont = OKButton->font();
+    buttonFont.setPixelSize(12);
+    OKButton->setFont(buttonFont);
+    OKButton->setDefault(true);
+    OKButton->setAutoDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &ErrorWin::OKButton_Action);
+
+    TitleField = makeText(this, QRect(73, 11, 216, 19), 13, true, false);
+    TitleField->setObjectName(QStringLiteral("TitleField"));
+    MessageField = makeText(this, QRect(73, 33, 216, 28), 11, false, true);
+    MessageField->setObjectName(QStringLiteral("MessageField"));
+    errorTime = makeText(this, QRect(12, 72, 196, 20), 11, false, false);
+    errorTime->setObjectName(QStringLiteral("errorTime"));
+
+    setTabOrder(OKButton, OKButton);
+}
+
+QString ErrorWin::longTimeText(const QTime &time)
+{
+    // The locale's long time form, without the time zone it may carry.
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
+    format = format.replace(zone, QStringLiteral(" ")).trimmed();
+    return QLocale::system().toString(time, format);
+}
+
+void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message)
+{
+    const QDateTime now = Clock::instance().now();
+    TitleField->setText(title);
+    MessageField->setText(message);
+    errorTime->setText(QStringLiteral("Time: ") + longTimeText(now.time()));
+    if (parent && parent != parentWidget())
+        setParent(parent, windowFlags());
+    setWindowModality(Qt::WindowModal);
+    open();
+}
+
+void ErrorWin::reject()
+{
+    OKButton_Action();
+}
+
+void ErrorWin::OKButton_Action()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    Window1 *w = m_window;
+    if (w && w->shellHooks().mySocketDisconnect)
+        w->shellHooks().mySocketDisconnect();
+    done(QDialog::Accepted);
+    if (!w)
+        return;
+    w->setMainPage(4);
+    w->Toolbar1->deployItem()->setChecked(true);
+    if (auto *fileList = w->findChild<ListBox *>(QStringLiteral("FileList")))
+        fileList->deleteAllRows();
+    if (auto *portText = w->findChild<QLabel *>(QStringLiteral("playerPortStaticText")))
+        portText->setText(QStringLiteral("Player Port:"));
+    if (auto *netFolderBtn = w->findChild<QAbstractButton *>(QStringLiteral("netFolderBtn")))
+        netFolderBtn->setText(QStringLiteral("Connect To Network"));
+    if (auto *upload = w->findChild<QAbstractButton *>(QStringLiteral("UploadButton")))
+        upload->setEnabled(true);
+}
+
+void Window1::ShowError(const QString &title, const QString &message)
+{
+    auto *sheet = new ErrorWin(this);
+    sheet->Set(this, title, message);
+}
+
+} // namespace marlow2

@@ -1,0 +1,221 @@
+// The toolbar's page switching: Window1::Toolbar1_Action for every item, the totals line
+// of the upload and deploy pages (PagePanel1_Change) and the toolbar on the Tools tabs
+// (TabPanel2_Change).
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/shellhooks.h"
+#include "app/window1.h"
+#include "core/clock.h"
+#include "media/mediatexts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace marlow2 {
+
+namespace {
+
+const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
+
+// The number a cell's text begins with; 0 when it begins with none.
+double leadingNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+}
+
+void closeUDPSocket1(Window1 &w)
+{
+    if (w.shellHooks().closeUDPSocket1)
+        w.shellHooks().closeUDPSocket1();
+}
+
+// The item of a page; MainPage 3 keeps the Deploy item pushed.
+QAction *pageItem(const Window1 &w, int mainPage)
+{
+    switch (mainPage) {
+    case 0:
+        return w.Toolbar1->editPlaylistItem();
+    case 1:
+        return w.Toolbar1->scheduleItem();
+    case 2:
+        return w.Toolbar1->toolsItem();
+    default:
+        return w.Toolbar1->deployItem();
+    }
+}
+
+void editPlaylistItem_Action(Window1 &w, App &app)
+{
+    w.pllOrprjDeployBool = false;
+    w.passDeployBool = false;
+    w.Toolbar1->openPlaylistItem()->setEnabled(true);
+    w.Toolbar1->addPlaylistItem()->setEnabled(false);
+    w.moveMarker(212);
+    w.setMainPage(0);
+    w.setWindowTitle(app.pllHeader + kTitleSuffix);
+    w.setMoviePlayerControllerStyle(2);
+    w.stopmovie();
+    closeUDPSocket1(w);
+    w.totalSizeText->hide();
+    w.Toolbar1->editPlaylistItem()->setChecked(true);
+}
+
+// The Save / Don't Save / Cancel question about a playlist opened from the project. True
+// when the switch may go on.
+bool askAboutProjectPlaylist(Window1 &w, App &app)
+{
+    const QString message = QStringLiteral("Do you want to save the changes you made in the playlist \"")
+        + w.storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?");
+    switch (app.saveMsgBox(message, 1)) {
+    case 1:
+        app.saveButtonBol = true;
+        app.PlaylistSave();
+        return !app.saveButtonBol;
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void scheduleItem_Action(Window1 &w, App &app)
+{
+    const bool resetEditor = app.doubleClickBool;
+    if (resetEditor && w.trackListbox->rowCount() > 0
+        && w.storePlaylistListbox->cell(0, 5) != QLatin1String("Yes") && !askAboutProjectPlaylist(w, app)) {
+        // The switch is abandoned: the page shown, its pushed item, the marker and both mode
+        // flags stay as they were (the click itself pushed the Schedule item).
+        pageItem(w, w.MainPage())->setChecked(true);
+        return;
+    }
+
+    // The Schedule switch.
+    w.pllOrprjDeployBool = true;
+    w.passDeployBool = false;
+    w.Toolbar1->openPlaylistItem()->setEnabled(false);
+    w.Toolbar1->addPlaylistItem()->setEnabled(true);
+    w.moveMarker(287);
+    w.setMoviePlayerControllerStyle(0);
+    w.stopmovie();
+    w.getDate = Clock::instance().now();
+    if (w.shellHooks().TimeToString)
+        w.shellHooks().TimeToString(w.getDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    w.setMainPage(1);
+    if (auto *list = w.findChild<QWidget *>(QStringLiteral("openPlayListBox")))
+        list->setFocus(Qt::OtherFocusReason);
+    w.setWindowTitle(app.prjHeader + kTitleSuffix);
+    closeUDPSocket1(w);
+    w.totalSizeText->hide();
+
+    if (resetEditor) {
+        // Runs while doubleClickBool is still true: the untitled playlist keeps its number
+        // and the title set above stays.
+        app.newPLLProcessing();
+        app.doubleClickBool = false;
+    }
+    w.Toolbar1->scheduleItem()->setChecked(true);
+}
+
+void toolsItem_Action(Window1 &w, App &app)
+{
+    w.passDeployBool = false;
+    w.Toolbar1->openPlaylistItem()->setEnabled(false);
+    w.Toolbar1->addPlaylistItem()->setEnabled(false);
+    w.moveMarker(345);
+    w.setMoviePlayerControllerStyle(0);
+    w.stopmovie();
+    w.setMainPage(2);
+    if (w.shellHooks().discoverIP)
+        w.shellHooks().discoverIP();
+    if (auto *netFolderBtn = w.findChild<QAbstractButton *>(QStringLiteral("netFolderBtn"))) {
+        const bool connected = w.shellHooks().mySocketIsConnected && w.shellHooks().mySocketIsConnected();
+        netFolderBtn->setText(connected && !w.ftpModeBool ? QStringLiteral("Open From Player")
+                                                          : QStringLiteral("Connect To Network"));
+        netFolderBtn->setVisible(!(connected && w.ftpModeBool));
+        const ChooseBox *box = app.hasChooseBox() ? app.chooseBox() : nullptr;
+        if (box && (box->kiprabol || box->lurnabol))
+            netFolderBtn->setVisible(false);
+    }
+    w.totalSizeText->hide();
+    w.Toolbar1->toolsItem()->setChecked(true);
+}
+
+void deployItem_Action(Window1 &w)
+{
+    w.Toolbar1->deployItem()->setChecked(true);
+    if (!w.passDeployBool) {
+        if (w.shellHooks().deployProcessing)
+            w.shellHooks().deployProcessing();
+        if (auto *wheel = w.findChild<QWidget *>(QStringLiteral("ProgressWheel2")))
+            wheel->hide();
+    }
+    auto *showFLButton = w.findChild<QAbstractButton *>(QStringLiteral("showFLButton"));
+    if (w.deployFileListbox->rowCount() == 0) {
+        w.deployFileListbox->setHeading(0, QStringLiteral("File Name"));
+        if (showFLButton)
+            showFLButton->setEnabled(false);
+    } else if (showFLButton) {
+        showFLButton->setEnabled(true);
+        if (w.showBool)
+            showFLButton->click(); // its action hides the list and clears showBool
+    }
+}
+
+} // namespace
+
+void Window1::Toolbar1_Action(QAction *item)
+{
+    if (!item)
+        return;
+    const QString name = item->objectName();
+    if (name == QLatin1String("openPlaylistItem")) {
+        m_app->PlaylistOpen();
+        setMainPage(0);
+        moveMarker(212);
+    } else if (name == QLatin1String("addPlaylistItem")) {
+        m_app->addPlaylistFile();
+    } else if (name == QLatin1String("editPlaylistItem")) {
+        editPlaylistItem_Action(*this, *m_app);
+    } else if (name == QLatin1String("scheduleItem")) {
+        scheduleItem_Action(*this, *m_app);
+    } else if (name == QLatin1String("toolsItem")) {
+        toolsItem_Action(*this, *m_app);
+    } else if (name == QLatin1String("deployItem")) {
+        deployItem_Action(*this);
+    }
+}
+
+void Window1::PagePanel1_Change()
+{
+    ListBox *list = MainPage() == 3 ? localPortListbox : MainPage() == 4 ? deployFileListbox : nullptr;
+    if (list) {
+        totalSizeDob = 0;
+        for (int i = 0; i < list->rowCount(); ++i)
+            totalSizeDob += leadingNumber(list->cell(i, 4));
+        totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
+    }
+    m_app->Event_EnableMenuItems();
+}
+
+void Window1::TabPanel2_Change()
+{
+    TabPanel2->update();
+    // The sync tool tab's Apply is its page's default button from the tab's creation on
+    // (playerconfig), so choosing the tab has nothing more to do for it.
+    if (ToolsTab() == 3) {
+        if (m_shellHooks.discoverIP)
+            m_shellHooks.discoverIP();
+    } else {
+        closeUDPSocket1(*this);
+    }
+    Toolbar1->toolsItem()->setChecked(true);
+    Toolbar1->openPlaylistItem()->setEnabled(false);
+    Toolbar1->addPlaylistItem()->setEnabled(false);
+}
+
+} // namespace marlow2

@@ -1,0 +1,80 @@
+// The quit guard: every way of closing the main window asks about an unsaved playlist and
+// then an unsaved project, each on its own page, before the window may close.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/shellhooks.h"
+#include "app/window1.h"
+
+#include <QAction>
+
+namespace marlow2 {
+
+namespace {
+
+// Brings a document's page to the front before its question: the marker, the page, the
+// page's toolbar item and the title, and nothing else of the toolbar's page switching.
+void showQuestionPage(Window1 &w, int marker, int mainPage, QAction *item, const QString &header)
+{
+    w.moveMarker(marker);
+    w.setMainPage(mainPage);
+    item->setChecked(true);
+    w.setWindowTitle(header + QStringLiteral(" - Marlow 2"));
+}
+
+QString closingQuestion(const QString &name)
+{
+    return QStringLiteral("Do you want to save changes to \"") + name + QStringLiteral("\" before closing ?");
+}
+
+} // namespace
+
+bool Window1::Event_CancelClose()
+{
+    App &app = *m_app;
+    // Both tests are decided before the first question.
+    const bool playlistUnsaved
+        = trackListbox->rowCount() > 0 && storePlaylistListbox->cell(0, 5) != QLatin1String("Yes");
+    const bool projectUnsaved = schListbox->rowCount() > 0 && !app.prjSavedBool;
+
+    if (playlistUnsaved) {
+        showQuestionPage(*this, 212, 0, Toolbar1->editPlaylistItem(), app.pllHeader);
+        switch (app.saveMsgBox(closingQuestion(storePlaylistListbox->cell(0, 0)), 1)) {
+        case 1:
+            app.saveButtonBol = true;
+            app.PlaylistSave();
+            if (app.saveButtonBol)
+                return true; // the save did not complete
+            break;
+        case 2:
+            break;
+        default:
+            return true;
+        }
+    }
+
+    if (projectUnsaved) {
+        showQuestionPage(*this, 287, 1, Toolbar1->scheduleItem(), app.prjHeader);
+        switch (app.saveMsgBox(closingQuestion(app.prjTempHeader), 1)) {
+        case 1:
+            app.PRJSave();
+            if (!app.prjSavedBool)
+                return true; // the save did not complete
+            break;
+        case 2:
+            break;
+        default:
+            return true;
+        }
+    }
+
+    if (app.hasChooseBox())
+        app.chooseBox()->closeForQuit();
+    if (m_shellHooks.closeConnectWin)
+        m_shellHooks.closeConnectWin();
+    if (m_shellHooks.closeUDPSocket1)
+        m_shellHooks.closeUDPSocket1();
+    return false;
+}
+
+} // namespace marlow2

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the shell's rules (toolbar and page switching, quit guard, error sheet) call in
+// subsystems whose pages come later. Each subsystem sets its entries when it builds its
+// page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
+// there yet. The controls of those pages that the shell's rules touch are found by their
+// object names (netFolderBtn, showFLButton, ProgressWheel2, openPlayListBox, FileList,
+// playerPortStaticText, UploadButton, MoviePlayer1, chartCanvas, horizSplit and the
+// centred group boxes of the relayout), so each page must name them so.
+
+#include <QString>
+
+#include <functional>
+
+namespace marlow2 {
+
+struct ShellHooks
+{
+    // Device discovery: Window1.discoverIP (closes UDPSocket1, binds it and broadcasts),
+    // and Close of UDPSocket1.
+    std::function<void()> discoverIP;
+    std::function<void()> closeUDPSocket1;
+
+    // The deploy step behind the Deploy item (Window1.deployProcessing).
+    std::function<void()> deployProcessing;
+
+    // The FTP control connection Window1.mySocket: whether it is connected, and its
+    // Disconnect.
+    std::function<bool()> mySocketIsConnected;
+    std::function<void()> mySocketDisconnect;
+
+    // Closes the FTP connect dialog ConnectWin when one is open.
+    std::function<void()> closeConnectWin;
+
+    // Window1.TimeToString: fills the schedule editor's hour, minute and second fields
+    // from a date-time text "YYYY-MM-DD HH:MM:SS".
+    std::function<void(const QString &sqlDateTime)> TimeToString;
+};
+
+} // namespace marlow2

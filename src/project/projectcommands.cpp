@@ -1,0 +1,225 @@
+// The Schedule menu's project commands: New, Open, Save and Save As, with the
+// unsaved-project question, the reset to an untitled project and the project folder.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/filetypes.h"
+#include "app/window1.h"
+#include "project/projectcompanions.h"
+#include "project/projectrules.h"
+#include "schedule/schedulepage.h"
+#include "ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace marlow2 {
+
+namespace {
+
+const QString kUntitledProject = QStringLiteral("newprj.prj");
+const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
+
+QWidget *dialogParent(Window1 *w)
+{
+    return w->isVisible() ? w : nullptr;
+}
+
+// The unsaved-project question before New and Open; true when the command may go on.
+bool askAboutUnsavedProject(App &app, Window1 &w)
+{
+    if (w.schListbox->rowCount() == 0 || app.prjSavedBool)
+        return true;
+    const QString message = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
+        + app.prjTempHeader + QStringLiteral("\" ?");
+    switch (app.saveMsgBox(message, 1)) {
+    case 1:
+        app.prjSavedBool = false;
+        app.PRJSave();
+        return app.prjSavedBool;
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct SeriesFlags
+{
+    bool kipra = false, lurna = false, nerka = false, rokta = false;
+};
+
+SeriesFlags seriesFlags(App &app)
+{
+    if (!app.hasChooseBox())
+        return {};
+    const ChooseBox *box = app.chooseBox();
+    return {box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol};
+}
+
+// Writes the project file at filePath and its companion files beside it, in project
+// mode. False when any of them could not be written (its message was shown).
+bool writeProject(App &app, Window1 &w, const QString &filePath)
+{
+    w.pllOrprjDeployBool = true;
+    bool written = w.saveProjectFile(filePath);
+    if (written)
+        written = saveProjectCompanions(w, QFileInfo(filePath).absolutePath(), seriesFlags(app).kipra);
+    w.pllOrprjDeployBool = false;
+    return written;
+}
+
+} // namespace
+
+void App::_NewPRJFile_Action()
+{
+    if (askAboutUnsavedProject(*this, *window1()))
+        newPRJProcessing();
+}
+
+void App::PRJOpen()
+{
+    if (askAboutUnsavedProject(*this, *window1()))
+        openPRJProcessing();
+}
+
+void App::newPRJProcessing()
+{
+    Window1 *w = window1();
+    prjHeader = kUntitledProject;
+    prjTempHeader = kUntitledProject;
+    prjFullPath.clear();
+    w->setWindowTitle(prjHeader + kTitleSuffix);
+    w->deployFileListbox->deleteAllRows();
+    w->localPortListbox->deleteAllRows();
+    if (w->showBool) {
+        if (auto *showFLButton = w->findChild<QAbstractButton *>(QStringLiteral("showFLButton")))
+            showFLButton->click(); // hides the deploy page's file list
+    }
+    // The start-up popup, the playlist list with its hint, the task list, the applied
+    // state, the task buttons and the editor's choices.
+    if (SchedulePage *page = w->schedulePage())
+        page->newProjectReset();
+    else
+        w->schListbox->deleteAllRows();
+    w->rs232Array = QList<QStringList>(41, QStringList(3001));
+    w->rs232CountArray = QList<int>(41, 0);
+    if (auto *field = w->findChild<QLineEdit *>(QStringLiteral("deployPathTextField")))
+        field->clear();
+}
+
+void App::openPRJProcessing()
+{
+    Window1 *w = window1();
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Open");
+    request.folder = w->prjFolder;
+    request.filter = FileTypes::pprjFiles().filter();
+    const QString chosen = Dialogs::instance().openFile(dialogParent(w), request);
+    if (chosen.isEmpty())
+        return;
+
+    const QFileInfo file(chosen);
+    fprj = file.absoluteFilePath();
+    w->copyPathStr = file.absolutePath() + QLatin1Char('/');
+    newPRJProcessing();
+    if (SchedulePage *page = w->schedulePage())
+        page->addPlaylistText->hide();
+    w->openProjectFile(file.absoluteFilePath());
+    if (w->errorPRJBool) {
+        // The untitled project stays.
+        w->errorPRJBool = false;
+        return;
+    }
+    prjTempHeader = file.fileName();
+    prjHeader = prjTempHeader;
+    prjFullPath = file.absoluteFilePath();
+    w->setWindowTitle(prjHeader + kTitleSuffix);
+    w->storeToPllNamePathArray();
+    prjSavedBool = true;
+    if (SchedulePage *page = w->schedulePage())
+        page->addPushButton->setEnabled(true);
+}
+
+void App::PRJSave()
+{
+    Window1 *w = window1();
+    if (prjFullPath.isEmpty()) {
+        prjSavedBool = false;
+        PRJSaveAs();
+        return;
+    }
+    if (!writeProject(*this, *w, prjFullPath)) {
+        // The project stays unsaved: whoever waits for the save does not go on.
+        prjSavedBool = false;
+        return;
+    }
+    prjHeader = prjTempHeader;
+    w->setWindowTitle(prjHeader + kTitleSuffix);
+    prjSavedBool = true;
+}
+
+void App::PRJSaveAs()
+{
+    Window1 *w = window1();
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Save");
+    request.folder = w->prjFolder;
+    request.filter = FileTypes::pprjFiles().filter();
+    if (prjHeader == kUntitledProject) {
+        request.suggestedName = kUntitledProject;
+    } else {
+        if (!prjTempHeader.contains(QLatin1String(".prj")))
+            prjTempHeader += QStringLiteral(".prj");
+        request.suggestedName = prjTempHeader;
+    }
+    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
+    if (chosen.isEmpty() || prjSavedBool)
+        return;
+
+    const QString name = QFileInfo(chosen).fileName();
+    const SeriesFlags series = seriesFlags(*this);
+    const QString refusal
+        = projectFileNameError(name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
+    if (!refusal.isEmpty()) {
+        Dialogs::instance().message(dialogParent(w), refusal);
+        prjSavedBool = false;
+        return;
+    }
+
+    const std::optional<ProjectLocation> location = projectLocation(chosen);
+    QString error;
+    if (!location) {
+        error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");
+    } else if (!createProjectFolder(location->folderPath, &error)) {
+        if (error.isEmpty())
+            error = QStringLiteral("The folder ") + location->folderPath + QStringLiteral(" could not be created.");
+    }
+    if (!error.isEmpty()) {
+        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        prjSavedBool = false;
+        return;
+    }
+
+    // The project file writer names the project after prjTempHeader; a failed save puts
+    // back the name and the file of the project as it was.
+    const QString previousName = prjTempHeader;
+    const QString previousFile = fprj;
+    prjTempHeader = name;
+    fprj = location->filePath;
+    if (!writeProject(*this, *w, fprj)) {
+        prjTempHeader = previousName;
+        fprj = previousFile;
+        prjSavedBool = false;
+        return;
+    }
+    w->copyPathStr = location->folderPath + QLatin1Char('/');
+    prjSavedBool = true;
+    prjFullPath = fprj;
+    prjTempHeader = name;
+    prjHeader = name;
+    w->setWindowTitle(prjHeader + kTitleSuffix);
+}
+
+} // namespace marlow2

@@ -1,0 +1,174 @@
+// The main window's project file methods: the writer and reader of the schedule page's
+// project (saveProjectFile, openProjectFile), the playlist arrays of the project, and the
+// import twins (loadProjectData, saveProjectData). The file format is the core's
+// (project/projectfile.h); these methods collect the window's state and fill it.
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "controls/bcffile.h"
+#include "controls/codestore.h"
+#include "project/projectcompanions.h"
+#include "project/projectfile.h"
+#include "schedule/schedulepage.h"
+#include "ui/dialogs.h"
+#include "ui/pictures.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+
+namespace marlow2 {
+
+namespace {
+
+QWidget *dialogParent(Window1 *w)
+{
+    return w->isVisible() ? w : nullptr;
+}
+
+void setPlaylistArrays(Window1 &w, const QList<ProjectPlaylist> &playlists)
+{
+    w.pllNameArray = QStringList(kMaxProjectPlaylists);
+    w.pllPathArray = QStringList(kMaxProjectPlaylists);
+    for (int i = 0; i < playlists.size() && i < kMaxProjectPlaylists; ++i) {
+        w.pllNameArray[i] = playlists.at(i).name;
+        w.pllPathArray[i] = playlists.at(i).path;
+    }
+}
+
+// The schedule page's playlists that the project file lists, and its start-up number.
+PlaylistSelection projectSelection(Window1 &w)
+{
+    const SchedulePage *page = w.schedulePage();
+    if (!page)
+        return {};
+    return selectProjectPlaylists(page->projectPlaylists(), page->taskActions(), page->startupPlaylist());
+}
+
+// The project file writer's reads of the playlists' direct-track codes, into the
+// project's code tables at each playlist's own table position.
+void loadProjectPlaylistCodes(Window1 &w, const QList<ProjectPlaylist> &playlists)
+{
+    QStringList paths;
+    for (const ProjectPlaylist &playlist : playlists)
+        paths.append(playlist.path);
+    DirectTrackCodeStore store;
+    const QList<BcfReadStatus> statuses = openProjectBcfFiles(paths, store);
+    w.rs232Array = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
+    w.rs232CountArray = QList<int>(DirectTrackCodeStore::kPlaylists, 0);
+    for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
+        const QStringList codes = store.playlist(p);
+        w.rs232CountArray[p] = int(codes.size());
+        for (int t = 0; t < codes.size(); ++t)
+            w.rs232Array[p][t] = codes.at(t);
+    }
+    w.pllBC = int(paths.size());
+    for (const BcfReadStatus status : statuses) {
+        if (status == BcfReadStatus::Unreadable) {
+            Dialogs::instance().beep();
+            Dialogs::instance().message(dialogParent(&w), QString(kMsgBcfLoadError));
+        }
+    }
+}
+
+} // namespace
+
+QString projectFileWriteFailure(const QString &path)
+{
+    return QStringLiteral("The ") + QFileInfo(path).fileName()
+        + QStringLiteral(" could not be created - unknown reason.");
+}
+
+void Window1::storeToPllNamePathArray()
+{
+    const PlaylistSelection selection = projectSelection(*this);
+    setPlaylistArrays(*this, selection.playlists);
+    tk = int(selection.playlists.size());
+}
+
+bool Window1::saveProjectFile(const QString &path)
+{
+    pllNameArray = QStringList(kMaxProjectPlaylists);
+    pllPathArray = QStringList(kMaxProjectPlaylists);
+    ProjectFileData data;
+    if (pllOrprjDeployBool) {
+        // Schedule mode: the playlists that tasks play, and the start-up playlist.
+        const PlaylistSelection selection = projectSelection(*this);
+        data = exportBool ? exportModeData(selection, path) : scheduleModeData(selection, m_app->prjTempHeader);
+        setPlaylistArrays(*this, data.playlists);
+        tk = int(data.playlists.size());
+        loadProjectPlaylistCodes(*this, data.playlists);
+    } else {
+        // Single-playlist mode: the editor's playlist.
+        QList<ProjectPlaylist> rows;
+        for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
+            rows.append({storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1)});
+        data = singlePlaylistModeData(rows);
+    }
+    if (!writeProjectFile(path, data)) {
+        Dialogs::instance().message(dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+        return false;
+    }
+    return true;
+}
+
+void Window1::openProjectFile(const QString &path)
+{
+    OprjFdIt = path;
+    const ProjectFileReadResult read = readProjectFile(path);
+    if (read.error != ProjectFileReadError::CannotOpen && !ftpModeBool)
+        localPortListbox->deleteAllRows();
+    if (!read.ok()) {
+        // A rejected file stops here: no companion file of its folder is loaded.
+        Dialogs::instance().message(dialogParent(this), read.message());
+        errorPRJBool = true;
+        return;
+    }
+
+    SchedulePage *page = schedulePage();
+    if (page)
+        page->setProjectPlaylists(read.playlists);
+
+    const QString folder = QFileInfo(path).absolutePath();
+    loadProjectCompanions(*this, folder);
+
+    if (page) {
+        pllStartUPopenBool = false;
+        const std::optional<int> index = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
+        page->setStartupPlaylistIndex(index.value_or(-1));
+        pllStartUPopenBool = true;
+    }
+}
+
+void Window1::loadProjectData(const QString &path)
+{
+    pllNameArray = QStringList(kMaxProjectPlaylists);
+    pllPathArray = QStringList(kMaxProjectPlaylists);
+    OprjFdIt = path;
+    const ProjectFileReadResult read = readProjectFile(path);
+    if (!read.ok()) {
+        Dialogs::instance().message(dialogParent(this), read.message());
+        errorPRJBool = true;
+        return;
+    }
+    noOfPllint = read.playlistCount;
+    stPllint = read.startupNumber;
+    setPlaylistArrays(*this, read.playlists);
+    pllNo = read.playlistCount;
+}
+
+bool Window1::saveProjectData(const QString &path)
+{
+    ProjectFileReadResult read;
+    read.playlistCount = qBound(0, noOfPllint, kMaxProjectPlaylists);
+    read.startupNumber = stPllint & 0xFF;
+    for (int i = 0; i < read.playlistCount; ++i)
+        read.playlists.append({pllNameArray.value(i), QString()});
+    const ProjectFileData data = importedProjectData(read, playlistFolder, QFileInfo(OprjFdIt).fileName());
+    if (!writeProjectFile(path, data)) {
+        Dialogs::instance().message(dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+        return false;
+    }
+    return true;
+}
+
+} // namespace marlow2

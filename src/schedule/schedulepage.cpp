@@ -1,0 +1,977 @@
+#include "schedule/schedulepage.h"
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "core/clock.h"
+#include "schedule/gtcalendar.h"
+#include "schedule/schedulefile.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pictures.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace marlow2 {
+
+namespace {
+
+const QString kRowPicture = QStringLiteral("schFile1.png");
+const QString kChooserPicture = QStringLiteral("pll.png");
+
+QFont pixelFont(const QWidget *widget, int pixelSize, bool bold = false)
+{
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A group box in container whose own children are placed in window coordinates; the
+// caption is bold, the controls inside keep the normal face.
+QGroupBox *groupBox(Anchors *container, const char *name, const QString &caption, const QRect &windowRect)
+{
+    auto *box = new QGroupBox(caption);
+    box->setObjectName(QString::fromUtf8(name));
+    box->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    container->place(box, windowRect);
+    Anchors::attach(box, windowRect.size(), windowRect.topLeft());
+    return box;
+}
+
+template<typename T> T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
+}
+
+QString sqlDateTime(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Moves widget so that its left edge lies at window x, keeping its top.
+void setWindowLeft(QWidget *widget, double windowX)
+{
+    const Anchors *container = Anchors::of(widget->parentWidget());
+    const int originX = container ? container->windowOrigin().x() : 0;
+    widget->move(int(std::floor(windowX)) - originX, widget->y());
+}
+
+} // namespace
+
+// ---- TimeTextField ----
+
+TimeTextField::TimeTextField(QWidget *parent)
+    : QLineEdit(parent)
+{ }
+
+void TimeTextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    Q_EMIT GotFocus();
+}
+
+void TimeTextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    Q_EMIT LostFocus();
+}
+
+void TimeTextField::keyPressEvent(QKeyEvent *event)
+{
+    Q_EMIT KeyDown();
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---- SchedulePage: building ----
+
+SchedulePage::SchedulePage(Window1 *window)
+    : QObject(window)
+    , w(window)
+{
+    setObjectName(QStringLiteral("SchedulePage"));
+    buildEditor();
+    configureTaskList();
+    buildTaskButtons();
+    connectHandlers();
+
+    // The date field's and the time frame's open: today's date and the current time.
+    w->getDate = Clock::instance().now();
+    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
+    w->DateSQLstr = sqlDate(w->getDate.date());
+    TimeToString(sqlDateTime(w->getDate));
+
+    // The display tasks exist for the Nerka series only.
+    w->addSeriesRule([this](PlayerSeries series) {
+        if (series == PlayerSeries::Nerka) {
+            displayONRadioButton->setEnabled(true);
+            displayOFFRadioButton->setEnabled(true);
+        }
+    });
+    connect(w, &Window1::resizing, this, &SchedulePage::relayout);
+    connect(w, &Window1::resized, this, &SchedulePage::relayout);
+    relayout();
+}
+
+void SchedulePage::buildEditor()
+{
+    Anchors *frame = Anchors::of(w->GroupBox23);
+
+    // "Action": the project's playlists and the three actions.
+    GroupBox18 = groupBox(frame, "GroupBox18", QStringLiteral("Action"), QRect(631, 22, 164, 231));
+    Anchors *action = Anchors::of(GroupBox18);
+    openPlayListBox = named(new ListBox(2), "openPlayListBox");
+    openPlayListBox->setColumnWidths(QStringLiteral("100%"));
+    openPlayListBox->setColumnHidden(1, true);
+    openPlayListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    openPlayListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    openPlayListBox->setIconSize(QSize(16, 16));
+    openPlayListBox->setFocusPolicy(Qt::StrongFocus);
+    action->place(openPlayListBox, QRect(638, 48, 150, 125));
+
+    addPlaylistText
+        = named(new QLabel(QStringLiteral("Add playlist \nto here."), openPlayListBox), "addPlaylistText");
+    addPlaylistText->setGeometry(662 - 638, 93 - 48, 100, 35);
+    addPlaylistText->setAlignment(Qt::AlignCenter);
+    addPlaylistText->setTextFormat(Qt::PlainText);
+    addPlaylistText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette hint = addPlaylistText->palette();
+    hint.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    addPlaylistText->setPalette(hint);
+
+    displayONRadioButton = named(new QRadioButton(QStringLiteral("Display ON")), "displayONRadioButton");
+    action->place(displayONRadioButton, QRect(662, 201, 104, 20));
+    displayONRadioButton->setEnabled(false);
+    playlistFileRadioButton
+        = named(new QRadioButton(QStringLiteral("Playlist File")), "playlistFileRadioButton");
+    action->place(playlistFileRadioButton, QRect(662, 178, 104, 20));
+    playlistFileRadioButton->setChecked(true);
+    displayOFFRadioButton = named(new QRadioButton(QStringLiteral("Display OFF")), "displayOFFRadioButton");
+    action->place(displayOFFRadioButton, QRect(662, 224, 104, 20));
+    displayOFFRadioButton->setEnabled(false);
+
+    todayPushButton = named(new QPushButton(QStringLiteral("Today")), "todayPushButton");
+    todayPushButton->setFont(pixelFont(todayPushButton, 10, true));
+    todayPushButton->setAutoDefault(false);
+    frame->place(todayPushButton, QRect(565, 14, 58, 19));
+
+    // "Start Date and Time": the date text, the time of day and the calendar.
+    GroupBox19
+        = groupBox(frame, "GroupBox19", QStringLiteral("Start Date and Time"), QRect(278, 22, 347, 230));
+    Anchors *dateTime = Anchors::of(GroupBox19);
+    gtCalendar1 = named(new gtCalendar, "gtCalendar1");
+    dateTime->place(gtCalendar1, QRect(285, 80, 333, 164));
+
+    DateSelected = named(new QLineEdit, "DateSelected");
+    DateSelected->setReadOnly(true);
+    DateSelected->setFocusPolicy(Qt::NoFocus);
+    DateSelected->setAlignment(Qt::AlignCenter);
+    DateSelected->setFont(pixelFont(DateSelected, 13));
+    dateTime->place(DateSelected, QRect(285, 49, 217, 25));
+
+    timeSelected = named(new QLineEdit(QStringLiteral("      :      :")), "timeSelected");
+    timeSelected->setReadOnly(true);
+    timeSelected->setFocusPolicy(Qt::NoFocus);
+    timeSelected->setFont(pixelFont(timeSelected, 14));
+    timeSelected->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dateTime->place(timeSelected, QRect(507, 49, 95, 25));
+
+    auto timeField = [this](const char *name, int windowLeft) {
+        auto *field = named(new TimeTextField(timeSelected), name);
+        field->setText(QStringLiteral("00"));
+        field->setFrame(false);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFont(pixelFont(field, 14));
+        field->setMaxLength(2);
+        field->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), field));
+        field->setTextMargins(0, 0, 0, 0);
+        field->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; background: transparent; }"));
+        field->setGeometry(windowLeft - 507, 53 - 49, 26, 16);
+        return field;
+    };
+    sText = timeField("sText", 572);
+    mText = timeField("mText", 541);
+    hText = timeField("hText", 511);
+    QWidget::setTabOrder(hText, mText);
+    QWidget::setTabOrder(mText, sText);
+
+    UpDownArrows1 = named(new UpDownArrows, "UpDownArrows1");
+    dateTime->place(UpDownArrows1, QRect(605, 50, 17, 23));
+
+    // "Playlist Mode": the recurrence.
+    GroupBox2 = groupBox(frame, "GroupBox2", QStringLiteral("Playlist Mode"), QRect(106, 85, 166, 167));
+    Anchors *mode = Anchors::of(GroupBox2);
+    weeklyRadioButton = named(new QRadioButton(ScheduleText::Weekly), "weeklyRadioButton");
+    mode->place(weeklyRadioButton, QRect(151, 186, 75, 20));
+    dailyRadioButton = named(new QRadioButton(ScheduleText::Daily), "dailyRadioButton");
+    mode->place(dailyRadioButton, QRect(151, 148, 75, 20));
+    onceRadioButton = named(new QRadioButton(ScheduleText::Once), "onceRadioButton");
+    mode->place(onceRadioButton, QRect(151, 111, 75, 20));
+    onceRadioButton->setChecked(true);
+    monthlyRadioButton = named(new QRadioButton(ScheduleText::Monthly), "monthlyRadioButton");
+    mode->place(monthlyRadioButton, QRect(151, 224, 75, 20));
+
+    // "Start Up Playlist".
+    GroupBox20 = groupBox(frame, "GroupBox20", QStringLiteral("Start Up Playlist"), QRect(106, 22, 166, 61));
+    startUPplaylistComboBox = named(new QComboBox, "startUPplaylistComboBox");
+    Anchors::of(GroupBox20)->place(startUPplaylistComboBox, QRect(112, 50, 152, 20));
+
+    ProgressWheel2 = named(new ProgressWheel, "ProgressWheel2");
+    frame->place(ProgressWheel2, QRect(776, 18, 16, 16));
+    ProgressWheel2->hide();
+
+    // The Today button sits on the top edge of "Start Date and Time": keep it above the
+    // group, so the group takes none of its clicks.
+    todayPushButton->raise();
+}
+
+void SchedulePage::configureTaskList()
+{
+    ListBox *list = schListbox();
+    list->setColumnCount(ScheduleTask::ColumnCount);
+    list->setHasHeading(true);
+    QStringList headings;
+    for (const QLatin1String &heading : ScheduleText::Headings)
+        headings << heading;
+    list->setHeadings(headings);
+    list->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
+    list->setColumnHidden(5, true);
+    list->setSortingEnabled(false);
+    list->header()->setSortIndicatorShown(false);
+    list->header()->setSectionsClickable(false);
+    list->header()->setSectionResizeMode(QHeaderView::Fixed);
+    list->setDragEnabled(false);
+    list->setIconSize(QSize(16, 16));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Alternate rows white and light blue, counted from the first row.
+    list->setAlternatingRowColors(true);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, QColor(255, 255, 255));
+    palette.setColor(QPalette::AlternateBase, QColor(0xE2, 0xE9, 0xFA));
+    list->setPalette(palette);
+    list->raise();
+}
+
+void SchedulePage::buildTaskButtons()
+{
+    Anchors *buttons = Anchors::of(w->GroupBox14);
+    auto button = [buttons](const char *name, const QString &caption, int top, Locks locks) {
+        auto *b = named(new QPushButton(caption), name);
+        b->setAutoDefault(false);
+        buttons->place(b, QRect(717, top, 70, 20), locks);
+        return b;
+    };
+    addPushButton = button("addPushButton", QStringLiteral("Add"), 272, LockTopLeft);
+    editPushButton = button("editPushButton", QStringLiteral("Edit"), 303, LockTopLeft);
+    removePushButton = button("removePushButton", QStringLiteral("Remove"), 334, LockTopLeft);
+    schApplyButton = button("schApplyButton", QStringLiteral("Apply"), 411, Locks(LockLeft) | LockBottom);
+    schCancelButton = button("schCancelButton", QStringLiteral("Cancel"), 442, Locks(LockLeft) | LockBottom);
+    clearAllPushButton = button("clearAllPushButton", QStringLiteral("Clear All"), 537, LockTopLeft);
+    for (QPushButton *b : { addPushButton, editPushButton, removePushButton, clearAllPushButton })
+        b->setEnabled(false);
+    schApplyButton->hide();
+    schCancelButton->hide();
+    schCancelButton->setEnabled(false);
+}
+
+void SchedulePage::connectHandlers()
+{
+    // The chooser: mouse-down before the list handles the press, key-up after it.
+    m_chooserViewport = openPlayListBox->viewport();
+    m_chooserViewport->installEventFilter(this);
+    openPlayListBox->installEventFilter(this);
+    connect(openPlayListBox, &QTreeWidget::itemSelectionChanged, this, &SchedulePage::openPlayListBox_Change);
+    connect(
+        openPlayListBox, &QTreeWidget::itemDoubleClicked, this, &SchedulePage::openPlayListBox_DoubleClick);
+
+    auto onAction = [this](QRadioButton *radio, void (SchedulePage::*handler)()) {
+        connect(radio, &QRadioButton::toggled, this, [this, handler](bool on) {
+            if (on)
+                (this->*handler)();
+        });
+        connect(radio, &QRadioButton::pressed, this, [this, radio] { radioMouseDown(radio); });
+    };
+    onAction(displayONRadioButton, &SchedulePage::displayRadioButton_Action);
+    onAction(playlistFileRadioButton, &SchedulePage::playlistFileRadioButton_Action);
+    onAction(displayOFFRadioButton, &SchedulePage::displayRadioButton_Action);
+    onAction(weeklyRadioButton, &SchedulePage::onceRadioButton_Action); // Weekly and Monthly: as Once
+    onAction(dailyRadioButton, &SchedulePage::dailyRadioButton_Action);
+    onAction(onceRadioButton, &SchedulePage::onceRadioButton_Action);
+    onAction(monthlyRadioButton, &SchedulePage::onceRadioButton_Action);
+
+    connect(todayPushButton, &QPushButton::clicked, this, &SchedulePage::todayPushButton_Action);
+    connect(gtCalendar1, &gtCalendar::DateSelected, this, &SchedulePage::gtCalendar1_DateSelected);
+
+    connect(hText, &QLineEdit::textChanged, this, [this] { timeFieldChanged(hText, TimeField::Hours); });
+    connect(mText, &QLineEdit::textChanged, this, [this] { timeFieldChanged(mText, TimeField::Minutes); });
+    connect(sText, &QLineEdit::textChanged, this, [this] { timeFieldChanged(sText, TimeField::Seconds); });
+    for (TimeTextField *field : { hText, mText, sText }) {
+        connect(field, &TimeTextField::GotFocus, this, [this, field] { timeFieldFocus(field, true); });
+        connect(field, &TimeTextField::LostFocus, this, [this, field] { timeFieldFocus(field, false); });
+        connect(field, &TimeTextField::KeyDown, this, &SchedulePage::editRule);
+    }
+    connect(UpDownArrows1, &UpDownArrows::up, this, &SchedulePage::UpDownArrows1_Up);
+    connect(UpDownArrows1, &UpDownArrows::down, this, &SchedulePage::UpDownArrows1_Down);
+
+    // Only the operator's choice marks the project changed; the program's own filling of
+    // the popup does not.
+    // A pick of the item already selected changes nothing.
+    connect(
+        startUPplaylistComboBox, &QComboBox::currentIndexChanged, this, [this] { m_startupChanged = true; });
+    connect(startUPplaylistComboBox, &QComboBox::activated, this, [this] {
+        if (m_startupChanged)
+            startUPplaylistComboBox_Change();
+        m_startupChanged = false;
+    });
+
+    connect(schListbox(), &QTreeWidget::itemSelectionChanged, this, &SchedulePage::schListbox_Change);
+    connect(addPushButton, &QPushButton::clicked, this, &SchedulePage::addPushButton_Action);
+    connect(editPushButton, &QPushButton::clicked, this, &SchedulePage::editPushButton_Action);
+    connect(removePushButton, &QPushButton::clicked, this, &SchedulePage::removePushButton_Action);
+    connect(clearAllPushButton, &QPushButton::clicked, this, &SchedulePage::clearAllPushButton_Action);
+}
+
+void SchedulePage::relayout()
+{
+    // The groups stay centred on the page panel by fixed offsets.
+    const double half = w->PagePanel1->width() / 2.0;
+    setWindowLeft(GroupBox2, half - 338.5);
+    setWindowLeft(GroupBox20, half - 338.5);
+    setWindowLeft(schListbox(), half - 338.5);
+    setWindowLeft(GroupBox19, half - 166.5);
+    setWindowLeft(todayPushButton, half + 120.5);
+    setWindowLeft(GroupBox18, half + 186.5);
+    setWindowLeft(w->GroupBox14, half + 264.5);
+    setWindowLeft(ProgressWheel2, half + 331.5);
+}
+
+bool SchedulePage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The event's kind first: while the window is destroyed the watched controls are half
+    // gone and get other events only.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_chooserViewport)
+        openPlayListBox_MouseDown();
+    else if (event->type() == QEvent::KeyRelease && watched == openPlayListBox)
+        openPlayListBox_KeyUp();
+    return QObject::eventFilter(watched, event);
+}
+
+void SchedulePage::timeFieldFocus(QLineEdit *field, bool in)
+{
+    bool &flag = field == hText ? w->hTextBol : field == mText ? w->mTextBol : w->sTextBol;
+    flag = in;
+    if (!in) {
+        const TimeField kind = field == hText ? TimeField::Hours
+            : field == mText                  ? TimeField::Minutes
+                                              : TimeField::Seconds;
+        field->setText(twoDigitTimeField(field->text(), kind));
+    }
+}
+
+// ---- data ----
+
+ListBox *SchedulePage::schListbox() const
+{
+    return w->schListbox;
+}
+
+QList<ScheduleTask> SchedulePage::tasks() const
+{
+    QList<ScheduleTask> list;
+    const ListBox *box = schListbox();
+    list.reserve(box->rowCount());
+    for (int row = 0; row < box->rowCount(); ++row)
+        list.append(ScheduleTask::fromColumns(box->rowCells(row)));
+    return list;
+}
+
+void SchedulePage::setTaskRow(int row, const ScheduleTask &task)
+{
+    const QStringList cells = task.columns();
+    for (int column = 0; column < cells.size(); ++column)
+        schListbox()->setCell(row, column, cells.at(column));
+    schListbox()->setRowPicture(row, Pictures::get(kRowPicture));
+}
+
+void SchedulePage::setTasks(const QList<ScheduleTask> &tasks)
+{
+    schListbox()->deleteAllRows();
+    for (const ScheduleTask &task : tasks)
+        setTaskRow(schListbox()->addRow(), task);
+}
+
+QStringList SchedulePage::taskActions() const
+{
+    QStringList actions;
+    for (int row = 0; row < schListbox()->rowCount(); ++row)
+        actions << schListbox()->cell(row, 4);
+    return actions;
+}
+
+QList<ProjectPlaylist> SchedulePage::projectPlaylists() const
+{
+    QList<ProjectPlaylist> list;
+    for (int row = 0; row < openPlayListBox->rowCount(); ++row)
+        list.append({ openPlayListBox->cell(row, 0), openPlayListBox->cell(row, 1) });
+    return list;
+}
+
+void SchedulePage::setProjectPlaylists(const QList<ProjectPlaylist> &playlists)
+{
+    openPlayListBox->deleteAllRows();
+    startUPplaylistComboBox->clear();
+    for (const ProjectPlaylist &playlist : playlists) {
+        startUPplaylistComboBox->addItem(playlist.name);
+        const int row = openPlayListBox->addRow({ playlist.name, playlist.path });
+        openPlayListBox->setRowPicture(row, Pictures::get(kChooserPicture));
+    }
+    startUPplaylistComboBox->setCurrentIndex(-1);
+    m_startupChanged = false;
+}
+
+QString SchedulePage::startupPlaylist() const
+{
+    return startUPplaylistComboBox->currentIndex() < 0 ? QString() : startUPplaylistComboBox->currentText();
+}
+
+void SchedulePage::setStartupPlaylistIndex(int index)
+{
+    startUPplaylistComboBox->setCurrentIndex(index < startUPplaylistComboBox->count() ? index : -1);
+    m_startupChanged = false;
+}
+
+bool SchedulePage::setStartupPlaylist(const QString &name)
+{
+    for (int i = 0; i < startUPplaylistComboBox->count(); ++i) {
+        if (startUPplaylistComboBox->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+            startUPplaylistComboBox->setCurrentIndex(i);
+            m_startupChanged = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SchedulePage::clearProjectPlaylists()
+{
+    startUPplaylistComboBox->clear();
+    m_startupChanged = false;
+    openPlayListBox->deleteAllRows();
+    addPlaylistText->setVisible(true);
+}
+
+bool SchedulePage::addPlaylist(const QString &name, const QString &path)
+{
+    for (int row = 0; row < openPlayListBox->rowCount(); ++row) {
+        if (openPlayListBox->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
+            Dialogs::instance().message(w,
+                QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
+                    + QStringLiteral(" already exists."));
+            return false;
+        }
+    }
+    if (!isSafePlaylistName(name)) {
+        Dialogs::instance().message(w, ScheduleMessage::UnsafePlaylistName);
+        return false;
+    }
+    startUPplaylistComboBox->addItem(name);
+    if (startUPplaylistComboBox->count() == 1) {
+        // The project's start-up playlist changes with the operator's command.
+        startUPplaylistComboBox->setCurrentIndex(0);
+        m_startupChanged = false;
+        markChanged();
+    }
+    addPlaylistText->setVisible(false);
+    const int row = openPlayListBox->addRow({ name, path });
+    openPlayListBox->setRowPicture(row, Pictures::get(kChooserPicture));
+    openPlayListBox->setListIndex(row);
+    addPushButton->setEnabled(true);
+    return true;
+}
+
+void SchedulePage::newProjectReset()
+{
+    clearProjectPlaylists();
+    schListbox()->deleteAllRows();
+    schApplyButton->setEnabled(true);
+    schCancelButton->setEnabled(false);
+    clearAllPushButton->setEnabled(false);
+    addPushButton->setEnabled(false);
+    turnOn(onceRadioButton);
+    turnOn(playlistFileRadioButton);
+}
+
+// ---- SCHEDULE.INI ----
+
+namespace {
+QString scheduleFilePath(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return path + u'/' + ScheduleFileName;
+    return path;
+}
+} // namespace
+
+bool SchedulePage::saveScheduleFile(const QString &path)
+{
+    QString message;
+    if (marlow2::saveScheduleFile(scheduleFilePath(path), tasks(), &message))
+        return true;
+    Dialogs::instance().message(w, message.isEmpty() ? QString(ScheduleFileCannotBeCreated) : message);
+    return false;
+}
+
+bool SchedulePage::openScheduleFile(const QString &path)
+{
+    w->schNoOfTrack = 0;
+    const std::optional<QList<ScheduleTask>> read = marlow2::openScheduleFile(scheduleFilePath(path));
+    if (!read)
+        return false;
+    setTasks(*read);
+    w->schNoOfTrack = int(read->size());
+    if (!read->isEmpty())
+        schApplyButton_Action();
+    return true;
+}
+
+// ---- editor ----
+
+void SchedulePage::scheduleItemShown()
+{
+    w->getDate = Clock::instance().now();
+    TimeToString(sqlDateTime(w->getDate));
+    // The date text and the real date follow the editor's date together, so a task never
+    // stores a real date other than the one its row shows.
+    w->DateSQLstr = sqlDate(w->getDate.date());
+    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
+    openPlayListBox->setFocus();
+}
+
+void SchedulePage::TimeToString(const QString &sqlDateTime)
+{
+    const TimeFields fields = marlow2::TimeToString(sqlDateTime);
+    hText->setText(fields.hours);
+    mText->setText(fields.minutes);
+    sText->setText(fields.seconds);
+}
+
+TaskRecurrence SchedulePage::currentRecurrence() const
+{
+    if (onceRadioButton->isChecked())
+        return TaskRecurrence::Once;
+    if (dailyRadioButton->isChecked())
+        return TaskRecurrence::Daily;
+    if (weeklyRadioButton->isChecked())
+        return TaskRecurrence::Weekly;
+    if (monthlyRadioButton->isChecked())
+        return TaskRecurrence::Monthly;
+    return TaskRecurrence::Daily;
+}
+
+TaskActionKind SchedulePage::currentActionKind() const
+{
+    if (displayONRadioButton->isChecked())
+        return TaskActionKind::DisplayOn;
+    if (displayOFFRadioButton->isChecked())
+        return TaskActionKind::DisplayOff;
+    return TaskActionKind::Playlist;
+}
+
+QString SchedulePage::selectedPlaylistName() const
+{
+    const int row = openPlayListBox->listIndex();
+    return row < 0 ? QString() : openPlayListBox->cell(row, 0);
+}
+
+TaskEditorValues SchedulePage::editorValues() const
+{
+    TaskEditorValues values;
+    values.recurrence = currentRecurrence();
+    values.dateText = DateSelected->text();
+    values.realDate = w->DateSQLstr;
+    values.time = { hText->text(), mText->text(), sText->text() };
+    values.actionKind = currentActionKind();
+    if (values.actionKind == TaskActionKind::Playlist)
+        values.playlist = selectedPlaylistName();
+    values.chooserHasRows = openPlayListBox->rowCount() > 0;
+    return values;
+}
+
+bool SchedulePage::hasSelectedTask() const
+{
+    return schListbox()->listIndex() >= 0;
+}
+
+void SchedulePage::editRule()
+{
+    if (hasSelectedTask())
+        editPushButton->setEnabled(true);
+}
+
+void SchedulePage::turnOn(QRadioButton *radio)
+{
+    // The radio's Action runs whenever it is turned on, also when it already was.
+    if (!radio->isChecked()) {
+        radio->setChecked(true);
+        return;
+    }
+    if (radio == onceRadioButton || radio == weeklyRadioButton || radio == monthlyRadioButton)
+        onceRadioButton_Action();
+    else if (radio == dailyRadioButton)
+        dailyRadioButton_Action();
+    else if (radio == playlistFileRadioButton)
+        playlistFileRadioButton_Action();
+    else
+        displayRadioButton_Action();
+}
+
+void SchedulePage::onceRadioButton_Action()
+{
+    // Once, Weekly and Monthly: the date text of the editor's date for the recurrence on.
+    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
+    DateSelected->setVisible(true);
+}
+
+void SchedulePage::dailyRadioButton_Action()
+{
+    DateSelected->setVisible(false);
+    DateSelected->setText(ScheduleText::Day);
+}
+
+void SchedulePage::playlistFileRadioButton_Action()
+{
+    openPlayListBox->setEnabled(true);
+}
+
+void SchedulePage::displayRadioButton_Action()
+{
+    openPlayListBox->setEnabled(false);
+}
+
+void SchedulePage::radioMouseDown(QRadioButton *radio)
+{
+    editRule();
+    if (radio == playlistFileRadioButton)
+        openPlayListBox->setFocus();
+    else if (radio == displayONRadioButton || radio == displayOFFRadioButton)
+        addPushButton->setEnabled(true);
+}
+
+void SchedulePage::gtCalendar1_DateSelected(const QDateTime &d)
+{
+    DateSelected->setText(DateToString(d.date(), currentRecurrence()));
+    w->DateSQLstr = sqlDate(d.date());
+    w->getDate = d;
+    todayPushButton->setEnabled(true);
+    editRule();
+}
+
+void SchedulePage::todayPushButton_Action()
+{
+    w->getDate = Clock::instance().now();
+    TimeToString(sqlDateTime(w->getDate));
+    gtCalendar1->SelectToday();
+    todayPushButton->setEnabled(false);
+}
+
+void SchedulePage::timeFieldChanged(QLineEdit *field, TimeField kind)
+{
+    const QString checked = checkTimeField(field->text(), kind);
+    if (checked != field->text())
+        field->setText(checked);
+}
+
+void SchedulePage::stepFocusedField(int delta)
+{
+    QLineEdit *field = nullptr;
+    TimeField kind = TimeField::Seconds;
+    if (w->hTextBol) {
+        field = hText;
+        kind = TimeField::Hours;
+    } else if (w->mTextBol) {
+        field = mText;
+        kind = TimeField::Minutes;
+    } else if (w->sTextBol) {
+        field = sText;
+    }
+    if (!field)
+        return;
+    field->setText(stepTimeField(field->text(), delta, kind));
+    field->update();
+    editRule();
+}
+
+void SchedulePage::UpDownArrows1_Up()
+{
+    stepFocusedField(1);
+}
+
+void SchedulePage::UpDownArrows1_Down()
+{
+    stepFocusedField(-1);
+}
+
+// ---- the chooser and the start-up popup ----
+
+void SchedulePage::openPlayListBox_MouseDown()
+{
+    if (openPlayListBox->listIndex() >= 0)
+        addPushButton->setEnabled(true);
+    if (hasSelectedTask() && openPlayListBox->rowCount() > 0)
+        editPushButton->setEnabled(true);
+}
+
+void SchedulePage::openPlayListBox_KeyUp()
+{
+    openPlayListBox_MouseDown();
+}
+
+void SchedulePage::openPlayListBox_Change()
+{
+    if (openPlayListBox->rowCount() > 0)
+        openPlayListBox->setToolTip(QStringLiteral("Double Click to Edit Playlist"));
+}
+
+void SchedulePage::openPlayListBox_DoubleClick()
+{
+    // Without a selected row there is no playlist to open.
+    if (openPlayListBox->listIndex() < 0)
+        return;
+    if (App *app = App::instance())
+        app->doubleClickOpenPLL();
+}
+
+void SchedulePage::startUPplaylistComboBox_Change()
+{
+    markChanged();
+}
+
+// ---- the task list ----
+
+void SchedulePage::refuse(TaskRefusal refusal)
+{
+    const QString message = refusalMessage(refusal);
+    if (!message.isEmpty())
+        Dialogs::instance().message(w, message);
+    if (refusal == TaskRefusal::SelectPlaylist || refusal == TaskRefusal::PlaylistBlank)
+        openPlayListBox->setFocus();
+}
+
+void SchedulePage::addPushButton_Action()
+{
+    w->schNoOfTrack = schListbox()->rowCount();
+    const TaskEditorValues values = editorValues();
+    const TaskRefusal refusal = checkAddTask(tasks(), values);
+    if (refusal != TaskRefusal::None) {
+        refuse(refusal);
+        return;
+    }
+    w->AddOrEdit = QStringLiteral("add");
+    // AddTask: the time fields give up the focus (and take their two-digit form) first.
+    timeSelected->setFocus();
+    w->timeSelectText = taskTimeText(values.time);
+    ++w->schNoOfTrack;
+    const int row = schListbox()->addRow();
+    setTaskRow(row, makeTask(values, w->schNoOfTrack));
+    editPushButton->setEnabled(false);
+    removePushButton->setEnabled(false);
+    reEditScheduleFile();
+}
+
+void SchedulePage::editPushButton_Action()
+{
+    const TaskEditorValues values = editorValues();
+    const int row = schListbox()->listIndex();
+    QList<ScheduleTask> list = tasks();
+    const TaskRefusal refusal = editTask(list, row, values);
+    if (refusal == TaskRefusal::NoSelectedRow)
+        return;
+    if (refusal != TaskRefusal::None) {
+        refuse(refusal);
+        return;
+    }
+    w->AddOrEdit = QStringLiteral("edit");
+    timeSelected->setFocus();
+    w->timeSelectText = taskTimeText(values.time);
+    setTaskRow(row, list.at(row));
+    editPushButton->setEnabled(false);
+    reEditScheduleFile();
+}
+
+void SchedulePage::removePushButton_Action()
+{
+    ListBox *list = schListbox();
+    const int row = list->listIndex();
+    if (row < 0)
+        return; // no selected row: nothing to remove
+    list->removeRow(row);
+    for (int i = 0; i < list->rowCount(); ++i)
+        list->setCell(i, 0, QString::number(i + 1));
+    if (list->rowCount() == 0)
+        clearDeployLists();
+    reEditScheduleFile();
+}
+
+void SchedulePage::clearAllPushButton_Action()
+{
+    schListbox()->deleteAllRows();
+    clearDeployLists();
+    clearAllPushButton->setEnabled(false);
+    reEditScheduleFile();
+}
+
+void SchedulePage::reEditScheduleFile()
+{
+    if (!schApplyButton->isEnabled()) {
+        withdrawScheduleFromDeployLists();
+        schCancelButton->setEnabled(false);
+        schApplyButton->setEnabled(true);
+    }
+    markChanged();
+}
+
+void SchedulePage::schApplyButton_Action()
+{
+    if (schListbox()->rowCount() == 0) {
+        Dialogs::instance().message(w, ScheduleMessage::InputNewTask);
+        return;
+    }
+    schApplyButton->setEnabled(false);
+    schCancelButton->setEnabled(true);
+}
+
+void SchedulePage::schCancelButton_Action()
+{
+    withdrawScheduleFromDeployLists();
+    schCancelButton->setEnabled(false);
+    schApplyButton->setEnabled(true);
+}
+
+bool SchedulePage::scheduleApplied() const
+{
+    return !schApplyButton->isEnabled() && schCancelButton->isEnabled();
+}
+
+void SchedulePage::schListbox_Change()
+{
+    ListBox *list = schListbox();
+    const int row = list->listIndex();
+    editPushButton->setEnabled(false);
+    addPushButton->setEnabled(false);
+    removePushButton->setEnabled(row >= 0);
+    clearAllPushButton->setEnabled(list->rowCount() > 0);
+    if (list->rowCount() == 0 || row < 0)
+        return;
+    const ScheduleTask task = ScheduleTask::fromColumns(list->rowCells(row));
+
+    // The row's real date becomes the editor's date, so an Edit keeps date text and real
+    // date together (a Daily row, or a Monthly row read from a file, has none: the editor
+    // keeps its date).
+    if (const QDate real = dateFromSql(task.realDate); real.isValid()) {
+        w->getDate.setDate(real);
+        w->DateSQLstr = task.realDate;
+    }
+    if (const std::optional<TaskRecurrence> recurrence = recurrenceFromName(task.recurrence)) {
+        switch (*recurrence) {
+        case TaskRecurrence::Once:
+            turnOn(onceRadioButton);
+            break;
+        case TaskRecurrence::Daily:
+            turnOn(dailyRadioButton);
+            break;
+        case TaskRecurrence::Weekly:
+            turnOn(weeklyRadioButton);
+            break;
+        case TaskRecurrence::Monthly:
+            turnOn(monthlyRadioButton);
+            break;
+        }
+    }
+    DateSelected->setText(QString());
+    DateSelected->setText(task.dateText);
+    turnOn(playlistFileRadioButton);
+
+    const TimeFields time = timeFieldsOfTask(task.time);
+    hText->setText(time.hours);
+    mText->setText(time.minutes);
+    sText->setText(time.seconds);
+
+    if (task.action.compare(ScheduleText::DisplayOn, Qt::CaseInsensitive) == 0) {
+        turnOn(displayONRadioButton);
+    } else if (task.action.compare(ScheduleText::DisplayOff, Qt::CaseInsensitive) == 0) {
+        turnOn(displayOFFRadioButton);
+    } else {
+        for (int i = 0; i < openPlayListBox->rowCount(); ++i) {
+            if (openPlayListBox->cell(i, 0).compare(task.action, Qt::CaseInsensitive) == 0) {
+                openPlayListBox->setListIndex(i);
+                break;
+            }
+        }
+    }
+}
+
+// ---- the deploy lists ----
+
+void SchedulePage::clearDeployLists()
+{
+    w->deployFileListbox->deleteAllRows();
+    w->localPortListbox->deleteAllRows();
+}
+
+void SchedulePage::withdrawScheduleFromDeployLists()
+{
+    // The deployment's withdrawal of one file: the first row named SCHEDULE.INI leaves the
+    // upload list and the deploy list, and the counts follow.
+    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->cell(row, 0).compare(ScheduleFileName, Qt::CaseInsensitive) == 0) {
+                list->removeRow(row);
+                break;
+            }
+        }
+    }
+    w->fileNoOfTrack = w->deployFileListbox->rowCount();
+    w->localFileNoOfTrack = w->localPortListbox->rowCount();
+    w->deployFileListbox->setHeading(0,
+        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
+            + QStringLiteral(" )"));
+}
+
+void SchedulePage::markChanged()
+{
+    if (App *app = App::instance())
+        app->needSaveMark(app->prjTempHeader);
+}
+
+} // namespace marlow2
+
+namespace marlow2 {
+
+// ---- Window1's methods of this page ----
+
+bool Window1::saveScheduleFile(const QString &path)
+{
+    return m_schedulePage->saveScheduleFile(path);
+}
+
+bool Window1::openScheduleFile(const QString &path)
+{
+    return m_schedulePage->openScheduleFile(path);
+}
+
+} // namespace marlow2

@@ -1,0 +1,530 @@
+// The main window as a whole: toolbar and page switching, the relayout on resizing and
+// the FTP error sheet. The pages of later subsystems are stood in for by controls named
+// like theirs and by the shell's hooks.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "core/clock.h"
+#include "guitestmain.h"
+#include "media/movieplayer.h"
+#include "ui/anchors.h"
+#include "ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace marlow2;
+
+namespace {
+
+// What the hooks of later subsystems were asked to do.
+struct HookLog
+{
+    int discover = 0;
+    int closeSocket = 0;
+    int deploy = 0;
+    int disconnect = 0;
+    int closeConnectWin = 0;
+    QStringList times;
+    bool connected = false;
+};
+
+void installHooks(Window1 *w, HookLog &log)
+{
+    ShellHooks &h = w->shellHooks();
+    h.discoverIP = [&log] { ++log.discover; };
+    h.closeUDPSocket1 = [&log] { ++log.closeSocket; };
+    h.deployProcessing = [&log] { ++log.deploy; };
+    h.mySocketIsConnected = [&log] { return log.connected; };
+    h.mySocketDisconnect = [&log] { ++log.disconnect; log.connected = false; };
+    h.closeConnectWin = [&log] { ++log.closeConnectWin; };
+    h.TimeToString = [&log](const QString &t) { log.times.append(t); };
+}
+
+void click(Window1 *w, QAction *item)
+{
+    QTest::mouseClick(w->Toolbar1->widgetForAction(item), Qt::LeftButton);
+}
+
+int pushedItem(const Window1 *w)
+{
+    for (int i : {5, 7, 9, 11}) {
+        if (w->Toolbar1->item(i)->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+// A control of a later page, placed on its container in window coordinates.
+template <class T>
+T *standIn(QWidget *container, const char *name, const QRect &windowRect, Locks locks = LockTopLeft)
+{
+    auto *control = new T;
+    control->setObjectName(QString::fromLatin1(name));
+    Anchors::of(container)->place(control, windowRect, locks);
+    return control;
+}
+
+// The control of that name when its page made it, else a stand-in placed as its page would.
+template <class T>
+T *named(Window1 *w, QWidget *container, const char *name, const QRect &windowRect, Locks locks = LockTopLeft)
+{
+    if (auto *control = w->findChild<T *>(QString::fromLatin1(name)))
+        return control;
+    return standIn<T>(container, name, windowRect, locks);
+}
+
+QPoint windowPos(const Window1 *w, const QWidget *control)
+{
+    return control->mapTo(w->frame, QPoint(0, 0));
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pageItems_data();
+    void pageItems();
+    void scheduleItemQuestion_data();
+    void scheduleItemQuestion();
+    void scheduleItemWithoutQuestion();
+    void toolsItemNetFolderButton_data();
+    void toolsItemNetFolderButton();
+    void deployItem();
+    void totalsLine();
+    void toolsTabs();
+    void relayout();
+    void errorSheet();
+};
+
+void TestShell::pageItems_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("marker");
+    QTest::addColumn<bool>("openEnabled");
+    QTest::addColumn<bool>("addEnabled");
+    QTest::addColumn<bool>("projectMode");
+    QTest::addColumn<int>("controller");
+    QTest::addColumn<int>("discover");
+    QTest::addColumn<int>("closeSocket");
+
+    // Before each click: Deploy page, project mode on, lists built, title "T".
+    QTest::newRow("Edit Playlist") << 5 << 0 << "a.pll - Marlow 2" << 212 << true << false << false << 2 << 0 << 1;
+    QTest::newRow("Schedule") << 7 << 1 << "p.prj - Marlow 2" << 287 << false << true << true << 0 << 0 << 1;
+    QTest::newRow("Tools") << 9 << 2 << "T" << 345 << false << false << true << 0 << 1 << 0;
+}
+
+void TestShell::pageItems()
+{
+    QFETCH(int, item);
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    app.pllHeader = QStringLiteral("a.pll");
+    app.prjHeader = QStringLiteral("p.prj");
+    w->setMainPage(4);
+    w->Toolbar1->deployItem()->setChecked(true);
+    w->moveMarker(398);
+    w->pllOrprjDeployBool = true;
+    w->passDeployBool = true;
+    w->totalSizeText->show();
+    w->setWindowTitle(QStringLiteral("T"));
+
+    click(w, w->Toolbar1->item(item));
+
+    QTEST(w->MainPage(), "page");
+    QTEST(w->windowTitle(), "title");
+    QCOMPARE(pushedItem(w), item);
+    QTEST(w->Canvas1->x(), "marker");
+    QCOMPARE(w->Canvas1->y(), 0);
+    QTEST(w->Toolbar1->openPlaylistItem()->isEnabled(), "openEnabled");
+    QTEST(w->Toolbar1->addPlaylistItem()->isEnabled(), "addEnabled");
+    QTEST(w->pllOrprjDeployBool, "projectMode");
+    QCOMPARE(w->passDeployBool, false);
+    QTEST(w->moviePlayerControllerStyle(), "controller");
+    QVERIFY(!w->totalSizeText->isVisible());
+    QTEST(log.discover, "discover");
+    QTEST(log.closeSocket, "closeSocket");
+    QCOMPARE(log.deploy, 0);
+    QCOMPARE(log.times.size(), item == 7 ? 1 : 0);
+    dialogs.clear();
+    QCOMPARE(dialogs.shown().size(), 0);
+}
+
+void TestShell::scheduleItemQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("switched");
+
+    // Save cannot complete here: the playlist has no file, and Save As is cancelled.
+    QTest::newRow("Save, not completed") << 1 << false;
+    QTest::newRow("Don't Save") << 2 << true;
+    QTest::newRow("Cancel") << 3 << false;
+}
+
+void TestShell::scheduleItemQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, switched);
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    FixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+    Clock::setInstance(&clock);
+
+    // A playlist opened by double-click from the project, with unsaved changes.
+    app.doubleClickBool = true;
+    const int pn = app.pn;
+    w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
+    w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
+    w->storePlaylistListbox->setCell(0, 5, QString());
+    w->setWindowTitle(QStringLiteral("Lobby.pll * - Marlow 2"));
+    dialogs.setNextAnswer(answer);
+
+    click(w, w->Toolbar1->scheduleItem());
+    Clock::setInstance(nullptr);
+
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Do you want to save the changes you made in the playlist \"Lobby.pll\" ?")});
+    QCOMPARE(dialogs.shown().first().buttons.size(), 3);
+    if (switched) {
+        QCOMPARE(w->MainPage(), 1);
+        QCOMPARE(pushedItem(w), 7);
+        QCOMPARE(w->Canvas1->x(), 287);
+        QCOMPARE(w->pllOrprjDeployBool, true);
+        QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
+        QCOMPARE(log.times, QStringList{QStringLiteral("2024-03-09 07:05:04")});
+        // The editor was reset to an untitled playlist that keeps its number.
+        QCOMPARE(w->trackListbox->rowCount(), 0);
+        QCOMPARE(app.pn, pn);
+        QCOMPARE(app.pllHeader, QStringLiteral("newpll%1.pll").arg(pn));
+        QCOMPARE(app.doubleClickBool, false);
+    } else {
+        // Abandoned: nothing changed, not even the pushed item or the mode flags.
+        QCOMPARE(w->MainPage(), 0);
+        QCOMPARE(pushedItem(w), 5);
+        QCOMPARE(w->Canvas1->x(), 212);
+        QCOMPARE(w->pllOrprjDeployBool, false);
+        QCOMPARE(w->passDeployBool, false);
+        QCOMPARE(w->Toolbar1->openPlaylistItem()->isEnabled(), true);
+        QCOMPARE(w->Toolbar1->addPlaylistItem()->isEnabled(), false);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
+        QCOMPARE(w->trackListbox->rowCount(), 1);
+        QCOMPARE(app.doubleClickBool, true);
+        QVERIFY(log.times.isEmpty());
+    }
+}
+
+void TestShell::scheduleItemWithoutQuestion()
+{
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
+
+    // Not opened from the project: no question, the editor keeps its tracks.
+    click(w, w->Toolbar1->scheduleItem());
+    QCOMPARE(w->MainPage(), 1);
+    QCOMPARE(w->trackListbox->rowCount(), 1);
+
+    // Opened from the project and saved: no question, the editor is reset.
+    click(w, w->Toolbar1->editPlaylistItem());
+    app.doubleClickBool = true;
+    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    click(w, w->Toolbar1->scheduleItem());
+    QCOMPARE(w->MainPage(), 1);
+    QCOMPARE(w->trackListbox->rowCount(), 0);
+    QCOMPARE(app.doubleClickBool, false);
+    QVERIFY(dialogs.shown().isEmpty());
+    // A second click runs the switch again: the time fields take the time anew.
+    click(w, w->Toolbar1->scheduleItem());
+    QCOMPARE(log.times.size(), 3);
+    QCOMPARE(pushedItem(w), 7);
+}
+
+void TestShell::toolsItemNetFolderButton_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("serverMode");
+    QTest::addColumn<bool>("kipra");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("not connected") << false << false << false << "Connect To Network" << true;
+    QTest::newRow("connected to a player") << true << false << false << "Open From Player" << true;
+    QTest::newRow("connected to the sync server") << true << true << false << "Connect To Network" << false;
+    QTest::newRow("Kipra, connected to a player") << true << false << true << "Open From Player" << false;
+}
+
+void TestShell::toolsItemNetFolderButton()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, serverMode);
+    QFETCH(bool, kipra);
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    log.connected = connected;
+    w->ftpModeBool = serverMode;
+    app.chooseBox()->kiprabol = kipra;
+    auto *button = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    w->setToolsTab(2);
+
+    click(w, w->Toolbar1->toolsItem());
+    QTEST(button->text(), "caption");
+    QTEST(button->isVisibleTo(w->toolsTab(2)), "visible");
+}
+
+void TestShell::deployItem()
+{
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    auto *wheel = named<QWidget>(w, w->GroupBox23, "ProgressWheel2", QRect(776, 259, 16, 16));
+    auto *showFLButton = named<QPushButton>(w, w->GroupBox17, "showFLButton", QRect(20, 420, 120, 20));
+    // The deploy page's own action of the button.
+    connect(showFLButton, &QPushButton::clicked, w, [w, showFLButton] {
+        w->deployFileListbox->setVisible(!w->showBool);
+        showFLButton->setText(w->showBool ? QStringLiteral("Show files list") : QStringLiteral("Hide files list"));
+        w->showBool = !w->showBool;
+    });
+    // The deploy step builds the lists and shows the Deploy page.
+    w->shellHooks().deployProcessing = [w, &log] {
+        ++log.deploy;
+        w->deployFileListbox->addRow({QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120")});
+        w->setMainPage(4);
+        w->passDeployBool = true;
+    };
+
+    // An empty list: heading and button reset.
+    w->deployFileListbox->setHeading(0, QStringLiteral("File Name ( 0 )"));
+    w->passDeployBool = true;
+    click(w, w->Toolbar1->deployItem());
+    QCOMPARE(log.deploy, 0);
+    QCOMPARE(w->MainPage(), 0); // the lists count as built: no page change
+    QCOMPARE(pushedItem(w), 11);
+    QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name"));
+    QVERIFY(!showFLButton->isEnabled());
+
+    // Lists not built: the deploy step runs; a shown file list is hidden.
+    w->passDeployBool = false;
+    w->showBool = true;
+    w->deployFileListbox->show();
+    wheel->show();
+    click(w, w->Toolbar1->deployItem());
+    QCOMPARE(log.deploy, 1);
+    QCOMPARE(w->MainPage(), 4);
+    QVERIFY(wheel->isHidden());
+    QVERIFY(showFLButton->isEnabled());
+    QCOMPARE(w->showBool, false);
+    QVERIFY(w->deployFileListbox->isHidden());
+    QCOMPARE(showFLButton->text(), QStringLiteral("Show files list"));
+
+    // A second click with the lists built rebuilds nothing.
+    click(w, w->Toolbar1->deployItem());
+    QCOMPARE(log.deploy, 1);
+    QCOMPARE(w->deployFileListbox->rowCount(), 1);
+}
+
+void TestShell::totalsLine()
+{
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->totalSizeText->setText(QStringLiteral("kept"));
+    w->setMainPage(2);
+    QCOMPARE(w->totalSizeText->text(), QStringLiteral("kept"));
+
+    w->setMainPage(4);
+    QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 0 bytes"));
+
+    w->localPortListbox->addRow({QStringLiteral("a"), {}, {}, {}, QStringLiteral("1048576")});
+    w->localPortListbox->addRow({QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number")});
+    w->localPortListbox->addRow({QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes")});
+    w->setMainPage(3);
+    QCOMPARE(w->totalSizeDob, 1572864.0);
+    QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 1.5 MB"));
+}
+
+void TestShell::toolsTabs()
+{
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    w->setMainPage(2);
+    w->setToolsTab(3);
+    QCOMPARE(log.discover, 1);
+    QCOMPARE(pushedItem(w), 9);
+    QVERIFY(!w->Toolbar1->openPlaylistItem()->isEnabled());
+    w->setToolsTab(1);
+    QCOMPARE(log.closeSocket, 1);
+    w->setToolsTab(0);
+    QCOMPARE(log.closeSocket, 2);
+    QCOMPARE(pushedItem(w), 9);
+}
+
+void TestShell::relayout()
+{
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    // Spot checks of the centred controls: Left = panel width / 2 + offset, in window
+    // coordinates (those whose pages exist).
+    struct Centred
+    {
+        const char *name;
+        bool onTabPanel;
+        double offset;
+    };
+    const Centred centred[] = {
+        {"GroupBox2", false, -338.5}, {"GroupBox14", false, 264.5}, {"GroupBox18", false, 186.5},
+        {"todayPushButton", false, 120.5}, {"schListbox", false, -338.5}, {"GroupBox9", true, -177},
+        {"GroupBox11", true, -177}, {"usbApplyButton", true, 129}, {"virizuGroupBox", true, -161},
+        {"setupGroupBox", true, -233.5},
+    };
+    QVERIFY(w->MoviePlayer1);
+    QVERIFY(w->findChild<QWidget *>(QStringLiteral("GroupBox9")));
+    // Controls of pages still to come, placed as their pages place them.
+    named<QGroupBox>(w, w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
+    named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
+    named<QPushButton>(w, w->GroupBox23, "todayPushButton", QRect(565, 24, 58, 19));
+    named<QGroupBox>(w, w->toolsTab(4), "setupGroupBox", QRect(200, 80, 500, 100));
+    auto *chartCanvas = named<QWidget>(w, w->toolsTab(2), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
+
+    const QSize minimum = w->frame->size();
+    QCOMPARE(minimum, QSize(1000, 600));
+    for (const QSize grow : {QSize(1, 0), QSize(100, 0), QSize(301, 250), QSize(400, 400), QSize(0, 0)}) {
+        w->resize(w->size() + (minimum + grow - w->frame->size()));
+        QCOMPARE(w->frame->size(), minimum + grow);
+        const int W = w->frame->width();
+        const int H = w->frame->height();
+        // Anchored to the window's margins.
+        QCOMPARE(w->PagePanel1->geometry(), QRect(6, 8, W - 11, H - 32));
+        QCOMPARE(w->totalSizeText->pos(), QPoint(140, H - 19));
+        QCOMPARE(windowPos(w, w->playerText), QPoint(W - 154, H - 19));
+        QCOMPARE(w->TabPanel2->width(), W - 34);
+        QCOMPARE(w->GroupBox1->geometry().size(), QSize(W - 605, H - 257));
+        // Centred.
+        for (const Centred &c : centred) {
+            const QWidget *control = w->findChild<QWidget *>(QString::fromLatin1(c.name));
+            const double half = (c.onTabPanel ? W - 34 : W - 11) / 2.0;
+            QVERIFY2(qAbs(windowPos(w, control).x() - (half + c.offset)) <= 1.0, c.name);
+        }
+        // The preview fit with no movie: the corner fixed, the height the width x 0.6025.
+        QCOMPARE(windowPos(w, w->MoviePlayer1), QPoint(612, 347));
+        const double k = 0.5625 + 0.04;
+        const int a = W - 623;
+        const int b = H - 380;
+        QCOMPARE(w->MoviePlayer1->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
+        // The chart picture follows the chart canvas.
+        QCOMPARE(w->picBuffer.size(), chartCanvas->size());
+        QCOMPARE(w->picBuffer.depth(), 32);
+    }
+    // 1000 x 600: the room is 377 x 220, so the player is as high as the room.
+    QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+    // A portrait movie at 1000 x 600.
+    w->aspectRatio = 1.5;
+    w->resize(w->size() + QSize(1, 0));
+    w->resize(w->size() - QSize(1, 0));
+    QCOMPARE(w->MoviePlayer1->size(), QSize(142, 220));
+
+    // "Resized" follows the last resize.
+    QSignalSpy resized(w, &Window1::resized);
+    w->resize(w->size() + QSize(10, 10));
+    QVERIFY(resized.wait(2000));
+}
+
+void TestShell::errorSheet()
+{
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    HookLog log;
+    installHooks(w, log);
+    log.connected = true;
+    const QDateTime when(QDate(2024, 3, 9), QTime(14, 30, 5));
+    FixedClock clock(when);
+    Clock::setInstance(&clock);
+    auto *fileList = named<ListBox>(w, w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
+    fileList->addRow({QStringLiteral("a.mp4")});
+    auto *portText = named<QLabel>(w, w->GroupBox12, "playerPortStaticText", QRect(20, 70, 600, 20));
+    portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
+    auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
+    upload->setEnabled(false);
+    auto *netFolderBtn = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    netFolderBtn->setText(QStringLiteral("Open From Player"));
+    w->setMainPage(3);
+    w->Toolbar1->deployItem()->setChecked(true);
+
+    for (const bool byEscape : {false, true}) {
+        w->setMainPage(3);
+        w->Toolbar1->editPlaylistItem()->setChecked(true);
+        w->ShowError(QStringLiteral("Connection closed"), QStringLiteral("The server exceeded the 30 second timeout."));
+        auto *sheet = w->findChild<ErrorWin *>();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->TitleField->text(), QStringLiteral("Connection closed"));
+        QVERIFY(sheet->TitleField->font().bold());
+        QCOMPARE(sheet->MessageField->text(), QStringLiteral("The server exceeded the 30 second timeout."));
+        QCOMPARE(sheet->MessageField->textFormat(), Qt::PlainText);
+        QCOMPARE(sheet->errorTime->text(), QStringLiteral("Time: ") + ErrorWin::longTimeText(when.time()));
+        QVERIFY(sheet->errorTime->text().contains(QLatin1String("14:30:05")));
+        QVERIFY(sheet->OKButton->isDefault());
+
+        if (byEscape)
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else
+            QTest::mouseClick(sheet->OKButton, Qt::LeftButton);
+        QTRY_VERIFY(!w->findChild<ErrorWin *>());
+        QCOMPARE(log.disconnect, byEscape ? 2 : 1);
+        QCOMPARE(w->MainPage(), 4);
+        QCOMPARE(pushedItem(w), 11);
+        QCOMPARE(fileList->rowCount(), 0);
+        QCOMPARE(portText->text(), QStringLiteral("Player Port:"));
+        QCOMPARE(netFolderBtn->text(), QStringLiteral("Connect To Network"));
+        QVERIFY(upload->isEnabled());
+    }
+    Clock::setInstance(nullptr);
+
+    // A message from a server is never read as markup.
+    w->ShowError(QStringLiteral("Login Failure"), QStringLiteral("<b>530</b> Login incorrect."));
+    auto *sheet = w->findChild<ErrorWin *>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->MessageField->textFormat(), Qt::PlainText);
+    QCOMPARE(sheet->TitleField->textFormat(), Qt::PlainText);
+    sheet->OKButton->click();
+}
+
+MARLOW2_GUI_TEST_MAIN(TestShell)
+#include "tst_shell.moc"
