@@ -230,7 +230,7 @@ void Window1::createPages()
     m_playlistPage = new PlaylistPage(this, m_app);
     m_schedulePage = new SchedulePage(this);
     m_controlCodes = new ControlCodes(this, m_app);
-    m_controlCodes->connectEditor(m_playlistPage);
+    m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     createSettingsTabs();
 }
 

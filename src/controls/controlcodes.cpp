@@ -10,7 +10,6 @@
 #include "controls/rs232tab.h"
 #include "controls/setupbox.h"
 #include "controls/sleepbuttonbox.h"
-#include "playlist/playlistpage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -75,19 +74,6 @@ SleepButtonBox *ControlCodes::sleepButtonBox() const
 SetupBox *ControlCodes::setupBox() const
 {
     return m_setupBox;
-}
-
-void ControlCodes::connectEditor(PlaylistPage *page)
-{
-    if (!page)
-        return;
-    buildTabs(page->TabPanel1);
-    EditorLinks &links = page->links();
-    links.resetCodeTabs = [this] { resetCodeTabs(); };
-    links.codeTabsSelectionChanged
-        = [this](bool current, int rows) { codeTabsSelectionChanged(current, rows); };
-    links.codeTabsTrackRemoved = [this](int rows) { codeTabsTrackRemoved(rows); };
-    links.sleepDefPushButton_Action = [this] { sleepDefPushButton_Action(); };
 }
 
 void ControlCodes::buildTabs(TabPanel *tabPanel1)

@@ -26,7 +26,6 @@ namespace marlow2 {
 class App;
 class ButtonTab;
 class ListBox;
-class PlaylistPage;
 class Rs232Tab;
 class SetupBox;
 class SleepButtonBox;
@@ -39,9 +38,6 @@ class ControlCodes : public QObject
 public:
     ControlCodes(Window1 *window, App *app);
 
-    // Builds the two tabs into the playlist editor's settings tab panel and gives the
-    // editor its calls into them (reset, selection, removal, the sleep-button dialog).
-    void connectEditor(PlaylistPage *page);
     // Builds the "Button" (tab 1) and "RS-232" (tab 2) panels into TabPanel1 of the Edit
     // Playlist page. Once.
     void buildTabs(TabPanel *tabPanel1);

@@ -9,6 +9,7 @@
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectrules.h"
+#include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 
 namespace marlow2 {
 
@@ -48,6 +51,12 @@ Dialogs::FileRequest playlistDialog(const Window1 *w, const QString &title)
     request.folder = w->playlistFolder;
     request.filter = FileTypes::ppllFiles().filter();
     return request;
+}
+
+// The project's playlist list on the Schedule page (column 0 name, column 1 path).
+ListBox *projectPlaylistList(const Window1 *w)
+{
+    return w->schedulePage() ? w->schedulePage()->openPlayListBox : nullptr;
 }
 
 // A failed write leaves the playlist unsaved and says so.
@@ -142,7 +151,7 @@ void App::openPLLProcessing()
     PlaylistPage *page = w->playlistPage();
     QString path;
     if (doubleClickBool) {
-        const ListBox *list = page->links().openPlayListBox;
+        const ListBox *list = projectPlaylistList(w);
         const int row = list ? list->listIndex() : -1;
         if (row < 0)
             return;
@@ -229,7 +238,7 @@ void App::doubleClickOpenPLL()
     Window1 *w = window1();
     PlaylistPage *page = w->playlistPage();
     // Without a selected project playlist there is nothing to open.
-    const ListBox *list = page->links().openPlayListBox;
+    const ListBox *list = projectPlaylistList(w);
     if (!list || list->listIndex() < 0 || page->busy())
         return;
     w->setMainPage(0);
@@ -270,7 +279,8 @@ void App::addPlaylistFile()
         return;
     const QFileInfo file(chosen);
     const QString name = file.fileName();
-    ListBox *list = page->links().openPlayListBox;
+    SchedulePage *schedule = w->schedulePage();
+    ListBox *list = projectPlaylistList(w);
     if (list) {
         for (int row = 0; row < list->rowCount(); ++row) {
             if (list->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
@@ -286,19 +296,19 @@ void App::addPlaylistFile()
         w->errorPLLBool = false;
         return;
     }
-    if (QComboBox *startUp = page->links().startUPplaylistComboBox) {
+    if (QComboBox *startUp = schedule ? schedule->startUPplaylistComboBox : nullptr) {
         startUp->addItem(name);
         if (startUp->count() == 1)
             startUp->setCurrentIndex(0);
     }
-    if (QWidget *hint = page->links().addPlaylistText)
+    if (QWidget *hint = schedule ? schedule->addPlaylistText : nullptr)
         hint->hide();
     if (list) {
         const int row = list->addRow({ name, file.absoluteFilePath() });
         list->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
         list->setListIndex(row);
     }
-    if (QAbstractButton *add = page->links().addPushButton)
+    if (QAbstractButton *add = schedule ? schedule->addPushButton : nullptr)
         add->setEnabled(true);
 }
 

@@ -11,6 +11,7 @@
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
+#include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
@@ -81,32 +82,13 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error)
 
 bool PlaylistPage::saveBcfFile(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    QStringList codes;
-    codes.reserve(trackListbox->rowCount());
-    for (int row = 0; row < trackListbox->rowCount(); ++row)
-        codes.append(trackListbox->cell(row, 8));
-    return marlow2::saveBcfFile(path, codes);
+    return !path.isEmpty() && m_w->controlCodes() && m_w->saveBcfFile(path);
 }
 
 void PlaylistPage::openBcfFile(const QString &path)
 {
-    QStringList codes;
-    for (int row = 0; row < trackListbox->rowCount(); ++row)
-        codes.append(trackListbox->cell(row, 8));
-    switch (marlow2::openBcfFile(path, codes)) {
-    case BcfReadStatus::Missing:
-        return;
-    case BcfReadStatus::Unreadable:
-        Dialogs::instance().beep();
-        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
-        return;
-    case BcfReadStatus::Read:
-        break;
-    }
-    for (int row = 0; row < trackListbox->rowCount() && row < codes.size(); ++row)
-        trackListbox->setCell(row, 8, codes.at(row));
+    if (m_w->controlCodes())
+        m_w->openBcfFile(path);
 }
 
 void PlaylistPage::fillTrackRow(
@@ -291,8 +273,9 @@ bool PlaylistPage::savePlaylistData(const QString &path, QString *error)
 
 void PlaylistPage::storeToPllNamePathArray()
 {
+    const SchedulePage *schedule = m_w->schedulePage();
     QList<ProjectPlaylist> playlists;
-    if (ListBox *list = m_links.openPlayListBox) {
+    if (ListBox *list = schedule ? schedule->openPlayListBox : nullptr) {
         for (int row = 0; row < list->rowCount(); ++row)
             playlists.append({ list->cell(row, 0), list->cell(row, 1) });
     }
@@ -300,7 +283,8 @@ void PlaylistPage::storeToPllNamePathArray()
     for (int row = 0; row < m_w->schListbox->rowCount(); ++row)
         taskActions.append(m_w->schListbox->cell(row, 4));
     QString startUp;
-    if (QComboBox *combo = m_links.startUPplaylistComboBox; combo && combo->currentIndex() >= 0)
+    if (QComboBox *combo = schedule ? schedule->startUPplaylistComboBox : nullptr;
+        combo && combo->currentIndex() >= 0)
         startUp = combo->currentText();
     const PlaylistSelection selection = selectProjectPlaylists(playlists, taskActions, startUp);
     m_w->pllNameArray = QStringList(kMaxProjectPlaylists);

@@ -3,12 +3,14 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "controls/controlcodes.h"
 #include "media/mediapage.h"
 #include "media/mediatexts.h"
 #include "media/movieplayer.h"
 #include "media/volumebrowser.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
+#include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -269,8 +271,8 @@ void PlaylistPage::buildTrackGroup()
     removeTrackButton->setEnabled(false);
     connect(removeTrackButton, &QPushButton::clicked, this, &PlaylistPage::deleteTrackProcessing);
     connect(sleepDefPushButton, &QPushButton::clicked, this, [this] {
-        if (m_links.sleepDefPushButton_Action)
-            m_links.sleepDefPushButton_Action();
+        if (m_w->controlCodes())
+            m_w->sleepDefPushButton_Action();
     });
 
     TabPanel1
@@ -762,8 +764,8 @@ void PlaylistPage::newPLLReset()
     select(noChangeRadioButton);
     TrackText->setText(QStringLiteral("Total: 0 Track"));
     storePlaylistListbox->deleteAllRows();
-    if (m_links.clearAllPushButton)
-        m_links.clearAllPushButton->setEnabled(false);
+    if (m_w->schedulePage() && m_w->schedulePage()->clearAllPushButton)
+        m_w->schedulePage()->clearAllPushButton->setEnabled(false);
     startTrackRadioButton->setEnabled(false);
     select(startTrackRadioButton);
     startTrackTextField->setEnabled(false);
@@ -776,8 +778,8 @@ void PlaylistPage::newPLLReset()
     m_w->localPortListbox->deleteAllRows();
     if (m_w->showBool && m_links.pushShowFLButton)
         m_links.pushShowFLButton();
-    if (m_links.resetCodeTabs) // push-button and direct-track tabs
-        m_links.resetCodeTabs();
+    if (ControlCodes *codes = m_w->controlCodes()) // push-button and direct-track tabs
+        codes->resetCodeTabs();
     m_w->pllNo = 0;
     m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
     if (volumeBrowserEnabled())
@@ -954,8 +956,8 @@ void PlaylistPage::trackListbox_Change()
         infoStaticText1->setVisible(rows == 0);
     if (current && TabPanel1->currentIndex() == 0)
         getTrackSetting();
-    if (m_links.codeTabsSelectionChanged)
-        m_links.codeTabsSelectionChanged(current, rows);
+    if (ControlCodes *codes = m_w->controlCodes())
+        codes->codeTabsSelectionChanged(current, rows);
     if (current)
         renewTrackNo();
     m_w->filePreview();
@@ -982,8 +984,8 @@ void PlaylistPage::deleteTrackProcessing()
     renewTrackNo();
     m_w->noOfTrack = rows;
     TrackText->setText(trackCountText(rows));
-    if (m_links.codeTabsTrackRemoved)
-        m_links.codeTabsTrackRemoved(rows);
+    if (ControlCodes *codes = m_w->controlCodes())
+        codes->codeTabsTrackRemoved(rows);
     needSaveMark();
     trackSizeCount();
 }

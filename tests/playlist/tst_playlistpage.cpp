@@ -10,6 +10,7 @@
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistcodec.h"
+#include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -696,15 +697,11 @@ private Q_SLOTS:
     void projectPlaylists()
     {
         start();
-        ListBox projectList(2);
-        QComboBox startUp;
-        QLabel hint;
-        QPushButton add;
-        add.setEnabled(false);
-        p->links().openPlayListBox = &projectList;
-        p->links().startUPplaylistComboBox = &startUp;
-        p->links().addPlaylistText = &hint;
-        p->links().addPushButton = &add;
+        SchedulePage *schedule = w->schedulePage();
+        ListBox &projectList = *schedule->openPlayListBox;
+        QComboBox &startUp = *schedule->startUPplaylistComboBox;
+        QVERIFY(!schedule->addPushButton->isEnabled());
+        QVERIFY(!schedule->addPlaylistText->isHidden());
 
         drop({ media(QStringLiteral("a.mpg")) });
         const QString first = m_media->path() + QStringLiteral("/SHOW1.PLL");
@@ -720,7 +717,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->fileDialogTitles(), QStringList { QStringLiteral("Add Play List") });
         QCOMPARE(projectList.rowCells(0), (QStringList { "SHOW1.PLL", first }));
         QCOMPARE(startUp.currentText(), QStringLiteral("SHOW1.PLL"));
-        QVERIFY(hint.isHidden() && add.isEnabled());
+        QVERIFY(schedule->addPlaylistText->isHidden() && schedule->addPushButton->isEnabled());
         QCOMPARE(projectList.listIndex(), 0);
 
         m_dialogs->clear();
@@ -745,16 +742,14 @@ private Q_SLOTS:
         projectList.addRow({ QStringLiteral("C.pll"), QStringLiteral("/x/C.pll") });
         startUp.addItem(QStringLiteral("B.pll"));
         startUp.addItem(QStringLiteral("C.pll"));
-        startUp.setCurrentIndex(2);
         for (const char *action : { "b.pll", "Display ON", "show1.pll", "B.PLL" })
             w->schListbox->addRow(
                 { QString(), QString(), QString(), QString(), QString::fromLatin1(action) });
         // With no start-up entry only the playlists that tasks name are entered.
-        QComboBox none;
-        p->links().startUPplaylistComboBox = &none;
+        startUp.setCurrentIndex(-1);
         p->storeToPllNamePathArray();
         QCOMPARE(w->tk, 2);
-        p->links().startUPplaylistComboBox = &startUp;
+        startUp.setCurrentIndex(2);
         w->pllNameArray[40] = QStringLiteral("stale");
         p->storeToPllNamePathArray();
         QCOMPARE(w->tk, 3);
@@ -785,7 +780,6 @@ private Q_SLOTS:
         m_dialogs->clear();
         m_app->doubleClickOpenPLL();
         QVERIFY(m_dialogs->shown().isEmpty());
-        p->links() = EditorLinks();
     }
 
     // Renders the page to PNG files for a look by eye, when MARLOW2_SHOT_DIR names a folder.
@@ -805,6 +799,9 @@ private Q_SLOTS:
         p->trackListbox->setListIndex(1);
         QTest::qWait(50);
         QVERIFY(w->grab().save(out + QStringLiteral("/playlist-tracks.png")));
+        p->TabPanel1->setCurrentIndex(1);
+        QTest::qWait(50);
+        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-buttons.png")));
     }
 };
 
