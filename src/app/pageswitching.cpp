@@ -8,6 +8,8 @@
 #include "app/window1.h"
 #include "core/clock.h"
 #include "media/mediatexts.h"
+#include "schedule/schedulepage.h"
+#include "ui/listbox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,7 +25,8 @@ const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
 // The number a cell's text begins with; 0 when it begins with none.
 double leadingNumber(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
     const QRegularExpressionMatch match = number.match(text);
     return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
 }
@@ -102,12 +105,14 @@ void scheduleItem_Action(Window1 &w, App &app)
     w.moveMarker(287);
     w.setMoviePlayerControllerStyle(0);
     w.stopmovie();
-    w.getDate = Clock::instance().now();
-    if (w.shellHooks().TimeToString)
-        w.shellHooks().TimeToString(w.getDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // getDate becomes now, the editor's time fields take the current time.
+    if (SchedulePage *page = w.schedulePage())
+        page->scheduleItemShown();
+    else
+        w.getDate = Clock::instance().now();
     w.setMainPage(1);
-    if (auto *list = w.findChild<QWidget *>(QStringLiteral("openPlayListBox")))
-        list->setFocus(Qt::OtherFocusReason);
+    if (SchedulePage *page = w.schedulePage())
+        page->openPlayListBox->setFocus(Qt::OtherFocusReason);
     w.setWindowTitle(app.prjHeader + kTitleSuffix);
     closeUDPSocket1(w);
     w.totalSizeText->hide();

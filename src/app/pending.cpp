@@ -7,15 +7,6 @@
 
 namespace marlow2 {
 
-// ---- project documents ----
-
-void App::PRJOpen() {}
-void App::openPRJProcessing() {}
-void App::PRJSave() {}
-void App::PRJSaveAs() {}
-void App::newPRJProcessing() {}
-void App::_NewPRJFile_Action() {}
-
 // ---- import and export ----
 
 void App::_ExportPlaylist_Action() {}

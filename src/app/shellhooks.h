@@ -4,11 +4,9 @@
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
 // page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
 // there yet. The controls of those pages that the shell's rules touch are found by their
-// object names (netFolderBtn, showFLButton, ProgressWheel2, openPlayListBox, FileList,
-// playerPortStaticText, UploadButton, MoviePlayer1, chartCanvas, horizSplit and the
-// centred group boxes of the relayout), so each page must name them so.
-
-#include <QString>
+// object names (netFolderBtn, showFLButton, ProgressWheel2, FileList, playerPortStaticText,
+// UploadButton, chartCanvas, horizSplit and the centred controls of the relayout), so each
+// page must name them so.
 
 #include <functional>
 
@@ -31,10 +29,6 @@ struct ShellHooks
 
     // Closes the FTP connect dialog ConnectWin when one is open.
     std::function<void()> closeConnectWin;
-
-    // Window1.TimeToString: fills the schedule editor's hour, minute and second fields
-    // from a date-time text "YYYY-MM-DD HH:MM:SS".
-    std::function<void(const QString &sqlDateTime)> TimeToString;
 };
 
 } // namespace marlow2

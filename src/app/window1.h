@@ -304,6 +304,21 @@ public:
     // Shows an FTP error as a new ErrorWin sheet on this window.
     void ShowError(const QString &title, const QString &message);
 
+    // ---- the project file (src/project/projectwindow.cpp) ----
+    // Writes the project file at path: in schedule mode (pllOrprjDeployBool) the Schedule
+    // page's project, loading its playlists' direct-track codes into rs232Array and
+    // setting pllNameArray, pllPathArray and tk; else the editor's playlist. Shows the
+    // message and returns false when the file could not be written.
+    bool saveProjectFile(const QString &path);
+    // Reads the project file at path into the Schedule page and loads the companion files
+    // of its folder; a rejected file shows its message, sets errorPRJBool and stops.
+    void openProjectFile(const QString &path);
+    // The import twins: a bundle's project file into pllNameArray, pllPathArray,
+    // noOfPllint and stPllint; and the imported project's file from them, its paths in
+    // playlistFolder (false, after the message, when it could not be written).
+    void loadProjectData(const QString &path);
+    bool saveProjectData(const QString &path);
+
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
     void moviePlayerControllerStyleChanged(int style);

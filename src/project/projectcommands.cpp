@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
+#include "playlist/playlistpage.h"
 #include "project/projectcompanions.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
@@ -12,7 +13,9 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace marlow2 {
 
@@ -31,7 +34,8 @@ bool askAboutUnsavedProject(App &app, Window1 &w)
 {
     if (w.schListbox->rowCount() == 0 || app.prjSavedBool)
         return true;
-    const QString message = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
+    const QString message
+        = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
         + app.prjTempHeader + QStringLiteral("\" ?");
     switch (app.saveMsgBox(message, 1)) {
     case 1:
@@ -55,7 +59,7 @@ SeriesFlags seriesFlags(App &app)
     if (!app.hasChooseBox())
         return {};
     const ChooseBox *box = app.chooseBox();
-    return {box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol};
+    return { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
 }
 
 // Writes the project file at filePath and its companion files beside it, in project
@@ -136,7 +140,8 @@ void App::openPRJProcessing()
     prjHeader = prjTempHeader;
     prjFullPath = file.absoluteFilePath();
     w->setWindowTitle(prjHeader + kTitleSuffix);
-    w->storeToPllNamePathArray();
+    if (PlaylistPage *playlists = w->playlistPage())
+        playlists->storeToPllNamePathArray();
     prjSavedBool = true;
     if (SchedulePage *page = w->schedulePage())
         page->addPushButton->setEnabled(true);
@@ -180,8 +185,8 @@ void App::PRJSaveAs()
 
     const QString name = QFileInfo(chosen).fileName();
     const SeriesFlags series = seriesFlags(*this);
-    const QString refusal
-        = projectFileNameError(name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
+    const QString refusal = projectFileNameError(
+        name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
     if (!refusal.isEmpty()) {
         Dialogs::instance().message(dialogParent(w), refusal);
         prjSavedBool = false;
@@ -194,7 +199,8 @@ void App::PRJSaveAs()
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");
     } else if (!createProjectFolder(location->folderPath, &error)) {
         if (error.isEmpty())
-            error = QStringLiteral("The folder ") + location->folderPath + QStringLiteral(" could not be created.");
+            error = QStringLiteral("The folder ") + location->folderPath
+                + QStringLiteral(" could not be created.");
     }
     if (!error.isEmpty()) {
         Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);

@@ -21,12 +21,6 @@ bool saveProjectCompanions(Window1 &w, const QString &folder, bool kipraSeries);
 // nothing of its own).
 void loadProjectCompanions(Window1 &w, const QString &folder);
 
-// The BARCODE.INI of a project, from and into the window's direct-track code tables
-// (rs232Array, rs232CountArray, tk) and the command-key list (bcCodeStoreListbox).
-// Saving shows "The barcode.ini could not be created." when the file cannot be written.
-bool saveProjectBarcodeFile(Window1 &w, const QString &path);
-void openProjectBarcodeFile(Window1 &w, const QString &path);
-
 // The message shown when the project file at path cannot be written.
 QString projectFileWriteFailure(const QString &path);
 

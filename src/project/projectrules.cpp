@@ -70,10 +70,10 @@ bool createProjectFolder(const QString &folderPath, QString *error)
 
 QStringList projectCompanionFiles(bool kipraSeries)
 {
-    QStringList names { kScheduleIniName.toString(), kBarcodeIniName.toString() };
+    QStringList names { kProjectScheduleIni.toString(), kProjectBarcodeIni.toString() };
     if (!kipraSeries)
-        names << kUpdateIniName.toString() << kGetlogIniName.toString();
-    names << kVirizuIniName.toString();
+        names << kProjectUpdateIni.toString() << kProjectGetlogIni.toString();
+    names << kProjectVirizuIni.toString();
     return names;
 }
 

@@ -42,11 +42,11 @@ bool createProjectFolder(const QString &folderPath, QString *error = nullptr);
 // The companion files of a project folder, in the order Save writes them after the project
 // file. Every series: SCHEDULE.INI, BARCODE.INI, VIRIZU.INI; all but the Kipra series also
 // UPDATE.INI and GETLOG.INI (before VIRIZU.INI).
-inline constexpr QStringView kScheduleIniName = u"SCHEDULE.INI";
-inline constexpr QStringView kBarcodeIniName = u"BARCODE.INI";
-inline constexpr QStringView kUpdateIniName = u"UPDATE.INI";
-inline constexpr QStringView kGetlogIniName = u"GETLOG.INI";
-inline constexpr QStringView kVirizuIniName = u"VIRIZU.INI";
+inline constexpr QStringView kProjectScheduleIni = u"SCHEDULE.INI";
+inline constexpr QStringView kProjectBarcodeIni = u"BARCODE.INI";
+inline constexpr QStringView kProjectUpdateIni = u"UPDATE.INI";
+inline constexpr QStringView kProjectGetlogIni = u"GETLOG.INI";
+inline constexpr QStringView kProjectVirizuIni = u"VIRIZU.INI";
 
 QStringList projectCompanionFiles(bool kipraSeries);
 

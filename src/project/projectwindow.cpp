@@ -5,13 +5,10 @@
 
 #include "app/app.h"
 #include "app/window1.h"
-#include "controls/bcffile.h"
-#include "controls/codestore.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
-#include "ui/pictures.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -44,45 +41,12 @@ PlaylistSelection projectSelection(Window1 &w)
     return selectProjectPlaylists(page->projectPlaylists(), page->taskActions(), page->startupPlaylist());
 }
 
-// The project file writer's reads of the playlists' direct-track codes, into the
-// project's code tables at each playlist's own table position.
-void loadProjectPlaylistCodes(Window1 &w, const QList<ProjectPlaylist> &playlists)
-{
-    QStringList paths;
-    for (const ProjectPlaylist &playlist : playlists)
-        paths.append(playlist.path);
-    DirectTrackCodeStore store;
-    const QList<BcfReadStatus> statuses = openProjectBcfFiles(paths, store);
-    w.rs232Array = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
-    w.rs232CountArray = QList<int>(DirectTrackCodeStore::kPlaylists, 0);
-    for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
-        const QStringList codes = store.playlist(p);
-        w.rs232CountArray[p] = int(codes.size());
-        for (int t = 0; t < codes.size(); ++t)
-            w.rs232Array[p][t] = codes.at(t);
-    }
-    w.pllBC = int(paths.size());
-    for (const BcfReadStatus status : statuses) {
-        if (status == BcfReadStatus::Unreadable) {
-            Dialogs::instance().beep();
-            Dialogs::instance().message(dialogParent(&w), QString(kMsgBcfLoadError));
-        }
-    }
-}
-
 } // namespace
 
 QString projectFileWriteFailure(const QString &path)
 {
     return QStringLiteral("The ") + QFileInfo(path).fileName()
         + QStringLiteral(" could not be created - unknown reason.");
-}
-
-void Window1::storeToPllNamePathArray()
-{
-    const PlaylistSelection selection = projectSelection(*this);
-    setPlaylistArrays(*this, selection.playlists);
-    tk = int(selection.playlists.size());
 }
 
 bool Window1::saveProjectFile(const QString &path)
@@ -93,19 +57,25 @@ bool Window1::saveProjectFile(const QString &path)
     if (pllOrprjDeployBool) {
         // Schedule mode: the playlists that tasks play, and the start-up playlist.
         const PlaylistSelection selection = projectSelection(*this);
-        data = exportBool ? exportModeData(selection, path) : scheduleModeData(selection, m_app->prjTempHeader);
+        data = exportBool ? exportModeData(selection, path)
+                          : scheduleModeData(selection, m_app->prjTempHeader);
         setPlaylistArrays(*this, data.playlists);
         tk = int(data.playlists.size());
-        loadProjectPlaylistCodes(*this, data.playlists);
+        // Each playlist's direct-track codes go to its own table position.
+        QStringList paths;
+        for (const ProjectPlaylist &playlist : std::as_const(data.playlists))
+            paths.append(playlist.path);
+        openProjectBcfFiles(paths);
     } else {
         // Single-playlist mode: the editor's playlist.
         QList<ProjectPlaylist> rows;
         for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
-            rows.append({storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1)});
+            rows.append({ storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1) });
         data = singlePlaylistModeData(rows);
     }
     if (!writeProjectFile(path, data)) {
-        Dialogs::instance().message(dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(
+            dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
     }
     return true;
@@ -133,7 +103,8 @@ void Window1::openProjectFile(const QString &path)
 
     if (page) {
         pllStartUPopenBool = false;
-        const std::optional<int> index = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
+        const std::optional<int> index
+            = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
         page->setStartupPlaylistIndex(index.value_or(-1));
         pllStartUPopenBool = true;
     }
@@ -162,10 +133,11 @@ bool Window1::saveProjectData(const QString &path)
     read.playlistCount = qBound(0, noOfPllint, kMaxProjectPlaylists);
     read.startupNumber = stPllint & 0xFF;
     for (int i = 0; i < read.playlistCount; ++i)
-        read.playlists.append({pllNameArray.value(i), QString()});
+        read.playlists.append({ pllNameArray.value(i), QString() });
     const ProjectFileData data = importedProjectData(read, playlistFolder, QFileInfo(OprjFdIt).fileName());
     if (!writeProjectFile(path, data)) {
-        Dialogs::instance().message(dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(
+            dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
     }
     return true;

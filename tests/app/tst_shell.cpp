@@ -9,12 +9,15 @@
 #include "core/clock.h"
 #include "guitestmain.h"
 #include "media/movieplayer.h"
+#include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,7 +35,6 @@ struct HookLog
     int deploy = 0;
     int disconnect = 0;
     int closeConnectWin = 0;
-    QStringList times;
     bool connected = false;
 };
 
@@ -43,9 +45,11 @@ void installHooks(Window1 *w, HookLog &log)
     h.closeUDPSocket1 = [&log] { ++log.closeSocket; };
     h.deployProcessing = [&log] { ++log.deploy; };
     h.mySocketIsConnected = [&log] { return log.connected; };
-    h.mySocketDisconnect = [&log] { ++log.disconnect; log.connected = false; };
+    h.mySocketDisconnect = [&log] {
+        ++log.disconnect;
+        log.connected = false;
+    };
     h.closeConnectWin = [&log] { ++log.closeConnectWin; };
-    h.TimeToString = [&log](const QString &t) { log.times.append(t); };
 }
 
 void click(Window1 *w, QAction *item)
@@ -55,7 +59,7 @@ void click(Window1 *w, QAction *item)
 
 int pushedItem(const Window1 *w)
 {
-    for (int i : {5, 7, 9, 11}) {
+    for (int i : { 5, 7, 9, 11 }) {
         if (w->Toolbar1->item(i)->isChecked())
             return i;
     }
@@ -63,7 +67,7 @@ int pushedItem(const Window1 *w)
 }
 
 // A control of a later page, placed on its container in window coordinates.
-template <class T>
+template<class T>
 T *standIn(QWidget *container, const char *name, const QRect &windowRect, Locks locks = LockTopLeft)
 {
     auto *control = new T;
@@ -73,7 +77,7 @@ T *standIn(QWidget *container, const char *name, const QRect &windowRect, Locks 
 }
 
 // The control of that name when its page made it, else a stand-in placed as its page would.
-template <class T>
+template<class T>
 T *named(Window1 *w, QWidget *container, const char *name, const QRect &windowRect, Locks locks = LockTopLeft)
 {
     if (auto *control = w->findChild<T *>(QString::fromLatin1(name)))
@@ -120,7 +124,8 @@ void TestShell::pageItems_data()
     QTest::addColumn<int>("closeSocket");
 
     // Before each click: Deploy page, project mode on, lists built, title "T".
-    QTest::newRow("Edit Playlist") << 5 << 0 << "a.pll - Marlow 2" << 212 << true << false << false << 2 << 0 << 1;
+    QTest::newRow("Edit Playlist") << 5 << 0 << "a.pll - Marlow 2" << 212 << true << false << false << 2 << 0
+                                   << 1;
     QTest::newRow("Schedule") << 7 << 1 << "p.prj - Marlow 2" << 287 << false << true << true << 0 << 0 << 1;
     QTest::newRow("Tools") << 9 << 2 << "T" << 345 << false << false << true << 0 << 1 << 0;
 }
@@ -160,7 +165,6 @@ void TestShell::pageItems()
     QTEST(log.discover, "discover");
     QTEST(log.closeSocket, "closeSocket");
     QCOMPARE(log.deploy, 0);
-    QCOMPARE(log.times.size(), item == 7 ? 1 : 0);
     dialogs.clear();
     QCOMPARE(dialogs.shown().size(), 0);
 }
@@ -168,17 +172,20 @@ void TestShell::pageItems()
 void TestShell::scheduleItemQuestion_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("hasFile");
     QTest::addColumn<bool>("switched");
 
-    // Save cannot complete here: the playlist has no file, and Save As is cancelled.
-    QTest::newRow("Save, not completed") << 1 << false;
-    QTest::newRow("Don't Save") << 2 << true;
-    QTest::newRow("Cancel") << 3 << false;
+    QTest::newRow("Save") << 1 << true << true;
+    // The playlist has no file yet and its Save As dialog is cancelled.
+    QTest::newRow("Save, not completed") << 1 << false << false;
+    QTest::newRow("Don't Save") << 2 << false << true;
+    QTest::newRow("Cancel") << 3 << true << false;
 }
 
 void TestShell::scheduleItemQuestion()
 {
     QFETCH(int, answer);
+    QFETCH(bool, hasFile);
     QFETCH(bool, switched);
     ScriptedDialogs dialogs;
     App app;
@@ -192,16 +199,23 @@ void TestShell::scheduleItemQuestion()
     // A playlist opened by double-click from the project, with unsaved changes.
     app.doubleClickBool = true;
     const int pn = app.pn;
-    w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
+    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, QString());
+    const QString file = w->playlistFolder + QStringLiteral("/Lobby.pll");
+    QFile::remove(file);
+    if (hasFile)
+        w->storePlaylistListbox->setCell(0, 1, file);
     w->setWindowTitle(QStringLiteral("Lobby.pll * - Marlow 2"));
     dialogs.setNextAnswer(answer);
 
     click(w, w->Toolbar1->scheduleItem());
     Clock::setInstance(nullptr);
 
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Do you want to save the changes you made in the playlist \"Lobby.pll\" ?")});
+    QCOMPARE(dialogs.texts(),
+        QStringList {
+            QStringLiteral("Do you want to save the changes you made in the playlist \"Lobby.pll\" ?") });
+    QCOMPARE(QFile::exists(file), answer == 1 && hasFile);
     QCOMPARE(dialogs.shown().first().buttons.size(), 3);
     if (switched) {
         QCOMPARE(w->MainPage(), 1);
@@ -209,7 +223,10 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->Canvas1->x(), 287);
         QCOMPARE(w->pllOrprjDeployBool, true);
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
-        QCOMPARE(log.times, QStringList{QStringLiteral("2024-03-09 07:05:04")});
+        QCOMPARE(w->getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+        QCOMPARE(w->schedulePage()->hText->text(), QStringLiteral("07"));
+        QCOMPARE(w->schedulePage()->mText->text(), QStringLiteral("05"));
+        QCOMPARE(w->schedulePage()->sText->text(), QStringLiteral("04"));
         // The editor was reset to an untitled playlist that keeps its number.
         QCOMPARE(w->trackListbox->rowCount(), 0);
         QCOMPARE(app.pn, pn);
@@ -227,7 +244,7 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
         QCOMPARE(w->trackListbox->rowCount(), 1);
         QCOMPARE(app.doubleClickBool, true);
-        QVERIFY(log.times.isEmpty());
+        QVERIFY(w->getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
     }
 }
 
@@ -239,7 +256,7 @@ void TestShell::scheduleItemWithoutQuestion()
     w->show();
     HookLog log;
     installHooks(w, log);
-    w->trackListbox->addRow({QStringLiteral("1"), QStringLiteral("t.mp4")});
+    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
 
     // Not opened from the project: no question, the editor keeps its tracks.
     click(w, w->Toolbar1->scheduleItem());
@@ -256,8 +273,9 @@ void TestShell::scheduleItemWithoutQuestion()
     QCOMPARE(app.doubleClickBool, false);
     QVERIFY(dialogs.shown().isEmpty());
     // A second click runs the switch again: the time fields take the time anew.
+    w->schedulePage()->hText->setText(QStringLiteral("99"));
     click(w, w->Toolbar1->scheduleItem());
-    QCOMPARE(log.times.size(), 3);
+    QCOMPARE(w->schedulePage()->hText->text(), w->getDate.toString(QStringLiteral("HH")));
     QCOMPARE(pushedItem(w), 7);
 }
 
@@ -310,13 +328,14 @@ void TestShell::deployItem()
     // The deploy page's own action of the button.
     connect(showFLButton, &QPushButton::clicked, w, [w, showFLButton] {
         w->deployFileListbox->setVisible(!w->showBool);
-        showFLButton->setText(w->showBool ? QStringLiteral("Show files list") : QStringLiteral("Hide files list"));
+        showFLButton->setText(
+            w->showBool ? QStringLiteral("Show files list") : QStringLiteral("Hide files list"));
         w->showBool = !w->showBool;
     });
     // The deploy step builds the lists and shows the Deploy page.
     w->shellHooks().deployProcessing = [w, &log] {
         ++log.deploy;
-        w->deployFileListbox->addRow({QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120")});
+        w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120") });
         w->setMainPage(4);
         w->passDeployBool = true;
     };
@@ -363,9 +382,9 @@ void TestShell::totalsLine()
     w->setMainPage(4);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 0 bytes"));
 
-    w->localPortListbox->addRow({QStringLiteral("a"), {}, {}, {}, QStringLiteral("1048576")});
-    w->localPortListbox->addRow({QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number")});
-    w->localPortListbox->addRow({QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes")});
+    w->localPortListbox->addRow({ QStringLiteral("a"), {}, {}, {}, QStringLiteral("1048576") });
+    w->localPortListbox->addRow({ QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number") });
+    w->localPortListbox->addRow({ QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes") });
     w->setMainPage(3);
     QCOMPARE(w->totalSizeDob, 1572864.0);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 1.5 MB"));
@@ -406,10 +425,16 @@ void TestShell::relayout()
         double offset;
     };
     const Centred centred[] = {
-        {"GroupBox2", false, -338.5}, {"GroupBox14", false, 264.5}, {"GroupBox18", false, 186.5},
-        {"todayPushButton", false, 120.5}, {"schListbox", false, -338.5}, {"GroupBox9", true, -177},
-        {"GroupBox11", true, -177}, {"usbApplyButton", true, 129}, {"virizuGroupBox", true, -161},
-        {"setupGroupBox", true, -233.5},
+        { "GroupBox2", false, -338.5 },
+        { "GroupBox14", false, 264.5 },
+        { "GroupBox18", false, 186.5 },
+        { "todayPushButton", false, 120.5 },
+        { "schListbox", false, -338.5 },
+        { "GroupBox9", true, -177 },
+        { "GroupBox11", true, -177 },
+        { "usbApplyButton", true, 129 },
+        { "virizuGroupBox", true, -161 },
+        { "setupGroupBox", true, -233.5 },
     };
     QVERIFY(w->MoviePlayer1);
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("GroupBox9")));
@@ -422,7 +447,7 @@ void TestShell::relayout()
 
     const QSize minimum = w->frame->size();
     QCOMPARE(minimum, QSize(1000, 600));
-    for (const QSize grow : {QSize(1, 0), QSize(100, 0), QSize(301, 250), QSize(400, 400), QSize(0, 0)}) {
+    for (const QSize grow : { QSize(1, 0), QSize(100, 0), QSize(301, 250), QSize(400, 400), QSize(0, 0) }) {
         w->resize(w->size() + (minimum + grow - w->frame->size()));
         QCOMPARE(w->frame->size(), minimum + grow);
         const int W = w->frame->width();
@@ -475,8 +500,9 @@ void TestShell::errorSheet()
     const QDateTime when(QDate(2024, 3, 9), QTime(14, 30, 5));
     FixedClock clock(when);
     Clock::setInstance(&clock);
-    auto *fileList = named<ListBox>(w, w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
-    fileList->addRow({QStringLiteral("a.mp4")});
+    auto *fileList = named<ListBox>(
+        w, w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
+    fileList->addRow({ QStringLiteral("a.mp4") });
     auto *portText = named<QLabel>(w, w->GroupBox12, "playerPortStaticText", QRect(20, 70, 600, 20));
     portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
     auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
@@ -486,10 +512,11 @@ void TestShell::errorSheet()
     w->setMainPage(3);
     w->Toolbar1->deployItem()->setChecked(true);
 
-    for (const bool byEscape : {false, true}) {
+    for (const bool byEscape : { false, true }) {
         w->setMainPage(3);
         w->Toolbar1->editPlaylistItem()->setChecked(true);
-        w->ShowError(QStringLiteral("Connection closed"), QStringLiteral("The server exceeded the 30 second timeout."));
+        w->ShowError(QStringLiteral("Connection closed"),
+            QStringLiteral("The server exceeded the 30 second timeout."));
         auto *sheet = w->findChild<ErrorWin *>();
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());

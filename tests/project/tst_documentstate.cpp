@@ -31,14 +31,34 @@ void TestDocumentState::changeMarker_data()
     QTest::addColumn<bool>("prjSaved");
 
     // Before: title "T", pllHeader "a.pll", prjHeader "p.prj", column 5 "Yes", project saved.
-    QTest::newRow("playlist") << 0 << 2 << "a.pll * - Marlow 2" << "a.pll * " << "p.prj" << "" << true;
-    QTest::newRow("playlist without tracks") << 0 << 0 << "T" << "a.pll" << "p.prj" << "Yes" << true;
-    QTest::newRow("project") << 1 << 2 << "p.prj * - Marlow 2" << "a.pll" << "p.prj * " << "Yes" << false;
-    QTest::newRow("project without tasks") << 1 << 0 << "p.prj * - Marlow 2" << "a.pll" << "p.prj * " << "Yes"
-                                           << false;
-    QTest::newRow("Tools") << 2 << 2 << "T" << "a.pll" << "p.prj" << "Yes" << true;
-    QTest::newRow("player files") << 3 << 2 << "T" << "a.pll" << "p.prj" << "Yes" << true;
-    QTest::newRow("Deploy") << 4 << 2 << "T" << "a.pll" << "p.prj" << "Yes" << true;
+    QTest::newRow("playlist") << 0 << 2 << "a.pll * - Marlow 2"
+                              << "a.pll * "
+                              << "p.prj"
+                              << "" << true;
+    QTest::newRow("playlist without tracks") << 0 << 0 << "T"
+                                             << "a.pll"
+                                             << "p.prj"
+                                             << "Yes" << true;
+    QTest::newRow("project") << 1 << 2 << "p.prj * - Marlow 2"
+                             << "a.pll"
+                             << "p.prj * "
+                             << "Yes" << false;
+    QTest::newRow("project without tasks") << 1 << 0 << "p.prj * - Marlow 2"
+                                           << "a.pll"
+                                           << "p.prj * "
+                                           << "Yes" << false;
+    QTest::newRow("Tools") << 2 << 2 << "T"
+                           << "a.pll"
+                           << "p.prj"
+                           << "Yes" << true;
+    QTest::newRow("player files") << 3 << 2 << "T"
+                                  << "a.pll"
+                                  << "p.prj"
+                                  << "Yes" << true;
+    QTest::newRow("Deploy") << 4 << 2 << "T"
+                            << "a.pll"
+                            << "p.prj"
+                            << "Yes" << true;
 }
 
 void TestDocumentState::changeMarker()
@@ -49,7 +69,7 @@ void TestDocumentState::changeMarker()
     App app;
     Window1 *w = app.window1();
     for (int i = 0; i < tracks; ++i)
-        w->trackListbox->addRow({QString::number(i + 1), QStringLiteral("t.mp4")});
+        w->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
     app.pllHeader = QStringLiteral("a.pll");
     app.prjHeader = QStringLiteral("p.prj");
@@ -88,8 +108,9 @@ void TestDocumentState::saveMsgBox_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("result");
 
-    const QStringList three{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
-    const QStringList two{QStringLiteral("Save"), QStringLiteral("Don't Save")};
+    const QStringList three { QStringLiteral("Save"), QStringLiteral("Don't Save"),
+        QStringLiteral("Cancel") };
+    const QStringList two { QStringLiteral("Save"), QStringLiteral("Don't Save") };
     const QString lost = QStringLiteral("If you don't save, your changes will be lost.");
     const QString deploy = QStringLiteral("If you don't save, your cannot deploy the contents.");
     const QString exportText = QStringLiteral("If you don't save, your cannot export the contents.");
@@ -111,7 +132,8 @@ void TestDocumentState::saveMsgBox()
     App app;
     if (answer > 0)
         dialogs.setNextAnswer(answer);
-    const QString question = QStringLiteral("Do you want to save the changes you made in the playlist \"a.pll\" ?");
+    const QString question
+        = QStringLiteral("Do you want to save the changes you made in the playlist \"a.pll\" ?");
     QTEST(app.saveMsgBox(question, kind), "result");
     QCOMPARE(dialogs.shown().size(), 1);
     const ScriptedDialogs::Shown &shown = dialogs.shown().first();
