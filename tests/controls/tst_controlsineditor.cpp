@@ -1,0 +1,243 @@
+// The Button and RS-232 tabs and the sleep-button dialog inside the playlist editor, tried
+// as a new user would: push buttons, a direct-track code and sleep buttons go into the
+// .pll and the .bcf and come back when the playlist is opened again.
+
+#include "../common/guitestmain.h"
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "controls/bcffile.h"
+#include "controls/buttontab.h"
+#include "controls/controlcodes.h"
+#include "controls/controlwidgets.h"
+#include "controls/rs232tab.h"
+#include "controls/sleepbuttonbox.h"
+#include "playlist/playlistpage.h"
+#include "playlist/playlistwidgets.h"
+#include "playlistfile/playlistcodec.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace marlow2;
+
+namespace {
+
+QString makeFile(const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QByteArray(1000, 'x'));
+    return path;
+}
+
+} // namespace
+
+class TestControlsInEditor : public QObject
+{
+    Q_OBJECT
+private:
+    ScriptedDialogs *m_dialogs = nullptr;
+    App *m_app = nullptr;
+    Window1 *w = nullptr;
+    PlaylistPage *p = nullptr;
+    QTemporaryDir *m_media = nullptr;
+
+    void start(bool kipra, bool nerka)
+    {
+        m_app = new App;
+        w = m_app->window1();
+        ChooseBox *box = m_app->chooseBox();
+        box->kiprabol = kipra;
+        box->nerkaBol = nerka;
+        box->lurnabol = !kipra && !nerka;
+        p = w->playlistPage();
+    }
+
+    void dropTracks(int count)
+    {
+        QList<QUrl> urls;
+        for (int i = 1; i <= count; ++i)
+            urls.append(QUrl::fromLocalFile(makeFile(m_media->path(), QStringLiteral("clip%1.mpg").arg(i))));
+        p->trackListbox_DropObject(urls);
+        QCOMPARE(p->trackListbox->rowCount(), count);
+        Q_EMIT p->upDownList->mouseMove(); // unfold the settings panel
+        Q_EMIT p->upDownList->mouseUp();
+    }
+
+    void selectTrack(int row)
+    {
+        p->trackListbox->clearSelection();
+        p->trackListbox->setSelected(row, true);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dialogs = new ScriptedDialogs;
+        m_media = new QTemporaryDir;
+    }
+
+    void cleanup()
+    {
+        delete m_app;
+        m_app = nullptr;
+        delete m_media;
+        delete m_dialogs;
+    }
+
+    void tabsFollowTheEditor();
+    void playlistCarriesButtonsAndCodes();
+    void renderTabs();
+};
+
+void TestControlsInEditor::tabsFollowTheEditor()
+{
+    start(true, false); // Kipra
+    ButtonTab *b = w->controlCodes()->buttonTab();
+    Rs232Tab *r = w->controlCodes()->rs232Tab();
+    QVERIFY(b && r);
+    QCOMPARE(b->buttonListbox->parentWidget(), p->TabPanel1->page(1));
+    QCOMPARE(r->rs232Listbox->parentWidget(), p->TabPanel1->page(2));
+    dropTracks(3);
+    QVERIFY(!b->b8RdButton->isEnabled());
+    selectTrack(1);
+    QVERIFY(b->b8RdButton->isEnabled() && b->noneRdButton->isEnabled());
+    QVERIFY(!b->b16RdButton->isEnabled() && !b->userDifRdButton->isEnabled());
+    QVERIFY(r->rs232AddButton->isEnabled() && r->autoGenCheckBox->isEnabled());
+
+    // Add and Remove with no track selected change nothing.
+    p->trackListbox->setCell(0, 8, QStringLiteral("A,"));
+    selectTrack(0);
+    p->trackListbox->clearSelection();
+    QVERIFY(!r->rs232AddButton->isEnabled());
+    r->rs232TextField->setText(QStringLiteral("B"));
+    r->rs232AddButton_Action();
+    r->rs232Listbox->setListIndex(0);
+    r->rs232RemoveButton_Action();
+    QCOMPARE(p->trackListbox->cell(0, 8), QStringLiteral("A,"));
+    QCOMPARE(p->trackListbox->cell(1, 8), QString());
+
+    // Removing a track empties both lists; a new playlist resets the tabs.
+    selectTrack(0);
+    QCOMPARE(r->rs232Listbox->rowCount(), 1);
+    p->deleteTrackProcessing();
+    QCOMPARE(r->rs232Listbox->rowCount(), 0);
+    QCOMPARE(b->buttonListbox->rowCount(), 0);
+    m_dialogs->setNextAnswer(2); // Don't Save
+    m_app->newPlaylistOpen();
+    QVERIFY(!b->noneRdButton->isEnabled() && !b->noneRdButton->isChecked());
+    QVERIFY(!r->autoGenCheckBox->isEnabled());
+}
+
+void TestControlsInEditor::playlistCarriesButtonsAndCodes()
+{
+    start(false, true); // Nerka: every count
+    dropTracks(3);
+    ButtonTab *b = w->controlCodes()->buttonTab();
+    Rs232Tab *r = w->controlCodes()->rs232Tab();
+
+    // Track 2 gets two push buttons: play track 3, and "Next Track".
+    selectTrack(1);
+    p->TabPanel1->setCurrentIndex(1);
+    QTest::mouseClick(b->userDifRdButton, Qt::LeftButton);
+    b->userDfTextField->selectAll();
+    QTest::keyClicks(b->userDfTextField, QStringLiteral("2"));
+    QCOMPARE(b->buttonListbox->rowCount(), 2);
+    b->buttonListbox->setListIndex(0);
+    QTest::mouseClick(b->playTrackRdButton, Qt::LeftButton);
+    b->playTrackTextField->selectAll();
+    QTest::keyClicks(b->playTrackTextField, QStringLiteral("3"));
+    b->buttonListbox->setListIndex(1);
+    QTest::mouseClick(b->playerModeRdButton, Qt::LeftButton);
+    b->playerModeComboBox->setFocus();
+    QCOMPARE(b->playerModeComboBox->currentText(), QStringLiteral("Stop")); // its default code A2
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(b->playerModeComboBox, Qt::Key_Down); // Stop ... Next Track
+    QCOMPARE(p->trackListbox->cell(1, 9), QStringLiteral("2_3,A9,"));
+
+    // And a direct-track code.
+    p->TabPanel1->setCurrentIndex(2);
+    r->rs232TextField->setFocus();
+    QTest::keyClicks(r->rs232TextField, QStringLiteral("555"));
+    QTest::keyClick(r->rs232TextField, Qt::Key_Return);
+    QCOMPARE(p->trackListbox->cell(1, 8), QStringLiteral("555,"));
+    QCOMPARE(p->trackListbox->rowCount(), 3); // Return did not press "Remove Track"
+
+    // Sleep mode with 16 sleep buttons; button 1 jumps to track 2.
+    QTest::mouseClick(p->sleepRadioButton, Qt::LeftButton);
+    QTest::mouseClick(p->sleepDefPushButton, Qt::LeftButton);
+    SleepButtonBox *box = w->controlCodes()->sleepButtonBox();
+    QVERIFY(box);
+    box->b16RadioButton->click();
+    box->pushButtonListbox->setListIndex(0);
+    box->jumpToPopupMenu->setFocus();
+    QTest::keyClick(box->jumpToPopupMenu, Qt::Key_Down);
+    box->okPushButton->click();
+    QTRY_VERIFY(!w->controlCodes()->sleepButtonBox());
+
+    const QString path = m_media->path() + QStringLiteral("/show.pll");
+    m_dialogs->setNextFileName(path);
+    m_app->PlaylistSave();
+    QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pll::DecodedPlaylist decoded = pll::decodePlaylist(file.readAll());
+    QVERIFY(decoded.ok());
+    QCOMPARE(decoded.data.tracks.at(1).buttons, QStringLiteral("2_3,A9,"));
+    QCOMPARE(decoded.data.tracks.at(0).buttons, QString());
+    QCOMPARE(decoded.data.sleepCount, QStringLiteral("16"));
+    QCOMPARE(decoded.data.sleepButtons.mid(0, 2), (QList<int> { 2, 1 }));
+    QStringList codes(3);
+    QCOMPARE(openBcfFile(m_media->path() + QStringLiteral("/show.bcf"), codes), BcfReadStatus::Read);
+    QCOMPARE(codes, (QStringList { QString(), QStringLiteral("555,"), QString() }));
+
+    // Opened again, the track shows them.
+    m_app->newPlaylistOpen();
+    m_dialogs->setNextFileName(path);
+    m_app->PlaylistOpen();
+    QCOMPARE(p->trackListbox->cell(1, 8), QStringLiteral("555,"));
+    selectTrack(1);
+    QCOMPARE(r->rs232Listbox->rowCount(), 1);
+    QCOMPARE(r->rs232Listbox->cell(0, 0), QStringLiteral("555"));
+    QVERIFY(b->userDifRdButton->isChecked());
+    QCOMPARE(b->userDfTextField->text(), QStringLiteral("2"));
+    QCOMPARE(b->buttonListbox->cell(1, 1), QStringLiteral("A9"));
+}
+
+void TestControlsInEditor::renderTabs()
+{
+    const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR");
+    if (out.isEmpty())
+        QSKIP("MARLOW2_SHOT_DIR not set");
+    start(false, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    dropTracks(4);
+    p->trackListbox->setCell(1, 8, QStringLiteral("111,112,"));
+    p->trackListbox->setCell(1, 9, defaultButtonSetting(8));
+    selectTrack(1);
+    w->controlCodes()->buttonTab()->buttonListbox->setListIndex(4);
+    p->TabPanel1->setCurrentIndex(1);
+    QTest::qWait(50);
+    QVERIFY(w->grab().save(out + QStringLiteral("/controls-button-tab.png")));
+    p->TabPanel1->setCurrentIndex(2);
+    QTest::qWait(50);
+    QVERIFY(w->grab().save(out + QStringLiteral("/controls-rs232-tab.png")));
+}
+
+MARLOW2_GUI_TEST_MAIN(TestControlsInEditor)
+#include "tst_controlsineditor.moc"
