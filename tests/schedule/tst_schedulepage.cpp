@@ -521,7 +521,9 @@ private Q_SLOTS:
 
         // The toolbar's Schedule item: date text, real date and time to now together.
         m_clock.set(QDateTime(QDate(2024, 7, 1), QTime(12, 0, 1)));
-        page->scheduleItemShown();
+        w->setMainPage(0);
+        w->Toolbar1->scheduleItem()->trigger();
+        QCOMPARE(w->MainPage(), 1);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 01 July 2024"));
         QCOMPARE(w->DateSQLstr, QStringLiteral("2024-07-01"));
         QCOMPARE(page->sText->text(), QStringLiteral("01"));
@@ -561,6 +563,97 @@ private Q_SLOTS:
         m_app->prjSavedBool = true;
         Q_EMIT page->startUPplaylistComboBox->activated(1);
         QVERIFY(m_app->prjSavedBool);
+    }
+
+    // As a new user would: two playlists added, three tasks made with the mouse and the time
+    // fields, the project saved, the program started again and the project opened.
+    void newUserSavesAndReopensAProject()
+    {
+        QTemporaryDir media;
+        const QString lobby = writePlaylist(media.path(), QStringLiteral("Lobby.pll"));
+        const QString night = writePlaylist(media.path(), QStringLiteral("Night.pll"));
+        const QString spare = writePlaylist(media.path(), QStringLiteral("Spare.pll"));
+        QVERIFY(!lobby.isEmpty() && !night.isEmpty() && !spare.isEmpty());
+        m_app->chooseBox()->nerkaBol = true;
+        w->Win1Activate();
+        w->Toolbar1->scheduleItem()->trigger();
+        for (const QString &path : { lobby, night, spare }) {
+            dialogs->setNextFileName(path);
+            m_app->runCommand(QStringLiteral("AddOpenPlaylist"));
+        }
+        QCOMPARE(dialogs->texts(), QStringList());
+        QCOMPARE(page->openPlayListBox->rowCount(), 3);
+        // The start-up playlist: the second one.
+        page->startUPplaylistComboBox->setFocus();
+        QTest::keyClick(page->startUPplaylistComboBox, Qt::Key_Down);
+        QCOMPARE(page->startupPlaylist(), QStringLiteral("Night.pll"));
+
+        // Once on 25 June at 08:15:00, playing Lobby.pll.
+        clickDay(25);
+        typeTime(page->hText, QStringLiteral("8"));
+        typeTime(page->mText, QStringLiteral("15"));
+        typeTime(page->sText, QStringLiteral("0"));
+        clickChooserRow(0);
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        // Weekly on the Monday of 3 June at 21:00:00, playing Night.pll.
+        QTest::mouseClick(page->weeklyRadioButton, Qt::LeftButton);
+        clickDay(3);
+        typeTime(page->hText, QStringLiteral("21"));
+        typeTime(page->mText, QStringLiteral("0"));
+        clickChooserRow(1);
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        // Daily at 23:59:30: the display off.
+        QTest::mouseClick(page->dailyRadioButton, Qt::LeftButton);
+        QTest::mouseClick(page->displayOFFRadioButton, Qt::LeftButton);
+        typeTime(page->hText, QStringLiteral("23"));
+        typeTime(page->mText, QStringLiteral("59"));
+        typeTime(page->sText, QStringLiteral("30"));
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList());
+        const QList<ScheduleTask> made = page->tasks();
+        QCOMPARE(made,
+            (QList<ScheduleTask> {
+                task("1", "Once", "Tuesday 25 June 2024", "08 : 15 : 00", "Lobby.pll", "2024-06-25"),
+                task("2", "Weekly", "Monday", "21 : 00 : 00", "Night.pll", "2024-06-03"),
+                task("3", "Daily", "Day", "23 : 59 : 30", "Display OFF", "") }));
+        QVERIFY(!m_app->prjSavedBool);
+
+        // Schedule > Save: the project folder with the project file and SCHEDULE.INI.
+        const QString chosen = w->prjFolder + QStringLiteral("/Lobby.prj");
+        dialogs->setNextFileName(chosen);
+        m_app->runCommand(QStringLiteral("SavePRJFile"));
+        QCOMPARE(dialogs->texts(), QStringList());
+        QVERIFY(m_app->prjSavedBool);
+        const QString projectPath = w->prjFolder + QStringLiteral("/Lobby/Lobby.prj");
+        QFile schedule(w->prjFolder + QStringLiteral("/Lobby/SCHEDULE.INI"));
+        QVERIFY(schedule.open(QIODevice::ReadOnly));
+        QCOMPARE(schedule.readAll(), scheduleFileBytes(made));
+        // The project's playlists: those that tasks play; the start-up one is among them.
+        const ProjectFileReadResult read = readProjectFile(projectPath);
+        QVERIFY(read.ok());
+        QCOMPARE(read.playlists, (QList<ProjectPlaylist> { { "Lobby.pll", lobby }, { "Night.pll", night } }));
+        QCOMPARE(read.startupNumber, 2);
+
+        // Quit, start again, Schedule > Open.
+        startAgain();
+        w->Toolbar1->scheduleItem()->trigger();
+        dialogs->clear();
+        dialogs->setNextFileName(projectPath);
+        m_app->runCommand(QStringLiteral("OpenPRJFile"));
+        QCOMPARE(dialogs->texts(), QStringList());
+        QCOMPARE(page->tasks(), made);
+        QCOMPARE(page->projectPlaylists(),
+            (QList<ProjectPlaylist> { { "Lobby.pll", lobby }, { "Night.pll", night } }));
+        QCOMPARE(page->startupPlaylist(), QStringLiteral("Night.pll"));
+        QVERIFY(page->scheduleApplied());
+        QVERIFY(!page->addPlaylistText->isVisible());
+        QVERIFY(m_app->prjSavedBool);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.prj - Marlow 2"));
+        // The reopened tasks are the same tasks: adding one again is a duplicate.
+        w->schListbox->setListIndex(0);
+        QTest::mouseClick(page->onceRadioButton, Qt::LeftButton);
+        QTest::mouseClick(page->editPushButton, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
     }
 
     void scheduleFileThroughThePage()
