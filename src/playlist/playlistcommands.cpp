@@ -296,20 +296,10 @@ void App::addPlaylistFile()
         w->errorPLLBool = false;
         return;
     }
-    if (QComboBox *startUp = schedule ? schedule->startUPplaylistComboBox : nullptr) {
-        startUp->addItem(name);
-        if (startUp->count() == 1)
-            startUp->setCurrentIndex(0);
-    }
-    if (QWidget *hint = schedule ? schedule->addPlaylistText : nullptr)
-        hint->hide();
-    if (list) {
-        const int row = list->addRow({ name, file.absoluteFilePath() });
-        list->setRowPicture(row, Pictures::get(QStringLiteral("pll.png")));
-        list->setListIndex(row);
-    }
-    if (QAbstractButton *add = schedule ? schedule->addPushButton : nullptr)
-        add->setEnabled(true);
+    // The popup item, the hint, the chooser row and Add: the Schedule page's part, which
+    // also refuses a name with control characters.
+    if (schedule)
+        schedule->addPlaylist(name, file.absoluteFilePath());
 }
 
 } // namespace marlow2

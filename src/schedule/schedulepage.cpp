@@ -22,8 +22,6 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
-#include <cmath>
-
 namespace marlow2 {
 
 namespace {
@@ -60,14 +58,6 @@ template<typename T> T *named(T *widget, const char *name)
 QString sqlDateTime(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// Moves widget so that its left edge lies at window x, keeping its top.
-void setWindowLeft(QWidget *widget, double windowX)
-{
-    const Anchors *container = Anchors::of(widget->parentWidget());
-    const int originX = container ? container->windowOrigin().x() : 0;
-    widget->move(int(std::floor(windowX)) - originX, widget->y());
 }
 
 } // namespace
@@ -121,9 +111,6 @@ SchedulePage::SchedulePage(Window1 *window)
             displayOFFRadioButton->setEnabled(true);
         }
     });
-    connect(w, &Window1::resizing, this, &SchedulePage::relayout);
-    connect(w, &Window1::resized, this, &SchedulePage::relayout);
-    relayout();
 }
 
 void SchedulePage::buildEditor()
@@ -346,20 +333,6 @@ void SchedulePage::connectHandlers()
     connect(clearAllPushButton, &QPushButton::clicked, this, &SchedulePage::clearAllPushButton_Action);
 }
 
-void SchedulePage::relayout()
-{
-    // The groups stay centred on the page panel by fixed offsets.
-    const double half = w->PagePanel1->width() / 2.0;
-    setWindowLeft(GroupBox2, half - 338.5);
-    setWindowLeft(GroupBox20, half - 338.5);
-    setWindowLeft(schListbox(), half - 338.5);
-    setWindowLeft(GroupBox19, half - 166.5);
-    setWindowLeft(todayPushButton, half + 120.5);
-    setWindowLeft(GroupBox18, half + 186.5);
-    setWindowLeft(w->GroupBox14, half + 264.5);
-    setWindowLeft(ProgressWheel2, half + 331.5);
-}
-
 bool SchedulePage::eventFilter(QObject *watched, QEvent *event)
 {
     // The event's kind first: while the window is destroyed the watched controls are half
@@ -494,7 +467,8 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
         // The project's start-up playlist changes with the operator's command.
         startUPplaylistComboBox->setCurrentIndex(0);
         m_startupChanged = false;
-        markChanged();
+        if (w->MainPage() == 1)
+            markChanged();
     }
     addPlaylistText->setVisible(false);
     const int row = openPlayListBox->addRow({ name, path });

@@ -128,8 +128,8 @@ public:
     // Add Playlist's part on this page, after its file dialog and file check: refuses a name
     // already in the chooser ("Playlist ( <name> ) already exists.") and a name with control
     // characters, each with its message; otherwise appends the popup item (selected when it
-    // is the only one, which marks the project changed), hides the hint, appends and selects
-    // the chooser row and enables Add. True when the playlist was added.
+    // is the only one, which marks the project changed on the Schedule page), hides the hint,
+    // appends and selects the chooser row and enables Add. True when the playlist was added.
     bool addPlaylist(const QString &name, const QString &path);
 
     // The Schedule page's part of the new-project reset (App.newPRJProcessing).
@@ -146,7 +146,7 @@ public:
     bool openScheduleFile(const QString &path);
 
     // ---- the toolbar's Schedule item ----
-    // The editor's date and time go to now (date text, DateSQLstr and getDate together) and
+    // getDate becomes now; the time fields, the date text and DateSQLstr follow it together;
     // the chooser takes the keyboard focus.
     void scheduleItemShown();
 
@@ -188,7 +188,6 @@ private:
     void buildTaskButtons();
     void configureTaskList();
     void connectHandlers();
-    void relayout();
 
     void onceRadioButton_Action();
     void dailyRadioButton_Action();

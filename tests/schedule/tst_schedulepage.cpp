@@ -15,6 +15,8 @@
 #include "ui/scripteddialogs.h"
 
 #include "guitestmain.h"
+#include "playlistfile/playlistcodec.h"
+#include "project/projectfile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,6 +75,37 @@ private:
     {
         QTest::mouseClick(page->gtCalendar1, Qt::LeftButton, {},
             cellCentre(page->gtCalendar1->monthStartIndex() + day - 1));
+    }
+
+    // Writes an empty playlist file; returns its path.
+    static QString writePlaylist(const QString &folder, const QString &name)
+    {
+        pll::PlaylistData data;
+        data.startUpFlags = QStringLiteral("0");
+        data.startTrack = QStringLiteral("1");
+        data.sleepCount = QStringLiteral("0");
+        const std::optional<QByteArray> bytes = pll::encodePlaylist(data);
+        const QString path = folder + u'/' + name;
+        QFile file(path);
+        if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
+            return {};
+        return path;
+    }
+
+    void clickChooserRow(int row)
+    {
+        QTest::mouseClick(page->openPlayListBox->viewport(), Qt::LeftButton, {},
+            page->openPlayListBox->visualItemRect(page->openPlayListBox->row(row)).center());
+    }
+
+    void startAgain()
+    {
+        m_app.reset();
+        m_app = std::make_unique<App>();
+        w = m_app->window1();
+        page = w->schedulePage();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
     void typeTime(QLineEdit *field, const QString &text)
