@@ -1,5 +1,6 @@
 #include "app/aboutbox.h"
 
+#include "ui/fonts.h"
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/linklabel.h"
@@ -94,10 +95,7 @@ QLabel *AboutBox::text(
 {
     auto *label = new QLabel(content, this);
     label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
+    setPixelFont(label, pixelSize, bold);
     label->setAlignment(alignment);
     label->setGeometry(geometry);
     QPalette p = label->palette();

@@ -1,5 +1,6 @@
 #include "app/errorwin.h"
 
+#include "ui/fonts.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
 #include "core/clock.h"
@@ -26,10 +27,7 @@ QLabel *makeText(QWidget *parent, const QRect &geometry, int pixelSize, bool bol
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(multiLine);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
+    setPixelFont(label, pixelSize, bold);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "controls/controlwidgets.h"
 
+#include "ui/fonts.h"
 #include "controls/directtrackcodes.h"
 
 #include <QAbstractButton>
@@ -36,10 +37,7 @@ QLineEdit *digitField(const QString &text, int maxDigits)
 
 void setTextSize(QWidget *widget, int pixels)
 {
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setBold(false);
-    widget->setFont(font);
+    setPixelFont(widget, pixels, false);
 }
 
 void setBoldText(QWidget *widget, bool bold)

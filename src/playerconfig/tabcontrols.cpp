@@ -1,5 +1,6 @@
 #include "playerconfig/tabcontrols.h"
 
+#include "ui/fonts.h"
 #include "ui/pictures.h"
 
 #include <QFrame>
@@ -12,11 +13,7 @@ namespace marlow2::tabcontrols {
 
 void setTextSize(QWidget *control, int points, bool bold)
 {
-    QFont font = control->font();
-    if (points > 0)
-        font.setPixelSize(points);
-    font.setBold(bold);
-    control->setFont(font);
+    setPixelFont(control, points, bold);
 }
 
 void place(QWidget *parent, QWidget *control, const QRect &geometry, Locks locks)

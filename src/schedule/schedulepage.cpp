@@ -1,5 +1,6 @@
 #include "schedule/schedulepage.h"
 
+#include "ui/fonts.h"
 #include "app/app.h"
 #include "app/window1.h"
 #include "core/clock.h"
@@ -28,14 +29,6 @@ namespace {
 
 const QString kRowPicture = QStringLiteral("schFile1.png");
 const QString kChooserPicture = QStringLiteral("pll.png");
-
-QFont pixelFont(const QWidget *widget, int pixelSize, bool bold = false)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 // A group box in container whose own children are placed in window coordinates; the
 // caption is bold, the controls inside keep the normal face.
