@@ -8,7 +8,8 @@ namespace marlow2::media {
 
 QString decimalText(double x)
 {
-    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+    // Fixed notation: an exponent form ("1.2e+07") would not read as a number of bytes.
+    return QString::number(x, 'f', QLocale::FloatingPointShortest);
 }
 
 QString Trunc(double x, int digits)

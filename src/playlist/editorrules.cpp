@@ -1,8 +1,8 @@
 #include "playlist/editorrules.h"
 
+#include "media/mediatexts.h"
 #include "project/projectrules.h"
 
-#include <QLocale>
 
 #include <cmath>
 
@@ -116,7 +116,7 @@ QString numberText(double x)
 {
     if (!std::isfinite(x) || x == 0.0)
         return QStringLiteral("0");
-    return QString::number(x, 'f', QLocale::FloatingPointShortest);
+    return media::decimalText(x);
 }
 
 qint64 cellNumber(const QString &text)
