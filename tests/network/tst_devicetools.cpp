@@ -103,6 +103,7 @@ private Q_SLOTS:
     void discoveryPortInUse();
     void hostChanges();
     void hostChangeRefusals();
+    void hostChangeCountdown();
     void remoteKeys_data();
     void remoteKeys();
     void commandLine();
@@ -277,6 +278,35 @@ void TestDeviceTools::hostChangeRefusals()
     // Typing a new name ends the waiting change.
     QTest::keyClick(t->hostNewName, Qt::Key_C);
     QVERIFY(!t->hostChangePending());
+}
+
+void TestDeviceTools::hostChangeCountdown()
+{
+    // A player that does not answer on its port: the count runs in timeOutTXT while the
+    // IP Locator tab shows; Yes tries again from 11, No ends the change.
+    Fixture f;
+    DeviceTools *t = f.t;
+    QStringList shown;
+    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { shown << t->timeOutTXT->text(); });
+    f.discover();
+    t->ipListbox->setListIndex(0);
+    t->hostPort->setText(QString::number(FakePlayer::closedPort()));
+    t->hostPassword->setText(QStringLiteral("pw"));
+    t->hostNewPassword->setText(QStringLiteral("new"));
+    f.dialogs.setNextAnswer(1);
+    f.dialogs.setNextAnswer(2);
+    QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
+    QVERIFY(t->hostChangePending());
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.texts().size() == 2; }, 10000));
+    QCOMPARE(f.dialogs.texts(), (QStringList { kRetry, kRetry }));
+    QCOMPARE(shown.size(), 22);
+    QCOMPARE(shown.first(), QStringLiteral("Connecting ... (10s)"));
+    QCOMPARE(shown.at(10), QStringLiteral("Connecting ... (0s)"));
+    QCOMPARE(shown.at(11), QStringLiteral("Connecting ... (10s)"));
+    QVERIFY(t->timeOutTXT->isHidden());
+    QVERIFY(!t->hostChangePending());
+    QVERIFY(!f.w->Tmttimeout.isActive());
+    QCOMPARE(t->hostNewPassword->text(), QStringLiteral("new"));
 }
 
 void TestDeviceTools::remoteKeys_data()
