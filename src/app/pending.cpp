@@ -14,4 +14,19 @@ void App::_ExportSchedule_Action() {}
 void App::_ImportPlaylist_Action() {}
 void App::_ImportSchedule_Action() {}
 
+// ---- deployment ----
+
+void Window1::AllListboxListCount() {}
+
+// ---- player file control ----
+
+// Until the FTP client is there, Cancel of FTP work only closes the progress window and
+// ends the connection.
+void Window1::AbortTransfer()
+{
+    CloseProgress();
+    if (m_shellHooks.mySocketDisconnect)
+        m_shellHooks.mySocketDisconnect();
+}
+
 } // namespace marlow2

@@ -55,6 +55,7 @@ class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
 class DeviceTools;
+class ProgressWin;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -123,6 +124,9 @@ public:
     class MoviePlayer *MoviePlayer1 = nullptr;
     QCheckBox *autoFilePreviewCheckBox = nullptr;
     QPushButton *detailPushButton = nullptr;
+    // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
+    QPushButton *UploadButton = nullptr;
+    QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -205,7 +209,7 @@ public:
     QString tempIP1, tempIP2, tempIP3, tempIP4;
     // player file control
     QString myPath;
-    QPointer<QWidget> myProgress;
+    QPointer<ProgressWin> myProgress; // the progress window (playerfiles/progresswin.h)
     QString UnameStr, PwordStr;
     QString newUnameStr, newPwordStr;
     int QueueID = 0;
@@ -309,6 +313,16 @@ public:
     // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
     ShellHooks &shellHooks() { return m_shellHooks; }
     const ShellHooks &shellHooks() const { return m_shellHooks; }
+    // The progress window (playerfiles/progresswin.cpp): ShowProgress creates and shows it
+    // once; CloseProgress hides it and clears it for the next use; dropProgress closes it
+    // for good (after a protocol error). AbortTransfer is the FTP side of its Cancel.
+    void ShowProgress();
+    void CloseProgress();
+    void dropProgress();
+    void AbortTransfer();
+    // The deploy and upload lists' counts and the total size (deploy/); every change of
+    // either list ends with it.
+    void AllListboxListCount();
     // Shows an FTP error as a new ErrorWin sheet on this window.
     void ShowError(const QString &title, const QString &message);
 
