@@ -17,6 +17,7 @@
 #include "ui/pagepanel.h"
 #include "ui/pictures.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -574,7 +575,15 @@ void PlaylistPage::deleteTrackProcessing()
 
 void PlaylistPage::returnPressed()
 {
-    if (qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+    // Return belongs to the control that has the focus when that control takes it: a text
+    // field, an open pop-up (which chooses with it) and a closed one, a check box or a radio
+    // button. Only elsewhere does it press the default button.
+    if (QApplication::activePopupWidget())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus != removeTrackButton
+        && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractButton *>(focus)
+            || qobject_cast<QComboBox *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)))
         return;
     if (removeTrackButton->isEnabled() && removeTrackButton->isDefault())
         removeTrackButton->click();

@@ -493,6 +493,47 @@ private Q_SLOTS:
         QTest::keyClick(p->trackListbox, Qt::Key_Delete); // no row: nothing
     }
 
+    // Return chooses in a pop-up, toggles nothing in a check box or radio button, and never
+    // reaches Remove Track from any of them.
+    void returnInAPopupOrButtonRemovesNothing()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c.mpg")) });
+        unfold();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        p->trackListbox->setListIndex(1);
+        QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
+        QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("1"));
+
+        // The level chosen in the open pop-up with the arrow and Return.
+        p->levelComboBox->setFocus();
+        p->levelComboBox->showPopup();
+        QTRY_VERIFY(p->levelComboBox->view()->isVisible());
+        QTest::keyClick(p->levelComboBox->view(), Qt::Key_Down);
+        QTest::keyClick(p->levelComboBox->view(), Qt::Key_Return);
+        QTRY_VERIFY(!p->levelComboBox->view()->isVisible());
+        QCOMPARE(p->trackListbox->rowCount(), 3);
+        QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("2"));
+        for (QWidget *focus : std::initializer_list<QWidget *> { p->levelComboBox, p->nextRadioButton,
+                 p->repeatCheckBox, p->startTrackRadioButton }) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY2(p->trackListbox->rowCount() == 3, qPrintable(focus->objectName()));
+        }
+
+        // Return on the list, and on Remove Track itself, still removes the current track.
+        p->trackListbox->setFocus();
+        QTest::keyClick(p->trackListbox, Qt::Key_Return);
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
+        p->trackListbox->setListIndex(0);
+        p->removeTrackButton->setFocus();
+        QTest::keyClick(p->removeTrackButton, Qt::Key_Return);
+        QCOMPARE(column(p->trackListbox, 1), QStringList { "c.mpg" });
+    }
+
     void reorder()
     {
         start();
