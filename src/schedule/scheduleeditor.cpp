@@ -40,12 +40,9 @@ void TimeTextField::keyPressEvent(QKeyEvent *event)
 
 void SchedulePage::scheduleItemShown()
 {
+    // The time fields take now; the picked date (text, real date, calendar) stays.
     w->getDate = Clock::instance().now();
     TimeToString(sqlDateTime(w->getDate));
-    // The date text and the real date follow the editor's date together, so a task never
-    // stores a real date other than the one its row shows.
-    w->DateSQLstr = sqlDate(w->getDate.date());
-    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
     openPlayListBox->setFocus();
 }
 
@@ -129,8 +126,11 @@ void SchedulePage::turnOn(QRadioButton *radio)
 
 void SchedulePage::onceRadioButton_Action()
 {
-    // Once, Weekly and Monthly: the date text of the editor's date for the recurrence on.
-    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
+    // Once, Weekly and Monthly: the date text of the picked date for the recurrence on, so
+    // the text always names the real date a task stores beside it (the Schedule item moves
+    // getDate to now but keeps the pick).
+    const QDate picked = dateFromSql(w->DateSQLstr);
+    DateSelected->setText(DateToString(picked.isValid() ? picked : w->getDate.date(), currentRecurrence()));
     DateSelected->setVisible(true);
 }
 
