@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -60,6 +61,10 @@ bool PlaylistPage::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+    } else if (watched == levelComboBox) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::Wheel)
+            m_levelBefore = levelComboBox->currentIndex();
     } else if (watched == trackListbox && event->type() == QEvent::KeyPress) {
         // trackListbox_KeyDown: forward delete removes the current track; the list still
         // gets the key.

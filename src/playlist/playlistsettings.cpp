@@ -6,6 +6,8 @@
 #include "ui/updownarrows.h"
 
 #include <QComboBox>
+
+#include <utility>
 #include <QRadioButton>
 
 namespace marlow2 {
@@ -32,12 +34,20 @@ void PlaylistPage::connectSettings()
     // program's (toggled, textChanged, currentIndexChanged). Only the operator's own
     // action (clicked, textEdited, activated, the arrows) sets addTrackSettingBool, at once
     // followed by the write that clears it, so no flag is ever left for a later change.
+    // An action that leaves the value as it was (a click on the radio button already on,
+    // the level already shown chosen again) writes nothing.
     const auto operatorAction = [this](QRadioButton *button, std::function<void()> action) {
-        connect(button, &QRadioButton::toggled, this, [action](bool on) {
-            if (on)
-                action();
+        connect(button, &QRadioButton::pressed, this, [this] { m_radioTurnedOn = false; });
+        connect(button, &QRadioButton::toggled, this, [this, action](bool on) {
+            if (!on)
+                return;
+            m_radioTurnedOn = true;
+            action();
         });
         connect(button, &QRadioButton::clicked, this, [this, action] {
+            if (!m_radioTurnedOn)
+                return;
+            m_radioTurnedOn = false;
             m_w->addTrackSettingBool = true;
             action();
             m_w->addTrackSettingBool = false;
@@ -53,7 +63,12 @@ void PlaylistPage::connectSettings()
     operatorAction(secondsRadioButton, [this] { AddTrackSetting(5); });
 
     connect(levelComboBox, &QComboBox::currentIndexChanged, this, [this] { AddTrackSetting(7); });
-    connect(levelComboBox, &QComboBox::activated, this, [this] {
+    // The level shown before the operator's key, click or wheel on the menu.
+    levelComboBox->installEventFilter(this);
+    connect(levelComboBox, &QComboBox::activated, this, [this](int index) {
+        const int before = std::exchange(m_levelBefore, index);
+        if (index == before)
+            return;
         m_w->addTrackSettingBool = true;
         AddTrackSetting(7);
         m_w->addTrackSettingBool = false;
