@@ -1,8 +1,9 @@
 #include "ui/digitmask.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace marlow2 {
 
@@ -11,10 +12,11 @@ namespace {
 class TypingLimit : public QValidator
 {
 public:
-    TypingLimit(QLineEdit *field, int maxChars)
+    TypingLimit(QLineEdit *field, int maxChars, bool digitsOnly)
         : QValidator(field)
         , m_field(field)
         , m_max(maxChars)
+        , m_digitsOnly(digitsOnly)
         , m_length(int(field->text().size()))
     {
         // The length before an edit: the field validates its text after the edit.
@@ -23,17 +25,20 @@ public:
 
     State validate(QString &input, int &) const override
     {
-        // The operator types into the field that has the focus; a text that code sets
-        // elsewhere is taken whole (and must count as valid, or the next key that makes it
-        // longer would not be refused).
-        if (input.size() <= m_max || input.size() <= m_length || !m_field->hasFocus())
+        // A text that code sets leaves the field unmodified: it is taken whole (and counts
+        // as valid, so that the next key that would break the rules is refused).
+        if (!m_field->isModified())
             return Acceptable;
-        return Invalid;
+        if (m_digitsOnly
+            && !std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return Invalid;
+        return input.size() <= m_max || input.size() <= m_length ? Acceptable : Invalid;
     }
 
 private:
     QLineEdit *m_field; // the validator's parent
     int m_max;
+    bool m_digitsOnly;
     int m_length;
 };
 
@@ -41,13 +46,12 @@ private:
 
 void setDigitMask(QLineEdit *field, int maxDigits)
 {
-    const QRegularExpression digits(QStringLiteral("[0-9]{0,%1}").arg(maxDigits));
-    field->setValidator(new QRegularExpressionValidator(digits, field));
+    field->setValidator(new TypingLimit(field, maxDigits, true));
 }
 
 void setTypingLimit(QLineEdit *field, int maxChars)
 {
-    field->setValidator(new TypingLimit(field, maxChars));
+    field->setValidator(new TypingLimit(field, maxChars, false));
 }
 
 } // namespace marlow2
