@@ -157,9 +157,10 @@ void DeviceTools::startHostChange(HostChange kind)
         Dialogs::instance().message(w, network::kHostChangeColonMessage);
         return;
     }
-    // The change takes the connection over: a remote-control connection ends here.
+    // The change takes the connection over: a remote-control connection ends here. The
+    // remote tab's display is left as it stands; its keys work only on its own connection.
     if (m_link == Link::Remote)
-        tcpipDisconnect();
+        endHostChange();
     m_link = kind == HostChange::Name ? Link::HostName : Link::HostPassword;
     m_hostCommand = network::hostChangeCommand(kind, hostPassword->text(), value);
     w->Tout = network::kCountdownStart;
