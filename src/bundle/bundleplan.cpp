@@ -1,0 +1,152 @@
+#include "bundle/bundleplan.h"
+
+#include "core/safefile.h"
+#include "project/projectfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace marlow2::bundle {
+
+namespace {
+
+bool liesInside(const QString &canonicalFolder, const QString &canonicalFile)
+{
+    return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+QString refusedName(const QString &name)
+{
+    return QStringLiteral("\"") + name + QStringLiteral("\" is not a plain file name");
+}
+
+} // namespace
+
+std::optional<BundleLocation> bundleLocation(const QString &chosenPath, QStringView suffix)
+{
+    const QFileInfo chosen(chosenPath);
+    const QString fileName = chosen.fileName();
+    const QString folderName = removeFirstIgnoringCase(fileName, suffix);
+    if (!isPlainFileName(fileName) || !isPlainFileName(folderName))
+        return std::nullopt;
+    BundleLocation location;
+    location.folderPath = QDir(chosen.absolutePath()).absoluteFilePath(folderName);
+    location.filePath = location.folderPath + QLatin1Char('/') + fileName;
+    return location;
+}
+
+BundleRow exportRow(RowKind kind, const QString &name, const QString &source, const QString &bundleFolder)
+{
+    BundleRow row;
+    row.kind = kind;
+    row.name = name.trimmed();
+    row.destination = joinInside(bundleFolder, row.name);
+    if (row.destination.isEmpty())
+        row.refusal = refusedName(row.name);
+    else
+        row.source = source.trimmed();
+    return row;
+}
+
+QString fileInBundle(
+    const QString &bundleFolder, const QString &name, const QString &storedPath, QString *refusal)
+{
+    const QString folder = QFileInfo(bundleFolder).canonicalFilePath();
+    auto refuse = [&](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return QString();
+    };
+    if (!isPlainFileName(name))
+        return refuse(refusedName(name));
+    // The bundle's own file of that name first, then the stored path when it is in the
+    // bundle; a symbolic link counts where it points.
+    const QFileInfo own(findCaseInsensitive(bundleFolder, name));
+    if (own.exists()) {
+        const QString canonical = own.canonicalFilePath();
+        if (!liesInside(folder, canonical))
+            return refuse(QStringLiteral("\"") + name + QStringLiteral("\" points outside the bundle"));
+        if (!QFileInfo(canonical).isFile())
+            return refuse(QStringLiteral("\"") + name + QStringLiteral("\" is not a file"));
+        return canonical;
+    }
+    const QFileInfo stored(storedPath.trimmed());
+    if (!storedPath.trimmed().startsWith(u'/') || !stored.exists())
+        return refuse(QStringLiteral("\"") + name + QStringLiteral("\" is not in the bundle"));
+    const QString canonical = stored.canonicalFilePath();
+    if (!liesInside(folder, canonical))
+        return refuse(
+            QStringLiteral("\"") + storedPath.trimmed() + QStringLiteral("\" lies outside the bundle"));
+    if (!QFileInfo(canonical).isFile())
+        return refuse(QStringLiteral("\"") + name + QStringLiteral("\" is not a file"));
+    return canonical;
+}
+
+BundleRow importRow(RowKind kind, const QString &name, const QString &storedPath, const QString &bundleFolder,
+    const QString &destinationFolder)
+{
+    BundleRow row;
+    row.kind = kind;
+    row.name = name.trimmed();
+    row.source = fileInBundle(bundleFolder, row.name, storedPath, &row.refusal);
+    if (!row.source.isEmpty())
+        row.destination = joinInside(destinationFolder, row.name);
+    return row;
+}
+
+QList<BundleRow> exportMediaRows(const QList<pll::CopyFileEntry> &files, const QString &bundleFolder)
+{
+    QList<BundleRow> rows;
+    rows.reserve(files.size());
+    for (const pll::CopyFileEntry &file : files)
+        rows.append(exportRow(RowKind::Media, file.name, file.path, bundleFolder));
+    return rows;
+}
+
+QList<BundleRow> importMediaRows(
+    const QList<pll::CopyFileEntry> &files, const QString &bundleFolder, const QString &contentFolder)
+{
+    QList<BundleRow> rows;
+    rows.reserve(files.size());
+    for (const pll::CopyFileEntry &file : files)
+        rows.append(importRow(RowKind::Media, file.name, file.path, bundleFolder, contentFolder));
+    return rows;
+}
+
+QString taskText(QStringView prefix, int k, int n)
+{
+    return prefix.toString() + QString::number(k) + QStringLiteral(" of ") + QString::number(n);
+}
+
+QString copyingText(const QString &name)
+{
+    return QStringLiteral("Copying \"") + name + QLatin1Char('"');
+}
+
+QString summaryText(const Summary &summary)
+{
+    const QString what = summary.exporting ? QStringLiteral("Export") : QStringLiteral("Import");
+    const QString how = summary.cancelled ? QStringLiteral(" cancelled: ") : QStringLiteral(" finished: ");
+    const QString files
+        = summary.written == 1 ? QStringLiteral(" file written.") : QStringLiteral(" files written.");
+    return what + how + QString::number(summary.written) + files;
+}
+
+QString summaryDetails(const Summary &summary)
+{
+    QStringList lines;
+    if (!summary.notCopied.isEmpty()) {
+        lines << (summary.exporting ? QStringLiteral("Not exported:") : QStringLiteral("Not imported:"));
+        lines << summary.notCopied;
+    }
+    lines << summary.notes;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString clearPasswordNote()
+{
+    return QStringLiteral("VIRIZU.INI in the bundle holds the sync server passwords as plain text, "
+                          "as the players read them: keep the bundle where only you can read it.");
+}
+
+} // namespace marlow2::bundle
