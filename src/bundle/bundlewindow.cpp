@@ -52,30 +52,34 @@ Series series()
     return { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
 }
 
-// The file-name rule of the series for the chosen name; false after its message.
-bool nameAccepted(Window1 *w, const QString &chosen)
+// The export dialog, the file-name rule of the series and the bundle folder, created (an
+// existing one is used). Nothing after a cancelled dialog, or after the message of a
+// refused name or a folder that cannot be made. fdnew is the chosen file.
+std::optional<bundle::BundleLocation> chooseExportBundle(
+    Window1 *w, const QString &title, const QString &suggestedName, const FileType &type, QStringView suffix)
 {
+    Dialogs::FileRequest request;
+    request.title = title;
+    request.folder = QDir::rootPath();
+    request.suggestedName = suggestedName;
+    request.filter = type.filter();
+    request.acceptLabel = QStringLiteral("Export");
+    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
+    w->fdnew = chosen;
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const QString name = QFileInfo(chosen).fileName();
     const Series s = series();
-    const QString refusal = projectFileNameError(
-        QFileInfo(chosen).fileName(), projectFileNameRule(s.kipra, s.lurna, s.nerka, s.rokta));
-    if (refusal.isEmpty())
-        return true;
-    Dialogs::instance().message(dialogParent(w), refusal);
-    return false;
-}
-
-// The bundle folder for the chosen file, created (an existing one is used); nothing after
-// the message when it cannot be.
-std::optional<bundle::BundleLocation> makeBundleFolder(Window1 *w, const QString &chosen, QStringView suffix)
-{
+    QString error = projectFileNameError(name, projectFileNameRule(s.kipra, s.lurna, s.nerka, s.rokta));
+    if (!error.isEmpty()) {
+        Dialogs::instance().message(dialogParent(w), error);
+        return std::nullopt;
+    }
     const std::optional<bundle::BundleLocation> location = bundle::bundleLocation(chosen, suffix);
-    QString error;
     if (!location)
-        error = QStringLiteral("The filename ( ") + QFileInfo(chosen).fileName()
-            + QStringLiteral(" ) cannot name a folder.");
-    else if (!createProjectFolder(location->folderPath, &error) && error.isEmpty())
-        error
-            = QStringLiteral("The folder ") + location->folderPath + QStringLiteral(" could not be created.");
+        error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a folder.");
+    else
+        createProjectFolder(location->folderPath, &error);
     if (!error.isEmpty()) {
         Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
         return std::nullopt;
@@ -119,17 +123,9 @@ void endWithoutCopy(Window1 *w)
 
 void exportPlaylist(Window1 *w, App *app)
 {
-    Dialogs::FileRequest request;
-    request.title = QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As");
-    request.folder = QDir::rootPath();
-    request.suggestedName = w->storePlaylistListbox->cell(0, 0);
-    request.filter = FileTypes::ppllFiles().filter();
-    request.acceptLabel = QStringLiteral("Export");
-    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
-    w->fdnew = chosen;
-    if (chosen.isEmpty() || !nameAccepted(w, chosen))
-        return;
-    const std::optional<bundle::BundleLocation> location = makeBundleFolder(w, chosen, u".pll");
+    const std::optional<bundle::BundleLocation> location
+        = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
+            w->storePlaylistListbox->cell(0, 0), FileTypes::ppllFiles(), u".pll");
     if (!location)
         return;
     w->fdnew = location->filePath;
@@ -165,23 +161,15 @@ void exportPlaylist(Window1 *w, App *app)
 
 void exportProject(Window1 *w, App *app)
 {
-    Dialogs::FileRequest request;
-    request.title = QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As");
-    request.folder = QDir::rootPath();
-    if (app->prjHeader.compare(QLatin1String("newprj.prj"), Qt::CaseInsensitive) == 0) {
-        request.suggestedName = QStringLiteral("newprj.prj");
-    } else {
+    QString suggested = QStringLiteral("newprj.prj");
+    if (app->prjHeader.compare(suggested, Qt::CaseInsensitive) != 0) {
         if (!app->prjTempHeader.contains(QLatin1String(".prj"), Qt::CaseInsensitive))
             app->prjTempHeader += QStringLiteral(".prj");
-        request.suggestedName = app->prjTempHeader;
+        suggested = app->prjTempHeader;
     }
-    request.filter = FileTypes::pprjFiles().filter();
-    request.acceptLabel = QStringLiteral("Export");
-    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
-    w->fdnew = chosen;
-    if (chosen.isEmpty() || !nameAccepted(w, chosen))
-        return;
-    const std::optional<bundle::BundleLocation> location = makeBundleFolder(w, chosen, u".prj");
+    const std::optional<bundle::BundleLocation> location
+        = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
+            FileTypes::pprjFiles(), u".prj");
     if (!location)
         return;
     const QString folder = location->folderPath;
@@ -208,7 +196,7 @@ void exportProject(Window1 *w, App *app)
     // is left out and named in the summary.
     QList<pll::CopyFileEntry> files;
     QStringList pllPaths;
-    const QString fallback = QFileInfo(chosen).absolutePath();
+    const QString fallback = QFileInfo(w->fdnew).absolutePath();
     for (const ProjectPlaylist &playlist : selection.playlists) {
         pllPaths << playlist.path;
         const pll::LoadPlaylistResult read = pll::loadPlaylistData(playlist.path, fallback);

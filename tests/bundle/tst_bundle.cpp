@@ -150,6 +150,7 @@ private Q_SLOTS:
     void projectRoundTripInFreshHome();
     void playlistExportAndImport();
     void hostileBundles();
+    void unreadablePlaylistIsSkipped();
     void exportNameRule_data();
     void exportNameRule();
     void exportNeedsSave();
@@ -366,6 +367,28 @@ void TestBundle::hostileBundles()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // the question was answered "Keep"
     QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
     QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
+}
+
+void TestBundle::unreadablePlaylistIsSkipped()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Kipra);
+    makeProject(app, *m_dialogs);
+    writeFile(w->playlistFolder + QStringLiteral("/A.pll"), "not a playlist");
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    waitForRun(w);
+    QVERIFY(m_dialogs->shown().last().informative.contains(
+        QLatin1String("A.pll: The selected file is not a Marlow 2 playlist file.")));
+    const QString bundle = home("out/expo");
+    QCOMPARE(entries(bundle),
+        (QStringList {
+            "B.pll", "BARCODE.INI", "expo.prj", "SCHEDULE.INI", "shared.mp4", "song.mp3", "VIRIZU.INI" }));
+    // B keeps its place: its codes stay those of playlist 1.
+    QVERIFY(
+        readFile(bundle + QStringLiteral("/BARCODE.INI")).contains("[0009]\r\nplaylist=1\r\ntrack=1\r\n"));
 }
 
 void TestBundle::exportNameRule_data()
