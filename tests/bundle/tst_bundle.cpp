@@ -154,6 +154,7 @@ private Q_SLOTS:
     void exportNameRule_data();
     void exportNameRule();
     void exportNeedsSave();
+    void cancelLeavesNoPartialFile_data();
     void cancelLeavesNoPartialFile();
 
 private:
@@ -446,8 +447,16 @@ void TestBundle::exportNeedsSave()
     QVERIFY(!BundleRun::of(w));
 }
 
+void TestBundle::cancelLeavesNoPartialFile_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel clicked") << false;
+    QTest::newRow("Escape pressed") << true;
+}
+
 void TestBundle::cancelLeavesNoPartialFile()
 {
+    QFETCH(bool, escape);
     App app;
     Window1 *w = app.window1();
     chooseSeries(app, Nerka);
@@ -459,7 +468,10 @@ void TestBundle::cancelLeavesNoPartialFile()
     BundleRun *run = BundleRun::of(w);
     QVERIFY(run);
     QVERIFY(w->myProgress && w->myProgress->isVisible());
-    QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+    if (escape)
+        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+    else
+        QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     // Whatever is there is whole; no temporary file is left; no INI file was written.
