@@ -14,10 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace marlow2;
@@ -33,11 +34,28 @@ double runCommand(App &app, Window1 *w, const QString &name)
     QElapsedTimer timer;
     timer.start();
     app.runCommand(name);
+    std::printf("  before the copy: %.3f s\n", timer.nsecsElapsed() / 1e9);
     if (BundleRun *run = BundleRun::of(w)) {
-        QSignalSpy done(run, &BundleRun::done);
-        done.wait(600000);
+        QEventLoop loop;
+        QObject::connect(run, &BundleRun::done, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+// cp -r of folder, timed after the disk has caught up with earlier writes; the copy is
+// removed again.
+double copyWithCp(const QString &folder, const QString &root)
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(
+        QStringLiteral("cp"), { QStringLiteral("-r"), folder, root + QStringLiteral("/cp-copy") });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QDir(root + QStringLiteral("/cp-copy")).removeRecursively();
+    QProcess::execute(QStringLiteral("sync"), {});
+    return seconds;
 }
 
 } // namespace
@@ -71,15 +89,7 @@ int main(int argc, char **argv)
         bytes += file.write(block);
     }
 
-    // cp -r of the same files, in the same run.
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute(
-        QStringLiteral("cp"), { QStringLiteral("-r"), media, root + QStringLiteral("/cp-copy") });
-    const double cpSeconds = timer.nsecsElapsed() / 1e9;
-    QDir(root + QStringLiteral("/cp-copy")).removeRecursively();
-
-    double exportSeconds = 0, importSeconds = 0;
+    double exportSeconds = 0, importSeconds = 0, cpExport = 0, cpImport = 0;
     {
         ScriptedDialogs dialogs;
         App app;
@@ -110,21 +120,36 @@ int main(int argc, char **argv)
         dialogs.setNextFileName(w->prjFolder + QStringLiteral("/bench.prj"));
         app.runCommand(QStringLiteral("SaveAsPRJFile"));
 
-        dialogs.setNextFileName(root + QStringLiteral("/bundle.prj"));
-        exportSeconds = runCommand(app, w, QStringLiteral("ExportSchedule"));
-        std::printf("export: %s\n", qPrintable(dialogs.lastText()));
-        dialogs.setNextFileName(root + QStringLiteral("/bundle/bundle.prj"));
-        importSeconds = runCommand(app, w, QStringLiteral("ImportSchedule"));
-        std::printf("import: %s\n", qPrintable(dialogs.lastText()));
+        // Rounds of each, taking the best time of each (the machine is shared).
+        constexpr int kRounds = 3;
+        exportSeconds = cpExport = importSeconds = cpImport = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            cpExport = std::min(cpExport, copyWithCp(media, root));
+            QDir(root + QStringLiteral("/bundle")).removeRecursively();
+            QProcess::execute(QStringLiteral("sync"), {});
+            dialogs.setNextFileName(root + QStringLiteral("/bundle.prj"));
+            exportSeconds = std::min(exportSeconds, runCommand(app, w, QStringLiteral("ExportSchedule")));
+            std::printf("export: %s\n", qPrintable(dialogs.lastText()));
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            cpImport = std::min(cpImport, copyWithCp(root + QStringLiteral("/bundle"), root));
+            dialogs.setNextFileName(root + QStringLiteral("/bundle/bundle.prj"));
+            importSeconds = std::min(importSeconds, runCommand(app, w, QStringLiteral("ImportSchedule")));
+            std::printf("import: %s\n", qPrintable(dialogs.lastText()));
+            QDir(w->contentFolder).removeRecursively();
+            QDir().mkpath(w->contentFolder);
+            QProcess::execute(QStringLiteral("sync"), {});
+        }
     }
 
     const double mb = bytes / 1048576.0;
     std::printf("media: %d files, %.0f MB\n", kPlaylists * kTracks, mb);
-    std::printf("cp -r : %.2f s  %.0f MB/s\n", cpSeconds, mb / cpSeconds);
-    std::printf("export: %.2f s  %.0f MB/s  ratio %.2f (goal >= 0.9)\n", exportSeconds, mb / exportSeconds,
-        cpSeconds / exportSeconds);
-    std::printf("import: %.2f s  %.0f MB/s  ratio %.2f (goal >= 0.9)\n", importSeconds, mb / importSeconds,
-        cpSeconds / importSeconds);
+    std::printf(
+        "export: %.2f s  %.0f MB/s | cp -r of the media: %.2f s  %.0f MB/s | ratio %.2f (goal >= 0.9)\n",
+        exportSeconds, mb / exportSeconds, cpExport, mb / cpExport, cpExport / exportSeconds);
+    std::printf(
+        "import: %.2f s  %.0f MB/s | cp -r of the bundle: %.2f s  %.0f MB/s | ratio %.2f (goal >= 0.9)\n",
+        importSeconds, mb / importSeconds, cpImport, mb / cpImport, cpImport / importSeconds);
     QDir(root).removeRecursively();
     return 0;
 }

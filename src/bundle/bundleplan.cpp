@@ -48,10 +48,12 @@ BundleRow exportRow(RowKind kind, const QString &name, const QString &source, co
     return row;
 }
 
-QString fileInBundle(
-    const QString &bundleFolder, const QString &name, const QString &storedPath, QString *refusal)
+namespace {
+
+// fileInBundle with the bundle's canonical path (worked out once for many files).
+QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder, const QString &name,
+    const QString &storedPath, QString *refusal)
 {
-    const QString folder = QFileInfo(bundleFolder).canonicalFilePath();
     auto refuse = [&](const QString &why) {
         if (refusal)
             *refusal = why;
@@ -82,16 +84,32 @@ QString fileInBundle(
     return canonical;
 }
 
-BundleRow importRow(RowKind kind, const QString &name, const QString &storedPath, const QString &bundleFolder,
-    const QString &destinationFolder)
+BundleRow importRowIn(RowKind kind, const QString &name, const QString &storedPath,
+    const QString &bundleFolder, const QString &canonicalFolder, const QString &destinationFolder)
 {
     BundleRow row;
     row.kind = kind;
     row.name = name.trimmed();
-    row.source = fileInBundle(bundleFolder, row.name, storedPath, &row.refusal);
+    row.source = fileInCanonicalBundle(bundleFolder, canonicalFolder, row.name, storedPath, &row.refusal);
     if (!row.source.isEmpty())
         row.destination = joinInside(destinationFolder, row.name);
     return row;
+}
+
+} // namespace
+
+QString fileInBundle(
+    const QString &bundleFolder, const QString &name, const QString &storedPath, QString *refusal)
+{
+    return fileInCanonicalBundle(
+        bundleFolder, QFileInfo(bundleFolder).canonicalFilePath(), name, storedPath, refusal);
+}
+
+BundleRow importRow(RowKind kind, const QString &name, const QString &storedPath, const QString &bundleFolder,
+    const QString &destinationFolder)
+{
+    return importRowIn(
+        kind, name, storedPath, bundleFolder, QFileInfo(bundleFolder).canonicalFilePath(), destinationFolder);
 }
 
 QList<BundleRow> exportMediaRows(const QList<pll::CopyFileEntry> &files, const QString &bundleFolder)
@@ -106,10 +124,12 @@ QList<BundleRow> exportMediaRows(const QList<pll::CopyFileEntry> &files, const Q
 QList<BundleRow> importMediaRows(
     const QList<pll::CopyFileEntry> &files, const QString &bundleFolder, const QString &contentFolder)
 {
+    const QString canonicalFolder = QFileInfo(bundleFolder).canonicalFilePath();
     QList<BundleRow> rows;
     rows.reserve(files.size());
     for (const pll::CopyFileEntry &file : files)
-        rows.append(importRow(RowKind::Media, file.name, file.path, bundleFolder, contentFolder));
+        rows.append(
+            importRowIn(RowKind::Media, file.name, file.path, bundleFolder, canonicalFolder, contentFolder));
     return rows;
 }
 

@@ -19,13 +19,22 @@ BundleRun::BundleRun(Window1 *w, bool exporting)
 {
     setObjectName(QStringLiteral("bundleRun"));
     summary.exporting = exporting;
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(100);
+    connect(&m_refresh, &QTimer::timeout, this, &BundleRun::showLatest);
     connect(m_engine, &CopyEngine::fileStarted, this, [this](int index, qint64) {
-        const int row = m_jobRows.value(index);
-        update(m_first + row, m_rows.at(row).name);
+        const bool first = m_latestRow < 0;
+        m_latestRow = m_jobRows.value(index);
+        if (first)
+            showLatest();
+        else if (!m_refresh.isActive())
+            m_refresh.start();
     });
     connect(m_engine, &CopyEngine::progress, this, [this](int, qint64, qint64 allDone, qint64 allTotal) {
-        if (m_w && m_w->myProgress)
-            m_w->myProgress->Transfer(double(allDone), double(allTotal));
+        m_done = allDone;
+        m_allTotal = allTotal;
+        if (!m_refresh.isActive())
+            m_refresh.start();
     });
     connect(m_engine, &CopyEngine::finished, this, &BundleRun::copyFinished);
 }
@@ -44,6 +53,15 @@ void BundleRun::update(int number, const QString &name)
     m_w->ShowProgress();
     if (m_w->myProgress && !m_w->cancelCopy)
         m_w->myProgress->Update(bundle::taskText(prefix, number, m_total), bundle::copyingText(name));
+}
+
+void BundleRun::showLatest()
+{
+    if (m_latestRow < 0 || !m_engine->isRunning())
+        return;
+    update(m_first + m_latestRow, m_rows.at(m_latestRow).name);
+    if (m_w && m_w->myProgress && !m_w->cancelCopy && m_allTotal > 0)
+        m_w->myProgress->Transfer(double(m_done), double(m_allTotal));
 }
 
 void BundleRun::start(
@@ -85,6 +103,7 @@ void BundleRun::start(
 
 void BundleRun::copyFinished(bool cancelled)
 {
+    m_refresh.stop();
     const QList<CopyResult> &results = m_engine->results();
     for (int j = 0; j < results.size(); ++j) {
         const CopyResult &result = results.at(j);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -50,6 +51,7 @@ Q_SIGNALS:
 private:
     void copyFinished(bool cancelled);
     void update(int number, const QString &name);
+    void showLatest();
 
     QPointer<Window1> m_w;
     CopyEngine *m_engine = nullptr;
@@ -58,6 +60,11 @@ private:
     QList<Generated> m_generated;
     int m_first = 1;
     int m_total = 0;
+    // The window shows the latest file and byte count a few times a second, not once for
+    // every small file, so that drawing never holds the copy up.
+    QTimer m_refresh;
+    int m_latestRow = -1;
+    qint64 m_done = 0, m_allTotal = 0;
 };
 
 } // namespace marlow2

@@ -119,6 +119,19 @@ void endWithoutCopy(Window1 *w)
     w->pllOrprjDeployBool = false;
 }
 
+// Writes a staged playlist at target and counts it, or names it in the summary. Nothing
+// here may show a message: the copy runs meanwhile and ends the run on the event loop.
+bool writeStaged(
+    BundleRun *run, const QString &target, const pll::PlaylistData &data, const pll::StagingOptions &options)
+{
+    const pll::WriteResult written = pll::savePlaylistData(target, data, options);
+    if (written.ok)
+        ++run->summary.written;
+    else
+        run->summary.notCopied << QFileInfo(target).fileName() + QStringLiteral(": ") + written.error;
+    return written.ok;
+}
+
 // ---- export ----
 
 void exportPlaylist(Window1 *w, App *app)
@@ -192,26 +205,21 @@ void exportProject(Window1 *w, App *app)
     }
     ++run->summary.written;
 
-    // Each playlist read where it lies and written into the bundle; one that cannot be read
-    // is left out and named in the summary.
+    // Each playlist read where it lies; one that cannot be read is left out and named in
+    // the summary. They are written into the bundle while the media are copied.
     QList<pll::CopyFileEntry> files;
     QStringList pllPaths;
+    QList<pll::LoadPlaylistResult> staged;
     const QString fallback = QFileInfo(w->fdnew).absolutePath();
     for (const ProjectPlaylist &playlist : selection.playlists) {
         pllPaths << playlist.path;
-        const pll::LoadPlaylistResult read = pll::loadPlaylistData(playlist.path, fallback);
+        pll::LoadPlaylistResult read = pll::loadPlaylistData(playlist.path, fallback);
         if (!read.ok) {
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + read.message;
             continue;
         }
-        const QString target = joinInside(folder, read.fileName);
-        const pll::WriteResult written = pll::savePlaylistData(target, read.data);
-        if (!written.ok) {
-            run->summary.notCopied << read.fileName + QStringLiteral(": ") + written.error;
-            continue;
-        }
-        ++run->summary.written;
         pll::addCopyFiles(files, read.data.tracks);
+        staged.append(std::move(read));
     }
     const QList<BundleRow> rows = bundle::exportMediaRows(files, folder);
 
@@ -246,6 +254,8 @@ void exportProject(Window1 *w, App *app)
 
     const int m = int(rows.size() + generated.size());
     run->start(rows, tk + 2, m + tk + 1, generated);
+    for (const pll::LoadPlaylistResult &read : std::as_const(staged))
+        writeStaged(run, joinInside(folder, read.fileName), read.data, {});
 }
 
 // ---- import ----
@@ -360,6 +370,13 @@ void importProject(Window1 *w, const QString &chosen)
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
+    struct Staged
+    {
+        int index;
+        QString target;
+        pll::PlaylistData data;
+    };
+    QList<Staged> staged;
     QList<pll::CopyFileEntry> files;
     for (int i = 0; i < read.playlists.size(); ++i) {
         const ProjectPlaylist &playlist = read.playlists.at(i);
@@ -371,25 +388,13 @@ void importProject(Window1 *w, const QString &chosen)
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + why;
             continue;
         }
-        const pll::LoadPlaylistResult staged = pll::loadPlaylistData(source, QString());
-        if (!staged.ok) {
-            run->summary.notCopied << playlist.name + QStringLiteral(": ") + staged.message;
+        const pll::LoadPlaylistResult loaded = pll::loadPlaylistData(source, QString());
+        if (!loaded.ok) {
+            run->summary.notCopied << playlist.name + QStringLiteral(": ") + loaded.message;
             continue;
         }
-        const QString target = joinInside(w->playlistFolder, playlist.name);
-        const pll::WriteResult written = pll::savePlaylistData(target, staged.data, options);
-        if (!written.ok) {
-            run->summary.notCopied << playlist.name + QStringLiteral(": ") + written.error;
-            continue;
-        }
-        ++run->summary.written;
-        int c = i;
-        if (saveBcfFile(bcfPathFor(target), store, c))
-            ++run->summary.written;
-        else
-            run->summary.notCopied << QFileInfo(bcfPathFor(target)).fileName()
-                    + QStringLiteral(": could not be written");
-        pll::addCopyFiles(files, staged.data.tracks);
+        pll::addCopyFiles(files, loaded.data.tracks);
+        staged.append({ i, joinInside(w->playlistFolder, playlist.name), loaded.data });
     }
     w->c = int(read.playlists.size());
 
@@ -410,6 +415,17 @@ void importProject(Window1 *w, const QString &chosen)
 
     const int n = int(read.playlists.size());
     run->start(rows, n + 2, int(rows.size()) + n + 1);
+    // The playlists and their .bcf files are written while the media are copied.
+    for (const Staged &playlist : std::as_const(staged)) {
+        if (!writeStaged(run, playlist.target, playlist.data, options))
+            continue;
+        int c = playlist.index;
+        const QString bcf = bcfPathFor(playlist.target);
+        if (saveBcfFile(bcf, store, c))
+            ++run->summary.written;
+        else
+            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": could not be written");
+    }
 }
 
 } // namespace
