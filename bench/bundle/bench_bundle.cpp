@@ -7,6 +7,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "bundle/bundlerun.h"
+#include "deploy/copyengine.h"
 #include "playlistfile/playlistfile.h"
 #include "schedule/schedulepage.h"
 #include "ui/scripteddialogs.h"
@@ -29,18 +30,28 @@ constexpr int kPlaylists = 10;
 constexpr int kTracks = 300;
 constexpr qint64 kFileSize = 350 * 1024; // 3000 files: about 1 GB
 
-double runCommand(App &app, Window1 *w, const QString &name)
+// Runs the command to its end: the whole time, and the time of its media copy alone.
+struct Timing
+{
+    double whole = 1e9, copy = 1e9;
+};
+
+Timing runCommand(App &app, Window1 *w, const QString &name)
 {
     QElapsedTimer timer;
     timer.start();
     app.runCommand(name);
-    std::printf("  before the copy: %.3f s\n", timer.nsecsElapsed() / 1e9);
+    Timing timing;
+    const qint64 copyStart = timer.nsecsElapsed();
     if (BundleRun *run = BundleRun::of(w)) {
         QEventLoop loop;
+        QObject::connect(run->engine(), &CopyEngine::finished, &loop,
+            [&] { timing.copy = (timer.nsecsElapsed() - copyStart) / 1e9; });
         QObject::connect(run, &BundleRun::done, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return timer.nsecsElapsed() / 1e9;
+    timing.whole = timer.nsecsElapsed() / 1e9;
+    return timing;
 }
 
 // cp -r of folder, timed after the disk has caught up with earlier writes; the copy is
@@ -89,7 +100,8 @@ int main(int argc, char **argv)
         bytes += file.write(block);
     }
 
-    double exportSeconds = 0, importSeconds = 0, cpExport = 0, cpImport = 0;
+    Timing exported, imported;
+    double cpExport = 1e9, cpImport = 1e9;
     {
         ScriptedDialogs dialogs;
         App app;
@@ -122,19 +134,20 @@ int main(int argc, char **argv)
 
         // Rounds of each, taking the best time of each (the machine is shared).
         constexpr int kRounds = 3;
-        exportSeconds = cpExport = importSeconds = cpImport = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             cpExport = std::min(cpExport, copyWithCp(media, root));
             QDir(root + QStringLiteral("/bundle")).removeRecursively();
             QProcess::execute(QStringLiteral("sync"), {});
             dialogs.setNextFileName(root + QStringLiteral("/bundle.prj"));
-            exportSeconds = std::min(exportSeconds, runCommand(app, w, QStringLiteral("ExportSchedule")));
+            const Timing t = runCommand(app, w, QStringLiteral("ExportSchedule"));
+            exported = { std::min(exported.whole, t.whole), std::min(exported.copy, t.copy) };
             std::printf("export: %s\n", qPrintable(dialogs.lastText()));
         }
         for (int round = 0; round < kRounds; ++round) {
             cpImport = std::min(cpImport, copyWithCp(root + QStringLiteral("/bundle"), root));
             dialogs.setNextFileName(root + QStringLiteral("/bundle/bundle.prj"));
-            importSeconds = std::min(importSeconds, runCommand(app, w, QStringLiteral("ImportSchedule")));
+            const Timing t = runCommand(app, w, QStringLiteral("ImportSchedule"));
+            imported = { std::min(imported.whole, t.whole), std::min(imported.copy, t.copy) };
             std::printf("import: %s\n", qPrintable(dialogs.lastText()));
             QDir(w->contentFolder).removeRecursively();
             QDir().mkpath(w->contentFolder);
@@ -144,12 +157,14 @@ int main(int argc, char **argv)
 
     const double mb = bytes / 1048576.0;
     std::printf("media: %d files, %.0f MB\n", kPlaylists * kTracks, mb);
-    std::printf(
-        "export: %.2f s  %.0f MB/s | cp -r of the media: %.2f s  %.0f MB/s | ratio %.2f (goal >= 0.9)\n",
-        exportSeconds, mb / exportSeconds, cpExport, mb / cpExport, cpExport / exportSeconds);
-    std::printf(
-        "import: %.2f s  %.0f MB/s | cp -r of the bundle: %.2f s  %.0f MB/s | ratio %.2f (goal >= 0.9)\n",
-        importSeconds, mb / importSeconds, cpImport, mb / cpImport, cpImport / importSeconds);
+    auto line = [mb](const char *what, const Timing &t, double cp, const char *source) {
+        std::printf("%s: whole command %.2f s  %.0f MB/s  ratio %.2f | its media copy %.2f s  %.0f MB/s  "
+                    "ratio %.2f | "
+                    "cp -r of the %s %.2f s  %.0f MB/s (goal: ratio >= 0.9)\n",
+            what, t.whole, mb / t.whole, cp / t.whole, t.copy, mb / t.copy, cp / t.copy, source, cp, mb / cp);
+    };
+    line("export", exported, cpExport, "media");
+    line("import", imported, cpImport, "bundle");
     QDir(root).removeRecursively();
     return 0;
 }

@@ -4,7 +4,10 @@
 #include "project/projectfile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace marlow2::bundle {
 
@@ -96,6 +99,45 @@ BundleRow importRowIn(RowKind kind, const QString &name, const QString &storedPa
     return row;
 }
 
+// The regular files that stand directly in a bundle (not through a symbolic link), listed
+// once, so that a bundle of thousands of media files is not looked up file by file.
+class BundleListing
+{
+public:
+    explicit BundleListing(const QString &canonicalFolder)
+        : m_folder(canonicalFolder)
+    {
+        if (m_folder.isEmpty())
+            return;
+        QDirIterator it(m_folder, QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink() || !info.isFile())
+                continue;
+            m_exact.insert(info.fileName());
+            m_folded.insert(info.fileName().toCaseFolded(), info.fileName());
+        }
+    }
+
+    // The canonical path of name's plain file in the bundle (letter case ignored, the
+    // exact name first); empty when the listing cannot tell.
+    QString find(const QString &name) const
+    {
+        if (!isPlainFileName(name))
+            return {};
+        if (m_exact.contains(name))
+            return m_folder + QLatin1Char('/') + name;
+        const auto it = m_folded.constFind(name.toCaseFolded());
+        return it == m_folded.constEnd() ? QString() : m_folder + QLatin1Char('/') + *it;
+    }
+
+private:
+    QString m_folder;
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_folded;
+};
+
 } // namespace
 
 QString fileInBundle(
@@ -125,11 +167,21 @@ QList<BundleRow> importMediaRows(
     const QList<pll::CopyFileEntry> &files, const QString &bundleFolder, const QString &contentFolder)
 {
     const QString canonicalFolder = QFileInfo(bundleFolder).canonicalFilePath();
+    const BundleListing listing(canonicalFolder);
     QList<BundleRow> rows;
     rows.reserve(files.size());
-    for (const pll::CopyFileEntry &file : files)
-        rows.append(
-            importRowIn(RowKind::Media, file.name, file.path, bundleFolder, canonicalFolder, contentFolder));
+    for (const pll::CopyFileEntry &file : files) {
+        BundleRow row;
+        row.kind = RowKind::Media;
+        row.name = file.name.trimmed();
+        row.source = listing.find(row.name);
+        if (row.source.isEmpty())
+            row = importRowIn(
+                RowKind::Media, file.name, file.path, bundleFolder, canonicalFolder, contentFolder);
+        else
+            row.destination = joinInside(contentFolder, row.name);
+        rows.append(row);
+    }
     return rows;
 }
 
