@@ -4,11 +4,13 @@
 #include "app/choosebox.h"
 #include "app/filetypes.h"
 #include "app/menubar1.h"
+#include "app/toolbar1.h"
 #include "app/window1.h"
 #include "project/options.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
 
+#include <QAction>
 #include <QApplication>
 
 namespace marlow2 {
@@ -186,6 +188,27 @@ void App::Event_EnableMenuItems()
         const bool tasks = w->schListbox->rowCount() > 0;
         mb->setItemEnabled(QStringLiteral("SavePRJFile"), tasks);
         mb->setItemEnabled(QStringLiteral("SaveAsPRJFile"), tasks);
+    }
+    // While an export or import copies, no document command and no deployment runs.
+    if (w) {
+        const bool bundle = w->bundleRunning();
+        if (bundle) {
+            mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), false);
+            mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
+        }
+        for (QAction *item : { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(),
+                 w->Toolbar1->deployItem() }) {
+            // Held items get back the state they had before.
+            const QVariant held = item->property("heldByBundle");
+            if (bundle) {
+                if (!held.isValid() || item->isEnabled())
+                    item->setProperty("heldByBundle", item->isEnabled());
+                item->setEnabled(false);
+            } else if (held.isValid()) {
+                item->setEnabled(held.toBool());
+                item->setProperty("heldByBundle", QVariant());
+            }
+        }
     }
     if (w)
         w->setMoviePlayerControllerStyle(w->MainPage() == 0 ? 2 : 0);

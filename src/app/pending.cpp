@@ -7,13 +7,6 @@
 
 namespace marlow2 {
 
-// ---- import and export ----
-
-void App::_ExportPlaylist_Action() {}
-void App::_ExportSchedule_Action() {}
-void App::_ImportPlaylist_Action() {}
-void App::_ImportSchedule_Action() {}
-
 // ---- deployment ----
 
 void Window1::AllListboxListCount() {}

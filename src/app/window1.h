@@ -341,6 +341,15 @@ public:
     void loadProjectData(const QString &path);
     bool saveProjectData(const QString &path);
 
+    // ---- export and import (src/bundle) ----
+    // kind "PLL": the editor's playlist, "PRJ": the schedule project, as a bundle folder
+    // (export), or such a bundle into the document folders (import). Both copy on a worker
+    // thread and return once the copy has started; exportBool or importBool stays true
+    // until it has ended.
+    void exportProcessing(const QString &kind);
+    void importProcessing(const QString &kind);
+    bool bundleRunning() const { return exportBool || importBool; }
+
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
     void moviePlayerControllerStyleChanged(int style);

@@ -249,8 +249,11 @@ ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
     for (ProjectPlaylist &playlist : result.playlists) {
         playlist.name = nextField();
         // Names become parts of paths elsewhere (deploy, export, import).
-        if (!playlist.name.isEmpty() && !isPlainFileName(playlist.name))
-            return rejected(ProjectFileReadError::UnsafeName);
+        if (!playlist.name.isEmpty() && !isPlainFileName(playlist.name)) {
+            ProjectFileReadResult refused = rejected(ProjectFileReadError::UnsafeName);
+            refused.unsafeName = playlist.name;
+            return refused;
+        }
     }
     for (ProjectPlaylist &playlist : result.playlists)
         playlist.path = nextField();

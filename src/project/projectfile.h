@@ -112,6 +112,7 @@ struct ProjectFileReadResult
     // paths are stripped of surrounding blanks; an entry the table does not hold (the file
     // or the table ends first) is empty. Every non-empty name is a plain file name.
     QList<ProjectPlaylist> playlists;
+    QString unsafeName; // UnsafeName: the name that was refused
 
     bool ok() const { return error == ProjectFileReadError::None; }
     // notScheduleFileMessage() for every rejection, empty when accepted.

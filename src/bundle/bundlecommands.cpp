@@ -1,0 +1,75 @@
+// The application object's export and import commands. No menu item carries them; the
+// command table reaches them by name (ExportPlaylist, ExportSchedule, ImportPlaylist,
+// ImportSchedule).
+
+#include "app/app.h"
+#include "app/window1.h"
+
+namespace marlow2 {
+
+namespace {
+
+const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
+
+// The page of the document to export, with its toolbar item, marker and title; nothing
+// else of the toolbar's page change runs.
+void showDocumentPage(Window1 *w, int page, const QString &title)
+{
+    w->setMainPage(page);
+    (page == 0 ? w->Toolbar1->editPlaylistItem() : w->Toolbar1->scheduleItem())->setChecked(true);
+    w->moveMarker(page == 0 ? 212 : 287);
+    w->setWindowTitle(title + kTitleSuffix);
+}
+
+} // namespace
+
+void App::_ExportPlaylist_Action()
+{
+    Window1 *w = window1();
+    if (w->bundleRunning())
+        return;
+    showDocumentPage(w, 0, pllHeader);
+    if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+        const QString message = QStringLiteral("Do you want to save the changes you made in the playlist \"")
+            + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?");
+        if (saveMsgBox(message, 3) != 1)
+            return;
+        saveButtonBol = true;
+        PlaylistSave();
+        if (saveButtonBol)
+            return;
+    }
+    w->exportProcessing(QStringLiteral("PLL"));
+}
+
+void App::_ExportSchedule_Action()
+{
+    Window1 *w = window1();
+    if (w->bundleRunning())
+        return;
+    showDocumentPage(w, 1, prjHeader);
+    if (!prjSavedBool) {
+        const QString message
+            = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
+            + prjTempHeader + QStringLiteral("\" ?");
+        if (saveMsgBox(message, 3) != 1)
+            return;
+        prjSavedBool = false;
+        PRJSave();
+        if (!prjSavedBool)
+            return;
+    }
+    w->exportProcessing(QStringLiteral("PRJ"));
+}
+
+void App::_ImportPlaylist_Action()
+{
+    window1()->importProcessing(QStringLiteral("PLL"));
+}
+
+void App::_ImportSchedule_Action()
+{
+    window1()->importProcessing(QStringLiteral("PRJ"));
+}
+
+} // namespace marlow2

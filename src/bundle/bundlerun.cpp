@@ -1,0 +1,151 @@
+#include "bundle/bundlerun.h"
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "deploy/copyengine.h"
+#include "playerfiles/progresswin.h"
+#include "ui/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace marlow2 {
+
+BundleRun::BundleRun(Window1 *w, bool exporting)
+    : QObject(w)
+    , m_w(w)
+    , m_engine(new CopyEngine(this))
+{
+    setObjectName(QStringLiteral("bundleRun"));
+    summary.exporting = exporting;
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(100);
+    connect(&m_refresh, &QTimer::timeout, this, &BundleRun::showLatest);
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index, qint64) {
+        const bool first = m_latestRow < 0;
+        m_latestRow = m_jobRows.value(index);
+        if (first)
+            showLatest();
+        else if (!m_refresh.isActive())
+            m_refresh.start();
+    });
+    connect(m_engine, &CopyEngine::progress, this, [this](int, qint64, qint64 allDone, qint64 allTotal) {
+        m_done = allDone;
+        m_allTotal = allTotal;
+        if (!m_refresh.isActive())
+            m_refresh.start();
+    });
+    connect(m_engine, &CopyEngine::finished, this, &BundleRun::copyFinished);
+}
+
+BundleRun *BundleRun::of(Window1 *w)
+{
+    return w ? w->findChild<BundleRun *>(QStringLiteral("bundleRun"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void BundleRun::update(int number, const QString &name)
+{
+    if (!m_w)
+        return;
+    const QString prefix
+        = summary.exporting ? QStringLiteral("Export File... ") : QStringLiteral("Import File... ");
+    m_w->ShowProgress();
+    if (m_w->myProgress && !m_w->cancelCopy)
+        m_w->myProgress->Update(bundle::taskText(prefix, number, m_total), bundle::copyingText(name));
+}
+
+void BundleRun::showLatest()
+{
+    if (m_latestRow < 0 || !m_engine->isRunning())
+        return;
+    update(m_first + m_latestRow, m_rows.at(m_latestRow).name);
+    if (m_w && m_w->myProgress && !m_w->cancelCopy && m_allTotal > 0)
+        m_w->myProgress->Transfer(double(m_done), double(m_allTotal));
+}
+
+void BundleRun::start(
+    const QList<bundle::BundleRow> &rows, int firstNumber, int total, const QList<Generated> &generated)
+{
+    m_rows = rows;
+    m_first = firstNumber;
+    m_total = total;
+    m_generated = generated;
+    QList<CopyJob> jobs;
+    QStringList folders;
+    for (int i = 0; i < rows.size(); ++i) {
+        const bundle::BundleRow &row = rows.at(i);
+        if (!row.refusal.isEmpty()) {
+            summary.notCopied << row.name + QStringLiteral(": ") + row.refusal;
+            continue;
+        }
+        const QString folder = QFileInfo(row.destination).absolutePath();
+        if (!folders.contains(folder)) {
+            folders << folder;
+            QDir().mkpath(folder);
+        }
+        m_jobRows << i;
+        jobs.append({ row.source, row.destination });
+    }
+    m_w->ShowProgress();
+    // Cancel in the progress window sets cancelCopy (an export or import is running); the
+    // copy engine then stops within the file it copies and leaves no part of it behind.
+    if (m_w->myProgress) {
+        connect(m_w->myProgress->AbortButton, &QPushButton::clicked, this, [this] {
+            if (m_w && m_w->cancelCopy)
+                m_engine->cancel();
+        });
+    }
+    if (App *app = App::instance())
+        app->Event_EnableMenuItems();
+    m_engine->start(jobs, CopyEngine::ContinueOnFailure);
+}
+
+void BundleRun::copyFinished(bool cancelled)
+{
+    m_refresh.stop();
+    const QList<CopyResult> &results = m_engine->results();
+    for (int j = 0; j < results.size(); ++j) {
+        const CopyResult &result = results.at(j);
+        if (result.status == CopyResult::Copied) {
+            ++summary.written;
+            continue;
+        }
+        if (result.status == CopyResult::NotRun || result.status == CopyResult::Cancelled)
+            continue;
+        summary.notCopied << m_rows.at(m_jobRows.at(j)).name + QStringLiteral(": ") + result.error;
+    }
+    cancelled = cancelled || (m_w && m_w->cancelCopy);
+    if (!cancelled) {
+        int number = m_first + int(m_rows.size());
+        for (const Generated &file : std::as_const(m_generated)) {
+            update(number++, file.name);
+            if (file.write())
+                ++summary.written;
+            else
+                summary.notCopied << file.name + QStringLiteral(": could not be written");
+        }
+    }
+    summary.cancelled = cancelled;
+
+    Window1 *w = m_w;
+    if (w) {
+        w->CloseProgress();
+        w->exportBool = false;
+        w->importBool = false;
+        w->cancelCopy = false;
+        w->pllOrprjDeployBool = false;
+    }
+    if (App *app = App::instance())
+        app->Event_EnableMenuItems();
+    setObjectName(QString()); // a new run may start from the summary on
+    if (w) {
+        Dialogs::instance().message(w->isVisible() ? w : nullptr, bundle::summaryText(summary),
+            bundle::summaryDetails(summary),
+            summary.notCopied.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Caution);
+    }
+    Q_EMIT done(cancelled);
+    deleteLater();
+}
+
+} // namespace marlow2

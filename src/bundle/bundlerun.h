@@ -1,0 +1,70 @@
+#pragma once
+
+// BundleRun: the copying part of one export or import. It hands the rows of its copy list
+// to the copy engine, shows each file in the progress window ("Export File... k of n"),
+// stops when the progress window's Cancel is pressed, writes the files generated after
+// the copy, and ends with the closing steps and the summary. It deletes itself when done.
+
+#include "bundle/bundleplan.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace marlow2 {
+
+class CopyEngine;
+class Window1;
+
+class BundleRun : public QObject
+{
+    Q_OBJECT
+public:
+    // A file written by its writer once the copy has ended (not after Cancel).
+    struct Generated
+    {
+        QString name;
+        std::function<bool()> write;
+    };
+
+    BundleRun(Window1 *w, bool exporting);
+
+    // What was written before the copy and what was refused; start adds to it.
+    bundle::Summary summary;
+
+    // Copies rows in order; row i is file number firstNumber + i of total in the task
+    // line, and the generated files follow with the next numbers.
+    void start(const QList<bundle::BundleRow> &rows, int firstNumber, int total,
+        const QList<Generated> &generated = {});
+
+    CopyEngine *engine() const { return m_engine; }
+
+    // The run of window w, if one is going on.
+    static BundleRun *of(Window1 *w);
+
+Q_SIGNALS:
+    void done(bool cancelled);
+
+private:
+    void copyFinished(bool cancelled);
+    void update(int number, const QString &name);
+    void showLatest();
+
+    QPointer<Window1> m_w;
+    CopyEngine *m_engine = nullptr;
+    QList<bundle::BundleRow> m_rows;
+    QList<int> m_jobRows; // copy job -> row
+    QList<Generated> m_generated;
+    int m_first = 1;
+    int m_total = 0;
+    // The window shows the latest file and byte count a few times a second, not once for
+    // every small file, so that drawing never holds the copy up.
+    QTimer m_refresh;
+    int m_latestRow = -1;
+    qint64 m_done = 0, m_allTotal = 0;
+};
+
+} // namespace marlow2

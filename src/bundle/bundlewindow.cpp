@@ -1,0 +1,473 @@
+// The main window's export and import: the dialogs and name rules, what is written before
+// the copy (the playlist or project file, the playlists and their .bcf files), and the
+// copy list handed to a BundleRun.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/filetypes.h"
+#include "app/window1.h"
+#include "bundle/bundleplan.h"
+#include "bundle/bundlerun.h"
+#include "controls/barcodeini.h"
+#include "controls/bcffile.h"
+#include "controls/controlcodes.h"
+#include "core/safefile.h"
+#include "playerfiles/progresswin.h"
+#include "playlist/playlistpage.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectcompanions.h"
+#include "project/projectfile.h"
+#include "project/projectrules.h"
+#include "schedule/schedulepage.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+
+namespace marlow2 {
+
+namespace {
+
+using bundle::BundleRow;
+using bundle::RowKind;
+
+QWidget *dialogParent(Window1 *w)
+{
+    return w->isVisible() ? w : nullptr;
+}
+
+struct Series
+{
+    bool kipra = false, lurna = false, nerka = false, rokta = false;
+};
+
+Series series()
+{
+    App *app = App::instance();
+    if (!app || !app->hasChooseBox())
+        return {};
+    const ChooseBox *box = app->chooseBox();
+    return { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
+}
+
+// The export dialog, the file-name rule of the series and the bundle folder, created (an
+// existing one is used). Nothing after a cancelled dialog, or after the message of a
+// refused name or a folder that cannot be made. fdnew is the chosen file.
+std::optional<bundle::BundleLocation> chooseExportBundle(
+    Window1 *w, const QString &title, const QString &suggestedName, const FileType &type, QStringView suffix)
+{
+    Dialogs::FileRequest request;
+    request.title = title;
+    request.folder = QDir::rootPath();
+    request.suggestedName = suggestedName;
+    request.filter = type.filter();
+    request.acceptLabel = QStringLiteral("Export");
+    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
+    w->fdnew = chosen;
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const QString name = QFileInfo(chosen).fileName();
+    const Series s = series();
+    QString error = projectFileNameError(name, projectFileNameRule(s.kipra, s.lurna, s.nerka, s.rokta));
+    if (!error.isEmpty()) {
+        Dialogs::instance().message(dialogParent(w), error);
+        return std::nullopt;
+    }
+    const std::optional<bundle::BundleLocation> location = bundle::bundleLocation(chosen, suffix);
+    if (!location)
+        error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a folder.");
+    else
+        createProjectFolder(location->folderPath, &error);
+    if (!error.isEmpty()) {
+        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        return std::nullopt;
+    }
+    return location;
+}
+
+QString contentFolderOf(const Window1 *w)
+{
+    return w->contentFolderStr.isEmpty() ? w->contentFolder : w->contentFolderStr;
+}
+
+// Shows a page the way the export and import commands do: page, pushed item, marker.
+void showPage(Window1 *w, int page)
+{
+    if (page == 0) {
+        w->Toolbar1->openPlaylistItem()->setEnabled(true);
+        w->Toolbar1->addPlaylistItem()->setEnabled(false);
+        w->moveMarker(212);
+        w->setMainPage(0);
+        w->Toolbar1->editPlaylistItem()->setChecked(true);
+    } else {
+        w->Toolbar1->openPlaylistItem()->setEnabled(false);
+        w->Toolbar1->addPlaylistItem()->setEnabled(true);
+        w->moveMarker(287);
+        w->setMainPage(1);
+        w->Toolbar1->scheduleItem()->setChecked(true);
+    }
+}
+
+void endWithoutCopy(Window1 *w)
+{
+    w->CloseProgress();
+    w->exportBool = false;
+    w->importBool = false;
+    w->cancelCopy = false;
+    w->pllOrprjDeployBool = false;
+}
+
+// Writes a staged playlist at target and counts it, or names it in the summary. Nothing
+// here may show a message: the copy runs meanwhile and ends the run on the event loop.
+bool writeStaged(
+    BundleRun *run, const QString &target, const pll::PlaylistData &data, const pll::StagingOptions &options)
+{
+    const pll::WriteResult written = pll::savePlaylistData(target, data, options);
+    if (written.ok)
+        ++run->summary.written;
+    else
+        run->summary.notCopied << QFileInfo(target).fileName() + QStringLiteral(": ") + written.error;
+    return written.ok;
+}
+
+// ---- export ----
+
+void exportPlaylist(Window1 *w, App *app)
+{
+    const std::optional<bundle::BundleLocation> location
+        = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
+            w->storePlaylistListbox->cell(0, 0), FileTypes::ppllFiles(), u".pll");
+    if (!location)
+        return;
+    w->fdnew = location->filePath;
+    w->exportBool = true;
+    w->deployON = false;
+
+    PlaylistPage *page = w->playlistPage();
+    const pll::PlaylistData data = page->collectPlaylistData();
+    QList<pll::CopyFileEntry> files;
+    pll::addCopyFiles(files, data.tracks);
+    const QList<BundleRow> rows = bundle::exportMediaRows(files, location->folderPath);
+    const int total = int(rows.size()) + 2;
+
+    auto *run = new BundleRun(w, true);
+    w->ShowProgress();
+    w->myProgress->Update(
+        bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
+    QString error;
+    if (page->savePlaylistFile(w->fdnew, &error)) {
+        run->summary.written += 2;
+    } else if (QFileInfo::exists(w->fdnew)) {
+        // The playlist file is there; its .bcf is not.
+        ++run->summary.written;
+        run->summary.notCopied << QFileInfo(bcfPathFor(w->fdnew)).fileName() + QStringLiteral(": ") + error;
+    } else {
+        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        endWithoutCopy(w);
+        delete run;
+        return;
+    }
+    run->start(rows, 3, total);
+}
+
+void exportProject(Window1 *w, App *app)
+{
+    QString suggested = QStringLiteral("newprj.prj");
+    if (app->prjHeader.compare(suggested, Qt::CaseInsensitive) != 0) {
+        if (!app->prjTempHeader.contains(QLatin1String(".prj"), Qt::CaseInsensitive))
+            app->prjTempHeader += QStringLiteral(".prj");
+        suggested = app->prjTempHeader;
+    }
+    const std::optional<bundle::BundleLocation> location
+        = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
+            FileTypes::pprjFiles(), u".prj");
+    if (!location)
+        return;
+    const QString folder = location->folderPath;
+    w->pllOrprjDeployBool = true;
+    w->exportBool = true;
+
+    // The project's playlists as the project file lists them, where they lie.
+    const SchedulePage *schedule = w->schedulePage();
+    const PlaylistSelection selection = selectProjectPlaylists(
+        schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist());
+    const int tk = int(selection.playlists.size());
+
+    auto *run = new BundleRun(w, true);
+    if (!writeProjectFile(location->filePath, exportModeData(selection, location->filePath))) {
+        Dialogs::instance().message(
+            dialogParent(w), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
+        endWithoutCopy(w);
+        delete run;
+        return;
+    }
+    ++run->summary.written;
+
+    // Each playlist read where it lies; one that cannot be read is left out and named in
+    // the summary. They are written into the bundle while the media are copied.
+    QList<pll::CopyFileEntry> files;
+    QStringList pllPaths;
+    QList<pll::LoadPlaylistResult> staged;
+    const QString fallback = QFileInfo(w->fdnew).absolutePath();
+    for (const ProjectPlaylist &playlist : selection.playlists) {
+        pllPaths << playlist.path;
+        pll::LoadPlaylistResult read = pll::loadPlaylistData(playlist.path, fallback);
+        if (!read.ok) {
+            run->summary.notCopied << playlist.name + QStringLiteral(": ") + read.message;
+            continue;
+        }
+        pll::addCopyFiles(files, read.data.tracks);
+        staged.append(std::move(read));
+    }
+    const QList<BundleRow> rows = bundle::exportMediaRows(files, folder);
+
+    // The INI files are written into the bundle by their writers from the project as it
+    // stands (it has just been saved), whatever folder the project came from.
+    QList<BundleRun::Generated> generated;
+    ControlCodes *codes = w->controlCodes();
+    generated.append({ QStringLiteral("BARCODE.INI"), [folder, pllPaths, codes, tk] {
+                          DirectTrackCodeStore store;
+                          openProjectBcfFiles(pllPaths, store);
+                          const QList<CommandKey> keys = codes ? codes->commandKeys() : QList<CommandKey>();
+                          return saveBarcodeFile(folder + QStringLiteral("/BARCODE.INI"), store, tk, keys)
+                              == BarcodeWriteStatus::Written;
+                      } });
+    QPointer<Window1> win = w;
+    auto writer = [win, folder](bool (Window1::*save)(const QString &), const QString &name) {
+        return [win, folder, save, name] { return win && (win.data()->*save)(folder + u'/' + name); };
+    };
+    generated.append({ QStringLiteral("SCHEDULE.INI"),
+        writer(&Window1::saveScheduleFile, QStringLiteral("SCHEDULE.INI")) });
+    if (!series().kipra) {
+        generated.append({ QStringLiteral("UPDATE.INI"),
+            writer(&Window1::saveUSBupdateFile, QStringLiteral("UPDATE.INI")) });
+        const QCheckBox *getlog = w->findChild<QCheckBox *>(QStringLiteral("getDatalogCheckBox"));
+        if (getlog && getlog->isChecked())
+            generated.append({ QStringLiteral("GETLOG.INI"),
+                writer(&Window1::saveGetlogFile, QStringLiteral("GETLOG.INI")) });
+    }
+    generated.append(
+        { QStringLiteral("VIRIZU.INI"), writer(&Window1::saveVIrizuFile, QStringLiteral("VIRIZU.INI")) });
+    run->summary.notes << bundle::clearPasswordNote();
+
+    const int m = int(rows.size() + generated.size());
+    run->start(rows, tk + 2, m + tk + 1, generated);
+    for (const pll::LoadPlaylistResult &read : std::as_const(staged))
+        writeStaged(run, joinInside(folder, read.fileName), read.data, {});
+}
+
+// ---- import ----
+
+void importPlaylist(Window1 *w, const QString &chosen)
+{
+    const pll::CheckResult check = pll::checkPlaylistError(chosen);
+    w->pllFdIt = chosen;
+    if (!check.ok) {
+        Dialogs::instance().message(dialogParent(w), check.message);
+        w->errorPLLBool = false;
+        return;
+    }
+    showPage(w, 0);
+    const QString bundleFolder = QFileInfo(chosen).absolutePath();
+    const QString contentFolder = contentFolderOf(w);
+    const pll::LoadPlaylistResult read = pll::loadPlaylistData(chosen, QString());
+    if (!read.ok) {
+        Dialogs::instance().message(dialogParent(w), read.message);
+        return;
+    }
+    const QString target = joinInside(w->playlistFolder, read.fileName);
+    w->importBool = true;
+    pll::StagingOptions options;
+    options.importBool = true;
+    options.contentFolderStr = contentFolder;
+    const pll::WriteResult written = pll::savePlaylistData(target, read.data, options);
+    if (!written.ok) {
+        Dialogs::instance().message(dialogParent(w), written.error, {}, Dialogs::Icon::Caution);
+        endWithoutCopy(w);
+        return;
+    }
+
+    QList<pll::CopyFileEntry> files;
+    pll::addCopyFiles(files, read.data.tracks);
+    QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+    const QString bcfName = QFileInfo(bcfPathFor(target)).fileName();
+    rows.append(bundle::importRow(RowKind::Companion, bcfName, QString(), bundleFolder, w->playlistFolder));
+    const int n = int(rows.size());
+
+    auto *run = new BundleRun(w, false);
+    run->summary.written = 1;
+    w->ShowProgress();
+    w->myProgress->Update(bundle::taskText(u"Import File... ", 1, n + 1), bundle::copyingText(read.fileName));
+    run->start(rows, 2, n + 1);
+}
+
+void importProject(Window1 *w, const QString &chosen)
+{
+    const ProjectFileReadResult read = readProjectFile(chosen);
+    w->OprjFdIt = chosen;
+    if (!read.ok()) {
+        QString details;
+        if (!read.unsafeName.isEmpty())
+            details = QStringLiteral("Refused: the playlist name \"") + read.unsafeName
+                + QStringLiteral("\" is not a plain file name.");
+        Dialogs::instance().message(dialogParent(w), read.message(), details);
+        w->errorPRJBool = false;
+        return;
+    }
+    showPage(w, 1);
+    const QString bundleFolder = QFileInfo(chosen).absolutePath();
+    const QString fileName = QFileInfo(chosen).fileName();
+    const QString contentFolder = contentFolderOf(w);
+    const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
+    QString error;
+    if (!location)
+        error = QStringLiteral("The filename ( ") + fileName
+            + QStringLiteral(" ) cannot name a project folder.");
+    else if (!createProjectFolder(location->folderPath, &error) && error.isEmpty())
+        error
+            = QStringLiteral("The folder ") + location->folderPath + QStringLiteral(" could not be created.");
+    if (error.isEmpty()
+        && !writeProjectFile(location->filePath, importedProjectData(read, w->playlistFolder, fileName)))
+        error = projectFileWriteFailure(location->filePath);
+    if (!error.isEmpty()) {
+        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        return;
+    }
+
+    auto *run = new BundleRun(w, false);
+    run->summary.written = 1;
+
+    // The bundle's codes, on a store of the import's own: a playlist the file names no
+    // codes for gets none. Its command keys replace a different list of this computer's
+    // only when the operator agrees.
+    DirectTrackCodeStore store;
+    QList<CommandKey> keys;
+    QString refusal;
+    const QString barcode
+        = bundle::fileInBundle(bundleFolder, QStringLiteral("BARCODE.INI"), QString(), &refusal);
+    bool haveKeys = !barcode.isEmpty() && openBarcodeFile(barcode, store, keys) == BarcodeReadStatus::Read;
+    if (!haveKeys)
+        store.clear();
+    if (ControlCodes *codes = w->controlCodes(); codes && haveKeys) {
+        const QList<CommandKey> current = codes->commandKeys();
+        bool replace = current == keys || current.isEmpty();
+        if (!replace)
+            replace = Dialogs::instance().question(dialogParent(w),
+                QStringLiteral("The bundle holds its own command keys. Replace the command keys of this "
+                               "computer with them?"),
+                QStringLiteral("The command keys are kept for every project and playlist."),
+                QStringLiteral("Replace"), QStringLiteral("Keep"));
+        if (replace)
+            codes->setCommandKeys(keys);
+    }
+
+    // Each playlist from the bundle only, under its name from the project file, into the
+    // playlist folder, with the .bcf of its own index; one that is refused or cannot be
+    // read is left out, and the next keeps its index.
+    w->importBool = true;
+    pll::StagingOptions options;
+    options.importBool = true;
+    options.contentFolderStr = contentFolder;
+    struct Staged
+    {
+        int index;
+        QString target;
+        pll::PlaylistData data;
+    };
+    QList<Staged> staged;
+    QList<pll::CopyFileEntry> files;
+    for (int i = 0; i < read.playlists.size(); ++i) {
+        const ProjectPlaylist &playlist = read.playlists.at(i);
+        if (playlist.name.isEmpty())
+            continue;
+        QString why;
+        const QString source = bundle::fileInBundle(bundleFolder, playlist.name, playlist.path, &why);
+        if (source.isEmpty()) {
+            run->summary.notCopied << playlist.name + QStringLiteral(": ") + why;
+            continue;
+        }
+        const pll::LoadPlaylistResult loaded = pll::loadPlaylistData(source, QString());
+        if (!loaded.ok) {
+            run->summary.notCopied << playlist.name + QStringLiteral(": ") + loaded.message;
+            continue;
+        }
+        pll::addCopyFiles(files, loaded.data.tracks);
+        staged.append({ i, joinInside(w->playlistFolder, playlist.name), loaded.data });
+    }
+    w->c = int(read.playlists.size());
+
+    QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+    QStringList ini;
+    if (haveKeys)
+        ini << QStringLiteral("BARCODE.INI");
+    ini << QStringLiteral("SCHEDULE.INI");
+    if (!series().kipra) {
+        ini << QStringLiteral("UPDATE.INI");
+        QString none;
+        if (!bundle::fileInBundle(bundleFolder, QStringLiteral("GETLOG.INI"), QString(), &none).isEmpty())
+            ini << QStringLiteral("GETLOG.INI");
+    }
+    ini << QStringLiteral("VIRIZU.INI");
+    for (const QString &name : std::as_const(ini))
+        rows.append(bundle::importRow(RowKind::Ini, name, QString(), bundleFolder, location->folderPath));
+
+    const int n = int(read.playlists.size());
+    run->start(rows, n + 2, int(rows.size()) + n + 1);
+    // The playlists and their .bcf files are written while the media are copied.
+    for (const Staged &playlist : std::as_const(staged)) {
+        if (!writeStaged(run, playlist.target, playlist.data, options))
+            continue;
+        int c = playlist.index;
+        const QString bcf = bcfPathFor(playlist.target);
+        if (saveBcfFile(bcf, store, c))
+            ++run->summary.written;
+        else
+            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": could not be written");
+    }
+}
+
+} // namespace
+
+void Window1::exportProcessing(const QString &kind)
+{
+    App *app = App::instance();
+    if (!app || bundleRunning())
+        return;
+    if (kind.compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0)
+        exportPlaylist(this, app);
+    else if (kind.compare(QLatin1String("PRJ"), Qt::CaseInsensitive) == 0)
+        exportProject(this, app);
+}
+
+void Window1::importProcessing(const QString &kind)
+{
+    if (bundleRunning())
+        return;
+    const bool playlist = kind.compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0;
+    const bool project = kind.compare(QLatin1String("PRJ"), Qt::CaseInsensitive) == 0;
+    if (!playlist && !project) {
+        endWithoutCopy(this);
+        return;
+    }
+    Dialogs::FileRequest request;
+    request.title = playlist ? QStringLiteral("Select a playlist file to import.")
+                             : QStringLiteral("Select a schedule file to import.");
+    request.folder = QDir::rootPath();
+    request.filter = playlist ? FileTypes::ppllFiles().filter() : FileTypes::pprjFiles().filter();
+    request.acceptLabel = QStringLiteral("Import");
+    fdnew = Dialogs::instance().openFile(dialogParent(this), request);
+    if (fdnew.isEmpty()) {
+        endWithoutCopy(this);
+        return;
+    }
+    if (playlist)
+        importPlaylist(this, fdnew);
+    else
+        importProject(this, fdnew);
+    if (!BundleRun::of(this))
+        endWithoutCopy(this);
+}
+
+} // namespace marlow2

@@ -1,0 +1,488 @@
+// Export and import through the command table, as an operator runs them: a project with
+// two playlists out to a bundle and back in a fresh home, a moved bundle, a hostile
+// bundle, the name rule, the save question and Cancel.
+
+#include "../playlistfile/playlisttestdata.h"
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/menubar1.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "bundle/bundlerun.h"
+#include "controls/bcffile.h"
+#include "core/folders.h"
+#include "deploy/copyengine.h"
+#include "guitestmain.h"
+#include "playerfiles/progresswin.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectfile.h"
+#include "schedule/schedulepage.h"
+#include "ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace marlow2;
+using pll::test::track;
+
+namespace {
+
+enum Series { Kipra, Lurna, Nerka, Rokta };
+
+void chooseSeries(App &app, int series)
+{
+    ChooseBox *box = app.chooseBox();
+    box->kiprabol = series == Kipra;
+    box->lurnabol = series == Lurna;
+    box->nerkaBol = series == Nerka;
+    box->roktaBol = series == Rokta;
+}
+
+QString home(const QString &relative)
+{
+    return QDir::homePath() + u'/' + relative;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names
+        = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+// Every file under folder with its bytes, by path relative to folder.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+// Waits for the run the command started, if any; the summary is the last message.
+void waitForRun(Window1 *w)
+{
+    if (BundleRun *run = BundleRun::of(w)) {
+        QSignalSpy done(run, &BundleRun::done);
+        QVERIFY(done.wait(20000));
+    }
+    QVERIFY(!w->exportBool && !w->importBool && !w->cancelCopy);
+}
+
+pll::PlaylistData playlistA()
+{
+    pll::PlaylistData d;
+    d.startUpFlags = QStringLiteral("192");
+    d.startTrack = QStringLiteral("2");
+    d.sleepCount = QStringLiteral("3");
+    d.sleepButtons = { 2, 1, pll::SleepNoFunction };
+    d.tracks = { track("shared.mp4", home("media/shared.mp4"), "Time3", "Stop", "Mute", "2_A1,A9,"),
+        track("pic one.jpg", home("media/pic one.jpg"), "Second12", "1", "32") };
+    return d;
+}
+
+pll::PlaylistData playlistB()
+{
+    pll::PlaylistData d = pll::test::onePicture();
+    d.tracks = { track("song.mp3", home("music/song.mp3")), track("shared.mp4", home("media/shared.mp4")) };
+    return d;
+}
+
+// Two saved playlists in PLL with codes, sharing shared.mp4, and a project that plays
+// both, saved as show.prj with its INI files.
+void makeProject(App &app, ScriptedDialogs &dialogs)
+{
+    Window1 *w = app.window1();
+    writeFile(home("media/shared.mp4"), QByteArray(300000, 's'));
+    writeFile(home("media/pic one.jpg"), "picture");
+    writeFile(home("music/song.mp3"), "song");
+    const QString a = w->playlistFolder + QStringLiteral("/A.pll");
+    const QString b = w->playlistFolder + QStringLiteral("/B.pll");
+    QVERIFY(pll::savePlaylistFile(a, playlistA()).ok);
+    QVERIFY(pll::savePlaylistFile(b, playlistB()).ok);
+    QVERIFY(saveBcfFile(bcfPathFor(a), { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
+    QVERIFY(saveBcfFile(bcfPathFor(b), { QString(), QStringLiteral("0009,") }));
+
+    w->setMainPage(1);
+    SchedulePage *page = w->schedulePage();
+    page->setProjectPlaylists({ { "A.pll", a }, { "B.pll", b } });
+    page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", "A.pll", QString() },
+        { "2", "Daily", "Day", "12 : 00 : 00", "B.pll", QString() } });
+    page->setStartupPlaylist(QStringLiteral("B.pll"));
+    app.needSaveMark(app.prjTempHeader);
+    dialogs.setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    app.runCommand(QStringLiteral("SaveAsPRJFile"));
+    QVERIFY(app.prjSavedBool);
+}
+
+} // namespace
+
+class TestBundle : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void projectRoundTripInFreshHome();
+    void playlistExportAndImport();
+    void hostileBundles();
+    void unreadablePlaylistIsSkipped();
+    void exportNameRule_data();
+    void exportNameRule();
+    void exportNeedsSave();
+    void cancelLeavesNoPartialFile_data();
+    void cancelLeavesNoPartialFile();
+
+private:
+    ScriptedDialogs *m_dialogs = nullptr;
+};
+
+void TestBundle::init()
+{
+    m_dialogs = new ScriptedDialogs;
+    QDir().mkpath(home("out"));
+}
+
+void TestBundle::cleanup()
+{
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    for (const char *dir : { "Documents", "media", "music", "out", "moved", "hostile", "outside" })
+        QDir(home(QString::fromLatin1(dir))).removeRecursively();
+}
+
+void TestBundle::projectRoundTripInFreshHome()
+{
+    QMap<QString, QByteArray> project;
+    QMap<QString, QByteArray> playlists;
+    {
+        App app;
+        Window1 *w = app.window1();
+        chooseSeries(app, Nerka);
+        makeProject(app, *m_dialogs);
+        w->show();
+        project = tree(w->prjFolder + QStringLiteral("/show"));
+        playlists = tree(w->playlistFolder);
+
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(home("out/expo.prj"));
+        QVERIFY(app.runCommand(QStringLiteral("ExportSchedule")));
+        QVERIFY(w->exportBool);
+        // While it runs, no deployment and no document command.
+        QVERIFY(!w->Toolbar1->deployItem()->isEnabled());
+        QVERIFY(!app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
+        waitForRun(w);
+        QVERIFY(w->Toolbar1->deployItem()->isEnabled());
+        QVERIFY(app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
+
+        QCOMPARE(m_dialogs->shown().first().file.suggestedName, QStringLiteral("show.prj"));
+        QCOMPARE(m_dialogs->shown().first().file.acceptLabel, QStringLiteral("Export"));
+        QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 11 files written."));
+        QVERIFY(m_dialogs->shown().last().informative.contains(QLatin1String("VIRIZU.INI")));
+    }
+    const QString bundle = home("out/expo");
+    QCOMPARE(entries(bundle),
+        (QStringList { "A.pll", "B.pll", "BARCODE.INI", "expo.prj", "GETLOG.INI", "pic one.jpg",
+            "SCHEDULE.INI", "shared.mp4", "song.mp3", "UPDATE.INI", "VIRIZU.INI" }));
+    // The exported files point into the bundle; the INI files are those of the project.
+    const ProjectFileReadResult exported = readProjectFile(bundle + QStringLiteral("/expo.prj"));
+    QVERIFY(exported.ok());
+    QCOMPARE(exported.playlists.value(1).path, bundle + QStringLiteral("/B.pll"));
+    const pll::LoadPlaylistResult exportedA = pll::loadPlaylistData(bundle + QStringLiteral("/A.pll"), {});
+    QCOMPARE(exportedA.data.tracks.value(1).path, bundle + QStringLiteral("/pic one.jpg"));
+    for (const char *ini : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "GETLOG.INI", "VIRIZU.INI" })
+        QCOMPARE(readFile(bundle + u'/' + QLatin1String(ini)), project.value(ini));
+
+    // The bundle moves to another folder; the media and the home it came from are gone.
+    QVERIFY(QDir().rename(bundle, home("moved")));
+    for (const char *dir : { "Documents", "media", "music", "out", ".config", ".local" })
+        QDir(home(QString::fromLatin1(dir))).removeRecursively();
+
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("moved/expo.prj"));
+    QVERIFY(app.runCommand(QStringLiteral("ImportSchedule")));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->shown().first().file.title, QStringLiteral("Select a schedule file to import."));
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 13 files written."));
+    QCOMPARE(w->MainPage(), 1);
+
+    // The same project: its file names the same playlists in PLL, its INI files byte for byte.
+    QMap<QString, QByteArray> imported = tree(w->prjFolder + QStringLiteral("/expo"));
+    QCOMPARE(imported.keys(),
+        (QStringList {
+            "BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI", "expo.prj" }));
+    for (const char *ini : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "GETLOG.INI", "VIRIZU.INI" })
+        QCOMPARE(imported.value(ini), project.value(ini));
+    const QByteArray original = project.value("show.prj");
+    const QByteArray back = imported.value("expo.prj");
+    QCOMPARE(back.left(back.size() - 20), original.left(original.size() - 20)); // all but the name
+    // The playlists: the same bytes but for the paths, which point into Contents; the
+    // same codes in their .bcf files.
+    QCOMPARE(tree(w->playlistFolder).keys(), playlists.keys());
+    for (const char *bcf : { "A.bcf", "B.bcf" })
+        QCOMPARE(readFile(w->playlistFolder + u'/' + bcf), playlists.value(bcf));
+    for (const char *name : { "A.pll", "B.pll" }) {
+        pll::PlaylistData expected = pll::decodePlaylist(playlists.value(name)).data;
+        QVERIFY(!expected.tracks.isEmpty());
+        for (pll::TrackData &t : expected.tracks)
+            t.path = w->contentFolder + u'/' + t.name;
+        const QByteArray back = readFile(w->playlistFolder + u'/' + QLatin1String(name));
+        QCOMPARE(pll::decodePlaylist(back).data, expected);
+        QCOMPARE(back, pll::encodePlaylist(expected).value());
+    }
+    QCOMPARE(entries(w->contentFolder), (QStringList { "pic one.jpg", "shared.mp4", "song.mp3" }));
+    QCOMPARE(readFile(w->contentFolder + QStringLiteral("/shared.mp4")), QByteArray(300000, 's'));
+    // The project open on this computer is untouched.
+    QCOMPARE(w->pllNameArray.value(0), QString());
+}
+
+void TestBundle::playlistExportAndImport()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Kipra);
+    makeProject(app, *m_dialogs);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
+    app.runCommand(QStringLiteral("OpenPlaylist"));
+    QCOMPARE(w->trackListbox->rowCount(), 2);
+
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/Show.PLL"));
+    app.runCommand(QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->shown().first().file.title, QStringLiteral("Export A.pll As"));
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 4 files written."));
+    const QString bundle = home("out/Show");
+    QCOMPARE(entries(bundle), (QStringList { "pic one.jpg", "shared.mp4", "Show.bcf", "Show.PLL" }));
+    QCOMPARE(readFile(bundle + QStringLiteral("/Show.bcf")),
+        readFile(w->playlistFolder + QStringLiteral("/A.bcf")));
+    const pll::LoadPlaylistResult exported = pll::loadPlaylistData(bundle + QStringLiteral("/Show.PLL"), {});
+    QCOMPARE(exported.data.tracks.value(0).path, bundle + QStringLiteral("/shared.mp4"));
+    QCOMPARE(w->fdnew, bundle + QStringLiteral("/Show.PLL"));
+
+    // Back in from another place, into PLL and Contents.
+    QVERIFY(QDir().rename(bundle, home("moved")));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("moved/Show.PLL"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 4 files written."));
+    QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Show.bcf")),
+        readFile(w->playlistFolder + QStringLiteral("/A.bcf")));
+    const pll::LoadPlaylistResult imported
+        = pll::loadPlaylistData(w->playlistFolder + QStringLiteral("/Show.PLL"), {});
+    QCOMPARE(imported.data.tracks.value(1).path, w->contentFolder + QStringLiteral("/pic one.jpg"));
+    QCOMPARE(readFile(w->contentFolder + QStringLiteral("/pic one.jpg")), QByteArray("picture"));
+    QCOMPARE(w->MainPage(), 0);
+    // The editor's playlist is still A.pll.
+    QCOMPARE(w->storePlaylistListbox->cell(0, 0), QStringLiteral("A.pll"));
+}
+
+void TestBundle::hostileBundles()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("outside/secret.mp4"), "secret");
+    writeFile(home("hostile/own.mp4"), "own");
+    QVERIFY(QFile::link(home("outside/secret.mp4"), home("hostile/link.mp4")));
+
+    // A playlist whose tracks name files outside the bundle, by path, by name and by link.
+    pll::PlaylistData evil = pll::test::onePicture();
+    evil.tracks = { track("own.mp4", "/nowhere/own.mp4"), track("secret.mp4", home("outside/secret.mp4")),
+        track("../outside/secret.mp4", home("outside/secret.mp4")),
+        track("link.mp4", home("hostile/link.mp4")) };
+    QVERIFY(pll::savePlaylistFile(home("hostile/evil.pll"), evil).ok);
+    m_dialogs->setNextFileName(home("hostile/evil.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
+    const QString details = m_dialogs->shown().last().informative;
+    QVERIFY2(details.contains(u"secret.mp4: \"" + home("outside/secret.mp4") + u"\" lies outside the bundle"),
+        qPrintable(details));
+    QVERIFY(details.contains(QLatin1String("\"../outside/secret.mp4\" is not a plain file name")));
+    QVERIFY(details.contains(QLatin1String("\"link.mp4\" points outside the bundle")));
+    QVERIFY(details.contains(QLatin1String("evil.bcf: \"evil.bcf\" is not in the bundle")));
+
+    // A project whose playlist table names "../x": refused as a whole, nothing written.
+    ProjectFileData data;
+    data.playlists = { { "../x.pll", home("outside/x.pll") } };
+    data.startupNumber = 1;
+    QVERIFY(writeProjectFile(home("hostile/bad.prj"), data));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("hostile/bad.prj"));
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), notScheduleFileMessage());
+    QVERIFY(m_dialogs->shown().last().informative.contains(QLatin1String("\"../x.pll\"")));
+    QVERIFY(entries(w->prjFolder).isEmpty());
+
+    // A project whose playlist lies outside the bundle: that one is refused, the next keeps
+    // its codes' index.
+    QVERIFY(pll::savePlaylistFile(home("outside/P.pll"), evil).ok);
+    pll::PlaylistData good = pll::test::onePicture();
+    good.tracks = { track("own.mp4", "/x/own.mp4"), track("two.mp4", "/x/two.mp4") };
+    QVERIFY(pll::savePlaylistFile(home("hostile/Q.pll"), good).ok);
+    writeFile(home("hostile/BARCODE.INI"),
+        "[Barcode]\r\n[0005]\r\nplaylist=1\r\ntrack=1\r\n[0007]\r\nplaylist=0\r\ntrack=0\r\n");
+    data.playlists = { { "P.pll", home("outside/P.pll") }, { "Q.pll", home("hostile/Q.pll") } };
+    QVERIFY(writeProjectFile(home("hostile/two.prj"), data));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("hostile/two.prj"));
+    m_dialogs->setNextAnswer(2); // keep this computer's command keys
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    QVERIFY(m_dialogs->shown().last().informative.contains(
+        u"P.pll: \"" + home("outside/P.pll") + u"\" lies outside the bundle"));
+    QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/P.pll")));
+    QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Q.bcf")),
+        bcfData({ QString(), QStringLiteral("0005,") }));
+    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // the question was answered "Keep"
+    QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
+    QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
+}
+
+void TestBundle::unreadablePlaylistIsSkipped()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Kipra);
+    makeProject(app, *m_dialogs);
+    writeFile(w->playlistFolder + QStringLiteral("/A.pll"), "not a playlist");
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    waitForRun(w);
+    QVERIFY(m_dialogs->shown().last().informative.contains(
+        QLatin1String("A.pll: The selected file is not a Marlow 2 playlist file.")));
+    const QString bundle = home("out/expo");
+    QCOMPARE(entries(bundle),
+        (QStringList {
+            "B.pll", "BARCODE.INI", "expo.prj", "SCHEDULE.INI", "shared.mp4", "song.mp3", "VIRIZU.INI" }));
+    // B keeps its place: its codes stay those of playlist 1.
+    QVERIFY(
+        readFile(bundle + QStringLiteral("/BARCODE.INI")).contains("[0009]\r\nplaylist=1\r\ntrack=1\r\n"));
+}
+
+void TestBundle::exportNameRule_data()
+{
+    QTest::addColumn<int>("series");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Kipra 12") << int(Kipra) << "abcdefgh.pll"
+                              << "";
+    QTest::newRow("Lurna 13") << int(Lurna) << "abcdefghi.pll"
+                              << "The filename ( abcdefghi.pll ) must be in 8+3 character format.";
+    QTest::newRow("Rokta 20") << int(Rokta) << "abcdefghijklmnop.pll"
+                              << "";
+    QTest::newRow("Nerka 21") << int(Nerka) << "abcdefghijklmnopq.pll"
+                              << "The filename ( abcdefghijklmnopq.pll ) must be in 16+3 character format.";
+}
+
+void TestBundle::exportNameRule()
+{
+    QFETCH(int, series);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, series);
+    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes")); // a saved empty playlist
+    m_dialogs->setNextFileName(home("out/") + name);
+    app.runCommand(QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    const QString folder = home("out/") + QFileInfo(name).completeBaseName();
+    if (message.isEmpty()) {
+        QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 2 files written."));
+        QCOMPARE(entries(folder).size(), 2);
+    } else {
+        QCOMPARE(m_dialogs->texts(), QStringList { message });
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+}
+
+void TestBundle::exportNeedsSave()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    w->setMainPage(2);
+    m_dialogs->setNextAnswer(2); // Don't Save
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    QCOMPARE(m_dialogs->texts(),
+        QStringList { "Do you want to save the changes you made in the schedule playlist \"newprj.prj\" ?" });
+    QCOMPARE(m_dialogs->shown().first().buttons, (QStringList { "Save", "Don't Save" }));
+    QCOMPARE(m_dialogs->shown().first().informative,
+        QStringLiteral("If you don't save, your cannot export the contents."));
+    QCOMPARE(w->MainPage(), 1);
+    QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
+    QVERIFY(!BundleRun::of(w));
+}
+
+void TestBundle::cancelLeavesNoPartialFile_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel clicked") << false;
+    QTest::newRow("Escape pressed") << true;
+}
+
+void TestBundle::cancelLeavesNoPartialFile()
+{
+    QFETCH(bool, escape);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    writeFile(home("media/shared.mp4"), QByteArray(48 << 20, 'b'));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    BundleRun *run = BundleRun::of(w);
+    QVERIFY(run);
+    QVERIFY(w->myProgress && w->myProgress->isVisible());
+    if (escape)
+        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+    else
+        QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
+    // Whatever is there is whole; no temporary file is left; no INI file was written.
+    const QString bundle = home("out/expo");
+    for (const QString &name : entries(bundle)) {
+        QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+        QVERIFY(!name.endsWith(QLatin1String(".INI")));
+    }
+    if (QFile::exists(bundle + QStringLiteral("/shared.mp4")))
+        QCOMPARE(QFileInfo(bundle + QStringLiteral("/shared.mp4")).size(), qint64(48 << 20));
+}
+
+MARLOW2_GUI_TEST_MAIN(TestBundle)
+#include "tst_bundle.moc"
