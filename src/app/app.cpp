@@ -144,6 +144,9 @@ bool App::runCommand(const QString &name)
     const auto it = m_commands.constFind(name);
     if (it == m_commands.constEnd())
         return false;
+    // While a deployment runs only the About box may open.
+    if (m_window1 && m_window1->deployBusy && name != QLatin1String("AboutMarlow2"))
+        return true;
     (*it)();
     return true;
 }
@@ -186,6 +189,12 @@ void App::Event_EnableMenuItems()
         const bool tasks = w->schListbox->rowCount() > 0;
         mb->setItemEnabled(QStringLiteral("SavePRJFile"), tasks);
         mb->setItemEnabled(QStringLiteral("SaveAsPRJFile"), tasks);
+    }
+    if (w && w->deployBusy) {
+        // Nothing may change what a running deployment writes.
+        for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
+                 QStringLiteral("toolsMenu") })
+            mb->setMenuEnabled(menu, false);
     }
     if (w)
         w->setMoviePlayerControllerStyle(w->MainPage() == 0 ? 2 : 0);

@@ -14,10 +14,6 @@ void App::_ExportSchedule_Action() {}
 void App::_ImportPlaylist_Action() {}
 void App::_ImportSchedule_Action() {}
 
-// ---- deployment ----
-
-void Window1::AllListboxListCount() {}
-
 // ---- player file control ----
 
 // Until the FTP client is there, Cancel of FTP work only closes the progress window and

@@ -600,6 +600,59 @@ void led(QPainter &p, const QPointF &c, const QColor &color)
     p.drawEllipse(c, 2.4, 2.4);
 }
 
+// ---- the deploy page: the INI row and the four targets ----
+
+void drawIni(QPainter &p)
+{
+    page(p, QRectF(5, 2.5, 21, 27));
+    p.setPen(QPen(kInk, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9, 10), QPointF(15, 10)); // [section]
+    listLines(p, QRectF(9, 16, 12, 8), kOrange, 3);
+}
+void drawCard(QPainter &p)
+{
+    QPainterPath card;
+    card.moveTo(6, 8);
+    card.lineTo(11, 3);
+    card.lineTo(26, 3);
+    card.lineTo(26, 29);
+    card.lineTo(6, 29);
+    card.closeSubpath();
+    p.setPen(QPen(kInk, 1.3));
+    p.setBrush(QColor(0x4A, 0x52, 0x5E));
+    p.drawPath(card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOrange);
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(QRectF(12 + i * 3.4, 5, 2, 5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(9, 14, 14, 11), 1, 1);
+}
+void drawPlayerTarget(QPainter &p)
+{
+    deviceBox(p, QRectF(3, 12, 22, 15), 5, QColor(0x3C, 0x44, 0x50));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x15, 0x18, 0x1D));
+    p.drawRoundedRect(QRectF(6, 22, 10, 1.6), 0.8, 0.8);
+    led(p, QPointF(21, 22.8), kGreen);
+    // the network above it
+    p.setPen(QPen(kBlue, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(15, 0, 14, 14), 20 * 16, 50 * 16);
+    p.drawArc(QRectF(18.5, 3.5, 7, 7), 20 * 16, 50 * 16);
+}
+void drawServerTarget(QPainter &p)
+{
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(QColor(0xC9, 0xCF, 0xD6));
+        p.drawRoundedRect(QRectF(6, 4 + i * 8.5, 20, 7), 1.5, 1.5);
+        led(p, QPointF(22, 7.5 + i * 8.5), i == 0 ? kGreen : kTeal);
+        p.setPen(QPen(kInk, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9, 7.5 + i * 8.5), QPointF(15, 7.5 + i * 8.5));
+    }
+}
+
 void drawKipraPlayer(QPainter &p)
 {
     // a compact square player with a card slot
@@ -870,6 +923,7 @@ int main(int argc, char **argv)
         { "options", drawOptions },
         { "pll", drawPll },
         { "schFile1", drawSchFile1 },
+        { "INIicon", drawIni },
     };
     for (const auto &m : menuIcons)
         ok = save(icon(16, m.draw), QString::fromUtf8(m.name) + QStringLiteral(".png")) && ok;
@@ -885,6 +939,10 @@ int main(int argc, char **argv)
         { "schedule.png", drawSchedule },
         { "tools1.png", drawTools },
         { "depoly.png", drawDeploy },
+        { "CFCards.png", drawCard },
+        { "USBdr.png", drawUsb },
+        { "zkPlayerS.png", drawPlayerTarget },
+        { "viRizuS.png", drawServerTarget },
     };
     for (const auto &t : toolbarIcons)
         ok = save(icon(32, t.draw), QString::fromUtf8(t.name)) && ok;
