@@ -38,6 +38,12 @@ using namespace marlow2;
 
 namespace {
 
+QByteArray readLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 long peakKb()
 {
     rusage usage {};
@@ -130,40 +136,67 @@ int main(int argc, char **argv)
     const qint64 totalBytes = 4 * large + 1000 * small;
     out << "copy: " << sources.size() << " files, " << totalBytes / (1 << 20) << " MB\n";
 
-    QElapsedTimer timer;
-    QProcess::execute(QStringLiteral("sync"), {});
-    timer.start();
-    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, work + QStringLiteral("/cp") });
-    QProcess::execute(QStringLiteral("sync"), {});
-    const double cpMs = double(timer.nsecsElapsed()) / 1e6;
-
-    QList<CopyJob> jobs;
-    QDir().mkpath(work + QStringLiteral("/engine/small"));
-    for (const QString &s : sources)
-        jobs.append({ s, work + QStringLiteral("/engine/") + QDir(src).relativeFilePath(s) });
-    CopyEngine engine;
-    QEventLoop loop;
-    QObject::connect(&engine, &CopyEngine::finished, &loop, &QEventLoop::quit);
-    // The event loop's longest stall: the gap between ticks of a 1 ms timer.
-    QElapsedTimer tick;
+    // cp and the engine take turns, rounds times; the medians are compared.
+    QList<double> cpTimes, engineTimes;
     qint64 longestStall = 0;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] { longestStall = std::max(longestStall, tick.restart()); });
+    int stallsOver50 = 0, copied = 0;
+    qint64 startMs = 0;
     const long memoryBefore = peakKb();
-    timer.start();
-    tick.start();
-    beat.start();
-    engine.start(jobs);
-    loop.exec();
-    beat.stop();
-    QProcess::execute(QStringLiteral("sync"), {});
-    const double engineMs = double(timer.nsecsElapsed()) / 1e6;
-    out << "cp -r:        " << cpMs << " ms (" << totalBytes / 1048.576 / cpMs << " MB/s)\n";
-    out << "copy engine:  " << engineMs << " ms (" << totalBytes / 1048.576 / engineMs << " MB/s), "
-        << engine.copiedCount() << " copied\n";
+    QElapsedTimer timer;
+    for (int round = 0; round < rounds; ++round) {
+        QDir(work + QStringLiteral("/cp")).removeRecursively();
+        QDir(work + QStringLiteral("/engine")).removeRecursively();
+        QProcess::execute(QStringLiteral("sync"), {});
+        timer.start();
+        QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, work + QStringLiteral("/cp") });
+        QProcess::execute(QStringLiteral("sync"), {});
+        cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
+
+        QList<CopyJob> jobs;
+        QDir().mkpath(work + QStringLiteral("/engine/small"));
+        for (const QString &s : sources)
+            jobs.append({ s, work + QStringLiteral("/engine/") + QDir(src).relativeFilePath(s) });
+        CopyEngine engine;
+        QEventLoop loop;
+        QObject::connect(&engine, &CopyEngine::finished, &loop, &QEventLoop::quit);
+        // The event loop's longest stall: the gap between ticks of a 1 ms timer.
+        QElapsedTimer tick;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 gap = tick.restart();
+            longestStall = std::max(longestStall, gap);
+            stallsOver50 += gap > 50 ? 1 : 0;
+        });
+        QProcess::execute(QStringLiteral("sync"), {});
+        timer.start();
+        tick.start();
+        beat.start();
+        QElapsedTimer startCall;
+        startCall.start();
+        engine.start(jobs);
+        startMs = std::max(startMs, startCall.elapsed());
+        loop.exec();
+        beat.stop();
+        QProcess::execute(QStringLiteral("sync"), {});
+        engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
+        copied = engine.copiedCount();
+    }
+    for (int round = 0; round < rounds; ++round)
+        out << "round " << round + 1 << ": cp " << cpTimes[round] << " ms, engine " << engineTimes[round]
+            << " ms\n";
+    std::sort(cpTimes.begin(), cpTimes.end());
+    std::sort(engineTimes.begin(), engineTimes.end());
+    const double cpMs = cpTimes[cpTimes.size() / 2], engineMs = engineTimes[engineTimes.size() / 2];
+    out << "cp -r:        " << cpMs << " ms median of " << rounds << " (" << totalBytes / 1048.576 / cpMs
+        << " MB/s)\n";
+    out << "copy engine:  " << engineMs << " ms median of " << rounds << " ("
+        << totalBytes / 1048.576 / engineMs << " MB/s), " << copied << " copied\n";
     out << "throughput ratio engine/cp: " << cpMs / engineMs << " (goal >= 0.95)\n";
-    out << "longest event-loop stall: " << longestStall << " ms (goal < 50)\n";
+    out << "longest event-loop stall: " << longestStall << " ms (goal < 50), " << stallsOver50
+        << " stalls over 50 ms; start() took at most " << startMs << " ms; load average "
+        << QString::fromLatin1(readLoad()) << "\n";
     out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
     QDir(work + QStringLiteral("/cp")).removeRecursively();
     QDir(work + QStringLiteral("/engine")).removeRecursively();

@@ -286,6 +286,11 @@ private Q_SLOTS:
         QCOMPARE(readFile(m + QStringLiteral("/NIGHT.PLL")), readFile(p.playlists[1]));
         for (const QString &file : p.media)
             QCOMPARE(readFile(m + u'/' + QFileInfo(file).fileName()), readFile(file));
+        // By hand: MARLOW2_SHOT=<folder> keeps a picture of the page after the run.
+        const QString shot = qEnvironmentVariable("MARLOW2_SHOT");
+        if (!shot.isEmpty())
+            w->grab().save(shot + QStringLiteral("/deploy-") + QString::fromLatin1(QTest::currentDataTag())
+                + QStringLiteral(".png"));
         QVERIFY(w->Toolbar1->isEnabled());
         QVERIFY(!w->deployON);
     }
@@ -447,6 +452,24 @@ private Q_SLOTS:
         // Counts follow a change of the lists by others.
         w->localPortListbox->deleteAllRows();
         QTRY_COMPARE(w->localFileNoOfTrack, 0);
+    }
+
+    void damagedProjectPlaylistHandsOnItsFirstTracks()
+    {
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 10);
+        const QString pll = playlistFile(tmp->path() + QStringLiteral("/D.pll"), { clip, clip });
+        QFile f(pll);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes[21] = char(0xFF); // the last record runs past the end
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        QStringList handed;
+        QVERIFY(!w->playlistPage()->readPlaylistData(pll, [&](const QString &path) { handed << path; }));
+        QCOMPARE(handed, QStringList { clip });
+        QCOMPARE(dialogs->texts(), QStringList { pll::notPlaylistMessage() });
     }
 };
 
