@@ -211,6 +211,11 @@ void DeployPage::buildControls()
     copyingText->hide();
 }
 
+bool DeployPage::kipra() const
+{
+    return m_app->hasChooseBox() && m_app->chooseBox()->kiprabol;
+}
+
 // ---- the Deploy item ----
 
 void DeployPage::clearLists()
@@ -513,9 +518,7 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     if (w->copyPath.isEmpty())
         return;
     w->tempCopyPath = w->copyPath;
-    const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
-    const bool kipra = box && box->kiprabol;
-    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(w->copyPath, kipra));
+    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(w->copyPath, kipra()));
 
     if (w->deployFileListbox->rowCount() == 0) {
         cancelDeployCopyButton->setEnabled(false);

@@ -97,6 +97,7 @@ Q_SIGNALS:
     void runFinished(bool cancelled);
 
 private:
+    bool kipra() const; // the Kipra series is chosen
     void buildControls();
     void chooseFolder(bool usb);
     void folderChosen(const QString &folder, bool usb);

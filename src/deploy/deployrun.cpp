@@ -8,7 +8,6 @@
 #include "deploy/deploypage.h"
 
 #include "app/app.h"
-#include "app/choosebox.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "deploy/copyengine.h"
@@ -61,10 +60,9 @@ void DeployPage::CopyProgressing(const QString &root)
 {
     if (root.isEmpty() || m_running)
         return;
-    const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
     DeployPlanInput in;
     in.root = QFileInfo(root).absoluteFilePath();
-    in.kipra = box && box->kiprabol;
+    in.kipra = kipra();
     in.mode = m_builtMode;
     in.editorPlaylistName = m_builtPlaylistName;
     ListBox *list = w->deployFileListbox;
@@ -101,8 +99,7 @@ void DeployPage::showRow(int index)
 
 void DeployPage::runNext()
 {
-    const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
-    const QString media = mediaFolder(m_root, box && box->kiprabol);
+    const QString media = mediaFolder(m_root, kipra());
     while (m_next < m_steps.size()) {
         if (w->cancelCopy) {
             endRun(true);
@@ -226,8 +223,7 @@ void DeployPage::endRun(bool cancelled)
 {
     w->deployON = false;
     w->pllOrprjDeployBool = m_savedModeFlag;
-    const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
-    const QString media = mediaFolder(m_root, box && box->kiprabol);
+    const QString media = mediaFolder(m_root, kipra());
     if (cancelled) {
         copyingProgressWheel->hide();
         copyingText->hide();

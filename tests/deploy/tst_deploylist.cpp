@@ -1,4 +1,5 @@
 #include "deploy/deploylist.h"
+#include "deploytestdata.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "testmain.h"
@@ -16,13 +17,7 @@ namespace {
 
 QString makeFile(const QString &folder, const QString &name, qint64 size)
 {
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QByteArray(int(size), 'x'));
-    return path;
+    return deploytest::makeFile(folder, name, QByteArray(int(size), 'x'));
 }
 
 QStringList names(const QList<DeployRow> &rows, bool uploadOnly = false)
@@ -33,24 +28,6 @@ QStringList names(const QList<DeployRow> &rows, bool uploadOnly = false)
             out << r.name;
     }
     return out;
-}
-
-QString writePlaylist(const QString &path, const QStringList &trackPaths)
-{
-    pll::PlaylistData data;
-    data.startUpFlags = QStringLiteral("0");
-    data.startTrack = QStringLiteral("1");
-    data.sleepCount = QStringLiteral("0");
-    for (const QString &t : trackPaths) {
-        pll::TrackData track;
-        track.name = QFileInfo(t).fileName();
-        track.path = t;
-        track.playTime = QStringLiteral("Time1");
-        track.thenAction = QStringLiteral("Next");
-        track.volume = QStringLiteral("NoChange");
-        data.tracks.append(track);
-    }
-    return pll::savePlaylistFile(path, data, { .deployON = true }).ok ? path : QString();
 }
 
 } // namespace
@@ -166,16 +143,10 @@ private Q_SLOTS:
         QDir().mkpath(projectFolder);
         // Day.pll moved beside the project after it was saved; Gone.pll is nowhere; Night.pll
         // is damaged after its first track.
-        const QString day = writePlaylist(projectFolder + QStringLiteral("/Day.pll"), { x, y });
-        const QString night = writePlaylist(dir.path() + QStringLiteral("/Night.pll"), { y, x });
+        const QString day = deploytest::playlistFile(projectFolder + QStringLiteral("/Day.pll"), { x, y });
+        const QString night = deploytest::playlistFile(dir.path() + QStringLiteral("/Night.pll"), { y, x });
         QVERIFY(!day.isEmpty() && !night.isEmpty());
-        QFile damaged(night);
-        QVERIFY(damaged.open(QIODevice::ReadWrite));
-        QByteArray bytes = damaged.readAll();
-        bytes[21] = char(0xFF); // the last record runs past the end
-        damaged.seek(0);
-        damaged.write(bytes);
-        damaged.close();
+        QVERIFY(deploytest::damage(night));
 
         DeployBuildInput in;
         in.mode = DeployMode::Schedule;

@@ -9,6 +9,7 @@
 #include "app/window1.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
+#include "deploytestdata.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
@@ -41,6 +42,8 @@
 #include <memory>
 
 using namespace marlow2;
+using deploytest::makeFile;
+using deploytest::playlistFile;
 
 namespace {
 
@@ -52,16 +55,6 @@ QByteArray pattern(qint64 size, int seed)
     for (qint64 i = 0; i < size; ++i)
         data[int(i)] = char((i * 31 + seed + i / 977) & 0xff);
     return data;
-}
-
-QString makeFile(const QString &folder, const QString &name, const QByteArray &data)
-{
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        return {};
-    return path;
 }
 
 QByteArray readFile(const QString &path)
@@ -88,19 +81,6 @@ QStringList column0(const ListBox *list)
     for (int i = 0; i < list->rowCount(); ++i)
         out << list->cell(i, 0);
     return out;
-}
-
-QString playlistFile(const QString &path, const QStringList &media)
-{
-    pll::PlaylistData data;
-    data.startUpFlags = QStringLiteral("0");
-    data.startTrack = QStringLiteral("1");
-    data.sleepCount = QStringLiteral("0");
-    for (const QString &m : media)
-        data.tracks.append({ QFileInfo(m).fileName(), m, QStringLiteral("Time1"), QStringLiteral("Next"),
-            QStringLiteral("NoChange"), QString() });
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return pll::savePlaylistFile(path, data, { .deployON = true }).ok ? path : QString();
 }
 
 } // namespace
@@ -459,13 +439,7 @@ private Q_SLOTS:
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 10);
         const QString pll = playlistFile(tmp->path() + QStringLiteral("/D.pll"), { clip, clip });
-        QFile f(pll);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        bytes[21] = char(0xFF); // the last record runs past the end
-        f.seek(0);
-        f.write(bytes);
-        f.close();
+        QVERIFY(deploytest::damage(pll));
         QStringList handed;
         QVERIFY(!w->playlistPage()->readPlaylistData(pll, [&](const QString &path) { handed << path; }));
         QCOMPARE(handed, QStringList { clip });

@@ -417,14 +417,15 @@ void drawTools(QPainter &p)
     gear(p, QPointF(21, 11), 8.5, QColor(0x8A, 0x94, 0xA3));
     wrench(p, kBlue);
 }
-void drawDeploy(QPainter &p)
+// A memory card from top to bottom: the cut corner, the contacts and the label.
+void memoryCard(QPainter &p, qreal top, qreal bottom)
 {
     QPainterPath card;
-    card.moveTo(6, 12);
-    card.lineTo(11, 7);
-    card.lineTo(26, 7);
-    card.lineTo(26, 30);
-    card.lineTo(6, 30);
+    card.moveTo(6, top + 5);
+    card.lineTo(11, top);
+    card.lineTo(26, top);
+    card.lineTo(26, bottom);
+    card.lineTo(6, bottom);
     card.closeSubpath();
     p.setPen(QPen(kInk, 1.3));
     p.setBrush(QColor(0x4A, 0x52, 0x5E));
@@ -432,9 +433,13 @@ void drawDeploy(QPainter &p)
     p.setPen(Qt::NoPen);
     p.setBrush(kOrange);
     for (int i = 0; i < 4; ++i)
-        p.drawRect(QRectF(12 + i * 3.4, 9, 2, 5));
+        p.drawRect(QRectF(12 + i * 3.4, top + 2, 2, 5));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(9, 17, 14, 10), 1, 1);
+    p.drawRoundedRect(QRectF(9, top + 10, 14, bottom - top - 13), 1, 1);
+}
+void drawDeploy(QPainter &p)
+{
+    memoryCard(p, 7, 30);
     // the arrow into the card
     p.setBrush(kGreen);
     QPolygonF arrow;
@@ -611,22 +616,7 @@ void drawIni(QPainter &p)
 }
 void drawCard(QPainter &p)
 {
-    QPainterPath card;
-    card.moveTo(6, 8);
-    card.lineTo(11, 3);
-    card.lineTo(26, 3);
-    card.lineTo(26, 29);
-    card.lineTo(6, 29);
-    card.closeSubpath();
-    p.setPen(QPen(kInk, 1.3));
-    p.setBrush(QColor(0x4A, 0x52, 0x5E));
-    p.drawPath(card);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kOrange);
-    for (int i = 0; i < 4; ++i)
-        p.drawRect(QRectF(12 + i * 3.4, 5, 2, 5));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(9, 14, 14, 11), 1, 1);
+    memoryCard(p, 3, 29);
 }
 void drawPlayerTarget(QPainter &p)
 {
