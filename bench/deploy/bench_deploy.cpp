@@ -146,42 +146,55 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         QDir(work + QStringLiteral("/cp")).removeRecursively();
         QDir(work + QStringLiteral("/engine")).removeRecursively();
-        QProcess::execute(QStringLiteral("sync"), {});
-        timer.start();
-        QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, work + QStringLiteral("/cp") });
-        QProcess::execute(QStringLiteral("sync"), {});
-        cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
-
-        QList<CopyJob> jobs;
-        QDir().mkpath(work + QStringLiteral("/engine/small"));
-        for (const QString &s : sources)
-            jobs.append({ s, work + QStringLiteral("/engine/") + QDir(src).relativeFilePath(s) });
-        CopyEngine engine;
-        QEventLoop loop;
-        QObject::connect(&engine, &CopyEngine::finished, &loop, &QEventLoop::quit);
-        // The event loop's longest stall: the gap between ticks of a 1 ms timer.
-        QElapsedTimer tick;
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 gap = tick.restart();
-            longestStall = std::max(longestStall, gap);
-            stallsOver50 += gap > 50 ? 1 : 0;
-        });
-        QProcess::execute(QStringLiteral("sync"), {});
-        timer.start();
-        tick.start();
-        beat.start();
-        QElapsedTimer startCall;
-        startCall.start();
-        engine.start(jobs);
-        startMs = std::max(startMs, startCall.elapsed());
-        loop.exec();
-        beat.stop();
-        QProcess::execute(QStringLiteral("sync"), {});
-        engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
-        copied = engine.copiedCount();
+        // cp first in odd rounds, the engine first in even ones: neither always finds the
+        // other's output in the page cache.
+        const auto runCp = [&] {
+            QProcess::execute(QStringLiteral("sync"), {});
+            timer.start();
+            QProcess::execute(
+                QStringLiteral("cp"), { QStringLiteral("-r"), src, work + QStringLiteral("/cp") });
+            QProcess::execute(QStringLiteral("sync"), {});
+            cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
+        };
+        const auto runEngine = [&] {
+            QList<CopyJob> jobs;
+            QDir().mkpath(work + QStringLiteral("/engine/small"));
+            for (const QString &s : sources)
+                jobs.append({ s, work + QStringLiteral("/engine/") + QDir(src).relativeFilePath(s) });
+            CopyEngine engine;
+            QEventLoop loop;
+            QObject::connect(&engine, &CopyEngine::finished, &loop, &QEventLoop::quit);
+            // The event loop's longest stall: the gap between ticks of a 1 ms timer.
+            QElapsedTimer tick;
+            QTimer beat;
+            beat.setTimerType(Qt::PreciseTimer);
+            beat.setInterval(1);
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                const qint64 gap = tick.restart();
+                longestStall = std::max(longestStall, gap);
+                stallsOver50 += gap > 50 ? 1 : 0;
+            });
+            QProcess::execute(QStringLiteral("sync"), {});
+            timer.start();
+            tick.start();
+            beat.start();
+            QElapsedTimer startCall;
+            startCall.start();
+            engine.start(jobs);
+            startMs = std::max(startMs, startCall.elapsed());
+            loop.exec();
+            beat.stop();
+            QProcess::execute(QStringLiteral("sync"), {});
+            engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
+            copied = engine.copiedCount();
+        };
+        if (round % 2 == 0) {
+            runCp();
+            runEngine();
+        } else {
+            runEngine();
+            runCp();
+        }
     }
     for (int round = 0; round < rounds; ++round)
         out << "round " << round + 1 << ": cp " << cpTimes[round] << " ms, engine " << engineTimes[round]

@@ -422,13 +422,22 @@ private Q_SLOTS:
         QCOMPARE(tree(tmp->path()), QStringList());
 
         // The FTP server target: MainPage 3 and the REBOOT row in ServerMode.
-        w->ftpModeBool = true;
+        QList<bool> opened; // the connect dialog, in the mode of the target
+        w->shellHooks().openConnectWinFor = [&](bool serverMode) {
+            opened << serverMode;
+            w->ftpModeBool = serverMode;
+        };
+        QTest::mouseClick(page->toZKPlayButton, Qt::LeftButton);
+        QCOMPARE(w->MainPage(), 3);
+        QCOMPARE(w->localPortListbox->rowCount(), 0);
         w->localPortListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
         QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
-        QCOMPARE(w->MainPage(), 3);
+        QCOMPARE(opened, (QList<bool> { false, true }));
         QCOMPARE(column0(w->localPortListbox), (QStringList { "DEFAULT.PRJ", "REBOOT" }));
+        w->shellHooks().mySocketIsConnected = [] { return true; }; // connected: no dialog
         QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
         QCOMPARE(w->localPortListbox->rowCount(), 2);
+        QCOMPARE(opened.size(), 2);
         // Counts follow a change of the lists by others.
         w->localPortListbox->deleteAllRows();
         QTRY_COMPARE(w->localFileNoOfTrack, 0);
