@@ -199,6 +199,17 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round)
         out << "round " << round + 1 << ": cp " << cpTimes[round] << " ms, engine " << engineTimes[round]
             << " ms\n";
+    // The run that goes second in a round pays for the first one's write-back, so the runs
+    // that went first are compared as well.
+    QList<double> cpFirst, engineFirst;
+    for (int round = 0; round < rounds; ++round)
+        (round % 2 == 0 ? cpFirst : engineFirst).append(round % 2 == 0 ? cpTimes[round] : engineTimes[round]);
+    if (!cpFirst.isEmpty() && !engineFirst.isEmpty()) {
+        std::sort(cpFirst.begin(), cpFirst.end());
+        std::sort(engineFirst.begin(), engineFirst.end());
+        out << "ratio of the runs that went first (medians): "
+            << cpFirst[cpFirst.size() / 2] / engineFirst[engineFirst.size() / 2] << "\n";
+    }
     std::sort(cpTimes.begin(), cpTimes.end());
     std::sort(engineTimes.begin(), engineTimes.end());
     const double cpMs = cpTimes[cpTimes.size() / 2], engineMs = engineTimes[engineTimes.size() / 2];
