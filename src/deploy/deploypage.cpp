@@ -552,6 +552,11 @@ void DeployPage::cancelDeployCopyButton_Action()
     if (!m_running) {
         if (w->tempCopyPath.isEmpty())
             return;
+        if (w->deployFileListbox->rowCount() == 0) {
+            cancelDeployCopyButton->setEnabled(false);
+            Dialogs::instance().message(w, QStringLiteral("No contents to deploy."));
+            return;
+        }
         cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
         CopyProgressing(w->tempCopyPath);
         return;

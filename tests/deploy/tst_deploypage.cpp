@@ -381,6 +381,16 @@ private Q_SLOTS:
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QVERIFY(again.count() == 1 || again.wait(20000));
         QCOMPARE(dialogs->texts().value(0), QStringLiteral("Total 0 files were deployed."));
+
+        // A new playlist empties the lists: "Deploy" has nothing to write.
+        dialogs->setNextAnswer(2); // Don't Save
+        app->runCommand(QStringLiteral("AddNewPlaylist"));
+        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+        dialogs->clear();
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
+        QVERIFY(!page->cancelDeployCopyButton->isEnabled());
+        QTRY_COMPARE(w->fileNoOfTrack, 0);
     }
 
     void emptyListAndSettingsRows()
