@@ -6,7 +6,8 @@
 // there yet. The controls of those pages that the shell's rules touch are found by their
 // object names (netFolderBtn, ProgressWheel2, FileList, playerPortStaticText,
 // UploadButton, chartCanvas, horizSplit and the centred controls of the relayout), so each
-// page must name them so.
+// page must name them so; the remote tab's and the Deploy page's are typed pointers of
+// Window1 instead.
 
 #include <functional>
 

@@ -118,9 +118,11 @@ void ProgressWin::AbortButton_Action()
         hide();
         return;
     }
+    // Disabled before the abort: when the login was not finished the abort hides the
+    // window at once, and that hide must leave Cancel enabled for the next use.
+    AbortButton->setEnabled(false);
     w->AbortTransfer();
     w->QueueID = 0;
-    AbortButton->setEnabled(false);
     if (w->UploadButton)
         w->UploadButton->setEnabled(true);
     if (w->openingStaticText)
