@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "common/benchsupport.h"
 #include "playlist/playlistpage.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
@@ -24,36 +25,12 @@
 #include <functional>
 
 using namespace marlow2;
-
-namespace {
-
-double medianMs(int rounds, const std::function<void()> &prepare, const std::function<void()> &run)
-{
-    QList<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+using benchsupport::medianMs;
 
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlow2-bench-XXXXXX"));
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("XDG_CACHE_HOME", root + "/.cache");
-    qputenv("MARLOW2_NO_KEYRING", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::isolateHome(home);
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QTextStream out(stdout);

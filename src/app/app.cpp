@@ -146,6 +146,10 @@ bool App::runCommand(const QString &name)
     const auto it = m_commands.constFind(name);
     if (it == m_commands.constEnd())
         return false;
+    // While a deployment, an export or an import runs only the About box may open.
+    if (m_window1 && (m_window1->deployBusy || m_window1->bundleRunning())
+        && name != QLatin1String("AboutMarlow2"))
+        return true;
     (*it)();
     return true;
 }
@@ -209,6 +213,12 @@ void App::Event_EnableMenuItems()
                 item->setProperty("heldByBundle", QVariant());
             }
         }
+    }
+    if (w && w->deployBusy) {
+        // Nothing may change what a running deployment writes.
+        for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
+                 QStringLiteral("toolsMenu") })
+            mb->setMenuEnabled(menu, false);
     }
     if (w)
         w->setMoviePlayerControllerStyle(w->MainPage() == 0 ? 2 : 0);

@@ -12,6 +12,7 @@
 #include "ui/listbox.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
@@ -159,7 +160,7 @@ void deployItem_Action(Window1 &w)
         if (auto *wheel = w.findChild<QWidget *>(QStringLiteral("ProgressWheel2")))
             wheel->hide();
     }
-    auto *showFLButton = w.findChild<QAbstractButton *>(QStringLiteral("showFLButton"));
+    QPushButton *showFLButton = w.showFLButton;
     if (w.deployFileListbox->rowCount() == 0) {
         w.deployFileListbox->setHeading(0, QStringLiteral("File Name"));
         if (showFLButton)

@@ -7,10 +7,6 @@
 
 namespace marlow2 {
 
-// ---- deployment ----
-
-void Window1::AllListboxListCount() {}
-
 // ---- player file control ----
 
 // Until the FTP client is there, Cancel of FTP work only closes the progress window and

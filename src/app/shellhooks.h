@@ -4,9 +4,10 @@
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
 // page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
 // there yet. The controls of those pages that the shell's rules touch are found by their
-// object names (netFolderBtn, showFLButton, ProgressWheel2, FileList, playerPortStaticText,
+// object names (netFolderBtn, ProgressWheel2, FileList, playerPortStaticText,
 // UploadButton, chartCanvas, horizSplit and the centred controls of the relayout), so each
-// page must name them so; the remote tab's are typed pointers of Window1 instead.
+// page must name them so; the remote tab's and the Deploy page's are typed pointers of
+// Window1 instead.
 
 #include <functional>
 

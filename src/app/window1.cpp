@@ -6,6 +6,7 @@
 #include "app/menubar1.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
+#include "deploy/deploypage.h"
 #include "media/mediapage.h"
 #include "network/devicetools.h"
 #include "playlist/playlistpage.h"
@@ -234,6 +235,7 @@ void Window1::createPages()
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     createSettingsTabs();
     m_deviceTools = new DeviceTools(this);
+    m_deployPage = new DeployPage(this, m_app);
 }
 
 void Window1::moveMarker(int left)

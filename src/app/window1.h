@@ -41,6 +41,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace marlow2 {
@@ -56,6 +57,7 @@ class VirizuTab;
 class MediaPage;
 class DeviceTools;
 class ProgressWin;
+class DeployPage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -127,6 +129,10 @@ public:
     // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
     QPushButton *UploadButton = nullptr;
     QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
+    QLabel *localPortStaticText = nullptr; // the upload list's count caption ("Local Port")
+    // the Deploy page (MainPage 4)
+    QPushButton *showFLButton = nullptr; // shows and hides the deploy list
+    QLineEdit *deployPathTextField = nullptr; // the name of the document deployed
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -181,6 +187,7 @@ public:
     int response = 0;
     bool cancelCopy = false;
     QString copyPath, tempCopyPath;
+    bool deployBusy = false; // a deployment into a folder is running
     // import and export
     bool exportBool = false, importBool = false;
     QString copyPathStr;
@@ -320,9 +327,14 @@ public:
     void CloseProgress();
     void dropProgress();
     void AbortTransfer();
-    // The deploy and upload lists' counts and the total size (deploy/); every change of
-    // either list ends with it.
+    // The Deploy page of MainPage 4 (deploy/deploypage.h).
+    DeployPage *deployPage() const { return m_deployPage; }
+    // The deploy and upload lists' counts and captions (deploy/); every change of either
+    // list ends with it.
     void AllListboxListCount();
+    // Withdraws the first row of that name (letter case ignored) from the upload list and
+    // from the deploy list, recounts and sets the deploy list's heading.
+    void Cancel_ini_item(const QString &name);
     // Shows an FTP error as a new ErrorWin sheet on this window.
     void ShowError(const QString &title, const QString &message);
 
@@ -385,6 +397,7 @@ private:
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
     ControlCodes *m_controlCodes = nullptr;
+    DeployPage *m_deployPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;

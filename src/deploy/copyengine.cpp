@@ -30,7 +30,7 @@ int openTemporaryBeside(const QString &finalPath, QString *temporaryPath)
         const QString candidate = folder + QStringLiteral("/.") + info.fileName().left(200)
             + QStringLiteral(".part-") + QString::number(random() & 0xffffffffffULL, 36);
         const int fd = ::open(QFile::encodeName(candidate).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             *temporaryPath = candidate;
             return fd;
@@ -138,8 +138,7 @@ void CopyEngine::runJobs(StopRule rule, qint64 total)
 }
 
 CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
-                                const std::function<void(qint64)> &progress, qint64 chunk,
-                                const TargetOpener &opener)
+    const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener)
 {
     CopyResult result;
     // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
@@ -150,7 +149,9 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         result.error = errnoText(errno);
         return result;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         result.status = CopyResult::SourceFailed;
@@ -160,7 +161,8 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     ::fcntl(in, F_SETFL, 0);
 
     QString temporary;
-    const int out = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary);
+    const int out
+        = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -188,8 +190,9 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         ssize_t n = -1;
         if (kernelCopy) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
-                          || errno == EPERM || errno == ETXTBSY)
+            if (n < 0
+                && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                    || errno == EPERM || errno == ETXTBSY)
                 && done == 0) {
                 kernelCopy = false;
                 continue;
@@ -233,7 +236,8 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         return result;
     }
     if (!temporary.isEmpty()
-        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.destination).constData()) != 0) {
+        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.destination).constData())
+            != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(temporary).constData());
         result.status = CopyResult::TargetFailed;

@@ -70,8 +70,8 @@ public:
 
     // Copies one file now, on the calling thread (for small files of the same work).
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel = nullptr,
-                               const std::function<void(qint64)> &progress = {}, qint64 chunk = 8 << 20,
-                               const TargetOpener &opener = {});
+        const std::function<void(qint64)> &progress = {}, qint64 chunk = 8 << 20,
+        const TargetOpener &opener = {});
 
 Q_SIGNALS:
     void fileStarted(int index, qint64 size);

@@ -196,23 +196,24 @@ bool PlaylistPage::readPlaylistData(
     if (!result.ok) {
         if (!result.message.isEmpty())
             Dialogs::instance().message(m_w, result.message);
-        return false;
+    } else {
+        m_w->trackSizeDob = double(result.size);
+        m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
+        for (ListBox *list : { m_w->localPortListbox, m_w->deployFileListbox }) {
+            const int row = list->rowCount() - 1;
+            list->setCell(row, 1, m_w->tracksizestr);
+            list->setCell(row, 2, result.modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            list->setCell(row, 3, result.path);
+            list->setCell(row, 4, QString::number(result.size));
+        }
     }
-    m_w->trackSizeDob = double(result.size);
-    m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
-    for (ListBox *list : { m_w->localPortListbox, m_w->deployFileListbox }) {
-        const int row = list->rowCount() - 1;
-        list->setCell(row, 1, m_w->tracksizestr);
-        list->setCell(row, 2, result.modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        list->setCell(row, 3, result.path);
-        list->setCell(row, 4, QString::number(result.size));
-    }
+    // A damaged playlist still hands on the tracks read before the fault.
     for (const QString &trackPath : result.trackPaths) {
         m_w->fullPath = trackPath;
         if (addTrackFileToDeploy)
             addTrackFileToDeploy(trackPath);
     }
-    return true;
+    return result.ok;
 }
 
 bool PlaylistPage::loadPlaylistData(const QString &path)

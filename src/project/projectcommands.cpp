@@ -98,8 +98,8 @@ void App::newPRJProcessing()
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
     if (w->showBool) {
-        if (auto *showFLButton = w->findChild<QAbstractButton *>(QStringLiteral("showFLButton")))
-            showFLButton->click(); // hides the deploy page's file list
+        if (w->showFLButton)
+            w->showFLButton->click(); // hides the deploy page's file list
     }
     // The start-up popup, the playlist list with its hint, the task list, the applied
     // state, the task buttons and the editor's choices.
@@ -109,7 +109,7 @@ void App::newPRJProcessing()
         w->schListbox->deleteAllRows();
     w->rs232Array = QList<QStringList>(41, QStringList(3001));
     w->rs232CountArray = QList<int>(41, 0);
-    if (auto *field = w->findChild<QLineEdit *>(QStringLiteral("deployPathTextField")))
+    if (QLineEdit *field = w->deployPathTextField)
         field->clear();
 }
 

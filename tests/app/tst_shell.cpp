@@ -324,14 +324,8 @@ void TestShell::deployItem()
     HookLog log;
     installHooks(w, log);
     auto *wheel = named<QWidget>(w, w->GroupBox23, "ProgressWheel2", QRect(776, 259, 16, 16));
-    auto *showFLButton = named<QPushButton>(w, w->GroupBox17, "showFLButton", QRect(20, 420, 120, 20));
-    // The deploy page's own action of the button.
-    connect(showFLButton, &QPushButton::clicked, w, [w, showFLButton] {
-        w->deployFileListbox->setVisible(!w->showBool);
-        showFLButton->setText(
-            w->showBool ? QStringLiteral("Show files list") : QStringLiteral("Hide files list"));
-        w->showBool = !w->showBool;
-    });
+    // The deploy page's own button and its action.
+    QPushButton *showFLButton = w->showFLButton;
     // The deploy step builds the lists and shows the Deploy page.
     w->shellHooks().deployProcessing = [w, &log] {
         ++log.deploy;

@@ -38,11 +38,12 @@ QByteArray readFile(const QString &path)
 // The names in folder, hidden ones (temporary copies) included.
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool runToEnd(CopyEngine &engine, const QList<CopyJob> &jobs,
-              CopyEngine::StopRule rule = CopyEngine::StopOnTargetFailure)
+    CopyEngine::StopRule rule = CopyEngine::StopOnTargetFailure)
 {
     QSignalSpy done(&engine, &CopyEngine::finished);
     if (!engine.start(jobs, rule))
@@ -60,9 +61,9 @@ private Q_SLOTS:
     void copiesFilesExactly()
     {
         QTemporaryDir src, dst;
-        const QStringList names = { QStringLiteral("a \"quoted\" $(touch x) `id`.mp4"),
-                                    QStringLiteral("line\nbreak.jpg"), QStringLiteral("empty.mp3"),
-                                    QStringLiteral("back\\slash 'single'.mov") };
+        const QStringList names
+            = { QStringLiteral("a \"quoted\" $(touch x) `id`.mp4"), QStringLiteral("line\nbreak.jpg"),
+                  QStringLiteral("empty.mp3"), QStringLiteral("back\\slash 'single'.mov") };
         const QList<qint64> sizes = { 3 * 4096 + 17, 4096, 0, 3 * 4096 };
         QList<CopyJob> jobs;
         for (int i = 0; i < names.size(); ++i) {
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(r[4].status, CopyResult::TargetFailed);
         QVERIFY(!r[4].error.isEmpty());
         QCOMPARE(r[5].status, CopyResult::NotRun);
-        QCOMPARE(entries(dst.path()), QStringList({ QStringLiteral("notafolder"), QStringLiteral("ok.mp4") }));
+        QCOMPARE(
+            entries(dst.path()), QStringList({ QStringLiteral("notafolder"), QStringLiteral("ok.mp4") }));
 
         // Going on past a failed target when asked to.
         QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
@@ -130,7 +132,8 @@ private Q_SLOTS:
             temporary->clear();
             return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         });
-        QVERIFY(runToEnd(engine, { { src.filePath(QStringLiteral("big.mp4")), dst.filePath(QStringLiteral("big.mp4")) } }));
+        QVERIFY(runToEnd(engine,
+            { { src.filePath(QStringLiteral("big.mp4")), dst.filePath(QStringLiteral("big.mp4")) } }));
         QCOMPARE(engine.results()[0].status, CopyResult::TargetFailed);
         QVERIFY(engine.results()[0].error.contains(QStringLiteral("space"), Qt::CaseInsensitive));
         QVERIFY(entries(dst.path()).isEmpty());
@@ -151,15 +154,17 @@ private Q_SLOTS:
                 engine.cancel();
         });
         QSignalSpy done(&engine, &CopyEngine::finished);
-        QVERIFY(engine.start({ { src.filePath(QStringLiteral("first.mp4")), dst.filePath(QStringLiteral("first.mp4")) },
-                               { src.filePath(QStringLiteral("second.mp4")), dst.filePath(QStringLiteral("second.mp4")) } }));
+        QVERIFY(engine.start({ { src.filePath(QStringLiteral("first.mp4")),
+                                   dst.filePath(QStringLiteral("first.mp4")) },
+            { src.filePath(QStringLiteral("second.mp4")), dst.filePath(QStringLiteral("second.mp4")) } }));
         QVERIFY(!engine.start({}));
         QVERIFY(done.wait(20000));
         QCOMPARE(done.first().first().toBool(), true);
         QCOMPARE(engine.results()[0].status, CopyResult::Copied);
         QCOMPARE(engine.results()[1].status, CopyResult::Cancelled);
         QCOMPARE(readFile(dst.filePath(QStringLiteral("second.mp4"))), QByteArray("previous"));
-        QCOMPARE(entries(dst.path()), QStringList({ QStringLiteral("first.mp4"), QStringLiteral("second.mp4") }));
+        QCOMPARE(
+            entries(dst.path()), QStringList({ QStringLiteral("first.mp4"), QStringLiteral("second.mp4") }));
     }
 };
 

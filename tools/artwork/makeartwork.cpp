@@ -417,14 +417,15 @@ void drawTools(QPainter &p)
     gear(p, QPointF(21, 11), 8.5, QColor(0x8A, 0x94, 0xA3));
     wrench(p, kBlue);
 }
-void drawDeploy(QPainter &p)
+// A memory card from top to bottom: the cut corner, the contacts and the label.
+void memoryCard(QPainter &p, qreal top, qreal bottom)
 {
     QPainterPath card;
-    card.moveTo(6, 12);
-    card.lineTo(11, 7);
-    card.lineTo(26, 7);
-    card.lineTo(26, 30);
-    card.lineTo(6, 30);
+    card.moveTo(6, top + 5);
+    card.lineTo(11, top);
+    card.lineTo(26, top);
+    card.lineTo(26, bottom);
+    card.lineTo(6, bottom);
     card.closeSubpath();
     p.setPen(QPen(kInk, 1.3));
     p.setBrush(QColor(0x4A, 0x52, 0x5E));
@@ -432,9 +433,13 @@ void drawDeploy(QPainter &p)
     p.setPen(Qt::NoPen);
     p.setBrush(kOrange);
     for (int i = 0; i < 4; ++i)
-        p.drawRect(QRectF(12 + i * 3.4, 9, 2, 5));
+        p.drawRect(QRectF(12 + i * 3.4, top + 2, 2, 5));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(9, 17, 14, 10), 1, 1);
+    p.drawRoundedRect(QRectF(9, top + 10, 14, bottom - top - 13), 1, 1);
+}
+void drawDeploy(QPainter &p)
+{
+    memoryCard(p, 7, 30);
     // the arrow into the card
     p.setBrush(kGreen);
     QPolygonF arrow;
@@ -598,6 +603,44 @@ void led(QPainter &p, const QPointF &c, const QColor &color)
     p.setPen(QPen(color.darker(160), 0.6));
     p.setBrush(glow);
     p.drawEllipse(c, 2.4, 2.4);
+}
+
+// ---- the deploy page: the INI row and the four targets ----
+
+void drawIni(QPainter &p)
+{
+    page(p, QRectF(5, 2.5, 21, 27));
+    p.setPen(QPen(kInk, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9, 10), QPointF(15, 10)); // [section]
+    listLines(p, QRectF(9, 16, 12, 8), kOrange, 3);
+}
+void drawCard(QPainter &p)
+{
+    memoryCard(p, 3, 29);
+}
+void drawPlayerTarget(QPainter &p)
+{
+    deviceBox(p, QRectF(3, 12, 22, 15), 5, QColor(0x3C, 0x44, 0x50));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x15, 0x18, 0x1D));
+    p.drawRoundedRect(QRectF(6, 22, 10, 1.6), 0.8, 0.8);
+    led(p, QPointF(21, 22.8), kGreen);
+    // the network above it
+    p.setPen(QPen(kBlue, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(15, 0, 14, 14), 20 * 16, 50 * 16);
+    p.drawArc(QRectF(18.5, 3.5, 7, 7), 20 * 16, 50 * 16);
+}
+void drawServerTarget(QPainter &p)
+{
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(QColor(0xC9, 0xCF, 0xD6));
+        p.drawRoundedRect(QRectF(6, 4 + i * 8.5, 20, 7), 1.5, 1.5);
+        led(p, QPointF(22, 7.5 + i * 8.5), i == 0 ? kGreen : kTeal);
+        p.setPen(QPen(kInk, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9, 7.5 + i * 8.5), QPointF(15, 7.5 + i * 8.5));
+    }
 }
 
 void drawKipraPlayer(QPainter &p)
@@ -959,6 +1002,7 @@ int main(int argc, char **argv)
         { "options", drawOptions },
         { "pll", drawPll },
         { "schFile1", drawSchFile1 },
+        { "INIicon", drawIni },
     };
     for (const auto &m : menuIcons)
         ok = save(icon(16, m.draw), QString::fromUtf8(m.name) + QStringLiteral(".png")) && ok;
@@ -974,6 +1018,10 @@ int main(int argc, char **argv)
         { "schedule.png", drawSchedule },
         { "tools1.png", drawTools },
         { "depoly.png", drawDeploy },
+        { "CFCards.png", drawCard },
+        { "USBdr.png", drawUsb },
+        { "zkPlayerS.png", drawPlayerTarget },
+        { "viRizuS.png", drawServerTarget },
     };
     for (const auto &t : toolbarIcons)
         ok = save(icon(32, t.draw), QString::fromUtf8(t.name)) && ok;

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the benchmarks share: a home of their own, so the real home is never touched, and
+// the median of repeated runs.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+namespace benchsupport {
+
+// Points HOME and the XDG folders into home, keeps the keyring out and, unless a platform
+// is named, renders offscreen. Call before the application object is made.
+inline void isolateHome(const QTemporaryDir &home)
+{
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("MARLOW2_NO_KEYRING", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The median time of rounds runs in milliseconds; prepare runs before each, untimed.
+inline double medianMs(int rounds, const std::function<void()> &prepare, const std::function<void()> &run)
+{
+    QList<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace benchsupport

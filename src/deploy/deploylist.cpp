@@ -1,0 +1,266 @@
+#include "deploy/deploylist.h"
+
+#include "core/safefile.h"
+#include "media/mediatexts.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectfile.h"
+
+#include <QFileInfo>
+
+namespace marlow2::deploy {
+
+namespace {
+
+QString name(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+bool sameName(const QString &a, const char16_t *b)
+{
+    return a.compare(name(b), Qt::CaseInsensitive) == 0;
+}
+
+// A file a deployment can copy: an absolute path to a regular file (after symbolic
+// links) that is not empty. A folder, a device or a pipe is no such file.
+bool foundAt(const QString &path, QFileInfo *info)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    *info = QFileInfo(path);
+    return info->isFile() && info->size() > 0;
+}
+
+DeployRow generated(const char16_t *fileName, const char *picture, bool upload = true)
+{
+    DeployRow row;
+    row.name = name(fileName);
+    row.picture = QString::fromLatin1(picture);
+    row.upload = upload;
+    return row;
+}
+
+} // namespace
+
+QString mediaPicture(const QString &fileName)
+{
+    const qsizetype dot = fileName.indexOf(u'.');
+    const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+    static const QHash<QString, QString> pictures {
+        { QStringLiteral("jpg"), QStringLiteral("PhotoIcon") },
+        { QStringLiteral("mpg"), QStringLiteral("MPGicon") },
+        { QStringLiteral("ts"), QStringLiteral("MPGicon") },
+        { QStringLiteral("mp3"), QStringLiteral("MP3icon") },
+        { QStringLiteral("avi"), QStringLiteral("AVIicon") },
+        { QStringLiteral("mp4"), QStringLiteral("AVIicon") },
+        { QStringLiteral("wmv"), QStringLiteral("WMVicon") },
+        { QStringLiteral("mov"), QStringLiteral("MOVicon") },
+    };
+    return pictures.value(extension);
+}
+
+QString dateText(const QDateTime &modified)
+{
+    return modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// ---- DeployRows ----
+
+void DeployRows::reserve(qsizetype rows)
+{
+    m_rows.reserve(size_t(rows));
+    m_removed.reserve(size_t(rows));
+    m_byName.reserve(rows);
+}
+
+DeployRow &DeployRows::append(DeployRow row)
+{
+    m_byName[row.name.toCaseFolded()].append(int(m_rows.size()));
+    m_rows.push_back(std::move(row));
+    m_removed.push_back(false);
+    ++m_live;
+    return m_rows.back();
+}
+
+void DeployRows::takeOut(const QString &fileName)
+{
+    const auto it = m_byName.find(fileName.toCaseFolded());
+    if (it == m_byName.end() || it->isEmpty())
+        return;
+    m_removed[size_t(it->takeFirst())] = true;
+    --m_live;
+}
+
+void DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder)
+{
+    const QString storedName = pll::storedFileName(storedPath);
+    QFileInfo info;
+    QString found;
+    if (!projectFolder.isEmpty()) {
+        const QString candidate = joinInside(projectFolder, storedName);
+        if (!candidate.isEmpty() && foundAt(candidate, &info))
+            found = candidate;
+    }
+    if (found.isEmpty() && foundAt(storedPath, &info))
+        found = storedPath;
+
+    DeployRow row;
+    if (found.isEmpty()) {
+        row.name = projectFolder.isEmpty() ? QStringLiteral("File missing")
+                                           : storedName + QStringLiteral(" - file missing");
+        row.length = QStringLiteral("0");
+        row.picture = QStringLiteral("removeTrack");
+        append(std::move(row));
+        return;
+    }
+    row.name = info.fileName();
+    takeOut(row.name);
+    row.sizeText = media::sizeCount(double(info.size()));
+    row.date = dateText(info.lastModified());
+    row.path = found;
+    row.length = QString::number(info.size());
+    row.picture = mediaPicture(row.name);
+    append(std::move(row));
+}
+
+QList<DeployRow> DeployRows::rows() const
+{
+    QList<DeployRow> out;
+    out.reserve(m_live);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!m_removed[i])
+            out.append(m_rows[i]);
+    }
+    return out;
+}
+
+// ---- the builder ----
+
+DeployBuild buildDeployList(const DeployBuildInput &input)
+{
+    DeployBuild build;
+    DeployRows rows;
+    rows.reserve(input.trackPaths.size() + 16);
+
+    if (input.mode == DeployMode::Playlist) {
+        rows.append(generated(kProjectFileName, "INIicon"));
+        rows.append(generated(kBarcodeFileName, "INIicon"));
+        DeployRow playlist;
+        playlist.name = input.editorPlaylistName.toUpper();
+        playlist.picture = QStringLiteral("pll");
+        rows.append(playlist);
+        for (const QString &path : input.trackPaths)
+            rows.addTrackFile(path, QString());
+    } else if (input.mode == DeployMode::Schedule) {
+        rows.append(generated(kProjectFileName, "INIicon"));
+        rows.append(generated(kBarcodeFileName, "INIicon"));
+        const QString projectFolder
+            = input.projectFilePath.isEmpty() ? QString() : QFileInfo(input.projectFilePath).absolutePath();
+        for (const ProjectPlaylist &p : input.playlists) {
+            DeployRow playlist;
+            playlist.name = p.name.toUpper();
+            playlist.picture = QStringLiteral("pll");
+            DeployRow &row = rows.append(playlist);
+            const pll::DeployPlaylistResult read = pll::readPlaylistData(p.path, input.projectFilePath);
+            if (read.ok) {
+                row.sizeText = media::sizeCount(double(read.size));
+                row.date = dateText(read.modified);
+                row.path = read.path;
+                row.length = QString::number(read.size);
+            } else if (!read.message.isEmpty()) {
+                build.messages.append(read.message);
+            }
+            // A damaged playlist still lists the tracks read before the fault.
+            for (const QString &track : read.trackPaths)
+                rows.addTrackFile(track, projectFolder);
+        }
+    }
+
+    build.rows = rows.rows();
+    for (const DeployRow &row : std::as_const(build.rows))
+        build.totalSize += row.length.toDouble();
+
+    if (input.scheduleApplied && input.schedulePage)
+        build.rows.append(generated(kScheduleFileName, "schFile1"));
+    if (input.usbApplied && !input.kipra) {
+        if (input.getDatalog)
+            build.rows.append(generated(kGetlogFileName, "INIicon", false));
+        build.rows.append(generated(kUpdateFileName, "INIicon", false));
+    }
+    if (input.virizuApplied && !input.kipra && !input.lurna)
+        build.rows.append(generated(kVirizuFileName, "INIicon"));
+    return build;
+}
+
+// ---- the plan of a run ----
+
+QString mediaFolder(const QString &root, bool kipra)
+{
+    return kipra ? root : root + u'/' + name(kMediaFolderName);
+}
+
+QList<DeployStep> planDeployment(const DeployPlanInput &input)
+{
+    const QString media = mediaFolder(input.root, input.kipra);
+    const QString editorRow = input.editorPlaylistName.toUpper();
+    QList<DeployStep> steps;
+    steps.reserve(input.rows.size());
+    for (const QStringList &cells : input.rows) {
+        DeployStep step;
+        const QString untrimmed = cells.value(0);
+        step.name = untrimmed.trimmed();
+        step.source = cells.value(3).trimmed();
+        QString folder = media;
+        QString fileName = step.name;
+
+        if (!step.source.isEmpty() && !sameName(step.name, kProjectFileName)) {
+            step.kind = DeployStep::Copy;
+        } else if (sameName(step.name, kProjectFileName)) {
+            step.kind = DeployStep::ProjectFile;
+            fileName = name(kProjectFileName);
+        } else if (sameName(step.name, kBarcodeFileName)) {
+            step.kind = DeployStep::BarcodeFile;
+            fileName = name(kBarcodeFileName);
+        } else if (step.name.contains(QStringLiteral(".PLL"), Qt::CaseInsensitive)) {
+            // Only the editor's own playlist is written from the editor, and only in a
+            // playlist deployment; a project playlist that could not be read is missing.
+            if (input.mode == DeployMode::Playlist && untrimmed == editorRow) {
+                step.kind = DeployStep::PlaylistFile;
+                fileName = untrimmed;
+            } else {
+                step.kind = DeployStep::Missing;
+                step.reason = QStringLiteral("the playlist file could not be read");
+            }
+        } else if (sameName(step.name, kScheduleFileName)) {
+            step.kind = DeployStep::ScheduleFile;
+            fileName = name(kScheduleFileName);
+        } else if (sameName(step.name, kUpdateFileName) || sameName(step.name, kGetlogFileName)) {
+            if (input.kipra) {
+                step.kind = DeployStep::PassedOver;
+            } else {
+                const bool update = sameName(step.name, kUpdateFileName);
+                step.kind = update ? DeployStep::UpdateFile : DeployStep::GetlogFile;
+                fileName = name(update ? kUpdateFileName : kGetlogFileName);
+                folder = input.root;
+            }
+        } else if (sameName(step.name, kVirizuFileName)) {
+            step.kind = DeployStep::VirizuFile;
+            fileName = name(kVirizuFileName);
+        } else {
+            step.kind = DeployStep::Missing;
+            step.reason = QStringLiteral("the file is missing");
+        }
+
+        if (step.kind != DeployStep::Missing && step.kind != DeployStep::PassedOver) {
+            step.target = joinInside(folder, fileName);
+            if (step.target.isEmpty()) {
+                step.kind = DeployStep::Refused;
+                step.reason = QStringLiteral("its name is not a plain file name");
+            }
+        }
+        steps.append(step);
+    }
+    return steps;
+}
+
+} // namespace marlow2::deploy

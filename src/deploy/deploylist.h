@@ -1,0 +1,148 @@
+#pragma once
+
+// The deploy list as plain data: one DeployRow per file that a deployment writes or copies
+// (the project file, the barcode, schedule and settings INI files, the playlists and their
+// media files), the rule that builds it for a playlist or a project, and the plan that
+// turns its rows into the steps of a deployment into a folder.
+//
+// The window's two lists (deployFileListbox and localPortListbox) are filled from the rows
+// built here; a row's cells are, in order: file name, size text, modification date, source
+// path (empty for a file generated at deployment and for a missing file), length in bytes.
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace marlow2 {
+
+struct ProjectPlaylist;
+
+namespace deploy {
+
+// Names of the generated files, as their rows spell them.
+inline constexpr char16_t kProjectFileName[] = u"DEFAULT.PRJ";
+inline constexpr char16_t kBarcodeFileName[] = u"BARCODE.INI";
+inline constexpr char16_t kScheduleFileName[] = u"SCHEDULE.INI";
+inline constexpr char16_t kUpdateFileName[] = u"UPDATE.INI";
+inline constexpr char16_t kGetlogFileName[] = u"GETLOG.INI";
+inline constexpr char16_t kVirizuFileName[] = u"VIRIZU.INI";
+inline constexpr char16_t kMediaFolderName[] = u"media";
+
+enum class DeployMode { None, Playlist, Schedule };
+
+struct DeployRow
+{
+    QString name; // cell 0: the row's key
+    QString sizeText; // cell 1
+    QString date; // cell 2
+    QString path; // cell 3: the file to copy; empty for a generated or a missing file
+    QString length; // cell 4: bytes as decimal text
+    QString picture; // the row picture's name in the resources; empty for none
+    bool upload = true; // the row goes into the upload list as well
+
+    QStringList cells() const { return { name, sizeText, date, path, length }; }
+};
+
+// The picture of a media file's row by the text after the first "." of its name.
+QString mediaPicture(const QString &fileName);
+// A modification date as the list shows it: "2009-03-05 14:07:09", local time.
+QString dateText(const QDateTime &modified);
+
+// The rows of one list while it is built, with an index of names so that the same-name
+// rule (a file replaces the earlier row of its name) costs no search.
+class DeployRows
+{
+public:
+    void reserve(qsizetype rows);
+    // Appends a row (the generated files and playlists).
+    DeployRow &append(DeployRow row);
+    // The last row appended; the list must not be empty.
+    DeployRow &last() { return m_rows.back(); }
+    bool isEmpty() const { return m_live == 0; }
+
+    // One media file of a playlist. Under project lookup (projectFolder not empty) the file
+    // of the same name in that folder wins over the stored path. A found file (a regular
+    // file, not empty) takes out the first earlier row of its name (letter case ignored)
+    // and is appended; a missing one is appended as a missing-file row.
+    void addTrackFile(const QString &storedPath, const QString &projectFolder);
+
+    // The rows left, in order.
+    QList<DeployRow> rows() const;
+
+private:
+    void takeOut(const QString &name);
+
+    std::vector<DeployRow> m_rows;
+    std::vector<bool> m_removed;
+    QHash<QString, QList<int>> m_byName; // case-folded name -> rows still in the list
+    qsizetype m_live = 0;
+};
+
+// What the builder reads of the window.
+struct DeployBuildInput
+{
+    DeployMode mode = DeployMode::None;
+    bool kipra = false, lurna = false;
+    // Playlist deploy: the editor's playlist file name and each track's path.
+    QString editorPlaylistName;
+    QStringList trackPaths;
+    // Schedule deploy: the project's playlists as its file lists them, and the project file
+    // (its folder is where a missing playlist or media file is looked for).
+    QList<ProjectPlaylist> playlists;
+    QString projectFilePath;
+    bool schedulePage = false; // MainPage 1: SCHEDULE.INI may join
+    bool scheduleApplied = false, usbApplied = false, getDatalog = false, virizuApplied = false;
+};
+
+struct DeployBuild
+{
+    QList<DeployRow> rows; // the deploy list; the upload list is the rows with upload set
+    double totalSize = 0; // the rows' lengths before the settings files
+    QStringList messages; // the playlist reader's messages, in order
+};
+
+DeployBuild buildDeployList(const DeployBuildInput &input);
+
+// ---- the run into a folder ----
+
+struct DeployStep
+{
+    enum Kind {
+        Copy, // copy source to target
+        ProjectFile,
+        BarcodeFile,
+        PlaylistFile, // the editor's playlist
+        ScheduleFile,
+        UpdateFile, // then GETLOG.INI is deleted when the datalog box is off
+        GetlogFile, // written or deleted by the datalog box
+        VirizuFile,
+        Missing, // nothing to copy: listed in the warning
+        Refused, // the name is no plain file name: listed in the warning
+        PassedOver, // UPDATE.INI and GETLOG.INI for the Kipra series
+    };
+    Kind kind = PassedOver;
+    QString name; // the row's name
+    QString source;
+    QString target; // full path of the file in the target (empty for the last three kinds)
+    QString reason; // for Missing and Refused
+};
+
+struct DeployPlanInput
+{
+    QList<QStringList> rows; // each row's cells as the deploy list holds them
+    QString root; // the folder chosen
+    bool kipra = false;
+    DeployMode mode = DeployMode::None;
+    QString editorPlaylistName; // the editor's playlist file name
+};
+
+// The folder that takes every file but UPDATE.INI and GETLOG.INI.
+QString mediaFolder(const QString &root, bool kipra);
+QList<DeployStep> planDeployment(const DeployPlanInput &input);
+
+} // namespace deploy
+} // namespace marlow2

@@ -1,0 +1,617 @@
+// The Deploy page: its controls, the Deploy item's command, the list builder's window
+// side, the counts and the withdrawal of queued INI files, the show/hide of the list and
+// the four targets. The run into a folder is in deployrun.cpp.
+
+#include "deploy/deploypage.h"
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/shellhooks.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "deploy/copyengine.h"
+#include "media/mediatexts.h"
+#include "media/progresswheel.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
+#include "playlist/playlistpage.h"
+#include "project/projectfile.h"
+#include "schedule/schedulepage.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/listbox.h"
+#include "ui/pictures.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace marlow2 {
+
+using namespace deploy;
+
+namespace {
+
+const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
+const QString kReboot = QStringLiteral("REBOOT");
+
+template<typename T> T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel *label(const QString &text, const char *name, int pixelSize, bool bold = false)
+{
+    auto *l = named(new QLabel(text), name);
+    l->setTextFormat(Qt::PlainText);
+    setPixelFont(l, pixelSize, bold);
+    return l;
+}
+
+QToolButton *targetButton(const QString &caption, const char *picture, const char *name)
+{
+    auto *b = named(new QToolButton, name);
+    b->setText(caption);
+    b->setIcon(QIcon(Pictures::get(QString::fromLatin1(picture))));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+// "n File" for 0 and 1, "n Files" above.
+QString fileCount(int count)
+{
+    return QString::number(count) + (count > 1 ? QStringLiteral(" Files") : QStringLiteral(" File"));
+}
+
+// Where the folder dialog starts: the removable media's mount points when present.
+QString removableMediaFolder()
+{
+    const QString user = QDir::home().dirName();
+    const QStringList mountPoints { QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user };
+    for (const QString &folder : mountPoints) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+} // namespace
+
+DeployPage::DeployPage(Window1 *window, App *app)
+    : QObject(window)
+    , w(window)
+    , m_app(app)
+    , m_engine(new CopyEngine(this))
+{
+    buildControls();
+
+    w->showFLButton = showFLButton;
+    w->deployPathTextField = deployPathTextField;
+    w->shellHooks().deployProcessing = [this] { deployProcessing(); };
+    if (PlaylistPage *editor = w->playlistPage()) {
+        editor->links().AllListboxListCount = [this] { AllListboxListCount(); };
+        editor->links().pushShowFLButton = [this] {
+            if (w->showBool)
+                showFLButton->click();
+        };
+        editor->links().clearDeployPath = [this] { deployPathTextField->clear(); };
+    }
+    w->setIniFileQueue(this);
+
+    // The counts and the total follow every change of either list (New, Open, a removed
+    // track empty them without counting).
+    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
+        connect(list, &ListBox::rowCountChanged, this, &DeployPage::recountSoon);
+
+    connect(showFLButton, &QPushButton::clicked, this, &DeployPage::showFLButton_Action);
+    connect(toCFSDButton, &QToolButton::clicked, this, &DeployPage::toCFSDButton_Action);
+    connect(toUSBDirveButton, &QToolButton::clicked, this, &DeployPage::toUSBDirveButton_Action);
+    connect(toZKPlayButton, &QToolButton::clicked, this, &DeployPage::toZKPlayButton_Action);
+    connect(toVIRizuButton, &QToolButton::clicked, this, &DeployPage::toVIRizuButton_Action);
+    connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
+
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batchStart + index); });
+    connect(m_engine, &CopyEngine::fileFinished, this, &DeployPage::copyFileFinished);
+    connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished);
+}
+
+DeployPage::~DeployPage() = default;
+
+void DeployPage::buildControls()
+{
+    Anchors *upper = Anchors::of(w->GroupBox17);
+    expFileStaticText = label(QStringLiteral("Files List:"), "expFileStaticText", 12);
+    upper->place(expFileStaticText, QRect(23, 22, 93, 20));
+    expFileStaticText->hide();
+    launchCheckBox = named(
+        new QCheckBox(QStringLiteral("Show result of files in the selected drive")), "launchCheckBox");
+    setPixelFont(launchCheckBox, 10);
+    upper->place(launchCheckBox, QRect(92, 22, 153, 20));
+    launchCheckBox->hide();
+    deployFileStatic = label(QStringLiteral("Deploy Playlist:"), "deployFileStatic", 16);
+    upper->place(deployFileStatic, QRect(347, 32, 138, 20));
+    deployPathTextField = named(new QLineEdit, "deployPathTextField");
+    deployPathTextField->setReadOnly(true);
+    upper->place(deployPathTextField, QRect(485, 31, 171, 22));
+    StaticText53 = label(QStringLiteral(" To Destination:"), "StaticText53", 16);
+    upper->place(StaticText53, QRect(433, 67, 135, 20));
+    toCFSDButton = targetButton(QStringLiteral("CF / SD card"), "CFCards", "toCFSDButton");
+    upper->place(toCFSDButton, QRect(186, 103, 150, 40));
+    toUSBDirveButton = targetButton(QStringLiteral("USB flash drive"), "USBdr", "toUSBDirveButton");
+    upper->place(toUSBDirveButton, QRect(347, 103, 150, 40));
+    toZKPlayButton = targetButton(QStringLiteral("Player"), "zkPlayerS", "toZKPlayButton");
+    upper->place(toZKPlayButton, QRect(508, 103, 150, 40));
+    toVIRizuButton = targetButton(QStringLiteral("FTP server"), "viRizuS", "toVIRizuButton");
+    upper->place(toVIRizuButton, QRect(669, 103, 150, 40));
+    showFLButton = named(new QPushButton(QStringLiteral("Show files list")), "showFLButton");
+    showFLButton->setAutoDefault(false);
+    showFLButton->setEnabled(false);
+    upper->place(showFLButton, QRect(15, 122, 108, 20));
+    Separator21 = named(new QFrame, "Separator21");
+    Separator21->setFrameShape(QFrame::HLine);
+    Separator21->setFrameShadow(QFrame::Sunken);
+    upper->place(Separator21, QRect(9, 157, 882, 4), Locks(LockLeft) | LockTop | LockRight);
+
+    ListBox *list = w->deployFileListbox;
+    upper->place(list, QRect(15, 164, 870, 300), LockAll);
+    list->setHasHeading(true);
+    list->setColumnWidths(QStringLiteral("22%,9%,17%,52%"));
+    setPixelFont(list, 13);
+    list->setSortingEnabled(false); // a click on a heading never reorders the rows
+    list->header()->setSortIndicatorShown(false);
+    list->header()->setSectionsMovable(false);
+    list->setDragEnabled(false);
+    list->setUniformRowHeights(true);
+    list->setIconSize(QSize(16, 16));
+    list->setStyleSheet(QStringLiteral("QTreeView::item { height: 18px; }"));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->hide();
+    // The upload list holds the same rows: the same five columns.
+    w->localPortListbox->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+        QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
+
+    Anchors *status = Anchors::of(w->SelectDirvesGroupBox);
+    CopyFromStaticText = label(QStringLiteral("Copy File:"), "CopyFromStaticText", 13, true);
+    status->place(CopyFromStaticText, QRect(15, 489, 435, 20), Locks(LockLeft) | LockTop | LockRight);
+    ToStaticText = label(QStringLiteral("To:"), "ToStaticText", 13, true);
+    status->place(ToStaticText, QRect(15, 518, 639, 20), Locks(LockLeft) | LockTop | LockRight);
+
+    cancelDeployCopyButton = named(new QPushButton(QStringLiteral("Deploy")), "cancelDeployCopyButton");
+    setPixelFont(cancelDeployCopyButton, 14, true);
+    cancelDeployCopyButton->setAutoDefault(false);
+    cancelDeployCopyButton->setEnabled(false);
+    Anchors::of(w->GroupBox24)
+        ->place(cancelDeployCopyButton, QRect(725, 505, 101, 40), Locks(LockRight) | LockBottom);
+
+    Anchors *page = Anchors::of(w->page(4));
+    ProgressBar1 = named(new QProgressBar, "ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    page->place(ProgressBar1, QRect(8, 556, 465, 20), Locks(LockLeft) | LockRight | LockBottom);
+    ProgressBar1->hide();
+    copyingProgressWheel = named(new ProgressWheel, "copyingProgressWheel");
+    page->place(copyingProgressWheel, QRect(482, 557, 21, 16), Locks(LockRight) | LockBottom);
+    copyingProgressWheel->hide();
+    copyingText = label(QStringLiteral("Copying ... 1000 of 1000"), "copyingText", 12, true);
+    page->place(copyingText, QRect(507, 555, 159, 20), Locks(LockRight) | LockBottom);
+    copyingText->hide();
+}
+
+bool DeployPage::kipra() const
+{
+    return m_app->hasChooseBox() && m_app->chooseBox()->kiprabol;
+}
+
+// ---- the Deploy item ----
+
+void DeployPage::clearLists()
+{
+    w->deployFileListbox->deleteAllRows();
+    w->localPortListbox->deleteAllRows();
+}
+
+void DeployPage::deployProcessing()
+{
+    if (m_running)
+        return;
+    const int page = w->MainPage();
+    const bool tracks = w->trackListbox->rowCount() > 0;
+    const bool tasks = w->schListbox->rowCount() > 0;
+    SchedulePage *schedule = w->schedulePage();
+
+    if (page == 0 && tracks) {
+        if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+            w->Toolbar1->deployItem()->setChecked(false);
+            w->Toolbar1->editPlaylistItem()->setChecked(true);
+            w->response = m_app->saveMsgBox(
+                QStringLiteral("Do you want to save the changes you made in the playlist \"")
+                    + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?"),
+                2);
+            if (w->response == 1) {
+                m_app->saveButtonBol = true;
+                m_app->PlaylistSave();
+            } else {
+                w->passDeployBool = false;
+            }
+            if (w->response != 1 || m_app->saveButtonBol) {
+                closingSteps();
+                return;
+            }
+        }
+        clearLists();
+        addINIandTrackFileToDeploylist();
+        if (schedule)
+            schedule->schCancelButton_Action();
+        AllListboxListCount();
+        showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
+    } else if (page == 1 && tasks) {
+        if (!m_app->prjSavedBool) {
+            w->Toolbar1->deployItem()->setChecked(false);
+            w->Toolbar1->scheduleItem()->setChecked(true);
+            w->response = m_app->saveMsgBox(
+                QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
+                    + m_app->prjTempHeader + QStringLiteral("\" ?"),
+                2);
+            if (w->response == 1) {
+                m_app->prjSavedBool = false;
+                m_app->PRJSave();
+            } else {
+                w->passDeployBool = false;
+            }
+            if (w->response != 1 || !m_app->prjSavedBool) {
+                closingSteps();
+                return;
+            }
+        }
+        clearLists();
+        if (schedule)
+            schedule->schApplyButton_Action();
+        addINIandTrackFileToDeploylist();
+        AllListboxListCount();
+        showDeployPage(m_app->prjHeader, QStringLiteral("Deploy Schedule:"), true);
+    } else if (page == 2 && !tracks && !tasks) {
+        clearLists();
+        addINIandTrackFileToDeploylist();
+        if (schedule)
+            schedule->schCancelButton_Action();
+        AllListboxListCount();
+        showDeployPage(QString(), QString(), false);
+    } else if (!tracks && !tasks) {
+        clearLists();
+        AllListboxListCount();
+        showDeployPage(QString(), QString(), false);
+    } else if (page == 1 && tracks) {
+        showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
+    } else if (page == 0 && tasks) {
+        showDeployPage(m_app->prjHeader, QStringLiteral("Deploy Schedule:"), true);
+    } else {
+        showDeployPage(QString(), QString(), false);
+    }
+    closingSteps();
+}
+
+void DeployPage::showDeployPage(const QString &name, const QString &caption, bool setLabels)
+{
+    w->Toolbar1->openPlaylistItem()->setEnabled(false);
+    w->Toolbar1->addPlaylistItem()->setEnabled(false);
+    w->setMoviePlayerControllerStyle(0);
+    w->stopmovie();
+    w->setMainPage(4);
+    w->Toolbar1->deployItem()->setChecked(true);
+    if (setLabels) {
+        w->setWindowTitle(name + kTitleSuffix);
+        deployPathTextField->setText(name);
+        deployFileStatic->setText(caption);
+    }
+    w->moveMarker(398);
+    if (w->shellHooks().closeUDPSocket1)
+        w->shellHooks().closeUDPSocket1();
+    w->totalSizeText->show();
+    w->passDeployBool = true;
+}
+
+void DeployPage::closingSteps()
+{
+    if (w->fileNoOfTrack != 0)
+        setDeployListHeading();
+    if (w->UploadButton)
+        w->UploadButton->setEnabled(w->localPortListbox->rowCount() > 0);
+}
+
+// ---- the list builder ----
+
+void DeployPage::addINIandTrackFileToDeploylist()
+{
+    DeployBuildInput in;
+    const int page = w->MainPage();
+    if (page == 0 && w->trackListbox->rowCount() > 0)
+        in.mode = DeployMode::Playlist;
+    else if (page == 1 && w->schListbox->rowCount() > 0)
+        in.mode = DeployMode::Schedule;
+    const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
+    in.kipra = box && box->kiprabol;
+    in.lurna = box && box->lurnabol;
+    SchedulePage *schedule = w->schedulePage();
+
+    if (in.mode == DeployMode::Playlist) {
+        w->pllOrprjDeployBool = false;
+        in.editorPlaylistName = w->storePlaylistListbox->cell(0, 0);
+        in.trackPaths.reserve(w->trackListbox->rowCount());
+        for (int i = 0; i < w->trackListbox->rowCount(); ++i)
+            in.trackPaths.append(w->trackListbox->cell(i, 3));
+        m_builtPlaylistName = in.editorPlaylistName;
+    } else if (in.mode == DeployMode::Schedule) {
+        if (schedule)
+            schedule->ProgressWheel2->show();
+        w->pllOrprjDeployBool = true;
+        // The playlists the project file lists: those its tasks play, then the start-up one.
+        if (schedule) {
+            in.playlists = selectProjectPlaylists(
+                schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist())
+                               .playlists;
+        }
+        // The project being deployed, never one opened or imported before it.
+        in.projectFilePath = m_app->prjFullPath;
+        m_builtPlaylistName.clear();
+    }
+    if (in.mode != DeployMode::None)
+        m_builtMode = in.mode;
+
+    in.schedulePage = page == 1;
+    in.scheduleApplied = schedule && schedule->scheduleApplied();
+    if (UsbUpdateTab *usb = w->usbUpdateTab()) {
+        in.usbApplied = !usb->usbApplyButton->isEnabled();
+        in.getDatalog = usb->getDatalogCheckBox->isChecked();
+    }
+    if (VirizuTab *virizu = w->virizuTab())
+        in.virizuApplied = !virizu->virizuApplyButton->isEnabled();
+
+    const DeployBuild build = buildDeployList(in);
+    for (const QString &message : build.messages)
+        Dialogs::instance().message(w, message);
+    fillLists(build);
+    w->totalSizeDob = build.totalSize;
+    w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(w->totalSizeDob));
+}
+
+void DeployPage::appendRow(ListBox *list, const DeployRow &row)
+{
+    const int index = list->addRow(row.cells());
+    if (!row.picture.isEmpty())
+        list->setRowPicture(index, Pictures::get(row.picture));
+}
+
+void DeployPage::fillLists(const DeployBuild &build)
+{
+    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
+        list->setUpdatesEnabled(false);
+    for (const DeployRow &row : build.rows) {
+        appendRow(w->deployFileListbox, row);
+        if (row.upload)
+            appendRow(w->localPortListbox, row);
+    }
+    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
+        list->setUpdatesEnabled(true);
+}
+
+// ---- counts and withdrawal ----
+
+void DeployPage::AllListboxListCount()
+{
+    w->fileNoOfTrack = w->deployFileListbox->rowCount();
+    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(w->fileNoOfTrack));
+    w->localFileNoOfTrack = w->localPortListbox->rowCount();
+    if (w->localPortStaticText)
+        w->localPortStaticText->setText(QStringLiteral("Local Port: ") + fileCount(w->localFileNoOfTrack));
+}
+
+void DeployPage::Cancel_ini_item(const QString &name)
+{
+    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
+        for (int i = 0; i < list->rowCount(); ++i) {
+            list->setListIndex(i);
+            if (list->cell(i, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                list->removeRow(i);
+                break;
+            }
+        }
+    }
+    AllListboxListCount();
+    w->deployFileListbox->setHeading(
+        0, QStringLiteral("File Name ( ") + QString::number(w->fileNoOfTrack) + QStringLiteral(" )"));
+}
+
+void DeployPage::appendToDeployList(const QString &name)
+{
+    DeployRow row;
+    row.name = name;
+    row.picture = QStringLiteral("INIicon");
+    appendRow(w->deployFileListbox, row);
+}
+
+void DeployPage::appendToUploadList(const QString &name)
+{
+    DeployRow row;
+    row.name = name;
+    row.picture = QStringLiteral("INIicon");
+    appendRow(w->localPortListbox, row);
+}
+
+void DeployPage::setDeployListHeading()
+{
+    w->deployFileListbox->setHeading(
+        0, QStringLiteral("File Name ( ") + QString::number(w->fileNoOfTrack) + QStringLiteral(" )"));
+}
+
+void DeployPage::recountSoon()
+{
+    if (m_recountPending)
+        return;
+    m_recountPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_recountPending = false;
+        AllListboxListCount();
+        if (w->MainPage() == 3 || w->MainPage() == 4)
+            w->PagePanel1_Change();
+    });
+}
+
+// ---- the page's own controls ----
+
+void DeployPage::showFLButton_Action()
+{
+    if (w->showBool) {
+        w->deployFileListbox->hide();
+        showFLButton->setText(QStringLiteral("Show files list"));
+    } else {
+        w->deployFileListbox->show();
+        showFLButton->setText(QStringLiteral("Hide files list"));
+    }
+    w->showBool = !w->showBool;
+}
+
+// ---- the card and USB drive targets ----
+
+void DeployPage::toCFSDButton_Action()
+{
+    chooseFolder(false);
+}
+
+void DeployPage::toUSBDirveButton_Action()
+{
+    chooseFolder(true);
+}
+
+void DeployPage::chooseFolder(bool usb)
+{
+    if (m_running)
+        return;
+    Dialogs::FileRequest request;
+    request.folder = removableMediaFolder();
+    QPointer<DeployPage> self(this);
+    Dialogs::instance().chooseFileSheet(
+        w, Dialogs::FileMode::Folder, request, [self, usb](const QString &folder) {
+            if (self)
+                self->folderChosen(folder, usb);
+        });
+}
+
+void DeployPage::folderChosen(const QString &folder, bool usb)
+{
+    if (m_running)
+        return;
+    w->copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    if (w->copyPath.isEmpty())
+        return;
+    w->tempCopyPath = w->copyPath;
+    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(w->copyPath, kipra()));
+
+    if (w->deployFileListbox->rowCount() == 0) {
+        cancelDeployCopyButton->setEnabled(false);
+        Dialogs::instance().message(w, QStringLiteral("No contents to deploy."));
+        return;
+    }
+    cancelDeployCopyButton->setEnabled(true);
+    if (usb && w->usbUpdateTab() && w->usbUpdateTab()->usbApplyButton->isEnabled())
+        w->usbUpdateTab()->usbApplyButton->click();
+
+    double total = 0;
+    for (int i = 0; i < w->deployFileListbox->rowCount(); ++i)
+        total += w->deployFileListbox->cell(i, 4).toDouble();
+    w->totalSizeDob = total;
+    Dialogs::MessageRequest question;
+    question.title = QStringLiteral("Marlow 2");
+    question.icon = Dialogs::Icon::Question;
+    question.text = QStringLiteral("Deploy this playlist files require ") + media::sizeCount(total)
+        + QStringLiteral(" of space. Do you want to proceed ?");
+    question.buttons = { QStringLiteral("OK"), QStringLiteral("Cancel") };
+    question.defaultButton = 0;
+    question.escapeButton = 1;
+    if (Dialogs::instance().showMessage(w, question) != 0 || m_running)
+        return;
+    cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
+    CopyProgressing(w->copyPath);
+}
+
+void DeployPage::cancelDeployCopyButton_Action()
+{
+    if (!m_running) {
+        if (w->tempCopyPath.isEmpty())
+            return;
+        if (w->deployFileListbox->rowCount() == 0) {
+            cancelDeployCopyButton->setEnabled(false);
+            Dialogs::instance().message(w, QStringLiteral("No contents to deploy."));
+            return;
+        }
+        cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
+        CopyProgressing(w->tempCopyPath);
+        return;
+    }
+    w->cancelCopy = true;
+    m_engine->cancel();
+}
+
+// ---- the player and FTP-server targets ----
+
+void DeployPage::toZKPlayButton_Action()
+{
+    sendToServer(false);
+}
+
+void DeployPage::toVIRizuButton_Action()
+{
+    sendToServer(true);
+}
+
+void DeployPage::sendToServer(bool serverMode)
+{
+    if (m_running)
+        return;
+    w->setMainPage(3);
+    const ShellHooks &hooks = w->shellHooks();
+    const bool connected = hooks.mySocketIsConnected && hooks.mySocketIsConnected();
+    if (!connected && hooks.openConnectWinFor)
+        hooks.openConnectWinFor(serverMode);
+
+    ListBox *upload = w->localPortListbox;
+    for (int i = 0; i < upload->rowCount(); ++i) {
+        w->rebootFileBool = upload->cell(i, 0) == kReboot;
+        if (w->rebootFileBool)
+            break;
+    }
+    if (!w->rebootFileBool && w->ftpModeBool) {
+        appendToUploadList(kReboot);
+        if (w->UploadButton)
+            w->UploadButton->setEnabled(true);
+    }
+}
+
+} // namespace marlow2
+
+namespace marlow2 {
+
+void Window1::AllListboxListCount()
+{
+    m_deployPage->AllListboxListCount();
+}
+
+void Window1::Cancel_ini_item(const QString &name)
+{
+    m_deployPage->Cancel_ini_item(name);
+}
+
+} // namespace marlow2

@@ -1,0 +1,142 @@
+#pragma once
+
+// DeployPage: MainPage 4, the Deploy page. It names the document being deployed, offers
+// the four targets (a card, a USB drive, a player, the sync tool's FTP server), holds the
+// deploy list (hidden until asked for) and the copy status. It builds the deploy list and
+// its copy in the upload list (the Deploy item's deployProcessing), counts both lists and
+// withdraws queued INI files from them (it is the settings tabs' IniFileQueue), and writes
+// a deployment into a folder: every generated file through its own writer, every other
+// file through the copy engine, off the GUI thread.
+//
+// While a deployment runs, everything that could change what it writes is disabled (the
+// toolbar, the menus, the targets, the settings tabs' buttons); only Cancel stays live.
+// The rows are taken as they stood when the run began.
+
+#include "deploy/deploylist.h"
+#include "playerconfig/settingstabs.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace marlow2 {
+
+class App;
+class CopyEngine;
+class ListBox;
+class ProgressWheel;
+class Window1;
+struct CopyResult;
+
+class DeployPage : public QObject, public IniFileQueue
+{
+    Q_OBJECT
+public:
+    DeployPage(Window1 *w, App *app);
+    ~DeployPage() override;
+
+    // ---- controls ----
+    QLabel *expFileStaticText = nullptr; // hidden count caption
+    QCheckBox *launchCheckBox = nullptr; // hidden, never ticked
+    QLabel *deployFileStatic = nullptr;
+    QLineEdit *deployPathTextField = nullptr;
+    QLabel *StaticText53 = nullptr;
+    QToolButton *toCFSDButton = nullptr;
+    QToolButton *toUSBDirveButton = nullptr;
+    QToolButton *toZKPlayButton = nullptr;
+    QToolButton *toVIRizuButton = nullptr;
+    QPushButton *showFLButton = nullptr;
+    QFrame *Separator21 = nullptr;
+    QLabel *CopyFromStaticText = nullptr;
+    QLabel *ToStaticText = nullptr;
+    QPushButton *cancelDeployCopyButton = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    ProgressWheel *copyingProgressWheel = nullptr;
+    QLabel *copyingText = nullptr;
+
+    // ---- the deploy command and the list builder ----
+    void deployProcessing();
+    void addINIandTrackFileToDeploylist();
+    // The mode of the lists as last built (what the writers of a run and of an upload use).
+    deploy::DeployMode builtMode() const { return m_builtMode; }
+
+    // ---- counts and withdrawal ----
+    void AllListboxListCount() override;
+    void Cancel_ini_item(const QString &name) override;
+
+    // ---- IniFileQueue of the settings tabs ----
+    void appendToDeployList(const QString &name) override;
+    void appendToUploadList(const QString &name) override;
+    void setDeployListHeading() override;
+
+    // ---- handlers ----
+    void showFLButton_Action();
+    void toCFSDButton_Action();
+    void toUSBDirveButton_Action();
+    void toZKPlayButton_Action();
+    void toVIRizuButton_Action();
+    void cancelDeployCopyButton_Action();
+
+    // ---- writing into a folder ----
+    // Writes the deploy list into root (the folder chosen): returns at once, the run goes
+    // on in the background and ends with the final message.
+    void CopyProgressing(const QString &root);
+    bool isCopying() const { return m_running; }
+    CopyEngine *copyEngine() const { return m_engine; }
+
+Q_SIGNALS:
+    // A run has ended (after its final message, or at once when cancelled).
+    void runFinished(bool cancelled);
+
+private:
+    bool kipra() const; // the Kipra series is chosen
+    void buildControls();
+    void chooseFolder(bool usb);
+    void folderChosen(const QString &folder, bool usb);
+    void sendToServer(bool serverMode);
+    void fillLists(const deploy::DeployBuild &build);
+    void appendRow(ListBox *list, const deploy::DeployRow &row);
+    void showDeployPage(const QString &name, const QString &caption, bool setLabels);
+    void closingSteps();
+    void clearLists();
+    void recountSoon();
+    void setRunning(bool running);
+
+    // the run
+    void runNext();
+    bool writeGenerated(const deploy::DeployStep &step);
+    void showRow(int index);
+    void copyFileFinished(int index, const CopyResult &result);
+    void copyBatchFinished(bool cancelled);
+    void endRun(bool cancelled);
+
+    Window1 *w;
+    App *m_app;
+    deploy::DeployMode m_builtMode = deploy::DeployMode::None;
+    QString m_builtPlaylistName; // the editor's playlist row when the lists were built
+    bool m_recountPending = false;
+
+    // the run
+    CopyEngine *m_engine = nullptr;
+    bool m_running = false;
+    bool m_stopped = false; // a target failure ended the run
+    QList<deploy::DeployStep> m_steps;
+    int m_next = 0;
+    int m_batchStart = 0;
+    int m_rowCount = 0;
+    int m_written = 0;
+    QString m_root;
+    QStringList m_problems; // rows not deployed, for the warning
+    deploy::DeployMode m_runMode = deploy::DeployMode::None;
+    bool m_savedModeFlag = false;
+};
+
+} // namespace marlow2

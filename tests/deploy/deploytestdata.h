@@ -1,0 +1,55 @@
+#pragma once
+
+// Files the deployment tests make: media files of a given content and playlist files that
+// list them.
+
+#include "playlistfile/playlistfile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+namespace deploytest {
+
+// Writes data at folder/name (making the folder); the path, empty when it failed.
+inline QString makeFile(const QString &folder, const QString &name, const QByteArray &data)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return {};
+    return path;
+}
+
+// A playlist file at path whose tracks are the given media files; the path, empty when it
+// could not be written.
+inline QString playlistFile(const QString &path, const QStringList &media)
+{
+    marlow2::pll::PlaylistData data;
+    data.startUpFlags = QStringLiteral("0");
+    data.startTrack = QStringLiteral("1");
+    data.sleepCount = QStringLiteral("0");
+    for (const QString &m : media)
+        data.tracks.append({ QFileInfo(m).fileName(), m, QStringLiteral("Time1"), QStringLiteral("Next"),
+            QStringLiteral("NoChange"), QString() });
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return marlow2::pll::savePlaylistFile(path, data, { .deployON = true }).ok ? path : QString();
+}
+
+// The same file with its last track record running past the end: readers keep the tracks
+// before it.
+inline bool damage(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    bytes[21] = char(0xFF);
+    return f.seek(0) && f.write(bytes) == bytes.size();
+}
+
+} // namespace deploytest

@@ -1,0 +1,235 @@
+#include "deploy/deploylist.h"
+#include "deploytestdata.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectfile.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace marlow2;
+using namespace marlow2::deploy;
+
+namespace {
+
+QString makeFile(const QString &folder, const QString &name, qint64 size)
+{
+    return deploytest::makeFile(folder, name, QByteArray(int(size), 'x'));
+}
+
+QStringList names(const QList<DeployRow> &rows, bool uploadOnly = false)
+{
+    QStringList out;
+    for (const DeployRow &r : rows) {
+        if (!uploadOnly || r.upload)
+            out << r.name;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDeployList : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void mediaRows()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.path() + QStringLiteral("/a");
+        const QString b = dir.path() + QStringLiteral("/b");
+        const QString first = makeFile(a, QStringLiteral("clip.MP4"), 2048);
+        const QString later = makeFile(b, QStringLiteral("CLIP.mp4"), 10);
+        const QString empty = makeFile(a, QStringLiteral("empty.jpg"), 0);
+        const QString ts = makeFile(a, QStringLiteral("show.ts"), 5);
+        const QString odd = makeFile(a, QStringLiteral("my.clip.mpg"), 5);
+        const QString quoted = makeFile(a, QStringLiteral("a \"$(x)` \n.jpg"), 7);
+        QDir().mkpath(a + QStringLiteral("/folder.jpg"));
+        const QString fifo = a + QStringLiteral("/pipe.mpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+        DeployRows rows;
+        DeployRow project;
+        project.name = QStringLiteral("DEFAULT.PRJ");
+        rows.append(project);
+        const QStringList paths { first, empty, ts, a + QStringLiteral("/folder.jpg"), fifo,
+            QStringLiteral("/dev/null"), QStringLiteral("HD:Movies:gone.mpg"), later, odd, quoted };
+        for (const QString &path : paths)
+            rows.addTrackFile(path, QString());
+        const QList<DeployRow> list = rows.rows();
+        // The later clip (another folder, another letter case) took out the first one.
+        QCOMPARE(names(list),
+            (QStringList { "DEFAULT.PRJ", "File missing", "show.ts", "File missing", "File missing",
+                "File missing", "File missing", "CLIP.mp4", "my.clip.mpg", "a \"$(x)` \n.jpg" }));
+        const DeployRow &clip = list.at(7);
+        QCOMPARE(clip.cells(),
+            (QStringList { "CLIP.mp4", "10 bytes", dateText(QFileInfo(later).lastModified()), later, "10" }));
+        QCOMPARE(clip.picture, QStringLiteral("AVIicon"));
+        QCOMPARE(list.at(2).picture, QStringLiteral("MPGicon"));
+        QCOMPARE(list.at(8).picture, QString()); // "clip.mpg" is no known extension
+        QCOMPARE(list.at(1).cells(), (QStringList { "File missing", "", "", "", "0" }));
+        QCOMPARE(list.at(1).picture, QStringLiteral("removeTrack"));
+        QCOMPARE(list.at(9).path, quoted);
+        QCOMPARE(
+            dateText(QDateTime(QDate(2009, 3, 5), QTime(14, 7, 9))), QStringLiteral("2009-03-05 14:07:09"));
+    }
+
+    void projectLookup()
+    {
+        QTemporaryDir dir;
+        const QString project = dir.path() + QStringLiteral("/prj");
+        const QString beside = makeFile(project, QStringLiteral("a.jpg"), 3);
+        const QString stored = makeFile(dir.path() + QStringLiteral("/m"), QStringLiteral("a.jpg"), 4);
+        const QString onlyStored = makeFile(dir.path() + QStringLiteral("/m"), QStringLiteral("b.jpg"), 4);
+        DeployRows rows;
+        rows.addTrackFile(stored, project);
+        rows.addTrackFile(onlyStored, project);
+        rows.addTrackFile(dir.path() + QStringLiteral("/m/gone.mpg"), project);
+        rows.addTrackFile(dir.path() + QStringLiteral("/m/gone.mpg"), project);
+        const QList<DeployRow> list = rows.rows();
+        QCOMPARE(list.at(0).path, beside); // the project's folder wins
+        QCOMPARE(list.at(1).path, onlyStored);
+        // Missing rows name the file and are never taken out by another.
+        QCOMPARE(names(list).mid(2), (QStringList { "gone.mpg - file missing", "gone.mpg - file missing" }));
+    }
+
+    void builderRows_data()
+    {
+        QTest::addColumn<bool>("kipra");
+        QTest::addColumn<bool>("lurna");
+        QTest::addColumn<QStringList>("settings");
+        QTest::newRow("kipra") << true << false << QStringList();
+        QTest::newRow("lurna") << false << true << QStringList { "GETLOG.INI", "UPDATE.INI" };
+        QTest::newRow("nerka") << false << false << QStringList { "GETLOG.INI", "UPDATE.INI", "VIRIZU.INI" };
+    }
+    void builderRows()
+    {
+        QFETCH(bool, kipra);
+        QFETCH(bool, lurna);
+        QFETCH(QStringList, settings);
+        QTemporaryDir dir;
+        const QString a = makeFile(dir.path(), QStringLiteral("a.mpg"), 1000);
+        const QString b = makeFile(dir.path(), QStringLiteral("b.jpg"), 24);
+
+        DeployBuildInput in;
+        in.mode = DeployMode::Playlist;
+        in.kipra = kipra;
+        in.lurna = lurna;
+        in.editorPlaylistName = QStringLiteral("newpll1.pll");
+        in.trackPaths = { a, b, a };
+        in.scheduleApplied = true; // not on the Schedule page: no SCHEDULE.INI
+        in.usbApplied = in.getDatalog = in.virizuApplied = true;
+        const DeployBuild build = buildDeployList(in);
+        QCOMPARE(names(build.rows),
+            QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "NEWPLL1.PLL", "b.jpg", "a.mpg" }) + settings);
+        QStringList upload = settings;
+        upload.removeAll(QStringLiteral("GETLOG.INI"));
+        upload.removeAll(QStringLiteral("UPDATE.INI"));
+        QCOMPARE(names(build.rows, true),
+            QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "NEWPLL1.PLL", "b.jpg", "a.mpg" }) + upload);
+        QCOMPARE(build.totalSize, 1024.0);
+    }
+
+    void scheduleBuild()
+    {
+        QTemporaryDir dir;
+        const QString projectFolder = dir.path() + QStringLiteral("/PRJ/Shop");
+        const QString projectFile = projectFolder + QStringLiteral("/Shop.prj");
+        const QString x = makeFile(dir.path() + QStringLiteral("/media"), QStringLiteral("x.mpg"), 100);
+        const QString y = makeFile(dir.path() + QStringLiteral("/media"), QStringLiteral("y.mpg"), 200);
+        QDir().mkpath(projectFolder);
+        // Day.pll moved beside the project after it was saved; Gone.pll is nowhere; Night.pll
+        // is damaged after its first track.
+        const QString day = deploytest::playlistFile(projectFolder + QStringLiteral("/Day.pll"), { x, y });
+        const QString night = deploytest::playlistFile(dir.path() + QStringLiteral("/Night.pll"), { y, x });
+        QVERIFY(!day.isEmpty() && !night.isEmpty());
+        QVERIFY(deploytest::damage(night));
+
+        DeployBuildInput in;
+        in.mode = DeployMode::Schedule;
+        in.playlists = { { "Day.pll", dir.path() + QStringLiteral("/old/Day.pll") },
+            { "Gone.pll", "/nowhere/Gone.pll" }, { "Night.pll", night } };
+        in.projectFilePath = projectFile;
+        in.schedulePage = true;
+        in.scheduleApplied = true;
+        const DeployBuild build = buildDeployList(in);
+        QCOMPARE(names(build.rows),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "x.mpg", "GONE.PLL", "NIGHT.PLL", "y.mpg",
+                "SCHEDULE.INI" }));
+        QCOMPARE(build.rows.at(2).path, day);
+        QCOMPARE(build.rows.at(4).cells(), (QStringList { "GONE.PLL", "", "", "", "" }));
+        QCOMPARE(build.rows.at(5).path, QString()); // a damaged file is not copied
+        QCOMPARE(build.messages,
+            (QStringList { pll::missingMessage(QStringLiteral("Gone.pll")), pll::notPlaylistMessage() }));
+        QCOMPARE(build.totalSize, double(QFileInfo(day).size()) + 300);
+    }
+
+    void plan_data()
+    {
+        QTest::addColumn<bool>("kipra");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("cells"); // name, path
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("target"); // relative to the root
+
+        const int playlist = int(DeployMode::Playlist), schedule = int(DeployMode::Schedule);
+        QTest::newRow("media, kipra") << true << playlist << QStringList { "a b.mpg", "/m/a b.mpg" }
+                                      << int(DeployStep::Copy) << "/a b.mpg";
+        QTest::newRow("media") << false << playlist << QStringList { " a.mpg ", "/m/a.mpg" }
+                               << int(DeployStep::Copy) << "/media/a.mpg";
+        QTest::newRow("project with a path") << false << schedule << QStringList { "default.prj", "/x" }
+                                             << int(DeployStep::ProjectFile) << "/media/DEFAULT.PRJ";
+        QTest::newRow("barcode") << true << playlist << QStringList { "BARCODE.INI", "" }
+                                 << int(DeployStep::BarcodeFile) << "/BARCODE.INI";
+        QTest::newRow("editor's playlist") << false << playlist << QStringList { "NEWPLL1.PLL", "" }
+                                           << int(DeployStep::PlaylistFile) << "/media/NEWPLL1.PLL";
+        QTest::newRow("another playlist")
+            << false << playlist << QStringList { "OTHER.PLL", "" } << int(DeployStep::Missing) << "";
+        QTest::newRow("unread project playlist")
+            << false << schedule << QStringList { "NEWPLL1.PLL", "" } << int(DeployStep::Missing) << "";
+        QTest::newRow("stored project playlist")
+            << false << schedule << QStringList { "DAY.PLL", "/p/Day.pll" } << int(DeployStep::Copy)
+            << "/media/DAY.PLL";
+        QTest::newRow("schedule") << false << schedule << QStringList { "SCHEDULE.INI", "" }
+                                  << int(DeployStep::ScheduleFile) << "/media/SCHEDULE.INI";
+        QTest::newRow("update") << false << schedule << QStringList { "UPDATE.INI", "" }
+                                << int(DeployStep::UpdateFile) << "/UPDATE.INI";
+        QTest::newRow("getlog") << false << schedule << QStringList { "getlog.ini", "" }
+                                << int(DeployStep::GetlogFile) << "/GETLOG.INI";
+        QTest::newRow("update, kipra")
+            << true << schedule << QStringList { "UPDATE.INI", "" } << int(DeployStep::PassedOver) << "";
+        QTest::newRow("virizu") << false << schedule << QStringList { "VIRIZU.INI", "" }
+                                << int(DeployStep::VirizuFile) << "/media/VIRIZU.INI";
+        QTest::newRow("missing file") << false << schedule << QStringList { "x.mpg - file missing", "" }
+                                      << int(DeployStep::Missing) << "";
+        QTest::newRow("path in a name")
+            << false << schedule << QStringList { "../x.mpg", "/m/x.mpg" } << int(DeployStep::Refused) << "";
+        QTest::newRow("dot dot") << false << schedule << QStringList { "..", "/m" }
+                                 << int(DeployStep::Refused) << "";
+    }
+    void plan()
+    {
+        QFETCH(bool, kipra);
+        QFETCH(int, mode);
+        QFETCH(QStringList, cells);
+        QFETCH(int, kind);
+        QFETCH(QString, target);
+        DeployPlanInput in;
+        in.root = QStringLiteral("/card");
+        in.kipra = kipra;
+        in.mode = DeployMode(mode);
+        in.editorPlaylistName = QStringLiteral("newpll1.pll");
+        in.rows = { { cells.at(0), {}, {}, cells.at(1), {} } };
+        const QList<DeployStep> steps = planDeployment(in);
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(int(steps.at(0).kind), kind);
+        QCOMPARE(steps.at(0).target, target.isEmpty() ? QString() : QStringLiteral("/card") + target);
+        QCOMPARE(steps.at(0).source, cells.at(1));
+    }
+};
+
+MARLOW2_TEST_MAIN(TestDeployList)
+#include "tst_deploylist.moc"

@@ -1,0 +1,470 @@
+// The Deploy page as a new user meets it: a project of two playlists deployed to a folder
+// for each series, a single playlist, Cancel in the middle of a copy, a missing media file,
+// a full disk and a folder that is a file, the empty list, and the INI rows of the
+// settings tabs in both lists.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "deploy/copyengine.h"
+#include "deploy/deploypage.h"
+#include "deploytestdata.h"
+#include "guitestmain.h"
+#include "media/mediatexts.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
+#include "playlist/playlistpage.h"
+#include "playlistfile/playlistfile.h"
+#include "project/projectfile.h"
+#include "schedule/schedulepage.h"
+#include "ui/listbox.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <QUrl>
+
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+
+using namespace marlow2;
+using deploytest::makeFile;
+using deploytest::playlistFile;
+
+namespace {
+
+enum Series { Kipra, Lurna, Nerka, Rokta };
+
+QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray data(int(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[int(i)] = char((i * 31 + seed + i / 977) & 0xff);
+    return data;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file under folder (hidden ones too), relative, sorted.
+QStringList tree(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList column0(const ListBox *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->rowCount(); ++i)
+        out << list->cell(i, 0);
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Series)
+
+class TestDeployPage : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<App> app;
+    std::unique_ptr<QTemporaryDir> tmp;
+    Window1 *w = nullptr;
+    DeployPage *page = nullptr;
+
+    void start(Series series)
+    {
+        app = std::make_unique<App>();
+        w = app->window1();
+        ChooseBox *box = app->chooseBox();
+        box->kiprabol = series == Kipra;
+        box->lurnabol = series == Lurna;
+        box->nerkaBol = series == Nerka;
+        box->roktaBol = series == Rokta;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->Win1Activate();
+        page = w->deployPage();
+        QVERIFY(page);
+    }
+
+    QString media(const QString &name, qint64 size, int seed = 1)
+    {
+        return makeFile(tmp->path() + QStringLiteral("/media"), name, pattern(size, seed));
+    }
+
+    // Chooses folder through a target button and confirms the size question; waits for the
+    // run to end. Returns the messages shown from the size question on.
+    QStringList deployTo(QToolButton *target, const QString &folder, int answer = 1)
+    {
+        dialogs->clear();
+        dialogs->setNextFileName(folder);
+        dialogs->setNextAnswer(answer);
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        QTest::mouseClick(target, Qt::LeftButton);
+        if (answer == 1 && !finished.wait(20000))
+            return { QStringLiteral("<no end>") };
+        if (answer != 1)
+            QTest::qWait(20);
+        return dialogs->texts();
+    }
+
+    // A project of two playlists with media, saved as a new user does it on the Schedule page.
+    struct Project
+    {
+        QString folder, file;
+        QStringList media, playlists;
+    };
+    Project makeProject()
+    {
+        Project p;
+        p.media = { media(QStringLiteral("intro clip.mpg"), 300000, 1),
+            media(QStringLiteral("logo.jpg"), 5000, 2),
+            media(QStringLiteral("song's \"$(x)`.mp3"), 70000, 3) };
+        p.playlists
+            = { playlistFile(tmp->path() + QStringLiteral("/pll/Day.pll"), { p.media[0], p.media[1] }),
+                  playlistFile(tmp->path() + QStringLiteral("/pll/Night.pll"), { p.media[2], p.media[1] }) };
+        SchedulePage *schedule = w->schedulePage();
+        w->Toolbar1->scheduleItem()->trigger();
+        for (const QString &path : p.playlists) {
+            dialogs->setNextFileName(path);
+            app->runCommand(QStringLiteral("AddOpenPlaylist"));
+        }
+        for (int row : { 0, 1 }) {
+            QTest::mouseClick(schedule->dailyRadioButton, Qt::LeftButton);
+            QTest::mouseClick(schedule->openPlayListBox->viewport(), Qt::LeftButton, {},
+                schedule->openPlayListBox->visualItemRect(schedule->openPlayListBox->row(row)).center());
+            schedule->hText->setText(QString::number(8 + row));
+            QTest::mouseClick(schedule->addPushButton, Qt::LeftButton);
+        }
+        p.file = w->prjFolder + QStringLiteral("/Shop.prj");
+        dialogs->setNextFileName(p.file);
+        app->runCommand(QStringLiteral("SavePRJFile"));
+        p.folder = w->prjFolder + QStringLiteral("/Shop");
+        p.file = p.folder + QStringLiteral("/Shop.prj");
+        return p;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        tmp = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        app.reset();
+        dialogs.reset();
+        tmp.reset();
+    }
+
+    void projectToAFolder_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::newRow("Kipra") << Kipra;
+        QTest::newRow("Lurna") << Lurna;
+        QTest::newRow("Nerka") << Nerka;
+        QTest::newRow("Rokta") << Rokta;
+    }
+    void projectToAFolder()
+    {
+        QFETCH(Series, series);
+        start(series);
+        const Project p = makeProject();
+        QCOMPARE(dialogs->texts(), QStringList());
+        QVERIFY(QFileInfo(p.file).isFile());
+        if (series != Kipra) {
+            w->usbUpdateTab()->getDatalogCheckBox->setChecked(true);
+            QFile::remove(p.folder + QStringLiteral("/GETLOG.INI"));
+            app->PRJSave(); // the project's folder holds the files as their writers make them
+        }
+
+        QCOMPARE(w->schListbox->rowCount(), 2);
+        QCOMPARE(w->MainPage(), 1);
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(w->MainPage(), 4);
+        QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
+        QCOMPARE(page->deployPathTextField->text(), QStringLiteral("Shop.prj"));
+        const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "intro clip.mpg", "NIGHT.PLL",
+            "song's \"$(x)`.mp3", "logo.jpg", "SCHEDULE.INI" };
+        QCOMPARE(column0(w->deployFileListbox), built);
+        QCOMPARE(column0(w->localPortListbox), built);
+        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 8 )"));
+        QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 8 Files"));
+        QVERIFY(w->showFLButton->isEnabled());
+        QTest::mouseClick(w->showFLButton, Qt::LeftButton);
+        QVERIFY(w->deployFileListbox->isVisible());
+        QCOMPARE(w->showFLButton->text(), QStringLiteral("Hide files list"));
+
+        // The USB drive (the card for Kipra, whose drive adds nothing else).
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        QToolButton *target = series == Kipra ? page->toCFSDButton : page->toUSBDirveButton;
+        const QStringList shown = deployTo(target, root);
+        const QString total
+            = QStringLiteral("Deploy this playlist files require %1 of space. Do you want to proceed ?");
+        const int rows = series == Kipra ? 8 : 10;
+        QCOMPARE(shown,
+            (QStringList { total.arg(media::sizeCount(double(375000 + QFileInfo(p.playlists[0]).size()
+                               + QFileInfo(p.playlists[1]).size()))),
+                QStringLiteral("Total %1 files were deployed.").arg(rows) }));
+        QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
+        QVERIFY(page->cancelDeployCopyButton->isEnabled());
+        QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Copy File: "));
+        QVERIFY(!page->ProgressBar1->isVisible());
+
+        const QString m = series == Kipra ? root : root + QStringLiteral("/media");
+        const QString mm = series == Kipra ? QString() : QStringLiteral("media/");
+        QStringList layout { "BARCODE.INI", "DAY.PLL", "DEFAULT.PRJ", "NIGHT.PLL", "SCHEDULE.INI",
+            "intro clip.mpg", "logo.jpg", "song's \"$(x)`.mp3" };
+        for (QString &name : layout)
+            name.prepend(mm);
+        if (series != Kipra)
+            layout << "GETLOG.INI"
+                   << "UPDATE.INI"
+                   << "media";
+        layout.sort();
+        QCOMPARE(tree(root), layout);
+        QCOMPARE(page->ToStaticText->text(), QStringLiteral("To: ") + m);
+        // Byte for byte: the project's own files, the stored playlists and the media.
+        for (const QString name : { "DEFAULT.PRJ", "BARCODE.INI", "SCHEDULE.INI" }) {
+            const QString own = name == QLatin1String("DEFAULT.PRJ") ? p.file : p.folder + u'/' + name;
+            QCOMPARE(readFile(m + u'/' + name), readFile(own));
+        }
+        if (series != Kipra) {
+            QCOMPARE(readFile(root + QStringLiteral("/UPDATE.INI")),
+                readFile(p.folder + QStringLiteral("/UPDATE.INI")));
+            QCOMPARE(readFile(root + QStringLiteral("/GETLOG.INI")),
+                readFile(p.folder + QStringLiteral("/GETLOG.INI")));
+        }
+        QCOMPARE(readFile(m + QStringLiteral("/DAY.PLL")), readFile(p.playlists[0]));
+        QCOMPARE(readFile(m + QStringLiteral("/NIGHT.PLL")), readFile(p.playlists[1]));
+        for (const QString &file : p.media)
+            QCOMPARE(readFile(m + u'/' + QFileInfo(file).fileName()), readFile(file));
+        // By hand: MARLOW2_SHOT=<folder> keeps a picture of the page after the run.
+        const QString shot = qEnvironmentVariable("MARLOW2_SHOT");
+        if (!shot.isEmpty())
+            w->grab().save(shot + QStringLiteral("/deploy-") + QString::fromLatin1(QTest::currentDataTag())
+                + QStringLiteral(".png"));
+        QVERIFY(w->Toolbar1->isEnabled());
+        QVERIFY(!w->deployON);
+    }
+
+    void singlePlaylistAndFailures()
+    {
+        start(Nerka);
+        const QStringList files { media(QStringLiteral("a.mpg"), 4 << 20, 4),
+            media(QStringLiteral("b.jpg"), 900, 5), media(QStringLiteral("c.mpg"), 1200, 6) };
+        PlaylistPage *editor = w->playlistPage();
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        editor->trackListbox_DropObject(urls);
+        QTRY_COMPARE(w->trackListbox->rowCount(), 3);
+
+        // Deploy asks to save the new playlist; Save runs Save As.
+        const QString saved = tmp->path() + QStringLiteral("/Shop.pll");
+        dialogs->clear();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(saved);
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(dialogs->texts().value(0),
+            QStringLiteral("Do you want to save the changes you made in the playlist \"newpll1.pll\" ?"));
+        QCOMPARE(column0(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "b.jpg", "c.mpg" }));
+        QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Playlist:"));
+
+        const QString root = tmp->path() + QStringLiteral("/single");
+        QDir().mkpath(root);
+        QCOMPARE(deployTo(page->toCFSDButton, root).value(1), QStringLiteral("Total 6 files were deployed."));
+        QCOMPARE(tree(root + QStringLiteral("/media")),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "a.mpg", "b.jpg", "c.mpg" }));
+        QCOMPARE(readFile(root + QStringLiteral("/media/SHOP.PLL")), readFile(saved));
+        const ProjectFileReadResult single = readProjectFile(root + QStringLiteral("/media/DEFAULT.PRJ"));
+        QVERIFY(single.ok());
+        QCOMPARE(single.playlists, (QList<ProjectPlaylist> { { "Shop.pll", saved } }));
+        QCOMPARE(single.startupNumber, 1);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/media/SHOP.bcf")));
+
+        // Cancel while the large file is copied: nothing under its name, nothing after it.
+        const QString cancelled = tmp->path() + QStringLiteral("/cancelled");
+        QDir().mkpath(cancelled);
+        // The copy of a.mpg waits at its start until Cancel was clicked.
+        auto clicked = std::make_shared<std::atomic<bool>>(false);
+        page->copyEngine()->setTargetOpener([clicked](const QString &finalPath, QString *temporary) {
+            for (int i = 0; i < 5000 && !clicked->load(); ++i)
+                QThread::msleep(1);
+            *temporary = finalPath + QStringLiteral(".part");
+            return ::open(
+                QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        connect(page->copyEngine(), &CopyEngine::fileStarted, this, [this, clicked] {
+            QVERIFY(!page->toCFSDButton->isEnabled() && !w->Toolbar1->isEnabled());
+            QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Cancel"));
+            QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+            clicked->store(true);
+        });
+        dialogs->clear();
+        dialogs->setNextFileName(cancelled);
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), true);
+        QCOMPARE(dialogs->texts().size(), 1); // the size question only
+        QCOMPARE(tree(cancelled),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
+        QVERIFY(!w->cancelCopy && !w->deployON);
+        QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
+        page->copyEngine()->disconnect(this);
+        page->copyEngine()->setTargetOpener({});
+
+        // A media file gone since the list was built: the rest is deployed, the warning names it.
+        QFile::remove(files[1]);
+        const QString partial = tmp->path() + QStringLiteral("/partial");
+        QDir().mkpath(partial);
+        QStringList shown = deployTo(page->toCFSDButton, partial);
+        QCOMPARE(shown.mid(1, 2),
+            (QStringList { "Total 5 files were deployed.", "These files were not deployed:" }));
+        QVERIFY(dialogs->shown().last().informative.startsWith(QStringLiteral("b.jpg - ")));
+
+        // A full disk: reported with the file's name, and the run stops there.
+        page->copyEngine()->setTargetOpener([](const QString &, QString *temporary) {
+            temporary->clear();
+            return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        });
+        const QString full = tmp->path() + QStringLiteral("/full");
+        QDir().mkpath(full);
+        shown = deployTo(page->toCFSDButton, full);
+        QCOMPARE(shown.mid(1, 2),
+            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
+        QVERIFY(dialogs->shown().last().informative.startsWith(QStringLiteral("a.mpg - ")));
+        QVERIFY(!dialogs->shown().last().informative.contains(QStringLiteral("c.mpg")));
+        page->copyEngine()->setTargetOpener({});
+
+        // A folder that is a file: nothing is written.
+        const QString plain = makeFile(tmp->path(), QStringLiteral("plain"), "x");
+        shown = deployTo(page->toCFSDButton, plain);
+        QCOMPARE(shown.mid(1, 2),
+            (QStringList { "Total 0 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(readFile(plain), QByteArray("x"));
+
+        // "Deploy" copies again into the last folder without asking.
+        dialogs->clear();
+        QSignalSpy again(page, &DeployPage::runFinished);
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QVERIFY(again.count() == 1 || again.wait(20000));
+        QCOMPARE(dialogs->texts().value(0), QStringLiteral("Total 0 files were deployed."));
+
+        // A new playlist empties the lists: "Deploy" has nothing to write.
+        dialogs->setNextAnswer(2); // Don't Save
+        app->runCommand(QStringLiteral("AddNewPlaylist"));
+        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+        dialogs->clear();
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
+        QVERIFY(!page->cancelDeployCopyButton->isEnabled());
+        QTRY_COMPARE(w->fileNoOfTrack, 0);
+    }
+
+    void emptyListAndSettingsRows()
+    {
+        start(Rokta);
+        // The sync settings queued on the Tools page: both lists; Cancel withdraws them.
+        w->Toolbar1->toolsItem()->trigger();
+        w->setToolsTab(1);
+        VirizuTab *virizu = w->virizuTab();
+        QTest::mouseClick(virizu->virizuApplyButton, Qt::LeftButton);
+        QCOMPARE(column0(w->deployFileListbox), QStringList { "VIRIZU.INI" });
+        QCOMPARE(column0(w->localPortListbox), QStringList { "VIRIZU.INI" });
+        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
+        QCOMPARE(w->fileNoOfTrack, 1);
+        QTest::mouseClick(virizu->virizuCancelButton, Qt::LeftButton);
+        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+        QCOMPARE(w->localPortListbox->rowCount(), 0);
+        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 0 )"));
+        QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 0 File"));
+
+        // The USB update settings: the deploy list only.
+        w->setToolsTab(0);
+        QTest::mouseClick(w->usbUpdateTab()->usbApplyButton, Qt::LeftButton);
+        QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("UPDATE.INI"));
+        QCOMPARE(w->localPortListbox->rowCount(), 0);
+        QTest::mouseClick(w->usbUpdateTab()->usbCancelButton, Qt::LeftButton);
+        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+
+        // Nothing to deploy: the message, and Deploy stays disabled.
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(w->MainPage(), 4);
+        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name"));
+        QVERIFY(!w->showFLButton->isEnabled());
+        dialogs->clear();
+        dialogs->setNextFileName(tmp->path());
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QTRY_COMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
+        QVERIFY(!page->cancelDeployCopyButton->isEnabled());
+        QCOMPARE(tree(tmp->path()), QStringList());
+
+        // The FTP server target: MainPage 3 and the REBOOT row in ServerMode.
+        QList<bool> opened; // the connect dialog, in the mode of the target
+        w->shellHooks().openConnectWinFor = [&](bool serverMode) {
+            opened << serverMode;
+            w->ftpModeBool = serverMode;
+        };
+        QTest::mouseClick(page->toZKPlayButton, Qt::LeftButton);
+        QCOMPARE(w->MainPage(), 3);
+        QCOMPARE(w->localPortListbox->rowCount(), 0);
+        w->localPortListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
+        QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
+        QCOMPARE(opened, (QList<bool> { false, true }));
+        QCOMPARE(column0(w->localPortListbox), (QStringList { "DEFAULT.PRJ", "REBOOT" }));
+        w->shellHooks().mySocketIsConnected = [] { return true; }; // connected: no dialog
+        QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
+        QCOMPARE(w->localPortListbox->rowCount(), 2);
+        QCOMPARE(opened.size(), 2);
+        // Counts follow a change of the lists by others.
+        w->localPortListbox->deleteAllRows();
+        QTRY_COMPARE(w->localFileNoOfTrack, 0);
+    }
+
+    void damagedProjectPlaylistHandsOnItsFirstTracks()
+    {
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 10);
+        const QString pll = playlistFile(tmp->path() + QStringLiteral("/D.pll"), { clip, clip });
+        QVERIFY(deploytest::damage(pll));
+        QStringList handed;
+        QVERIFY(!w->playlistPage()->readPlaylistData(pll, [&](const QString &path) { handed << path; }));
+        QCOMPARE(handed, QStringList { clip });
+        QCOMPARE(dialogs->texts(), QStringList { pll::notPlaylistMessage() });
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestDeployPage)
+#include "tst_deploypage.moc"
