@@ -55,6 +55,7 @@ class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
 class ProgressWin;
+class PlayerFilesPage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -122,6 +123,18 @@ public:
     // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
     QPushButton *UploadButton = nullptr;
     QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
+    QPushButton *netFolderBtn = nullptr; // the datalog tab's "Connect To Network"
+    // player files (MainPage 3), set by its page (playerfiles/playerfilespage.h)
+    ListBox *FileList = nullptr;
+    QLabel *playerPortStaticText = nullptr;
+    QWidget *horizSplit = nullptr;
+    QLabel *Canvas4 = nullptr;
+    QLabel *ftpHeadingText = nullptr;
+    QLabel *localPortStaticText = nullptr;
+    QPushButton *removeItemButton = nullptr;
+    QPushButton *rebootOrClearAllButton = nullptr;
+    QPushButton *loginSetButton = nullptr;
+    QCheckBox *autoRebootCheckBox = nullptr;
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -312,6 +325,13 @@ public:
     void CloseProgress();
     void dropProgress();
     void AbortTransfer();
+    // The player-file page of MainPage 3 (playerfiles/playerfilespage.h).
+    PlayerFilesPage *playerFilesPage() const { return m_playerFilesPage; }
+    // The FTP login (host, port, user, password, secure) and the two file-control modes:
+    // PlayerMode (a player's own server) and ServerMode (the sync server).
+    void Start(const QString &host, int port, const QString &user, const QString &password, bool secure);
+    void zkRemotePlayerSetting();
+    void viRizuFTPSetting();
     // The deploy and upload lists' counts and the total size (deploy/); every change of
     // either list ends with it.
     void AllListboxListCount();
@@ -368,6 +388,7 @@ private:
     MediaPage *m_mediaPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
     ControlCodes *m_controlCodes = nullptr;
+    PlayerFilesPage *m_playerFilesPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
