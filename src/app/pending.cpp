@@ -18,15 +18,8 @@ void App::_ImportSchedule_Action() {}
 
 void Window1::AllListboxListCount() {}
 
-// ---- player file control ----
+// ---- datalog reader ----
 
-// Until the FTP client is there, Cancel of FTP work only closes the progress window and
-// ends the connection.
-void Window1::AbortTransfer()
-{
-    CloseProgress();
-    if (m_shellHooks.mySocketDisconnect)
-        m_shellHooks.mySocketDisconnect();
-}
+void Window1::openDatalogFromNet() {}
 
 } // namespace marlow2
