@@ -90,6 +90,7 @@ Window1::Window1(App *app, QWidget *parent)
     buildFrame();
     buildPages();
     buildSharedLists();
+    createFtpConnection();
     createPages();
 
     connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);

@@ -7,6 +7,7 @@
 #include "media/mediatexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playerfiles/ftpsocket.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "ui/anchors.h"
@@ -14,6 +15,7 @@
 #include "ui/fonts.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
+#include "playlist/playlistpage.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -23,7 +25,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,6 +161,27 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     ShellHooks &hooks = m_w->shellHooks();
     hooks.openConnectWinFor = [this](bool serverMode) { openConnectWinFor(serverMode); };
     hooks.closeConnectWin = [this] { closeConnectWin(); };
+    // The connection's listings end here; the staging folder goes when its work ends.
+    FTPSocket *socket = m_w->mySocket;
+    connect(socket, &FTPSocket::ListReceived, this, &PlayerFilesPage::mySocket_ListReceived);
+    connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
+        if (m_stagingOperation && finished.id() == m_stagingOperation)
+            stagingWorkEnded();
+    });
+    connect(socket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::stagingWorkEnded);
+    connect(socket, &FTPSocket::TCPError, this, &PlayerFilesPage::stagingWorkEnded);
+    connect(socket, &FTPSocket::TimedOut, this, &PlayerFilesPage::stagingWorkEnded);
+    menuChooser = [this](const QStringList &items, const QPoint &globalPos) {
+        QMenu menu(m_w);
+        for (const QString &caption : items) {
+            if (caption == QLatin1String("-"))
+                menu.addSeparator();
+            else
+                menu.addAction(caption);
+        }
+        const QAction *chosen = menu.exec(globalPos);
+        return chosen ? chosen->text() : QString();
+    };
     // A staging folder that a run left behind is removed at the next start.
     m_w->addOpenStep([this] { m_w->deleteTempFolder(); });
 }
@@ -280,6 +305,13 @@ void PlayerFilesPage::buildControls()
             loginSetButton->setVisible(true);
     });
 
+    FileList->viewport()->installEventFilter(this);
+    FileList->installEventFilter(this);
+    m_fileListViewport = FileList->viewport();
+    connect(FileList, &QTreeWidget::itemDoubleClicked, this, &PlayerFilesPage::FileList_DoubleClick);
+    connect(UpButton, &QToolButton::clicked, this, &PlayerFilesPage::UpButton_Action);
+    connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
+    connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
     connect(removeItemButton, &QPushButton::clicked, this, &PlayerFilesPage::removeItemButton_Action);
     connect(rebootOrClearAllButton, &QPushButton::clicked, this, &PlayerFilesPage::rebootOrClearAllButton_Action);
@@ -326,12 +358,156 @@ void PlayerFilesPage::openConnectWinFor(bool serverMode)
     win->open();
 }
 
+// ---- remote file list ----
+
+void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
+{
+    Window1 *w = m_w;
+    const FTPListing visible = listing.VisibleFiles();
+    w->myPath = listing.Path;
+    FileList->deleteAllRows();
+    for (int i = 0; i < visible.Count(); ++i) {
+        const FTPListItem &item = visible.Item(i);
+        const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
+            item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+        QString picture = filecontrol::rowPictureName(item.Name);
+        if (item.IsDirectory || item.IsLink) {
+            picture = QStringLiteral("folder");
+            QFont font = FileList->font();
+            (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
+            FileList->row(row)->setFont(0, font);
+        }
+        FileList->setRowPicture(row, Pictures::get(picture));
+        FileList->setCellTag(row, 0, QVariant::fromValue(item));
+    }
+    rebootOrClearAllButton->setEnabled(true);
+    playerPortStaticText->setText(
+        filecontrol::portLineText(w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), listing.Path));
+    FileList->viewport()->update();
+}
+
+FTPListItem PlayerFilesPage::listItem(int row) const
+{
+    return FileList->cellTag(row, 0).value<FTPListItem>();
+}
+
+void PlayerFilesPage::UpButton_Action()
+{
+    m_w->mySocket->ListFiles(FTPSocket::ParentDirectory(m_w->myPath, QStringLiteral("/")), false);
+}
+
+void PlayerFilesPage::FileList_DoubleClick()
+{
+    const int row = FileList->listIndex();
+    if (row >= 0)
+        TakeAction(listItem(row));
+}
+
+void PlayerFilesPage::TakeAction(const FTPListItem &item)
+{
+    if (!item.IsFile)
+        m_w->mySocket->ListFiles(item.Path, true);
+}
+
+QStringList PlayerFilesPage::contextMenuItems() const
+{
+    QStringList items;
+    if (!m_w->mySocket->IsConnected())
+        return items;
+    const int row = FileList->listIndex();
+    if (row >= 0) {
+        items << QStringLiteral("Download");
+        if (FileList->selected(row) && listItem(row).IsFile)
+            items << QStringLiteral("-") << QStringLiteral("Delete");
+        if (m_w->ftpModeBool)
+            items << QStringLiteral("-");
+    }
+    if (m_w->ftpModeBool)
+        items << QStringLiteral("Create directory");
+    return items;
+}
+
+void PlayerFilesPage::DoContextualClick(const QPoint &globalPos)
+{
+    const QStringList items = contextMenuItems();
+    if (items.isEmpty())
+        return;
+    const QString choice = menuChooser ? menuChooser(items, globalPos) : QString();
+    if (!choice.isEmpty())
+        contextMenuAction(choice);
+}
+
+void PlayerFilesPage::contextMenuAction(const QString &caption)
+{
+    Window1 *w = m_w;
+    QList<FTPListItem> chosen;
+    for (int row = 0; row < FileList->rowCount(); ++row) {
+        if (FileList->selected(row))
+            chosen << listItem(row);
+    }
+    if (caption == QLatin1String("Download")) {
+        Dialogs::FileRequest request;
+        request.title = QStringLiteral("Download files");
+        request.folder = QStringLiteral("/");
+        const QString folder = Dialogs::instance().chooseFolder(w, request);
+        if (folder.isEmpty() || !connectionReady())
+            return;
+        FTPQueue queue;
+        for (const FTPListItem &item : chosen) {
+            const QString local = joinInside(folder, item.Name);
+            if (local.isEmpty())
+                continue;
+            if (item.IsFile)
+                queue.DownloadFile(item.Path, local, false, false);
+            else
+                queue.DownloadDirectory(item.Path, local, false, false);
+        }
+        if (!w->mySocket->Perform(queue))
+            reportRefusal();
+    } else if (caption == QLatin1String("Delete")) {
+        if (!connectionReady())
+            return;
+        FTPQueue queue;
+        for (const FTPListItem &item : chosen) {
+            if (item.IsFile)
+                queue.Delete(item.Path, false);
+            else if (item.IsDirectory)
+                queue.Delete(item.Path, true);
+        }
+        if (!w->performQueue(queue, Window1::QueueDelete))
+            reportRefusal();
+    } else if (caption == QLatin1String("Create directory")) {
+        showNewDirWin();
+    }
+}
+
 // ---- upload list ----
 
 bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Also called while the window is taken down: only the page's own pointers are read
     // before the event is known to be one of the list's own.
+    if (m_fileListViewport && watched == m_fileListViewport.data() && event->type() == QEvent::MouseButtonPress) {
+        // The menu works on the selection as it was before the press; the list then
+        // handles the press as usual.
+        auto *press = static_cast<QMouseEvent *>(event);
+        const bool contextual = press->button() == Qt::RightButton
+            || (press->button() == Qt::LeftButton && (press->modifiers() & Qt::MetaModifier));
+        if (contextual)
+            DoContextualClick(press->globalPosition().toPoint());
+        return false;
+    }
+    if (FileList && watched == FileList && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool open = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || (!text.isEmpty() && (text.at(0).unicode() == 13 || text.at(0).unicode() == 3));
+        if (open && FileList->selectedItems().size() == 1) {
+            const int row = FileList->indexOfTopLevelItem(FileList->selectedItems().first());
+            TakeAction(listItem(row));
+        }
+        return false;
+    }
     if (!m_upload || !m_uploadViewport)
         return false;
     if (watched == m_uploadViewport.data()) {
@@ -487,9 +663,147 @@ void PlayerFilesPage::rebootOrClearAllButton_Action()
 
 // ---- upload and reboot request ----
 
-void PlayerFilesPage::UploadButton_Action() {}
+bool PlayerFilesPage::connectionReady()
+{
+    FTPSocket *socket = m_w->mySocket;
+    if (!socket->IsConnected()) {
+        Dialogs::instance().message(m_w, QStringLiteral("There is no connection to a player or a server."));
+        return false;
+    }
+    if (!socket->IsIdle()) {
+        Dialogs::instance().message(m_w, QStringLiteral("Please wait until the transfer under way has ended."));
+        return false;
+    }
+    return true;
+}
 
-void PlayerFilesPage::rebootRequest() {}
+void PlayerFilesPage::reportRefusal()
+{
+    const FTPSocket::Refusal why = m_w->mySocket->lastRefusal();
+    Dialogs::instance().message(m_w, why == FTPSocket::Refusal::Busy
+            ? QStringLiteral("Please wait until the transfer under way has ended.")
+            : why == FTPSocket::Refusal::NotConnected ? QStringLiteral("There is no connection to a player or a server.")
+            : why == FTPSocket::Refusal::Empty        ? QStringLiteral("There is nothing to send.")
+                                                      : QStringLiteral("A name in the list cannot be sent to the server."));
+}
+
+void PlayerFilesPage::stagingWorkEnded()
+{
+    m_stagingOperation = 0;
+    m_w->deleteTempFolder();
+}
+
+void PlayerFilesPage::UploadButton_Action()
+{
+    Window1 *w = m_w;
+    if (!connectionReady())
+        return;
+    FTPQueue queue;
+    const QString folder = stagingFolder();
+    if (folder.isEmpty())
+        return;
+    if (!saveFTPUploadFiles(folder)) {
+        w->deleteTempFolder();
+        return;
+    }
+    const QString target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
+    ListBox *upload = w->localPortListbox;
+    QStringList refused;
+    for (int row = 0; row < upload->rowCount(); ++row) {
+        if (upload->cell(row, 0) == kReboot) {
+            const QString path = folder + QLatin1Char('/') + kReboot;
+            writeFileAtomically(path, filecontrol::rebootFileBytes(), nullptr, true);
+            upload->setCell(row, 3, path);
+        }
+        const QString path = upload->cell(row, 3).trimmed();
+        if (path.isEmpty())
+            continue;
+        const QFileInfo item(path);
+        if (item.isDir() && !item.isSymLink()) {
+            queue.UploadFolder(item.absoluteFilePath(), target + item.fileName(), false, false);
+        } else if (item.isFile()) {
+            queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
+        } else {
+            // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
+            refused << upload->cell(row, 0);
+        }
+    }
+    if (!refused.isEmpty()) {
+        Dialogs::instance().message(w, QStringLiteral("These files are not on this computer any more and are not sent:"),
+            refused.join(QLatin1Char('\n')));
+    }
+    if (!w->performQueue(queue, Window1::QueueUpload)) {
+        reportRefusal();
+        w->deleteTempFolder();
+        return;
+    }
+    m_stagingOperation = w->QueueOperation;
+    UploadButton->setEnabled(false);
+}
+
+bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder)
+{
+    Window1 *w = m_w;
+    ListBox *upload = w->localPortListbox;
+    bool ok = true;
+    for (int row = 0; row < upload->rowCount() && ok; ++row) {
+        const QString name = upload->cell(row, 0).trimmed();
+        const filecontrol::GeneratedFile kind = filecontrol::generatedFileOf(name, upload->cell(row, 3), w->deployON);
+        if (kind == filecontrol::GeneratedFile::None)
+            continue;
+        if (kind == filecontrol::GeneratedFile::Playlist && w->pllOrprjDeployBool) {
+            // A project's playlist that could not be read: never replaced by the editor's.
+            Dialogs::instance().message(
+                w, QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be read, so it is not sent."));
+            continue;
+        }
+        const QString fileName = filecontrol::generatedFileName(kind, name);
+        const QString path = joinInside(folder, fileName);
+        if (path.isEmpty())
+            continue;
+        QFile::remove(path); // written afresh for every upload
+        switch (kind) {
+        case filecontrol::GeneratedFile::Schedule:
+            w->saveScheduleFile(path);
+            break;
+        case filecontrol::GeneratedFile::Virizu:
+            w->saveVIrizuFile(path);
+            break;
+        case filecontrol::GeneratedFile::Project:
+            w->deployON = true;
+            w->saveProjectFile(path);
+            break;
+        case filecontrol::GeneratedFile::Barcode:
+            w->saveBarcodeFile(folder);
+            break;
+        case filecontrol::GeneratedFile::Playlist:
+            w->playlistPage()->savePlaylistFile(path);
+            break;
+        case filecontrol::GeneratedFile::None:
+            break;
+        }
+        if (!QFileInfo(path).isFile()) {
+            Dialogs::instance().message(w,
+                QStringLiteral("The file ( ") + fileName + QStringLiteral(" ) could not be written, so nothing was sent."));
+            ok = false;
+            break;
+        }
+        upload->setCell(row, 3, path);
+    }
+    w->deployON = false;
+    return ok;
+}
+
+void PlayerFilesPage::rebootRequest()
+{
+    if (!connectionReady())
+        return;
+    if (!m_w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+        reportRefusal();
+        return;
+    }
+    rebootOrClearAllButton->setEnabled(false);
+}
 
 // ---- staging folder ----
 
@@ -518,6 +832,8 @@ void PlayerFilesPage::loginSetButton_Action()
 bool PlayerFilesPage::ChangeLoginSetup()
 {
     Window1 *w = m_w;
+    if (!connectionReady())
+        return false;
     if (!filecontrol::isSendable(w->newUnameStr) || !filecontrol::isSendable(w->newPwordStr)) {
         Dialogs::instance().message(w, QStringLiteral("The username and the password cannot hold line breaks."));
         return false;
@@ -535,6 +851,15 @@ bool PlayerFilesPage::ChangeLoginSetup()
         Dialogs::instance().message(w, QStringLiteral("The login files could not be written."), error);
         return false;
     }
+    FTPQueue queue;
+    queue.UploadFile(usr, w->myPath + QStringLiteral("usr.kp4"), false, false);
+    queue.UploadFile(pwd, w->myPath + QStringLiteral("pwd.kp4"), false, false);
+    if (!w->performQueue(queue, Window1::QueueLoginChange)) {
+        reportRefusal();
+        w->deleteTempFolder();
+        return false;
+    }
+    m_stagingOperation = w->QueueOperation;
     return true;
 }
 
@@ -545,6 +870,7 @@ newDIRwin *PlayerFilesPage::showNewDirWin()
     if (!m_newDirWin) {
         m_newDirWin = new newDIRwin(m_w);
         connect(m_newDirWin, &QDialog::finished, this, [this] { m_newDirWin = nullptr; });
+        m_w->createDirWin = m_newDirWin.data();
     }
     m_newDirWin->show();
     m_newDirWin->raise();
@@ -564,6 +890,16 @@ void PlayerFilesPage::createDirectory(const QString &name)
         Dialogs::instance().message(m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
         return;
     }
+    if (!connectionReady())
+        return;
+    const quint64 id = m_w->mySocket->CreateDirectory(name);
+    if (!id) {
+        reportRefusal();
+        return;
+    }
+    // Pending from the request on: its own completion closes the dialog and lists again.
+    m_w->QueueID = Window1::QueueNewDirectory;
+    m_w->QueueOperation = id;
 }
 
 } // namespace marlow2

@@ -23,7 +23,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
@@ -36,6 +39,8 @@ class Window1;
 class ConnectWin;
 class LoginSetupBox;
 class newDIRwin;
+class FTPListing;
+struct FTPListItem;
 
 // The bar between the two lists: drawn with a grip, dragged up and down to share the
 // height between the remote list above and the upload list below.
@@ -92,6 +97,25 @@ public:
     // the dialog with that mode's radio on, Connect disabled, shown as a sheet.
     void openConnectWinFor(bool serverMode);
 
+    // ---- remote file list ----
+    // Fills the list from a listing: one row per visible entry, the count line.
+    void mySocket_ListReceived(const FTPListing &listing, bool allFiles);
+    void UpButton_Action();
+    void FileList_DoubleClick();
+    // Opens a folder or link entry (a plain file is left alone).
+    void TakeAction(const FTPListItem &item);
+    // The list item of a remote row.
+    FTPListItem listItem(int row) const;
+    // The context menu's captions for the list as it stands ("-" a separator); empty while
+    // not connected.
+    QStringList contextMenuItems() const;
+    // Shows the context menu at a global position and carries out the choice.
+    void DoContextualClick(const QPoint &globalPos);
+    // Carries out a context-menu choice by its caption.
+    void contextMenuAction(const QString &caption);
+    // Picks a menu caption (tests replace it; by default the menu pops up and waits).
+    std::function<QString(const QStringList &items, const QPoint &globalPos)> menuChooser;
+
     // ---- upload list ----
     // Adds dropped files and folders (server mode only): names checked, one row each,
     // then the REBOOT row, the total and the count.
@@ -112,6 +136,9 @@ public:
 
     // ---- upload and reboot request ----
     void UploadButton_Action();
+    // Writes the generated rows' files afresh into the staging folder and points their
+    // column 3 at them. False, after a message naming the file, when one is missing.
+    bool saveFTPUploadFiles(const QString &folder);
     // The request that makes a player restart: the delete of "/.Reboot".
     void rebootRequest();
 
@@ -133,10 +160,17 @@ public:
 private:
     void buildControls();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // True when the connection is open and free for new work; otherwise a message.
+    bool connectionReady();
+    // The message for work the connection did not take.
+    void reportRefusal();
+    // The staging folder goes once the work that uses it has ended, however it ended.
+    void stagingWorkEnded();
     void dropOnUploadList(QDropEvent *event);
 
     Window1 *m_w;
-    QPointer<QWidget> m_upload, m_uploadViewport;
+    QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
+    quint64 m_stagingOperation = 0;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;
     QPointer<LoginSetupBox> m_loginSetupBox;

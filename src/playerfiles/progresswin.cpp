@@ -118,9 +118,11 @@ void ProgressWin::AbortButton_Action()
         hide();
         return;
     }
+    // Disabled first: when the work ends at once (login unfinished, nothing running), the
+    // Hide that ends it enables Cancel again for the next use.
+    AbortButton->setEnabled(false);
     w->AbortTransfer();
     w->QueueID = 0;
-    AbortButton->setEnabled(false);
     if (w->UploadButton)
         w->UploadButton->setEnabled(true);
     if (w->openingStaticText)
