@@ -129,16 +129,11 @@ std::optional<FTPListItem> parseUnix(const QByteArray &line, const QDateTime &no
     QByteArray name;
     // mode links owner group size month day time-or-year name; some servers omit the group
     int sizeIndex = 4;
-    if (!splitFields(line, 8, f, name))
-        return std::nullopt;
-    if (!allDigits(f[4]) || monthOf(f[5]) == 0) {
-        if (allDigits(f[3]) && monthOf(f[4]) != 0) {
-            sizeIndex = 3;
-            if (!splitFields(line, 7, f, name))
-                return std::nullopt;
-        } else {
+    const bool withGroup = splitFields(line, 8, f, name) && allDigits(f[4]) && monthOf(f[5]) != 0;
+    if (!withGroup) {
+        sizeIndex = 3;
+        if (!splitFields(line, 7, f, name) || !allDigits(f[3]) || monthOf(f[4]) == 0)
             return std::nullopt;
-        }
     }
     const int month = monthOf(f[sizeIndex + 1]);
     const int day = f[sizeIndex + 2].toInt();

@@ -175,6 +175,8 @@ Q_SIGNALS:
     void AbortSuccess();
 
 private:
+    quint64 performOne(const FTPQueue::Operation &op);
+
     struct Private;
     std::unique_ptr<Private> d;
     int m_connectionType = 0;
