@@ -36,6 +36,11 @@ struct ShellHooks
     // "FTP Server" radio (true), which sets the file-control mode, disable its Connect and
     // show it as a sheet without waiting.
     std::function<void(bool serverMode)> openConnectWinFor;
+
+    // The datalog tab's netFolderBtn, when no FTP connection is open: get the connect
+    // dialog ConnectWin (its opening from the Tools page keeps player mode) and show it as
+    // a sheet without waiting.
+    std::function<void()> openConnectWin;
 };
 
 } // namespace marlow2

@@ -20,7 +20,8 @@ namespace marlow2 {
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry, int pixelSize)
+QLabel *makeLabel(
+    QWidget *parent, const char *name, const QString &text, const QRect &geometry, int pixelSize)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -82,8 +83,8 @@ ConnectWin::ConnectWin(Window1 *window)
     makeLabel(this, "StaticText3", QStringLiteral("Username:"), QRect(171, 75, 104, 22), 13);
     makeLabel(this, "StaticText1", QStringLiteral("Devices IP / Host:"), QRect(171, 3, 128, 22), 13);
 
-    const QRect octets[] = { QRect(194, 25, 30, 22), QRect(235, 25, 30, 22), QRect(277, 25, 30, 22),
-        QRect(319, 25, 30, 22) };
+    const QRect octets[]
+        = { QRect(194, 25, 30, 22), QRect(235, 25, 30, 22), QRect(277, 25, 30, 22), QRect(319, 25, 30, 22) };
     OctetField **fields[] = { &ftpIPText1, &ftpIPText2, &ftpIPText3, &ftpIPText4 };
     for (int i = 3; i >= 0; --i) { // created right to left
         *fields[i] = new OctetField(this);
@@ -109,7 +110,8 @@ ConnectWin::ConnectWin(Window1 *window)
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(156, 199, 261, 28);
-    auto *connectTo = makeLabel(GroupBox1, "StaticText5", QStringLiteral("Connect to:"), QRect(10, 3, 100, 20), 13);
+    auto *connectTo
+        = makeLabel(GroupBox1, "StaticText5", QStringLiteral("Connect to:"), QRect(10, 3, 100, 20), 13);
     connectTo->raise();
     zkRpRdButton = new QRadioButton(QStringLiteral("Player"), GroupBox1);
     zkRpRdButton->setObjectName(QStringLiteral("zkRpRdButton"));
@@ -264,12 +266,13 @@ void ConnectWin::ConnectFtpButton_Action()
     const QString user = UserField->text();
     const QString password = PassField->text();
     if (!filecontrol::isSendable(user) || !filecontrol::isSendable(password)) {
-        Dialogs::instance().message(this, QStringLiteral("The username and the password cannot hold line breaks."));
+        Dialogs::instance().message(
+            this, QStringLiteral("The username and the password cannot hold line breaks."));
         return;
     }
     if (ipRdButton->isChecked()) {
-        ftpIPStr = ftpIPText1->text() + QLatin1Char('.') + ftpIPText2->text() + QLatin1Char('.') + ftpIPText3->text()
-            + QLatin1Char('.') + ftpIPText4->text();
+        ftpIPStr = ftpIPText1->text() + QLatin1Char('.') + ftpIPText2->text() + QLatin1Char('.')
+            + ftpIPText3->text() + QLatin1Char('.') + ftpIPText4->text();
     } else {
         ftpIPStr = filecontrol::hostFromText(hostTextField->text());
     }

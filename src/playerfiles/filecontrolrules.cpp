@@ -21,8 +21,14 @@ QString rowPictureName(const QString &fileName)
         const char *ext;
         const char *picture;
     } table[] = {
-        { "jpg", "PhotoIcon" }, { "mpg", "MPGicon" }, { "mp3", "MP3icon" }, { "avi", "AVIicon" },
-        { "mp4", "AVIicon" }, { "ts", "MPGicon" }, { "wmv", "WMVicon" }, { "mov", "MOVicon" },
+        { "jpg", "PhotoIcon" },
+        { "mpg", "MPGicon" },
+        { "mp3", "MP3icon" },
+        { "avi", "AVIicon" },
+        { "mp4", "AVIicon" },
+        { "ts", "MPGicon" },
+        { "wmv", "WMVicon" },
+        { "mov", "MOVicon" },
     };
     const QString ext = extensionOf(fileName).toLower();
     for (const auto &row : table) {
@@ -42,8 +48,9 @@ QString remoteNameText(const QString &name)
 
 QString portLineText(bool serverMode, int count, const QString &address, const QString &path)
 {
-    return (serverMode ? QStringLiteral("Server Port: ") : QStringLiteral("Player Port: ")) + QString::number(count)
-        + (count > 1 ? QStringLiteral(" Files - ") : QStringLiteral(" File - ")) + address + path;
+    return (serverMode ? QStringLiteral("Server Port: ") : QStringLiteral("Player Port: "))
+        + QString::number(count) + (count > 1 ? QStringLiteral(" Files - ") : QStringLiteral(" File - "))
+        + address + path;
 }
 
 QString hostFromText(const QString &hostText)
@@ -113,9 +120,11 @@ QString generatedFileName(GeneratedFile kind, const QString &rowName)
 QString dropNameMessage(const QString &name)
 {
     if (name.contains(QLatin1Char(' ')))
-        return QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot have spaces in the file name.");
+        return QStringLiteral("The filename ( ") + name
+            + QStringLiteral(" ) cannot have spaces in the file name.");
     if (name.size() > 20)
-        return QStringLiteral("The filename ( ") + name + QStringLiteral(" ) must be in 16+3 character format.");
+        return QStringLiteral("The filename ( ") + name
+            + QStringLiteral(" ) must be in 16+3 character format.");
     return {};
 }
 

@@ -86,8 +86,10 @@ LoginSetupBox::LoginSetupBox(Window1 *window)
         &LoginSetupBox::CurrentUsernameTextField_TextChange);
     connect(CurrentPasswordTextField, &QLineEdit::textEdited, this,
         &LoginSetupBox::CurrentPasswordTextField_TextChange);
-    connect(NewUsernameTextField, &QLineEdit::textEdited, this, &LoginSetupBox::NewUsernameTextField_TextChange);
-    connect(NewPasswordTextField, &QLineEdit::textEdited, this, &LoginSetupBox::NewPasswordTextField_TextChange);
+    connect(
+        NewUsernameTextField, &QLineEdit::textEdited, this, &LoginSetupBox::NewUsernameTextField_TextChange);
+    connect(
+        NewPasswordTextField, &QLineEdit::textEdited, this, &LoginSetupBox::NewPasswordTextField_TextChange);
     connect(ConfirmedTextField, &QLineEdit::textEdited, this, &LoginSetupBox::ConfirmedTextField_TextChange);
     connect(ChangeButton, &QPushButton::clicked, this, &LoginSetupBox::ChangeButton_Action);
     connect(CancelSetupButton, &QPushButton::clicked, this, &LoginSetupBox::CancelSetupButton_Action);
@@ -109,7 +111,8 @@ void LoginSetupBox::CurrentPasswordTextField_TextChange()
 
 void LoginSetupBox::applyChangeRule()
 {
-    ChangeButton->setEnabled(!NewUsernameTextField->text().isEmpty() && !NewPasswordTextField->text().isEmpty()
+    ChangeButton->setEnabled(!NewUsernameTextField->text().isEmpty()
+        && !NewPasswordTextField->text().isEmpty()
         && ConfirmedTextField->text() == NewPasswordTextField->text());
 }
 
@@ -149,6 +152,6 @@ void LoginSetupBox::CancelSetupButton_Action()
     done(QDialog::Rejected);
 }
 
-void LoginSetupBox::reject() {}
+void LoginSetupBox::reject() { }
 
 } // namespace marlow2

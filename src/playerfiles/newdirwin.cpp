@@ -23,7 +23,8 @@ newDIRwin::newDIRwin(Window1 *window)
     setFixedSize(250, 123);
     setModal(false);
 
-    StaticText1 = new QLabel(QStringLiteral("Please enter the name of the directory\nwhich should be created:"), this);
+    StaticText1 = new QLabel(
+        QStringLiteral("Please enter the name of the directory\nwhich should be created:"), this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(12, 6, 228, 33);
     setPixelFont(StaticText1, 12);

@@ -10,12 +10,12 @@
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
+#include "playlist/playlistpage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
-#include "playlist/playlistpage.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -62,8 +62,8 @@ QPushButton *makeButton(Anchors *a, const char *name, const QString &caption, co
     return button;
 }
 
-QLabel *makeLabel(Anchors *a, const char *name, const QString &text, const QRect &r, Locks locks, int pixelSize,
-    bool bold)
+QLabel *makeLabel(
+    Anchors *a, const char *name, const QString &text, const QRect &r, Locks locks, int pixelSize, bool bold)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
@@ -145,7 +145,8 @@ void HorizSplit::dragTo(int windowY)
     move(x(), t - offset);
     fileList->resize(fileList->width(), t - (fileList->y() + offset));
     const int uploadTop = t + height() + 1;
-    upload->setGeometry(upload->x(), uploadTop - offset, upload->width(), m_w->frame->height() - uploadTop - 63);
+    upload->setGeometry(
+        upload->x(), uploadTop - offset, upload->width(), m_w->frame->height() - uploadTop - 63);
 }
 
 // ---- the page ----
@@ -161,6 +162,7 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     ShellHooks &hooks = m_w->shellHooks();
     hooks.openConnectWinFor = [this](bool serverMode) { openConnectWinFor(serverMode); };
     hooks.closeConnectWin = [this] { closeConnectWin(); };
+    hooks.openConnectWin = [this] { connectWin()->open(); };
     // The connection's listings end here; the staging folder goes when its work ends.
     FTPSocket *socket = m_w->mySocket;
     connect(socket, &FTPSocket::ListReceived, this, &PlayerFilesPage::mySocket_ListReceived);
@@ -196,7 +198,8 @@ void PlayerFilesPage::buildControls()
     const Locks LTR = Locks(LockLeft) | LockTop | LockRight;
     const Locks RB = Locks(LockRight) | LockBottom;
 
-    disconnectFTPButton = makeButton(a, "disconnectFTPButton", QStringLiteral("Disconnect"), QRect(799, 69, 86, 20), TR);
+    disconnectFTPButton
+        = makeButton(a, "disconnectFTPButton", QStringLiteral("Disconnect"), QRect(799, 69, 86, 20), TR);
 
     localPorInfo = makeLabel(a, "localPorInfo", QStringLiteral("Add the file and drag to the upper list."),
         QRect(310, 544, 275, 24), Locks(LockLeft) | LockRight | LockBottom, 12, true);
@@ -223,7 +226,8 @@ void PlayerFilesPage::buildControls()
     a->place(separator, QRect(15, 62, 870, 4), LTR);
     Separator5 = separator;
 
-    ftpHeadingText = makeLabel(a, "ftpHeadingText", QStringLiteral("Player:"), QRect(15, 41, 240, 20), LockTopLeft, 16, true);
+    ftpHeadingText = makeLabel(
+        a, "ftpHeadingText", QStringLiteral("Player:"), QRect(15, 41, 240, 20), LockTopLeft, 16, true);
     playerPortStaticText = makeLabel(
         a, "playerPortStaticText", QStringLiteral("Player Port:"), QRect(104, 72, 642, 20), LTR, 12, false);
 
@@ -238,7 +242,8 @@ void PlayerFilesPage::buildControls()
     FileList = new ListBox(3);
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setHasHeading(true);
-    FileList->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified") });
+    FileList->setHeadings(
+        { QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified") });
     FileList->setColumnWidths(QStringLiteral("50%,15%,*"));
     FileList->setMultipleSelection(true);
     FileList->header()->setSectionResizeMode(QHeaderView::Fixed);
@@ -253,8 +258,8 @@ void PlayerFilesPage::buildControls()
     m_uploadViewport = upload->viewport();
     m_localPorInfo = localPorInfo;
     upload->setHasHeading(true);
-    upload->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified"),
-        QStringLiteral("Path"), QStringLiteral("Length") });
+    upload->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+        QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
     upload->setColumnWidths(QStringLiteral("50%,15%,35%"));
     upload->header()->setSectionResizeMode(QHeaderView::Fixed);
     upload->header()->setSortIndicatorShown(false);
@@ -271,15 +276,17 @@ void PlayerFilesPage::buildControls()
     a->place(upload, QRect(15, 325, 870, 212), LockAll);
     upload->show();
 
-    localPortStaticText = makeLabel(a, "localPortStaticText", QStringLiteral("Local Port"), QRect(15, 544, 116, 20),
-        Locks(LockLeft) | LockBottom, 12, false);
+    localPortStaticText = makeLabel(a, "localPortStaticText", QStringLiteral("Local Port"),
+        QRect(15, 544, 116, 20), Locks(LockLeft) | LockBottom, 12, false);
     UploadButton = makeButton(a, "UploadButton", QStringLiteral("Upload"), QRect(597, 546, 88, 20), RB);
     UploadButton->setEnabled(false);
-    removeItemButton = makeButton(a, "removeItemButton", QStringLiteral("Remove"), QRect(697, 546, 88, 20), RB);
+    removeItemButton
+        = makeButton(a, "removeItemButton", QStringLiteral("Remove"), QRect(697, 546, 88, 20), RB);
     removeItemButton->setEnabled(false);
     rebootOrClearAllButton
         = makeButton(a, "rebootOrClearAllButton", QStringLiteral("Reboot Now"), QRect(797, 546, 88, 20), RB);
-    loginSetButton = makeButton(a, "loginSetButton", QStringLiteral("Login Setup"), QRect(392, 546, 88, 20), RB);
+    loginSetButton
+        = makeButton(a, "loginSetButton", QStringLiteral("Login Setup"), QRect(392, 546, 88, 20), RB);
     loginSetButton->hide();
     autoRebootCheckBox = new QCheckBox(QStringLiteral("Auto Reboot"));
     autoRebootCheckBox->setObjectName(QStringLiteral("autoRebootCheckBox"));
@@ -313,8 +320,15 @@ void PlayerFilesPage::buildControls()
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
     connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
+    // Every row, whoever added it, shows the local path it sends from.
+    connect(upload, &ListBox::rowCountChanged, this, &PlayerFilesPage::showLocalPaths);
+    connect(w->PagePanel1, &PagePanel::currentChanged, this, [this](int mainPage) {
+        if (mainPage == 3)
+            showLocalPaths();
+    });
     connect(removeItemButton, &QPushButton::clicked, this, &PlayerFilesPage::removeItemButton_Action);
-    connect(rebootOrClearAllButton, &QPushButton::clicked, this, &PlayerFilesPage::rebootOrClearAllButton_Action);
+    connect(
+        rebootOrClearAllButton, &QPushButton::clicked, this, &PlayerFilesPage::rebootOrClearAllButton_Action);
     connect(loginSetButton, &QPushButton::clicked, this, &PlayerFilesPage::loginSetButton_Action);
 }
 
@@ -368,8 +382,8 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
     FileList->deleteAllRows();
     for (int i = 0; i < visible.Count(); ++i) {
         const FTPListItem &item = visible.Item(i);
-        const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
-            item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+        const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name),
+            media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
         QString picture = filecontrol::rowPictureName(item.Name);
         if (item.IsDirectory || item.IsLink) {
             picture = QStringLiteral("folder");
@@ -381,8 +395,8 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
         FileList->setCellTag(row, 0, QVariant::fromValue(item));
     }
     rebootOrClearAllButton->setEnabled(true);
-    playerPortStaticText->setText(
-        filecontrol::portLineText(w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), listing.Path));
+    playerPortStaticText->setText(filecontrol::portLineText(
+        w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), listing.Path));
     FileList->viewport()->update();
 }
 
@@ -487,7 +501,8 @@ bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Also called while the window is taken down: only the page's own pointers are read
     // before the event is known to be one of the list's own.
-    if (m_fileListViewport && watched == m_fileListViewport.data() && event->type() == QEvent::MouseButtonPress) {
+    if (m_fileListViewport && watched == m_fileListViewport.data()
+        && event->type() == QEvent::MouseButtonPress) {
         // The menu works on the selection as it was before the press; the list then
         // handles the press as usual.
         auto *press = static_cast<QMouseEvent *>(event);
@@ -577,14 +592,15 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         if (info.isDir() && !info.isSymLink()) {
             w->trackSizeDob = double(info.size());
             w->tracksizestr = media::sizeCount(w->trackSizeDob);
-            const int row = upload->addRow({ w->objName, QString(), date, w->fullPath, QString::number(info.size()) });
+            const int row
+                = upload->addRow({ w->objName, QString(), date, w->fullPath, QString::number(info.size()) });
             upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
             continue;
         }
         if (!info.isFile()) {
             // Only folders and regular files are sent; a device, pipe or dangling link is not.
-            Dialogs::instance().message(
-                w, QStringLiteral("The item ( ") + w->objName + QStringLiteral(" ) is not a file or a folder."));
+            Dialogs::instance().message(w,
+                QStringLiteral("The item ( ") + w->objName + QStringLiteral(" ) is not a file or a folder."));
             continue;
         }
         const QString problem = filecontrol::dropNameMessage(w->objName);
@@ -597,11 +613,17 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         const int row = upload->addRow(
             { w->objName, w->tracksizestr, date, w->fullPath, QString::number(info.size()) });
         upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(w->objName)));
-        upload->row(row)->setToolTip(0, w->fullPath);
     }
     ensureRebootRow();
     updateTotalSize();
     w->AllListboxListCount();
+}
+
+void PlayerFilesPage::showLocalPaths()
+{
+    ListBox *upload = m_w->localPortListbox;
+    for (int row = 0; row < upload->rowCount(); ++row)
+        upload->row(row)->setToolTip(0, upload->cell(row, 3));
 }
 
 void PlayerFilesPage::ensureRebootRow()
@@ -671,7 +693,8 @@ bool PlayerFilesPage::connectionReady()
         return false;
     }
     if (!socket->IsIdle()) {
-        Dialogs::instance().message(m_w, QStringLiteral("Please wait until the transfer under way has ended."));
+        Dialogs::instance().message(
+            m_w, QStringLiteral("Please wait until the transfer under way has ended."));
         return false;
     }
     return true;
@@ -680,11 +703,14 @@ bool PlayerFilesPage::connectionReady()
 void PlayerFilesPage::reportRefusal()
 {
     const FTPSocket::Refusal why = m_w->mySocket->lastRefusal();
-    Dialogs::instance().message(m_w, why == FTPSocket::Refusal::Busy
+    Dialogs::instance().message(m_w,
+        why == FTPSocket::Refusal::Busy
             ? QStringLiteral("Please wait until the transfer under way has ended.")
-            : why == FTPSocket::Refusal::NotConnected ? QStringLiteral("There is no connection to a player or a server.")
-            : why == FTPSocket::Refusal::Empty        ? QStringLiteral("There is nothing to send.")
-                                                      : QStringLiteral("A name in the list cannot be sent to the server."));
+            : why == FTPSocket::Refusal::NotConnected
+            ? QStringLiteral("There is no connection to a player or a server.")
+            : why == FTPSocket::Refusal::Empty
+            ? QStringLiteral("There is nothing to send.")
+            : QStringLiteral("A name in the list cannot be sent to the server."));
 }
 
 void PlayerFilesPage::stagingWorkEnded()
@@ -729,7 +755,8 @@ void PlayerFilesPage::UploadButton_Action()
         }
     }
     if (!refused.isEmpty()) {
-        Dialogs::instance().message(w, QStringLiteral("These files are not on this computer any more and are not sent:"),
+        Dialogs::instance().message(w,
+            QStringLiteral("These files are not on this computer any more and are not sent:"),
             refused.join(QLatin1Char('\n')));
     }
     if (!w->performQueue(queue, Window1::QueueUpload)) {
@@ -748,13 +775,15 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder)
     bool ok = true;
     for (int row = 0; row < upload->rowCount() && ok; ++row) {
         const QString name = upload->cell(row, 0).trimmed();
-        const filecontrol::GeneratedFile kind = filecontrol::generatedFileOf(name, upload->cell(row, 3), w->deployON);
+        const filecontrol::GeneratedFile kind
+            = filecontrol::generatedFileOf(name, upload->cell(row, 3), w->deployON);
         if (kind == filecontrol::GeneratedFile::None)
             continue;
         if (kind == filecontrol::GeneratedFile::Playlist && w->pllOrprjDeployBool) {
             // A project's playlist that could not be read: never replaced by the editor's.
-            Dialogs::instance().message(
-                w, QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be read, so it is not sent."));
+            Dialogs::instance().message(w,
+                QStringLiteral("The playlist ( ") + name
+                    + QStringLiteral(" ) could not be read, so it is not sent."));
             continue;
         }
         const QString fileName = filecontrol::generatedFileName(kind, name);
@@ -784,13 +813,16 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder)
         }
         if (!QFileInfo(path).isFile()) {
             Dialogs::instance().message(w,
-                QStringLiteral("The file ( ") + fileName + QStringLiteral(" ) could not be written, so nothing was sent."));
+                QStringLiteral("The file ( ") + fileName
+                    + QStringLiteral(" ) could not be written, so nothing was sent."));
             ok = false;
             break;
         }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         upload->setCell(row, 3, path);
     }
     w->deployON = false;
+    showLocalPaths();
     return ok;
 }
 
@@ -811,8 +843,9 @@ QString PlayerFilesPage::stagingFolder()
 {
     const QString folder = folders::tempFolder();
     if (!folders::ensurePrivateFolder(folder)) {
-        Dialogs::instance().message(
-            m_w, QStringLiteral("The folder for the files to send ( ") + folder + QStringLiteral(" ) could not be made."));
+        Dialogs::instance().message(m_w,
+            QStringLiteral("The folder for the files to send ( ") + folder
+                + QStringLiteral(" ) could not be made."));
         return {};
     }
     return folder;
@@ -835,7 +868,8 @@ bool PlayerFilesPage::ChangeLoginSetup()
     if (!connectionReady())
         return false;
     if (!filecontrol::isSendable(w->newUnameStr) || !filecontrol::isSendable(w->newPwordStr)) {
-        Dialogs::instance().message(w, QStringLiteral("The username and the password cannot hold line breaks."));
+        Dialogs::instance().message(
+            w, QStringLiteral("The username and the password cannot hold line breaks."));
         return false;
     }
     const QString folder = stagingFolder();
@@ -887,7 +921,8 @@ void PlayerFilesPage::closeNewDirWin()
 void PlayerFilesPage::createDirectory(const QString &name)
 {
     if (!filecontrol::isSendable(name)) {
-        Dialogs::instance().message(m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
+        Dialogs::instance().message(
+            m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
         return;
     }
     if (!connectionReady())

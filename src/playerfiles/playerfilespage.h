@@ -125,6 +125,8 @@ public:
     void rebootOrClearAllButton_Action();
     // The sum of column 4 of the upload list, shown in the total line.
     void updateTotalSize();
+    // Each row's tooltip: the full local path it is sent from.
+    void showLocalPaths();
     // Scans for the REBOOT row (rebootFileBool); adds one, enabling Upload, when there is
     // none.
     void ensureRebootRow();

@@ -15,13 +15,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("upper case") << "CLIP.MPG" << "MPGicon";
-        QTest::newRow("mp4") << "Clip.MP4" << "AVIicon";
-        QTest::newRow("first dot") << "my.clip.mp4" << "INIicon";
-        QTest::newRow("whole name") << "mov" << "MOVicon";
-        QTest::newRow("ts alone") << "ts" << "MPGicon";
-        QTest::newRow("other") << "README" << "INIicon";
-        QTest::newRow("jpg") << "a.jpg" << "PhotoIcon";
+        QTest::newRow("upper case") << "CLIP.MPG"
+                                    << "MPGicon";
+        QTest::newRow("mp4") << "Clip.MP4"
+                             << "AVIicon";
+        QTest::newRow("first dot") << "my.clip.mp4"
+                                   << "INIicon";
+        QTest::newRow("whole name") << "mov"
+                                    << "MOVicon";
+        QTest::newRow("ts alone") << "ts"
+                                  << "MPGicon";
+        QTest::newRow("other") << "README"
+                               << "INIicon";
+        QTest::newRow("jpg") << "a.jpg"
+                             << "PhotoIcon";
     }
     void pictures()
     {
@@ -55,17 +62,21 @@ private Q_SLOTS:
         QCOMPARE(dropNameMessage(QStringLiteral("123456789012345678.901")),
             QStringLiteral("The filename ( 123456789012345678.901 ) must be in 16+3 character format."));
         QCOMPARE(dropNameMessage(QStringLiteral("a very long name with blanks.mpg")),
-            QStringLiteral("The filename ( a very long name with blanks.mpg ) cannot have spaces in the file name."));
+            QStringLiteral(
+                "The filename ( a very long name with blanks.mpg ) cannot have spaces in the file name."));
     }
 
     void generatedRows()
     {
-        QCOMPARE(generatedFileOf(QStringLiteral(" SCHEDULE.INI "), QStringLiteral("/x"), false), GeneratedFile::Schedule);
-        QCOMPARE(generatedFileName(GeneratedFile::Schedule, QStringLiteral(" schedule.ini ")), QStringLiteral("SCHEDULE.INI"));
+        QCOMPARE(generatedFileOf(QStringLiteral(" SCHEDULE.INI "), QStringLiteral("/x"), false),
+            GeneratedFile::Schedule);
+        QCOMPARE(generatedFileName(GeneratedFile::Schedule, QStringLiteral(" schedule.ini ")),
+            QStringLiteral("SCHEDULE.INI"));
         QCOMPARE(generatedFileOf(QStringLiteral("default.prj"), QString(), false), GeneratedFile::Project);
         QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), true), GeneratedFile::Playlist);
         QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), false), GeneratedFile::None);
-        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QStringLiteral("/p/my.pll"), true), GeneratedFile::None);
+        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QStringLiteral("/p/my.pll"), true),
+            GeneratedFile::None);
         QCOMPARE(generatedFileOf(QStringLiteral("MY.LIST.PLL"), QString(), true), GeneratedFile::None);
         QCOMPARE(generatedFileOf(QStringLiteral("a.mpg"), QString(), true), GeneratedFile::None);
     }

@@ -94,7 +94,8 @@ class TestPlayerFilesFtp : public QObject
     bool connected(Window1 *w, bool serverMode)
     {
         connectThroughDialog(w, server->port, QStringLiteral("op"), QStringLiteral("secret"), serverMode);
-        return QTest::qWaitFor([w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
+        return QTest::qWaitFor(
+            [w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
     }
 
 private Q_SLOTS:
@@ -139,7 +140,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
         QCOMPARE(column0(list), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
         QCOMPARE(list->cell(0, 1), QStringLiteral("2 KB"));
-        QCOMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/media"));
+        QCOMPARE(
+            page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/media"));
 
         // Delete of a file through the real context click; the folder is listed again.
         list->setListIndex(0);
@@ -158,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(page->contextMenuItems(), QStringList { QStringLiteral("Download") });
         dialogs.setNextFileName(local.path());
         page->contextMenuAction(QStringLiteral("Download"));
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(local.path() + QStringLiteral("/sub/b.jpg")), QByteArray("bb"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readFile(local.path() + QStringLiteral("/sub/b.jpg")), QByteArray("bb"), 20000);
         QCOMPARE(w->QueueID, 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
@@ -191,7 +194,8 @@ private Q_SLOTS:
         const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
         writeFile(clip, QByteArray(5000, 'c'));
         page->localPortListbox_DropObject({ clip });
-        QCOMPARE(column0(w->localPortListbox), (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
+        QCOMPARE(column0(w->localPortListbox),
+            (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
         page->FileList->setListIndex(0);
         page->TakeAction(page->listItem(0));
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/shows"), 20000);
@@ -223,14 +227,17 @@ private Q_SLOTS:
         ListBox *upload = w->localPortListbox;
         upload->addRow({ QStringLiteral("DEFAULT.PRJ") });
         upload->addRow({ QStringLiteral("BARCODE.INI") });
-        upload->addRow({ QStringLiteral("intro.mp4"), QStringLiteral("68 KB"), QString(), clip, QStringLiteral("70000") });
-        upload->addRow({ QStringLiteral("gone.mpg - file missing"), QString(), QString(), QString(), QStringLiteral("0") });
+        upload->addRow({ QStringLiteral("intro.mp4"), QStringLiteral("68 KB"), QString(), clip,
+            QStringLiteral("70000") });
+        upload->addRow({ QStringLiteral("gone.mpg - file missing"), QString(), QString(), QString(),
+            QStringLiteral("0") });
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(2); // a click on a row enables Upload
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(server->root() + QStringLiteral("/.Reboot")), 20000);
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/intro.mp4")), QByteArray(70000, 'i'));
-        QVERIFY(readFile(server->root() + QStringLiteral("/media/DEFAULT.PRJ")).startsWith("QX-FILE-PROJECT"));
+        QVERIFY(
+            readFile(server->root() + QStringLiteral("/media/DEFAULT.PRJ")).startsWith("QX-FILE-PROJECT"));
         QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/BARCODE.INI")).size() > 0);
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/gone.mpg")));
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
@@ -251,7 +258,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w->mySocket->IsConnected(), 20000);
         QCOMPARE(readFile(server->root() + QStringLiteral("/usr.kp4")), QByteArray("admin\n"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/pwd.kp4")), QByteArray("n3w pass\n"));
-        QCOMPARE(dialogs.lastText(), QStringLiteral("The username and password have changed. Please login again."));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The username and password have changed. Please login again."));
         QCOMPARE(page->FileList->rowCount(), 0);
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
 
@@ -303,7 +311,8 @@ private Q_SLOTS:
         connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
-        QCOMPARE(errorSheet(w)->MessageField->text(), QStringLiteral("The server exceeded the 1 second timeout."));
+        QCOMPARE(
+            errorSheet(w)->MessageField->text(), QStringLiteral("The server exceeded the 1 second timeout."));
         QVERIFY(!w->mySocket->IsConnected());
     }
 };

@@ -144,8 +144,10 @@ private Q_SLOTS:
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(upload->viewport(), &drop);
         QCOMPARE(dialogs.texts(),
-            (QStringList { QStringLiteral("The filename ( my clip.mpg ) cannot have spaces in the file name."),
-                QStringLiteral("The filename ( 123456789012345678.901 ) must be in 16+3 character format.") }));
+            (QStringList {
+                QStringLiteral("The filename ( my clip.mpg ) cannot have spaces in the file name."),
+                QStringLiteral(
+                    "The filename ( 123456789012345678.901 ) must be in 16+3 character format.") }));
         QCOMPARE(column0(upload),
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG"), QStringLiteral("a folder"),
                 QStringLiteral("CLIP.MPG") }));
@@ -167,8 +169,8 @@ private Q_SLOTS:
 
         // The hint shows in server mode only.
         QTest::mouseMove(upload->viewport(), QPoint(30, 30));
-        QMouseEvent move(QEvent::MouseMove, QPointF(30, 30), QPointF(30, 30), Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(30, 30), QPointF(30, 30), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(upload->viewport(), &move);
         QVERIFY(page->localPorInfo->isVisible());
         QEvent leave(QEvent::Leave);
@@ -201,8 +203,9 @@ private Q_SLOTS:
         w->viRizuFTPSetting();
         w->setMainPage(2);
         w->setToolsTab(2);
-        ConnectWin *c = w->playerFilesPage()->connectWin();
-        c->open();
+        w->shellHooks().openConnectWin(); // the datalog tab's button, not connected
+        ConnectWin *c = w->playerFilesPage()->openConnectWin();
+        QVERIFY(c && c->isVisible());
         // From the datalog tab: player mode forced, "FTP Server" disabled.
         QVERIFY(!w->ftpModeBool);
         QVERIFY(c->zkRpRdButton->isChecked());
