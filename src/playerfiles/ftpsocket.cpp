@@ -6,11 +6,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace marlow2 {
@@ -86,8 +89,8 @@ QStringList FTPQueue::failedItems() const
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
-constexpr qint64 kMaxUnwritten = 1024 * 1024;
+constexpr qint64 kChunk = 1024 * 1024;
+constexpr qint64 kMaxUnwritten = 4 * 1024 * 1024;
 constexpr int kProgressEveryMs = 100;
 
 bool isCodeClass(const FTPResponse &r, int cls)
@@ -122,6 +125,43 @@ bool isNotLink(const QString &path)
 {
     return !QFileInfo(path).isSymLink();
 }
+
+// A download in progress: written under a temporary name beside its final name and
+// renamed over it only when complete, so a failed or aborted download leaves nothing
+// under the final name. Owner-only access, as every copy that stays on this machine.
+class PartFile
+{
+public:
+    explicit PartFile(const QString &finalPath)
+        : m_final(finalPath)
+        , m_file(QFileInfo(finalPath).path() + QStringLiteral("/.") + QFileInfo(finalPath).fileName().left(200)
+                 + QStringLiteral(".part-XXXXXX"))
+    {
+    }
+    bool open() { return m_file.open(); }
+    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    bool commit()
+    {
+        if (!m_file.flush()) {
+            m_error = m_file.errorString();
+            return false;
+        }
+        m_file.close();
+        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_final).constData())
+            != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_file.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_final;
+    QTemporaryFile m_file; // removed unless committed
+    QString m_error;
+};
 
 } // namespace
 
@@ -179,7 +219,7 @@ struct FTPSocket::Private
     // the data connection of the running step
     std::unique_ptr<QTcpSocket> data;
     std::unique_ptr<QFile> source;
-    std::unique_ptr<QSaveFile> target;
+    std::unique_ptr<PartFile> target;
     QByteArray listing;
     qint64 done = 0;
     qint64 total = -1;
@@ -189,6 +229,8 @@ struct FTPSocket::Private
     QElapsedTimer progressClock;
     bool aborting = false;
     bool commandSent = false;
+    bool pumping = false;
+    QByteArray chunk; // the read buffer of uploads
     // what a single operation reports before its completion
     std::optional<FTPListing> shown;
     bool shownAll = false;
@@ -203,6 +245,7 @@ struct FTPSocket::Private
         onReply = std::move(handler);
         Q_EMIT q->ProgressChange(taskText(), detail.isEmpty() ? lastCommand : detail);
         ctrl.write(command.toUtf8() + "\r\n");
+        ctrl.flush(); // the command goes out now, not at the next turn of the event loop
         armTimer();
     }
 
@@ -375,7 +418,6 @@ struct FTPSocket::Private
         }
         source.reset();
         if (target) {
-            target->cancelWriting();
             target.reset();
         }
         listing.clear();
@@ -632,8 +674,8 @@ struct FTPSocket::Private
                 failOp(step.op, QStringLiteral("%1 is a link; it is not written through.").arg(step.local));
                 return nextStep();
             }
-            target = std::make_unique<QSaveFile>(step.local);
-            if (!target->open(QIODevice::WriteOnly)) {
+            target = std::make_unique<PartFile>(step.local);
+            if (!target->open()) {
                 target.reset();
                 failOp(step.op, QStringLiteral("%1 cannot be written.").arg(step.local));
                 return nextStep();
@@ -753,14 +795,26 @@ struct FTPSocket::Private
             return;
         if (data->state() != QAbstractSocket::ConnectedState)
             return;
+        if (pumping)
+            return; // flush() reports bytesWritten from inside this loop
         armTimer();
-        while (data->bytesToWrite() < kMaxUnwritten && !source->atEnd()) {
-            const QByteArray chunk = source->read(kChunk);
-            if (chunk.isEmpty() && source->error() != QFileDevice::NoError)
+        const quint64 gen = generation;
+        pumping = true;
+        chunk.resize(kChunk);
+        // flush() may also end the transfer at once (an error): check again after each one
+        while (gen == generation && data && source && data->bytesToWrite() < kMaxUnwritten && !source->atEnd()) {
+            const qint64 n = source->read(chunk.data(), chunk.size());
+            if (n < 0) {
+                pumping = false;
                 return transferFailed(step, FTPResponse{ 0, source->errorString() }, true);
-            data->write(chunk);
-            done += chunk.size();
+            }
+            done += n;
+            data->write(chunk.constData(), n);
+            data->flush(); // straight into the socket while it takes it
         }
+        pumping = false;
+        if (gen != generation || !data || !source)
+            return;
         reportProgress(false);
         if (source->atEnd() && data->bytesToWrite() == 0) {
             source.reset();
