@@ -57,7 +57,7 @@ double runOurs(FTPSocket &s, const QString &kase, const QString &src, const QStr
 {
     FTPQueue q;
     const bool big = kase.endsWith(QLatin1String("big"));
-    const QStringList names = big ? QStringList{ QStringLiteral("big.bin") } : [] {
+    const QStringList names = big ? QStringList { QStringLiteral("big.bin") } : [] {
         QStringList n;
         for (int i = 1; i <= 1000; ++i)
             n << manyName(i);
@@ -93,11 +93,13 @@ struct Anchor
     long peak = 0;
 };
 
-Anchor runAnchor(const QString &client, const QString &kase, int port, const QString &local, const QString &remote)
+Anchor runAnchor(
+    const QString &client, const QString &kase, int port, const QString &local, const QString &remote)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral(MARLOW2_BENCH_DIR "/ftpclients.py"), client, kase, QString::number(port), local, remote });
+        { QStringLiteral(MARLOW2_BENCH_DIR "/ftpclients.py"), client, kase, QString::number(port), local,
+            remote });
     p.waitForFinished(-1);
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
     if (p.exitCode() != 0 || parts.size() != 2)
@@ -124,11 +126,11 @@ int main(int argc, char **argv)
     // the download source: the same files, linked
     for (const QString &name : QDir(src).entryList(QDir::Files))
         ::link(QFile::encodeName(src + QLatin1Char('/') + name).constData(),
-               QFile::encodeName(server + QStringLiteral("/down/") + name).constData());
+            QFile::encodeName(server + QStringLiteral("/down/") + name).constData());
 
     QProcess ftpd;
-    ftpd.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(MARLOW2_FTPSERVER_SCRIPT), QStringLiteral("op"),
-                                                     QStringLiteral("secret"), server });
+    ftpd.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral(MARLOW2_FTPSERVER_SCRIPT), QStringLiteral("op"), QStringLiteral("secret"), server });
     ftpd.waitForReadyRead(20000);
     const int port = ftpd.readLine().trimmed().toInt();
 
@@ -143,11 +145,11 @@ int main(int argc, char **argv)
     };
 
     std::printf("%-14s %9s %9s %9s %7s %11s %11s %11s\n", "case", "ours s", "ftplib s", "curl s", "ratio",
-                "ours peakMB", "ftplib MB", "curl MB");
+        "ours peakMB", "ftplib MB", "curl MB");
     QStringList cases = { QStringLiteral("upload-many"), QStringLiteral("download-many"),
-                          QStringLiteral("upload-big"), QStringLiteral("download-big") };
+        QStringLiteral("upload-big"), QStringLiteral("download-big") };
     if (argc > 1)
-        cases = QStringList{ QString::fromLocal8Bit(argv[1]) };
+        cases = QStringList { QString::fromLocal8Bit(argv[1]) };
     const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
@@ -164,17 +166,18 @@ int main(int argc, char **argv)
         const long oursPeak = peakKb();
         reset();
         const Anchor py = runAnchor(QStringLiteral("ftplib"), kase, port, upload ? src : dst,
-                                    upload ? QStringLiteral("/up") : QStringLiteral("/down"));
+            upload ? QStringLiteral("/up") : QStringLiteral("/down"));
         reset();
-        const Anchor curl = !withCurl ? Anchor{} : runAnchor(QStringLiteral("curl"), kase, port, upload ? src : dst,
-                                      upload ? QStringLiteral("/up") : QStringLiteral("/down"));
+        const Anchor curl = !withCurl ? Anchor {}
+                                      : runAnchor(QStringLiteral("curl"), kase, port, upload ? src : dst,
+                                          upload ? QStringLiteral("/up") : QStringLiteral("/down"));
         double best = -1;
         for (double a : { py.seconds, curl.seconds })
             if (a > 0 && (best < 0 || a < best))
                 best = a;
-        std::printf("%-14s %9.3f %9.3f %9.3f %7.2f %11.1f %11.1f %11.1f\n", qPrintable(kase), ours, py.seconds,
-                    curl.seconds, best > 0 && ours > 0 ? ours / best : 0.0, oursPeak / 1024.0, py.peak / 1024.0,
-                    curl.peak / 1024.0);
+        std::printf("%-14s %9.3f %9.3f %9.3f %7.2f %11.1f %11.1f %11.1f\n", qPrintable(kase), ours,
+            py.seconds, curl.seconds, best > 0 && ours > 0 ? ours / best : 0.0, oursPeak / 1024.0,
+            py.peak / 1024.0, curl.peak / 1024.0);
         std::fflush(stdout);
     }
 
