@@ -41,9 +41,9 @@ bool Window1::Start(const QString &host, int port, const QString &user, const QS
     if (mySocket->Login(host, port, user, password))
         return true;
     ShowError(QStringLiteral("Login Failure"),
-              mySocket->lastRefusal() == FTPSocket::Refusal::BadArgument
-                  ? QStringLiteral("The address, port, user name or password cannot be used.")
-                  : QStringLiteral("The connection could not be started."));
+        mySocket->lastRefusal() == FTPSocket::Refusal::BadArgument
+            ? QStringLiteral("The address, port, user name or password cannot be used.")
+            : QStringLiteral("The connection could not be started."));
     return false;
 }
 
@@ -175,8 +175,8 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     case QueueLoginChange:
         if (!ok)
             break;
-        Dialogs::instance().message(this,
-                                    QStringLiteral("The username and password have changed. Please login again."));
+        Dialogs::instance().message(
+            this, QStringLiteral("The username and password have changed. Please login again."));
         mySocket->Disconnect();
         if (FileList)
             FileList->deleteAllRows();
@@ -202,8 +202,8 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     }
 }
 
-void Window1::mySocket_FileComplete(const QString &, const QString &, const QByteArray &, bool, bool, bool upload,
-                                    bool)
+void Window1::mySocket_FileComplete(
+    const QString &, const QString &, const QByteArray &, bool, bool, bool upload, bool)
 {
     if (upload)
         mySocket->ListFiles(myPath, false);
@@ -235,7 +235,7 @@ void Window1::mySocket_TimedOut(const QString &, const FTPResponse &)
     QueueOperation = 0;
     CloseProgress();
     ShowError(QStringLiteral("Connection closed"),
-              QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout()));
+        QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout()));
 }
 
 void Window1::mySocket_ProtocolError(const FTPResponse &response)

@@ -76,8 +76,8 @@ namespace {
 
 int monthOf(const QByteArray &name)
 {
-    static const char *const months[] = { "jan", "feb", "mar", "apr", "may", "jun",
-                                          "jul", "aug", "sep", "oct", "nov", "dec" };
+    static const char *const months[]
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
     const QByteArray lower = name.toLower();
     for (int i = 0; i < 12; ++i)
         if (lower == months[i])
@@ -212,7 +212,8 @@ std::optional<FTPListItem> parseDos(const QByteArray &line)
 
 } // namespace
 
-std::optional<FTPListItem> parseListLine(const QByteArray &rawLine, const QString &folder, const QDateTime &now)
+std::optional<FTPListItem> parseListLine(
+    const QByteArray &rawLine, const QString &folder, const QDateTime &now)
 {
     QByteArray line = rawLine;
     while (line.endsWith('\r') || line.endsWith('\n'))
@@ -245,8 +246,8 @@ FTPListing parseListing(const QByteArray &data, const QString &folder, const QDa
 
 std::optional<quint16> parsePasvPort(const QString &replyText)
 {
-    static const QRegularExpression re(
-        QStringLiteral("(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3})"));
+    static const QRegularExpression re(QStringLiteral(
+        "(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3}),\\s*(\\d{1,3})"));
     const auto m = re.match(replyText.mid(4));
     if (!m.hasMatch())
         return std::nullopt;

@@ -32,7 +32,10 @@ class FTPListing
 {
 public:
     FTPListing() = default;
-    FTPListing(const QString &path, QList<FTPListItem> items) : Path(path), m_items(std::move(items)) {}
+    FTPListing(const QString &path, QList<FTPListItem> items)
+        : Path(path)
+        , m_items(std::move(items))
+    { }
 
     QString Path; // the folder listed
     // The entries whose name does not begin with ".".
@@ -85,11 +88,11 @@ private:
 // form ("01-31-24  10:15AM  <DIR>  name", "01-31-24  10:15AM  1234 name"). Summary lines
 // ("total 12"), "." and ".." and unreadable lines give nothing. now decides the year of a
 // Unix date without one.
-std::optional<FTPListItem> parseListLine(const QByteArray &line, const QString &folder,
-                                         const QDateTime &now = QDateTime::currentDateTime());
+std::optional<FTPListItem> parseListLine(
+    const QByteArray &line, const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
 // A whole LIST reply (lines ended by CR LF or LF).
-FTPListing parseListing(const QByteArray &data, const QString &folder,
-                        const QDateTime &now = QDateTime::currentDateTime());
+FTPListing parseListing(
+    const QByteArray &data, const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
 
 // The port of a 227 reply "(h1,h2,h3,h4,p1,p2)" and of a 229 reply "(|||port|)". The
 // address of a 227 reply is not used: data connections go to the control connection's

@@ -6,11 +6,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace marlow2 {
@@ -20,7 +23,7 @@ namespace marlow2 {
 namespace {
 
 FTPQueue::Operation makeOp(FTPQueue::Kind kind, const QString &remote, const QString &local, bool isFolder,
-                           bool customMode = false, bool isText = false)
+    bool customMode = false, bool isText = false)
 {
     FTPQueue::Operation op;
     op.kind = kind;
@@ -39,7 +42,8 @@ void FTPQueue::UploadFile(const QString &localFile, const QString &remotePath, b
     m_ops.append(makeOp(Kind::UploadFile, remotePath, localFile, false, customMode, isText));
 }
 
-void FTPQueue::UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode, bool isText)
+void FTPQueue::UploadFolder(
+    const QString &localFolder, const QString &remotePath, bool customMode, bool isText)
 {
     m_ops.append(makeOp(Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
 }
@@ -49,8 +53,8 @@ void FTPQueue::DownloadFile(const QString &remotePath, const QString &localFile,
     m_ops.append(makeOp(Kind::DownloadFile, remotePath, localFile, false, customMode, isText));
 }
 
-void FTPQueue::DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode,
-                                 bool isText)
+void FTPQueue::DownloadDirectory(
+    const QString &remotePath, const QString &localFolder, bool customMode, bool isText)
 {
     m_ops.append(makeOp(Kind::DownloadDirectory, remotePath, localFolder, true, customMode, isText));
 }
@@ -123,6 +127,42 @@ bool isNotLink(const QString &path)
     return !QFileInfo(path).isSymLink();
 }
 
+// A download in progress: written under a temporary name beside its final name and
+// renamed over it only when complete, so a failed or aborted download leaves nothing
+// under the final name. Owner-only access, as every copy that stays on this machine.
+class PartFile
+{
+public:
+    explicit PartFile(const QString &finalPath)
+        : m_final(finalPath)
+        , m_file(QFileInfo(finalPath).path() + QStringLiteral("/.")
+              + QFileInfo(finalPath).fileName().left(200) + QStringLiteral(".part-XXXXXX"))
+    { }
+    bool open() { return m_file.open(); }
+    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    bool commit()
+    {
+        if (!m_file.flush()) {
+            m_error = m_file.errorString();
+            return false;
+        }
+        m_file.close();
+        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_final).constData())
+            != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_file.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_final;
+    QTemporaryFile m_file; // removed unless committed
+    QString m_error;
+};
+
 } // namespace
 
 struct FTPSocket::Private
@@ -132,10 +172,14 @@ struct FTPSocket::Private
     struct Step
     {
         Step(StepKind k, int opIndex, const QString &remotePath, const QString &localPath = {},
-             bool f = false, ListPurpose p = ListPurpose::Show)
-            : kind(k), op(opIndex), remote(remotePath), local(localPath), flag(f), purpose(p)
-        {
-        }
+            bool f = false, ListPurpose p = ListPurpose::Show)
+            : kind(k)
+            , op(opIndex)
+            , remote(remotePath)
+            , local(localPath)
+            , flag(f)
+            , purpose(p)
+        { }
         StepKind kind;
         int op = 0; // index of the queue's operation it belongs to
         QString remote;
@@ -145,14 +189,15 @@ struct FTPSocket::Private
         qint64 size = -1; // Retrieve: the size the listing gave
     };
 
-    explicit Private(FTPSocket *owner) : q(owner)
+    explicit Private(FTPSocket *owner)
+        : q(owner)
     {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
         QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
         QObject::connect(&ctrl, &QTcpSocket::readyRead, q, [this] { controlReadable(); });
         QObject::connect(&ctrl, &QTcpSocket::errorOccurred, q,
-                         [this](QAbstractSocket::SocketError e) { controlError(e); });
+            [this](QAbstractSocket::SocketError e) { controlError(e); });
     }
 
     FTPSocket *q;
@@ -174,12 +219,11 @@ struct FTPSocket::Private
     FTPQueue queue;
     quint64 nextId = 1;
     QList<Step> steps;
-    int opIndex = -1; // the operation whose ProgressChange was last sent
 
     // the data connection of the running step
     std::unique_ptr<QTcpSocket> data;
     std::unique_ptr<QFile> source;
-    std::unique_ptr<QSaveFile> target;
+    std::unique_ptr<PartFile> target;
     QByteArray listing;
     qint64 done = 0;
     qint64 total = -1;
@@ -187,8 +231,10 @@ struct FTPSocket::Private
     bool finalReplied = false;
     FTPResponse finalReply;
     QElapsedTimer progressClock;
-    bool aborting = false;
+    bool closing = false;
     bool commandSent = false;
+    bool pumping = false;
+    QByteArray chunk; // the read buffer of uploads
     // what a single operation reports before its completion
     std::optional<FTPListing> shown;
     bool shownAll = false;
@@ -196,13 +242,14 @@ struct FTPSocket::Private
 
     // ---- commands and replies ----
 
-    void send(const QString &command, std::function<void(const FTPResponse &)> handler,
-              const QString &detail = {})
+    void send(
+        const QString &command, std::function<void(const FTPResponse &)> handler, const QString &detail = {})
     {
         lastCommand = command.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ****") : command;
         onReply = std::move(handler);
         Q_EMIT q->ProgressChange(taskText(), detail.isEmpty() ? lastCommand : detail);
         ctrl.write(command.toUtf8() + "\r\n");
+        ctrl.flush(); // the command goes out now, not at the next turn of the event loop
         armTimer();
     }
 
@@ -211,7 +258,7 @@ struct FTPSocket::Private
     void controlReadable()
     {
         if (!reader.feed(ctrl.readAll())) {
-            fatal(FTPResponse{ 0, QStringLiteral("The server sent a reply line that is too long.") });
+            fatal(FTPResponse { 0, QStringLiteral("The server sent a reply line that is too long.") });
             return;
         }
         const quint64 gen = generation;
@@ -243,22 +290,24 @@ struct FTPSocket::Private
     void sendUser()
     {
         const QString name = user.isEmpty() ? QStringLiteral("anonymous") : user;
-        send(QStringLiteral("USER ") + name,
-             [this](const FTPResponse &r) {
-                 if (r.Code == 230)
-                     return afterLogin();
-                 if (r.Code != 331 && r.Code != 332)
-                     return loginRefused(r);
-                 const QString pass = user.isEmpty() ? QStringLiteral("guest@") : password;
-                 send(QStringLiteral("PASS ") + pass,
-                      [this](const FTPResponse &r) {
-                          if (r.Code == 230 || r.Code == 202)
-                              return afterLogin();
-                          loginRefused(r);
-                      },
-                      QStringLiteral("Sending password"));
-             },
-             QStringLiteral("Sending user name"));
+        send(
+            QStringLiteral("USER ") + name,
+            [this](const FTPResponse &r) {
+                if (r.Code == 230)
+                    return afterLogin();
+                if (r.Code != 331 && r.Code != 332)
+                    return loginRefused(r);
+                const QString pass = user.isEmpty() ? QStringLiteral("guest@") : password;
+                send(
+                    QStringLiteral("PASS ") + pass,
+                    [this](const FTPResponse &r) {
+                        if (r.Code == 230 || r.Code == 202)
+                            return afterLogin();
+                        loginRefused(r);
+                    },
+                    QStringLiteral("Sending password"));
+            },
+            QStringLiteral("Sending user name"));
     }
 
     void afterLogin()
@@ -303,7 +352,7 @@ struct FTPSocket::Private
         o.error = why;
         // what is left of this operation is not done
         steps.erase(std::remove_if(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }),
-                    steps.end());
+            steps.end());
     }
 
     // Ends the running operation: idle first, then its own event, then the completion.
@@ -343,8 +392,8 @@ struct FTPSocket::Private
 
     void controlError(QAbstractSocket::SocketError error)
     {
-        if (ctrl.state() == QAbstractSocket::UnconnectedState && !running && !loggedIn && host.isEmpty())
-            return;
+        if (closing || (!running && !loggedIn))
+            return; // our own close, or a connection that was already given up
         const bool wasRunning = running;
         closeAll();
         markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was lost."));
@@ -359,11 +408,12 @@ struct FTPSocket::Private
         timer.stop();
         onReply = nullptr;
         dropData();
+        closing = true;
         ctrl.abort();
+        closing = false;
         reader.reset();
         loggedIn = false;
         cwd.clear();
-        aborting = false;
     }
 
     void dropData()
@@ -375,7 +425,6 @@ struct FTPSocket::Private
         }
         source.reset();
         if (target) {
-            target->cancelWriting();
             target.reset();
         }
         listing.clear();
@@ -473,8 +522,9 @@ struct FTPSocket::Private
     // Symbolic links are not followed.
     void addUploadFolder(int i, const QString &localFolder, const QString &remote)
     {
-        const QFileInfoList entries = QDir(localFolder).entryInfoList(
-            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        const QFileInfoList entries
+            = QDir(localFolder)
+                  .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo &e : entries) {
             if (e.isSymLink())
                 continue;
@@ -497,9 +547,6 @@ struct FTPSocket::Private
             return endQueue();
         const Step step = steps.front();
         auto &op = queue.m_ops[step.op];
-        if (step.op != opIndex) {
-            opIndex = step.op;
-        }
         if (op.result == FTPQueue::Result::NotRun && !isSingleLine(step.remote)) {
             failOp(step.op, QStringLiteral("The name cannot be sent to the server."));
             return nextStep();
@@ -594,19 +641,19 @@ struct FTPSocket::Private
                 Q_EMIT q->ListReceived(*listing, shownAll);
             const auto &op = done.m_ops[0];
             if (op.result != FTPQueue::Result::Done) {
-                Q_EMIT q->ProtocolError(error ? *error : FTPResponse{ 0, op.error });
+                Q_EMIT q->ProtocolError(error ? *error : FTPResponse { 0, op.error });
                 return;
             }
             switch (op.kind) {
             case FTPQueue::Kind::UploadFile:
             case FTPQueue::Kind::DownloadFile:
                 Q_EMIT q->FileComplete(op.remotePath, op.localPath, QByteArray(), op.customMode, op.isText,
-                                       op.kind == FTPQueue::Kind::UploadFile, false);
+                    op.kind == FTPQueue::Kind::UploadFile, false);
                 break;
             case FTPQueue::Kind::UploadFolder:
             case FTPQueue::Kind::DownloadDirectory:
                 Q_EMIT q->DirectoryComplete(op.remotePath, op.localPath, op.customMode, op.isText,
-                                            op.kind == FTPQueue::Kind::UploadFolder);
+                    op.kind == FTPQueue::Kind::UploadFolder);
                 break;
             default:
                 break;
@@ -632,13 +679,13 @@ struct FTPSocket::Private
                 failOp(step.op, QStringLiteral("%1 is a link; it is not written through.").arg(step.local));
                 return nextStep();
             }
-            target = std::make_unique<QSaveFile>(step.local);
-            if (!target->open(QIODevice::WriteOnly)) {
+            target = std::make_unique<PartFile>(step.local);
+            if (!target->open()) {
                 target.reset();
                 failOp(step.op, QStringLiteral("%1 cannot be written.").arg(step.local));
                 return nextStep();
             }
-            total = -1;
+            total = step.size;
         } else {
             total = -1;
         }
@@ -683,10 +730,12 @@ struct FTPSocket::Private
             if (gen != generation)
                 return;
             const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
-            const QString detail = step.kind == StepKind::List ? QString()
-                                                                : QStringLiteral("Transferring \"%1\"").arg(name);
+            const QString detail
+                = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
             commandSent = true;
-            send(transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); }, detail);
+            send(
+                transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); },
+                detail);
             if (step.kind == StepKind::Store)
                 progressClock.start();
         });
@@ -708,7 +757,8 @@ struct FTPSocket::Private
             if (e == QAbstractSocket::RemoteHostClosedError)
                 return; // the end of the data, "disconnected" follows
             if (!commandSent)
-                return transferFailed(step, FTPResponse{ 0, QStringLiteral("The data connection failed.") }, false);
+                return transferFailed(
+                    step, FTPResponse { 0, QStringLiteral("The data connection failed.") }, false);
             dataEnded(step);
         });
         d->connectToHost(ctrl.peerAddress(), dataPort);
@@ -738,29 +788,44 @@ struct FTPSocket::Private
         done += bytes.size();
         if (step.kind == StepKind::Retrieve) {
             if (target->write(bytes) != bytes.size())
-                return transferFailed(step, FTPResponse{ 0, target->errorString() }, true);
+                return transferFailed(step, FTPResponse { 0, target->errorString() }, true);
             reportProgress(false);
         } else if (step.kind == StepKind::List) {
             if (listing.size() + bytes.size() > ftp::maxListing)
-                return transferFailed(step, FTPResponse{ 0, QStringLiteral("The listing is too large.") }, true);
+                return transferFailed(
+                    step, FTPResponse { 0, QStringLiteral("The listing is too large.") }, true);
             listing.append(bytes);
         }
     }
 
     void pump(const Step &step)
     {
-        if (!data || !source || step.kind != StepKind::Store || !lastCommand.startsWith(QLatin1String("STOR")))
+        if (!data || !source || step.kind != StepKind::Store
+            || !lastCommand.startsWith(QLatin1String("STOR")))
             return;
         if (data->state() != QAbstractSocket::ConnectedState)
             return;
+        if (pumping)
+            return; // flush() reports bytesWritten from inside this loop
         armTimer();
-        while (data->bytesToWrite() < kMaxUnwritten && !source->atEnd()) {
-            const QByteArray chunk = source->read(kChunk);
-            if (chunk.isEmpty() && source->error() != QFileDevice::NoError)
-                return transferFailed(step, FTPResponse{ 0, source->errorString() }, true);
-            data->write(chunk);
-            done += chunk.size();
+        const quint64 gen = generation;
+        pumping = true;
+        chunk.resize(kChunk);
+        // flush() may also end the transfer at once (an error): check again after each one
+        while (
+            gen == generation && data && source && data->bytesToWrite() < kMaxUnwritten && !source->atEnd()) {
+            const qint64 n = source->read(chunk.data(), chunk.size());
+            if (n < 0) {
+                pumping = false;
+                return transferFailed(step, FTPResponse { 0, source->errorString() }, true);
+            }
+            done += n;
+            data->write(chunk.constData(), n);
+            data->flush(); // straight into the socket while it takes it
         }
+        pumping = false;
+        if (gen != generation || !data || !source)
+            return;
         reportProgress(false);
         if (source->atEnd() && data->bytesToWrite() == 0) {
             source.reset();
@@ -799,7 +864,7 @@ struct FTPSocket::Private
                 return;
         }
         if (step.kind == StepKind::Store && source)
-            return transferFailed(step, FTPResponse{ 0, QStringLiteral("The upload ended early.") }, false);
+            return transferFailed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
         if (data) {
             data->disconnect();
             data.release()->deleteLater();
@@ -807,12 +872,13 @@ struct FTPSocket::Private
         if (step.kind == StepKind::Retrieve) {
             reportProgress(true);
             if (step.size >= 0 && done != step.size)
-                return transferFailed(step, FTPResponse{ 0, QStringLiteral("The download ended early.") }, false);
+                return transferFailed(
+                    step, FTPResponse { 0, QStringLiteral("The download ended early.") }, false);
             const bool ok = target->commit();
             const QString error = target->errorString();
             target.reset();
             if (!ok)
-                return transferFailed(step, FTPResponse{ 0, error }, false);
+                return transferFailed(step, FTPResponse { 0, error }, false);
         }
         if (step.kind == StepKind::List) {
             const QByteArray bytes = listing;
@@ -870,7 +936,7 @@ struct FTPSocket::Private
                     more.append({ StepKind::Cwd, step.op, path });
                     more.append({ StepKind::List, step.op, path, local, false, ListPurpose::Download });
                 } else if (item.IsFile) {
-                    Step get{ StepKind::Retrieve, step.op, path, local };
+                    Step get { StepKind::Retrieve, step.op, path, local };
                     get.size = qint64(item.Size);
                     more.append(get);
                 }
@@ -901,22 +967,21 @@ struct FTPSocket::Private
             Q_EMIT q->AbortSuccess();
             return;
         }
-        aborting = true;
         dropData();
         const int current = steps.isEmpty() ? -1 : steps.front().op;
         if (current >= 0) {
             auto &o = queue.m_ops[current];
             o.result = FTPQueue::Result::Aborted;
             o.error = QStringLiteral("Cancelled.");
-            steps.erase(std::remove_if(steps.begin(), steps.end(), [current](const Step &s) { return s.op == current; }),
-                        steps.end());
+            steps.erase(std::remove_if(
+                            steps.begin(), steps.end(), [current](const Step &s) { return s.op == current; }),
+                steps.end());
         }
         if (all) {
             steps.clear();
             markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
         }
         resync([this, all] {
-            aborting = false;
             cwd.clear(); // re-learnt at the next change of folder
             Q_EMIT q->AbortSuccess();
             if (all)
@@ -927,7 +992,9 @@ struct FTPSocket::Private
     }
 };
 
-FTPSocket::FTPSocket(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
+FTPSocket::FTPSocket(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
 {
     qRegisterMetaType<FTPQueue>();
     qRegisterMetaType<FTPListing>();
@@ -1000,7 +1067,6 @@ quint64 FTPSocket::Perform(const FTPQueue &queue)
     return d->queue.m_id;
 }
 
-
 quint64 FTPSocket::ListFiles(bool allFiles)
 {
     return ListFiles(QString(), allFiles);
@@ -1021,26 +1087,30 @@ quint64 FTPSocket::CreateDirectory(const QString &name)
     return performOne(makeOp(FTPQueue::Kind::CreateDirectory, name, QString(), false));
 }
 
-quint64 FTPSocket::UploadFile(const QString &localFile, const QString &remotePath, bool customMode, bool isText)
+quint64 FTPSocket::UploadFile(
+    const QString &localFile, const QString &remotePath, bool customMode, bool isText)
 {
     return performOne(makeOp(FTPQueue::Kind::UploadFile, remotePath, localFile, false, customMode, isText));
 }
 
-quint64 FTPSocket::DownloadFile(const QString &remotePath, const QString &localFile, bool customMode, bool isText)
+quint64 FTPSocket::DownloadFile(
+    const QString &remotePath, const QString &localFile, bool customMode, bool isText)
 {
     return performOne(makeOp(FTPQueue::Kind::DownloadFile, remotePath, localFile, false, customMode, isText));
 }
 
-quint64 FTPSocket::UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode,
-                                bool isText)
+quint64 FTPSocket::UploadFolder(
+    const QString &localFolder, const QString &remotePath, bool customMode, bool isText)
 {
-    return performOne(makeOp(FTPQueue::Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
+    return performOne(
+        makeOp(FTPQueue::Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
 }
 
-quint64 FTPSocket::DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode,
-                                     bool isText)
+quint64 FTPSocket::DownloadDirectory(
+    const QString &remotePath, const QString &localFolder, bool customMode, bool isText)
 {
-    return performOne(makeOp(FTPQueue::Kind::DownloadDirectory, remotePath, localFolder, true, customMode, isText));
+    return performOne(
+        makeOp(FTPQueue::Kind::DownloadDirectory, remotePath, localFolder, true, customMode, isText));
 }
 
 quint64 FTPSocket::performOne(const FTPQueue::Operation &op)
@@ -1060,7 +1130,6 @@ void FTPSocket::Abort(bool all)
 
 void FTPSocket::Disconnect()
 {
-    const bool wasRunning = d->running;
     if (d->ctrl.state() == QAbstractSocket::ConnectedState) {
         d->ctrl.write("QUIT\r\n");
         d->ctrl.flush();
@@ -1069,7 +1138,6 @@ void FTPSocket::Disconnect()
     d->steps.clear();
     d->closeAll();
     d->host.clear();
-    Q_UNUSED(wasRunning);
 }
 
 bool FTPSocket::IsConnected() const

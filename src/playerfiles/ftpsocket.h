@@ -56,14 +56,14 @@ public:
     };
 
     // Each call adds one operation; nothing runs until FTPSocket::Perform.
-    void UploadFile(const QString &localFile, const QString &remotePath, bool customMode = false,
-                    bool isText = false);
-    void UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode = false,
-                      bool isText = false);
-    void DownloadFile(const QString &remotePath, const QString &localFile, bool customMode = false,
-                      bool isText = false);
-    void DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode = false,
-                           bool isText = false);
+    void UploadFile(
+        const QString &localFile, const QString &remotePath, bool customMode = false, bool isText = false);
+    void UploadFolder(
+        const QString &localFolder, const QString &remotePath, bool customMode = false, bool isText = false);
+    void DownloadFile(
+        const QString &remotePath, const QString &localFile, bool customMode = false, bool isText = false);
+    void DownloadDirectory(
+        const QString &remotePath, const QString &localFolder, bool customMode = false, bool isText = false);
     void Delete(const QString &remotePath, bool isFolder);
 
     int Count() const { return int(m_ops.size()); }
@@ -115,14 +115,14 @@ public:
     quint64 CreateDirectory(const QString &name);
     // Transfers started on the connection itself: FileComplete / DirectoryComplete, or
     // ProtocolError when the server refuses.
-    quint64 UploadFile(const QString &localFile, const QString &remotePath, bool customMode = false,
-                       bool isText = false);
-    quint64 DownloadFile(const QString &remotePath, const QString &localFile, bool customMode = false,
-                         bool isText = false);
-    quint64 UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode = false,
-                         bool isText = false);
-    quint64 DownloadDirectory(const QString &remotePath, const QString &localFolder,
-                              bool customMode = false, bool isText = false);
+    quint64 UploadFile(
+        const QString &localFile, const QString &remotePath, bool customMode = false, bool isText = false);
+    quint64 DownloadFile(
+        const QString &remotePath, const QString &localFile, bool customMode = false, bool isText = false);
+    quint64 UploadFolder(
+        const QString &localFolder, const QString &remotePath, bool customMode = false, bool isText = false);
+    quint64 DownloadDirectory(
+        const QString &remotePath, const QString &localFolder, bool customMode = false, bool isText = false);
     // Runs the queue's operations in order: ProgressChange at the start of each, one
     // OperationCompleted after the last.
     quint64 Perform(const FTPQueue &queue);
@@ -161,9 +161,9 @@ Q_SIGNALS:
     // After the operation's own result event; IsIdle() is already true.
     void OperationCompleted(const marlow2::FTPQueue &finished);
     void FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
-                      bool customMode, bool isText, bool upload, bool resumed);
-    void DirectoryComplete(const QString &remotePath, const QString &localFolder, bool customMode,
-                           bool isText, bool upload);
+        bool customMode, bool isText, bool upload, bool resumed);
+    void DirectoryComplete(
+        const QString &remotePath, const QString &localFolder, bool customMode, bool isText, bool upload);
     // total below done when the size is not known.
     void TransferProgress(double done, double total, double third);
     void ProgressChange(const QString &task, const QString &detail);

@@ -25,7 +25,7 @@ public:
     {
         m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
         m_proc.setArguments({ QStringLiteral(MARLOW2_FTPSERVER_SCRIPT), QStringLiteral("op"),
-                              QStringLiteral("secret"), m_home.path() });
+            QStringLiteral("secret"), m_home.path() });
         m_proc.start();
         if (m_proc.waitForStarted(10000) && m_proc.waitForReadyRead(20000))
             port = QByteArray(m_proc.readLine()).trimmed().toInt();
@@ -107,7 +107,7 @@ private:
         m_data->listen(QHostAddress::LocalHost, 0);
         const quint16 p = m_data->serverPort();
         reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ","
-              + QByteArray::number(p % 256) + ")");
+            + QByteArray::number(p % 256) + ")");
     }
 
     void sendData(const QByteArray &bytes, bool drop)
@@ -139,7 +139,7 @@ public:
     {
         connect(s, &FTPSocket::LoggedIn, this, [this] { events << QStringLiteral("LoggedIn"); });
         connect(s, &FTPSocket::LoginFailed, this,
-                [this](const FTPResponse &r) { events << QStringLiteral("LoginFailed ") + r.Text; });
+            [this](const FTPResponse &r) { events << QStringLiteral("LoginFailed ") + r.Text; });
         connect(s, &FTPSocket::ListReceived, this, [this](const FTPListing &l, bool all) {
             listing = l;
             events << QStringLiteral("ListReceived %1 %2").arg(l.Path).arg(all);
@@ -151,22 +151,24 @@ public:
             events << QStringLiteral("OperationCompleted");
         });
         connect(s, &FTPSocket::FileComplete, this,
-                [this](const QString &remote, const QString &, const QByteArray &, bool, bool, bool upload, bool) {
-                    events << QStringLiteral("FileComplete %1 %2").arg(remote).arg(upload);
-                });
+            [this](const QString &remote, const QString &, const QByteArray &, bool, bool, bool upload,
+                bool) { events << QStringLiteral("FileComplete %1 %2").arg(remote).arg(upload); });
         connect(s, &FTPSocket::DirectoryComplete, this,
-                [this](const QString &remote, const QString &, bool, bool, bool upload) {
-                    events << QStringLiteral("DirectoryComplete %1 %2").arg(remote).arg(upload);
-                });
-        connect(s, &FTPSocket::TransferProgress, this, [this](double done, double, double) { lastDone = done; });
+            [this](const QString &remote, const QString &, bool, bool, bool upload) {
+                events << QStringLiteral("DirectoryComplete %1 %2").arg(remote).arg(upload);
+            });
+        connect(
+            s, &FTPSocket::TransferProgress, this, [this](double done, double, double) { lastDone = done; });
         connect(s, &FTPSocket::ProgressChange, this, [this](const QString &task, const QString &detail) {
             progress << task + QLatin1Char('|') + detail;
         });
-        connect(s, &FTPSocket::TimedOut, this,
-                [this](const QString &command, const FTPResponse &) { events << QStringLiteral("TimedOut ") + command; });
+        connect(s, &FTPSocket::TimedOut, this, [this](const QString &command, const FTPResponse &) {
+            events << QStringLiteral("TimedOut ") + command;
+        });
         connect(s, &FTPSocket::ProtocolError, this,
-                [this](const FTPResponse &r) { events << QStringLiteral("ProtocolError ") + r.Text; });
-        connect(s, &FTPSocket::TCPError, this, [this](int code) { events << QStringLiteral("TCPError %1").arg(code); });
+            [this](const FTPResponse &r) { events << QStringLiteral("ProtocolError ") + r.Text; });
+        connect(s, &FTPSocket::TCPError, this,
+            [this](int code) { events << QStringLiteral("TCPError %1").arg(code); });
         connect(s, &FTPSocket::AbortSuccess, this, [this] { events << QStringLiteral("AbortSuccess"); });
     }
 

@@ -49,7 +49,8 @@ class TestFtpEvents : public QObject
     bool connectAndList()
     {
         FtpEventLog log(w->mySocket);
-        if (!w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret"), false))
+        if (!w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"),
+                QStringLiteral("secret"), false))
             return false;
         // the login's completion, then the first listing's
         return log.waitCompletion() && log.waitCompletion() && w->mySocket->isLoggedIn();
@@ -119,24 +120,27 @@ private Q_SLOTS:
     {
         w->QueueID = Window1::QueueUpload;
         FtpEventLog log(w->mySocket);
-        QVERIFY(w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("nope"), false));
+        QVERIFY(w->Start(
+            QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("nope"), false));
         QVERIFY(log.waitCompletion());
         const QStringList sheets = takeSheets(w);
         QCOMPARE(sheets.size(), 1);
         QVERIFY2(sheets[0].startsWith(QStringLiteral("Login Failure: 530 ")), qPrintable(sheets[0]));
         QCOMPARE(w->QueueID, 0); // an error ends the pending operation
 
-        QVERIFY(!w->Start(QStringLiteral("127.0.0.1"), 70000, QStringLiteral("op"), QStringLiteral("x"), false));
+        QVERIFY(
+            !w->Start(QStringLiteral("127.0.0.1"), 70000, QStringLiteral("op"), QStringLiteral("x"), false));
         QCOMPARE(takeSheets(w).size(), 1);
 
         w->QueueID = Window1::QueueDelete;
         w->mySocket_TimedOut(QStringLiteral("LIST"), FTPResponse());
         w->mySocket_TCPError(102);
-        QCOMPARE(takeSheets(w), QStringList({ QStringLiteral("Connection closed: The server exceeded the 30 second timeout."),
-                                              QStringLiteral("Connection Lost: A TCP Error 102 was encountered.") }));
+        QCOMPARE(takeSheets(w),
+            QStringList({ QStringLiteral("Connection closed: The server exceeded the 30 second timeout."),
+                QStringLiteral("Connection Lost: A TCP Error 102 was encountered.") }));
         QCOMPARE(w->QueueID, 0);
         w->ShowProgress();
-        w->mySocket_ProtocolError(FTPResponse{ 550, QStringLiteral("550 <b>No</b>") });
+        w->mySocket_ProtocolError(FTPResponse { 550, QStringLiteral("550 <b>No</b>") });
         QVERIFY(!w->myProgress);
         QCOMPARE(takeSheets(w), QStringList({ QStringLiteral("Protocol Error: 550 <b>No</b>") }));
     }
@@ -178,7 +182,8 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         const QStringList sheets = takeSheets(w);
         QCOMPARE(sheets.size(), 1);
-        QVERIFY2(sheets[0].startsWith(QStringLiteral("Protocol Error: /nowhere/A.PLL: 550")), qPrintable(sheets[0]));
+        QVERIFY2(sheets[0].startsWith(QStringLiteral("Protocol Error: /nowhere/A.PLL: 550")),
+            qPrintable(sheets[0]));
         QVERIFY(upload.isEnabled());
         QVERIFY(log.waitCompletion());
         QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
@@ -209,7 +214,8 @@ private Q_SLOTS:
         q.UploadFile(f.fileName(), QStringLiteral("/usr.kp4"));
         QVERIFY(w->performQueue(q, Window1::QueueLoginChange));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(dialogs.texts(), QStringList({ QStringLiteral("The username and password have changed. Please login again.") }));
+        QCOMPARE(dialogs.texts(),
+            QStringList({ QStringLiteral("The username and password have changed. Please login again.") }));
         QVERIFY(!w->mySocket->IsConnected());
         QCOMPARE(fileList.rowCount(), 0);
 

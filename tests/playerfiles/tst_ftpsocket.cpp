@@ -39,7 +39,8 @@ class TestFtpSocket : public QObject
     // A connection logged in to the real server, its log cleared.
     bool login(FTPSocket &s, FtpEventLog &log)
     {
-        if (!s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")))
+        if (!s.Login(
+                QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")))
             return false;
         if (!log.waitCompletion())
             return false;
@@ -66,15 +67,18 @@ private Q_SLOTS:
         FtpEventLog log(&s);
         // the login lists the start folder from its LoggedIn, as the window does
         connect(&s, &FTPSocket::LoggedIn, &s, [&] { QVERIFY(s.ListFiles(true)); });
-        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(s.Login(
+            QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events, QStringList({ QStringLiteral("LoggedIn"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(
+            log.events, QStringList({ QStringLiteral("LoggedIn"), QStringLiteral("OperationCompleted") }));
         QVERIFY(!log.idleAtCompletion); // the listing runs already
         QCOMPARE(log.progress.first(), QStringLiteral("Logging In...|Opening Connection"));
         for (const QString &p : log.progress)
             QVERIFY2(!p.contains(QStringLiteral("secret")), qPrintable(p));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events.mid(2), QStringList({ QStringLiteral("ListReceived / 1"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.events.mid(2),
+            QStringList({ QStringLiteral("ListReceived / 1"), QStringLiteral("OperationCompleted") }));
         QVERIFY(log.idleAtCompletion);
         QCOMPARE(s.currentFolder(), QStringLiteral("/"));
         QCOMPARE(s.Address(), QStringLiteral("127.0.0.1"));
@@ -89,7 +93,8 @@ private Q_SLOTS:
         log.clear();
         QVERIFY(s.ListFiles(QStringLiteral("/media/"), false));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events, QStringList({ QStringLiteral("ListReceived /media 0"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("ListReceived /media 0"), QStringLiteral("OperationCompleted") }));
         QCOMPARE(log.listing.Count(), 2);
         for (const auto &item : log.listing.items()) {
             if (item.Name == QLatin1String("a.mp4")) {
@@ -100,7 +105,8 @@ private Q_SLOTS:
                 QVERIFY(item.IsDirectory);
             }
         }
-        QVERIFY(s.ListFiles(FTPSocket::ParentDirectory(QStringLiteral("/media"), QStringLiteral("/")), false));
+        QVERIFY(
+            s.ListFiles(FTPSocket::ParentDirectory(QStringLiteral("/media"), QStringLiteral("/")), false));
         QVERIFY(log.waitCompletion());
         QCOMPARE(s.currentFolder(), QStringLiteral("/"));
 
@@ -134,7 +140,8 @@ private Q_SLOTS:
     {
         FTPSocket s;
         FtpEventLog log(&s);
-        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("wrong")));
+        QVERIFY(s.Login(
+            QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("wrong")));
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.events.size(), 2);
         QVERIFY(log.events[0].startsWith(QStringLiteral("LoginFailed 530")));
@@ -152,11 +159,15 @@ private Q_SLOTS:
         FTPSocket s;
         FtpEventLog log(&s);
         QCOMPARE(s.Login(QStringLiteral("127.0.0.1"), 0, QStringLiteral("op"), QStringLiteral("secret")), 0u);
-        QCOMPARE(s.Login(QStringLiteral("127.0.0.1"), 65536, QStringLiteral("op"), QStringLiteral("secret")), 0u);
-        QCOMPARE(s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op\r\nDELE x"), QString()), 0u);
+        QCOMPARE(
+            s.Login(QStringLiteral("127.0.0.1"), 65536, QStringLiteral("op"), QStringLiteral("secret")), 0u);
+        QCOMPARE(
+            s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op\r\nDELE x"), QString()),
+            0u);
         QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::BadArgument);
         QVERIFY(login(s, log));
-        for (const QString &bad : QStringList{ QStringLiteral("a\r\nDELE b"), QStringLiteral("a\nb"), QString(QStringLiteral("a") + QChar(0)) }) {
+        for (const QString &bad : QStringList { QStringLiteral("a\r\nDELE b"), QStringLiteral("a\nb"),
+                 QString(QStringLiteral("a") + QChar(0)) }) {
             QCOMPARE(s.CreateDirectory(bad), 0u);
             QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::BadArgument);
             FTPQueue q;
@@ -191,7 +202,8 @@ private Q_SLOTS:
         QVERIFY(login(s, log));
         FTPQueue q;
         q.UploadFile(local.path() + QStringLiteral("/ONE.MP4"), QStringLiteral("/up/ONE.MP4"));
-        q.UploadFile(local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/taken")); // a folder: refused
+        q.UploadFile(
+            local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/taken")); // a folder: refused
         q.UploadFile(local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/TWO.INI"));
         q.UploadFolder(local.path() + QStringLiteral("/folder"), QStringLiteral("/up/folder"));
         const quint64 id = s.Perform(q);
@@ -215,8 +227,9 @@ private Q_SLOTS:
         log.clear();
         QVERIFY(s.UploadFile(local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/THREE.INI")));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events, QStringList({ QStringLiteral("FileComplete /up/THREE.INI 1"),
-                                           QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.events,
+            QStringList(
+                { QStringLiteral("FileComplete /up/THREE.INI 1"), QStringLiteral("OperationCompleted") }));
     }
 
     void downloadFolder()
@@ -234,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
         QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Failed);
-        QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/2024/d1.txt")), QByteArray("line 1\nline 2\n"));
+        QCOMPARE(
+            readFile(local.path() + QStringLiteral("/datalog/2024/d1.txt")), QByteArray("line 1\nline 2\n"));
         QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/big.bin")), QByteArray(1 << 20, 'b'));
         // a refused download leaves nothing under its name
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/missing.txt")));
@@ -243,7 +257,8 @@ private Q_SLOTS:
         // a link in the target is never written through
         QFile::link(local.path() + QStringLiteral("/elsewhere"), local.path() + QStringLiteral("/d1.txt"));
         log.clear();
-        QVERIFY(s.DownloadFile(QStringLiteral("/datalog/2024/d1.txt"), local.path() + QStringLiteral("/d1.txt")));
+        QVERIFY(
+            s.DownloadFile(QStringLiteral("/datalog/2024/d1.txt"), local.path() + QStringLiteral("/d1.txt")));
         QVERIFY(log.waitCompletion());
         QVERIFY(log.events[0].startsWith(QStringLiteral("ProtocolError")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/elsewhere")));
@@ -263,7 +278,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
         s.Abort(true);
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events, QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
         QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Aborted);
         QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/huge.bin")));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -308,7 +324,8 @@ private Q_SLOTS:
         FtpEventLog log(&s);
         QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events, QStringList({ QStringLiteral("TimedOut TYPE I"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("TimedOut TYPE I"), QStringLiteral("OperationCompleted") }));
         QVERIFY(!s.IsConnected());
         QVERIFY(!log.finished.succeeded());
         QCOMPARE(s.Timeout(), 1);
@@ -328,8 +345,9 @@ private Q_SLOTS:
         log.clear();
         QVERIFY(s.DownloadFile(QStringLiteral("/f.bin"), local.path() + QStringLiteral("/f.bin")));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(log.events, QStringList({ QStringLiteral("ProtocolError 426 Connection closed; transfer aborted."),
-                                           QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("ProtocolError 426 Connection closed; transfer aborted."),
+                QStringLiteral("OperationCompleted") }));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
@@ -354,10 +372,12 @@ private Q_SLOTS:
         QVERIFY(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/x")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/logs/link")));
-        QCOMPARE(QDir(local.path() + QStringLiteral("/in")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 QStringList({ QStringLiteral("logs") }));
+        QCOMPARE(
+            QDir(local.path() + QStringLiteral("/in")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList({ QStringLiteral("logs") }));
         for (const QString &c : fake.commands)
-            QVERIFY2(!c.contains(QStringLiteral("..")) && !c.contains(QStringLiteral("passwd")), qPrintable(c));
+            QVERIFY2(
+                !c.contains(QStringLiteral("..")) && !c.contains(QStringLiteral("passwd")), qPrintable(c));
     }
 };
 
