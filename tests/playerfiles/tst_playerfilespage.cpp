@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -192,6 +193,51 @@ private Q_SLOTS:
         w->zkRemotePlayerSetting();
         QCOMPARE(upload->rowCount(), 0);
         QVERIFY(!page->loginSetButton->isHidden());
+    }
+
+    void generatedFilesWrittenAfresh()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir staging;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        upload->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, QStringLiteral("/old/DEFAULT.PRJ") });
+        upload->addRow({ QStringLiteral(" schedule.ini ") });
+        upload->addRow({ QStringLiteral("MY.PLL") });
+        upload->addRow({ QStringLiteral("MY.LIST.PLL") });
+        makeFile(staging.path(), QStringLiteral("SCHEDULE.INI"), 3); // left by an earlier upload
+
+        // The editor's playlist stands in for a playlist row of a playlist deployment.
+        w->pllOrprjDeployBool = false;
+        QVERIFY(page->saveFTPUploadFiles(staging.path()));
+        QCOMPARE(upload->cell(0, 3), staging.path() + QStringLiteral("/DEFAULT.PRJ"));
+        QCOMPARE(upload->cell(1, 3), staging.path() + QStringLiteral("/SCHEDULE.INI"));
+        QVERIFY(QFileInfo(upload->cell(1, 3)).size() != 3);
+        QCOMPARE(upload->cell(2, 3), staging.path() + QStringLiteral("/MY.PLL"));
+        QVERIFY(QFileInfo(upload->cell(2, 3)).isFile());
+        QVERIFY(upload->cell(3, 3).isEmpty());
+        QCOMPARE(upload->row(2)->toolTip(0), upload->cell(2, 3));
+        QVERIFY(!w->deployON);
+
+        // In a project deployment a playlist row without a file could not be read: it is
+        // reported and never replaced by the editor's playlist.
+        upload->setCell(2, 3, QString());
+        QFile::remove(staging.path() + QStringLiteral("/MY.PLL"));
+        w->pllOrprjDeployBool = true;
+        QVERIFY(page->saveFTPUploadFiles(staging.path()));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The playlist ( MY.PLL ) could not be read, so it is not sent."));
+        QVERIFY(upload->cell(2, 3).isEmpty());
+        QVERIFY(!QFile::exists(staging.path() + QStringLiteral("/MY.PLL")));
+
+        // A generated file that cannot be written stops the upload, naming it.
+        QVERIFY(!page->saveFTPUploadFiles(QStringLiteral("/dev/null/staging")));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The file ( DEFAULT.PRJ ) could not be written, so nothing was sent."));
+        QVERIFY(!w->deployON);
     }
 
     void connectDialogFromDatalogTab()
