@@ -167,6 +167,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         QTest::mouseClick(page->UpButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/"), 20000);
+
+        // Return with two rows selected does nothing; Enter with one folder row opens it.
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        list->setSelected(0, true);
+        list->setSelected(1, true);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(w->mySocket->IsIdle());
+        list->setListIndex(0);
+        QTest::keyClick(list, Qt::Key_Enter);
+        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
     }
 
     void serverModeFolderAndUpload()
