@@ -6,7 +6,7 @@
 // there yet. The controls of those pages that the shell's rules touch are found by their
 // object names (netFolderBtn, showFLButton, ProgressWheel2, FileList, playerPortStaticText,
 // UploadButton, chartCanvas, horizSplit and the centred controls of the relayout), so each
-// page must name them so.
+// page must name them so; the remote tab's are typed pointers of Window1 instead.
 
 #include <functional>
 
