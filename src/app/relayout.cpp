@@ -4,12 +4,13 @@
 // during a live resize, puts the player-file page's splitter back on the file list. The
 // preview fit is the media page's, on resizing() and resized().
 //
-// The relayout looks the centred controls up by name on every run; a control whose page
-// does not exist yet is passed over.
+// The relayout looks the centred controls up by name on every run (the remote tab's groups
+// through the window's pointers); a control whose page does not exist yet is passed over.
 
 #include "app/window1.h"
 #include "ui/listbox.h"
 
+#include <QGroupBox>
 #include <QImage>
 
 namespace marlow2 {
@@ -42,9 +43,13 @@ constexpr CentredControl kCentredControls[] = {
     { "usbCancelButton", Panel::TabPanel2, 38 },
     { "usbApplyButton", Panel::TabPanel2, 129 },
     { "virizuGroupBox", Panel::TabPanel2, -161 },
-    { "setupGroupBox", Panel::TabPanel2, -233.5 },
-    { "controlGroupBox", Panel::TabPanel2, -233.5 },
-    { "advancedGroupBox", Panel::TabPanel2, -233.5 },
+};
+
+// The remote tab's groups, reached through the window's typed pointers.
+constexpr QGroupBox *Window1::*kCentredRemoteGroups[] = {
+    &Window1::setupGroupBox,
+    &Window1::controlGroupBox,
+    &Window1::advancedGroupBox,
 };
 
 } // namespace
@@ -71,16 +76,19 @@ void Window1::Event_Resized()
 void Window1::allResizing()
 {
     // Centring: each control's Left from its panel's width, the half pixel cut.
-    for (const CentredControl &c : kCentredControls) {
-        auto *control = findChild<QWidget *>(QString::fromLatin1(c.name));
+    const auto centre = [this](QWidget *control, Panel panelKind, double offset) {
         if (!control || !control->parentWidget())
-            continue;
-        const QWidget *panel = c.panel == Panel::PagePanel1 ? static_cast<QWidget *>(PagePanel1)
-                                                            : static_cast<QWidget *>(TabPanel2);
-        const int left = int(panel->width() / 2.0 + c.offset);
+            return;
+        const QWidget *panel = panelKind == Panel::PagePanel1 ? static_cast<QWidget *>(PagePanel1)
+                                                              : static_cast<QWidget *>(TabPanel2);
+        const int left = int(panel->width() / 2.0 + offset);
         const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
         control->move(left - parentLeft, control->y());
-    }
+    };
+    for (const CentredControl &c : kCentredControls)
+        centre(findChild<QWidget *>(QString::fromLatin1(c.name)), c.panel, c.offset);
+    for (QGroupBox *Window1::*group : kCentredRemoteGroups)
+        centre(this->*group, Panel::TabPanel2, -233.5);
 
     // The chart picture: a new blank picture of the chart canvas's size, drawn into when
     // the canvas next paints.

@@ -4,10 +4,10 @@
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
 // page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
 // there yet. The controls of the player-file page that the shell touches (FileList,
-// playerPortStaticText, UploadButton, horizSplit) and the datalog tab's netFolderBtn are
-// typed pointers of Window1, set by their pages. A few others are still found by their
-// object names (showFLButton, ProgressWheel2, chartCanvas and the centred controls of the
-// relayout), so each page must name them so.
+// playerPortStaticText, UploadButton, horizSplit), the datalog tab's netFolderBtn and the
+// remote tab's controls are typed pointers of Window1, set by their pages. A few others
+// are still found by their object names (showFLButton, ProgressWheel2, chartCanvas and the
+// centred controls of the relayout), so each page must name them so.
 
 #include <functional>
 

@@ -7,6 +7,7 @@
 #include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "media/mediapage.h"
+#include "network/devicetools.h"
 #include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
@@ -234,6 +235,7 @@ void Window1::createPages()
     m_controlCodes = new ControlCodes(this, m_app);
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     createSettingsTabs();
+    m_deviceTools = new DeviceTools(this);
     m_playerFilesPage = new PlayerFilesPage(this);
 }
 

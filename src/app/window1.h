@@ -54,6 +54,7 @@ class PendingIniFiles;
 class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
+class DeviceTools;
 class ProgressWin;
 class PlayerFilesPage;
 class FTPSocket;
@@ -118,6 +119,10 @@ public:
 
     // ---- controls of later pages that the shell touches (null until their page sets them) ----
     QLabel *playerLabel = nullptr; // "Player: Rokta" on ToolsTab 4
+    // the groups of ToolsTab 4 that the relayout keeps centred
+    QGroupBox *setupGroupBox = nullptr;
+    QGroupBox *controlGroupBox = nullptr;
+    QGroupBox *advancedGroupBox = nullptr;
     // media browser and preview (MainPage 0)
     ListBox *placesListBox = nullptr;
     class VolumeBrowser *VolumeBrowser = nullptr;
@@ -319,6 +324,9 @@ public:
     void setMoviePlayerControllerStyle(int style);
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
+    // The IP Locator and ZK Remote tabs (network/devicetools.h).
+    DeviceTools *deviceTools() const { return m_deviceTools; }
+
     // Control buttons and command codes (controls/controlcodes.h; defined there).
     ControlCodes *controlCodes() const { return m_controlCodes; }
     bool saveBcfFile(const QString &path);
@@ -439,6 +447,7 @@ private:
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
+    DeviceTools *m_deviceTools = nullptr;
     ShellHooks m_shellHooks;
 };
 

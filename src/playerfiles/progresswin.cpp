@@ -118,8 +118,8 @@ void ProgressWin::AbortButton_Action()
         hide();
         return;
     }
-    // Disabled first: when the work ends at once (login unfinished, nothing running), the
-    // Hide that ends it enables Cancel again for the next use.
+    // Disabled before the abort: when the login was not finished the abort hides the
+    // window at once, and that hide must leave Cancel enabled for the next use.
     AbortButton->setEnabled(false);
     w->AbortTransfer();
     w->QueueID = 0;

@@ -837,6 +837,95 @@ QImage calendarArrow(bool left)
 
 } // namespace
 
+// ---- remote-control keys: normal (1), hover (2) and pressed (3) faces ----
+
+enum class KeyGlyph { Play, Stop, Next, Pause, Repeat, Mute, VolumeUp, VolumeDown };
+
+void keyGlyph(QPainter &p, KeyGlyph glyph, const QRectF &r, const QColor &ink)
+{
+    const QPointF c = r.center();
+    const qreal s = qMin(r.width(), r.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    switch (glyph) {
+    case KeyGlyph::Play: {
+        QPolygonF t;
+        t << QPointF(c.x() - s * 0.16, c.y() - s * 0.22) << QPointF(c.x() + s * 0.24, c.y())
+          << QPointF(c.x() - s * 0.16, c.y() + s * 0.22);
+        p.drawPolygon(t);
+        break;
+    }
+    case KeyGlyph::Stop:
+        p.drawRect(QRectF(c.x() - s * 0.18, c.y() - s * 0.18, s * 0.36, s * 0.36));
+        break;
+    case KeyGlyph::Next: {
+        QPolygonF t;
+        t << QPointF(c.x() - s * 0.22, c.y() - s * 0.2) << QPointF(c.x() + s * 0.08, c.y())
+          << QPointF(c.x() - s * 0.22, c.y() + s * 0.2);
+        p.drawPolygon(t);
+        p.drawRect(QRectF(c.x() + s * 0.1, c.y() - s * 0.2, s * 0.08, s * 0.4));
+        break;
+    }
+    case KeyGlyph::Pause:
+        p.drawRect(QRectF(c.x() - s * 0.28, c.y() - s * 0.28, s * 0.18, s * 0.56));
+        p.drawRect(QRectF(c.x() + s * 0.1, c.y() - s * 0.28, s * 0.18, s * 0.56));
+        break;
+    case KeyGlyph::Repeat: {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, s * 0.1));
+        const QRectF loop(c.x() - s * 0.4, c.y() - s * 0.25, s * 0.8, s * 0.5);
+        p.drawArc(loop, 30 * 16, 300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        QPolygonF head;
+        head << QPointF(loop.right() + s * 0.04, loop.top() - s * 0.02)
+             << QPointF(loop.right() + s * 0.06, c.y() + s * 0.04) << QPointF(loop.right() - s * 0.22, c.y() - s * 0.08);
+        p.drawPolygon(head);
+        break;
+    }
+    case KeyGlyph::Mute: {
+        QPolygonF speaker;
+        speaker << QPointF(c.x() - s * 0.4, c.y() - s * 0.14) << QPointF(c.x() - s * 0.22, c.y() - s * 0.14)
+                << QPointF(c.x() - s * 0.02, c.y() - s * 0.34) << QPointF(c.x() - s * 0.02, c.y() + s * 0.34)
+                << QPointF(c.x() - s * 0.22, c.y() + s * 0.14) << QPointF(c.x() - s * 0.4, c.y() + s * 0.14);
+        p.drawPolygon(speaker);
+        p.setPen(QPen(ink, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(c.x() + s * 0.12, c.y() - s * 0.16), QPointF(c.x() + s * 0.4, c.y() + s * 0.16));
+        p.drawLine(QPointF(c.x() + s * 0.12, c.y() + s * 0.16), QPointF(c.x() + s * 0.4, c.y() - s * 0.16));
+        break;
+    }
+    case KeyGlyph::VolumeUp:
+    case KeyGlyph::VolumeDown:
+        p.drawRect(QRectF(c.x() - s * 0.26, c.y() - s * 0.06, s * 0.52, s * 0.12));
+        if (glyph == KeyGlyph::VolumeUp)
+            p.drawRect(QRectF(c.x() - s * 0.06, c.y() - s * 0.26, s * 0.12, s * 0.52));
+        break;
+    }
+}
+
+// A key of width x height: a round key (discs) or a pill (wide keys), in one of its faces.
+QImage remoteKey(int width, int height, KeyGlyph glyph, int face)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = face == 1 ? QColor(0x4A, 0x52, 0x5E) : face == 2 ? QColor(0x5E, 0x8F, 0xC9) : QColor(0x2B, 0x4F, 0x7E);
+    const QRectF r(0.5, 0.5, width - 1.0, height - 1.0);
+    QLinearGradient shade(0, 0, 0, height);
+    shade.setColorAt(0, face == 3 ? body.darker(115) : body.lighter(130));
+    shade.setColorAt(1, face == 3 ? body.lighter(110) : body.darker(110));
+    p.setBrush(shade);
+    p.setPen(QPen(body.darker(150), 1));
+    if (width == height)
+        p.drawEllipse(r);
+    else
+        p.drawRoundedRect(r, height / 2.0, height / 2.0);
+    const QRectF inner = width == height ? r : QRectF(r.center().x() - height / 2.0, r.top(), height, height);
+    keyGlyph(p, glyph, face == 3 ? inner.translated(0, 1) : inner, Qt::white);
+    return image;
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -922,5 +1011,29 @@ int main(int argc, char **argv)
               QStringLiteral("usblogo2.png")) && ok;
     ok = save(headerBar(kTeal, drawSync, QStringLiteral("VIRIZU Tool"), QStringLiteral("Sync server settings")),
               QStringLiteral("virizu.png")) && ok;
+    ok = save(headerBar(kPurple, drawIpLocator, QStringLiteral("IP Locator"), QStringLiteral("Find the players on the network")),
+              QStringLiteral("ipLocatorBar.png")) && ok;
+    ok = save(headerBar(kNavy, drawRemote, QStringLiteral("ZK Remote"), QStringLiteral("Control a player over TCP/IP")),
+              QStringLiteral("zkremoteBar.png")) && ok;
+    const struct
+    {
+        const char *stem;
+        int width, height;
+        KeyGlyph glyph;
+    } remoteKeys[] = {
+        { "volUp", 25, 25, KeyGlyph::VolumeUp },
+        { "volDown", 25, 25, KeyGlyph::VolumeDown },
+        { "stop", 30, 30, KeyGlyph::Stop },
+        { "next", 30, 30, KeyGlyph::Next },
+        { "play", 45, 45, KeyGlyph::Play },
+        { "pause", 53, 20, KeyGlyph::Pause },
+        { "repeat", 53, 20, KeyGlyph::Repeat },
+        { "mute", 53, 20, KeyGlyph::Mute },
+    };
+    for (const auto &k : remoteKeys) {
+        for (int face = 1; face <= 3; ++face)
+            ok = save(remoteKey(k.width, k.height, k.glyph, face),
+                      QString::fromUtf8(k.stem) + QString::number(face) + QStringLiteral(".png")) && ok;
+    }
     return ok ? 0 : 1;
 }

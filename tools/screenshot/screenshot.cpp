@@ -1,6 +1,7 @@
 // Starts the program in a temporary home and renders its windows to PNG files:
-// chooser.png, about.png and window-page0.png ... window-page4.png (after the Kipra series
-// was chosen). Meant to run offscreen:
+// chooser.png, about.png, window-page0.png ... window-page4.png (after the Kipra series
+// was chosen) and the IP Locator and ZK Remote tabs, window-tools3.png and
+// window-tools4.png (their discovery goes to loopback). Meant to run offscreen:
 //
 //     QT_QPA_PLATFORM=offscreen build/tools/marlow2_screenshot /tmp/shots
 //
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", root + "/.local/share");
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     qputenv("MARLOW2_NO_KEYRING", "1");
+    qputenv("MARLOW2_DISCOVERY_TARGET", "127.0.0.1:30303"); // the IP Locator tab searches loopback only
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -68,6 +70,12 @@ int main(int argc, char **argv)
             w->setMainPage(page);
             QTest::qWait(50);
             ok = save(w, out, QStringLiteral("window-page%1.png").arg(page)) && ok;
+        }
+        for (int tab : { 3, 4 }) {
+            w->setMainPage(2);
+            w->setToolsTab(tab);
+            QTest::qWait(50);
+            ok = save(w, out, QStringLiteral("window-tools%1.png").arg(tab)) && ok;
         }
         w->setMainPage(0);
     }

@@ -1,0 +1,420 @@
+// What the IP Locator and ZK Remote tabs do: discovery and the device list, the host
+// change, the connection with its countdown, the keys and the command line.
+
+#include "app/window1.h"
+#include "network/devicetools.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/octetfield.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace marlow2 {
+
+using network::HostChange;
+
+namespace {
+
+const QString kRetryQuestion = QStringLiteral("Connection failed , do you wish to try again ?");
+
+QString countdownText(int seconds)
+{
+    return QStringLiteral("Connecting ... (") + QString::number(seconds) + QStringLiteral("s)");
+}
+
+bool askRetry(QWidget *parent)
+{
+    Dialogs::MessageRequest request;
+    request.title = QStringLiteral("Marlow 2");
+    request.text = kRetryQuestion;
+    request.icon = Dialogs::Icon::Question;
+    request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    request.escapeButton = 1;
+    return Dialogs::instance().showMessage(parent, request) == 0;
+}
+
+} // namespace
+
+// ---- discovery and the device list ----
+
+void DeviceTools::discoverIP()
+{
+    m_discovery.close();
+    devicesText->show();
+    const network::DiscoverySocket::Failure failure = m_discovery.discover();
+    if (failure != network::DiscoverySocket::Failure::None)
+        UDPSocket1_Error(failure);
+}
+
+void DeviceTools::UDPSocket1_Error(network::DiscoverySocket::Failure failure)
+{
+    QString message;
+    switch (failure) {
+    case network::DiscoverySocket::Failure::NoRoute:
+        message = QStringLiteral("Check network connectivity.");
+        break;
+    case network::DiscoverySocket::Failure::PortInUse:
+        message
+            = QStringLiteral("Unable to transmit discovery message. Check network connectivity and ensure "
+                             "that no other instances of this program are running.");
+        break;
+    default:
+        return;
+    }
+    ipListbox->deleteAllRows();
+    Dialogs::instance().message(w, message);
+    devicesText->show();
+}
+
+void DeviceTools::UDPSocket1_Reply(const QString &sender, const QByteArray &payload)
+{
+    if (network::isDiscoveryRequest(payload)) {
+        ipListbox->deleteAllRows();
+        return;
+    }
+    devicesText->hide();
+    for (int row = 0; row < ipListbox->rowCount(); ++row) {
+        if (ipListbox->cell(row, 0).compare(sender, Qt::CaseInsensitive) == 0) {
+            ipListbox->removeRow(row);
+            break;
+        }
+    }
+    ipListbox->addRow(network::deviceRow(sender, payload).cells());
+}
+
+void DeviceTools::ipListbox_Change()
+{
+    const int row = ipListbox->listIndex();
+    doubleClickInfo->setVisible(row >= 0);
+    hostNameGroupBox->setEnabled(row >= 0);
+    hostIP->setText(row >= 0 ? ipListbox->cell(row, 0) : QString());
+}
+
+void DeviceTools::ipListbox_DoubleClick()
+{
+    const int row = ipListbox->listIndex();
+    if (row < 0)
+        return;
+    tcpipDisconnect();
+    const QStringList octets = network::addressOctets(ipListbox->cell(row, 0));
+    OctetField *fields[] = { ipTextField1, ipTextField2, ipTextField3, ipTextField4 };
+    QString *remembered[] = { &w->tempIP1, &w->tempIP2, &w->tempIP3, &w->tempIP4 };
+    for (int i = 0; i < 4; ++i) {
+        fields[i]->setText(octets.at(i));
+        *remembered[i] = octets.at(i);
+    }
+    w->setToolsTab(4);
+    tcpipConnect();
+}
+
+// ---- host change ----
+
+void DeviceTools::applyEnablingRule()
+{
+    const bool common
+        = !hostIP->text().isEmpty() && !hostPort->text().isEmpty() && !hostPassword->text().isEmpty();
+    changeHostNameButton->setEnabled(common && !hostNewName->text().isEmpty());
+    changeNewPasswordButton->setEnabled(common && !hostNewPassword->text().isEmpty());
+}
+
+void DeviceTools::hostFieldEdited()
+{
+    if (m_connection.isConnected()) {
+        tcpipDisconnect();
+        w->inDataStr.clear();
+    }
+}
+
+void DeviceTools::changeHostNameButton_Action()
+{
+    startHostChange(HostChange::Name);
+}
+
+void DeviceTools::changeNewPasswordButton_Action()
+{
+    startHostChange(HostChange::Password);
+}
+
+void DeviceTools::startHostChange(HostChange kind)
+{
+    if (hostChangePending()) {
+        Dialogs::instance().message(
+            w, QStringLiteral("A change is already waiting for the player's answer."));
+        return;
+    }
+    const std::optional<quint16> port = network::portNumber(hostPort->text());
+    if (!port) {
+        Dialogs::instance().message(w, network::kPortRangeMessage);
+        return;
+    }
+    const QString value = kind == HostChange::Name ? hostNewName->text() : hostNewPassword->text();
+    if (!network::fitsHostChange(hostPassword->text()) || !network::fitsHostChange(value)) {
+        Dialogs::instance().message(w, network::kHostChangeColonMessage);
+        return;
+    }
+    // The change takes the connection over: a remote-control connection ends here. The
+    // remote tab's display is left as it stands; its keys work only on its own connection.
+    if (m_link == Link::Remote)
+        endHostChange();
+    m_link = kind == HostChange::Name ? Link::HostName : Link::HostPassword;
+    m_hostCommand = network::hostChangeCommand(kind, hostPassword->text(), value);
+    w->Tout = network::kCountdownStart;
+    m_connection.start(hostIP->text(), *port);
+}
+
+void DeviceTools::endHostChange()
+{
+    m_link = Link::None;
+    m_hostCommand.clear();
+    m_connection.close();
+}
+
+// ---- the connection ----
+
+void DeviceTools::tcpipConnect()
+{
+    const QString octets[]
+        = { ipTextField1->text(), ipTextField2->text(), ipTextField3->text(), ipTextField4->text() };
+    w->ipN = octets[0] + QLatin1Char('.') + octets[1] + QLatin1Char('.') + octets[2] + QLatin1Char('.')
+        + octets[3];
+    if (w->ipN == QLatin1String("...") || remotePortTextField->text().isEmpty()) {
+        Dialogs::instance().message(w, QStringLiteral("IP Address or Remote Port cannot be blank!"));
+        return;
+    }
+    const std::optional<quint16> port = network::portNumber(remotePortTextField->text());
+    if (!port) {
+        Dialogs::instance().message(w, network::kPortRangeMessage);
+        return;
+    }
+    if (hostChangePending())
+        timeOutTXT->hide();
+    m_link = Link::Remote;
+    m_hostCommand.clear();
+    w->Tout = network::kCountdownStart;
+    m_connection.start(w->ipN, *port);
+    displayStaticText->setText(QStringLiteral("Connecting..."));
+    connectButton->setEnabled(false);
+    disconnectButton->setEnabled(true);
+}
+
+void DeviceTools::tcpipDisconnect()
+{
+    displayStaticText->setText(QStringLiteral("Disconnected"));
+    w->Tout = network::kCountdownStart;
+    setRemoteControls(false);
+    // An attempt of the remote tab ends too; a host change that is still connecting goes on.
+    if (m_link == Link::Remote || m_connection.isConnected())
+        endHostChange();
+}
+
+void DeviceTools::setRemoteControls(bool connected)
+{
+    connectButton->setEnabled(!connected);
+    disconnectButton->setEnabled(connected);
+    controlKeyGroupBox->setEnabled(connected);
+    for (RemoteKeyCanvas *key : { volUpCanvas, stopCanvas, playCanvas, nextCanvas, pauseCanvas, repeatCanvas,
+             muteCanvas, volDownCanvas })
+        key->setEnabled(connected);
+    commTextField->setEnabled(connected);
+    sendCommButton->setEnabled(connected);
+}
+
+void DeviceTools::Tmttimeout_Action()
+{
+    const bool remote = m_link == Link::Remote && w->ToolsTab() == 4;
+    const bool host = hostChangePending() && w->ToolsTab() == 3;
+    if (!remote && !host)
+        return; // counted while the owner's tab shows
+    --w->Tout;
+    if (remote)
+        displayStaticText->setText(countdownText(w->Tout));
+    else {
+        timeOutTXT->setText(countdownText(w->Tout));
+        timeOutTXT->show();
+    }
+    if (w->Tout > 0)
+        return;
+
+    m_connection.stopCountdown();
+    const bool retry = askRetry(w);
+    w->response = retry ? 6 : 7;
+    w->Tout = network::kCountdownStart;
+    if (remote) {
+        if (m_link != Link::Remote)
+            return; // the operator went on elsewhere while the question was shown
+        if (retry) {
+            tcpipConnect();
+        } else {
+            endHostChange();
+            displayStaticText->setText(QStringLiteral("Disconnected"));
+            setRemoteControls(false);
+        }
+        return;
+    }
+    if (!hostChangePending())
+        return;
+    const HostChange kind = m_link == Link::HostName ? HostChange::Name : HostChange::Password;
+    endHostChange();
+    if (retry) {
+        startHostChange(kind);
+    } else {
+        timeOutTXT->hide();
+    }
+}
+
+void DeviceTools::TCPSocket1_Connected()
+{
+    if (m_link == Link::Remote) {
+        displayStaticText->setText(QStringLiteral("Connected"));
+        setRemoteControls(true);
+    } else if (hostChangePending() && !m_hostCommand.isEmpty()) {
+        m_connection.write(m_hostCommand);
+        m_hostCommand.clear(); // written once; the change now waits for the answer
+    }
+}
+
+void DeviceTools::TCPSocket1_Dropped()
+{
+    if (m_link == Link::Remote) {
+        m_link = Link::None;
+        displayStaticText->setText(QStringLiteral("Disconnected"));
+        w->Tout = network::kCountdownStart;
+        setRemoteControls(false);
+    } else if (hostChangePending()) {
+        endHostChange();
+    }
+}
+
+void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
+{
+    w->inDataStr = QString::fromUtf8(data);
+    if (data.size() >= network::kMaxRemoteReply)
+        return;
+    if (m_link == Link::Remote) {
+        displayStaticText->setText(w->inDataStr);
+        return;
+    }
+    if (!hostChangePending() || !m_hostCommand.isEmpty())
+        return; // no change waits for an answer
+    const bool nameChange = m_link == Link::HostName;
+    endHostChange();
+    Dialogs::instance().message(w, w->inDataStr);
+    discoverIP();
+    if (nameChange) {
+        hostNewName->clear();
+    } else {
+        hostPassword->clear();
+        hostNewPassword->clear();
+    }
+}
+
+// ---- keys and command line ----
+
+void DeviceTools::pressKey(network::RemoteKey key)
+{
+    if (m_link != Link::Remote || !m_connection.isConnected())
+        return;
+    network::KeyFlags flags { w->pauseBool, w->repeatBool, w->muteBool };
+    const network::KeyPress press = network::pressRemoteKey(key, w->headed, flags);
+    displayStaticText->setText(press.text);
+    m_connection.write(network::remoteCommand(w->headed, press.code));
+    w->pauseBool = flags.pauseBool;
+    w->repeatBool = flags.repeatBool;
+    w->muteBool = flags.muteBool;
+}
+
+void DeviceTools::sendComm()
+{
+    if (m_link != Link::Remote || !m_connection.isConnected())
+        return;
+    const QString text = commTextField->text();
+    if (hexRadioButton->isChecked()) {
+        const std::optional<QByteArray> bytes = network::hexCommand(text);
+        if (!bytes) {
+            Dialogs::instance().message(w, network::kHexFormMessage);
+            return;
+        }
+        m_connection.write(*bytes);
+    } else {
+        m_connection.write(network::characterCommand(text, chrReturnCheckBox->isChecked()));
+    }
+    displayStaticText->setText(text);
+}
+
+void DeviceTools::chrRadioButton_Action()
+{
+    commTextField->clear();
+    charHexLabel->setText(QStringLiteral("Send: Char"));
+    chrReturnCheckBox->setEnabled(true);
+}
+
+void DeviceTools::hexRadioButton_Action()
+{
+    commTextField->clear();
+    chrReturnCheckBox->setEnabled(false);
+    chrReturnCheckBox->setChecked(false);
+    charHexLabel->setText(QStringLiteral("Send: Hex"));
+}
+
+void DeviceTools::chrReturnCheckBox_Action()
+{
+    charHexLabel->setText(chrReturnCheckBox->isChecked() && chrRadioButton->isChecked()
+            ? QStringLiteral("Send: Char R")
+            : QStringLiteral("Send: Char"));
+}
+
+bool DeviceTools::commTextField_KeyDown(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+        || key == Qt::Key_CapsLock || key == Qt::Key_AltGr)
+        return false;
+    const bool hex = hexRadioButton->isChecked();
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool isBackspace = key == Qt::Key_Backspace;
+    // A blank after each pair, before the key is judged.
+    if (hex && !isReturn && commTextField->text().size() % 3 == 2 && !isBackspace) {
+        commTextField->setText(commTextField->text() + QLatin1Char(' '));
+        commTextField->setCursorPosition(int(commTextField->text().size()));
+    }
+    if (isReturn) {
+        sendComm();
+        return hex;
+    }
+    if (!hex)
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab; // Tab stays in the field
+    const QString text = event->text();
+    const QChar c = text.size() == 1 ? text.at(0) : QChar();
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) {
+        Dialogs::instance().message(w, QStringLiteral("Caps Lock is off."));
+        return true;
+    }
+    if (isBackspace || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+        return false;
+    return true;
+}
+
+bool DeviceTools::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == commTextField) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Return sends the command instead of pressing the tab's default button.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            return commTextField_KeyDown(static_cast<QKeyEvent *>(event));
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace marlow2

@@ -1,0 +1,193 @@
+#pragma once
+
+// DeviceTools: the "IP Locator" and "ZK Remote" tabs of the Tools page (ToolsTab 3 and 4
+// of TabPanel2) and what they do: the discovery of players and the device list, the host
+// name and password change, and the remote control of one player.
+//
+// Both tabs share one TCP connection (TCPSocket1 in PlayerConnection) and the window's
+// countdown timer Tmttimeout. Whoever starts a connection last owns it: the remote tab
+// (Connect, a double-click on a device) or a host change (its "Change" button). The owner
+// is held explicitly, so a tick, a reply or a dropped connection goes to the operation
+// that made the connection:
+// - remote tab: Connecting (countdown in the display line, counted while the tab shows),
+//   Connected (keys and command line enabled), Disconnected. A connection the player
+//   closes, or a socket error, returns it to Disconnected.
+// - host change: connecting (countdown in timeOutTXT, counted while the IP Locator tab
+//   shows), then the command is written once and the player's answer awaited; the answer
+//   is shown, a new discovery runs and the fields of that change are emptied. One host
+//   change at a time.
+// When the countdown reaches 0 it asks whether to try again: Yes makes a new attempt from
+// 11, No ends the attempt.
+//
+// Every control carries its name as its object name.
+
+#include "network/devicemessages.h"
+#include "network/discoverysocket.h"
+#include "network/playerconnection.h"
+
+#include <QLabel>
+#include <QObject>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace marlow2 {
+
+class ListBox;
+class OctetField;
+class Window1;
+
+// A picture key of the remote: normal, hover and pressed pictures; pressed() on a press
+// of the left button.
+class RemoteKeyCanvas : public QLabel
+{
+    Q_OBJECT
+public:
+    RemoteKeyCanvas(const QString &pictureStem, QWidget *parent = nullptr);
+    // The picture shown: 1 normal, 2 hover, 3 pressed.
+    int pictureState() const { return m_state; }
+
+Q_SIGNALS:
+    void pressed();
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void show(int state);
+
+    QString m_stem;
+    int m_state = 1;
+};
+
+class DeviceTools : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DeviceTools(Window1 *w);
+
+    // ---- IP Locator tab (ToolsTab 3) ----
+    QFrame *Separator27;
+    QLabel *StaticText43;
+    QLabel *Canvas8;
+    QLabel *doubleClickInfo;
+    ListBox *ipListbox;
+    QLabel *devicesText;
+    QPushButton *discoverButton;
+    QGroupBox *hostNameGroupBox;
+    QLineEdit *hostIP;
+    QLineEdit *hostPassword;
+    QLabel *StaticText48;
+    QLabel *StaticText50;
+    QLineEdit *hostNewName;
+    QLineEdit *hostNewPassword;
+    QLabel *StaticText51;
+    QLabel *StaticText52;
+    QLineEdit *hostPort;
+    QLabel *StaticText49;
+    QPushButton *changeHostNameButton;
+    QPushButton *changeNewPasswordButton;
+    QLabel *timeOutTXT;
+
+    // ---- ZK Remote tab (ToolsTab 4) ----
+    QGroupBox *advancedGroupBox;
+    QLineEdit *commTextField;
+    QCheckBox *chrReturnCheckBox;
+    QRadioButton *chrRadioButton;
+    QRadioButton *hexRadioButton;
+    QPushButton *sendCommButton;
+    QGroupBox *controlGroupBox;
+    QFrame *RoundRectangle1;
+    QLabel *displayStaticText;
+    QLabel *charHexLabel;
+    QLabel *connectLabel;
+    QLabel *playerLabel;
+    QPushButton *connectButton;
+    QPushButton *disconnectButton;
+    QGroupBox *controlKeyGroupBox;
+    RemoteKeyCanvas *volUpCanvas;
+    RemoteKeyCanvas *stopCanvas;
+    RemoteKeyCanvas *playCanvas;
+    RemoteKeyCanvas *nextCanvas;
+    RemoteKeyCanvas *pauseCanvas;
+    RemoteKeyCanvas *repeatCanvas;
+    RemoteKeyCanvas *muteCanvas;
+    RemoteKeyCanvas *volDownCanvas;
+    QGroupBox *setupGroupBox;
+    OctetField *ipTextField1;
+    QLineEdit *remotePortTextField;
+    QLabel *StaticText21;
+    QLabel *StaticText44;
+    OctetField *ipTextField2;
+    OctetField *ipTextField3;
+    OctetField *ipTextField4;
+    QLabel *d1txt;
+    QLabel *d1txt1;
+    QLabel *d1txt2;
+    QFrame *Separator28;
+    QLabel *StaticText45;
+    QLabel *Canvas9;
+
+    network::DiscoverySocket &UDPSocket1() { return m_discovery; }
+    network::PlayerConnection &connection() { return m_connection; }
+
+    // ---- discovery and the device list ----
+    void discoverIP();
+    void ipListbox_Change();
+    void ipListbox_DoubleClick();
+
+    // ---- host change ----
+    void changeHostNameButton_Action();
+    void changeNewPasswordButton_Action();
+    // True from a change's press until its answer, or until its connection ends.
+    bool hostChangePending() const { return m_link == Link::HostName || m_link == Link::HostPassword; }
+
+    // ---- remote connection ----
+    void tcpipConnect();
+    void tcpipDisconnect();
+    void Tmttimeout_Action();
+
+    // ---- keys and command line ----
+    void pressKey(network::RemoteKey key);
+    void sendComm();
+
+private:
+    enum class Link { None, Remote, HostName, HostPassword };
+
+    void buildIpLocatorTab(QWidget *page);
+    void buildRemoteTab(QWidget *page);
+    void wire();
+
+    void UDPSocket1_Reply(const QString &sender, const QByteArray &payload);
+    void UDPSocket1_Error(network::DiscoverySocket::Failure failure);
+    void applyEnablingRule();
+    void hostFieldEdited();
+    void startHostChange(network::HostChange kind);
+    void endHostChange();
+
+    void TCPSocket1_Connected();
+    void TCPSocket1_Dropped();
+    void TCPSocket1_DataAvailable(const QByteArray &data);
+    void setRemoteControls(bool connected);
+
+    void chrRadioButton_Action();
+    void hexRadioButton_Action();
+    void chrReturnCheckBox_Action();
+    bool commTextField_KeyDown(QKeyEvent *event);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Window1 *w;
+    network::DiscoverySocket m_discovery;
+    network::PlayerConnection m_connection;
+    Link m_link = Link::None;
+    QByteArray m_hostCommand; // the host change command of the pending change
+};
+
+} // namespace marlow2

@@ -1,0 +1,68 @@
+#include "network/discoverysocket.h"
+
+#include <QNetworkDatagram>
+
+namespace marlow2::network {
+
+DiscoverySocket::DiscoverySocket(QObject *parent)
+    : QObject(parent)
+    , m_target(discoveryTarget())
+{
+    connect(&UDPSocket1, &QUdpSocket::readyRead, this, &DiscoverySocket::readReplies);
+    connect(&UDPSocket1, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (m_active)
+            Q_EMIT failed(failureOf(error));
+    });
+}
+
+DiscoverySocket::Failure DiscoverySocket::failureOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return Failure::PortInUse;
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::HostNotFoundError:
+        return Failure::NoRoute;
+    default:
+        return Failure::Other;
+    }
+}
+
+DiscoverySocket::Failure DiscoverySocket::discover()
+{
+    close();
+    if (m_target.address.isNull())
+        return Failure::None;
+    // Not shared: a second program listening on the discovery port is an error.
+    const QHostAddress local = m_target.address.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                             : QHostAddress(QHostAddress::AnyIPv4);
+    const QSignalBlocker quiet(&UDPSocket1); // failures of the bind and the send are returned
+    if (!UDPSocket1.bind(local, m_target.localPort, QAbstractSocket::DontShareAddress))
+        return failureOf(UDPSocket1.error());
+    m_active = true;
+    if (UDPSocket1.writeDatagram(discoveryRequest(), m_target.address, m_target.port) < 0) {
+        const Failure failure = failureOf(UDPSocket1.error());
+        return failure;
+    }
+    return Failure::None;
+}
+
+void DiscoverySocket::close()
+{
+    m_active = false;
+    UDPSocket1.close();
+}
+
+void DiscoverySocket::readReplies()
+{
+    while (UDPSocket1.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = UDPSocket1.receiveDatagram(kMaxDiscoveryReply);
+        if (!m_active)
+            continue;
+        const QString sender = unicastIPv4(datagram.senderAddress());
+        if (!sender.isEmpty())
+            Q_EMIT replyReceived(sender, datagram.data());
+    }
+}
+
+} // namespace marlow2::network

@@ -1,0 +1,48 @@
+#pragma once
+
+// DiscoverySocket: the UDP socket of the device discovery (UDPSocket1). discover() closes
+// it, binds it anew to the target's local port and sends the discovery request; until the
+// next discover() or close() it reports every reply that arrives from a unicast IPv4
+// sender, cut to kMaxDiscoveryReply bytes. Nothing is reported while it is closed.
+
+#include "network/devicemessages.h"
+
+#include <QObject>
+#include <QUdpSocket>
+
+namespace marlow2::network {
+
+class DiscoverySocket : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Failure { None, NoRoute, PortInUse, Other };
+
+    explicit DiscoverySocket(QObject *parent = nullptr);
+
+    void setTarget(const DiscoveryTarget &target) { m_target = target; }
+    const DiscoveryTarget &target() const { return m_target; }
+
+    // Starts a discovery; the failure of the bind or of the send, None when both went out.
+    Failure discover();
+    void close();
+    bool isActive() const { return m_active; }
+    // The local port bound (0 while closed).
+    quint16 localPort() const { return UDPSocket1.localPort(); }
+
+Q_SIGNALS:
+    // A datagram other than those of a multicast, broadcast or IPv6 sender.
+    void replyReceived(const QString &sender, const QByteArray &payload);
+    // A failure reported by the socket after discover() returned.
+    void failed(Failure failure);
+
+private:
+    void readReplies();
+    static Failure failureOf(QAbstractSocket::SocketError error);
+
+    DiscoveryTarget m_target;
+    QUdpSocket UDPSocket1;
+    bool m_active = false;
+};
+
+} // namespace marlow2::network

@@ -1,0 +1,213 @@
+// The messages of the device tools: device rows from replies, the host change command,
+// the remote keys per series, the command line and the checks of typed values.
+
+#include "network/devicemessages.h"
+#include "testmain.h"
+
+#include <QTest>
+
+using namespace marlow2::network;
+
+class TestDeviceMessages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void discoveryRequestMatch();
+    void deviceRows_data();
+    void deviceRows();
+    void senders();
+    void octets();
+    void targets_data();
+    void targets();
+    void ports();
+    void hostChange();
+    void remoteKeys_data();
+    void remoteKeys();
+    void hexCommands_data();
+    void hexCommands();
+};
+
+void TestDeviceMessages::discoveryRequestMatch()
+{
+    QCOMPARE(discoveryRequest(), QByteArray("Discovery: Who is out there?"));
+    QVERIFY(isDiscoveryRequest("DISCOVERY: WHO IS OUT THERE?"));
+    QVERIFY(!isDiscoveryRequest("Discovery: Who is out there? "));
+    QVERIFY(!isDiscoveryRequest("Discovery: Who is out there"));
+}
+
+void TestDeviceMessages::deviceRows_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("no LF") << QByteArray("player1")
+                           << QStringList { "10.0.0.7", "player1", "player1", "player1" };
+    QTest::newRow("one LF") << QByteArray("player1\n00-04-A3-00-00-01")
+                            << QStringList { "10.0.0.7", "player1", "00-04-A3-00-00-01",
+                                   "00-04-A3-00-00-01" };
+    QTest::newRow("CR LF and more lines")
+        << QByteArray("player1\r\n00-04-A3\r\nfw 2.1\r\nzone B")
+        << QStringList { "10.0.0.7", "player1", "00-04-A3", "fw 2.1 zone B" };
+    QTest::newRow("controls and markup") << QByteArray("a\x1b[2Jb\t<b>x</b>\x07\nm\x00m", 20)
+                                         << QStringList { "10.0.0.7", "a[2Jb<b>x</b>", "mm", "mm" };
+    QTest::newRow("UTF-8") << QByteArray("Sal\xc3\xb3n\nmac")
+                           << QStringList { "10.0.0.7", "Salón", "mac", "mac" };
+    const QByteArray huge = QByteArray(1020, 'h') + "\nMAC-AFTER-THE-CUT";
+    QTest::newRow("cut at 1 KiB") << huge << QStringList { "10.0.0.7", QString(1020, 'h'), "MAC", "MAC" };
+}
+
+void TestDeviceMessages::deviceRows()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QStringList, cells);
+    QCOMPARE(deviceRow(QStringLiteral("10.0.0.7"), payload).cells(), cells);
+}
+
+void TestDeviceMessages::senders()
+{
+    QCOMPARE(unicastIPv4(QHostAddress("192.168.1.20")), QStringLiteral("192.168.1.20"));
+    QCOMPARE(unicastIPv4(QHostAddress("127.0.0.1")), QStringLiteral("127.0.0.1"));
+    QCOMPARE(unicastIPv4(QHostAddress("::ffff:10.1.2.3")), QStringLiteral("10.1.2.3"));
+    for (const char *refused :
+        { "255.255.255.255", "0.0.0.0", "224.0.0.1", "239.255.255.250", "::1", "fe80::1" })
+        QVERIFY2(unicastIPv4(QHostAddress(QString::fromLatin1(refused))).isEmpty(), refused);
+}
+
+void TestDeviceMessages::octets()
+{
+    QCOMPARE(addressOctets("192.168.1.20"), (QStringList { "192", "168", "1", "20" }));
+    QCOMPARE(addressOctets("10.1"), (QStringList { "10", "1", "1", "1" }));
+    QCOMPARE(addressOctets("1.2.3.4.5"), (QStringList { "1", "2", "3", "4.5" }));
+}
+
+void TestDeviceMessages::targets_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("localPort");
+    QTest::newRow("unset: broadcast") << QString() << "255.255.255.255" << 30303 << 30303;
+    QTest::newRow("loopback") << "127.0.0.1:40123"
+                              << "127.0.0.1" << 40123 << 0;
+    QTest::newRow("no port: nothing sent") << "127.0.0.1" << QString() << 30303 << 0;
+    QTest::newRow("a name: nothing sent") << "example.org:30303" << QString() << 30303 << 0;
+    QTest::newRow("port 0: nothing sent") << "127.0.0.1:0" << QString() << 30303 << 0;
+}
+
+void TestDeviceMessages::targets()
+{
+    QFETCH(QString, variable);
+    const DiscoveryTarget target = discoveryTarget(variable);
+    QTEST(target.address.isNull() ? QString() : target.address.toString(), "address");
+    QTEST(int(target.port), "port");
+    QTEST(int(target.localPort), "localPort");
+}
+
+void TestDeviceMessages::ports()
+{
+    QCOMPARE(portNumber("2823"), std::optional<quint16>(2823));
+    QCOMPARE(portNumber("1"), std::optional<quint16>(1));
+    QCOMPARE(portNumber("65535"), std::optional<quint16>(65535));
+    for (const char *refused : { "", "0", "65536", "999999", "-1", "28 23", "0x10" })
+        QVERIFY2(!portNumber(QString::fromLatin1(refused)), refused);
+}
+
+void TestDeviceMessages::hostChange()
+{
+    QCOMPARE(
+        hostChangeCommand(HostChange::Name, "secret", "Lobby-2"), QByteArray(":zkqt:secret:2:Lobby-2:\r"));
+    QCOMPARE(hostChangeCommand(HostChange::Password, "old", "n\xc3\xa9w"),
+        QByteArray(":zkqt:old:1:n\xc3\xa9w:\r"));
+    QVERIFY(fitsHostChange("Lobby 2"));
+    QVERIFY(!fitsHostChange("a:b"));
+    QVERIFY(!fitsHostChange("a\rb"));
+    QVERIFY(!fitsHostChange("a\nb"));
+}
+
+void TestDeviceMessages::remoteKeys_data()
+{
+    QTest::addColumn<QString>("headed");
+    QTest::addColumn<QList<RemoteKey>>("keys");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("codes");
+    using K = RemoteKey;
+    QTest::newRow("single keys") << QString()
+                                 << QList<K> { K::VolumeUp, K::Stop, K::Play, K::Next, K::VolumeDown }
+                                 << QStringList { "Volume Up", "Stop", "Play", "Next", "Volume Down" }
+                                 << QStringList { "0007", "0002", "0001", "0005", "0006" };
+    QTest::newRow("Rokta pause twice") << "ZKCMD" << QList<K> { K::Pause, K::Pause }
+                                       << QStringList { "Pause", "Play" } << QStringList { "0003", "0001" };
+    QTest::newRow("other pause twice") << QString() << QList<K> { K::Pause, K::Pause }
+                                       << QStringList { "Pause", "Play" } << QStringList { "0003", "0003" };
+    QTest::newRow("Rokta repeat play repeat")
+        << "ZKCMD" << QList<K> { K::Repeat, K::Play, K::Repeat }
+        << QStringList { "Repeat On", "Play", "Repeat On" } << QStringList { "0004", "0001", "0004" };
+    QTest::newRow("repeat next repeat")
+        << QString() << QList<K> { K::Repeat, K::Next, K::Repeat }
+        << QStringList { "Repeat On", "Next", "Repeat On" } << QStringList { "0004", "0005", "0004" };
+    QTest::newRow("Rokta repeat play play repeat")
+        << "ZKCMD" << QList<K> { K::Repeat, K::Play, K::Play, K::Repeat }
+        << QStringList { "Repeat On", "Play", "Play", "Repeat Off" }
+        << QStringList { "0004", "0001", "0001", "0009" };
+    QTest::newRow("other repeat play play repeat")
+        << QString() << QList<K> { K::Repeat, K::Play, K::Play, K::Repeat }
+        << QStringList { "Repeat On", "Play", "Play", "Repeat Off" }
+        << QStringList { "0004", "0001", "0001", "0004" };
+    QTest::newRow("pause stop pause")
+        << "ZKCMD" << QList<K> { K::Pause, K::Stop, K::Pause } << QStringList { "Pause", "Stop", "Pause" }
+        << QStringList { "0003", "0002", "0003" };
+    QTest::newRow("mute volume mute mute") << QString() << QList<K> { K::Mute, K::VolumeUp, K::Mute, K::Mute }
+                                           << QStringList { "Mute On", "Volume Up", "Mute On", "Mute Off" }
+                                           << QStringList { "0008", "0007", "0008", "0008" };
+}
+
+void TestDeviceMessages::remoteKeys()
+{
+    QFETCH(QString, headed);
+    QFETCH(QList<RemoteKey>, keys);
+    KeyFlags flags;
+    QStringList texts, codes;
+    for (const RemoteKey key : keys) {
+        const KeyPress press = pressRemoteKey(key, headed, flags);
+        texts << press.text;
+        codes << press.code;
+    }
+    QTEST(texts, "texts");
+    QTEST(codes, "codes");
+    QCOMPARE(remoteCommand("ZKCMD", "0001"), QByteArray("ZKCMD0001\r"));
+    QCOMPARE(remoteCommand(QString(), "0001"), QByteArray("0001\r"));
+}
+
+void TestDeviceMessages::hexCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("two pairs") << "12 34" << true << QByteArray("\x12\x34");
+    QTest::newRow("high bytes, one byte each") << "FF 80 00" << true << QByteArray("\xff\x80\x00", 3);
+    QTest::newRow("lower case") << "0a ff" << true << QByteArray("\x0a\xff");
+    QTest::newRow("trailing blank") << "12 " << true << QByteArray("\x12");
+    QTest::newRow("trailing digit") << "12 3" << true << QByteArray("\x12");
+    QTest::newRow("single digit") << "1" << true << QByteArray();
+    QTest::newRow("empty") << "" << true << QByteArray();
+    QTest::newRow("no blanks") << "1234" << false << QByteArray();
+    QTest::newRow("blank removed in the middle") << "12 3456" << false << QByteArray();
+    QTest::newRow("not hex") << "12 G4" << false << QByteArray();
+    QTest::newRow("double blank") << "12  34" << false << QByteArray();
+    QTest::newRow("leading blank") << " 12" << false << QByteArray();
+    QTest::newRow("three digits") << "123 45" << false << QByteArray();
+}
+
+void TestDeviceMessages::hexCommands()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const std::optional<QByteArray> bytes = hexCommand(text);
+    QCOMPARE(bool(bytes), valid);
+    if (valid)
+        QTEST(*bytes, "bytes");
+    QCOMPARE(characterCommand("PLAY 1", true), QByteArray("PLAY 1\r"));
+    QCOMPARE(characterCommand("PLAY 1", false), QByteArray("PLAY 1"));
+}
+
+MARLOW2_TEST_MAIN(TestDeviceMessages)
+#include "tst_devicemessages.moc"

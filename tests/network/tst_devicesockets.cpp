@@ -1,0 +1,123 @@
+// The discovery socket and the player connection against a fake player on loopback.
+
+#include "fakeplayer.h"
+#include "network/discoverysocket.h"
+#include "network/playerconnection.h"
+#include "testmain.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <ctime>
+
+using namespace marlow2::network;
+using marlow2::test::FakePlayer;
+
+namespace {
+
+DiscoveryTarget targetOf(const FakePlayer &player)
+{
+    return discoveryTarget(QStringLiteral("127.0.0.1:") + QString::number(player.udpPort()));
+}
+
+} // namespace
+
+class TestDeviceSockets : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void discovery();
+    void discoveryPortInUse();
+    void countdownWithoutBusyWait();
+    void connectionLifecycle();
+};
+
+void TestDeviceSockets::discovery()
+{
+    FakePlayer player;
+    DiscoverySocket socket;
+    socket.setTarget(targetOf(player));
+    QSignalSpy replies(&socket, &DiscoverySocket::replyReceived);
+    QCOMPARE(socket.discover(), DiscoverySocket::Failure::None);
+    QVERIFY(replies.wait());
+    QCOMPARE(player.datagrams, QList<QByteArray> { "Discovery: Who is out there?" });
+    QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(replies.at(0).at(1).toByteArray(), player.discoveryReply);
+
+    // An oversized datagram is cut to 1 KiB.
+    player.sendDatagram(QByteArray(5000, 'x'), socket.localPort());
+    QVERIFY(replies.wait());
+    QCOMPARE(replies.at(1).at(1).toByteArray(), QByteArray(1024, 'x'));
+
+    // Closed: no port, nothing listened to.
+    socket.close();
+    QVERIFY(!socket.isActive());
+    QCOMPARE(socket.localPort(), quint16(0));
+}
+
+void TestDeviceSockets::discoveryPortInUse()
+{
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    DiscoverySocket socket;
+    DiscoveryTarget target = discoveryTarget(QStringLiteral("127.0.0.1:9"));
+    target.localPort = other.localPort();
+    socket.setTarget(target);
+    QCOMPARE(socket.discover(), DiscoverySocket::Failure::PortInUse);
+    QVERIFY(!socket.isActive());
+}
+
+void TestDeviceSockets::countdownWithoutBusyWait()
+{
+    // A closed port refuses at once; the attempt stays Connecting and only the countdown
+    // ticks, while the process sleeps in its event loop.
+    QTimer countdown;
+    countdown.setInterval(40);
+    PlayerConnection connection(countdown);
+    QSignalSpy ticks(&connection, &PlayerConnection::tick);
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpuStart = std::clock();
+    connection.start(QStringLiteral("127.0.0.1"), FakePlayer::closedPort());
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 11; }, 5000));
+    const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    QCOMPARE(connection.state(), PlayerConnection::State::Connecting);
+    QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()),
+        qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+
+    connection.close();
+    QVERIFY(!countdown.isActive());
+    QCOMPARE(connection.state(), PlayerConnection::State::Idle);
+    QVERIFY(!connection.write("0001\r"));
+}
+
+void TestDeviceSockets::connectionLifecycle()
+{
+    FakePlayer player;
+    player.answer = "OK";
+    QTimer countdown;
+    PlayerConnection connection(countdown);
+    QSignalSpy connected(&connection, &PlayerConnection::connected);
+    QSignalSpy replies(&connection, &PlayerConnection::replyReceived);
+    QSignalSpy dropped(&connection, &PlayerConnection::dropped);
+
+    // A second start abandons the first attempt.
+    connection.start(QStringLiteral("127.0.0.1"), FakePlayer::closedPort());
+    connection.start(QStringLiteral("127.0.0.1"), player.tcpPort());
+    QVERIFY(connected.wait());
+    QCOMPARE(connected.count(), 1);
+    QVERIFY(!countdown.isActive());
+    QVERIFY(connection.write("ZKCMD0001\r"));
+    QVERIFY(replies.wait());
+    QCOMPARE(player.received, QByteArray("ZKCMD0001\r"));
+    QCOMPARE(replies.at(0).at(0).toByteArray(), QByteArray("OK"));
+
+    player.closeConnections();
+    QVERIFY(dropped.wait());
+    QCOMPARE(connection.state(), PlayerConnection::State::Idle);
+    QCOMPARE(player.connections, 1);
+}
+
+MARLOW2_TEST_MAIN(TestDeviceSockets)
+#include "tst_devicesockets.moc"

@@ -1,0 +1,556 @@
+// The IP Locator and ZK Remote tabs in the main window, against a fake player on loopback.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "fakeplayer.h"
+#include "guitestmain.h"
+#include "network/devicetools.h"
+#include "ui/listbox.h"
+#include "ui/octetfield.h"
+#include "ui/pagepanel.h"
+#include "ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include <ctime>
+
+using namespace marlow2;
+using marlow2::test::FakePlayer;
+
+namespace {
+
+const QString kRetry = QStringLiteral("Connection failed , do you wish to try again ?");
+
+// The main window on the Tools page with the discovery aimed at the fake player and a
+// short countdown.
+struct Fixture
+{
+    ScriptedDialogs dialogs;
+    FakePlayer player;
+    App app;
+    Window1 *w;
+    DeviceTools *t;
+
+    explicit Fixture(const QString &headed = QStringLiteral("ZKCMD"))
+    {
+        w = app.window1();
+        w->show();
+        QApplication::setActiveWindow(w);
+        w->headed = headed;
+        t = w->deviceTools();
+        t->UDPSocket1().setTarget(
+            network::discoveryTarget(QStringLiteral("127.0.0.1:") + QString::number(player.udpPort())));
+        w->Tmttimeout.setInterval(10);
+        w->setMainPage(2);
+    }
+
+    // The IP Locator tab shown, the discovery answered.
+    void discover()
+    {
+        w->setToolsTab(3);
+        QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 1; }, 5000));
+    }
+
+    void connectRemote(quint16 port)
+    {
+        w->setToolsTab(4);
+        for (OctetField *field : { t->ipTextField1, t->ipTextField2, t->ipTextField3, t->ipTextField4 })
+            field->clear();
+        t->ipTextField1->setText(QStringLiteral("127"));
+        t->ipTextField2->setText(QStringLiteral("0"));
+        t->ipTextField3->setText(QStringLiteral("0"));
+        t->ipTextField4->setText(QStringLiteral("1"));
+        t->remotePortTextField->setText(QString::number(port));
+        QTest::mouseClick(t->connectButton, Qt::LeftButton);
+    }
+
+    bool waitDisplay(const QString &text) const
+    {
+        return QTest::qWaitFor([&] { return t->displayStaticText->text() == text; }, 5000);
+    }
+};
+
+// A second sender on loopback (127.0.0.2) for replies the player did not send.
+struct OtherSender
+{
+    QUdpSocket socket;
+    OtherSender() { socket.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0); }
+    void send(const QByteArray &payload, quint16 port)
+    {
+        socket.writeDatagram(payload, QHostAddress::LocalHost, port);
+    }
+};
+
+} // namespace
+
+class TestDeviceTools : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void layout();
+    void discoveryList();
+    void discoveryPortInUse();
+    void hostChanges();
+    void hostChangeRefusals();
+    void hostChangeCountdown();
+    void remoteKeys_data();
+    void remoteKeys();
+    void commandLine();
+    void countdown();
+    void disconnectDuringAttempt();
+    void playerCloses();
+    void newUserTrial();
+};
+
+void TestDeviceTools::layout()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.w->setToolsTab(4);
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(t->playerLabel->text(), QStringLiteral("Player: Rokta"));
+    QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Char R"));
+    QVERIFY(t->connectButton->isEnabled() && t->connectButton->isDefault());
+    QVERIFY(!t->disconnectButton->isEnabled() && !t->sendCommButton->isEnabled()
+        && !t->commTextField->isEnabled());
+    QVERIFY(!t->playCanvas->isEnabled());
+    QVERIFY(t->chrRadioButton->isChecked() && t->chrReturnCheckBox->isChecked());
+    QCOMPARE(t->remotePortTextField->text(), QStringLiteral("2823"));
+    QVERIFY(!t->playCanvas->pixmap().isNull() && !t->Canvas9->pixmap().isNull()
+        && !t->Canvas8->pixmap().isNull());
+    QCOMPARE(t->commTextField->maxLength(), 41);
+    QCOMPARE(t->hostPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(t->hostNewPassword->echoMode(), QLineEdit::Password);
+
+    // At 1000 wide (the window's opening width) the list stretches; the groups stay centred.
+    const auto windowRect = [&](QWidget *c) { return QRect(c->mapTo(f.w->frame, QPoint(0, 0)), c->size()); };
+    f.w->Event_Open();
+    QCOMPARE(f.w->frame->width(), 1000);
+    QCOMPARE(windowRect(t->ipListbox), QRect(33, 105, 932, 350));
+    QCOMPARE(windowRect(t->Canvas9).topLeft(), QPoint(714, 50));
+    QCOMPARE(windowRect(t->hostNameGroupBox).topLeft(), QPoint(33, 457));
+    for (QGroupBox *group : { t->setupGroupBox, t->controlGroupBox, t->advancedGroupBox })
+        QCOMPARE(windowRect(group).left(), int(f.w->TabPanel2->width() / 2.0 - 233.5));
+}
+
+void TestDeviceTools::discoveryList()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.discover();
+    QCOMPARE(t->ipListbox->rowCells(0),
+        (QStringList { "127.0.0.1", "ZK-Lobby", "00-04-A3-12-34-56", "Rokta fw 2.1" }));
+    QVERIFY(t->devicesText->isHidden());
+    const quint16 port = t->UDPSocket1().localPort();
+
+    // Another device, then the player again: one row each, the latest reply last.
+    OtherSender other;
+    other.send(QByteArray("\x1b[31mEvil\r\nMAC\x07\n") + QByteArray(3000, 'o'), port);
+    QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 2; }, 5000));
+    QCOMPARE(t->ipListbox->cell(1, 1), QStringLiteral("[31mEvil"));
+    QCOMPARE(t->ipListbox->cell(1, 2), QStringLiteral("MAC"));
+    QCOMPARE(t->ipListbox->cell(1, 3).size(), 1024 - 16);
+    f.player.discoveryReply = "ZK-Lobby-2\nMAC2";
+    t->discoverIP();
+    QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->cell(1, 0) == QLatin1String("127.0.0.1"); }, 5000));
+    QCOMPARE(t->ipListbox->rowCount(), 2);
+    QCOMPARE(t->ipListbox->cell(1, 1), QStringLiteral("ZK-Lobby-2"));
+
+    // Selecting a row opens the host change for it; deselecting closes it.
+    t->ipListbox->setListIndex(1);
+    QVERIFY(t->doubleClickInfo->isVisibleTo(f.w) && t->hostNameGroupBox->isEnabled());
+    QCOMPARE(t->hostIP->text(), QStringLiteral("127.0.0.1"));
+    t->ipListbox->setListIndex(-1);
+    QVERIFY(!t->doubleClickInfo->isVisibleTo(f.w) && !t->hostNameGroupBox->isEnabled());
+    QCOMPARE(t->hostIP->text(), QString());
+    // A double-click with no device selected does nothing.
+    t->ipListbox_DoubleClick();
+    QCOMPARE(f.w->ToolsTab(), 3);
+
+    // Another program's request (any letter case) empties the list.
+    other.send("DISCOVERY: WHO IS OUT THERE?", t->UDPSocket1().localPort());
+    QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 0; }, 5000));
+
+    // Another tab closes the socket: no replies are taken any more.
+    f.w->setToolsTab(0);
+    QVERIFY(!t->UDPSocket1().isActive());
+    QCOMPARE(f.dialogs.texts(), QStringList());
+}
+
+void TestDeviceTools::discoveryPortInUse()
+{
+    Fixture f;
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    network::DiscoveryTarget target = f.t->UDPSocket1().target();
+    target.localPort = other.localPort();
+    f.t->UDPSocket1().setTarget(target);
+    f.t->ipListbox->addRow({ "10.0.0.9", "old" });
+    f.w->setToolsTab(3);
+    QCOMPARE(f.dialogs.texts(),
+        QStringList {
+            "Unable to transmit discovery message. Check network connectivity and ensure that no other "
+            "instances of this program are running." });
+    QCOMPARE(f.t->ipListbox->rowCount(), 0);
+    QVERIFY(!f.t->devicesText->isHidden());
+}
+
+void TestDeviceTools::hostChanges()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.discover();
+    t->ipListbox->setListIndex(0);
+    t->hostPort->setText(QString::number(f.player.tcpPort()));
+    QTest::keyClicks(t->hostPassword, QStringLiteral("pw1"));
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby-2"));
+    QVERIFY(t->changeHostNameButton->isEnabled());
+    QVERIFY(!t->changeNewPasswordButton->isEnabled());
+    f.player.answer = "Host name changed";
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.player.received, QByteArray(":zkqt:pw1:2:Lobby-2:\r"));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Host name changed" });
+    QCOMPARE(t->hostNewName->text(), QString());
+    QCOMPARE(t->hostPassword->text(), QStringLiteral("pw1"));
+    QVERIFY(!t->hostChangePending());
+    QVERIFY(!t->changeHostNameButton->isEnabled());
+    // The answer ran a new discovery; the player's row came again, unselected.
+    QVERIFY(QTest::qWaitFor([&] { return t->devicesText->isHidden() && t->hostIP->text().isEmpty(); }, 5000));
+    t->ipListbox->setListIndex(0);
+
+    // The password change; the new name field stays as typed and is not sent.
+    f.dialogs.clear();
+    f.player.received.clear();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Kept"));
+    QTest::keyClicks(t->hostNewPassword, QStringLiteral("s3cr3t"));
+    f.player.answer = "Password changed";
+    QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.player.received, QByteArray(":zkqt:pw1:1:s3cr3t:\r"));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Password changed" });
+    QCOMPARE(t->hostPassword->text(), QString());
+    QCOMPARE(t->hostNewPassword->text(), QString());
+    QCOMPARE(t->hostNewName->text(), QStringLiteral("Kept"));
+    QCOMPARE(f.player.connections, 2);
+}
+
+void TestDeviceTools::hostChangeRefusals()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.discover();
+    t->ipListbox->setListIndex(0);
+    t->hostPassword->setText(QStringLiteral("pw"));
+    t->hostNewName->setText(QStringLiteral("a:b"));
+    t->hostPort->setText(QString::number(f.player.tcpPort()));
+    t->changeHostNameButton->click();
+    QCOMPARE(f.dialogs.texts(), QStringList { network::kHostChangeColonMessage });
+    t->hostNewName->setText(QStringLiteral("ab"));
+    t->hostPort->setText(QStringLiteral("70000"));
+    t->changeHostNameButton->click();
+    QCOMPARE(f.dialogs.lastText(), network::kPortRangeMessage);
+    QVERIFY(!t->hostChangePending());
+
+    // No answer from the player: a second press while the first waits is refused, and the
+    // command went out once.
+    f.dialogs.clear();
+    t->hostPort->setText(QString::number(f.player.tcpPort()));
+    t->hostNewPassword->setText(QStringLiteral("np"));
+    t->changeHostNameButton->click();
+    QVERIFY(f.player.waitForReceived(":zkqt:pw:2:ab:\r"));
+    t->changeHostNameButton->click();
+    t->changeNewPasswordButton->click();
+    QCOMPARE(f.dialogs.texts().size(), 2);
+    QCOMPARE(f.player.received, QByteArray(":zkqt:pw:2:ab:\r"));
+    QCOMPARE(f.player.connections, 1);
+    // Typing a new name ends the waiting change.
+    QTest::keyClick(t->hostNewName, Qt::Key_C);
+    QVERIFY(!t->hostChangePending());
+}
+
+void TestDeviceTools::hostChangeCountdown()
+{
+    // A player that does not answer on its port: the count runs in timeOutTXT while the
+    // IP Locator tab shows; Yes tries again from 11, No ends the change.
+    Fixture f;
+    DeviceTools *t = f.t;
+    QStringList shown;
+    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { shown << t->timeOutTXT->text(); });
+    f.discover();
+    t->ipListbox->setListIndex(0);
+    t->hostPort->setText(QString::number(FakePlayer::closedPort()));
+    t->hostPassword->setText(QStringLiteral("pw"));
+    t->hostNewPassword->setText(QStringLiteral("new"));
+    f.dialogs.setNextAnswer(1);
+    f.dialogs.setNextAnswer(2);
+    QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
+    QVERIFY(t->hostChangePending());
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.texts().size() == 2; }, 10000));
+    QCOMPARE(f.dialogs.texts(), (QStringList { kRetry, kRetry }));
+    QCOMPARE(shown.size(), 22);
+    QCOMPARE(shown.first(), QStringLiteral("Connecting ... (10s)"));
+    QCOMPARE(shown.at(10), QStringLiteral("Connecting ... (0s)"));
+    QCOMPARE(shown.at(11), QStringLiteral("Connecting ... (10s)"));
+    QVERIFY(t->timeOutTXT->isHidden());
+    QVERIFY(!t->hostChangePending());
+    QVERIFY(!f.w->Tmttimeout.isActive());
+    QCOMPARE(t->hostNewPassword->text(), QStringLiteral("new"));
+}
+
+void TestDeviceTools::remoteKeys_data()
+{
+    QTest::addColumn<QString>("headed");
+    QTest::newRow("Rokta") << "ZKCMD";
+    QTest::newRow("Kipra, Lurna, Nerka") << QString();
+}
+
+void TestDeviceTools::remoteKeys()
+{
+    QFETCH(QString, headed);
+    Fixture f(headed);
+    DeviceTools *t = f.t;
+    f.connectRemote(f.player.tcpPort());
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    const struct
+    {
+        RemoteKeyCanvas *canvas;
+        const char *code;
+        const char *text;
+    } presses[] = {
+        { t->volUpCanvas, "0007", "Volume Up" },
+        { t->stopCanvas, "0002", "Stop" },
+        { t->playCanvas, "0001", "Play" },
+        { t->nextCanvas, "0005", "Next" },
+        { t->pauseCanvas, "0003", "Pause" },
+        { t->pauseCanvas, headed.isEmpty() ? "0003" : "0001", "Play" },
+        { t->repeatCanvas, "0004", "Repeat On" },
+        { t->repeatCanvas, headed.isEmpty() ? "0004" : "0009", "Repeat Off" },
+        { t->muteCanvas, "0008", "Mute On" },
+        { t->volDownCanvas, "0006", "Volume Down" },
+    };
+    QByteArray expected;
+    for (const auto &press : presses) {
+        QTest::mouseClick(press.canvas, Qt::LeftButton);
+        expected += headed.toLatin1() + press.code + '\r';
+        QVERIFY2(f.player.waitForReceived(expected), press.code);
+        QCOMPARE(t->displayStaticText->text(), QString::fromLatin1(press.text));
+    }
+    QCOMPARE(f.player.received, expected);
+    QCOMPARE(t->playCanvas->pictureState(), 3);
+}
+
+void TestDeviceTools::commandLine()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.connectRemote(f.player.tcpPort());
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    t->commTextField->setFocus();
+
+    // Character mode: Return sends the text and a CR (not the tab's Connect).
+    QTest::keyClicks(t->commTextField, QStringLiteral("PLAY 1"));
+    QTest::keyClick(t->commTextField, Qt::Key_Return);
+    QVERIFY(f.player.waitForReceived("PLAY 1\r"));
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("PLAY 1"));
+    t->chrReturnCheckBox->click();
+    QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Char"));
+    t->sendCommButton->click();
+    QVERIFY(f.player.waitForReceived("PLAY 1\rPLAY 1"));
+
+    // Hex mode: the field builds the pairs; lower-case letters and other keys are refused.
+    QTest::mouseClick(t->hexRadioButton, Qt::LeftButton);
+    QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Hex"));
+    QVERIFY(!t->chrReturnCheckBox->isEnabled() && !t->chrReturnCheckBox->isChecked());
+    QCOMPARE(t->commTextField->text(), QString());
+    QTest::keyClicks(t->commTextField, QStringLiteral("12a3g4FF"));
+    QCOMPARE(t->commTextField->text(), QStringLiteral("12 34 FF"));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Caps Lock is off." });
+    QTest::keyClick(t->commTextField, Qt::Key_Return);
+    QVERIFY(f.player.waitForReceived(QByteArray("PLAY 1\x12\x34\xff")));
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("12 34 FF"));
+    QCOMPARE(t->commTextField->text(), QStringLiteral("12 34 FF"));
+
+    // Text that is not pairs (pasted) is refused and nothing is sent.
+    const QByteArray before = f.player.received;
+    t->commTextField->setText(QStringLiteral("12345"));
+    t->sendCommButton->click();
+    QCOMPARE(f.dialogs.lastText(), network::kHexFormMessage);
+    QTest::mouseClick(t->chrRadioButton, Qt::LeftButton);
+    QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Char"));
+    QVERIFY(t->chrReturnCheckBox->isEnabled() && !t->chrReturnCheckBox->isChecked());
+    QTest::keyClicks(t->commTextField, QStringLiteral("X"));
+    t->sendCommButton->click();
+    QVERIFY(f.player.waitForReceived(before + "X"));
+}
+
+void TestDeviceTools::countdown()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.w->Tmttimeout.setInterval(40);
+    QStringList shown; // the display line after each tick
+    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { shown << t->displayStaticText->text(); });
+
+    // Blank address, port out of range: refused before any attempt.
+    f.w->setToolsTab(4);
+    t->connectButton->click();
+    t->ipTextField1->setText(QStringLiteral("127"));
+    t->remotePortTextField->setText(QStringLiteral("70000"));
+    t->connectButton->click();
+    QCOMPARE(f.dialogs.texts(),
+        (QStringList { "IP Address or Remote Port cannot be blank!", network::kPortRangeMessage }));
+    QVERIFY(!f.w->Tmttimeout.isActive());
+    f.dialogs.clear();
+
+    // A closed port: 10 ... 0 once a tick, then the question; Yes counts from 11 again, No
+    // leaves the tab disconnected. The wait costs next to no CPU.
+    f.dialogs.setNextAnswer(1);
+    f.dialogs.setNextAnswer(2);
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpuStart = std::clock();
+    f.connectRemote(FakePlayer::closedPort());
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Connecting..."));
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.texts().size() == 2; }, 10000));
+    const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()),
+        qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+    QStringList expected;
+    for (int round = 0; round < 2; ++round) {
+        for (int s = 10; s >= 1; --s)
+            expected << QStringLiteral("Connecting ... (%1s)").arg(s);
+        expected << (round == 0 ? QStringLiteral("Connecting...") : QStringLiteral("Disconnected"));
+    }
+    QCOMPARE(shown, expected);
+    QCOMPARE(f.dialogs.texts(), (QStringList { kRetry, kRetry }));
+    QCOMPARE(f.dialogs.shown().at(0).title, QStringLiteral("Marlow 2"));
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
+    QVERIFY(t->connectButton->isEnabled() && !t->disconnectButton->isEnabled()
+        && !t->sendCommButton->isEnabled());
+    QVERIFY(!f.w->Tmttimeout.isActive());
+    QCOMPARE(f.w->Tout, 11);
+}
+
+void TestDeviceTools::disconnectDuringAttempt()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    int ticks = 0;
+    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { ++ticks; });
+    f.connectRemote(FakePlayer::closedPort());
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
+    QTest::mouseClick(t->disconnectButton, Qt::LeftButton);
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
+    QVERIFY(!f.w->Tmttimeout.isActive());
+    QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
+    QCOMPARE(f.w->Tout, 11);
+
+    // The next attempt counts from 11 again and connects once.
+    f.connectRemote(f.player.tcpPort());
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    QCOMPARE(f.player.connections, 1);
+    QCOMPARE(f.dialogs.texts(), QStringList());
+}
+
+void TestDeviceTools::playerCloses()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.player.answer = "ACK";
+    f.connectRemote(f.player.tcpPort());
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    QVERIFY(t->playCanvas->isEnabled() && t->commTextField->isEnabled());
+    QTest::mouseClick(t->playCanvas, Qt::LeftButton);
+    QVERIFY(f.waitDisplay(QStringLiteral("ACK")));
+    f.player.closeConnections();
+    QVERIFY(f.waitDisplay(QStringLiteral("Disconnected")));
+    QVERIFY(!t->playCanvas->isEnabled() && !t->commTextField->isEnabled() && t->connectButton->isEnabled());
+    t->pressKey(network::RemoteKey::Play); // does nothing now
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(f.player.received, QByteArray("ZKCMD0001\r"));
+}
+
+void TestDeviceTools::newUserTrial()
+{
+    ScriptedDialogs dialogs;
+    FakePlayer player;
+    player.answer = "Host name changed";
+    const QByteArray target = qgetenv("MARLOW2_DISCOVERY_TARGET");
+    qputenv("MARLOW2_DISCOVERY_TARGET", "127.0.0.1:" + QByteArray::number(player.udpPort()));
+    App app;
+    app.start();
+    QTest::mouseClick(app.chooseBox()->roktaButton, Qt::LeftButton);
+    Window1 *w = app.window1();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    DeviceTools *t = w->deviceTools();
+    QCOMPARE(t->playerLabel->text(), QStringLiteral("Player: Rokta"));
+
+    // The player's port, typed on the remote tab first.
+    QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->toolsItem()), Qt::LeftButton);
+    QTabBar *tabs = w->TabPanel2->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
+    QCOMPARE(w->ToolsTab(), 4);
+    t->remotePortTextField->setFocus();
+    t->remotePortTextField->selectAll();
+    QTest::keyClicks(t->remotePortTextField, QString::number(player.tcpPort()));
+
+    // Search, and pick the player.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    QVERIFY(
+        QTest::qWaitFor([&] { return t->devicesText->isHidden() && t->ipListbox->rowCount() == 1; }, 5000));
+    const QRect row = t->ipListbox->visualItemRect(t->ipListbox->row(0));
+    QTest::mouseClick(t->ipListbox->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(t->ipListbox->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(w->ToolsTab(), 4);
+    QCOMPARE(w->tempIP1 + w->tempIP2 + w->tempIP3 + w->tempIP4, QStringLiteral("127001"));
+    QVERIFY(
+        QTest::qWaitFor([&] { return t->displayStaticText->text() == QLatin1String("Connected"); }, 5000));
+
+    // Play.
+    QTest::mouseMove(t->playCanvas);
+    QTest::mouseClick(t->playCanvas, Qt::LeftButton);
+    QVERIFY(player.waitForReceived("ZKCMD0001\r"));
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Play"));
+    if (qEnvironmentVariableIsSet("MARLOW2_SHOTS"))
+        w->grab().save(qEnvironmentVariable("MARLOW2_SHOTS") + QStringLiteral("/remote.png"));
+
+    // Change its name.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    QVERIFY(
+        QTest::qWaitFor([&] { return t->devicesText->isHidden() && t->ipListbox->rowCount() == 1; }, 5000));
+    QTest::mouseClick(t->ipListbox->viewport(), Qt::LeftButton, {},
+        t->ipListbox->visualItemRect(t->ipListbox->row(0)).center());
+    QCOMPARE(t->hostIP->text(), QStringLiteral("127.0.0.1"));
+    QTest::mouseDClick(t->hostPort, Qt::LeftButton);
+    t->hostPort->selectAll();
+    QTest::keyClicks(t->hostPort, QString::number(player.tcpPort()));
+    QTest::mouseClick(t->hostPassword, Qt::LeftButton);
+    QTest::keyClicks(t->hostPassword, QStringLiteral("admin"));
+    QTest::keyClick(t->hostPassword, Qt::Key_Tab);
+    QVERIFY(t->hostNewName->hasFocus());
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected")); // typing dropped the remote
+    if (qEnvironmentVariableIsSet("MARLOW2_SHOTS"))
+        w->grab().save(qEnvironmentVariable("MARLOW2_SHOTS") + QStringLiteral("/iplocator.png"));
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(
+        QTest::qWaitFor([&] { return dialogs.texts().contains(QStringLiteral("Host name changed")); }, 5000));
+    QVERIFY(player.received.endsWith(":zkqt:admin:2:Lobby:\r"));
+    QCOMPARE(t->hostNewName->text(), QString());
+    qputenv("MARLOW2_DISCOVERY_TARGET", target);
+}
+
+MARLOW2_GUI_TEST_MAIN(TestDeviceTools)
+#include "tst_devicetools.moc"
