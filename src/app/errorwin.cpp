@@ -107,14 +107,14 @@ void ErrorWin::OKButton_Action()
         return;
     w->setMainPage(4);
     w->Toolbar1->deployItem()->setChecked(true);
-    if (auto *fileList = w->findChild<ListBox *>(QStringLiteral("FileList")))
-        fileList->deleteAllRows();
-    if (auto *portText = w->findChild<QLabel *>(QStringLiteral("playerPortStaticText")))
-        portText->setText(QStringLiteral("Player Port:"));
-    if (auto *netFolderBtn = w->findChild<QAbstractButton *>(QStringLiteral("netFolderBtn")))
-        netFolderBtn->setText(QStringLiteral("Connect To Network"));
-    if (auto *upload = w->findChild<QAbstractButton *>(QStringLiteral("UploadButton")))
-        upload->setEnabled(true);
+    if (w->FileList)
+        w->FileList->deleteAllRows();
+    if (w->playerPortStaticText)
+        w->playerPortStaticText->setText(QStringLiteral("Player Port:"));
+    if (w->netFolderBtn)
+        w->netFolderBtn->setText(QStringLiteral("Connect To Network"));
+    if (w->UploadButton)
+        w->UploadButton->setEnabled(true);
 }
 
 void Window1::ShowError(const QString &title, const QString &message)

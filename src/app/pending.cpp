@@ -7,15 +7,8 @@
 
 namespace marlow2 {
 
-// ---- player file control ----
+// ---- datalog reader ----
 
-// Until the FTP client is there, Cancel of FTP work only closes the progress window and
-// ends the connection.
-void Window1::AbortTransfer()
-{
-    CloseProgress();
-    if (m_shellHooks.mySocketDisconnect)
-        m_shellHooks.mySocketDisconnect();
-}
+void Window1::openDatalogFromNet() {}
 
 } // namespace marlow2

@@ -4,10 +4,11 @@
 // during a live resize, puts the player-file page's splitter back on the file list. The
 // preview fit is the media page's, on resizing() and resized().
 //
-// The relayout looks its controls up by name on every run (the remote tab's groups through
-// the window's pointers); a control whose page does not exist yet is passed over.
+// The relayout looks the centred controls up by name on every run (the remote tab's groups
+// through the window's pointers); a control whose page does not exist yet is passed over.
 
 #include "app/window1.h"
+#include "ui/listbox.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -57,11 +58,9 @@ void Window1::Event_Resizing()
 {
     allResizing();
     // The splitter sits on the remote file list's bottom edge, the upload list one pixel
-    // below the splitter (controls of the player-file page, found by name).
-    auto *fileList = findChild<QWidget *>(QStringLiteral("FileList"));
-    auto *horizSplit = findChild<QWidget *>(QStringLiteral("horizSplit"));
-    if (fileList && horizSplit && horizSplit->parentWidget() == fileList->parentWidget()) {
-        horizSplit->move(horizSplit->x(), fileList->y() + fileList->height());
+    // below the splitter (controls of the player-file page).
+    if (FileList && horizSplit && horizSplit->parentWidget() == FileList->parentWidget()) {
+        horizSplit->move(horizSplit->x(), FileList->y() + FileList->height());
         if (localPortListbox->parentWidget() == horizSplit->parentWidget())
             localPortListbox->move(localPortListbox->x(), horizSplit->y() + horizSplit->height() + 1);
     }

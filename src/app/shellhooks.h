@@ -3,11 +3,11 @@
 // What the shell's rules (toolbar and page switching, quit guard, error sheet) call in
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
 // page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
-// there yet. The controls of those pages that the shell's rules touch are found by their
-// object names (netFolderBtn, ProgressWheel2, FileList, playerPortStaticText,
-// UploadButton, chartCanvas, horizSplit and the centred controls of the relayout), so each
-// page must name them so; the remote tab's and the Deploy page's are typed pointers of
-// Window1 instead.
+// there yet. The controls of the player-file page that the shell touches (FileList,
+// playerPortStaticText, UploadButton, horizSplit), the datalog tab's netFolderBtn, the
+// Deploy page's showFLButton and the remote tab's controls are typed pointers of Window1,
+// set by their pages. A few others are still found by their object names (ProgressWheel2,
+// chartCanvas and the centred controls of the relayout), so each page must name them so.
 
 #include <functional>
 
@@ -36,6 +36,11 @@ struct ShellHooks
     // "FTP Server" radio (true), which sets the file-control mode, disable its Connect and
     // show it as a sheet without waiting.
     std::function<void(bool serverMode)> openConnectWinFor;
+
+    // The datalog tab's netFolderBtn, when no FTP connection is open: get the connect
+    // dialog ConnectWin (its opening from the Tools page keeps player mode) and show it as
+    // a sheet without waiting.
+    std::function<void()> openConnectWin;
 };
 
 } // namespace marlow2

@@ -9,6 +9,7 @@
 #include "deploy/deploypage.h"
 #include "media/mediapage.h"
 #include "network/devicetools.h"
+#include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
 #include "schedule/schedulepage.h"
@@ -91,6 +92,7 @@ Window1::Window1(App *app, QWidget *parent)
     buildFrame();
     buildPages();
     buildSharedLists();
+    createFtpConnection();
     createPages();
 
     connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);
@@ -236,6 +238,7 @@ void Window1::createPages()
     createSettingsTabs();
     m_deviceTools = new DeviceTools(this);
     m_deployPage = new DeployPage(this, m_app);
+    m_playerFilesPage = new PlayerFilesPage(this);
 }
 
 void Window1::moveMarker(int left)

@@ -58,6 +58,11 @@ class MediaPage;
 class DeviceTools;
 class ProgressWin;
 class DeployPage;
+class PlayerFilesPage;
+class FTPSocket;
+class FTPQueue;
+struct FTPResponse;
+class FTPListing;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -129,7 +134,21 @@ public:
     // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
     QPushButton *UploadButton = nullptr;
     QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
-    QLabel *localPortStaticText = nullptr; // the upload list's count caption ("Local Port")
+    // player files (MainPage 3) and the datalog tab: what the FTP handlers and the mode
+    // setters touch (playerfiles/ftpevents.cpp); null until their page sets them
+    ListBox *FileList = nullptr;
+    QLabel *playerPortStaticText = nullptr;
+    QPushButton *netFolderBtn = nullptr;
+    QCheckBox *autoRebootCheckBox = nullptr;
+    QPushButton *loginSetButton = nullptr;
+    QPushButton *rebootOrClearAllButton = nullptr;
+    QLabel *ftpHeadingText = nullptr;
+    QLabel *Canvas4 = nullptr; // the page's header picture
+    QPointer<QWidget> createDirWin; // the create-directory dialog while it is open
+    // the rest of the player-file page's controls (playerfiles/playerfilespage.h)
+    QWidget *horizSplit = nullptr;
+    QLabel *localPortStaticText = nullptr;
+    QPushButton *removeItemButton = nullptr;
     // the Deploy page (MainPage 4)
     QPushButton *showFLButton = nullptr; // shows and hides the deploy list
     QLineEdit *deployPathTextField = nullptr; // the name of the document deployed
@@ -220,6 +239,11 @@ public:
     QString UnameStr, PwordStr;
     QString newUnameStr, newPwordStr;
     int QueueID = 0;
+    // The number of the FTP operation or queue that QueueID waits for (what Perform and
+    // the other operations of mySocket return); 0 when not known: then the next
+    // completion finishes it.
+    quint64 QueueOperation = 0;
+    FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
     QString ListingPathStr;
     bool ftpModeBool = false;
     QString tempHost;
@@ -329,8 +353,42 @@ public:
     void AbortTransfer();
     // The Deploy page of MainPage 4 (deploy/deploypage.h).
     DeployPage *deployPage() const { return m_deployPage; }
-    // The deploy and upload lists' counts and captions (deploy/); every change of either
-    // list ends with it.
+    // The player-file page of MainPage 3 (playerfiles/playerfilespage.h).
+    PlayerFilesPage *playerFilesPage() const { return m_playerFilesPage; }
+    // ---- the FTP connection and its events (playerfiles/ftpevents.cpp) ----
+    enum PendingFtpOperation { QueueNone = 0, QueueUpload = 1, QueueLoginChange = 2, QueueDelete = 3,
+                               QueueDatalog = 4, QueueNewDirectory = 5 };
+    // Creates mySocket and wires its events to the handlers below (once, at construction).
+    void createFtpConnection();
+    // Begins a login on mySocket; the outcome arrives as its events. False (after an
+    // error sheet) when the client refused the values.
+    bool Start(const QString &host, int port, const QString &user, const QString &password, bool secure);
+    // Hands queue to mySocket and records pending (QueueUpload ...) as the operation its
+    // completion finishes. False, with QueueID left alone, when the client did not take it
+    // (busy, not connected, empty queue).
+    bool performQueue(const FTPQueue &queue, int pending);
+    void disconnectFTPButton_Action();
+    void zkRemotePlayerSetting();
+    void viRizuFTPSetting();
+    // The REBOOT scan of the upload list: sets rebootFileBool, answers the REBOOT row or -1.
+    int rebootScan();
+    void mySocket_LoggedIn();
+    void mySocket_LoginFailed(const FTPResponse &response);
+    void mySocket_OperationCompleted(const FTPQueue &finished);
+    void mySocket_FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
+                               bool customMode, bool isText, bool upload, bool resumed);
+    void mySocket_DirectoryComplete(const QString &remotePath, const QString &localFolder, bool customMode,
+                                    bool isText, bool upload);
+    void mySocket_TransferProgress(double done, double total, double third);
+    void mySocket_ProgressChange(const QString &task, const QString &detail);
+    void mySocket_TimedOut(const QString &command, const FTPResponse &response);
+    void mySocket_ProtocolError(const FTPResponse &response);
+    void mySocket_TCPError(int code);
+    void mySocket_AbortSuccess();
+    // The datalog tab's end of its download (datalog/).
+    void openDatalogFromNet();
+    // The deploy and upload lists' counts and the total size (deploy/); every change of
+    // either list ends with it.
     void AllListboxListCount();
     // Withdraws the first row of that name (letter case ignored) from the upload list and
     // from the deploy list, recounts and sets the deploy list's heading.
@@ -398,6 +456,7 @@ private:
     PlaylistPage *m_playlistPage = nullptr;
     ControlCodes *m_controlCodes = nullptr;
     DeployPage *m_deployPage = nullptr;
+    PlayerFilesPage *m_playerFilesPage = nullptr;
     std::vector<SeriesRule> m_seriesRules;
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;

@@ -308,6 +308,7 @@ void TestShell::toolsItemNetFolderButton()
     w->ftpModeBool = serverMode;
     app.chooseBox()->kiprabol = kipra;
     auto *button = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    w->netFolderBtn = button;
     w->setToolsTab(2);
 
     click(w, w->Toolbar1->toolsItem());
@@ -502,6 +503,7 @@ void TestShell::errorSheet()
     auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
     upload->setEnabled(false);
     auto *netFolderBtn = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    w->netFolderBtn = netFolderBtn;
     netFolderBtn->setText(QStringLiteral("Open From Player"));
     w->setMainPage(3);
     w->Toolbar1->deployItem()->setChecked(true);

@@ -5,6 +5,7 @@
 #include "app/window1.h"
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
+#include "playerfiles/ftpsocket.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -79,8 +80,6 @@ private Q_SLOTS:
         opening.show();
         w->UploadButton = &upload;
         w->openingStaticText = &opening;
-        int disconnects = 0;
-        w->shellHooks().mySocketDisconnect = [&] { ++disconnects; };
         w->QueueID = 3;
         w->ShowProgress();
         ProgressWin *p = w->myProgress;
@@ -89,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(upload.isEnabled());
         QVERIFY(opening.isHidden());
         QVERIFY(!w->cancelCopy);
-        QCOMPARE(disconnects, 1);
+        QVERIFY(!w->mySocket->IsConnected());
         // Not logged in yet: the window was closed at once, ready with Cancel enabled.
         QVERIFY(!p->isVisible());
         QVERIFY(p->AbortButton->isEnabled());

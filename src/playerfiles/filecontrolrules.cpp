@@ -1,0 +1,146 @@
+#include "playerfiles/filecontrolrules.h"
+
+#include "core/safefile.h"
+
+namespace marlow2::filecontrol {
+
+namespace {
+
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+} // namespace
+
+QString rowPictureName(const QString &fileName)
+{
+    static const struct
+    {
+        const char *ext;
+        const char *picture;
+    } table[] = {
+        { "jpg", "PhotoIcon" },
+        { "mpg", "MPGicon" },
+        { "mp3", "MP3icon" },
+        { "avi", "AVIicon" },
+        { "mp4", "AVIicon" },
+        { "ts", "MPGicon" },
+        { "wmv", "WMVicon" },
+        { "mov", "MOVicon" },
+    };
+    const QString ext = extensionOf(fileName).toLower();
+    for (const auto &row : table) {
+        if (ext == QLatin1String(row.ext))
+            return QString::fromLatin1(row.picture);
+    }
+    return QStringLiteral("INIicon");
+}
+
+QString remoteNameText(const QString &name)
+{
+    if (name.compare(QLatin1String("usr.kp4"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("pwd.kp4"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Temp file");
+    return name;
+}
+
+QString portLineText(bool serverMode, int count, const QString &address, const QString &path)
+{
+    return (serverMode ? QStringLiteral("Server Port: ") : QStringLiteral("Player Port: "))
+        + QString::number(count) + (count > 1 ? QStringLiteral(" Files - ") : QStringLiteral(" File - "))
+        + address + path;
+}
+
+QString hostFromText(const QString &hostText)
+{
+    QString host = hostText;
+    const qsizetype at = host.indexOf(QLatin1String("ftp://"), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        host.remove(at, 6);
+    return host;
+}
+
+qint64 leadingInteger(const QString &text)
+{
+    qint64 value = 0;
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
+        if (value > (qint64(1) << 40))
+            break; // far beyond any port or count
+        value = value * 10 + (text.at(i).unicode() - '0');
+    }
+    return value;
+}
+
+QString uploadTargetFolder(bool serverMode, const QString &listedPath)
+{
+    return serverMode ? listedPath + QLatin1Char('/') : QStringLiteral("/media/");
+}
+
+GeneratedFile generatedFileOf(const QString &name, const QString &path, bool projectWritten)
+{
+    const QString n = name.trimmed();
+    auto is = [&n](const char *fixed) { return n.compare(QLatin1String(fixed), Qt::CaseInsensitive) == 0; };
+    if (is("SCHEDULE.INI"))
+        return GeneratedFile::Schedule;
+    if (is("VIRIZU.INI"))
+        return GeneratedFile::Virizu;
+    if (is("DEFAULT.PRJ"))
+        return GeneratedFile::Project;
+    if (is("BARCODE.INI"))
+        return GeneratedFile::Barcode;
+    if (projectWritten && path.trimmed().isEmpty()
+        && extensionOf(n).compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0)
+        return GeneratedFile::Playlist;
+    return GeneratedFile::None;
+}
+
+QString generatedFileName(GeneratedFile kind, const QString &rowName)
+{
+    switch (kind) {
+    case GeneratedFile::Schedule:
+        return QStringLiteral("SCHEDULE.INI");
+    case GeneratedFile::Virizu:
+        return QStringLiteral("VIRIZU.INI");
+    case GeneratedFile::Project:
+        return QStringLiteral("DEFAULT.PRJ");
+    case GeneratedFile::Barcode:
+        return QStringLiteral("BARCODE.INI");
+    case GeneratedFile::Playlist:
+    case GeneratedFile::None:
+        break;
+    }
+    return rowName.trimmed();
+}
+
+QString dropNameMessage(const QString &name)
+{
+    if (name.contains(QLatin1Char(' ')))
+        return QStringLiteral("The filename ( ") + name
+            + QStringLiteral(" ) cannot have spaces in the file name.");
+    if (name.size() > 20)
+        return QStringLiteral("The filename ( ") + name
+            + QStringLiteral(" ) must be in 16+3 character format.");
+    return {};
+}
+
+QByteArray rebootFileBytes()
+{
+    return QByteArrayLiteral("Reboot File\n");
+}
+
+QByteArray loginFileBytes(const QString &text)
+{
+    return text.toUtf8() + '\n';
+}
+
+bool isSendable(const QString &text)
+{
+    return isSingleLine(text);
+}
+
+} // namespace marlow2::filecontrol

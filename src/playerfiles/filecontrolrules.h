@@ -1,0 +1,59 @@
+#pragma once
+
+// The player-file page's rules that need no widget: row pictures and texts of the remote
+// and upload lists, the connect dialog's host text, the upload's target folder and which
+// upload rows are written afresh, and the bytes of the small files sent to a player (the
+// reboot marker and the two login files).
+
+#include <QByteArray>
+#include <QString>
+
+namespace marlow2::filecontrol {
+
+// Picture of a file row by the text after the first "." of its name (the whole name when
+// it has none), letter case ignored: PhotoIcon, MPGicon, MP3icon, AVIicon, WMVicon,
+// MOVicon, else INIicon.
+QString rowPictureName(const QString &fileName);
+
+// Column 0 of a remote row: "Temp file" for the login files usr.kp4 and pwd.kp4 (any
+// letter case), else the name.
+QString remoteNameText(const QString &name);
+
+// The count line over the remote list after a listing: "Player Port: " or "Server Port: ",
+// the count, " Files - " (above 1) or " File - ", the address, then the path.
+QString portLineText(bool serverMode, int count, const QString &address, const QString &path);
+
+// The host the connect dialog passes: the host text without its first "ftp://" (letter
+// case ignored), wherever it stands.
+QString hostFromText(const QString &hostText);
+
+// The leading decimal number of a text; 0 when it starts with none (an empty text too).
+qint64 leadingInteger(const QString &text);
+
+// The remote folder an upload goes into: "/media/" for a player, else the folder last
+// listed followed by "/".
+QString uploadTargetFolder(bool serverMode, const QString &listedPath);
+
+// Upload rows whose file is written afresh for each upload, by their trimmed name.
+enum class GeneratedFile { None, Schedule, Virizu, Project, Barcode, Playlist };
+// The fixed names SCHEDULE.INI, VIRIZU.INI, DEFAULT.PRJ and BARCODE.INI (letter case
+// ignored); a name whose extension (after the first ".") is PLL is Playlist when
+// projectWritten is set and the row carries no path; anything else is None.
+GeneratedFile generatedFileOf(const QString &name, const QString &path, bool projectWritten);
+// The name the file is written under (the row's name, trimmed; the fixed names as spelt
+// above).
+QString generatedFileName(GeneratedFile kind, const QString &rowName);
+
+// The message for a dropped file whose name the players cannot take (a blank, or more
+// than 20 characters); empty when the name is fine.
+QString dropNameMessage(const QString &name);
+
+// The reboot marker's bytes ("Reboot File" and a line end) and a login file's (the text
+// as typed and a line end).
+QByteArray rebootFileBytes();
+QByteArray loginFileBytes(const QString &text);
+
+// True when a user name, password or folder name can be sent to a server: no CR, LF or NUL.
+bool isSendable(const QString &text);
+
+} // namespace marlow2::filecontrol

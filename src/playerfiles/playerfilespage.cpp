@@ -1,0 +1,940 @@
+#include "playerfiles/playerfilespage.h"
+
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "core/folders.h"
+#include "core/safefile.h"
+#include "media/mediatexts.h"
+#include "playerfiles/connectwin.h"
+#include "playerfiles/filecontrolrules.h"
+#include "playerfiles/ftpsocket.h"
+#include "playerfiles/loginsetupbox.h"
+#include "playerfiles/newdirwin.h"
+#include "playlist/playlistpage.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/listbox.h"
+#include "ui/pictures.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+// The page's pictures are compiled into the GUI library; a static library's resources
+// must be registered by hand, outside any namespace.
+static void initPlayerFilesPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(playerfiles);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace marlow2 {
+
+namespace {
+
+const QString kReboot = QStringLiteral("REBOOT");
+
+QPushButton *makeButton(Anchors *a, const char *name, const QString &caption, const QRect &r, Locks locks)
+{
+    auto *button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    setPixelFont(button, 12);
+    a->place(button, r, locks);
+    return button;
+}
+
+QLabel *makeLabel(
+    Anchors *a, const char *name, const QString &text, const QRect &r, Locks locks, int pixelSize, bool bold)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText); // addresses and paths come from the server
+    setPixelFont(label, pixelSize, bold);
+    a->place(label, r, locks);
+    return label;
+}
+
+double leadingNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : double(filecontrol::leadingInteger(text));
+}
+
+} // namespace
+
+// ---- the splitter ----
+
+HorizSplit::HorizSplit(Window1 *window, QWidget *parent)
+    : QWidget(parent)
+    , m_w(window)
+{
+    setObjectName(QStringLiteral("horizSplit"));
+    setCursor(Qt::SplitVCursor); // horizSplit_Open
+}
+
+void HorizSplit::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int W = width(), H = height();
+    p.fillRect(0, 0, W, H, palette().window());
+    p.setPen(palette().dark().color());
+    p.drawLine(0, 0, W, 0);
+    p.drawLine(0, 0, 0, H);
+    p.setPen(palette().light().color());
+    p.drawLine(0, H - 1, W, H - 1);
+    p.drawLine(W - 1, 0, W - 1, H);
+    if (isActiveWindow() && isEnabled()) {
+        const int cx = W / 2, cy = H / 2;
+        for (const int d : { 4, 8, -4, -8 }) {
+            p.setPen(palette().mid().color());
+            p.drawPoint(cx + d, cy);
+            p.setPen(palette().light().color());
+            p.drawPoint(cx + d + 1, cy + 1);
+        }
+    }
+}
+
+void HorizSplit::mousePressEvent(QMouseEvent *event)
+{
+    m_dragging = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void HorizSplit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    dragTo(mapTo(m_w->frame, event->position().toPoint()).y());
+}
+
+void HorizSplit::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging = false;
+    update();
+}
+
+void HorizSplit::dragTo(int windowY)
+{
+    ListBox *fileList = m_w->FileList;
+    ListBox *upload = m_w->localPortListbox;
+    // The three share one parent; its window offset turns window positions into its own.
+    const int offset = parentWidget()->mapTo(m_w->frame, QPoint(0, 0)).y();
+    int t = windowY - height() / 2;
+    t = qMax(t, fileList->y() + offset + 20);
+    t = qMin(t, upload->y() + offset + upload->height() - 20 - height());
+    move(x(), t - offset);
+    fileList->resize(fileList->width(), t - (fileList->y() + offset));
+    const int uploadTop = t + height() + 1;
+    upload->setGeometry(
+        upload->x(), uploadTop - offset, upload->width(), m_w->frame->height() - uploadTop - 63);
+}
+
+// ---- the page ----
+
+PlayerFilesPage::PlayerFilesPage(Window1 *window)
+    : QObject(window)
+    , m_w(window)
+{
+    setObjectName(QStringLiteral("PlayerFilesPage"));
+    initPlayerFilesPictures();
+    buildControls();
+
+    ShellHooks &hooks = m_w->shellHooks();
+    hooks.openConnectWinFor = [this](bool serverMode) { openConnectWinFor(serverMode); };
+    hooks.closeConnectWin = [this] { closeConnectWin(); };
+    hooks.openConnectWin = [this] { connectWin()->open(); };
+    // The connection's listings end here; the staging folder goes when its work ends.
+    FTPSocket *socket = m_w->mySocket;
+    connect(socket, &FTPSocket::ListReceived, this, &PlayerFilesPage::mySocket_ListReceived);
+    connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
+        if (m_stagingOperation && finished.id() == m_stagingOperation)
+            stagingWorkEnded();
+    });
+    connect(socket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::stagingWorkEnded);
+    connect(socket, &FTPSocket::TCPError, this, &PlayerFilesPage::stagingWorkEnded);
+    connect(socket, &FTPSocket::TimedOut, this, &PlayerFilesPage::stagingWorkEnded);
+    menuChooser = [this](const QStringList &items, const QPoint &globalPos) {
+        QMenu menu(m_w);
+        for (const QString &caption : items) {
+            if (caption == QLatin1String("-"))
+                menu.addSeparator();
+            else
+                menu.addAction(caption);
+        }
+        const QAction *chosen = menu.exec(globalPos);
+        return chosen ? chosen->text() : QString();
+    };
+    // A staging folder that a run left behind is removed at the next start.
+    m_w->addOpenStep([this] { m_w->deleteTempFolder(); });
+}
+
+PlayerFilesPage::~PlayerFilesPage() = default;
+
+void PlayerFilesPage::buildControls()
+{
+    Window1 *w = m_w;
+    Anchors *a = Anchors::of(w->GroupBox12);
+    const Locks TR = Locks(LockTop) | LockRight;
+    const Locks LTR = Locks(LockLeft) | LockTop | LockRight;
+    const Locks RB = Locks(LockRight) | LockBottom;
+
+    disconnectFTPButton
+        = makeButton(a, "disconnectFTPButton", QStringLiteral("Disconnect"), QRect(799, 69, 86, 20), TR);
+
+    localPorInfo = makeLabel(a, "localPorInfo", QStringLiteral("Add the file and drag to the upper list."),
+        QRect(310, 544, 275, 24), Locks(LockLeft) | LockRight | LockBottom, 12, true);
+    localPorInfo->setAlignment(Qt::AlignCenter);
+    {
+        QPalette pal = localPorInfo->palette();
+        pal.setColor(QPalette::WindowText, QColor(0x4D, 0x4D, 0x4D));
+        localPorInfo->setPalette(pal);
+    }
+    localPorInfo->hide();
+
+    horizSplit = new HorizSplit(w, nullptr);
+    a->place(horizSplit, QRect(15, 314, 870, 10), LTR);
+
+    Canvas4 = new QLabel;
+    Canvas4->setObjectName(QStringLiteral("Canvas4"));
+    Canvas4->setPixmap(Pictures::get(QStringLiteral("fileControlBar")));
+    a->place(Canvas4, QRect(635, 17, 250, 48), TR);
+
+    auto *separator = new QFrame;
+    separator->setObjectName(QStringLiteral("Separator5"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    a->place(separator, QRect(15, 62, 870, 4), LTR);
+    Separator5 = separator;
+
+    ftpHeadingText = makeLabel(
+        a, "ftpHeadingText", QStringLiteral("Player:"), QRect(15, 41, 240, 20), LockTopLeft, 16, true);
+    playerPortStaticText = makeLabel(
+        a, "playerPortStaticText", QStringLiteral("Player Port:"), QRect(104, 72, 642, 20), LTR, 12, false);
+
+    UpButton = new QToolButton;
+    UpButton->setObjectName(QStringLiteral("UpButton"));
+    UpButton->setText(QStringLiteral("Go Back"));
+    UpButton->setIcon(Pictures::icon(QStringLiteral("updir")));
+    UpButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPixelFont(UpButton, 11);
+    a->place(UpButton, QRect(15, 70, 84, 22), LockTopLeft);
+
+    FileList = new ListBox(3);
+    FileList->setObjectName(QStringLiteral("FileList"));
+    FileList->setHasHeading(true);
+    FileList->setHeadings(
+        { QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified") });
+    FileList->setColumnWidths(QStringLiteral("50%,15%,*"));
+    FileList->setMultipleSelection(true);
+    FileList->header()->setSectionResizeMode(QHeaderView::Fixed);
+    FileList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FileList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    setPixelFont(FileList, 13);
+    a->place(FileList, QRect(15, 99, 870, 214), LTR);
+
+    ListBox *upload = w->localPortListbox;
+    m_upload = upload;
+    m_uploadViewport = upload->viewport();
+    m_localPorInfo = localPorInfo;
+    upload->setHasHeading(true);
+    upload->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+        QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
+    upload->setColumnWidths(QStringLiteral("50%,15%,35%"));
+    upload->header()->setSectionResizeMode(QHeaderView::Fixed);
+    upload->header()->setSortIndicatorShown(false);
+    upload->header()->setSectionsClickable(false);
+    upload->setSortingEnabled(false);
+    upload->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    upload->setAcceptDrops(true);
+    upload->viewport()->setAcceptDrops(true);
+    upload->setDropIndicatorShown(false);
+    upload->viewport()->setMouseTracking(true);
+    upload->viewport()->installEventFilter(this);
+    upload->installEventFilter(this);
+    setPixelFont(upload, 13);
+    a->place(upload, QRect(15, 325, 870, 212), LockAll);
+    upload->show();
+
+    localPortStaticText = makeLabel(a, "localPortStaticText", QStringLiteral("Local Port"),
+        QRect(15, 544, 116, 20), Locks(LockLeft) | LockBottom, 12, false);
+    UploadButton = makeButton(a, "UploadButton", QStringLiteral("Upload"), QRect(597, 546, 88, 20), RB);
+    UploadButton->setEnabled(false);
+    removeItemButton
+        = makeButton(a, "removeItemButton", QStringLiteral("Remove"), QRect(697, 546, 88, 20), RB);
+    removeItemButton->setEnabled(false);
+    rebootOrClearAllButton
+        = makeButton(a, "rebootOrClearAllButton", QStringLiteral("Reboot Now"), QRect(797, 546, 88, 20), RB);
+    loginSetButton
+        = makeButton(a, "loginSetButton", QStringLiteral("Login Setup"), QRect(392, 546, 88, 20), RB);
+    loginSetButton->hide();
+    autoRebootCheckBox = new QCheckBox(QStringLiteral("Auto Reboot"));
+    autoRebootCheckBox->setObjectName(QStringLiteral("autoRebootCheckBox"));
+    setPixelFont(autoRebootCheckBox, 12);
+    a->place(autoRebootCheckBox, QRect(498, 546, 93, 20), RB);
+
+    // The window's typed pointers to the controls other code touches.
+    w->FileList = FileList;
+    w->playerPortStaticText = playerPortStaticText;
+    w->horizSplit = horizSplit;
+    w->Canvas4 = Canvas4;
+    w->ftpHeadingText = ftpHeadingText;
+    w->localPortStaticText = localPortStaticText;
+    w->UploadButton = UploadButton;
+    w->removeItemButton = removeItemButton;
+    w->rebootOrClearAllButton = rebootOrClearAllButton;
+    w->loginSetButton = loginSetButton;
+    w->autoRebootCheckBox = autoRebootCheckBox;
+
+    // The Rokta series shows Login Setup while Auto Reboot is shown.
+    w->addSeriesRule([this](PlayerSeries series) {
+        if (series == PlayerSeries::Rokta && autoRebootCheckBox->isVisibleTo(m_w->GroupBox12))
+            loginSetButton->setVisible(true);
+    });
+
+    FileList->viewport()->installEventFilter(this);
+    FileList->installEventFilter(this);
+    m_fileListViewport = FileList->viewport();
+    connect(FileList, &QTreeWidget::itemDoubleClicked, this, &PlayerFilesPage::FileList_DoubleClick);
+    connect(UpButton, &QToolButton::clicked, this, &PlayerFilesPage::UpButton_Action);
+    connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
+    connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
+    connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
+    // Every row, whoever added it, shows the local path it sends from.
+    connect(upload, &ListBox::rowCountChanged, this, &PlayerFilesPage::showLocalPaths);
+    connect(w->PagePanel1, &PagePanel::currentChanged, this, [this](int mainPage) {
+        if (mainPage == 3)
+            showLocalPaths();
+    });
+    connect(removeItemButton, &QPushButton::clicked, this, &PlayerFilesPage::removeItemButton_Action);
+    connect(
+        rebootOrClearAllButton, &QPushButton::clicked, this, &PlayerFilesPage::rebootOrClearAllButton_Action);
+    connect(loginSetButton, &QPushButton::clicked, this, &PlayerFilesPage::loginSetButton_Action);
+}
+
+// ---- connect dialog ----
+
+ConnectWin *PlayerFilesPage::connectWin()
+{
+    if (!m_connectWin) {
+        m_connectWin = new ConnectWin(m_w);
+        connect(m_connectWin, &QDialog::finished, this, [this] { m_connectWin = nullptr; });
+    }
+    return m_connectWin;
+}
+
+ConnectWin *PlayerFilesPage::openConnectWin() const
+{
+    return m_connectWin;
+}
+
+LoginSetupBox *PlayerFilesPage::loginSetupBox() const
+{
+    return m_loginSetupBox;
+}
+
+newDIRwin *PlayerFilesPage::newDirWin() const
+{
+    return m_newDirWin;
+}
+
+void PlayerFilesPage::closeConnectWin()
+{
+    if (m_connectWin)
+        m_connectWin->done(QDialog::Rejected);
+}
+
+void PlayerFilesPage::openConnectWinFor(bool serverMode)
+{
+    ConnectWin *win = connectWin();
+    win->selectMode(serverMode);
+    win->ConnectFtpButton->setEnabled(false);
+    win->open();
+}
+
+// ---- remote file list ----
+
+void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
+{
+    Window1 *w = m_w;
+    const FTPListing visible = listing.VisibleFiles();
+    w->myPath = listing.Path;
+    FileList->deleteAllRows();
+    for (int i = 0; i < visible.Count(); ++i) {
+        const FTPListItem &item = visible.Item(i);
+        const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name),
+            media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+        QString picture = filecontrol::rowPictureName(item.Name);
+        if (item.IsDirectory || item.IsLink) {
+            picture = QStringLiteral("folder");
+            QFont font = FileList->font();
+            (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
+            FileList->row(row)->setFont(0, font);
+        }
+        FileList->setRowPicture(row, Pictures::get(picture));
+        FileList->setCellTag(row, 0, QVariant::fromValue(item));
+    }
+    rebootOrClearAllButton->setEnabled(true);
+    playerPortStaticText->setText(filecontrol::portLineText(
+        w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), listing.Path));
+    FileList->viewport()->update();
+}
+
+FTPListItem PlayerFilesPage::listItem(int row) const
+{
+    return FileList->cellTag(row, 0).value<FTPListItem>();
+}
+
+void PlayerFilesPage::UpButton_Action()
+{
+    m_w->mySocket->ListFiles(FTPSocket::ParentDirectory(m_w->myPath, QStringLiteral("/")), false);
+}
+
+void PlayerFilesPage::FileList_DoubleClick()
+{
+    const int row = FileList->listIndex();
+    if (row >= 0)
+        TakeAction(listItem(row));
+}
+
+void PlayerFilesPage::TakeAction(const FTPListItem &item)
+{
+    if (!item.IsFile)
+        m_w->mySocket->ListFiles(item.Path, true);
+}
+
+QStringList PlayerFilesPage::contextMenuItems() const
+{
+    QStringList items;
+    if (!m_w->mySocket->IsConnected())
+        return items;
+    const int row = FileList->listIndex();
+    if (row >= 0) {
+        items << QStringLiteral("Download");
+        if (FileList->selected(row) && listItem(row).IsFile)
+            items << QStringLiteral("-") << QStringLiteral("Delete");
+        if (m_w->ftpModeBool)
+            items << QStringLiteral("-");
+    }
+    if (m_w->ftpModeBool)
+        items << QStringLiteral("Create directory");
+    return items;
+}
+
+void PlayerFilesPage::DoContextualClick(const QPoint &globalPos)
+{
+    const QStringList items = contextMenuItems();
+    if (items.isEmpty())
+        return;
+    const QString choice = menuChooser ? menuChooser(items, globalPos) : QString();
+    if (!choice.isEmpty())
+        contextMenuAction(choice);
+}
+
+void PlayerFilesPage::contextMenuAction(const QString &caption)
+{
+    Window1 *w = m_w;
+    QList<FTPListItem> chosen;
+    for (int row = 0; row < FileList->rowCount(); ++row) {
+        if (FileList->selected(row))
+            chosen << listItem(row);
+    }
+    if (caption == QLatin1String("Download")) {
+        Dialogs::FileRequest request;
+        request.title = QStringLiteral("Download files");
+        request.folder = QStringLiteral("/");
+        const QString folder = Dialogs::instance().chooseFolder(w, request);
+        if (folder.isEmpty() || !connectionReady())
+            return;
+        FTPQueue queue;
+        for (const FTPListItem &item : chosen) {
+            const QString local = joinInside(folder, item.Name);
+            if (local.isEmpty())
+                continue;
+            if (item.IsFile)
+                queue.DownloadFile(item.Path, local, false, false);
+            else
+                queue.DownloadDirectory(item.Path, local, false, false);
+        }
+        if (!w->mySocket->Perform(queue))
+            reportRefusal();
+    } else if (caption == QLatin1String("Delete")) {
+        if (!connectionReady())
+            return;
+        FTPQueue queue;
+        for (const FTPListItem &item : chosen) {
+            if (item.IsFile)
+                queue.Delete(item.Path, false);
+            else if (item.IsDirectory)
+                queue.Delete(item.Path, true);
+        }
+        if (!w->performQueue(queue, Window1::QueueDelete))
+            reportRefusal();
+    } else if (caption == QLatin1String("Create directory")) {
+        showNewDirWin();
+    }
+}
+
+// ---- upload list ----
+
+bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Also called while the window is taken down: only the page's own pointers are read
+    // before the event is known to be one of the list's own.
+    if (m_fileListViewport && watched == m_fileListViewport.data()
+        && event->type() == QEvent::MouseButtonPress) {
+        // The menu works on the selection as it was before the press; the list then
+        // handles the press as usual.
+        auto *press = static_cast<QMouseEvent *>(event);
+        const bool contextual = press->button() == Qt::RightButton
+            || (press->button() == Qt::LeftButton && (press->modifiers() & Qt::MetaModifier));
+        if (contextual)
+            DoContextualClick(press->globalPosition().toPoint());
+        return false;
+    }
+    if (FileList && watched == FileList && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool open = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || (!text.isEmpty() && (text.at(0).unicode() == 13 || text.at(0).unicode() == 3));
+        if (open && FileList->selectedItems().size() == 1) {
+            const int row = FileList->indexOfTopLevelItem(FileList->selectedItems().first());
+            TakeAction(listItem(row));
+        }
+        return false;
+    }
+    if (!m_upload || !m_uploadViewport)
+        return false;
+    if (watched == m_uploadViewport.data()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            const bool fromDeployList = drag->source() == m_w->deployFileListbox;
+            if (fromDeployList || drag->mimeData()->hasUrls()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop:
+            dropOnUploadList(static_cast<QDropEvent *>(event));
+            return true;
+        case QEvent::MouseMove:
+            if (m_w->ftpModeBool)
+                localPorInfo->show();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_upload.data() && event->type() == QEvent::Leave && m_localPorInfo) {
+        m_localPorInfo->hide();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
+{
+    QStringList paths;
+    if (event->source() == m_w->deployFileListbox) {
+        // Rows of the deploy list: the files they name (generated files have no path yet).
+        ListBox *deploy = m_w->deployFileListbox;
+        for (int row = 0; row < deploy->rowCount(); ++row) {
+            if (deploy->selected(row) && !deploy->cell(row, 3).isEmpty())
+                paths << deploy->cell(row, 3);
+        }
+    } else {
+        for (const QUrl &url : event->mimeData()->urls()) {
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+            else if (paths.isEmpty())
+                break; // the first item must carry a file or folder
+        }
+    }
+    event->acceptProposedAction();
+    localPortListbox_DropObject(paths);
+}
+
+void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
+{
+    Window1 *w = m_w;
+    if (paths.isEmpty() || !w->ftpModeBool)
+        return;
+    ListBox *upload = w->localPortListbox;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        w->fullPath = info.absoluteFilePath();
+        w->fd = w->fullPath;
+        w->objName = info.fileName();
+        const QString date = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (info.isDir() && !info.isSymLink()) {
+            w->trackSizeDob = double(info.size());
+            w->tracksizestr = media::sizeCount(w->trackSizeDob);
+            const int row
+                = upload->addRow({ w->objName, QString(), date, w->fullPath, QString::number(info.size()) });
+            upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
+            continue;
+        }
+        if (!info.isFile()) {
+            // Only folders and regular files are sent; a device, pipe or dangling link is not.
+            Dialogs::instance().message(w,
+                QStringLiteral("The item ( ") + w->objName + QStringLiteral(" ) is not a file or a folder."));
+            continue;
+        }
+        const QString problem = filecontrol::dropNameMessage(w->objName);
+        if (!problem.isEmpty()) {
+            Dialogs::instance().message(w, problem);
+            continue;
+        }
+        w->trackSizeDob = double(info.size());
+        w->tracksizestr = media::sizeCount(w->trackSizeDob);
+        const int row = upload->addRow(
+            { w->objName, w->tracksizestr, date, w->fullPath, QString::number(info.size()) });
+        upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(w->objName)));
+    }
+    ensureRebootRow();
+    updateTotalSize();
+    w->AllListboxListCount();
+}
+
+void PlayerFilesPage::showLocalPaths()
+{
+    ListBox *upload = m_w->localPortListbox;
+    for (int row = 0; row < upload->rowCount(); ++row)
+        upload->row(row)->setToolTip(0, upload->cell(row, 3));
+}
+
+void PlayerFilesPage::ensureRebootRow()
+{
+    Window1 *w = m_w;
+    ListBox *upload = w->localPortListbox;
+    w->rebootFileBool = false;
+    for (int row = 0; row < upload->rowCount(); ++row) {
+        if (upload->cell(row, 0) == kReboot) {
+            w->rebootFileBool = true;
+            break;
+        }
+    }
+    if (!w->rebootFileBool) {
+        const int row = upload->addRow({ kReboot });
+        upload->setRowPicture(row, Pictures::get(QStringLiteral("INIicon")));
+        UploadButton->setEnabled(true);
+    }
+}
+
+void PlayerFilesPage::updateTotalSize()
+{
+    ListBox *upload = m_w->localPortListbox;
+    m_w->totalSizeDob = 0;
+    for (int row = 0; row < upload->rowCount(); ++row)
+        m_w->totalSizeDob += leadingNumber(upload->cell(row, 4));
+    m_w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
+}
+
+void PlayerFilesPage::localPortListbox_Change()
+{
+    ListBox *upload = m_w->localPortListbox;
+    const int row = upload->listIndex();
+    removeItemButton->setEnabled(row >= 0 && upload->cell(row, 0) != kReboot);
+    UploadButton->setEnabled(upload->rowCount() > 0);
+}
+
+void PlayerFilesPage::removeItemButton_Action()
+{
+    ListBox *upload = m_w->localPortListbox;
+    const int row = upload->listIndex();
+    if (upload->rowCount() > 0 && row >= 0)
+        upload->removeRow(row);
+    updateTotalSize();
+    m_w->AllListboxListCount();
+}
+
+void PlayerFilesPage::rebootOrClearAllButton_Action()
+{
+    if (rebootOrClearAllButton->text() == QLatin1String("Reboot Now")) {
+        rebootRequest();
+        return;
+    }
+    m_w->localPortListbox->deleteAllRows();
+    m_w->AllListboxListCount();
+    updateTotalSize();
+    UploadButton->setEnabled(false);
+}
+
+// ---- upload and reboot request ----
+
+bool PlayerFilesPage::connectionReady()
+{
+    FTPSocket *socket = m_w->mySocket;
+    if (!socket->IsConnected()) {
+        Dialogs::instance().message(m_w, QStringLiteral("There is no connection to a player or a server."));
+        return false;
+    }
+    if (!socket->IsIdle()) {
+        Dialogs::instance().message(
+            m_w, QStringLiteral("Please wait until the transfer under way has ended."));
+        return false;
+    }
+    return true;
+}
+
+void PlayerFilesPage::reportRefusal()
+{
+    const FTPSocket::Refusal why = m_w->mySocket->lastRefusal();
+    Dialogs::instance().message(m_w,
+        why == FTPSocket::Refusal::Busy
+            ? QStringLiteral("Please wait until the transfer under way has ended.")
+            : why == FTPSocket::Refusal::NotConnected
+            ? QStringLiteral("There is no connection to a player or a server.")
+            : why == FTPSocket::Refusal::Empty
+            ? QStringLiteral("There is nothing to send.")
+            : QStringLiteral("A name in the list cannot be sent to the server."));
+}
+
+void PlayerFilesPage::stagingWorkEnded()
+{
+    m_stagingOperation = 0;
+    m_w->deleteTempFolder();
+}
+
+void PlayerFilesPage::UploadButton_Action()
+{
+    Window1 *w = m_w;
+    if (!connectionReady())
+        return;
+    FTPQueue queue;
+    const QString folder = stagingFolder();
+    if (folder.isEmpty())
+        return;
+    if (!saveFTPUploadFiles(folder)) {
+        w->deleteTempFolder();
+        return;
+    }
+    const QString target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
+    ListBox *upload = w->localPortListbox;
+    QStringList refused;
+    for (int row = 0; row < upload->rowCount(); ++row) {
+        if (upload->cell(row, 0) == kReboot) {
+            const QString path = folder + QLatin1Char('/') + kReboot;
+            writeFileAtomically(path, filecontrol::rebootFileBytes(), nullptr, true);
+            upload->setCell(row, 3, path);
+        }
+        const QString path = upload->cell(row, 3).trimmed();
+        if (path.isEmpty())
+            continue;
+        const QFileInfo item(path);
+        if (item.isDir() && !item.isSymLink()) {
+            queue.UploadFolder(item.absoluteFilePath(), target + item.fileName(), false, false);
+        } else if (item.isFile()) {
+            queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
+        } else {
+            // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
+            refused << upload->cell(row, 0);
+        }
+    }
+    if (!refused.isEmpty()) {
+        Dialogs::instance().message(w,
+            QStringLiteral("These files are not on this computer any more and are not sent:"),
+            refused.join(QLatin1Char('\n')));
+    }
+    if (!w->performQueue(queue, Window1::QueueUpload)) {
+        reportRefusal();
+        w->deleteTempFolder();
+        return;
+    }
+    m_stagingOperation = w->QueueOperation;
+    UploadButton->setEnabled(false);
+}
+
+bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder)
+{
+    Window1 *w = m_w;
+    ListBox *upload = w->localPortListbox;
+    bool ok = true;
+    for (int row = 0; row < upload->rowCount() && ok; ++row) {
+        const QString name = upload->cell(row, 0).trimmed();
+        const filecontrol::GeneratedFile kind
+            = filecontrol::generatedFileOf(name, upload->cell(row, 3), w->deployON);
+        if (kind == filecontrol::GeneratedFile::None)
+            continue;
+        if (kind == filecontrol::GeneratedFile::Playlist && w->pllOrprjDeployBool) {
+            // A project's playlist that could not be read: never replaced by the editor's.
+            Dialogs::instance().message(w,
+                QStringLiteral("The playlist ( ") + name
+                    + QStringLiteral(" ) could not be read, so it is not sent."));
+            continue;
+        }
+        const QString fileName = filecontrol::generatedFileName(kind, name);
+        const QString path = joinInside(folder, fileName);
+        if (path.isEmpty())
+            continue;
+        QFile::remove(path); // written afresh for every upload
+        switch (kind) {
+        case filecontrol::GeneratedFile::Schedule:
+            w->saveScheduleFile(path);
+            break;
+        case filecontrol::GeneratedFile::Virizu:
+            w->saveVIrizuFile(path);
+            break;
+        case filecontrol::GeneratedFile::Project:
+            w->deployON = true;
+            w->saveProjectFile(path);
+            break;
+        case filecontrol::GeneratedFile::Barcode:
+            w->saveBarcodeFile(folder);
+            break;
+        case filecontrol::GeneratedFile::Playlist:
+            w->playlistPage()->savePlaylistFile(path);
+            break;
+        case filecontrol::GeneratedFile::None:
+            break;
+        }
+        if (!QFileInfo(path).isFile()) {
+            Dialogs::instance().message(w,
+                QStringLiteral("The file ( ") + fileName
+                    + QStringLiteral(" ) could not be written, so nothing was sent."));
+            ok = false;
+            break;
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        upload->setCell(row, 3, path);
+    }
+    w->deployON = false;
+    showLocalPaths();
+    return ok;
+}
+
+void PlayerFilesPage::rebootRequest()
+{
+    if (!connectionReady())
+        return;
+    if (!m_w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+        reportRefusal();
+        return;
+    }
+    rebootOrClearAllButton->setEnabled(false);
+}
+
+// ---- staging folder ----
+
+QString PlayerFilesPage::stagingFolder()
+{
+    const QString folder = folders::tempFolder();
+    if (!folders::ensurePrivateFolder(folder)) {
+        Dialogs::instance().message(m_w,
+            QStringLiteral("The folder for the files to send ( ") + folder
+                + QStringLiteral(" ) could not be made."));
+        return {};
+    }
+    return folder;
+}
+
+// ---- login setup ----
+
+void PlayerFilesPage::loginSetButton_Action()
+{
+    if (!m_loginSetupBox) {
+        m_loginSetupBox = new LoginSetupBox(m_w);
+        connect(m_loginSetupBox, &QDialog::finished, this, [this] { m_loginSetupBox = nullptr; });
+    }
+    m_loginSetupBox->open();
+}
+
+bool PlayerFilesPage::ChangeLoginSetup()
+{
+    Window1 *w = m_w;
+    if (!connectionReady())
+        return false;
+    if (!filecontrol::isSendable(w->newUnameStr) || !filecontrol::isSendable(w->newPwordStr)) {
+        Dialogs::instance().message(
+            w, QStringLiteral("The username and the password cannot hold line breaks."));
+        return false;
+    }
+    const QString folder = stagingFolder();
+    if (folder.isEmpty())
+        return false;
+    w->myPath = QStringLiteral("/");
+    const QString usr = folder + QStringLiteral("/usr.kp4");
+    const QString pwd = folder + QStringLiteral("/pwd.kp4");
+    QString error;
+    if (!writeFileAtomically(usr, filecontrol::loginFileBytes(w->newUnameStr), &error, true)
+        || !writeFileAtomically(pwd, filecontrol::loginFileBytes(w->newPwordStr), &error, true)) {
+        w->deleteTempFolder();
+        Dialogs::instance().message(w, QStringLiteral("The login files could not be written."), error);
+        return false;
+    }
+    FTPQueue queue;
+    queue.UploadFile(usr, w->myPath + QStringLiteral("usr.kp4"), false, false);
+    queue.UploadFile(pwd, w->myPath + QStringLiteral("pwd.kp4"), false, false);
+    if (!w->performQueue(queue, Window1::QueueLoginChange)) {
+        reportRefusal();
+        w->deleteTempFolder();
+        return false;
+    }
+    m_stagingOperation = w->QueueOperation;
+    return true;
+}
+
+// ---- create-directory dialog ----
+
+newDIRwin *PlayerFilesPage::showNewDirWin()
+{
+    if (!m_newDirWin) {
+        m_newDirWin = new newDIRwin(m_w);
+        connect(m_newDirWin, &QDialog::finished, this, [this] { m_newDirWin = nullptr; });
+        m_w->createDirWin = m_newDirWin.data();
+    }
+    m_newDirWin->show();
+    m_newDirWin->raise();
+    m_newDirWin->activateWindow();
+    return m_newDirWin;
+}
+
+void PlayerFilesPage::closeNewDirWin()
+{
+    if (m_newDirWin)
+        m_newDirWin->close();
+}
+
+void PlayerFilesPage::createDirectory(const QString &name)
+{
+    if (!filecontrol::isSendable(name)) {
+        Dialogs::instance().message(
+            m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
+        return;
+    }
+    if (!connectionReady())
+        return;
+    const quint64 id = m_w->mySocket->CreateDirectory(name);
+    if (!id) {
+        reportRefusal();
+        return;
+    }
+    // Pending from the request on: its own completion closes the dialog and lists again.
+    m_w->QueueID = Window1::QueueNewDirectory;
+    m_w->QueueOperation = id;
+}
+
+} // namespace marlow2

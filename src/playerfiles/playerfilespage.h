@@ -1,0 +1,182 @@
+#pragma once
+
+// PlayerFilesPage: the player-file page (MainPage 3) of the main window. It fills the
+// page's frame GroupBox12: the heading and header picture, "Go Back", the count line and
+// "Disconnect"; the remote file list FileList; the splitter horizSplit; the upload list
+// localPortListbox (placed and configured here; the deploy page fills it); and the bottom
+// row (count label, Login Setup, Auto Reboot, Upload, Remove, Reboot Now / Clear All).
+//
+// It holds the handlers of these controls: the remote list (listing, opening folders, Go
+// Back, the context menu with Download, Delete and Create directory), the upload list
+// (drops from a file manager or the deploy list, Remove, the button rule, the hint), the
+// upload with its reboot request, Clear All, and the login setup. The connect dialog,
+// the login setup dialog and the create-directory dialog are classes of their own.
+//
+// Files written for an upload or a login change go to the private staging folder (the
+// per-user "temp" folder, owner-only); it is removed when the work ends, fails or is
+// aborted, and at start-up when a run left one behind.
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QTreeWidgetItem;
+
+#include "ui/listbox.h"
+
+namespace marlow2 {
+
+class Window1;
+class ConnectWin;
+class LoginSetupBox;
+class newDIRwin;
+class FTPListing;
+struct FTPListItem;
+
+// The bar between the two lists: drawn with a grip, dragged up and down to share the
+// height between the remote list above and the upload list below.
+class HorizSplit : public QWidget
+{
+    Q_OBJECT
+public:
+    HorizSplit(Window1 *window, QWidget *parent);
+
+    // The drag rule for a pointer at windowY (window coordinates).
+    void dragTo(int windowY);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Window1 *m_w;
+    bool m_dragging = false;
+};
+
+class PlayerFilesPage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PlayerFilesPage(Window1 *window);
+    ~PlayerFilesPage() override;
+
+    // ---- controls (layout names) ----
+    QPushButton *disconnectFTPButton = nullptr;
+    QLabel *localPorInfo = nullptr;
+    HorizSplit *horizSplit = nullptr;
+    QLabel *Canvas4 = nullptr;
+    QWidget *Separator5 = nullptr;
+    QLabel *ftpHeadingText = nullptr;
+    QLabel *playerPortStaticText = nullptr;
+    QToolButton *UpButton = nullptr;
+    ListBox *FileList = nullptr;
+    QLabel *localPortStaticText = nullptr;
+    QPushButton *UploadButton = nullptr;
+    QPushButton *removeItemButton = nullptr;
+    QPushButton *rebootOrClearAllButton = nullptr;
+    QPushButton *loginSetButton = nullptr;
+    QCheckBox *autoRebootCheckBox = nullptr;
+
+    // ---- the connect dialog (one at a time) ----
+    // The open dialog, created when missing (its opening runs then).
+    ConnectWin *connectWin();
+    ConnectWin *openConnectWin() const;
+    void closeConnectWin();
+    // The deploy page's Player (false) and FTP-server (true) targets, when not connected:
+    // the dialog with that mode's radio on, Connect disabled, shown as a sheet.
+    void openConnectWinFor(bool serverMode);
+
+    // ---- remote file list ----
+    // Fills the list from a listing: one row per visible entry, the count line.
+    void mySocket_ListReceived(const FTPListing &listing, bool allFiles);
+    void UpButton_Action();
+    void FileList_DoubleClick();
+    // Opens a folder or link entry (a plain file is left alone).
+    void TakeAction(const FTPListItem &item);
+    // The list item of a remote row.
+    FTPListItem listItem(int row) const;
+    // The context menu's captions for the list as it stands ("-" a separator); empty while
+    // not connected.
+    QStringList contextMenuItems() const;
+    // Shows the context menu at a global position and carries out the choice.
+    void DoContextualClick(const QPoint &globalPos);
+    // Carries out a context-menu choice by its caption.
+    void contextMenuAction(const QString &caption);
+    // Picks a menu caption (tests replace it; by default the menu pops up and waits).
+    std::function<QString(const QStringList &items, const QPoint &globalPos)> menuChooser;
+
+    // ---- upload list ----
+    // Adds dropped files and folders (server mode only): names checked, one row each,
+    // then the REBOOT row, the total and the count.
+    void localPortListbox_DropObject(const QStringList &paths);
+    void localPortListbox_Change();
+    void removeItemButton_Action();
+    void rebootOrClearAllButton_Action();
+    // The sum of column 4 of the upload list, shown in the total line.
+    void updateTotalSize();
+    // Each row's tooltip: the full local path it is sent from.
+    void showLocalPaths();
+    // Scans for the REBOOT row (rebootFileBool); adds one, enabling Upload, when there is
+    // none.
+    void ensureRebootRow();
+
+    // ---- staging folder ----
+    // The private staging folder, made when missing; empty (after a message) when it
+    // cannot be made safely.
+    QString stagingFolder();
+
+    // ---- upload and reboot request ----
+    void UploadButton_Action();
+    // Writes the generated rows' files afresh into the staging folder and points their
+    // column 3 at them. False, after a message naming the file, when one is missing.
+    bool saveFTPUploadFiles(const QString &folder);
+    // The request that makes a player restart: the delete of "/.Reboot".
+    void rebootRequest();
+
+    // ---- login setup ----
+    void loginSetButton_Action();
+    // Writes usr.kp4 and pwd.kp4 into the staging folder and sends them to "/". False,
+    // after a message, when the change cannot be made now (nothing is pending then).
+    bool ChangeLoginSetup();
+    LoginSetupBox *loginSetupBox() const;
+
+    // ---- create-directory dialog ----
+    newDIRwin *newDirWin() const;
+    newDIRwin *showNewDirWin();
+    void closeNewDirWin();
+    // Asks the server to make the folder name (refused, with a message, when the name holds
+    // a line break).
+    void createDirectory(const QString &name);
+
+private:
+    void buildControls();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // True when the connection is open and free for new work; otherwise a message.
+    bool connectionReady();
+    // The message for work the connection did not take.
+    void reportRefusal();
+    // The staging folder goes once the work that uses it has ended, however it ended.
+    void stagingWorkEnded();
+    void dropOnUploadList(QDropEvent *event);
+
+    Window1 *m_w;
+    QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
+    quint64 m_stagingOperation = 0;
+    QPointer<QLabel> m_localPorInfo;
+    QPointer<ConnectWin> m_connectWin;
+    QPointer<LoginSetupBox> m_loginSetupBox;
+    QPointer<newDIRwin> m_newDirWin;
+};
+
+} // namespace marlow2

@@ -1,0 +1,331 @@
+// The player-file page against a real FTP server on loopback, tried as an operator would:
+// connect in player and server mode, a refused login, browse, download a folder, delete,
+// make a folder, upload a deployment with the reboot request, change the login; a server
+// that stops answering and a file the server refuses in the middle of an upload.
+
+#include "app/app.h"
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "core/folders.h"
+#include "ftptestkit.h"
+#include "guitestmain.h"
+#include "playerfiles/connectwin.h"
+#include "playerfiles/loginsetupbox.h"
+#include "playerfiles/newdirwin.h"
+#include "playerfiles/playerfilespage.h"
+#include "ui/listbox.h"
+#include "ui/octetfield.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace marlow2;
+using namespace marlow2::test;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList column0(const ListBox *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row)
+        names << list->cell(row, 0);
+    return names;
+}
+
+// The connect dialog filled in by keyboard, as the operator does, and Connect pressed.
+void connectThroughDialog(Window1 *w, int port, const QString &user, const QString &password, bool serverMode)
+{
+    w->setMainPage(3);
+    w->playerFilesPage()->openConnectWinFor(serverMode);
+    ConnectWin *c = w->playerFilesPage()->openConnectWin();
+    for (OctetField *f : { c->ftpIPText1, c->ftpIPText2, c->ftpIPText3, c->ftpIPText4 })
+        f->clear();
+    QTest::keyClicks(c->ftpIPText1, QStringLiteral("127."));
+    QTest::keyClicks(c->ftpIPText2, QStringLiteral("0."));
+    QTest::keyClicks(c->ftpIPText3, QStringLiteral("0."));
+    QTest::keyClicks(c->ftpIPText4, QStringLiteral("1"));
+    c->PortField->selectAll();
+    QTest::keyClicks(c->PortField, QString::number(port));
+    c->UserField->selectAll();
+    QTest::keyClicks(c->UserField, user);
+    QTest::keyClicks(c->PassField, password);
+    QTest::keyClick(c->PassField, Qt::Key_Return);
+}
+
+ErrorWin *errorSheet(Window1 *w)
+{
+    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestPlayerFilesFtp : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PyFtpServer> server;
+
+    // The page logged in and showing the server's first listing.
+    bool connected(Window1 *w, bool serverMode)
+    {
+        connectThroughDialog(w, server->port, QStringLiteral("op"), QStringLiteral("secret"), serverMode);
+        return QTest::qWaitFor(
+            [w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<PyFtpServer>();
+        QVERIFY2(server->port > 0, "pyftpdlib did not start");
+    }
+    void cleanup() { server.reset(); }
+
+    void refusedLoginThenBrowseDownloadDelete()
+    {
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        writeFile(server->root() + QStringLiteral("/media/a.mpg"), QByteArray(3000, 'a'));
+        writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
+        writeFile(server->root() + QStringLiteral("/usr.kp4"), "x\n");
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+
+        connectThroughDialog(w, server->port, QStringLiteral("op"), QStringLiteral("wrong"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Login Failure"));
+        QVERIFY(errorSheet(w)->MessageField->text().startsWith(QLatin1String("530")));
+        QCOMPARE(w->netFolderBtn, nullptr);
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *list = page->FileList;
+        // Dot files never show; the login files read "Temp file".
+        QCOMPARE(column0(list), (QStringList { QStringLiteral("media"), QStringLiteral("Temp file") }));
+        QCOMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/"));
+        QVERIFY(list->row(0)->font(0).bold());
+
+        // Double-click opens the folder; Go Back lists the root again.
+        list->setListIndex(0);
+        const QPoint folderRow = list->visualItemRect(list->row(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, folderRow);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, folderRow);
+        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
+        QCOMPARE(column0(list), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
+        QCOMPARE(list->cell(0, 1), QStringLiteral("2 KB"));
+        QCOMPARE(
+            page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/media"));
+
+        // Delete of a file through the real context click; the folder is listed again.
+        list->setListIndex(0);
+        QCOMPARE(page->contextMenuItems(),
+            (QStringList { QStringLiteral("Download"), QStringLiteral("-"), QStringLiteral("Delete") }));
+        page->menuChooser = [](const QStringList &, const QPoint &) { return QStringLiteral("Delete"); };
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->row(0)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(column0(list), QStringList { QStringLiteral("sub") }, 20000);
+        QVERIFY(!QFile::exists(server->root() + QStringLiteral("/media/a.mpg")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+
+        // Download of a folder into a chosen local folder: the menu offers no Delete for it.
+        QTemporaryDir local;
+        list->setListIndex(0);
+        QCOMPARE(page->contextMenuItems(), QStringList { QStringLiteral("Download") });
+        dialogs.setNextFileName(local.path());
+        page->contextMenuAction(QStringLiteral("Download"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readFile(local.path() + QStringLiteral("/sub/b.jpg")), QByteArray("bb"), 20000);
+        QCOMPARE(w->QueueID, 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTest::mouseClick(page->UpButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/"), 20000);
+
+        // Return with two rows selected does nothing; Enter with one folder row opens it.
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        list->setSelected(0, true);
+        list->setSelected(1, true);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(w->mySocket->IsIdle());
+        list->setListIndex(0);
+        QTest::keyClick(list, Qt::Key_Enter);
+        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
+    }
+
+    void serverModeFolderAndUpload()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connected(w, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QCOMPARE(page->contextMenuItems(), QStringList { QStringLiteral("Create directory") });
+
+        // A new folder through the dialog; it closes when the server has made it.
+        page->contextMenuAction(QStringLiteral("Create directory"));
+        newDIRwin *d = page->newDirWin();
+        QVERIFY(d);
+        QTest::keyClicks(d->dirTextField, QStringLiteral("shows"));
+        QTest::keyClick(d->dirTextField, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->newDirWin(), 20000);
+        QVERIFY(QFileInfo(server->root() + QStringLiteral("/shows")).isDir());
+        QTRY_COMPARE_WITH_TIMEOUT(column0(page->FileList), QStringList { QStringLiteral("shows") }, 20000);
+
+        // Dropped files and the REBOOT row go into the folder listed.
+        const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
+        writeFile(clip, QByteArray(5000, 'c'));
+        page->localPortListbox_DropObject({ clip });
+        QCOMPARE(column0(w->localPortListbox),
+            (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
+        page->FileList->setListIndex(0);
+        page->TakeAction(page->listItem(0));
+        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/shows"), 20000);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(column0(page->FileList),
+            (QStringList { QStringLiteral("CLIP.MPG"), QStringLiteral("REBOOT") }), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/shows/REBOOT")), QByteArray("Reboot File\n"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/shows/CLIP.MPG")), QByteArray(5000, 'c'));
+        QTRY_VERIFY(page->UploadButton->isEnabled());
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    void playerUploadWithRebootRequestThenLoginChange()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+
+        // Nothing is queued before the connection is free; nothing is left pending.
+        const QString clip = local.path() + QStringLiteral("/intro.mp4");
+        writeFile(clip, QByteArray(70000, 'i'));
+        ListBox *upload = w->localPortListbox;
+        upload->addRow({ QStringLiteral("DEFAULT.PRJ") });
+        upload->addRow({ QStringLiteral("BARCODE.INI") });
+        upload->addRow({ QStringLiteral("intro.mp4"), QStringLiteral("68 KB"), QString(), clip,
+            QStringLiteral("70000") });
+        upload->addRow({ QStringLiteral("gone.mpg - file missing"), QString(), QString(), QString(),
+            QStringLiteral("0") });
+        page->autoRebootCheckBox->setChecked(true);
+        upload->setListIndex(2); // a click on a row enables Upload
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(server->root() + QStringLiteral("/.Reboot")), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/intro.mp4")), QByteArray(70000, 'i'));
+        QVERIFY(
+            readFile(server->root() + QStringLiteral("/media/DEFAULT.PRJ")).startsWith("QX-FILE-PROJECT"));
+        QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/BARCODE.INI")).size() > 0);
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/gone.mpg")));
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QVERIFY(!page->UploadButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QVERIFY(!errorSheet(w));
+
+        // The login change: both files in the root with the typed text, then a new login.
+        page->loginSetButton->show();
+        QTest::mouseClick(page->loginSetButton, Qt::LeftButton);
+        LoginSetupBox *box = page->loginSetupBox();
+        QTest::keyClicks(box->CurrentUsernameTextField, QStringLiteral("op"));
+        QTest::keyClicks(box->CurrentPasswordTextField, QStringLiteral("secret"));
+        QTest::keyClicks(box->NewUsernameTextField, QStringLiteral("admin"));
+        QTest::keyClicks(box->NewPasswordTextField, QStringLiteral("n3w pass"));
+        QTest::keyClicks(box->ConfirmedTextField, QStringLiteral("n3w pass"));
+        QTest::keyClick(box->ConfirmedTextField, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->mySocket->IsConnected(), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/usr.kp4")), QByteArray("admin\n"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/pwd.kp4")), QByteArray("n3w pass\n"));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The username and password have changed. Please login again."));
+        QCOMPARE(page->FileList->rowCount(), 0);
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+
+        // Not connected now: Upload is refused with a message and nothing is pending.
+        page->UploadButton->setEnabled(true);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("There is no connection to a player or a server."));
+        QCOMPARE(w->QueueID, 0);
+    }
+
+    void refusedStoreShowsTheItemAndSendsNoReboot()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        // A folder where the second file should go: the server refuses that STOR.
+        QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
+            const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
+            writeFile(path, name);
+            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
+        }
+        page->autoRebootCheckBox->setChecked(true);
+        upload->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+    }
+
+    void serverThatStopsAnswering()
+    {
+        ScriptedDialogs dialogs;
+        FakeFtpServer fake;
+        fake.silentAfterLogin = true;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->mySocket->setReplyTimeout(300);
+        connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
+        QCOMPARE(
+            errorSheet(w)->MessageField->text(), QStringLiteral("The server exceeded the 1 second timeout."));
+        QVERIFY(!w->mySocket->IsConnected());
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestPlayerFilesFtp)
+#include "tst_playerfilesftp.moc"

@@ -1,0 +1,364 @@
+// The player-file page without a server: its layout and anchoring, the splitter, the
+// upload list (drops per mode, the REBOOT row, Remove, Clear All), the connect dialog's
+// fields and rules, the login setup's checks and the create-directory dialog.
+
+#include "app/app.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "playerfiles/connectwin.h"
+#include "playerfiles/loginsetupbox.h"
+#include "playerfiles/newdirwin.h"
+#include "playerfiles/playerfilespage.h"
+#include "ui/listbox.h"
+#include "ui/octetfield.h"
+#include "ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace marlow2;
+
+namespace {
+
+QString makeFile(const QString &folder, const QString &name, int bytes)
+{
+    QFile f(folder + QLatin1Char('/') + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(bytes, 'x'));
+    return f.fileName();
+}
+
+QStringList column0(const ListBox *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row)
+        names << list->cell(row, 0);
+    return names;
+}
+
+QRect inWindow(Window1 *w, QWidget *control)
+{
+    return QRect(control->mapTo(w->frame, QPoint(0, 0)), control->size());
+}
+
+} // namespace
+
+class TestPlayerFilesPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void layoutAtStartAndWhenWidened()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->setMainPage(3);
+        PlayerFilesPage *page = w->playerFilesPage();
+        QCOMPARE(page->ftpHeadingText->text(), QStringLiteral("Player:"));
+        QCOMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port:"));
+        QCOMPARE(page->rebootOrClearAllButton->text(), QStringLiteral("Reboot Now"));
+        QVERIFY(page->loginSetButton->isHidden());
+        QVERIFY(!page->autoRebootCheckBox->isHidden());
+        QVERIFY(!page->autoRebootCheckBox->isChecked());
+        QVERIFY(!page->UploadButton->isEnabled());
+        QVERIFY(!page->removeItemButton->isEnabled());
+        QCOMPARE(w->FileList, page->FileList);
+        QCOMPARE(w->UploadButton, page->UploadButton);
+        // The window opens 1000 wide: right-locked controls 100 further right, stretched
+        // ones 100 wider; the upload list alone takes a change of height.
+        QCOMPARE(inWindow(w, page->UploadButton), QRect(697, 546, 88, 20));
+        QCOMPARE(inWindow(w, page->disconnectFTPButton), QRect(899, 69, 86, 20));
+        QCOMPARE(inWindow(w, page->FileList), QRect(15, 99, 970, 214));
+        // The widening is a live resize: the splitter went onto the remote list's bottom
+        // edge and the upload list one pixel under it.
+        QCOMPARE(inWindow(w, page->horizSplit), QRect(15, 313, 970, 10));
+        QCOMPARE(inWindow(w, w->localPortListbox), QRect(15, 324, 970, 212));
+        w->resize(w->width(), w->height() + 50);
+        QCOMPARE(inWindow(w, page->FileList).height(), 214);
+        QCOMPARE(inWindow(w, w->localPortListbox).height(), 262);
+        QCOMPARE(inWindow(w, page->UploadButton).top(), 596);
+    }
+
+    void splitterDragLimits()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->resize(1000, 600);
+        PlayerFilesPage *page = w->playerFilesPage();
+        page->horizSplit->dragTo(0);
+        QCOMPARE(inWindow(w, page->horizSplit).top(), 119);
+        QCOMPARE(page->FileList->height(), 20);
+        QCOMPARE(inWindow(w, w->localPortListbox).top(), 130);
+        page->horizSplit->dragTo(2000);
+        QCOMPARE(inWindow(w, page->horizSplit).top(), 507);
+        QCOMPARE(inWindow(w, w->localPortListbox).top(), 518);
+        QCOMPARE(w->localPortListbox->height(), 19);
+        page->horizSplit->dragTo(305); // the pointer 5 under the bar's top
+        QCOMPARE(inWindow(w, page->horizSplit).top(), 300);
+        QCOMPARE(inWindow(w, page->FileList).bottom() + 1, 300);
+        QCOMPARE(inWindow(w, w->localPortListbox).top(), 311);
+        QCOMPARE(inWindow(w, w->localPortListbox).bottom() + 1, 600 - 63);
+    }
+
+    void uploadListDropsPerMode()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->setMainPage(3);
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        const QString clip = makeFile(dir.path(), QStringLiteral("CLIP.MPG"), 2048);
+        const QString blank = makeFile(dir.path(), QStringLiteral("my clip.mpg"), 1);
+        const QString longName = makeFile(dir.path(), QStringLiteral("123456789012345678.901"), 1);
+        QDir(dir.path()).mkdir(QStringLiteral("a folder"));
+
+        // Player mode: a drop is ignored, silently.
+        page->localPortListbox_DropObject({ clip });
+        QCOMPARE(upload->rowCount(), 0);
+
+        w->viRizuFTPSetting();
+        QCOMPARE(column0(upload), QStringList { QStringLiteral("REBOOT") });
+        QVERIFY(page->UploadButton->isEnabled());
+
+        // A real drop from a file manager.
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(clip), QUrl::fromLocalFile(blank), QUrl::fromLocalFile(longName),
+            QUrl::fromLocalFile(dir.path() + QStringLiteral("/a folder")), QUrl::fromLocalFile(clip) });
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(upload->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(upload->viewport(), &drop);
+        QCOMPARE(dialogs.texts(),
+            (QStringList {
+                QStringLiteral("The filename ( my clip.mpg ) cannot have spaces in the file name."),
+                QStringLiteral(
+                    "The filename ( 123456789012345678.901 ) must be in 16+3 character format.") }));
+        QCOMPARE(column0(upload),
+            (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG"), QStringLiteral("a folder"),
+                QStringLiteral("CLIP.MPG") }));
+        QCOMPARE(upload->cell(1, 1), QStringLiteral("2 KB"));
+        QCOMPARE(upload->cell(1, 3), clip);
+        QCOMPARE(upload->cell(1, 4), QStringLiteral("2048"));
+        QCOMPARE(upload->row(1)->toolTip(0), clip);
+        QVERIFY(upload->cell(2, 1).isEmpty());
+        QCOMPARE(w->totalSizeText->text().left(18), QStringLiteral("Total Files Size: "));
+
+        // Remove is never offered for the REBOOT row.
+        upload->setListIndex(0);
+        QVERIFY(!page->removeItemButton->isEnabled());
+        QVERIFY(page->UploadButton->isEnabled());
+        upload->setListIndex(1);
+        QVERIFY(page->removeItemButton->isEnabled());
+        QTest::mouseClick(page->removeItemButton, Qt::LeftButton);
+        QCOMPARE(upload->rowCount(), 3);
+
+        // The hint shows in server mode only.
+        QTest::mouseMove(upload->viewport(), QPoint(30, 30));
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(30, 30), QPointF(30, 30), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(upload->viewport(), &move);
+        QVERIFY(page->localPorInfo->isVisible());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(upload, &leave);
+        QVERIFY(!page->localPorInfo->isVisible());
+
+        // Clear All empties the list, REBOOT row included, and stays enabled.
+        QCOMPARE(page->rebootOrClearAllButton->text(), QStringLiteral("Clear All"));
+        QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
+        QCOMPARE(upload->rowCount(), 0);
+        QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 0 bytes"));
+        QVERIFY(!page->UploadButton->isEnabled());
+        QVERIFY(page->rebootOrClearAllButton->isEnabled());
+
+        // A drop whose every file is refused still leaves the REBOOT row; back in player
+        // mode that row goes.
+        page->localPortListbox_DropObject({ blank });
+        QCOMPARE(column0(upload), QStringList { QStringLiteral("REBOOT") });
+        w->zkRemotePlayerSetting();
+        QCOMPARE(upload->rowCount(), 0);
+        QVERIFY(!page->loginSetButton->isHidden());
+    }
+
+    void generatedFilesWrittenAfresh()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir staging;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        upload->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, QStringLiteral("/old/DEFAULT.PRJ") });
+        upload->addRow({ QStringLiteral(" schedule.ini ") });
+        upload->addRow({ QStringLiteral("MY.PLL") });
+        upload->addRow({ QStringLiteral("MY.LIST.PLL") });
+        makeFile(staging.path(), QStringLiteral("SCHEDULE.INI"), 3); // left by an earlier upload
+
+        // The editor's playlist stands in for a playlist row of a playlist deployment.
+        w->pllOrprjDeployBool = false;
+        QVERIFY(page->saveFTPUploadFiles(staging.path()));
+        QCOMPARE(upload->cell(0, 3), staging.path() + QStringLiteral("/DEFAULT.PRJ"));
+        QCOMPARE(upload->cell(1, 3), staging.path() + QStringLiteral("/SCHEDULE.INI"));
+        QVERIFY(QFileInfo(upload->cell(1, 3)).size() != 3);
+        QCOMPARE(upload->cell(2, 3), staging.path() + QStringLiteral("/MY.PLL"));
+        QVERIFY(QFileInfo(upload->cell(2, 3)).isFile());
+        QVERIFY(upload->cell(3, 3).isEmpty());
+        QCOMPARE(upload->row(2)->toolTip(0), upload->cell(2, 3));
+        QVERIFY(!w->deployON);
+
+        // In a project deployment a playlist row without a file could not be read: it is
+        // reported and never replaced by the editor's playlist.
+        upload->setCell(2, 3, QString());
+        QFile::remove(staging.path() + QStringLiteral("/MY.PLL"));
+        w->pllOrprjDeployBool = true;
+        QVERIFY(page->saveFTPUploadFiles(staging.path()));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The playlist ( MY.PLL ) could not be read, so it is not sent."));
+        QVERIFY(upload->cell(2, 3).isEmpty());
+        QVERIFY(!QFile::exists(staging.path() + QStringLiteral("/MY.PLL")));
+
+        // A generated file that cannot be written stops the upload, naming it.
+        QVERIFY(!page->saveFTPUploadFiles(QStringLiteral("/dev/null/staging")));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The file ( DEFAULT.PRJ ) could not be written, so nothing was sent."));
+        QVERIFY(!w->deployON);
+    }
+
+    void connectDialogFromDatalogTab()
+    {
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->viRizuFTPSetting();
+        w->setMainPage(2);
+        w->setToolsTab(2);
+        w->shellHooks().openConnectWin(); // the datalog tab's button, not connected
+        ConnectWin *c = w->playerFilesPage()->openConnectWin();
+        QVERIFY(c && c->isVisible());
+        // From the datalog tab: player mode forced, "FTP Server" disabled.
+        QVERIFY(!w->ftpModeBool);
+        QVERIFY(c->zkRpRdButton->isChecked());
+        QVERIFY(!c->zkFtpRdButton->isEnabled());
+        QCOMPARE(c->PortField->text(), QStringLiteral("21"));
+        QCOMPARE(c->hostTextField->text(), QStringLiteral("ftp://"));
+        QVERIFY(!c->hostTextField->isEnabled());
+        QVERIFY(c->ConnectFtpButton->isEnabled());
+
+        // The Connect rule follows the field changed last; a user name leaves it alone.
+        QTest::keyClicks(c->ftpIPText1, QStringLiteral("127"));
+        QVERIFY(c->ConnectFtpButton->isEnabled());
+        QTest::keyClicks(c->PassField, QStringLiteral("x"));
+        QTest::keyClick(c->PassField, Qt::Key_Backspace);
+        QVERIFY(!c->ConnectFtpButton->isEnabled());
+        QTest::keyClicks(c->UserField, QStringLiteral("op"));
+        QVERIFY(!c->ConnectFtpButton->isEnabled());
+        QTest::keyClicks(c->ftpIPText2, QStringLiteral("0"));
+        QVERIFY(c->ConnectFtpButton->isEnabled());
+        QCOMPARE(w->tempIP1, QStringLiteral("127"));
+        QCOMPARE(w->UnameStr, QStringLiteral("op"));
+
+        // Escape is Cancel: back to the datalog tab with "Tools" pushed; values kept.
+        QTest::keyClick(c, Qt::Key_Escape);
+        QVERIFY(!w->playerFilesPage()->openConnectWin());
+        QCOMPARE(w->MainPage(), 2);
+        QVERIFY(w->Toolbar1->toolsItem()->isChecked());
+
+        // From the deploy page's FTP-server target: server mode, Connect disabled.
+        w->setMainPage(3);
+        w->playerFilesPage()->openConnectWinFor(true);
+        c = w->playerFilesPage()->openConnectWin();
+        QVERIFY(c);
+        QVERIFY(w->ftpModeBool);
+        QVERIFY(c->zkFtpRdButton->isChecked());
+        QVERIFY(!c->ConnectFtpButton->isEnabled());
+        QCOMPARE(c->ftpIPText1->text(), QStringLiteral("127"));
+        QCOMPARE(c->UserField->text(), QStringLiteral("op"));
+        QVERIFY(c->PassField->text().isEmpty());
+        QVERIFY(w->PwordStr.isEmpty());
+        QTest::mouseClick(c->CancelFtpButton, Qt::LeftButton);
+        QCOMPARE(w->MainPage(), 4);
+        QVERIFY(w->Toolbar1->deployItem()->isChecked());
+        QVERIFY(w->ftpModeBool); // a mode switch made in the dialog stays
+    }
+
+    void loginSetupChecksAreExact()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->UnameStr = QStringLiteral("admin");
+        w->PwordStr = QStringLiteral("Secret");
+        w->playerFilesPage()->loginSetButton_Action();
+        LoginSetupBox *box = w->playerFilesPage()->loginSetupBox();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Login Setup - Marlow 2"));
+        QTest::keyClicks(box->CurrentUsernameTextField, QStringLiteral("ADMIN"));
+        QVERIFY(!box->NewUsernameTextField->isEnabled());
+        box->CurrentUsernameTextField->clear();
+        QTest::keyClicks(box->CurrentUsernameTextField, QStringLiteral("admin"));
+        QVERIFY(box->NewUsernameTextField->isEnabled());
+        QTest::keyClicks(box->CurrentPasswordTextField, QStringLiteral("secret"));
+        QVERIFY(!box->NewPasswordTextField->isEnabled());
+        QTest::keyClick(box->CurrentPasswordTextField, Qt::Key_Backspace);
+        QTest::keyClicks(box->CurrentPasswordTextField, QStringLiteral("T"));
+        box->CurrentPasswordTextField->selectAll();
+        QTest::keyClicks(box->CurrentPasswordTextField, QStringLiteral("Secret"));
+        QVERIFY(box->NewPasswordTextField->isEnabled());
+        QTest::keyClicks(box->NewUsernameTextField, QStringLiteral("op"));
+        QTest::keyClicks(box->NewPasswordTextField, QStringLiteral("Pass "));
+        QTest::keyClicks(box->ConfirmedTextField, QStringLiteral("pass "));
+        QVERIFY(!box->ChangeButton->isEnabled()); // letter case counts
+        box->ConfirmedTextField->clear();
+        QTest::keyClicks(box->ConfirmedTextField, QStringLiteral("Pass "));
+        QVERIFY(box->ChangeButton->isEnabled());
+        QCOMPARE(w->newUnameStr, QStringLiteral("op"));
+        QCOMPARE(w->newPwordStr, QStringLiteral("Pass "));
+        QTest::keyClicks(box->NewPasswordTextField, QStringLiteral("x"));
+        QVERIFY(!box->ChangeButton->isEnabled());
+        QTest::mouseClick(box->CancelSetupButton, Qt::LeftButton);
+        QVERIFY(!w->playerFilesPage()->loginSetupBox());
+        QCOMPARE(w->newUnameStr, QStringLiteral("op"));
+    }
+
+    void createDirectoryDialog()
+    {
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        newDIRwin *d = w->playerFilesPage()->showNewDirWin();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Create directory - Marlow 2"));
+        QVERIFY(!d->OKPushButton->isEnabled());
+        QTest::keyClicks(d->dirTextField, QStringLiteral(" "));
+        QVERIFY(d->OKPushButton->isEnabled());
+        QTest::keyClick(d->dirTextField, Qt::Key_Backspace);
+        QVERIFY(!d->OKPushButton->isEnabled());
+        QCOMPARE(w->playerFilesPage()->showNewDirWin(), d); // the same one comes forward
+        d->dirTextField->setText(QStringLiteral("a\nb"));
+        QTest::keyClick(d->dirTextField, Qt::Key_Return);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The name of the directory cannot hold line breaks."));
+        QVERIFY(d->isVisible());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(!w->playerFilesPage()->newDirWin());
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestPlayerFilesPage)
+#include "tst_playerfilespage.moc"
