@@ -230,6 +230,41 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(local.path() + QStringLiteral("/datalog/d.txt")));
     }
 
+    void cancelBeforeAndAfterLogin()
+    {
+        // a server that takes the connection and says nothing: Cancel closes it at once
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(w->Start(QStringLiteral("127.0.0.1"), mute.serverPort(), QStringLiteral("op"),
+            QStringLiteral("x"), false));
+        QTRY_VERIFY(w->mySocket->IsConnected());
+        QVERIFY(w->myProgress && w->myProgress->isVisible());
+        QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->myProgress->isVisible());
+        QVERIFY(w->myProgress->AbortButton->isEnabled());
+
+        // after the login: the transfer stops, AbortSuccess hides the window, the connection stays
+        writeServerFile(QStringLiteral("/huge.bin"), QByteArray(64 << 20, 'h'));
+        QVERIFY(connectAndList());
+        QTemporaryDir local;
+        FTPQueue q;
+        q.DownloadFile(QStringLiteral("/huge.bin"), local.path() + QStringLiteral("/huge.bin"));
+        FtpEventLog log(w->mySocket);
+        QVERIFY(w->performQueue(q, Window1::QueueDatalog));
+        QTRY_VERIFY(log.lastDone > 0);
+        QVERIFY(w->myProgress->isVisible());
+        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
+        QVERIFY(!w->myProgress->isVisible());
+        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(takeSheets(w).isEmpty());
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QFile::remove(server->root() + QStringLiteral("/huge.bin"));
+    }
+
     void modes()
     {
         ListBox *list = w->localPortListbox;
