@@ -184,7 +184,7 @@ struct FTPSocket::Private
         int op = 0; // index of the queue's operation it belongs to
         QString remote;
         QString local;
-        bool flag = false; // List: allFiles; Mkd: an existing folder is fine
+        bool flag = false; // List: allFiles; Mkd: an existing folder is fine; Cwd: the way back
         ListPurpose purpose = ListPurpose::Show;
         qint64 size = -1; // Retrieve: the size the listing gave
     };
@@ -351,7 +351,9 @@ struct FTPSocket::Private
         o.result = FTPQueue::Result::Failed;
         o.error = why;
         // what is left of this operation is not done
-        steps.erase(std::remove_if(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }),
+        // (the way back to the operator's folder still runs)
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                        [op](const Step &s) { return s.op == op && !(s.kind == StepKind::Cwd && s.flag); }),
             steps.end());
     }
 
@@ -465,8 +467,17 @@ struct FTPSocket::Private
         single = isSingle;
         running = true;
         steps.clear();
-        for (int i = 0; i < queue.m_ops.size(); ++i)
+        const QString home = cwd;
+        for (int i = 0; i < queue.m_ops.size(); ++i) {
             expand(i);
+            // A folder download or a folder delete walks into the folder: come back to where
+            // the operator was, so the next listing shows that folder.
+            const auto &op = queue.m_ops[i];
+            const bool walks = op.kind == FTPQueue::Kind::DownloadDirectory
+                || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
+            if (walks && !home.isEmpty())
+                steps.append({ StepKind::Cwd, i, home, QString(), true });
+        }
         QTimer::singleShot(0, q, [this, gen = generation, id = queue.m_id] {
             if (gen == generation && running && queue.m_id == id)
                 nextStep();
@@ -587,6 +598,8 @@ struct FTPSocket::Private
         if (step.remote == cwd)
             return stepDone();
         send(QStringLiteral("CWD ") + step.remote, [this, step](const FTPResponse &r) {
+            if (!isCodeClass(r, 2) && step.flag)
+                return stepDone(); // the way back is not part of the operation's result
             if (!isCodeClass(r, 2))
                 return stepFailed(step, r);
             send(QStringLiteral("PWD"), [this, step](const FTPResponse &r) {

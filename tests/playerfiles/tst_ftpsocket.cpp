@@ -247,6 +247,8 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
         QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Failed);
+        // the server is back in the folder the operator was in, so the next listing shows it
+        QCOMPARE(s.currentFolder(), QStringLiteral("/"));
         QCOMPARE(
             readFile(local.path() + QStringLiteral("/datalog/2024/d1.txt")), QByteArray("line 1\nline 2\n"));
         QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/big.bin")), QByteArray(1 << 20, 'b'));
