@@ -111,8 +111,8 @@ void ErrorWin::OKButton_Action()
         fileList->deleteAllRows();
     if (auto *portText = w->findChild<QLabel *>(QStringLiteral("playerPortStaticText")))
         portText->setText(QStringLiteral("Player Port:"));
-    if (auto *netFolderBtn = w->findChild<QAbstractButton *>(QStringLiteral("netFolderBtn")))
-        netFolderBtn->setText(QStringLiteral("Connect To Network"));
+    if (w->netFolderBtn)
+        w->netFolderBtn->setText(QStringLiteral("Connect To Network"));
     if (auto *upload = w->findChild<QAbstractButton *>(QStringLiteral("UploadButton")))
         upload->setEnabled(true);
 }

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPushButton>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -137,7 +138,7 @@ void toolsItem_Action(Window1 &w, App &app)
     w.setMainPage(2);
     if (w.shellHooks().discoverIP)
         w.shellHooks().discoverIP();
-    if (auto *netFolderBtn = w.findChild<QAbstractButton *>(QStringLiteral("netFolderBtn"))) {
+    if (QPushButton *netFolderBtn = w.netFolderBtn) {
         const bool connected = w.shellHooks().mySocketIsConnected && w.shellHooks().mySocketIsConnected();
         netFolderBtn->setText(connected && !w.ftpModeBool ? QStringLiteral("Open From Player")
                                                           : QStringLiteral("Connect To Network"));

@@ -3,10 +3,10 @@
 // What the shell's rules (toolbar and page switching, quit guard, error sheet) call in
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
 // page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
-// there yet. The controls of those pages that the shell's rules touch are found by their
-// object names (netFolderBtn, showFLButton, ProgressWheel2, FileList, playerPortStaticText,
-// UploadButton, chartCanvas, horizSplit and the centred controls of the relayout), so each
-// page must name them so.
+// there yet. The controls of those pages that the shell's rules touch are either pointers
+// of Window1 that the page sets (chartCanvas, netFolderBtn) or found by their object names
+// (showFLButton, ProgressWheel2, FileList, playerPortStaticText, UploadButton, horizSplit
+// and the centred controls of the relayout), so each page must name them so.
 
 #include <functional>
 

@@ -6,6 +6,7 @@
 #include "app/menubar1.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
+#include "datalog/datalogpage.h"
 #include "media/mediapage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
@@ -232,6 +233,7 @@ void Window1::createPages()
     m_controlCodes = new ControlCodes(this, m_app);
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     createSettingsTabs();
+    m_datalogPage = new DatalogPage(this);
 }
 
 void Window1::moveMarker(int left)

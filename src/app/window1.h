@@ -54,6 +54,7 @@ class PendingIniFiles;
 class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
+class DatalogPage;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -101,6 +102,7 @@ public:
 
     // ---- pages of the subsystems ----
     SchedulePage *schedulePage() const { return m_schedulePage; } // MainPage 1
+    DatalogPage *datalogPage() const { return m_datalogPage; } // ToolsTab 2
 
     // ---- shared list boxes ----
     ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
@@ -118,6 +120,9 @@ public:
     class MoviePlayer *MoviePlayer1 = nullptr;
     QCheckBox *autoFilePreviewCheckBox = nullptr;
     QPushButton *detailPushButton = nullptr;
+    // datalog reader (ToolsTab 2)
+    QWidget *chartCanvas = nullptr;
+    QPushButton *netFolderBtn = nullptr;
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -188,7 +193,6 @@ public:
     int RowIndex = -1;
     QString csvName;
     bool chartColorBool = false;
-    QList<int> ramDR = QList<int>(3001, 0), ramDG = QList<int>(3001, 0), ramDB = QList<int>(3001, 0);
     bool inLogErrorBool = false;
     // network device tools
     bool out = false;
@@ -352,6 +356,7 @@ private:
     App *m_app;
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
+    DatalogPage *m_datalogPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
     ControlCodes *m_controlCodes = nullptr;
     std::vector<SeriesRule> m_seriesRules;

@@ -66,16 +66,13 @@ void ListBox::setColumnWidths(const QString &spec)
     applyColumnWidths();
 }
 
-void ListBox::applyColumnWidths()
+QList<int> columnWidthsFor(const QString &spec, int columnCount, int total)
 {
-    if (m_columnWidths.isEmpty())
-        return;
-    const int total = viewport()->width();
-    const QStringList parts = m_columnWidths.split(QLatin1Char(','));
-    QList<int> widths(columnCount(), 0);
+    const QStringList parts = spec.split(QLatin1Char(','));
+    QList<int> widths(columnCount, 0);
     int used = 0;
     int stars = 0;
-    for (int c = 0; c < columnCount() && c < parts.size(); ++c) {
+    for (int c = 0; c < columnCount && c < parts.size(); ++c) {
         const QString p = parts.at(c).trimmed();
         if (p == QLatin1String("*")) {
             widths[c] = -1;
@@ -94,10 +91,18 @@ void ListBox::applyColumnWidths()
         used += widths[c];
     }
     const int rest = qMax(0, total - used);
-    for (int c = 0; c < columnCount(); ++c) {
-        const int w = widths[c] < 0 ? rest / qMax(1, stars) : widths[c];
-        setColumnWidth(c, qMax(0, w));
-    }
+    for (int c = 0; c < columnCount; ++c)
+        widths[c] = qMax(0, widths[c] < 0 ? rest / qMax(1, stars) : widths[c]);
+    return widths;
+}
+
+void ListBox::applyColumnWidths()
+{
+    if (m_columnWidths.isEmpty())
+        return;
+    const QList<int> widths = columnWidthsFor(m_columnWidths, columnCount(), viewport()->width());
+    for (int c = 0; c < columnCount(); ++c)
+        setColumnWidth(c, widths.at(c));
 }
 
 void ListBox::resizeEvent(QResizeEvent *event)

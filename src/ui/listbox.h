@@ -22,6 +22,10 @@
 
 namespace marlow2 {
 
+// The widths in pixels that a width spec ("15%,47%,*", see ListBox) gives columnCount
+// columns of a list total pixels wide.
+QList<int> columnWidthsFor(const QString &spec, int columnCount, int total);
+
 class ListBox : public QTreeWidget
 {
     Q_OBJECT

@@ -922,5 +922,8 @@ int main(int argc, char **argv)
               QStringLiteral("usblogo2.png")) && ok;
     ok = save(headerBar(kTeal, drawSync, QStringLiteral("VIRIZU Tool"), QStringLiteral("Sync server settings")),
               QStringLiteral("virizu.png")) && ok;
+    ok = save(headerBar(kPurple, drawLogReader, QStringLiteral("Datalog Reader"),
+                        QStringLiteral("Play statistics from player logs")),
+              QStringLiteral("logReaderBar.png")) && ok;
     return ok ? 0 : 1;
 }
