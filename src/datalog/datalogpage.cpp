@@ -114,8 +114,8 @@ void DatalogPage::build()
     csvPushbutton->setEnabled(false);
     OpenFileNameText = staticText(page, QStringLiteral("File:"), QRect(263, 48, 311, 20), LockTopLeft, 12);
     StaticText23 = staticText(page, QStringLiteral("Datalog:"), QRect(33, 73, 70, 20), LockTopLeft, 16, true);
-    DateText = staticText(page, QStringLiteral("Date:"), QRect(121, 75, 107, 20), LockTopLeft, 12);
-    TZLabel = staticText(page, QStringLiteral("Time Zone:"), QRect(263, 75, 87, 20), LockTopLeft, 12);
+    DateText = staticText(page, QStringLiteral("Date:"), QRect(121, 75, 140, 20), LockTopLeft, 12);
+    TZLabel = staticText(page, QStringLiteral("Time Zone:"), QRect(263, 75, 260, 20), LockTopLeft, 12);
     openingStaticText = staticText(page, QStringLiteral("Opening ..."), QRect(529, 73, 87, 20), kTopRight);
     openingStaticText->hide();
     Canvas7 = canvas(page, QStringLiteral("logReaderBar.png"), QRect(614, 50, 250, 48), kTopRight);
@@ -500,8 +500,9 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     input.fileNameText = OpenFileNameText->text();
     input.dateText = DateText->text();
     input.family = family();
-    input.windowWidth = w->width();
-    input.windowHeight = w->height();
+    // The window's content area: what the layout calls the window's size.
+    input.windowWidth = w->frame->width();
+    input.windowHeight = w->frame->height();
     input.offset = -ScrollBar1->value();
     drawChart(w->picBuffer, input, m_colours);
     if (chartScrolls(rows, input.windowHeight)) {
