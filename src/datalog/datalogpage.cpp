@@ -340,8 +340,8 @@ void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
 
 void DatalogPage::setLog(const LogContents &log)
 {
-    TrackInfoList->logModel()->setLog(log.rows, log.highlights);
-    SummaryList->logModel()->setLog(log.summary);
+    TrackInfoList->logModel()->setLog(log.source, log.rows, log.highlights);
+    SummaryList->logModel()->setLog(log.source, log.summary);
     w->RowIndex = int(log.highlights.size());
     w->RowHighLight = QList<QList<int>>(w->RowIndex + 1, QList<int>(2, 0));
     for (int i = 0; i < w->RowIndex; ++i)
@@ -385,7 +385,7 @@ void DatalogPage::LoadDatalogFile(const QString &path, const QString &text)
         TZLabel->setText(QStringLiteral("Time Zone: ") + *log.timeZone);
         TZLabel->show();
     }
-    m_plays = PlayStatistics(log.plays);
+    m_plays = PlayStatistics(log);
     m_trackTimes.clear();
     if (!log.plays.isEmpty()) {
         chartButton->setEnabled(true);
@@ -684,8 +684,8 @@ void DatalogPage::saveAsCSV()
             return;
         QList<QStringList> rows;
         rows.reserve(TrackInfoList->rowCount());
-        for (const LogRow &row : TrackInfoList->logModel()->rows())
-            rows.append({ row.time, row.text });
+        for (int r = 0; r < TrackInfoList->rowCount(); ++r)
+            rows.append({ TrackInfoList->cell(r, 1), TrackInfoList->cell(r, 2) });
         QString error;
         if (!writeFileAtomically(path, csvBytes(rows), &error)) {
             Dialogs::instance().message(

@@ -1,6 +1,7 @@
 #include "datalog/logreaders.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace marlow2::datalog {
@@ -9,68 +10,163 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// text[from, to) or "" when the bounds are missing or out of order.
-QString between(const QString &text, qsizetype from, qsizetype to)
+// Calls line(start, length) for each line of text; lines end at CR, LF or CR LF.
+template<typename F> void forEachLine(const QString &text, F &&line)
 {
-    if (from < 0 || to < from)
-        return {};
-    return text.mid(from, to - from);
-}
-
-bool containsCi(const QString &text, QLatin1StringView marker)
-{
-    return text.contains(marker, Qt::CaseInsensitive);
-}
-
-void addRow(LogContents &log, const QString &time, const QString &text, bool bold)
-{
-    log.rows.append({ QString::number(log.rows.size() + 1), time, text, bold });
-}
-
-void addSummary(LogContents &log, const QString &time, const QString &text)
-{
-    log.summary.append({ log.rows.constLast().number, time, text, false });
-}
-
-void addHighlight(LogContents &log, int kind)
-{
-    log.highlights.append({ int(log.rows.size() - 1), kind });
-}
-
-} // namespace
-
-PlayLineKind playLineKind(const QString &line)
-{
-    const bool err = containsCi(line, "ERR"_L1);
-    const bool day = containsCi(line, "DAY"_L1);
-    if (line.contains(u'-') && !err && !day)
-        return PlayLineKind::Header;
-    if (err)
-        return PlayLineKind::Error;
-    if (day)
-        return PlayLineKind::Day;
-    if (containsCi(line, "VIRIZU"_L1))
-        return PlayLineKind::SyncEvent;
-    return PlayLineKind::Play;
-}
-
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
+    const QChar *data = text.constData();
     const qsizetype n = text.size();
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
+        const char16_t c = data[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+        line(start, i - start);
+        if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+        line(start, n - start);
+}
+
+// True when the ASCII upper-case marker stands at position i of text, ignoring case.
+bool markerAt(QStringView text, qsizetype i, QLatin1StringView marker)
+{
+    if (i + marker.size() > text.size())
+        return false;
+    for (qsizetype k = 0; k < marker.size(); ++k) {
+        const char16_t c = text[i + k].unicode();
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        if (upper != char16_t(marker[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// One pass over a play datalog record: its first comma and its markers.
+struct PlayLineScan
+{
+    qsizetype comma = -1;
+    bool dash = false, err = false, day = false, virizu = false;
+
+    explicit PlayLineScan(QStringView line)
+    {
+        const qsizetype n = line.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            switch (line[i].unicode()) {
+            case u',':
+                if (comma < 0)
+                    comma = i;
+                break;
+            case u'-':
+                dash = true;
+                break;
+            case u'E':
+            case u'e':
+                err = err || markerAt(line, i, "ERR"_L1);
+                break;
+            case u'D':
+            case u'd':
+                day = day || markerAt(line, i, "DAY"_L1);
+                break;
+            case u'V':
+            case u'v':
+                virizu = virizu || markerAt(line, i, "VIRIZU"_L1);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    PlayLineKind kind() const
+    {
+        if (dash && !err && !day)
+            return PlayLineKind::Header;
+        if (err)
+            return PlayLineKind::Error;
+        if (day)
+            return PlayLineKind::Day;
+        if (virizu)
+            return PlayLineKind::SyncEvent;
+        return PlayLineKind::Play;
+    }
+};
+
+// Builds the rows of a log; positions are within the line that begins at lineStart.
+struct Builder
+{
+    LogContents &log;
+    qsizetype lineStart = 0;
+    qsizetype lineLength = 0;
+
+    // [from, to) of the line, or an empty span when the bounds are missing or out of order.
+    Span between(qsizetype from, qsizetype to) const
+    {
+        if (from < 0 || to < from)
+            return {};
+        return { lineStart + from, to - from };
+    }
+    // At most count characters from position from (nothing when from is out of the line).
+    Span mid(qsizetype from, qsizetype count = -1) const
+    {
+        if (from < 0 || from >= lineLength)
+            return {};
+        const qsizetype rest = lineLength - from;
+        return { lineStart + from, count < 0 ? rest : qMin(count, rest) };
+    }
+    void addRow(Span time, Span text, bool bold)
+    {
+        log.rows.append({ int(log.rows.size() + 1), time, text, bold });
+    }
+    void addSummary(Span time, Span text)
+    {
+        log.summary.append({ log.rows.constLast().number, time, text, false });
+    }
+    void addHighlight(int kind) { log.highlights.append({ int(log.rows.size() - 1), kind }); }
+};
+
+Span trimmed(const QString &source, Span span)
+{
+    while (span.length > 0 && source.at(span.start).isSpace()) {
+        ++span.start;
+        --span.length;
+    }
+    while (span.length > 0 && source.at(span.start + span.length - 1).isSpace())
+        --span.length;
+    return span;
+}
+
+// The hour a play counts for: the first two characters of its hour key (the time's first
+// three characters followed by the track name, white space at both ends removed).
+int hourOfPlay(QStringView time3, QStringView name)
+{
+    char16_t digits[2];
+    int found = 0;
+    bool leading = true;
+    for (QStringView part : { time3, name }) {
+        for (const QChar c : part) {
+            if (leading && c.isSpace())
+                continue;
+            leading = false;
+            digits[found++] = c.unicode();
+            if (found == 2)
+                break;
+        }
+        if (found == 2)
+            break;
+    }
+    if (found < 2 || digits[0] < u'0' || digits[0] > u'9' || digits[1] < u'0' || digits[1] > u'9')
+        return -1;
+    const int hour = (digits[0] - u'0') * 10 + (digits[1] - u'0');
+    return hour < 24 ? hour : -1;
+}
+
+} // namespace
+
+PlayLineKind playLineKind(QStringView line)
+{
+    return PlayLineScan(line).kind();
 }
 
 QString decodeLogText(const QByteArray &bytes)
@@ -85,18 +181,28 @@ QString decodeLogText(const QByteArray &bytes)
 LogContents readPlayDatalog(const QString &text)
 {
     LogContents log;
-    for (const QString &line : splitLines(text)) {
-        const qsizetype c = line.indexOf(u',');
-        if (line.isEmpty() || c < 0)
-            continue;
-        QString time, body;
-        const PlayLineKind kind = playLineKind(line);
+    log.source = text;
+    log.rows.reserve(text.size() / 24);
+    log.plays.reserve(text.size() / 24);
+    Builder b { log };
+    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(log.source).mid(start, length);
+        const PlayLineScan scan(line);
+        const qsizetype c = scan.comma;
+        if (c < 0)
+            return;
+        b.lineStart = start;
+        b.lineLength = length;
+        const PlayLineKind kind = scan.kind();
+        Span time, body;
         switch (kind) {
         case PlayLineKind::Header: {
-            time = line.mid(c + 1, 9);
-            body = between(line, line.indexOf(u'['), line.indexOf(u']') + 1);
+            time = b.mid(c + 1, 9);
+            body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
             const qsizetype open = line.indexOf(u'[', c);
-            log.timeZone = open < 0 ? QString() : between(line, open + 1, line.indexOf(u']', c));
+            log.timeZone = open < 0 ? QString() : log.string(b.between(open + 1, line.indexOf(u']', c)));
+            b.addRow(time, body, true);
+            b.addHighlight(HeaderHighlight);
             break;
         }
         case PlayLineKind::Error: {
@@ -104,44 +210,33 @@ LogContents readPlayDatalog(const QString &text)
             const qsizetype dash = line.indexOf(u'-', err);
             if (dash >= 0) {
                 const qsizetype comma = line.indexOf(u',', dash);
-                time = comma >= 0 ? line.mid(comma + 1, 9) : line.mid(dash, 9);
+                time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
             }
-            body = between(line, err, dash);
+            body = b.between(err, dash);
+            b.addRow(time, body, true);
+            b.addSummary(time, body);
+            b.addHighlight(ErrorHighlight);
             break;
         }
         case PlayLineKind::Day:
-            time = line.mid(c + 1, 9);
-            body = line.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7);
+            b.addRow(b.mid(c + 1, 9), b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7), true);
             break;
         case PlayLineKind::SyncEvent:
-            time = line.mid(c + 1, 9);
-            body = between(line, line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
+            time = b.mid(c + 1, 9);
+            body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
+            b.addRow(time, body, true);
+            b.addSummary(time, body);
+            b.addHighlight(SyncHighlight);
             break;
         case PlayLineKind::Play:
-            time = line.mid(c + 1);
-            body = line.left(c);
+            time = b.mid(c + 1);
+            body = b.between(0, c);
+            b.addRow(time, body, false);
+            log.plays.append(
+                { hourOfPlay(log.view(time).left(3), log.view(body)), trimmed(log.source, body) });
             break;
         }
-        addRow(log, time, body, kind != PlayLineKind::Play);
-        switch (kind) {
-        case PlayLineKind::Header:
-            addHighlight(log, HeaderHighlight);
-            break;
-        case PlayLineKind::Error:
-            addSummary(log, time, body);
-            addHighlight(log, ErrorHighlight);
-            break;
-        case PlayLineKind::SyncEvent:
-            addSummary(log, time, body);
-            addHighlight(log, SyncHighlight);
-            break;
-        case PlayLineKind::Day:
-            break;
-        case PlayLineKind::Play:
-            log.plays.append({ QString(time.left(3) + body).trimmed(), body.trimmed() });
-            break;
-        }
-    }
+    });
     return log;
 }
 
@@ -150,65 +245,77 @@ LogContents readSyncLog(const QString &text)
     static const QLatin1StringView failures[] = { "CONNECT TO DATALOG SERVER FAIL"_L1,
         "CONNECT TO CONTENT SERRVER FAIL"_L1, "DOWNLOAD FILE FAIL"_L1 };
     LogContents log;
-    for (const QString &line : splitLines(text)) {
+    log.source = text;
+    Builder b { log };
+    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(log.source).mid(start, length);
         if (line.isEmpty() || line.contains(u'-'))
-            continue;
+            return;
+        b.lineStart = start;
+        b.lineLength = length;
         bool failure = false;
         for (const QLatin1StringView f : failures)
-            failure = failure || containsCi(line, f);
+            failure = failure || line.contains(f, Qt::CaseInsensitive);
         const bool reboot = line.contains("REBOOT"_L1);
         // Positions from 1, 0 when absent, as the format is described.
         const qsizetype open = line.indexOf(u'[') + 1;
         const qsizetype close = line.indexOf(u']') + 1;
         const qsizetype count = close - open - 1;
-        const QString time = count < 0 ? QString() : line.mid(open, count);
-        const QString message = line.mid(close);
-        addRow(log, time, message, failure || reboot);
+        const Span time = count < 0 ? Span() : b.mid(open, count);
+        const Span message = b.mid(close);
+        b.addRow(time, message, failure || reboot);
         if (failure || reboot) {
-            addSummary(log, time, message);
-            addHighlight(log, failure ? SyncHighlight : HeaderHighlight);
+            b.addSummary(time, message);
+            b.addHighlight(failure ? SyncHighlight : HeaderHighlight);
         }
-    }
+    });
     return log;
 }
 
 LogContents readSystemFile(const QString &text)
 {
     LogContents log;
-    for (const QString &line : splitLines(text)) {
+    log.source = text;
+    Builder b { log };
+    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(log.source).mid(start, length);
         if (line.isEmpty())
-            continue;
+            return;
+        b.lineStart = start;
+        b.lineLength = length;
         qsizetype split = line.indexOf(u':');
         const bool colon = split >= 0;
         if (!colon)
             split = line.indexOf(u'=');
         if (split >= 0) {
-            addRow(log, line.left(split), line.mid(split + 1), false);
+            b.addRow(b.between(0, split), b.mid(split + 1), false);
             if (colon && line.contains("Generate Time"_L1)) {
                 const qsizetype p = line.indexOf(u'[') + 1; // from 1, 0 when absent
-                log.date = line.mid(p, 10);
+                log.date = line.mid(p, 10).toString();
                 // The zone stands in brackets after the date and time.
-                const QString rest = line.mid(p + 23);
+                const QStringView rest = p + 23 < line.size() ? line.mid(p + 23) : QStringView();
                 const qsizetype open = rest.indexOf(u'[');
-                log.timeZone = open < 0 ? QString() : between(rest, open + 1, rest.indexOf(u']', open));
+                const qsizetype close = open < 0 ? -1 : rest.indexOf(u']', open);
+                log.timeZone = close < 0 ? QString() : rest.mid(open + 1, close - open - 1).toString();
             }
-            continue;
+            return;
         }
         if (!line.contains(u'#'))
-            continue;
-        QString name;
-        if (line.contains("EOF"_L1))
-            name = QStringLiteral("EOF");
-        else if (line.contains("NETCFG.INI"_L1))
-            name = QStringLiteral("NETCFG.INI");
-        else if (line.contains("VIRIZU.INI"_L1))
-            name = QStringLiteral("VIRIZU.INI");
-        addRow(log, name, QString(), true);
-        if (name.endsWith(".INI"_L1)) {
-            addSummary(log, name, QString());
-            addHighlight(log, NoHighlight);
+            return;
+        Span name;
+        for (const QLatin1StringView section : { "EOF"_L1, "NETCFG.INI"_L1, "VIRIZU.INI"_L1 }) {
+            const qsizetype at = line.indexOf(section);
+            if (at >= 0) {
+                name = b.mid(at, section.size());
+                break;
+            }
         }
-    }
+        b.addRow(name, {}, true);
+        if (name.length > 3) { // NETCFG.INI or VIRIZU.INI
+            b.addSummary(name, {});
+            b.addHighlight(NoHighlight);
+        }
+    });
     return log;
 }
 
@@ -243,12 +350,13 @@ bool looksLikeText(const QByteArray &bytes)
 
 LoadedLog loadLogFile(const QString &path)
 {
+    // Only regular files: a device or a pipe could be read without end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return { LogLoadError::CannotOpen, {} };
     if (file.size() > kMaxLogSize)
         return { LogLoadError::NotText, {} };
-    const QByteArray bytes = file.read(kMaxLogSize + 1);
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return { LogLoadError::CannotOpen, {} };
     if (bytes.size() > kMaxLogSize || !looksLikeText(bytes))

@@ -23,11 +23,19 @@ enum class LogFamily { None, PlayerId, PlayerMac };
 // 3 sync event or failure (cyan).
 enum HighlightKind { NoHighlight = 0, ErrorHighlight = 1, HeaderHighlight = 2, SyncHighlight = 3 };
 
+// A piece of a log's text: its cells point into the text they were read from.
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool operator==(const Span &) const = default;
+};
+
 struct LogRow
 {
-    QString number; // the line table row's number, "1", "2", ...
-    QString time; // column 1: the time (or a system file's item)
-    QString text; // column 2: track name, message (or a system file's value)
+    int number = 0; // the line table row's number, from 1 (a summary row: its table row's)
+    Span time; // column 1: the time (or a system file's item)
+    Span text; // column 2: track name, message (or a system file's value)
     bool bold = false;
     bool operator==(const LogRow &) const = default;
 };
@@ -39,23 +47,27 @@ struct HighlightPair
     bool operator==(const HighlightPair &) const = default;
 };
 
-// One play of a play datalog: its hour key (the first three characters of the time and the
-// track name, trimmed) and its trimmed track name.
+// One play of a play datalog: the hour it counts for (the hour key's first two
+// characters, 00 to 23; -1 for anything else) and its trimmed track name.
 struct Play
 {
-    QString hourKey;
-    QString name;
+    int hour = -1;
+    Span name;
     bool operator==(const Play &) const = default;
 };
 
 struct LogContents
 {
+    QString source; // the whole text; every span points into it
     QList<LogRow> rows;
     QList<LogRow> summary; // bold is never set here
     QList<HighlightPair> highlights; // in the order the reader recorded them
     QList<Play> plays; // play datalog only, in file order
     std::optional<QString> timeZone; // the last one read, when a line carried one
     std::optional<QString> date; // system file: the text after "Date: ", when read
+
+    QStringView view(Span span) const { return QStringView(source).mid(span.start, span.length); }
+    QString string(Span span) const { return view(span).toString(); }
 };
 
 // The kinds of a play datalog's records, decided by markers in the whole line.
@@ -64,10 +76,7 @@ enum class PlayLineKind { Header, Error, Day, SyncEvent, Play };
 // The one rule that classes a play datalog record (a line holding a comma): "-" without
 // "ERR" and "DAY" is a header, then "ERR" an error, "DAY" a day line, "VIRIZU" a sync event,
 // else a play. Markers are found ignoring letter case.
-PlayLineKind playLineKind(const QString &line);
-
-// Splits text into lines at CR, LF and CR LF.
-QStringList splitLines(const QString &text);
+PlayLineKind playLineKind(QStringView line);
 
 // Decodes a log's bytes: UTF-8 when they are valid UTF-8, else Latin-1.
 QString decodeLogText(const QByteArray &bytes);

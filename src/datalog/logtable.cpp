@@ -22,9 +22,11 @@ void LogTableModel::setHeadings(const QStringList &headings)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, 2);
 }
 
-void LogTableModel::setLog(QList<datalog::LogRow> rows, const QList<datalog::HighlightPair> &highlights)
+void LogTableModel::setLog(
+    const QString &source, QList<datalog::LogRow> rows, const QList<datalog::HighlightPair> &highlights)
 {
     beginResetModel();
+    m_source = source;
     m_rows = std::move(rows);
     m_kinds = QList<int>(m_rows.size(), 0);
     for (const datalog::HighlightPair &pair : highlights) {
@@ -48,6 +50,17 @@ QColor LogTableModel::highlightColour(int kind)
     }
 }
 
+QString LogTableModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const datalog::LogRow &r = m_rows.at(row);
+    if (column == 0)
+        return QString::number(r.number);
+    const datalog::Span span = column == 1 ? r.time : r.text;
+    return QStringView(m_source).mid(span.start, span.length).toString();
+}
+
 int LogTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -65,7 +78,7 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
     const datalog::LogRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == 0 ? row.number : index.column() == 1 ? row.time : row.text;
+        return cellText(index.row(), index.column());
     case Qt::FontRole:
         if (row.bold) {
             QFont font;
@@ -111,7 +124,7 @@ LogTable::LogTable(QWidget *parent)
 
 QString LogTable::cell(int row, int column) const
 {
-    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+    return m_model->cellText(row, column);
 }
 
 void LogTable::setColumnWidths(const QString &spec)

@@ -22,9 +22,12 @@ public:
     explicit LogTableModel(QObject *parent = nullptr);
 
     void setHeadings(const QStringList &headings);
-    void setLog(QList<datalog::LogRow> rows, const QList<datalog::HighlightPair> &highlights = {});
-    void clear() { setLog({}); }
-    const QList<datalog::LogRow> &rows() const { return m_rows; }
+    // rows: cells that point into source.
+    void setLog(const QString &source, QList<datalog::LogRow> rows,
+        const QList<datalog::HighlightPair> &highlights = {});
+    void clear() { setLog({}, {}); }
+    // The text of a cell (column 0 the row's number).
+    QString cellText(int row, int column) const;
     // The highlight kind that colours row (0 none).
     int rowHighlight(int row) const { return m_kinds.value(row, 0); }
     static QColor highlightColour(int kind);
@@ -36,6 +39,7 @@ public:
 
 private:
     QStringList m_headings;
+    QString m_source;
     QList<datalog::LogRow> m_rows;
     QList<int> m_kinds;
 };

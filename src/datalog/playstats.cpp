@@ -1,80 +1,92 @@
 #include "datalog/playstats.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <numeric>
 
 namespace marlow2::datalog {
 
-namespace {
-
-QString withoutNul(QString name)
+PlayStatistics::PlayStatistics(const LogContents &log)
+    : m_total(log.plays.size())
 {
-    return name.remove(QChar(u'\0'));
-}
+    // Each distinct writing once; then the groups that compare equal.
+    QHash<QStringView, int> rawIds;
+    QList<int> rawOfPlay;
+    rawOfPlay.reserve(log.plays.size());
+    for (const Play &play : log.plays) {
+        const QStringView name = log.view(play.name);
+        auto it = rawIds.constFind(name);
+        if (it == rawIds.constEnd()) {
+            it = rawIds.insert(name, int(m_rawNames.size()));
+            m_rawNames.append(name.toString());
+        }
+        rawOfPlay.append(it.value());
+    }
 
-// The hour a key counts for, or -1 when its first two characters are not 00 to 23.
-int hourOfKey(const QString &key)
-{
-    if (key.size() < 2 || !key.at(0).isDigit() || !key.at(1).isDigit() || key.at(0).unicode() > u'9'
-        || key.at(1).unicode() > u'9')
-        return -1;
-    const int hour = (key.at(0).unicode() - u'0') * 10 + (key.at(1).unicode() - u'0');
-    return hour < 24 ? hour : -1;
-}
-
-} // namespace
-
-PlayStatistics::PlayStatistics(const QList<Play> &plays)
-    : m_total(plays.size())
-{
-    // The whole day sorts by the names as they stand and compares them without NULs.
-    struct Sortable
-    {
-        QString order;
-        Entry entry;
+    const auto group = [this](Grouping &grouping, bool withoutNul) {
+        QHash<QString, int> ids;
+        QList<int> groupOfRaw(m_rawNames.size());
+        for (int r = 0; r < m_rawNames.size(); ++r) {
+            QString name = m_rawNames.at(r);
+            if (withoutNul)
+                name.remove(QChar(u'\0'));
+            const QString key = name.toCaseFolded();
+            auto it = ids.constFind(key);
+            if (it == ids.constEnd()) {
+                it = ids.insert(key, int(grouping.groups.size()));
+                grouping.groups.append({ key, name });
+            }
+            groupOfRaw[r] = it.value();
+        }
+        grouping.order.resize(grouping.groups.size());
+        std::iota(grouping.order.begin(), grouping.order.end(), 0);
+        std::sort(grouping.order.begin(), grouping.order.end(),
+            [&grouping](int a, int b) { return grouping.groups.at(a).key < grouping.groups.at(b).key; });
+        return groupOfRaw;
     };
-    QList<Sortable> day;
-    day.reserve(plays.size());
-    for (const Play &p : plays) {
-        day.append({ p.name.toCaseFolded(), { withoutNul(p.name).toCaseFolded(), withoutNul(p.name) } });
-        const int hour = hourOfKey(p.hourKey);
-        if (hour >= 0) {
-            const QString key = p.name.toCaseFolded();
-            m_hours[hour].append({ key, p.name });
-        }
-    }
-    std::stable_sort(
-        day.begin(), day.end(), [](const Sortable &a, const Sortable &b) { return a.order < b.order; });
-    m_day.reserve(day.size());
-    for (Sortable &s : day)
-        m_day.append(std::move(s.entry));
-    for (QList<Entry> &hour : m_hours)
-        std::stable_sort(
-            hour.begin(), hour.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
-}
+    const QList<int> dayGroupOfRaw = group(m_day, true);
+    const QList<int> hourGroupOfRaw = group(m_hour, false);
 
-QList<TrackCount> PlayStatistics::runs(const QList<Entry> &sorted)
-{
-    QList<TrackCount> counts;
-    const QString *previous = nullptr;
-    for (const Entry &e : sorted) {
-        if (previous && *previous == e.key) {
-            ++counts.last().count;
-            counts.last().name = e.name; // the run shows its last row's writing
-        } else {
-            counts.append({ e.name, 1 });
+    m_dayCounts = QList<int>(m_day.groups.size(), 0);
+    QList<int> dayLast(m_day.groups.size(), -1);
+    for (qsizetype i = 0; i < log.plays.size(); ++i) {
+        const int raw = rawOfPlay.at(i);
+        const int dayGroup = dayGroupOfRaw.at(raw);
+        ++m_dayCounts[dayGroup];
+        dayLast[dayGroup] = raw;
+        const int hour = log.plays.at(i).hour;
+        if (hour < 0)
+            continue;
+        if (m_hourCounts[hour].isEmpty()) {
+            m_hourCounts[hour] = QList<int>(m_hour.groups.size(), 0);
+            m_hourLast[hour] = QList<int>(m_hour.groups.size(), -1);
         }
-        previous = &e.key;
+        const int hourGroup = hourGroupOfRaw.at(raw);
+        ++m_hourCounts[hour][hourGroup];
+        m_hourLast[hour][hourGroup] = raw;
     }
-    return counts;
+    for (int g = 0; g < m_day.groups.size(); ++g) {
+        m_day.groups[g].name = m_rawNames.at(dayLast.at(g));
+        m_day.groups[g].name.remove(QChar(u'\0'));
+    }
 }
 
 QList<TrackCount> PlayStatistics::count(int hour) const
 {
-    if (hour == kWholeDay)
-        return runs(m_day);
-    if (hour < 0 || hour > 23)
-        return {};
-    return runs(m_hours[hour]);
+    QList<TrackCount> counts;
+    if (hour == kWholeDay) {
+        for (const int g : m_day.order)
+            counts.append({ m_day.groups.at(g).name, m_dayCounts.at(g) });
+        return counts;
+    }
+    if (hour < 0 || hour > 23 || m_hourCounts[hour].isEmpty())
+        return counts;
+    for (const int g : m_hour.order) {
+        if (const int n = m_hourCounts[hour].at(g))
+            counts.append({ m_rawNames.at(m_hourLast[hour].at(g)), n });
+    }
+    return counts;
 }
 
 QString hourFilterText(int hour)

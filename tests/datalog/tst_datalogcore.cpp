@@ -15,12 +15,13 @@ namespace {
 
 using Counts = QList<TrackCount>;
 
-QList<Play> plays(const QStringList &hourAndName)
+// Plays given as "HH NAME": a play datalog with the line "NAME,HH:00:00" for each.
+PlayStatistics statistics(const QStringList &hourAndName)
 {
-    QList<Play> list;
-    for (const QString &p : hourAndName) // "09 NAME"
-        list.append({ p.left(2) + u':' + p.mid(3), p.mid(3) });
-    return list;
+    QString text;
+    for (const QString &p : hourAndName)
+        text += p.mid(3) + u',' + p.left(2) + QStringLiteral(":00:00\n");
+    return PlayStatistics(readPlayDatalog(text));
 }
 
 void touch(const QString &path)
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QFETCH(QStringList, played);
         QFETCH(int, hour);
         QFETCH(Counts, expected);
-        QCOMPARE(PlayStatistics(plays(played)).count(hour), expected);
+        QCOMPARE(statistics(played).count(hour), expected);
     }
 
     void barLayouts()

@@ -123,12 +123,13 @@ private Q_SLOTS:
     void highlights()
     {
         LogTableModel model;
-        model.setLog(QList<LogRow>(4), { { 0, 1 }, { 0, 3 }, { 1, 3 }, { 1, 1 }, { 2, 0 }, { 9, 1 } });
+        model.setLog(
+            QString(), QList<LogRow>(4), { { 0, 1 }, { 0, 3 }, { 1, 3 }, { 1, 1 }, { 2, 0 }, { 9, 1 } });
         QCOMPARE(model.data(model.index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
         QCOMPARE(model.data(model.index(1, 2), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
         QVERIFY(!model.data(model.index(2, 1), Qt::BackgroundRole).isValid());
         QVERIFY(!model.data(model.index(3, 1), Qt::BackgroundRole).isValid());
-        model.setLog(QList<LogRow>(2), { { 1, 2 } });
+        model.setLog(QString(), QList<LogRow>(2), { { 1, 2 } });
         QVERIFY(!model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
         QCOMPARE(model.data(model.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 162));
     }

@@ -7,12 +7,35 @@ using namespace marlow2::datalog;
 
 namespace {
 
-using Rows = QList<LogRow>;
+// A row as the page shows it.
+struct TextRow
+{
+    QString number, time, text;
+    bool bold = false;
+    bool operator==(const TextRow &) const = default;
+};
+using Rows = QList<TextRow>;
 using Pairs = QList<HighlightPair>;
 
-LogRow row(int n, const QString &time, const QString &text, bool bold = false)
+TextRow row(int n, const QString &time, const QString &text, bool bold = false)
 {
     return { QString::number(n), time, text, bold };
+}
+
+Rows texts(const LogContents &log, const QList<LogRow> &rows)
+{
+    Rows list;
+    for (const LogRow &r : rows)
+        list.append({ QString::number(r.number), log.string(r.time), log.string(r.text), r.bold });
+    return list;
+}
+
+QList<QPair<int, QString>> plays(const LogContents &log)
+{
+    QList<QPair<int, QString>> list;
+    for (const Play &p : log.plays)
+        list.append({ p.hour, log.string(p.name) });
+    return list;
 }
 
 } // namespace
@@ -57,18 +80,22 @@ private Q_SLOTS:
                                             ",11:00:00\n"
                                             "x,ERR short-\n");
         const LogContents log = readPlayDatalog(text);
-        QCOMPARE(log.rows,
+        QCOMPARE(texts(log, log.rows),
             (Rows { row(1, "00:00:00 ", "[GMT+08:00]", true), row(2, "09:15:00", "A.MPG"),
                 row(3, "09:16:00,", "ERR file missing", true), row(4, "09:20:00", "DAY.MPG", true),
                 row(5, "09:30:00", "VIRIZU DOWNLOAD", true), row(6, "10:01:00,extra", "  B.MPG "),
                 row(7, "11:00:00", ""), row(8, "-", "ERR short", true) }));
-        QCOMPARE(log.summary,
+        QCOMPARE(texts(log, log.summary),
             (Rows { row(3, "09:16:00,", "ERR file missing"), row(5, "09:30:00", "VIRIZU DOWNLOAD"),
                 row(8, "-", "ERR short") }));
         QCOMPARE(log.highlights, (Pairs { { 0, 2 }, { 2, 1 }, { 4, 3 }, { 7, 1 } }));
         QCOMPARE(log.timeZone, QStringLiteral("GMT+08:00"));
-        QCOMPARE(
-            log.plays, (QList<Play> { { "09:A.MPG", "A.MPG" }, { "10:  B.MPG", "B.MPG" }, { "11:", "" } }));
+        QCOMPARE(plays(log), (QList<QPair<int, QString>> { { 9, "A.MPG" }, { 10, "B.MPG" }, { 11, "" } }));
+        // The hour is the hour key's first two characters, white space in front dropped.
+        QCOMPARE(plays(readPlayDatalog(QStringLiteral(" A, 9:00\nA,9:00\nA,24:00\nA,xx\n"))),
+            (QList<QPair<int, QString>> { { -1, "A" }, { -1, "A" }, { -1, "A" }, { -1, "A" } }));
+        QCOMPARE(plays(readPlayDatalog(QStringLiteral(" A,   \n,23:00\n"))),
+            (QList<QPair<int, QString>> { { -1, "A" }, { 23, "" } }));
     }
 
     void playDatalogBounds_data()
@@ -109,8 +136,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, zone);
         const LogContents log = readPlayDatalog(line);
-        QCOMPARE(log.rows.at(0).time, time);
-        QCOMPARE(log.rows.at(0).text, text);
+        QCOMPARE(log.string(log.rows.at(0).time), time);
+        QCOMPARE(log.string(log.rows.at(0).text), text);
         QCOMPARE(log.timeZone.value_or(QStringLiteral("?")), zone);
     }
 
@@ -128,13 +155,13 @@ private Q_SLOTS:
                                             "[10:06:00]\n"
                                             "[open only\n");
         const LogContents log = readSyncLog(text);
-        QCOMPARE(log.rows,
+        QCOMPARE(texts(log, log.rows),
             (Rows { row(1, "10:00:00", "START"), row(2, "10:02:00", "download file fail: a.mpg", true),
                 row(3, "10:03:00", "REBOOT after DOWNLOAD FILE FAIL", true),
                 row(4, "10:04:00", "REBOOT", true), row(5, "10:05:00", "reboot"), row(6, "", "no brackets"),
                 row(7, "X", "Y"), row(8, "10:06:00", ""), row(9, "", "[open only") }));
         QCOMPARE(log.summary.size(), 3);
-        QCOMPARE(log.summary.at(2), row(4, "10:04:00", "REBOOT"));
+        QCOMPARE(texts(log, log.summary).at(2), row(4, "10:04:00", "REBOOT"));
         QCOMPARE(log.highlights, (Pairs { { 1, 3 }, { 2, 3 }, { 3, 2 } }));
         QVERIFY(!log.timeZone);
     }
@@ -157,13 +184,13 @@ private Q_SLOTS:
                                             "generate time:[1999/01/01]\n"
                                             "Generate Time=[2000/01/01]\n");
         const LogContents log = readSystemFile(text);
-        QCOMPARE(log.rows,
+        QCOMPARE(texts(log, log.rows),
             (Rows { row(1, "NETCFG.INI", "", true), row(2, "IP", "192.168.0.2"), row(3, "A=B", "C"),
                 row(4, "Key", "Value"), row(5, "Ends", ""), row(6, "", "starts"), row(7, "", "", true),
                 row(8, "VIRIZU.INI", "", true), row(9, "EOF", "", true), row(10, "# note", " x"),
                 row(11, "Generate Time", "[2026/12/13 10:00:00]   [GMT+08:00]"),
                 row(12, "generate time", "[1999/01/01]"), row(13, "Generate Time", "[2000/01/01]") }));
-        QCOMPARE(log.summary, (Rows { row(1, "NETCFG.INI", ""), row(8, "VIRIZU.INI", "") }));
+        QCOMPARE(texts(log, log.summary), (Rows { row(1, "NETCFG.INI", ""), row(8, "VIRIZU.INI", "") }));
         QCOMPARE(log.highlights, (Pairs { { 0, 0 }, { 7, 0 } }));
         QCOMPARE(log.date, QStringLiteral("2026/12/13"));
         QCOMPARE(log.timeZone, QStringLiteral("GMT+08:00"));
