@@ -14,4 +14,8 @@ void App::_ExportSchedule_Action() {}
 void App::_ImportPlaylist_Action() {}
 void App::_ImportSchedule_Action() {}
 
+// ---- deployment ----
+
+void Window1::AllListboxListCount() {}
+
 } // namespace marlow2

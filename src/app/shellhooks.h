@@ -29,6 +29,12 @@ struct ShellHooks
 
     // Closes the FTP connect dialog ConnectWin when one is open.
     std::function<void()> closeConnectWin;
+
+    // The Deploy page's Player and FTP-server targets, when no FTP connection is open: get
+    // the connect dialog ConnectWin, turn on its "Player" radio (serverMode false) or its
+    // "FTP Server" radio (true), which sets the file-control mode, disable its Connect and
+    // show it as a sheet without waiting.
+    std::function<void(bool serverMode)> openConnectWinFor;
 };
 
 } // namespace marlow2

@@ -91,6 +91,7 @@ Window1::Window1(App *app, QWidget *parent)
     buildPages();
     buildSharedLists();
     createPages();
+    createFtpConnection();
 
     connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);
     connect(TabPanel2, &TabPanel::currentChanged, this, &Window1::TabPanel2_Change);

@@ -55,6 +55,11 @@ class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
 class DatalogPage;
+class ProgressWin;
+class FTPSocket;
+class FTPQueue;
+struct FTPResponse;
+class FTPListing;
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -120,9 +125,22 @@ public:
     class MoviePlayer *MoviePlayer1 = nullptr;
     QCheckBox *autoFilePreviewCheckBox = nullptr;
     QPushButton *detailPushButton = nullptr;
-    // datalog reader (ToolsTab 2)
+    // datalog reader (ToolsTab 2): the chart's canvas, whose picture the relayout renews
     QWidget *chartCanvas = nullptr;
+    // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
+    QPushButton *UploadButton = nullptr;
+    QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
+    // player files (MainPage 3) and the datalog tab: what the FTP handlers and the mode
+    // setters touch (playerfiles/ftpevents.cpp); null until their page sets them
+    ListBox *FileList = nullptr;
+    QLabel *playerPortStaticText = nullptr;
     QPushButton *netFolderBtn = nullptr;
+    QCheckBox *autoRebootCheckBox = nullptr;
+    QPushButton *loginSetButton = nullptr;
+    QPushButton *rebootOrClearAllButton = nullptr;
+    QLabel *ftpHeadingText = nullptr;
+    QLabel *Canvas4 = nullptr; // the page's header picture
+    QPointer<QWidget> createDirWin; // the create-directory dialog while it is open
 
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
@@ -204,10 +222,15 @@ public:
     QString tempIP1, tempIP2, tempIP3, tempIP4;
     // player file control
     QString myPath;
-    QPointer<QWidget> myProgress;
+    QPointer<ProgressWin> myProgress; // the progress window (playerfiles/progresswin.h)
     QString UnameStr, PwordStr;
     QString newUnameStr, newPwordStr;
     int QueueID = 0;
+    // The number of the FTP operation or queue that QueueID waits for (what Perform and
+    // the other operations of mySocket return); 0 when not known: then the next
+    // completion finishes it.
+    quint64 QueueOperation = 0;
+    FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
     QString ListingPathStr;
     bool ftpModeBool = false;
     QString tempHost;
@@ -305,6 +328,48 @@ public:
     // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
     ShellHooks &shellHooks() { return m_shellHooks; }
     const ShellHooks &shellHooks() const { return m_shellHooks; }
+    // The progress window (playerfiles/progresswin.cpp): ShowProgress creates and shows it
+    // once; CloseProgress hides it and clears it for the next use; dropProgress closes it
+    // for good (after a protocol error). AbortTransfer is the FTP side of its Cancel.
+    void ShowProgress();
+    void CloseProgress();
+    void dropProgress();
+    void AbortTransfer();
+    // ---- the FTP connection and its events (playerfiles/ftpevents.cpp) ----
+    enum PendingFtpOperation { QueueNone = 0, QueueUpload = 1, QueueLoginChange = 2, QueueDelete = 3,
+                               QueueDatalog = 4, QueueNewDirectory = 5 };
+    // Creates mySocket and wires its events to the handlers below (once, at construction).
+    void createFtpConnection();
+    // Begins a login on mySocket; the outcome arrives as its events. False (after an
+    // error sheet) when the client refused the values.
+    bool Start(const QString &host, int port, const QString &user, const QString &password, bool secure);
+    // Hands queue to mySocket and records pending (QueueUpload ...) as the operation its
+    // completion finishes. False, with QueueID left alone, when the client did not take it
+    // (busy, not connected, empty queue).
+    bool performQueue(const FTPQueue &queue, int pending);
+    void disconnectFTPButton_Action();
+    void zkRemotePlayerSetting();
+    void viRizuFTPSetting();
+    // The REBOOT scan of the upload list: sets rebootFileBool, answers the REBOOT row or -1.
+    int rebootScan();
+    void mySocket_LoggedIn();
+    void mySocket_LoginFailed(const FTPResponse &response);
+    void mySocket_OperationCompleted(const FTPQueue &finished);
+    void mySocket_FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
+                               bool customMode, bool isText, bool upload, bool resumed);
+    void mySocket_DirectoryComplete(const QString &remotePath, const QString &localFolder, bool customMode,
+                                    bool isText, bool upload);
+    void mySocket_TransferProgress(double done, double total, double third);
+    void mySocket_ProgressChange(const QString &task, const QString &detail);
+    void mySocket_TimedOut(const QString &command, const FTPResponse &response);
+    void mySocket_ProtocolError(const FTPResponse &response);
+    void mySocket_TCPError(int code);
+    void mySocket_AbortSuccess();
+    // The datalog tab's end of its download (datalog/).
+    void openDatalogFromNet();
+    // The deploy and upload lists' counts and the total size (deploy/); every change of
+    // either list ends with it.
+    void AllListboxListCount();
     // Shows an FTP error as a new ErrorWin sheet on this window.
     void ShowError(const QString &title, const QString &message);
 

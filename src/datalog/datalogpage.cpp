@@ -85,6 +85,7 @@ DatalogPage::DatalogPage(Window1 *window)
     build();
     w->chartCanvas = chartCanvas;
     w->netFolderBtn = netFolderBtn;
+    w->openingStaticText = openingStaticText;
 
     w->addOpenStep([this] {
         moveToWindowLeft(clockText, w->frame, 300);
@@ -703,5 +704,14 @@ void DatalogPage::netFolderBtn_Action() { }
 void DatalogPage::getDatalogData() { }
 
 void DatalogPage::openDatalogFromNet() { }
+
+} // namespace marlow2
+
+namespace marlow2 {
+
+void Window1::openDatalogFromNet()
+{
+    m_datalogPage->openDatalogFromNet();
+}
 
 } // namespace marlow2

@@ -1,0 +1,248 @@
+#include "deploy/copyengine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marlow2 {
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A temporary file beside finalPath, created exclusively with the usual permissions.
+int openTemporaryBeside(const QString &finalPath, QString *temporaryPath)
+{
+    const QFileInfo info(finalPath);
+    const QString folder = info.path();
+    thread_local std::mt19937_64 random { std::random_device {}() };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = folder + QStringLiteral("/.") + info.fileName().left(200)
+            + QStringLiteral(".part-") + QString::number(random() & 0xffffffffffULL, 36);
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            *temporaryPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes all of buffer; false with errno set on failure.
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+CopyEngine::CopyEngine(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<marlow2::CopyResult>();
+}
+
+CopyEngine::~CopyEngine()
+{
+    if (m_thread) {
+        m_cancel = true;
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+}
+
+int CopyEngine::copiedCount() const
+{
+    int n = 0;
+    for (const CopyResult &r : m_results)
+        n += r.status == CopyResult::Copied ? 1 : 0;
+    return n;
+}
+
+bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
+{
+    if (m_thread)
+        return false;
+    m_jobs = jobs;
+    m_results = QList<CopyResult>(jobs.size());
+    m_cancel = false;
+    qint64 total = 0;
+    for (const CopyJob &job : jobs) {
+        const QFileInfo info(job.source);
+        if (info.isFile())
+            total += info.size();
+    }
+    m_thread = QThread::create([this, rule, total] { runJobs(rule, total); });
+    connect(m_thread, &QThread::finished, this, &CopyEngine::threadEnded);
+    m_thread->start();
+    return true;
+}
+
+void CopyEngine::cancel()
+{
+    m_cancel = true;
+}
+
+void CopyEngine::threadEnded()
+{
+    QThread *thread = m_thread;
+    m_thread = nullptr;
+    thread->deleteLater();
+    // Results are written by the worker before each fileFinished; the thread has ended,
+    // so every one is in place now.
+    Q_EMIT finished(m_cancel.load());
+}
+
+void CopyEngine::runJobs(StopRule rule, qint64 total)
+{
+    qint64 before = 0;
+    for (int i = 0; i < m_jobs.size(); ++i) {
+        if (m_cancel)
+            break;
+        const CopyJob job = m_jobs.at(i);
+        Q_EMIT fileStarted(i, QFileInfo(job.source).size());
+        const CopyResult result = copyFile(
+            job, &m_cancel, [&](qint64 done) { Q_EMIT progress(i, done, before + done, total); }, m_chunk,
+            m_opener);
+        m_results[i] = result;
+        before += result.bytes;
+        Q_EMIT fileFinished(i, result);
+        if (result.status == CopyResult::TargetFailed && rule == StopOnTargetFailure)
+            break;
+    }
+}
+
+CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
+                                const std::function<void(qint64)> &progress, qint64 chunk,
+                                const TargetOpener &opener)
+{
+    CopyResult result;
+    // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
+    // refused just below as not a regular file.
+    const int in = ::open(QFile::encodeName(job.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        result.status = CopyResult::SourceFailed;
+        result.error = errnoText(errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        result.status = CopyResult::SourceFailed;
+        result.error = QStringLiteral("Not a regular file");
+        return result;
+    }
+    ::fcntl(in, F_SETFL, 0);
+
+    QString temporary;
+    const int out = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        result.status = CopyResult::TargetFailed;
+        result.error = errnoText(error);
+        return result;
+    }
+
+    auto fail = [&](CopyResult::Status status, const QString &error) {
+        ::close(in);
+        ::close(out);
+        if (!temporary.isEmpty())
+            ::unlink(QFile::encodeName(temporary).constData());
+        result.status = status;
+        result.error = error;
+        return result;
+    };
+
+    bool kernelCopy = true;
+    QByteArray buffer;
+    qint64 done = 0;
+    for (;;) {
+        if (cancel && cancel->load())
+            return fail(CopyResult::Cancelled, QStringLiteral("Cancelled"));
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                          || errno == EPERM || errno == ETXTBSY)
+                && done == 0) {
+                kernelCopy = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                // A read failure of the source or a write failure of the target: tell
+                // which by trying the source alone.
+                const int error = errno;
+                char probe;
+                if (error == EIO && ::pread(in, &probe, 1, done) < 0)
+                    return fail(CopyResult::SourceFailed, errnoText(error));
+                return fail(CopyResult::TargetFailed, errnoText(error));
+            }
+        } else {
+            if (buffer.isEmpty())
+                buffer.resize(int(qMin<qint64>(chunk, qint64(4) << 20)));
+            n = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(CopyResult::SourceFailed, errnoText(errno));
+            if (n > 0 && !writeAll(out, buffer.constData(), n))
+                return fail(CopyResult::TargetFailed, errnoText(errno));
+        }
+        if (n == 0)
+            break;
+        done += n;
+        result.bytes = done;
+        if (progress)
+            progress(done);
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        const int error = errno;
+        if (!temporary.isEmpty())
+            ::unlink(QFile::encodeName(temporary).constData());
+        result.status = CopyResult::TargetFailed;
+        result.error = errnoText(error);
+        return result;
+    }
+    if (!temporary.isEmpty()
+        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.destination).constData()) != 0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(temporary).constData());
+        result.status = CopyResult::TargetFailed;
+        result.error = errnoText(error);
+        return result;
+    }
+    result.status = CopyResult::Copied;
+    result.bytes = done;
+    return result;
+}
+
+} // namespace marlow2

@@ -1,0 +1,99 @@
+#pragma once
+
+// CopyEngine: copies files one after another off the GUI thread, through the file API in
+// chunks (copy_file_range where the kernel can, read/write otherwise), each to a temporary
+// name in its target folder that is renamed to the final name only when every byte is
+// there. Progress, cancel and the result of each file are reported by signals on the
+// thread that owns the engine. No shell and no subprocess: a path is only ever a path.
+//
+// Only regular files are copied: a folder, a device or a pipe named as a source fails as
+// "not a regular file". An existing file of the final name is replaced. Cancel or a failed
+// copy leaves nothing under the final name that was not there before, and no temporary
+// file behind.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+namespace marlow2 {
+
+struct CopyJob
+{
+    QString source; // the file to copy
+    QString destination; // the full path the copy is to have
+};
+
+struct CopyResult
+{
+    enum Status { NotRun, Copied, SourceFailed, TargetFailed, Cancelled };
+    Status status = NotRun;
+    QString error; // why, for the operator (empty when copied)
+    qint64 bytes = 0; // bytes copied
+};
+
+class CopyEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // What ends a run early. A source that is missing or unreadable never does; a target
+    // that cannot be written (full disk, read-only, not a folder) does under StopOnTargetFailure.
+    enum StopRule { StopOnTargetFailure, ContinueOnFailure };
+
+    explicit CopyEngine(QObject *parent = nullptr);
+    // Cancels a running copy and waits for it to end.
+    ~CopyEngine() override;
+
+    // Starts copying jobs in order. False (and nothing starts) while a run is going on.
+    bool start(const QList<CopyJob> &jobs, StopRule rule = StopOnTargetFailure);
+    // Asks the running copy to stop after its current chunk; finished(true) follows.
+    void cancel();
+    bool isRunning() const { return m_thread != nullptr; }
+
+    // The jobs and their results of the last run (results grow as files finish).
+    const QList<CopyJob> &jobs() const { return m_jobs; }
+    const QList<CopyResult> &results() const { return m_results; }
+    int copiedCount() const;
+
+    // Opens the file the bytes of finalPath are written to, returning its descriptor (or
+    // -1 with errno set) and the temporary path to rename or remove (empty: nothing to
+    // rename or remove). Tests replace it to write into /dev/full.
+    using TargetOpener = std::function<int(const QString &finalPath, QString *temporaryPath)>;
+    void setTargetOpener(TargetOpener opener) { m_opener = std::move(opener); }
+
+    // Chunk size of each copy step (bytes); tests may make it small.
+    void setChunkSize(qint64 bytes) { m_chunk = bytes > 0 ? bytes : m_chunk; }
+
+    // Copies one file now, on the calling thread (for small files of the same work).
+    static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel = nullptr,
+                               const std::function<void(qint64)> &progress = {}, qint64 chunk = 8 << 20,
+                               const TargetOpener &opener = {});
+
+Q_SIGNALS:
+    void fileStarted(int index, qint64 size);
+    // Bytes done of the file at index, and bytes done of the whole run out of its total
+    // (the sizes of the sources as they were at the start).
+    void progress(int index, qint64 fileDone, qint64 allDone, qint64 allTotal);
+    void fileFinished(int index, const marlow2::CopyResult &result);
+    // After the last file, after a target failure that stops the run, or after cancel.
+    void finished(bool cancelled);
+
+private:
+    void runJobs(StopRule rule, qint64 total);
+    void threadEnded();
+
+    QList<CopyJob> m_jobs;
+    QList<CopyResult> m_results;
+    QThread *m_thread = nullptr;
+    std::atomic<bool> m_cancel { false };
+    TargetOpener m_opener;
+    qint64 m_chunk = qint64(16) << 20;
+};
+
+} // namespace marlow2
+
+Q_DECLARE_METATYPE(marlow2::CopyResult)

@@ -1,0 +1,116 @@
+#pragma once
+
+// The pure text side of the FTP client, free of sockets: server replies (single and
+// multi-line), the lines of a LIST reply in Unix and DOS form, the passive-mode replies and
+// the path rules. Every function here takes bytes and gives values, so it is tested with
+// tables of bytes.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+namespace marlow2 {
+
+// One entry of a remote folder.
+struct FTPListItem
+{
+    QString Name;
+    QString Path; // full remote path: the listed folder + "/" + Name
+    double Size = 0;
+    QDateTime LastModified;
+    bool IsDirectory = false;
+    bool IsFile = false;
+    bool IsLink = false;
+};
+
+// A remote folder's listing, entries in the order of the server's reply.
+class FTPListing
+{
+public:
+    FTPListing() = default;
+    FTPListing(const QString &path, QList<FTPListItem> items) : Path(path), m_items(std::move(items)) {}
+
+    QString Path; // the folder listed
+    // The entries whose name does not begin with ".".
+    FTPListing VisibleFiles() const;
+    int Count() const { return int(m_items.size()); }
+    const FTPListItem &Item(int index) const { return m_items.at(index); }
+    const QList<FTPListItem> &items() const { return m_items; }
+
+private:
+    QList<FTPListItem> m_items;
+};
+
+// A server reply. Text is the reply line: the code, a blank ("-" on a line of a
+// multi-line reply) and the message; the message alone when there is no code.
+struct FTPResponse
+{
+    int Code = 0;
+    QString Text;
+};
+
+namespace ftp {
+
+// The longest reply line the client takes; a longer one ends the operation with an error.
+constexpr int maxReplyLine = 8 * 1024;
+// The largest LIST reply the client takes.
+constexpr qint64 maxListing = qint64(16) << 20;
+
+// Collects the bytes of the control connection into complete replies. A multi-line reply
+// ("123-..." up to "123 ...") comes out once, as its last line's code and the text of its
+// first line.
+class ReplyReader
+{
+public:
+    // Adds received bytes. False when a line is longer than maxReplyLine (the reader is then
+    // unusable until reset()).
+    bool feed(const QByteArray &bytes);
+    // The next complete reply, if one has arrived.
+    std::optional<FTPResponse> next();
+    void reset();
+
+private:
+    QByteArray m_buffer;
+    QList<FTPResponse> m_ready;
+    int m_multiCode = 0;
+    QString m_firstLine;
+};
+
+// One line of a LIST reply (no line end) as an entry of folder. Unix form
+// ("drwxr-xr-x 2 user group 4096 Jan  1 12:00 name", also "l...  name -> target") and DOS
+// form ("01-31-24  10:15AM  <DIR>  name", "01-31-24  10:15AM  1234 name"). Summary lines
+// ("total 12"), "." and ".." and unreadable lines give nothing. now decides the year of a
+// Unix date without one.
+std::optional<FTPListItem> parseListLine(const QByteArray &line, const QString &folder,
+                                         const QDateTime &now = QDateTime::currentDateTime());
+// A whole LIST reply (lines ended by CR LF or LF).
+FTPListing parseListing(const QByteArray &data, const QString &folder,
+                        const QDateTime &now = QDateTime::currentDateTime());
+
+// The port of a 227 reply "(h1,h2,h3,h4,p1,p2)" and of a 229 reply "(|||port|)". The
+// address of a 227 reply is not used: data connections go to the control connection's
+// peer.
+std::optional<quint16> parsePasvPort(const QString &replyText);
+std::optional<quint16> parseEpsvPort(const QString &replyText);
+
+// folder + "/" + name, without doubling a "/" that ends folder.
+QString joinRemote(const QString &folder, const QString &name);
+
+// The quoted folder of a 257 reply ('257 "/a ""b"" c" is current'): "" when none.
+QString parsePwd(const QString &replyText);
+
+// The path function of the client: a trailing "/" is ignored and the last "/"-separated
+// part is dropped; a top-level folder ("/media") gives "/"; a path with no "/" (also "/"
+// itself) gives base; a result that is not absolute is taken relative to base.
+QString ParentDirectory(const QString &path, const QString &base);
+
+} // namespace ftp
+} // namespace marlow2
+
+Q_DECLARE_METATYPE(marlow2::FTPListItem)
+Q_DECLARE_METATYPE(marlow2::FTPListing)
+Q_DECLARE_METATYPE(marlow2::FTPResponse)

@@ -1,0 +1,1110 @@
+#include "playerfiles/ftpsocket.h"
+
+#include "core/safefile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace marlow2 {
+
+// ---- FTPQueue ----
+
+namespace {
+
+FTPQueue::Operation makeOp(FTPQueue::Kind kind, const QString &remote, const QString &local, bool isFolder,
+                           bool customMode = false, bool isText = false)
+{
+    FTPQueue::Operation op;
+    op.kind = kind;
+    op.remotePath = remote;
+    op.localPath = local;
+    op.isFolder = isFolder;
+    op.customMode = customMode;
+    op.isText = isText;
+    return op;
+}
+
+} // namespace
+
+void FTPQueue::UploadFile(const QString &localFile, const QString &remotePath, bool customMode, bool isText)
+{
+    m_ops.append(makeOp(Kind::UploadFile, remotePath, localFile, false, customMode, isText));
+}
+
+void FTPQueue::UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode, bool isText)
+{
+    m_ops.append(makeOp(Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
+}
+
+void FTPQueue::DownloadFile(const QString &remotePath, const QString &localFile, bool customMode, bool isText)
+{
+    m_ops.append(makeOp(Kind::DownloadFile, remotePath, localFile, false, customMode, isText));
+}
+
+void FTPQueue::DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode,
+                                 bool isText)
+{
+    m_ops.append(makeOp(Kind::DownloadDirectory, remotePath, localFolder, true, customMode, isText));
+}
+
+void FTPQueue::Delete(const QString &remotePath, bool isFolder)
+{
+    m_ops.append(makeOp(Kind::Delete, remotePath, QString(), isFolder));
+}
+
+bool FTPQueue::succeeded() const
+{
+    for (const Operation &op : m_ops)
+        if (op.result != Result::Done)
+            return false;
+    return true;
+}
+
+QStringList FTPQueue::failedItems() const
+{
+    QStringList out;
+    for (const Operation &op : m_ops)
+        if (op.result != Result::Done)
+            out.append(op.remotePath + QStringLiteral(": ") + op.error);
+    return out;
+}
+
+// ---- FTPSocket ----
+//
+// An operation runs as a list of steps (change folder, list, store, retrieve, make,
+// delete, remove folder). Folder transfers and folder deletes add steps as their listings
+// arrive. Each step sends its commands and waits for the replies through one continuation
+// (onReply); the reply timer runs while a reply or transfer data is awaited.
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kMaxUnwritten = 1024 * 1024;
+constexpr int kProgressEveryMs = 100;
+
+bool isCodeClass(const FTPResponse &r, int cls)
+{
+    return r.Code / 100 == cls;
+}
+
+QString remoteName(const QString &path)
+{
+    QString p = path;
+    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString remoteFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// A listed name that may become a local file name or a path part on the server.
+bool isSafeListedName(const QString &name)
+{
+    return isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
+}
+
+// A local path that may be created or replaced: it is not a symbolic link.
+bool isNotLink(const QString &path)
+{
+    return !QFileInfo(path).isSymLink();
+}
+
+} // namespace
+
+struct FTPSocket::Private
+{
+    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder };
+    enum class ListPurpose { Show, Download, Delete };
+    struct Step
+    {
+        Step(StepKind k, int opIndex, const QString &remotePath, const QString &localPath = {},
+             bool f = false, ListPurpose p = ListPurpose::Show)
+            : kind(k), op(opIndex), remote(remotePath), local(localPath), flag(f), purpose(p)
+        {
+        }
+        StepKind kind;
+        int op = 0; // index of the queue's operation it belongs to
+        QString remote;
+        QString local;
+        bool flag = false; // List: allFiles; Mkd: an existing folder is fine
+        ListPurpose purpose = ListPurpose::Show;
+        qint64 size = -1; // Retrieve: the size the listing gave
+    };
+
+    explicit Private(FTPSocket *owner) : q(owner)
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
+        QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
+        QObject::connect(&ctrl, &QTcpSocket::readyRead, q, [this] { controlReadable(); });
+        QObject::connect(&ctrl, &QTcpSocket::errorOccurred, q,
+                         [this](QAbstractSocket::SocketError e) { controlError(e); });
+    }
+
+    FTPSocket *q;
+    QTcpSocket ctrl;
+    ftp::ReplyReader reader;
+    QTimer timer;
+    std::function<void(const FTPResponse &)> onReply;
+    QString lastCommand;
+    FTPResponse lastReply;
+    quint64 generation = 0;
+
+    QString host, user, password;
+    quint16 port = 21;
+    bool loggedIn = false;
+    QString cwd;
+
+    bool running = false;
+    bool single = false;
+    FTPQueue queue;
+    quint64 nextId = 1;
+    QList<Step> steps;
+    int opIndex = -1; // the operation whose ProgressChange was last sent
+
+    // the data connection of the running step
+    std::unique_ptr<QTcpSocket> data;
+    std::unique_ptr<QFile> source;
+    std::unique_ptr<QSaveFile> target;
+    QByteArray listing;
+    qint64 done = 0;
+    qint64 total = -1;
+    bool dataClosed = false;
+    bool finalReplied = false;
+    FTPResponse finalReply;
+    QElapsedTimer progressClock;
+    bool aborting = false;
+    bool commandSent = false;
+    // what a single operation reports before its completion
+    std::optional<FTPListing> shown;
+    bool shownAll = false;
+    std::optional<FTPResponse> refused;
+
+    // ---- commands and replies ----
+
+    void send(const QString &command, std::function<void(const FTPResponse &)> handler,
+              const QString &detail = {})
+    {
+        lastCommand = command.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ****") : command;
+        onReply = std::move(handler);
+        Q_EMIT q->ProgressChange(taskText(), detail.isEmpty() ? lastCommand : detail);
+        ctrl.write(command.toUtf8() + "\r\n");
+        armTimer();
+    }
+
+    void armTimer() { timer.start(q->m_replyTimeoutMs); }
+
+    void controlReadable()
+    {
+        if (!reader.feed(ctrl.readAll())) {
+            fatal(FTPResponse{ 0, QStringLiteral("The server sent a reply line that is too long.") });
+            return;
+        }
+        const quint64 gen = generation;
+        while (gen == generation) {
+            const auto reply = reader.next();
+            if (!reply)
+                break;
+            lastReply = *reply;
+            if (onReply) {
+                armTimer();
+                auto handler = onReply; // the handler may replace itself
+                handler(*reply);
+            }
+        }
+    }
+
+    void controlConnected()
+    {
+        // The greeting (120 "wait" first on some servers).
+        onReply = [this](const FTPResponse &r) {
+            if (r.Code == 120)
+                return;
+            if (!isCodeClass(r, 2))
+                return loginRefused(r);
+            sendUser();
+        };
+    }
+
+    void sendUser()
+    {
+        const QString name = user.isEmpty() ? QStringLiteral("anonymous") : user;
+        send(QStringLiteral("USER ") + name,
+             [this](const FTPResponse &r) {
+                 if (r.Code == 230)
+                     return afterLogin();
+                 if (r.Code != 331 && r.Code != 332)
+                     return loginRefused(r);
+                 const QString pass = user.isEmpty() ? QStringLiteral("guest@") : password;
+                 send(QStringLiteral("PASS ") + pass,
+                      [this](const FTPResponse &r) {
+                          if (r.Code == 230 || r.Code == 202)
+                              return afterLogin();
+                          loginRefused(r);
+                      },
+                      QStringLiteral("Sending password"));
+             },
+             QStringLiteral("Sending user name"));
+    }
+
+    void afterLogin()
+    {
+        send(QStringLiteral("TYPE I"), [this](const FTPResponse &) {
+            send(QStringLiteral("PWD"), [this](const FTPResponse &r) {
+                cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : QString();
+                loggedIn = true;
+                timer.stop();
+                onReply = nullptr;
+                queue.m_ops[0].result = FTPQueue::Result::Done;
+                finish([this] { Q_EMIT q->LoggedIn(); });
+            });
+        });
+    }
+
+    void loginRefused(const FTPResponse &r)
+    {
+        closeAll();
+        markRest(FTPQueue::Result::Failed, r.Text);
+        finish([this, r] { Q_EMIT q->LoginFailed(r); });
+    }
+
+    // ---- the end of an operation ----
+
+    // Marks every operation that has not ended yet.
+    void markRest(FTPQueue::Result result, const QString &why)
+    {
+        for (auto &op : queue.m_ops)
+            if (op.result == FTPQueue::Result::NotRun) {
+                op.result = result;
+                op.error = why;
+            }
+    }
+
+    void failOp(int op, const QString &why)
+    {
+        auto &o = queue.m_ops[op];
+        if (o.result == FTPQueue::Result::Failed)
+            return;
+        o.result = FTPQueue::Result::Failed;
+        o.error = why;
+        // what is left of this operation is not done
+        steps.erase(std::remove_if(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }),
+                    steps.end());
+    }
+
+    // Ends the running operation: idle first, then its own event, then the completion.
+    void finish(const std::function<void()> &ownEvent)
+    {
+        running = false;
+        steps.clear();
+        timer.stop();
+        onReply = nullptr;
+        const FTPQueue finished = queue;
+        if (ownEvent)
+            ownEvent();
+        Q_EMIT q->OperationCompleted(finished);
+    }
+
+    void fatal(const FTPResponse &why)
+    {
+        const bool wasRunning = running;
+        closeAll();
+        markRest(FTPQueue::Result::Failed, why.Text);
+        Q_EMIT q->ProtocolError(why);
+        if (wasRunning)
+            finish({});
+    }
+
+    void timedOut()
+    {
+        const QString command = lastCommand;
+        const FTPResponse reply = lastReply;
+        const bool wasRunning = running;
+        closeAll();
+        markRest(FTPQueue::Result::Failed, QStringLiteral("No reply from the server."));
+        Q_EMIT q->TimedOut(command, reply);
+        if (wasRunning)
+            finish({});
+    }
+
+    void controlError(QAbstractSocket::SocketError error)
+    {
+        if (ctrl.state() == QAbstractSocket::UnconnectedState && !running && !loggedIn && host.isEmpty())
+            return;
+        const bool wasRunning = running;
+        closeAll();
+        markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was lost."));
+        Q_EMIT q->TCPError(int(error));
+        if (wasRunning)
+            finish({});
+    }
+
+    void closeAll()
+    {
+        ++generation;
+        timer.stop();
+        onReply = nullptr;
+        dropData();
+        ctrl.abort();
+        reader.reset();
+        loggedIn = false;
+        cwd.clear();
+        aborting = false;
+    }
+
+    void dropData()
+    {
+        if (data) {
+            data->disconnect();
+            data->abort();
+            data.release()->deleteLater();
+        }
+        source.reset();
+        if (target) {
+            target->cancelWriting();
+            target.reset();
+        }
+        listing.clear();
+    }
+
+    // ---- running a queue ----
+
+    QString taskText() const
+    {
+        if (!running || queue.m_ops.isEmpty())
+            return QStringLiteral("Working...");
+        const auto kind = steps.isEmpty() ? queue.m_ops[0].kind : queue.m_ops[steps.front().op].kind;
+        switch (kind) {
+        case FTPQueue::Kind::Login:
+            return QStringLiteral("Logging In...");
+        case FTPQueue::Kind::UploadFile:
+        case FTPQueue::Kind::UploadFolder:
+            return QStringLiteral("Uploading File...");
+        case FTPQueue::Kind::DownloadFile:
+        case FTPQueue::Kind::DownloadDirectory:
+            return QStringLiteral("Downloading File...");
+        case FTPQueue::Kind::Delete:
+            return QStringLiteral("Deleting...");
+        case FTPQueue::Kind::ListFiles:
+            return QStringLiteral("Listing Directory...");
+        case FTPQueue::Kind::CreateDirectory:
+            return QStringLiteral("Creating Directory...");
+        }
+        return {};
+    }
+
+    void startQueue(const FTPQueue &work, bool isSingle)
+    {
+        queue = work;
+        queue.m_id = nextId++;
+        shown.reset();
+        refused.reset();
+        single = isSingle;
+        running = true;
+        steps.clear();
+        for (int i = 0; i < queue.m_ops.size(); ++i)
+            expand(i);
+        QTimer::singleShot(0, q, [this, gen = generation, id = queue.m_id] {
+            if (gen == generation && running && queue.m_id == id)
+                nextStep();
+        });
+    }
+
+    void expand(int i)
+    {
+        const auto &op = queue.m_ops[i];
+        switch (op.kind) {
+        case FTPQueue::Kind::UploadFile: {
+            const QString folder = remoteFolder(op.remotePath);
+            if (!folder.isEmpty())
+                steps.append({ StepKind::Cwd, i, folder });
+            steps.append({ StepKind::Store, i, remoteName(op.remotePath), op.localPath });
+            break;
+        }
+        case FTPQueue::Kind::UploadFolder:
+            steps.append({ StepKind::Mkd, i, op.remotePath, QString(), true });
+            addUploadFolder(i, op.localPath, op.remotePath);
+            break;
+        case FTPQueue::Kind::DownloadFile:
+            steps.append({ StepKind::Retrieve, i, op.remotePath, op.localPath });
+            break;
+        case FTPQueue::Kind::DownloadDirectory:
+            steps.append({ StepKind::LocalFolder, i, op.remotePath, op.localPath });
+            steps.append({ StepKind::Cwd, i, op.remotePath });
+            steps.append({ StepKind::List, i, op.remotePath, op.localPath, false, ListPurpose::Download });
+            break;
+        case FTPQueue::Kind::Delete:
+            if (op.isFolder) {
+                steps.append({ StepKind::Cwd, i, op.remotePath });
+                steps.append({ StepKind::List, i, op.remotePath, QString(), true, ListPurpose::Delete });
+                steps.append({ StepKind::Rmd, i, op.remotePath });
+            } else {
+                steps.append({ StepKind::Dele, i, op.remotePath });
+            }
+            break;
+        case FTPQueue::Kind::ListFiles:
+            if (!op.remotePath.isEmpty())
+                steps.append({ StepKind::Cwd, i, op.remotePath });
+            steps.append({ StepKind::List, i, QString(), QString(), op.isFolder, ListPurpose::Show });
+            break;
+        case FTPQueue::Kind::CreateDirectory:
+            steps.append({ StepKind::Mkd, i, op.remotePath });
+            break;
+        case FTPQueue::Kind::Login:
+            break;
+        }
+    }
+
+    // The local folder's files and folders as steps, folders first made on the server.
+    // Symbolic links are not followed.
+    void addUploadFolder(int i, const QString &localFolder, const QString &remote)
+    {
+        const QFileInfoList entries = QDir(localFolder).entryInfoList(
+            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &e : entries) {
+            if (e.isSymLink())
+                continue;
+            const QString path = ftp::joinRemote(remote, e.fileName());
+            if (e.isDir()) {
+                steps.append({ StepKind::Mkd, i, path, QString(), true });
+                addUploadFolder(i, e.absoluteFilePath(), path);
+            } else {
+                steps.append({ StepKind::Cwd, i, remote });
+                steps.append({ StepKind::Store, i, e.fileName(), e.absoluteFilePath() });
+            }
+        }
+    }
+
+    void nextStep()
+    {
+        if (!running)
+            return;
+        if (steps.isEmpty())
+            return endQueue();
+        const Step step = steps.front();
+        auto &op = queue.m_ops[step.op];
+        if (step.op != opIndex) {
+            opIndex = step.op;
+        }
+        if (op.result == FTPQueue::Result::NotRun && !isSingleLine(step.remote)) {
+            failOp(step.op, QStringLiteral("The name cannot be sent to the server."));
+            return nextStep();
+        }
+        switch (step.kind) {
+        case StepKind::Cwd:
+            return runCwd(step);
+        case StepKind::List:
+            return runTransfer(step);
+        case StepKind::Store:
+        case StepKind::Retrieve:
+            return runTransfer(step);
+        case StepKind::Mkd:
+            return send(QStringLiteral("MKD ") + step.remote, [this, step](const FTPResponse &r) {
+                if (!isCodeClass(r, 2) && !(step.flag && r.Code == 550))
+                    return stepFailed(step, r);
+                stepDone();
+            });
+        case StepKind::Dele:
+            return send(QStringLiteral("DELE ") + step.remote, [this, step](const FTPResponse &r) {
+                if (!isCodeClass(r, 2))
+                    return stepFailed(step, r);
+                stepDone();
+            });
+        case StepKind::Rmd:
+            return send(QStringLiteral("RMD ") + step.remote, [this, step](const FTPResponse &r) {
+                if (!isCodeClass(r, 2))
+                    return stepFailed(step, r);
+                stepDone();
+            });
+        case StepKind::LocalFolder:
+            return runLocalFolder(step);
+        }
+    }
+
+    void runCwd(const Step &step)
+    {
+        if (step.remote == cwd)
+            return stepDone();
+        send(QStringLiteral("CWD ") + step.remote, [this, step](const FTPResponse &r) {
+            if (!isCodeClass(r, 2))
+                return stepFailed(step, r);
+            send(QStringLiteral("PWD"), [this, step](const FTPResponse &r) {
+                cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : step.remote;
+                stepDone();
+            });
+        });
+    }
+
+    void runLocalFolder(const Step &step)
+    {
+        const QFileInfo info(step.local);
+        if (info.isSymLink() || (info.exists() && !info.isDir()) || !QDir().mkpath(step.local)) {
+            failOp(step.op, QStringLiteral("The folder %1 cannot be made.").arg(step.local));
+            return nextStep();
+        }
+        stepDone();
+    }
+
+    void stepDone()
+    {
+        if (steps.isEmpty())
+            return;
+        const int op = steps.front().op;
+        steps.removeFirst();
+        const bool more = std::any_of(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; });
+        auto &o = queue.m_ops[op];
+        if (!more && o.result == FTPQueue::Result::NotRun)
+            o.result = FTPQueue::Result::Done;
+        nextStep();
+    }
+
+    void stepFailed(const Step &step, const FTPResponse &r)
+    {
+        failOp(step.op, r.Text);
+        if (!steps.isEmpty() && steps.front().op == step.op)
+            steps.removeFirst();
+        if (single && !refused)
+            refused = r;
+        nextStep();
+    }
+
+    void endQueue()
+    {
+        const FTPQueue done = queue;
+        const std::optional<FTPListing> listing = std::exchange(shown, std::nullopt);
+        const std::optional<FTPResponse> error = std::exchange(refused, std::nullopt);
+        finish([this, done, listing, error] {
+            if (!single || done.m_ops.isEmpty())
+                return;
+            if (listing)
+                Q_EMIT q->ListReceived(*listing, shownAll);
+            const auto &op = done.m_ops[0];
+            if (op.result != FTPQueue::Result::Done) {
+                Q_EMIT q->ProtocolError(error ? *error : FTPResponse{ 0, op.error });
+                return;
+            }
+            switch (op.kind) {
+            case FTPQueue::Kind::UploadFile:
+            case FTPQueue::Kind::DownloadFile:
+                Q_EMIT q->FileComplete(op.remotePath, op.localPath, QByteArray(), op.customMode, op.isText,
+                                       op.kind == FTPQueue::Kind::UploadFile, false);
+                break;
+            case FTPQueue::Kind::UploadFolder:
+            case FTPQueue::Kind::DownloadDirectory:
+                Q_EMIT q->DirectoryComplete(op.remotePath, op.localPath, op.customMode, op.isText,
+                                            op.kind == FTPQueue::Kind::UploadFolder);
+                break;
+            default:
+                break;
+            }
+        });
+    }
+
+    // ---- data transfers: LIST, STOR, RETR over a passive data connection ----
+
+    void runTransfer(const Step &step)
+    {
+        // the local side first, so nothing is asked of the server that cannot be kept
+        if (step.kind == StepKind::Store) {
+            source = std::make_unique<QFile>(step.local);
+            if (!source->open(QIODevice::ReadOnly)) {
+                source.reset();
+                failOp(step.op, QStringLiteral("%1 cannot be read.").arg(step.local));
+                return nextStep();
+            }
+            total = source->size();
+        } else if (step.kind == StepKind::Retrieve) {
+            if (!isNotLink(step.local)) {
+                failOp(step.op, QStringLiteral("%1 is a link; it is not written through.").arg(step.local));
+                return nextStep();
+            }
+            target = std::make_unique<QSaveFile>(step.local);
+            if (!target->open(QIODevice::WriteOnly)) {
+                target.reset();
+                failOp(step.op, QStringLiteral("%1 cannot be written.").arg(step.local));
+                return nextStep();
+            }
+            total = -1;
+        } else {
+            total = -1;
+        }
+        listing.clear();
+        done = 0;
+        send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
+            if (auto port = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
+                return openData(step, *port);
+            send(QStringLiteral("EPSV"), [this, step](const FTPResponse &r) {
+                if (auto port = r.Code == 229 ? ftp::parseEpsvPort(r.Text) : std::nullopt)
+                    return openData(step, *port);
+                transferFailed(step, r, false);
+            });
+        });
+    }
+
+    QString transferCommand(const Step &step) const
+    {
+        switch (step.kind) {
+        case StepKind::Store:
+            return QStringLiteral("STOR ") + step.remote;
+        case StepKind::Retrieve:
+            return QStringLiteral("RETR ") + step.remote;
+        default:
+            // the folder listed has been made current
+            return step.flag ? QStringLiteral("LIST -a") : QStringLiteral("LIST");
+        }
+    }
+
+    void openData(const Step &step, quint16 dataPort)
+    {
+        // data connections go to the server we are logged in to, whatever address the
+        // passive reply names
+        data = std::make_unique<QTcpSocket>();
+        data->setReadBufferSize(kMaxUnwritten);
+        dataClosed = false;
+        finalReplied = false;
+        commandSent = false;
+        QTcpSocket *d = data.get();
+        const quint64 gen = generation;
+        QObject::connect(d, &QTcpSocket::connected, q, [this, step, gen] {
+            if (gen != generation)
+                return;
+            const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
+            const QString detail = step.kind == StepKind::List ? QString()
+                                                                : QStringLiteral("Transferring \"%1\"").arg(name);
+            commandSent = true;
+            send(transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); }, detail);
+            if (step.kind == StepKind::Store)
+                progressClock.start();
+        });
+        QObject::connect(d, &QTcpSocket::readyRead, q, [this, step, gen] {
+            if (gen == generation)
+                dataReadable(step);
+        });
+        QObject::connect(d, &QTcpSocket::bytesWritten, q, [this, step, gen] {
+            if (gen == generation)
+                pump(step);
+        });
+        QObject::connect(d, &QTcpSocket::disconnected, q, [this, step, gen] {
+            if (gen == generation)
+                dataEnded(step);
+        });
+        QObject::connect(d, &QTcpSocket::errorOccurred, q, [this, step, gen](QAbstractSocket::SocketError e) {
+            if (gen != generation)
+                return;
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                return; // the end of the data, "disconnected" follows
+            if (!commandSent)
+                return transferFailed(step, FTPResponse{ 0, QStringLiteral("The data connection failed.") }, false);
+            dataEnded(step);
+        });
+        d->connectToHost(ctrl.peerAddress(), dataPort);
+        progressClock.start();
+    }
+
+    void transferReply(const Step &step, const FTPResponse &r)
+    {
+        if (r.Code == 125 || r.Code == 150) {
+            if (step.kind == StepKind::Store)
+                pump(step);
+            return;
+        }
+        finalReplied = true;
+        finalReply = r;
+        if (!isCodeClass(r, 2))
+            return transferFailed(step, r, false);
+        maybeTransferDone(step);
+    }
+
+    void dataReadable(const Step &step)
+    {
+        if (!data)
+            return;
+        armTimer();
+        const QByteArray bytes = data->readAll();
+        done += bytes.size();
+        if (step.kind == StepKind::Retrieve) {
+            if (target->write(bytes) != bytes.size())
+                return transferFailed(step, FTPResponse{ 0, target->errorString() }, true);
+            reportProgress(false);
+        } else if (step.kind == StepKind::List) {
+            if (listing.size() + bytes.size() > ftp::maxListing)
+                return transferFailed(step, FTPResponse{ 0, QStringLiteral("The listing is too large.") }, true);
+            listing.append(bytes);
+        }
+    }
+
+    void pump(const Step &step)
+    {
+        if (!data || !source || step.kind != StepKind::Store || !lastCommand.startsWith(QLatin1String("STOR")))
+            return;
+        if (data->state() != QAbstractSocket::ConnectedState)
+            return;
+        armTimer();
+        while (data->bytesToWrite() < kMaxUnwritten && !source->atEnd()) {
+            const QByteArray chunk = source->read(kChunk);
+            if (chunk.isEmpty() && source->error() != QFileDevice::NoError)
+                return transferFailed(step, FTPResponse{ 0, source->errorString() }, true);
+            data->write(chunk);
+            done += chunk.size();
+        }
+        reportProgress(false);
+        if (source->atEnd() && data->bytesToWrite() == 0) {
+            source.reset();
+            reportProgress(true);
+            data->disconnectFromHost();
+        }
+    }
+
+    void reportProgress(bool force)
+    {
+        if (!force && progressClock.isValid() && progressClock.elapsed() < kProgressEveryMs)
+            return;
+        progressClock.restart();
+        Q_EMIT q->TransferProgress(double(done), total < 0 ? -1.0 : double(total), 0);
+    }
+
+    void dataEnded(const Step &step)
+    {
+        if (dataClosed || !data)
+            return;
+        if (data->bytesAvailable() > 0)
+            dataReadable(step);
+        if (!data)
+            return;
+        dataClosed = true;
+        maybeTransferDone(step);
+    }
+
+    void maybeTransferDone(const Step &step)
+    {
+        if (!finalReplied || !dataClosed) {
+            // the data may end after the reply: wait for it
+            if (finalReplied && data && data->state() == QAbstractSocket::UnconnectedState)
+                dataClosed = true;
+            else
+                return;
+        }
+        if (step.kind == StepKind::Store && source)
+            return transferFailed(step, FTPResponse{ 0, QStringLiteral("The upload ended early.") }, false);
+        if (data) {
+            data->disconnect();
+            data.release()->deleteLater();
+        }
+        if (step.kind == StepKind::Retrieve) {
+            reportProgress(true);
+            if (step.size >= 0 && done != step.size)
+                return transferFailed(step, FTPResponse{ 0, QStringLiteral("The download ended early.") }, false);
+            const bool ok = target->commit();
+            const QString error = target->errorString();
+            target.reset();
+            if (!ok)
+                return transferFailed(step, FTPResponse{ 0, error }, false);
+        }
+        if (step.kind == StepKind::List) {
+            const QByteArray bytes = listing;
+            listing.clear();
+            return listed(step, bytes);
+        }
+        stepDone();
+    }
+
+    // A transfer that went wrong: nothing is kept under the final name; when the server
+    // may still be sending, ABOR and a NOOP bring the control connection back in step.
+    void transferFailed(const Step &step, const FTPResponse &why, bool abortServer)
+    {
+        dropData();
+        if (!abortServer)
+            return stepFailed(step, why);
+        resync([this, step, why] { stepFailed(step, why); });
+    }
+
+    void resync(const std::function<void()> &then)
+    {
+        onReply = nullptr;
+        ctrl.write("ABOR\r\nNOOP\r\n");
+        lastCommand = QStringLiteral("ABOR");
+        armTimer();
+        onReply = [this, then](const FTPResponse &r) {
+            if (r.Code != 200)
+                return;
+            onReply = nullptr;
+            then();
+        };
+    }
+
+    void listed(const Step &step, const QByteArray &bytes)
+    {
+        if (step.purpose == ListPurpose::Show) {
+            shown = ftp::parseListing(bytes, cwd);
+            shownAll = step.flag;
+            return stepDone();
+        }
+        const FTPListing result = ftp::parseListing(bytes, step.remote);
+        QList<Step> more;
+        for (const FTPListItem &item : result.items()) {
+            if (item.IsLink && step.purpose == ListPurpose::Download)
+                continue; // links are not followed
+            if (!isSafeListedName(item.Name)) {
+                failOp(step.op, QStringLiteral("%1: the name cannot be used.").arg(item.Path));
+                return nextStep();
+            }
+            const QString path = ftp::joinRemote(step.remote, item.Name);
+            if (step.purpose == ListPurpose::Download) {
+                const QString local = joinInside(step.local, item.Name);
+                if (item.IsDirectory) {
+                    more.append({ StepKind::LocalFolder, step.op, path, local });
+                    more.append({ StepKind::Cwd, step.op, path });
+                    more.append({ StepKind::List, step.op, path, local, false, ListPurpose::Download });
+                } else if (item.IsFile) {
+                    Step get{ StepKind::Retrieve, step.op, path, local };
+                    get.size = qint64(item.Size);
+                    more.append(get);
+                }
+            } else if (item.IsDirectory) {
+                more.append({ StepKind::Cwd, step.op, path });
+                more.append({ StepKind::List, step.op, path, QString(), true, ListPurpose::Delete });
+                more.append({ StepKind::Rmd, step.op, path });
+            } else {
+                more.append({ StepKind::Dele, step.op, path });
+            }
+        }
+        steps.removeFirst();
+        for (qsizetype k = more.size() - 1; k >= 0; --k)
+            steps.prepend(more[k]);
+        if (steps.isEmpty() || steps.front().op != step.op) {
+            auto &o = queue.m_ops[step.op];
+            if (o.result == FTPQueue::Result::NotRun)
+                o.result = FTPQueue::Result::Done;
+        }
+        nextStep();
+    }
+
+    // ---- abort ----
+
+    void abort(bool all)
+    {
+        if (!running) {
+            Q_EMIT q->AbortSuccess();
+            return;
+        }
+        aborting = true;
+        dropData();
+        const int current = steps.isEmpty() ? -1 : steps.front().op;
+        if (current >= 0) {
+            auto &o = queue.m_ops[current];
+            o.result = FTPQueue::Result::Aborted;
+            o.error = QStringLiteral("Cancelled.");
+            steps.erase(std::remove_if(steps.begin(), steps.end(), [current](const Step &s) { return s.op == current; }),
+                        steps.end());
+        }
+        if (all) {
+            steps.clear();
+            markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
+        }
+        resync([this, all] {
+            aborting = false;
+            cwd.clear(); // re-learnt at the next change of folder
+            Q_EMIT q->AbortSuccess();
+            if (all)
+                finish({});
+            else
+                nextStep();
+        });
+    }
+};
+
+FTPSocket::FTPSocket(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
+{
+    qRegisterMetaType<FTPQueue>();
+    qRegisterMetaType<FTPListing>();
+    qRegisterMetaType<FTPResponse>();
+}
+
+FTPSocket::~FTPSocket()
+{
+    d->closeAll();
+}
+
+namespace {
+
+bool allSingleLine(std::initializer_list<QString> texts)
+{
+    for (const QString &t : texts)
+        if (!isSingleLine(t))
+            return false;
+    return true;
+}
+
+} // namespace
+
+quint64 FTPSocket::Login(const QString &host, int port, const QString &user, const QString &password)
+{
+    m_lastRefusal = Refusal::None;
+    if (port < 1 || port > 65535 || host.trimmed().isEmpty() || !allSingleLine({ host, user, password })) {
+        m_lastRefusal = Refusal::BadArgument;
+        return 0;
+    }
+    if (m_connectionType != 0) {
+        m_lastRefusal = Refusal::BadArgument;
+        return 0;
+    }
+    Disconnect();
+    d->host = host.trimmed();
+    d->port = quint16(port);
+    d->user = user;
+    d->password = password;
+    FTPQueue login;
+    login.m_ops.append(makeOp(FTPQueue::Kind::Login, QString(), QString(), false));
+    d->queue = login;
+    d->queue.m_id = d->nextId++;
+    d->single = true;
+    d->running = true;
+    d->steps.clear();
+    Q_EMIT ProgressChange(QStringLiteral("Logging In..."), QStringLiteral("Opening Connection"));
+    d->lastCommand.clear();
+    d->armTimer();
+    d->ctrl.connectToHost(d->host, d->port);
+    return d->queue.m_id;
+}
+
+quint64 FTPSocket::Perform(const FTPQueue &queue)
+{
+    m_lastRefusal = Refusal::None;
+    if (!isLoggedIn())
+        m_lastRefusal = Refusal::NotConnected;
+    else if (d->running)
+        m_lastRefusal = Refusal::Busy;
+    else if (queue.isEmpty())
+        m_lastRefusal = Refusal::Empty;
+    else
+        for (const auto &op : queue.m_ops)
+            if (!isSingleLine(op.remotePath))
+                m_lastRefusal = Refusal::BadArgument;
+    if (m_lastRefusal != Refusal::None)
+        return 0;
+    d->startQueue(queue, false);
+    return d->queue.m_id;
+}
+
+
+quint64 FTPSocket::ListFiles(bool allFiles)
+{
+    return ListFiles(QString(), allFiles);
+}
+
+quint64 FTPSocket::ListFiles(const QString &path, bool allFiles)
+{
+    return performOne(makeOp(FTPQueue::Kind::ListFiles, path, QString(), allFiles));
+}
+
+quint64 FTPSocket::Delete(const QString &path, bool isFolder)
+{
+    return performOne(makeOp(FTPQueue::Kind::Delete, path, QString(), isFolder));
+}
+
+quint64 FTPSocket::CreateDirectory(const QString &name)
+{
+    return performOne(makeOp(FTPQueue::Kind::CreateDirectory, name, QString(), false));
+}
+
+quint64 FTPSocket::UploadFile(const QString &localFile, const QString &remotePath, bool customMode, bool isText)
+{
+    return performOne(makeOp(FTPQueue::Kind::UploadFile, remotePath, localFile, false, customMode, isText));
+}
+
+quint64 FTPSocket::DownloadFile(const QString &remotePath, const QString &localFile, bool customMode, bool isText)
+{
+    return performOne(makeOp(FTPQueue::Kind::DownloadFile, remotePath, localFile, false, customMode, isText));
+}
+
+quint64 FTPSocket::UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode,
+                                bool isText)
+{
+    return performOne(makeOp(FTPQueue::Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
+}
+
+quint64 FTPSocket::DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode,
+                                     bool isText)
+{
+    return performOne(makeOp(FTPQueue::Kind::DownloadDirectory, remotePath, localFolder, true, customMode, isText));
+}
+
+quint64 FTPSocket::performOne(const FTPQueue::Operation &op)
+{
+    FTPQueue queue;
+    queue.m_ops.append(op);
+    const quint64 id = Perform(queue);
+    if (id)
+        d->single = true;
+    return id;
+}
+
+void FTPSocket::Abort(bool all)
+{
+    d->abort(all);
+}
+
+void FTPSocket::Disconnect()
+{
+    const bool wasRunning = d->running;
+    if (d->ctrl.state() == QAbstractSocket::ConnectedState) {
+        d->ctrl.write("QUIT\r\n");
+        d->ctrl.flush();
+    }
+    d->running = false;
+    d->steps.clear();
+    d->closeAll();
+    d->host.clear();
+    Q_UNUSED(wasRunning);
+}
+
+bool FTPSocket::IsConnected() const
+{
+    return d->ctrl.state() == QAbstractSocket::ConnectedState;
+}
+
+bool FTPSocket::isLoggedIn() const
+{
+    return d->loggedIn && IsConnected();
+}
+
+bool FTPSocket::IsIdle() const
+{
+    return !d->running;
+}
+
+int FTPSocket::Timeout() const
+{
+    return (m_replyTimeoutMs + 999) / 1000;
+}
+
+QString FTPSocket::Address() const
+{
+    return d->host;
+}
+
+QString FTPSocket::currentFolder() const
+{
+    return d->cwd;
+}
+
+void FTPSocket::setReplyTimeout(int milliseconds)
+{
+    m_replyTimeoutMs = milliseconds;
+}
+
+} // namespace marlow2

@@ -1,0 +1,190 @@
+#pragma once
+
+// FTPSocket: the program's own FTP client (plain RFC 959 as the players and common servers
+// speak it) on one QTcpSocket control connection, with passive data connections (PASV, EPSV
+// when PASV is refused) made to the control connection's peer. Every operation returns at
+// once; what happens arrives later as the signals below, on the event loop. Transfers
+// stream from and into files in chunks; nothing holds a whole file in memory.
+//
+// One operation or one queue runs at a time. An operation or queue asked while another
+// runs, while the connection is not open, with an argument that carries CR, LF or NUL, or
+// (a queue) with nothing in it is refused: the call returns 0 and lastRefusal() says why;
+// no signal follows for it.
+//
+// FTPQueue: a list of operations handed to FTPSocket::Perform. They run one after the
+// other; one that the server refuses is recorded in the queue (its result and the reply)
+// and the queue goes on with the next. OperationCompleted passes the queue back with every
+// result, so the caller sees which items failed.
+
+#include "playerfiles/ftplisting.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace marlow2 {
+
+class FTPQueue
+{
+public:
+    enum class Kind {
+        UploadFile,
+        UploadFolder,
+        DownloadFile,
+        DownloadDirectory,
+        Delete,
+        // operations started on the connection itself
+        ListFiles,
+        CreateDirectory,
+        Login,
+    };
+    enum class Result { NotRun, Done, Failed, Aborted };
+
+    struct Operation
+    {
+        Kind kind = Kind::Delete;
+        QString remotePath;
+        QString localPath; // local file or folder of a transfer
+        bool isFolder = false; // Delete of a folder; ListFiles: allFiles
+        bool customMode = false;
+        bool isText = false;
+        Result result = Result::NotRun;
+        QString error; // the server's reply line or the local reason, when not Done
+    };
+
+    // Each call adds one operation; nothing runs until FTPSocket::Perform.
+    void UploadFile(const QString &localFile, const QString &remotePath, bool customMode = false,
+                    bool isText = false);
+    void UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode = false,
+                      bool isText = false);
+    void DownloadFile(const QString &remotePath, const QString &localFile, bool customMode = false,
+                      bool isText = false);
+    void DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode = false,
+                           bool isText = false);
+    void Delete(const QString &remotePath, bool isFolder);
+
+    int Count() const { return int(m_ops.size()); }
+    bool isEmpty() const { return m_ops.isEmpty(); }
+    const Operation &Item(int index) const { return m_ops.at(index); }
+
+    // The number Perform gave the queue (0 before it ran); OperationCompleted carries it.
+    quint64 id() const { return m_id; }
+    // True when every operation is Done.
+    bool succeeded() const;
+    // The operations that are not Done, each as "<remote path>: <reason>".
+    QStringList failedItems() const;
+
+private:
+    friend class FTPSocket;
+    QList<Operation> m_ops;
+    quint64 m_id = 0;
+};
+
+class FTPSocket : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Refusal { None, NotConnected, Busy, Empty, BadArgument };
+
+    explicit FTPSocket(QObject *parent = nullptr);
+    ~FTPSocket() override;
+
+    // 0 plain (the only one built); 3 asks for a TLS-secured control connection, which
+    // this client does not offer: a Login then fails rather than send the password in the
+    // clear.
+    void setConnectionType(int type) { m_connectionType = type; }
+    int connectionType() const { return m_connectionType; }
+
+    // Operations. Each returns the number of the operation (the id() of the queue that
+    // OperationCompleted passes), 0 when refused.
+    //
+    // Closes an open connection first, then connects and logs in: LoggedIn or LoginFailed
+    // (or TimedOut, TCPError) follows. An empty user logs in as "anonymous". A port outside
+    // 1 to 65535 or a value with CR, LF or NUL is refused.
+    quint64 Login(const QString &host, int port, const QString &user, const QString &password);
+    // Lists the current folder ("LIST -a" when allFiles): ListReceived.
+    quint64 ListFiles(bool allFiles);
+    // Makes path current first (CWD) when it is not empty and differs; then lists.
+    quint64 ListFiles(const QString &path, bool allFiles);
+    // A file (DELE) or a folder with everything in it (RMD after its contents).
+    quint64 Delete(const QString &path, bool isFolder);
+    // MKD relative to the current folder.
+    quint64 CreateDirectory(const QString &name);
+    // Transfers started on the connection itself: FileComplete / DirectoryComplete, or
+    // ProtocolError when the server refuses.
+    quint64 UploadFile(const QString &localFile, const QString &remotePath, bool customMode = false,
+                       bool isText = false);
+    quint64 DownloadFile(const QString &remotePath, const QString &localFile, bool customMode = false,
+                         bool isText = false);
+    quint64 UploadFolder(const QString &localFolder, const QString &remotePath, bool customMode = false,
+                         bool isText = false);
+    quint64 DownloadDirectory(const QString &remotePath, const QString &localFolder,
+                              bool customMode = false, bool isText = false);
+    // Runs the queue's operations in order: ProgressChange at the start of each, one
+    // OperationCompleted after the last.
+    quint64 Perform(const FTPQueue &queue);
+    // Stops the running operation and its data transfer (all: the rest of the queue too):
+    // AbortSuccess follows (at once when nothing runs).
+    void Abort(bool all = true);
+    // QUIT when connected; the connection is closed. No event follows.
+    void Disconnect();
+
+    bool IsConnected() const;
+    // The login has succeeded on the open connection.
+    bool isLoggedIn() const;
+    // No operation and no queue runs.
+    bool IsIdle() const;
+    // The reply time-out in whole seconds (30).
+    int Timeout() const;
+    // The host given at login.
+    QString Address() const;
+    // The server's current folder as last known.
+    QString currentFolder() const;
+
+    Refusal lastRefusal() const { return m_lastRefusal; }
+    // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up.
+    void setReplyTimeout(int milliseconds);
+    int replyTimeout() const { return m_replyTimeoutMs; }
+
+    static QString ParentDirectory(const QString &path, const QString &base)
+    {
+        return ftp::ParentDirectory(path, base);
+    }
+
+Q_SIGNALS:
+    void LoggedIn();
+    void LoginFailed(const marlow2::FTPResponse &response);
+    void ListReceived(const marlow2::FTPListing &listing, bool allFiles);
+    // After the operation's own result event; IsIdle() is already true.
+    void OperationCompleted(const marlow2::FTPQueue &finished);
+    void FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
+                      bool customMode, bool isText, bool upload, bool resumed);
+    void DirectoryComplete(const QString &remotePath, const QString &localFolder, bool customMode,
+                           bool isText, bool upload);
+    // total below done when the size is not known.
+    void TransferProgress(double done, double total, double third);
+    void ProgressChange(const QString &task, const QString &detail);
+    // The connection is already closed.
+    void TimedOut(const QString &command, const marlow2::FTPResponse &response);
+    void ProtocolError(const marlow2::FTPResponse &response);
+    // The connection is already closed.
+    void TCPError(int code);
+    void AbortSuccess();
+
+private:
+    quint64 performOne(const FTPQueue::Operation &op);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    int m_connectionType = 0;
+    int m_replyTimeoutMs = 30000;
+    Refusal m_lastRefusal = Refusal::None;
+    friend struct Private;
+};
+
+} // namespace marlow2
+
+Q_DECLARE_METATYPE(marlow2::FTPQueue)

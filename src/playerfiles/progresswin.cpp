@@ -1,0 +1,176 @@
+#include "playerfiles/progresswin.h"
+
+#include "app/window1.h"
+#include "media/mediatexts.h"
+#include "ui/fonts.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace marlow2 {
+
+namespace {
+
+QLabel *makeField(QWidget *parent, const char *name, const QRect &geometry, int pixelSize, bool bold)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    // Tasks and details carry file names and server texts: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setPixelFont(label, pixelSize, bold);
+    return label;
+}
+
+} // namespace
+
+ProgressWin::ProgressWin(QWidget *parent)
+    : QDialog(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ProgressWin"));
+    setWindowTitle(QStringLiteral("Progressing - Marlow 2"));
+    setFixedSize(253, 123);
+
+    AbortButton = new QPushButton(QStringLiteral("Cancel"), this);
+    AbortButton->setObjectName(QStringLiteral("AbortButton"));
+    AbortButton->setGeometry(167, 90, 69, 20);
+    AbortButton->setAutoDefault(false);
+    AbortButton->setDefault(false);
+    setPixelFont(AbortButton, 12);
+    connect(AbortButton, &QPushButton::clicked, this, &ProgressWin::AbortButton_Action);
+
+    TaskField = makeField(this, "TaskField", QRect(15, 13, 222, 20), 13, true);
+    ProgressField = makeField(this, "ProgressField", QRect(14, 35, 222, 20), 11, false);
+
+    TransferBar = new QProgressBar(this);
+    TransferBar->setObjectName(QStringLiteral("TransferBar"));
+    TransferBar->setGeometry(14, 63, 222, 12);
+    TransferBar->setTextVisible(false);
+    TransferBar->setRange(0, 0); // an activity bar, no proportion
+
+    TransferDetails = makeField(this, "TransferDetails", QRect(14, 88, 141, 20), 11, false);
+
+    setTabOrder(AbortButton, TaskField);
+    setTabOrder(TaskField, ProgressField);
+    setTabOrder(ProgressField, TransferBar);
+    setTabOrder(TransferBar, TransferDetails);
+    AbortButton->setFocus();
+}
+
+void ProgressWin::Set(Window1 *owner)
+{
+    Parent = owner;
+    if (owner && owner != parentWidget())
+        setParent(owner, windowFlags());
+    setWindowModality(Qt::WindowModal);
+    show();
+}
+
+void ProgressWin::showAgain()
+{
+    if (isVisible())
+        return;
+    setWindowModality(Qt::WindowModal);
+    show();
+}
+
+void ProgressWin::Update(const QString &task, const QString &detail)
+{
+    TaskField->setText(task);
+    ProgressField->setText(detail);
+    showAgain();
+}
+
+void ProgressWin::Transfer(double done, double total, double third)
+{
+    Q_UNUSED(third);
+    if (total < done)
+        TransferDetails->setText(media::sizeCount(done) + QStringLiteral(" transferred"));
+    else
+        TransferDetails->setText(media::sizeCount(done) + QStringLiteral(" of ") + media::sizeCount(total));
+    showAgain();
+}
+
+void ProgressWin::Hide()
+{
+    hide();
+    AbortButton->setEnabled(true);
+    TaskField->clear();
+    ProgressField->clear();
+    TransferDetails->clear();
+    TransferBar->setRange(0, 0);
+    TransferBar->setValue(0);
+}
+
+void ProgressWin::AbortButton_Action()
+{
+    Window1 *w = Parent;
+    if (!w) {
+        hide();
+        return;
+    }
+    if (w->exportBool || w->importBool) {
+        // Export and import test cancelCopy after each file; the texts stay as they are.
+        w->cancelCopy = true;
+        hide();
+        return;
+    }
+    // Disabled first: when the work ends at once (login unfinished, nothing running), the
+    // Hide that ends it enables Cancel again for the next use.
+    AbortButton->setEnabled(false);
+    w->AbortTransfer();
+    w->QueueID = 0;
+    if (w->UploadButton)
+        w->UploadButton->setEnabled(true);
+    if (w->openingStaticText)
+        w->openingStaticText->hide();
+}
+
+void ProgressWin::reject()
+{
+    if (AbortButton->isEnabled())
+        AbortButton->click();
+}
+
+void ProgressWin::closeEvent(QCloseEvent *event)
+{
+    // Only the program closes this window (Window1 drops it after a protocol error).
+    if (!property("closing").toBool()) {
+        event->ignore();
+        return;
+    }
+    Parent = nullptr;
+    QDialog::closeEvent(event);
+}
+
+// ---- the main window's side ----
+
+void Window1::ShowProgress()
+{
+    if (myProgress)
+        return;
+    myProgress = new ProgressWin(this);
+    myProgress->Set(this);
+}
+
+void Window1::CloseProgress()
+{
+    if (myProgress)
+        myProgress->Hide();
+}
+
+void Window1::dropProgress()
+{
+    if (!myProgress)
+        return;
+    ProgressWin *progress = myProgress;
+    myProgress = nullptr;
+    progress->setProperty("closing", true);
+    progress->close();
+    progress->deleteLater();
+}
+
+} // namespace marlow2

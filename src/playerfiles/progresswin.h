@@ -1,0 +1,58 @@
+#pragma once
+
+// ProgressWin: the small sheet over the main window that shows what a long piece of work
+// is doing: the FTP client's operations, export and import. A bold task line, a detail
+// line, an activity bar, the bytes transferred and "Cancel".
+//
+// The main window owns the one instance (Window1::myProgress) and drives it through
+// Window1::ShowProgress and Window1::CloseProgress. Cancel during an export or import sets
+// Window1::cancelCopy and hides the window; otherwise it is the FTP side of Cancel
+// (Window1::AbortTransfer).
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace marlow2 {
+
+class Window1;
+
+class ProgressWin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProgressWin(QWidget *parent = nullptr);
+
+    // Shows the window as a sheet of owner, which Cancel works on from then on.
+    void Set(Window1 *owner);
+    // Sets the task and detail lines; shows the window when it is hidden.
+    void Update(const QString &task, const QString &detail);
+    // The transfer line: "<done> of <total>", or "<done> transferred" when total is less
+    // than done (no size known); shows the window when it is hidden.
+    void Transfer(double done, double total, double third = 0);
+    // Hides the window, enables Cancel and clears every field, ready for the next use.
+    void Hide();
+    void AbortButton_Action();
+
+    // Controls, named as laid out.
+    QLabel *TaskField = nullptr;
+    QLabel *ProgressField = nullptr;
+    QProgressBar *TransferBar = nullptr;
+    QLabel *TransferDetails = nullptr;
+    QPushButton *AbortButton = nullptr;
+
+protected:
+    // Escape presses Cancel; the window has no close button of its own.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showAgain();
+
+    QPointer<Window1> Parent;
+};
+
+} // namespace marlow2

@@ -1,0 +1,167 @@
+#include "deploy/copyengine.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace marlow2;
+
+namespace {
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray data(int(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[int(i)] = char((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The names in folder, hidden ones (temporary copies) included.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool runToEnd(CopyEngine &engine, const QList<CopyJob> &jobs,
+              CopyEngine::StopRule rule = CopyEngine::StopOnTargetFailure)
+{
+    QSignalSpy done(&engine, &CopyEngine::finished);
+    if (!engine.start(jobs, rule))
+        return false;
+    return done.wait(20000);
+}
+
+} // namespace
+
+class TestCopyEngine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Names that a shell would read are plain names here; sizes around the chunk size.
+    void copiesFilesExactly()
+    {
+        QTemporaryDir src, dst;
+        const QStringList names = { QStringLiteral("a \"quoted\" $(touch x) `id`.mp4"),
+                                    QStringLiteral("line\nbreak.jpg"), QStringLiteral("empty.mp3"),
+                                    QStringLiteral("back\\slash 'single'.mov") };
+        const QList<qint64> sizes = { 3 * 4096 + 17, 4096, 0, 3 * 4096 };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < names.size(); ++i) {
+            writeFile(src.filePath(names[i]), pattern(sizes[i]));
+            jobs.append({ src.filePath(names[i]), dst.filePath(names[i]) });
+        }
+        writeFile(dst.filePath(names[1]), "old contents, replaced");
+        CopyEngine engine;
+        engine.setChunkSize(4096);
+        QSignalSpy progress(&engine, &CopyEngine::progress);
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.copiedCount(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(readFile(dst.filePath(names[i])), pattern(sizes[i]));
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(entries(dst.path()), sorted);
+        QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("x"))));
+        const QList<QVariant> last = progress.last();
+        QCOMPARE(last.at(2).toLongLong(), last.at(3).toLongLong());
+        QCOMPARE(last.at(3).toLongLong(), sizes[0] + sizes[1] + sizes[2] + sizes[3]);
+    }
+
+    // Missing sources, folders and pipes fail as sources and the run goes on; a target
+    // folder that is a file fails as a target and stops the run.
+    void failuresOfSourceAndTarget()
+    {
+        QTemporaryDir src, dst;
+        writeFile(src.filePath(QStringLiteral("ok.mp4")), pattern(1000));
+        QVERIFY(::mkfifo(QFile::encodeName(src.filePath(QStringLiteral("pipe.mp4"))).constData(), 0600) == 0);
+        QDir(src.path()).mkdir(QStringLiteral("folder.mp4"));
+        writeFile(dst.filePath(QStringLiteral("notafolder")), "x");
+        const QList<CopyJob> jobs = {
+            { src.filePath(QStringLiteral("missing.mp4")), dst.filePath(QStringLiteral("missing.mp4")) },
+            { src.filePath(QStringLiteral("pipe.mp4")), dst.filePath(QStringLiteral("pipe.mp4")) },
+            { src.filePath(QStringLiteral("folder.mp4")), dst.filePath(QStringLiteral("folder.mp4")) },
+            { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("ok.mp4")) },
+            { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("notafolder/ok.mp4")) },
+            { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("after.mp4")) },
+        };
+        CopyEngine engine;
+        QVERIFY(runToEnd(engine, jobs));
+        const QList<CopyResult> r = engine.results();
+        QCOMPARE(r[0].status, CopyResult::SourceFailed);
+        QCOMPARE(r[1].status, CopyResult::SourceFailed);
+        QCOMPARE(r[2].status, CopyResult::SourceFailed);
+        QCOMPARE(r[3].status, CopyResult::Copied);
+        QCOMPARE(r[4].status, CopyResult::TargetFailed);
+        QVERIFY(!r[4].error.isEmpty());
+        QCOMPARE(r[5].status, CopyResult::NotRun);
+        QCOMPARE(entries(dst.path()), QStringList({ QStringLiteral("notafolder"), QStringLiteral("ok.mp4") }));
+
+        // Going on past a failed target when asked to.
+        QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
+        QCOMPARE(engine.results()[5].status, CopyResult::Copied);
+    }
+
+    // A full disk: the write fails, nothing stays under the final name.
+    void fullDiskIsReported()
+    {
+        QTemporaryDir src, dst;
+        writeFile(src.filePath(QStringLiteral("big.mp4")), pattern(100000));
+        CopyEngine engine;
+        engine.setTargetOpener([](const QString &, QString *temporary) {
+            temporary->clear();
+            return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        });
+        QVERIFY(runToEnd(engine, { { src.filePath(QStringLiteral("big.mp4")), dst.filePath(QStringLiteral("big.mp4")) } }));
+        QCOMPARE(engine.results()[0].status, CopyResult::TargetFailed);
+        QVERIFY(engine.results()[0].error.contains(QStringLiteral("space"), Qt::CaseInsensitive));
+        QVERIFY(entries(dst.path()).isEmpty());
+    }
+
+    // Cancel during a file: the run ends, the file is not there, no temporary is left,
+    // and the old file of the same name stays as it was.
+    void cancelLeavesOnlyCompleteFiles()
+    {
+        QTemporaryDir src, dst;
+        writeFile(src.filePath(QStringLiteral("first.mp4")), pattern(5000));
+        writeFile(src.filePath(QStringLiteral("second.mp4")), pattern(4 << 20));
+        writeFile(dst.filePath(QStringLiteral("second.mp4")), "previous");
+        CopyEngine engine;
+        engine.setChunkSize(4096);
+        connect(&engine, &CopyEngine::progress, &engine, [&](int index, qint64 fileDone) {
+            if (index == 1 && fileDone > 8192)
+                engine.cancel();
+        });
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start({ { src.filePath(QStringLiteral("first.mp4")), dst.filePath(QStringLiteral("first.mp4")) },
+                               { src.filePath(QStringLiteral("second.mp4")), dst.filePath(QStringLiteral("second.mp4")) } }));
+        QVERIFY(!engine.start({}));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(engine.results()[0].status, CopyResult::Copied);
+        QCOMPARE(engine.results()[1].status, CopyResult::Cancelled);
+        QCOMPARE(readFile(dst.filePath(QStringLiteral("second.mp4"))), QByteArray("previous"));
+        QCOMPARE(entries(dst.path()), QStringList({ QStringLiteral("first.mp4"), QStringLiteral("second.mp4") }));
+    }
+};
+
+MARLOW2_TEST_MAIN(TestCopyEngine)
+#include "tst_copyengine.moc"

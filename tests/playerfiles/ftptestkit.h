@@ -1,0 +1,195 @@
+#pragma once
+
+// What the FTP tests share: the loopback pyftpdlib server, a small scripted server for
+// what a real one will not do (DOS listings, silence, a dropped data connection, hostile
+// names), and a log of a connection's events.
+
+#include "playerfiles/ftpsocket.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace marlow2::test {
+
+// pyftpdlib on 127.0.0.1, a free port, user "op" / password "secret" with home root().
+class PyFtpServer
+{
+public:
+    PyFtpServer()
+    {
+        m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_proc.setArguments({ QStringLiteral(MARLOW2_FTPSERVER_SCRIPT), QStringLiteral("op"),
+                              QStringLiteral("secret"), m_home.path() });
+        m_proc.start();
+        if (m_proc.waitForStarted(10000) && m_proc.waitForReadyRead(20000))
+            port = QByteArray(m_proc.readLine()).trimmed().toInt();
+    }
+    ~PyFtpServer()
+    {
+        m_proc.kill();
+        m_proc.waitForFinished(5000);
+    }
+    QString root() const { return m_home.path(); }
+    int port = 0;
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_proc;
+};
+
+// A scripted server on 127.0.0.1: logs in anyone, answers PWD, CWD, TYPE, PASV, NOOP and
+// ABOR; LIST sends `listing`; RETR sends `retrData` and then, with dropRetr, closes the
+// data connection and answers 426; with silentAfterLogin no command after the login gets
+// an answer.
+class FakeFtpServer : public QObject
+{
+public:
+    FakeFtpServer()
+    {
+        m_ctrl.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_ctrl, &QTcpServer::newConnection, this, [this] {
+            m_client = m_ctrl.nextPendingConnection();
+            m_client->write("220 ready\r\n");
+            QObject::connect(m_client, &QTcpSocket::readyRead, this, [this] { readCommands(); });
+        });
+    }
+    quint16 port() const { return m_ctrl.serverPort(); }
+
+    QByteArray listing;
+    QByteArray retrData;
+    bool dropRetr = false;
+    bool silentAfterLogin = false;
+    QStringList commands; // every command line received
+
+private:
+    void reply(const QByteArray &line) { m_client->write(line + "\r\n"); }
+
+    void readCommands()
+    {
+        while (m_client->canReadLine()) {
+            const QByteArray line = m_client->readLine().trimmed();
+            commands.append(QString::fromUtf8(line));
+            const QByteArray verb = line.split(' ').first().toUpper();
+            if (verb == "USER")
+                reply("331 password please");
+            else if (verb == "PASS")
+                reply("230 in");
+            else if (silentAfterLogin)
+                continue;
+            else if (verb == "TYPE" || verb == "NOOP")
+                reply("200 ok");
+            else if (verb == "PWD")
+                reply("257 \"/\" is current");
+            else if (verb == "CWD")
+                reply("250 ok");
+            else if (verb == "ABOR")
+                reply("225 nothing to abort");
+            else if (verb == "PASV")
+                pasv();
+            else if (verb == "LIST")
+                sendData(listing, false);
+            else if (verb == "RETR")
+                sendData(retrData, dropRetr);
+            else
+                reply("502 not here");
+        }
+    }
+
+    void pasv()
+    {
+        m_data = std::make_unique<QTcpServer>();
+        m_data->listen(QHostAddress::LocalHost, 0);
+        const quint16 p = m_data->serverPort();
+        reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ","
+              + QByteArray::number(p % 256) + ")");
+    }
+
+    void sendData(const QByteArray &bytes, bool drop)
+    {
+        auto send = [this, bytes, drop] {
+            QTcpSocket *s = m_data->nextPendingConnection();
+            reply("150 here it comes");
+            s->write(bytes);
+            s->flush();
+            s->disconnectFromHost();
+            reply(drop ? "426 Connection closed; transfer aborted." : "226 done");
+        };
+        if (m_data->hasPendingConnections())
+            send();
+        else
+            QObject::connect(m_data.get(), &QTcpServer::newConnection, this, send);
+    }
+
+    QTcpServer m_ctrl;
+    std::unique_ptr<QTcpServer> m_data;
+    QTcpSocket *m_client = nullptr;
+};
+
+// The events of a connection in order, each as its name and its arguments.
+class FtpEventLog : public QObject
+{
+public:
+    explicit FtpEventLog(FTPSocket *s)
+    {
+        connect(s, &FTPSocket::LoggedIn, this, [this] { events << QStringLiteral("LoggedIn"); });
+        connect(s, &FTPSocket::LoginFailed, this,
+                [this](const FTPResponse &r) { events << QStringLiteral("LoginFailed ") + r.Text; });
+        connect(s, &FTPSocket::ListReceived, this, [this](const FTPListing &l, bool all) {
+            listing = l;
+            events << QStringLiteral("ListReceived %1 %2").arg(l.Path).arg(all);
+        });
+        connect(s, &FTPSocket::OperationCompleted, this, [this, s](const FTPQueue &q) {
+            finished = q;
+            ++completions;
+            idleAtCompletion = s->IsIdle();
+            events << QStringLiteral("OperationCompleted");
+        });
+        connect(s, &FTPSocket::FileComplete, this,
+                [this](const QString &remote, const QString &, const QByteArray &, bool, bool, bool upload, bool) {
+                    events << QStringLiteral("FileComplete %1 %2").arg(remote).arg(upload);
+                });
+        connect(s, &FTPSocket::DirectoryComplete, this,
+                [this](const QString &remote, const QString &, bool, bool, bool upload) {
+                    events << QStringLiteral("DirectoryComplete %1 %2").arg(remote).arg(upload);
+                });
+        connect(s, &FTPSocket::TransferProgress, this, [this](double done, double, double) { lastDone = done; });
+        connect(s, &FTPSocket::ProgressChange, this, [this](const QString &task, const QString &detail) {
+            progress << task + QLatin1Char('|') + detail;
+        });
+        connect(s, &FTPSocket::TimedOut, this,
+                [this](const QString &command, const FTPResponse &) { events << QStringLiteral("TimedOut ") + command; });
+        connect(s, &FTPSocket::ProtocolError, this,
+                [this](const FTPResponse &r) { events << QStringLiteral("ProtocolError ") + r.Text; });
+        connect(s, &FTPSocket::TCPError, this, [this](int code) { events << QStringLiteral("TCPError %1").arg(code); });
+        connect(s, &FTPSocket::AbortSuccess, this, [this] { events << QStringLiteral("AbortSuccess"); });
+    }
+
+    // Waits for the next completion (true when it came).
+    bool waitCompletion(int timeoutMs = 20000)
+    {
+        const int before = completions;
+        return QTest::qWaitFor([&] { return completions > before; }, timeoutMs);
+    }
+    void clear()
+    {
+        events.clear();
+        progress.clear();
+        completions = 0;
+    }
+
+    QStringList events;
+    QStringList progress;
+    FTPListing listing;
+    FTPQueue finished;
+    int completions = 0;
+    bool idleAtCompletion = false;
+    double lastDone = 0;
+};
+
+} // namespace marlow2::test

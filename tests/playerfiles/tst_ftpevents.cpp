@@ -1,0 +1,259 @@
+// The main window's FTP handlers and pending operations against a real FTP server on
+// loopback, and the two file-control modes.
+
+#include "app/app.h"
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "ftptestkit.h"
+#include "guitestmain.h"
+#include "playerfiles/ftpsocket.h"
+#include "playerfiles/progresswin.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace marlow2;
+using namespace marlow2::test;
+
+namespace {
+
+// The messages of the error sheets shown, as "title: message", and closes them.
+QStringList takeSheets(Window1 *w)
+{
+    QStringList out;
+    for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
+        out << e->TitleField->text() + QStringLiteral(": ") + e->MessageField->text();
+        e->setParent(nullptr);
+        e->deleteLater();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestFtpEvents : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PyFtpServer> server;
+    std::unique_ptr<App> app;
+    Window1 *w = nullptr;
+    ListBox fileList;
+    QPushButton upload;
+    QCheckBox autoReboot;
+    QLabel opening;
+    QLabel portText;
+
+    bool connectAndList()
+    {
+        FtpEventLog log(w->mySocket);
+        if (!w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret"), false))
+            return false;
+        // the login's completion, then the first listing's
+        return log.waitCompletion() && log.waitCompletion() && w->mySocket->isLoggedIn();
+    }
+
+    void writeServerFile(const QString &name, const QByteArray &data)
+    {
+        QDir().mkpath(QFileInfo(server->root() + name).absolutePath());
+        QFile f(server->root() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        server = std::make_unique<PyFtpServer>();
+        QVERIFY(server->port > 0);
+        app = std::make_unique<App>();
+        w = app->window1();
+        w->show();
+        w->FileList = &fileList;
+        w->UploadButton = &upload;
+        w->autoRebootCheckBox = &autoReboot;
+        w->openingStaticText = &opening;
+        w->playerPortStaticText = &portText;
+    }
+
+    void cleanupTestCase()
+    {
+        w->FileList = nullptr;
+        w->UploadButton = nullptr;
+        w->autoRebootCheckBox = nullptr;
+        w->openingStaticText = nullptr;
+        w->playerPortStaticText = nullptr;
+        app.reset();
+        server.reset();
+    }
+
+    void init()
+    {
+        w->mySocket->Disconnect();
+        w->QueueID = 0;
+        w->QueueOperation = 0;
+        w->ftpModeBool = false;
+        autoReboot.setChecked(false);
+        takeSheets(w);
+    }
+
+    void loginShowsProgressThenLists()
+    {
+        QStringList tasks;
+        connect(w->mySocket, &FTPSocket::ProgressChange, this, [&] {
+            if (w->myProgress)
+                tasks << w->myProgress->TaskField->text();
+        });
+        QVERIFY(connectAndList());
+        QCOMPARE(tasks.first(), QStringLiteral("Logging In..."));
+        QVERIFY(w->myProgress && !w->myProgress->isVisible());
+        QVERIFY(w->shellHooks().mySocketIsConnected());
+        w->shellHooks().mySocketDisconnect();
+        QVERIFY(!w->mySocket->IsConnected());
+        disconnect(w->mySocket, &FTPSocket::ProgressChange, this, nullptr);
+    }
+
+    void refusedLoginAndErrorTexts()
+    {
+        w->QueueID = Window1::QueueUpload;
+        FtpEventLog log(w->mySocket);
+        QVERIFY(w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("nope"), false));
+        QVERIFY(log.waitCompletion());
+        const QStringList sheets = takeSheets(w);
+        QCOMPARE(sheets.size(), 1);
+        QVERIFY2(sheets[0].startsWith(QStringLiteral("Login Failure: 530 ")), qPrintable(sheets[0]));
+        QCOMPARE(w->QueueID, 0); // an error ends the pending operation
+
+        QVERIFY(!w->Start(QStringLiteral("127.0.0.1"), 70000, QStringLiteral("op"), QStringLiteral("x"), false));
+        QCOMPARE(takeSheets(w).size(), 1);
+
+        w->QueueID = Window1::QueueDelete;
+        w->mySocket_TimedOut(QStringLiteral("LIST"), FTPResponse());
+        w->mySocket_TCPError(102);
+        QCOMPARE(takeSheets(w), QStringList({ QStringLiteral("Connection closed: The server exceeded the 30 second timeout."),
+                                              QStringLiteral("Connection Lost: A TCP Error 102 was encountered.") }));
+        QCOMPARE(w->QueueID, 0);
+        w->ShowProgress();
+        w->mySocket_ProtocolError(FTPResponse{ 550, QStringLiteral("550 <b>No</b>") });
+        QVERIFY(!w->myProgress);
+        QCOMPARE(takeSheets(w), QStringList({ QStringLiteral("Protocol Error: 550 <b>No</b>") }));
+    }
+
+    void uploadThenAutoReboot()
+    {
+        QVERIFY(connectAndList());
+        QTemporaryDir local;
+        QFile f(local.path() + QStringLiteral("/A.PLL"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("pll");
+        f.close();
+        writeServerFile(QStringLiteral("/.Reboot"), "");
+        QDir(server->root()).mkpath(QStringLiteral("media"));
+
+        // Auto Reboot not ticked: the completion lists /media/ and enables Upload
+        FTPQueue q;
+        q.UploadFile(f.fileName(), QStringLiteral("/media/A.PLL"));
+        upload.setEnabled(false);
+        FtpEventLog log(w->mySocket);
+        QVERIFY(w->performQueue(q, Window1::QueueUpload));
+        QCOMPARE(w->QueueID, int(Window1::QueueUpload));
+        // busy: the next one is refused and sets nothing
+        QVERIFY(!w->performQueue(q, Window1::QueueDelete));
+        QCOMPARE(w->QueueID, int(Window1::QueueUpload));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(upload.isEnabled());
+        QVERIFY(log.waitCompletion()); // the listing of /media/
+        QCOMPARE(log.listing.Path, QStringLiteral("/media"));
+        QVERIFY(takeSheets(w).isEmpty());
+
+        // a failed item: its error, no reboot request, Upload enabled again
+        autoReboot.setChecked(true);
+        upload.setEnabled(false);
+        FTPQueue bad;
+        bad.UploadFile(f.fileName(), QStringLiteral("/nowhere/A.PLL"));
+        QVERIFY(w->performQueue(bad, Window1::QueueUpload));
+        QVERIFY(log.waitCompletion());
+        const QStringList sheets = takeSheets(w);
+        QCOMPARE(sheets.size(), 1);
+        QVERIFY2(sheets[0].startsWith(QStringLiteral("Protocol Error: /nowhere/A.PLL: 550")), qPrintable(sheets[0]));
+        QVERIFY(upload.isEnabled());
+        QVERIFY(log.waitCompletion());
+        QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
+
+        // Auto Reboot ticked and all done: /.Reboot is deleted, Upload stays disabled
+        upload.setEnabled(false);
+        QVERIFY(w->performQueue(q, Window1::QueueUpload));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.waitCompletion()); // the delete's own completion
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
+        QVERIFY(!upload.isEnabled());
+        QCOMPARE(w->QueueID, 0);
+    }
+
+    void loginChangeAndDatalog()
+    {
+        QVERIFY(connectAndList());
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        QFile f(local.path() + QStringLiteral("/usr.kp4"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        writeServerFile(QStringLiteral("/datalog/d.txt"), "log");
+        fileList.addRow({ QStringLiteral("x") });
+
+        FtpEventLog log(w->mySocket);
+        FTPQueue q;
+        q.UploadFile(f.fileName(), QStringLiteral("/usr.kp4"));
+        QVERIFY(w->performQueue(q, Window1::QueueLoginChange));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(dialogs.texts(), QStringList({ QStringLiteral("The username and password have changed. Please login again.") }));
+        QVERIFY(!w->mySocket->IsConnected());
+        QCOMPARE(fileList.rowCount(), 0);
+
+        QVERIFY(connectAndList());
+        opening.show();
+        FTPQueue d;
+        d.DownloadDirectory(QStringLiteral("/datalog"), local.path() + QStringLiteral("/datalog"));
+        QVERIFY(w->performQueue(d, Window1::QueueDatalog));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(opening.isHidden());
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(QFileInfo::exists(local.path() + QStringLiteral("/datalog/d.txt")));
+    }
+
+    void modes()
+    {
+        ListBox *list = w->localPortListbox;
+        list->deleteAllRows();
+        upload.setEnabled(false);
+        autoReboot.setChecked(true);
+        w->viRizuFTPSetting();
+        QVERIFY(w->ftpModeBool);
+        QCOMPARE(portText.text(), QStringLiteral("Server Port: "));
+        QVERIFY(!autoReboot.isChecked());
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->cell(0, 0), QStringLiteral("REBOOT"));
+        QVERIFY(upload.isEnabled());
+        // no second REBOOT row; Upload is not touched
+        upload.setEnabled(false);
+        list->addRow({ QStringLiteral("A.MP4") });
+        w->viRizuFTPSetting();
+        QCOMPARE(list->rowCount(), 2);
+        QVERIFY(!upload.isEnabled());
+        // PlayerMode removes only that row
+        list->insertRow(0, { QStringLiteral("B.MP4") });
+        w->zkRemotePlayerSetting();
+        QVERIFY(!w->ftpModeBool);
+        QCOMPARE(portText.text(), QStringLiteral("Player Port: "));
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->cell(0, 0), QStringLiteral("B.MP4"));
+        QCOMPARE(list->cell(1, 0), QStringLiteral("A.MP4"));
+        list->deleteAllRows();
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestFtpEvents)
+#include "tst_ftpevents.moc"

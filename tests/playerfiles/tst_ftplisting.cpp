@@ -1,0 +1,137 @@
+// Replies, LIST lines, passive replies and paths of the FTP client, as tables of bytes.
+
+#include "playerfiles/ftplisting.h"
+#include "testmain.h"
+
+using namespace marlow2;
+
+class TestFtpListing : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void replies()
+    {
+        ftp::ReplyReader r;
+        // split anywhere, multi-line replies come out once with their first line
+        QVERIFY(r.feed("220-Welcome\r\n220-second line\r\n 220 not the end\r\n22"));
+        QVERIFY(!r.next());
+        QVERIFY(r.feed("0 ready\r\n331 Password\r\n"));
+        auto a = r.next();
+        QVERIFY(a);
+        QCOMPARE(a->Code, 220);
+        QCOMPARE(a->Text, QStringLiteral("220-Welcome"));
+        auto b = r.next();
+        QCOMPARE(b->Code, 331);
+        QCOMPARE(b->Text, QStringLiteral("331 Password"));
+        QVERIFY(!r.next());
+        // a line over the limit is refused, with or without its line end
+        ftp::ReplyReader longLine;
+        QVERIFY(!longLine.feed(QByteArray(ftp::maxReplyLine + 1, 'x') + "\r\n"));
+        ftp::ReplyReader endless;
+        QVERIFY(!endless.feed(QByteArray(ftp::maxReplyLine + 1, 'x')));
+    }
+
+    void listLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("name"); // empty: no entry
+        QTest::addColumn<QString>("kind"); // f file, d folder, l link
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QDateTime>("date");
+        const QDateTime now(QDate(2024, 3, 10), QTime(12, 0));
+        QTest::newRow("unix file") << QByteArray("-rw-r--r--   1 owner group   123456 Jan 31 10:15 clip.mp4")
+                                   << "clip.mp4" << "f" << 123456.0 << QDateTime(QDate(2024, 1, 31), QTime(10, 15));
+        QTest::newRow("unix last year") << QByteArray("-rw-r--r-- 1 o g 5 Dec 24 09:00 x") << "x" << "f" << 5.0
+                                        << QDateTime(QDate(2023, 12, 24), QTime(9, 0));
+        QTest::newRow("unix year") << QByteArray("drwxr-xr-x 2 o g 4096 Feb 29  2020 media") << "media" << "d"
+                                   << 4096.0 << QDateTime(QDate(2020, 2, 29), QTime(0, 0));
+        QTest::newRow("unix blanks in name") << QByteArray("-rw-r--r-- 1 o g 7 Mar  1 08:00 my  file .txt")
+                                             << "my  file .txt" << "f" << 7.0
+                                             << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("no group") << QByteArray("-rw-r--r-- 1 ftp 9 Mar  1 08:00 a.ini") << "a.ini" << "f" << 9.0
+                                  << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("link") << QByteArray("lrwxrwxrwx 1 o g 4 Mar  1 08:00 up -> /etc") << "up" << "l" << 4.0
+                              << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("utf-8") << QByteArray("-rw-r--r-- 1 o g 1 Mar  1 08:00 caf\xc3\xa9.jpg") << "caf\u00e9.jpg"
+                               << "f" << 1.0 << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("dos folder") << QByteArray("01-31-24  10:15AM       <DIR>          media") << "media" << "d"
+                                    << 0.0 << QDateTime(QDate(2024, 1, 31), QTime(10, 15));
+        QTest::newRow("dos file pm") << QByteArray("12-01-1999  12:05PM   77 A B.PLL") << "A B.PLL" << "f" << 77.0
+                                     << QDateTime(QDate(1999, 12, 1), QTime(12, 5));
+        QTest::newRow("dos midnight") << QByteArray("02-03-24  12:00AM   1 Z") << "Z" << "f" << 1.0
+                                      << QDateTime(QDate(2024, 2, 3), QTime(0, 0));
+        QTest::newRow("total") << QByteArray("total 12") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("dot") << QByteArray("drwxr-xr-x 2 o g 4096 Jan  1 10:00 .") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("dotdot") << QByteArray("drwxr-xr-x 2 o g 4096 Jan  1 10:00 ..") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("bad month") << QByteArray("-rw-r--r-- 1 o g 5 Foo 24 09:00 x") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("bad date") << QByteArray("-rw-r--r-- 1 o g 5 Feb 31 09:00 x") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("dos bad size") << QByteArray("01-31-24  10:15AM  12x3 a") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("no name") << QByteArray("-rw-r--r-- 1 o g 5 Jan 24 09:00") << "" << "" << 0.0 << QDateTime();
+        QTest::newRow("empty") << QByteArray("\r") << "" << "" << 0.0 << QDateTime();
+    }
+
+    void listLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(double, size);
+        QFETCH(QDateTime, date);
+        const auto item = ftp::parseListLine(line, QStringLiteral("/media"),
+                                             QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+        if (name.isEmpty()) {
+            QVERIFY(!item);
+            return;
+        }
+        QVERIFY(item);
+        QCOMPARE(item->Name, name);
+        QCOMPARE(item->Path, QStringLiteral("/media/") + name);
+        QCOMPARE(item->IsFile, kind == QLatin1String("f"));
+        QCOMPARE(item->IsDirectory, kind == QLatin1String("d"));
+        QCOMPARE(item->IsLink, kind == QLatin1String("l"));
+        QCOMPARE(item->Size, size);
+        QCOMPARE(item->LastModified, date);
+    }
+
+    void listing()
+    {
+        const FTPListing l = ftp::parseListing("total 2\r\n-rw-r--r-- 1 o g 1 Jan 1 2020 .hid\n"
+                                               "-rw-r--r-- 1 o g 2 Jan 1 2020 b\r\ngarbage\r\n",
+                                               QStringLiteral("/"));
+        QCOMPARE(l.Path, QStringLiteral("/"));
+        QCOMPARE(l.Count(), 2);
+        QCOMPARE(l.Item(0).Path, QStringLiteral("/.hid"));
+        QCOMPARE(l.VisibleFiles().Count(), 1);
+        QCOMPARE(l.VisibleFiles().Item(0).Name, QStringLiteral("b"));
+    }
+
+    void passiveReplies()
+    {
+        QCOMPARE(ftp::parsePasvPort(QStringLiteral("227 Entering Passive Mode (10,0,0,9,195,80).")), quint16(50000));
+        QCOMPARE(ftp::parsePasvPort(QStringLiteral("227 =127,0,0,1,0,21")), quint16(21));
+        QVERIFY(!ftp::parsePasvPort(QStringLiteral("227 (1,2,3,4,256,1)")));
+        QVERIFY(!ftp::parsePasvPort(QStringLiteral("227 (1,2,3,4,0,0)")));
+        QVERIFY(!ftp::parsePasvPort(QStringLiteral("227 nothing")));
+        QCOMPARE(ftp::parseEpsvPort(QStringLiteral("229 Entering Extended Passive Mode (|||6446|)")), quint16(6446));
+        QVERIFY(!ftp::parseEpsvPort(QStringLiteral("229 (|||70000|)")));
+        QVERIFY(!ftp::parseEpsvPort(QStringLiteral("229 (||6446|)")));
+    }
+
+    void paths()
+    {
+        const QString base = QStringLiteral("/");
+        QCOMPARE(ftp::ParentDirectory(QStringLiteral("/media/sub"), base), QStringLiteral("/media"));
+        QCOMPARE(ftp::ParentDirectory(QStringLiteral("/media/sub/"), base), QStringLiteral("/media"));
+        QCOMPARE(ftp::ParentDirectory(QStringLiteral("/media"), base), QStringLiteral("/"));
+        QCOMPARE(ftp::ParentDirectory(QStringLiteral("/"), base), base);
+        QCOMPARE(ftp::ParentDirectory(QStringLiteral("media"), base), base);
+        QCOMPARE(ftp::ParentDirectory(QStringLiteral("a/b"), QStringLiteral("/top")), QStringLiteral("/top/a"));
+        QCOMPARE(ftp::parsePwd(QStringLiteral("257 \"/a \"\"b\"\" c\" is current")), QStringLiteral("/a \"b\" c"));
+        QCOMPARE(ftp::parsePwd(QStringLiteral("257 no quotes")), QString());
+        QCOMPARE(ftp::joinRemote(QStringLiteral("/"), QStringLiteral("x")), QStringLiteral("/x"));
+        QCOMPARE(ftp::joinRemote(QStringLiteral("/media"), QStringLiteral("x")), QStringLiteral("/media/x"));
+    }
+};
+
+MARLOW2_TEST_MAIN(TestFtpListing)
+#include "tst_ftplisting.moc"

@@ -1,0 +1,365 @@
+// The FTP client against a real FTP server on loopback, and against a scripted one for
+// DOS listings, silence, a dropped data connection and hostile names.
+
+#include "ftptestkit.h"
+#include "playerfiles/ftpsocket.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace marlow2;
+using namespace marlow2::test;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestFtpSocket : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PyFtpServer> server;
+
+    // A connection logged in to the real server, its log cleared.
+    bool login(FTPSocket &s, FtpEventLog &log)
+    {
+        if (!s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")))
+            return false;
+        if (!log.waitCompletion())
+            return false;
+        const bool ok = log.events.contains(QStringLiteral("LoggedIn"));
+        log.clear();
+        return ok;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        server = std::make_unique<PyFtpServer>();
+        QVERIFY2(server->port > 0, "pyftpdlib did not start");
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    void loginListAndFolders()
+    {
+        QDir(server->root()).mkpath(QStringLiteral("media/sub"));
+        writeFile(server->root() + QStringLiteral("/media/a.mp4"), QByteArray(3000, 'a'));
+        writeFile(server->root() + QStringLiteral("/.hidden"), "h");
+
+        FTPSocket s;
+        FtpEventLog log(&s);
+        // the login lists the start folder from its LoggedIn, as the window does
+        connect(&s, &FTPSocket::LoggedIn, &s, [&] { QVERIFY(s.ListFiles(true)); });
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events, QStringList({ QStringLiteral("LoggedIn"), QStringLiteral("OperationCompleted") }));
+        QVERIFY(!log.idleAtCompletion); // the listing runs already
+        QCOMPARE(log.progress.first(), QStringLiteral("Logging In...|Opening Connection"));
+        for (const QString &p : log.progress)
+            QVERIFY2(!p.contains(QStringLiteral("secret")), qPrintable(p));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events.mid(2), QStringList({ QStringLiteral("ListReceived / 1"), QStringLiteral("OperationCompleted") }));
+        QVERIFY(log.idleAtCompletion);
+        QCOMPARE(s.currentFolder(), QStringLiteral("/"));
+        QCOMPARE(s.Address(), QStringLiteral("127.0.0.1"));
+        QStringList names;
+        for (const auto &item : log.listing.items())
+            names << item.Name;
+        names.sort();
+        QCOMPARE(names, QStringList({ QStringLiteral(".hidden"), QStringLiteral("media") }));
+        QCOMPARE(log.listing.VisibleFiles().Count(), 1);
+
+        // down into a folder, and up again
+        log.clear();
+        QVERIFY(s.ListFiles(QStringLiteral("/media/"), false));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events, QStringList({ QStringLiteral("ListReceived /media 0"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.listing.Count(), 2);
+        for (const auto &item : log.listing.items()) {
+            if (item.Name == QLatin1String("a.mp4")) {
+                QCOMPARE(item.Size, 3000.0);
+                QCOMPARE(item.Path, QStringLiteral("/media/a.mp4"));
+                QVERIFY(item.IsFile && !item.IsDirectory);
+            } else {
+                QVERIFY(item.IsDirectory);
+            }
+        }
+        QVERIFY(s.ListFiles(FTPSocket::ParentDirectory(QStringLiteral("/media"), QStringLiteral("/")), false));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(s.currentFolder(), QStringLiteral("/"));
+
+        // a folder that is not there: the server's reply as a protocol error, then the completion
+        log.clear();
+        QVERIFY(s.ListFiles(QStringLiteral("/nowhere"), false));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events.size(), 2);
+        QVERIFY(log.events[0].startsWith(QStringLiteral("ProtocolError 550")));
+        QVERIFY(!log.finished.succeeded());
+
+        // make and remove a folder, delete a file
+        log.clear();
+        QVERIFY(s.CreateDirectory(QStringLiteral("made")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.finished.succeeded());
+        QVERIFY(QFileInfo(server->root() + QStringLiteral("/made")).isDir());
+        QVERIFY(s.Delete(QStringLiteral("/made"), true));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/made")));
+        QVERIFY(s.Delete(QStringLiteral("/media/a.mp4"), false));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.finished.succeeded());
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/a.mp4")));
+        QCOMPARE(log.events.filter(QStringLiteral("Error")).size(), 0);
+        s.Disconnect();
+        QVERIFY(!s.IsConnected());
+    }
+
+    void refusedLogin()
+    {
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("wrong")));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events.size(), 2);
+        QVERIFY(log.events[0].startsWith(QStringLiteral("LoginFailed 530")));
+        QVERIFY(!s.IsConnected());
+        QVERIFY(!log.finished.succeeded());
+        // nothing runs on a closed connection, and it says so
+        FTPQueue q;
+        q.Delete(QStringLiteral("/x"), false);
+        QCOMPARE(s.Perform(q), 0u);
+        QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::NotConnected);
+    }
+
+    void refusedArguments()
+    {
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QCOMPARE(s.Login(QStringLiteral("127.0.0.1"), 0, QStringLiteral("op"), QStringLiteral("secret")), 0u);
+        QCOMPARE(s.Login(QStringLiteral("127.0.0.1"), 65536, QStringLiteral("op"), QStringLiteral("secret")), 0u);
+        QCOMPARE(s.Login(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op\r\nDELE x"), QString()), 0u);
+        QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::BadArgument);
+        QVERIFY(login(s, log));
+        for (const QString &bad : QStringList{ QStringLiteral("a\r\nDELE b"), QStringLiteral("a\nb"), QString(QStringLiteral("a") + QChar(0)) }) {
+            QCOMPARE(s.CreateDirectory(bad), 0u);
+            QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::BadArgument);
+            FTPQueue q;
+            q.UploadFile(QStringLiteral("/dev/null"), QStringLiteral("/ok"));
+            q.UploadFile(QStringLiteral("/dev/null"), QStringLiteral("/") + bad);
+            QCOMPARE(s.Perform(q), 0u);
+        }
+        QCOMPARE(s.Perform(FTPQueue()), 0u);
+        QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::Empty);
+        QTest::qWait(50);
+        QVERIFY(log.events.isEmpty());
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/ok")));
+        // busy: a second operation is refused while one runs
+        QVERIFY(s.ListFiles(true));
+        QCOMPARE(s.ListFiles(true), 0u);
+        QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::Busy);
+        QVERIFY(log.waitCompletion());
+        QTest::qWait(50);
+        QCOMPARE(log.completions, 1);
+    }
+
+    void uploadQueueWithRefusedItem()
+    {
+        QTemporaryDir local;
+        writeFile(local.path() + QStringLiteral("/ONE.MP4"), QByteArray(700000, '1'));
+        writeFile(local.path() + QStringLiteral("/TWO.INI"), "two\r\n");
+        writeFile(local.path() + QStringLiteral("/folder/in/deep.txt"), "deep");
+        QDir(server->root()).mkpath(QStringLiteral("up/taken"));
+
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        FTPQueue q;
+        q.UploadFile(local.path() + QStringLiteral("/ONE.MP4"), QStringLiteral("/up/ONE.MP4"));
+        q.UploadFile(local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/taken")); // a folder: refused
+        q.UploadFile(local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/TWO.INI"));
+        q.UploadFolder(local.path() + QStringLiteral("/folder"), QStringLiteral("/up/folder"));
+        const quint64 id = s.Perform(q);
+        QVERIFY(id);
+        QVERIFY(log.waitCompletion());
+        // a queue reports only its completion; the refused item is in it, the rest went on
+        QCOMPARE(log.events, QStringList({ QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.finished.id(), id);
+        QVERIFY(!log.finished.succeeded());
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
+        QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Failed);
+        QVERIFY(log.finished.Item(1).error.startsWith(QStringLiteral("550")));
+        QCOMPARE(log.finished.failedItems().size(), 1);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/up/ONE.MP4")), QByteArray(700000, '1'));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/up/TWO.INI")), QByteArray("two\r\n"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/up/folder/in/deep.txt")), QByteArray("deep"));
+        QVERIFY(log.progress.contains(QStringLiteral("Uploading File...|Transferring \"ONE.MP4\"")));
+        QCOMPARE(log.lastDone, 4.0); // deep.txt, the last one
+
+        // the same file on the connection itself: FileComplete, then the completion
+        log.clear();
+        QVERIFY(s.UploadFile(local.path() + QStringLiteral("/TWO.INI"), QStringLiteral("/up/THREE.INI")));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events, QStringList({ QStringLiteral("FileComplete /up/THREE.INI 1"),
+                                           QStringLiteral("OperationCompleted") }));
+    }
+
+    void downloadFolder()
+    {
+        writeFile(server->root() + QStringLiteral("/datalog/2024/d1.txt"), "line 1\nline 2\n");
+        writeFile(server->root() + QStringLiteral("/datalog/big.bin"), QByteArray(1 << 20, 'b'));
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        FTPQueue q;
+        q.DownloadDirectory(QStringLiteral("/datalog"), local.path() + QStringLiteral("/datalog"));
+        q.DownloadFile(QStringLiteral("/datalog/missing.txt"), local.path() + QStringLiteral("/missing.txt"));
+        QVERIFY(s.Perform(q));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
+        QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Failed);
+        QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/2024/d1.txt")), QByteArray("line 1\nline 2\n"));
+        QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/big.bin")), QByteArray(1 << 20, 'b'));
+        // a refused download leaves nothing under its name
+        QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/missing.txt")));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        // a link in the target is never written through
+        QFile::link(local.path() + QStringLiteral("/elsewhere"), local.path() + QStringLiteral("/d1.txt"));
+        log.clear();
+        QVERIFY(s.DownloadFile(QStringLiteral("/datalog/2024/d1.txt"), local.path() + QStringLiteral("/d1.txt")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.events[0].startsWith(QStringLiteral("ProtocolError")));
+        QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/elsewhere")));
+    }
+
+    void abortTransfer()
+    {
+        writeFile(server->root() + QStringLiteral("/huge.bin"), QByteArray(64 << 20, 'h'));
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        FTPQueue q;
+        q.DownloadFile(QStringLiteral("/huge.bin"), local.path() + QStringLiteral("/huge.bin"));
+        q.Delete(QStringLiteral("/huge.bin"), false);
+        QVERIFY(s.Perform(q));
+        QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
+        s.Abort(true);
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events, QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Aborted);
+        QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/huge.bin")));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // the connection is still in step
+        log.clear();
+        QVERIFY(s.ListFiles(QStringLiteral("/"), false));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.events[0].startsWith(QStringLiteral("ListReceived")));
+        // nothing runs: AbortSuccess at once
+        log.clear();
+        s.Abort(true);
+        QCOMPARE(log.events, QStringList({ QStringLiteral("AbortSuccess") }));
+    }
+
+    // ---- the scripted server ----
+
+    void dosListing()
+    {
+        FakeFtpServer fake;
+        fake.listing = "01-31-24  10:15AM       <DIR>          media\r\n"
+                       "12-01-23  01:05PM              1234 PLAY LIST.PLL\r\n";
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QString(), QString()));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(fake.commands.contains(QStringLiteral("USER anonymous")));
+        QVERIFY(s.ListFiles(false));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.listing.Count(), 2);
+        QVERIFY(log.listing.Item(0).IsDirectory);
+        QCOMPARE(log.listing.Item(1).Name, QStringLiteral("PLAY LIST.PLL"));
+        QCOMPARE(log.listing.Item(1).Size, 1234.0);
+        QCOMPARE(log.listing.Item(1).LastModified, QDateTime(QDate(2023, 12, 1), QTime(13, 5)));
+    }
+
+    void silentServerTimesOut()
+    {
+        FakeFtpServer fake;
+        fake.silentAfterLogin = true;
+        FTPSocket s;
+        s.setReplyTimeout(300);
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events, QStringList({ QStringLiteral("TimedOut TYPE I"), QStringLiteral("OperationCompleted") }));
+        QVERIFY(!s.IsConnected());
+        QVERIFY(!log.finished.succeeded());
+        QCOMPARE(s.Timeout(), 1);
+        QCOMPARE(FTPSocket().Timeout(), 30);
+    }
+
+    void droppedDataConnection()
+    {
+        FakeFtpServer fake;
+        fake.retrData = QByteArray(5000, 'x');
+        fake.dropRetr = true;
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
+        QVERIFY(log.waitCompletion());
+        log.clear();
+        QVERIFY(s.DownloadFile(QStringLiteral("/f.bin"), local.path() + QStringLiteral("/f.bin")));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events, QStringList({ QStringLiteral("ProtocolError 426 Connection closed; transfer aborted."),
+                                           QStringLiteral("OperationCompleted") }));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void hostileNamesStayInside()
+    {
+        FakeFtpServer fake;
+        fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 good.txt\r\n"
+                       "lrwxrwxrwx 1 u g 4 Jan  1  2024 link -> /etc\r\n"
+                       "-rw-r--r-- 1 u g 4 Jan  1  2024 ../x\r\n"
+                       "-rw-r--r-- 1 u g 4 Jan  1  2024 /etc/passwd\r\n";
+        fake.retrData = "evil";
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
+        QVERIFY(log.waitCompletion());
+        FTPQueue q;
+        q.DownloadDirectory(QStringLiteral("/logs"), local.path() + QStringLiteral("/in/logs"));
+        QVERIFY(s.Perform(q));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(!log.finished.succeeded());
+        QVERIFY(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")));
+        QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/x")));
+        QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/logs/link")));
+        QCOMPARE(QDir(local.path() + QStringLiteral("/in")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList({ QStringLiteral("logs") }));
+        for (const QString &c : fake.commands)
+            QVERIFY2(!c.contains(QStringLiteral("..")) && !c.contains(QStringLiteral("passwd")), qPrintable(c));
+    }
+};
+
+MARLOW2_TEST_MAIN(TestFtpSocket)
+#include "tst_ftpsocket.moc"

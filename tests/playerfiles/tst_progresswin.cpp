@@ -1,0 +1,101 @@
+// The progress window: its transfer line, showing again after Cancel, and the two kinds
+// of Cancel (export or import, FTP work).
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "playerfiles/progresswin.h"
+#include "playerfiles/ftpsocket.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace marlow2;
+
+class TestProgressWin : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void transferLineAndReuse()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(!w->myProgress);
+        w->ShowProgress();
+        ProgressWin *p = w->myProgress;
+        QVERIFY(p);
+        QVERIFY(p->isVisible());
+        QCOMPARE(p->windowTitle(), QStringLiteral("Progressing - Marlow 2"));
+        QCOMPARE(p->size(), QSize(253, 123));
+        w->ShowProgress();
+        QCOMPARE(w->myProgress.data(), p);
+
+        p->Transfer(5000, 0);
+        QCOMPARE(p->TransferDetails->text(), QStringLiteral("4 KB transferred"));
+        p->Transfer(2048, 2048);
+        QCOMPARE(p->TransferDetails->text(), QStringLiteral("2 KB of 2 KB"));
+        p->Update(QStringLiteral("Download <b>File</b>"), QStringLiteral("clip.mp4"));
+        QCOMPARE(p->TaskField->textFormat(), Qt::PlainText);
+
+        w->CloseProgress();
+        QVERIFY(!p->isVisible());
+        QVERIFY(p->TaskField->text().isEmpty());
+        QVERIFY(p->TransferDetails->text().isEmpty());
+        p->Transfer(10, 20);
+        QVERIFY(p->isVisible());
+        QCOMPARE(w->myProgress.data(), p);
+
+        w->dropProgress();
+        QVERIFY(!w->myProgress);
+    }
+
+    void cancelDuringExportOnlyAsksToStop()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->exportBool = true;
+        w->ShowProgress();
+        ProgressWin *p = w->myProgress;
+        p->Update(QStringLiteral("Export File... 1 of 3"), QStringLiteral("a.mp4"));
+        QTest::keyClick(p, Qt::Key_Escape);
+        QVERIFY(w->cancelCopy);
+        QVERIFY(!p->isVisible());
+        QCOMPARE(p->TaskField->text(), QStringLiteral("Export File... 1 of 3"));
+        p->Update(QStringLiteral("Export File... 2 of 3"), QStringLiteral("b.mp4"));
+        QVERIFY(p->isVisible());
+        QVERIFY(p->AbortButton->isEnabled());
+    }
+
+    void cancelOfFtpWork()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QPushButton upload;
+        upload.setEnabled(false);
+        QLabel opening;
+        opening.show();
+        w->UploadButton = &upload;
+        w->openingStaticText = &opening;
+        w->QueueID = 3;
+        w->ShowProgress();
+        ProgressWin *p = w->myProgress;
+        QTest::mouseClick(p->AbortButton, Qt::LeftButton);
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(upload.isEnabled());
+        QVERIFY(opening.isHidden());
+        QVERIFY(!w->cancelCopy);
+        QVERIFY(!w->mySocket->IsConnected());
+        // Not logged in yet: the window was closed at once, ready with Cancel enabled.
+        QVERIFY(!p->isVisible());
+        QVERIFY(p->AbortButton->isEnabled());
+        w->UploadButton = nullptr;
+        w->openingStaticText = nullptr;
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestProgressWin)
+#include "tst_progresswin.moc"
