@@ -27,6 +27,10 @@ struct ShellHooks
     std::function<bool()> mySocketIsConnected;
     std::function<void()> mySocketDisconnect;
 
+    // Opens the FTP connect dialog ConnectWin within the main window (the datalog tab's
+    // "Connect To Network").
+    std::function<void()> openConnectWin;
+
     // Closes the FTP connect dialog ConnectWin when one is open.
     std::function<void()> closeConnectWin;
 

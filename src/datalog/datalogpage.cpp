@@ -4,18 +4,21 @@
 #include "app/choosebox.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
+#include "core/folders.h"
 #include "core/safefile.h"
 #include "datalog/chartgeometry.h"
 #include "datalog/csvexport.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "playerconfig/tabcontrols.h"
+#include "playerfiles/ftpsocket.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -699,11 +702,128 @@ void DatalogPage::saveAsCSV()
 
 // ---- fetching a player's datalog folder ----
 
-void DatalogPage::netFolderBtn_Action() { }
+void DatalogPage::netFolderBtn_Action()
+{
+    FTPSocket *socket = w->mySocket;
+    if (!socket || !socket->IsConnected()) {
+        if (w->shellHooks().openConnectWin)
+            w->shellHooks().openConnectWin();
+        return;
+    }
+    watchConnection();
+    // One transfer at a time: a press while another runs would take over its completion.
+    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone) {
+        Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
+            QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
+        return;
+    }
+    openingStaticText->show();
+    if (!getDatalogData())
+        openingStaticText->hide();
+}
 
-void DatalogPage::getDatalogData() { }
+bool DatalogPage::getDatalogData()
+{
+    FTPQueue queue;
+    if (!w->mySocket || !w->mySocket->IsConnected())
+        return false;
+    QString remote;
+    for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
+        if (w->FileList->cell(row, 0).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QVariant tag = w->FileList->cellTag(row, 0);
+        if (tag.canConvert<FTPListItem>())
+            remote = tag.value<FTPListItem>().Path;
+        if (remote.isEmpty())
+            remote = tag.toString();
+        if (remote.isEmpty())
+            remote = w->FileList->cell(row, 0);
+        break;
+    }
+    if (remote.isEmpty()) {
+        Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
+            QStringLiteral("List the player's login folder and try again."), Dialogs::Icon::Caution);
+        return false;
+    }
+    // The logs go into the program's own private folder, made anew by the first fetch of
+    // this run; later fetches add to it.
+    const QString local = folders::datalogFolder();
+    if (!m_fetchFolderMade) {
+        folders::removePrivateFolder(local);
+        m_fetchFolderMade = folders::ensurePrivateFolder(local);
+    }
+    if (!m_fetchFolderMade || !folders::ensurePrivateFolder(local)) {
+        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+            QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
+        return false;
+    }
+    queue.DownloadDirectory(remote, local, false, false);
+    if (!w->performQueue(queue, Window1::QueueDatalog)) {
+        Dialogs::instance().message(
+            w, QStringLiteral("The datalog folder could not be fetched."), {}, Dialogs::Icon::Caution);
+        return false;
+    }
+    m_fetchFiles = 0;
+    m_fetchCheck.start();
+    return true;
+}
 
-void DatalogPage::openDatalogFromNet() { }
+void DatalogPage::watchConnection()
+{
+    if (m_watching || !w->mySocket)
+        return;
+    m_watching = true;
+    FTPSocket *socket = w->mySocket;
+    // The window's handlers run first and end the pending operation; the note goes with it.
+    const auto lost = [this] {
+        if (w->QueueID == Window1::QueueDatalog) {
+            w->QueueID = Window1::QueueNone;
+            w->QueueOperation = 0;
+        }
+        if (w->QueueID == Window1::QueueNone)
+            openingStaticText->hide();
+    };
+    connect(socket, &FTPSocket::TimedOut, this, lost);
+    connect(socket, &FTPSocket::TCPError, this, lost);
+    connect(socket, &FTPSocket::ProgressChange, this, &DatalogPage::checkFetchSize);
+}
+
+void DatalogPage::checkFetchSize()
+{
+    if (w->QueueID != Window1::QueueDatalog)
+        return;
+    ++m_fetchFiles;
+    if (m_fetchFiles < kMaxFetchFiles && m_fetchCheck.isValid() && m_fetchCheck.elapsed() < 500)
+        return;
+    m_fetchCheck.restart();
+    qint64 bytes = 0;
+    int files = 0;
+    QDirIterator it(
+        folders::datalogFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+        ++files;
+    }
+    if (files <= kMaxFetchFiles && bytes <= kMaxFetchBytes)
+        return;
+    w->QueueID = Window1::QueueNone;
+    w->QueueOperation = 0;
+    openingStaticText->hide();
+    w->mySocket->Abort(true);
+    Dialogs::instance().message(w, QStringLiteral("The player's datalog folder is too large to fetch."),
+        QStringLiteral("At most %1 files and %2 MB are fetched.")
+            .arg(kMaxFetchFiles)
+            .arg(kMaxFetchBytes >> 20),
+        Dialogs::Icon::Caution);
+}
+
+void DatalogPage::openDatalogFromNet()
+{
+    const QFileInfo folder(folders::datalogFolder());
+    if (folder.isDir() && !folder.isSymLink())
+        openFolder(folder.filePath());
+}
 
 } // namespace marlow2
 

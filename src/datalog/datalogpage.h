@@ -14,6 +14,7 @@
 #include "datalog/logreaders.h"
 #include "datalog/playstats.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -116,8 +117,14 @@ public:
 
     // ---- fetching a player's datalog folder ----
     void netFolderBtn_Action();
-    void getDatalogData();
+    // Queues the download of the player's "datalog" folder into the private download
+    // folder and hands it to the connection; false (after telling the operator) when
+    // nothing was started.
+    bool getDatalogData();
     void openDatalogFromNet();
+    // A fetch stops when the download folder would hold more than this.
+    static constexpr int kMaxFetchFiles = 20000;
+    static constexpr qint64 kMaxFetchBytes = qint64(1) << 30;
 
     datalog::LogFamily family() const;
 
@@ -131,12 +138,18 @@ private:
     void rescan();
     std::optional<QString> readLogText(const QString &path);
     QString fileListPath(int row) const;
+    void watchConnection();
+    void checkFetchSize();
 
     Window1 *w;
     datalog::PlayStatistics m_plays;
     QList<datalog::TrackCount> m_trackTimes;
     BarColours m_colours;
     PrintDialog m_printDialog;
+    bool m_fetchFolderMade = false;
+    bool m_watching = false;
+    int m_fetchFiles = 0;
+    QElapsedTimer m_fetchCheck;
 };
 
 } // namespace marlow2
