@@ -15,17 +15,7 @@ ListBox::ListBox(int columnCount, QWidget *parent)
 {
     setColumnCount(qMax(1, columnCount));
     setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideRight);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFlatListLook(this);
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
         if (!parent.isValid())
             Q_EMIT rowCountChanged();
@@ -64,6 +54,21 @@ void ListBox::setColumnWidths(const QString &spec)
 {
     m_columnWidths = spec;
     applyColumnWidths();
+}
+
+void setFlatListLook(QTreeView *view)
+{
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTextElideMode(Qt::ElideRight);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QList<int> columnWidthsFor(const QString &spec, int columnCount, int total)

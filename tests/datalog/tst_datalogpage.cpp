@@ -407,6 +407,56 @@ private Q_SLOTS:
         p->printButton_Action();
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
     }
+
+    // A new user's first go, with the mouse and keyboard only: open a folder, pick a log,
+    // see its chart, move the slider, save the table as CSV, print the chart.
+    void newUser()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 0);
+        write(dir.filePath("logs/A1B20315.txt"), "A.MPG,08:00:00\n");
+        write(dir.filePath("logs/A1B20316.txt"), "B.MPG,09:00:00\nA.MPG,09:30:00\nB.MPG,10:00:00\n");
+        dialogs.setNextFileName(dir.filePath("logs"));
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: A1B20315.txt"));
+
+        const QPoint second = p->logFilelist->visualItemRect(p->logFilelist->row(1)).center();
+        QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second);
+        QTest::mouseDClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: A1B20316.txt"));
+        QCOMPARE(p->PagePanel2->currentIndex(), 1);
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "2" }));
+
+        p->clockSlider->setFocus();
+        QTest::keyClick(p->clockSlider, Qt::Key_Home);
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(p->clockSlider, Qt::Key_Right);
+        QCOMPARE(p->clockText->text(), QStringLiteral("09:00 to 09:59"));
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "1" }));
+
+        QTest::mouseClick(p->dataButton, Qt::LeftButton);
+        dialogs.setNextFileName(dir.filePath("table.csv"));
+        QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
+        QTRY_COMPARE(dialogs.lastText(), QStringLiteral("File save completed."));
+        QFile csv(dir.filePath("table.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), QByteArray("09:00:00,B.MPG\r\n09:30:00,A.MPG\r\n10:00:00,B.MPG\r\n"));
+
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([p] { return !p->printButton->isHidden(); }));
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        p->setPrintDialog([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(dialogs.texts().size(), 1);
+    }
 };
 
 MARLOW2_GUI_TEST_MAIN(TestDatalogPage)
