@@ -212,6 +212,7 @@ void DatalogPage::build()
     connect(netFolderBtn, &QPushButton::clicked, this, &DatalogPage::netFolderBtn_Action);
     connect(clockSlider, &QSlider::valueChanged, this, &DatalogPage::clockSlider_ValueChanged);
     connect(ScrollBar1, &QScrollBar::valueChanged, chartCanvas, qOverload<>(&QWidget::update));
+    connect(ScrollBar1, &QScrollBar::sliderMoved, chartCanvas, qOverload<>(&QWidget::update));
     connect(chartCanvas, &ChartCanvas::paintChart, this, &DatalogPage::drawChartProcessing);
     connect(logFilelist, &QTreeWidget::itemSelectionChanged, this, &DatalogPage::logFilelist_Change);
     connect(logFilelist, &QTreeWidget::itemDoubleClicked, this, &DatalogPage::logFilelist_DoubleClick);
@@ -507,7 +508,7 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     // The window's content area: what the layout calls the window's size.
     input.windowWidth = w->frame->width();
     input.windowHeight = w->frame->height();
-    input.offset = -ScrollBar1->value();
+    input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
     drawChart(w->picBuffer, input, m_colours);
     if (chartScrolls(rows, input.windowHeight)) {
         ScrollBar1->setMaximum(chartScrollMaximum(rows, input.windowHeight));
