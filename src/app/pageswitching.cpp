@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QAction>
+#include <QPushButton>
 #include <QLabel>
 #include <QRegularExpression>
 

@@ -92,7 +92,7 @@ void Window1::allResizing()
 
     // The chart picture: a new blank picture of the chart canvas's size, drawn into when
     // the canvas next paints.
-    if (auto *chartCanvas = findChild<QWidget *>(QStringLiteral("chartCanvas"))) {
+    if (chartCanvas) {
         picBuffer = QImage(chartCanvas->size(), QImage::Format_ARGB32);
         picBuffer.fill(Qt::transparent);
     }

@@ -4,10 +4,11 @@
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
 // page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
 // there yet. The controls of the player-file page that the shell touches (FileList,
-// playerPortStaticText, UploadButton, horizSplit), the datalog tab's netFolderBtn, the
-// Deploy page's showFLButton and the remote tab's controls are typed pointers of Window1,
-// set by their pages. A few others are still found by their object names (ProgressWheel2,
-// chartCanvas and the centred controls of the relayout), so each page must name them so.
+// playerPortStaticText, UploadButton, horizSplit), the Datalog Reader tab's chartCanvas,
+// netFolderBtn and openingStaticText, the Deploy page's showFLButton and the remote tab's
+// controls are typed pointers of Window1, set by their pages. A few others are still found
+// by their object names (ProgressWheel2 and the centred controls of the relayout), so each
+// page must name them so.
 
 #include <functional>
 
@@ -28,6 +29,10 @@ struct ShellHooks
     std::function<bool()> mySocketIsConnected;
     std::function<void()> mySocketDisconnect;
 
+    // Opens the FTP connect dialog ConnectWin within the main window (the datalog tab's
+    // "Connect To Network").
+    std::function<void()> openConnectWin;
+
     // Closes the FTP connect dialog ConnectWin when one is open.
     std::function<void()> closeConnectWin;
 
@@ -36,11 +41,6 @@ struct ShellHooks
     // "FTP Server" radio (true), which sets the file-control mode, disable its Connect and
     // show it as a sheet without waiting.
     std::function<void(bool serverMode)> openConnectWinFor;
-
-    // The datalog tab's netFolderBtn, when no FTP connection is open: get the connect
-    // dialog ConnectWin (its opening from the Tools page keeps player mode) and show it as
-    // a sheet without waiting.
-    std::function<void()> openConnectWin;
 };
 
 } // namespace marlow2

@@ -7,6 +7,7 @@
 #include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "deploy/deploypage.h"
+#include "datalog/datalogpage.h"
 #include "media/mediapage.h"
 #include "network/devicetools.h"
 #include "playerfiles/playerfilespage.h"
@@ -239,6 +240,7 @@ void Window1::createPages()
     m_deviceTools = new DeviceTools(this);
     m_deployPage = new DeployPage(this, m_app);
     m_playerFilesPage = new PlayerFilesPage(this);
+    m_datalogPage = new DatalogPage(this);
 }
 
 void Window1::moveMarker(int left)

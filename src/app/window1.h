@@ -56,6 +56,7 @@ class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
 class DeviceTools;
+class DatalogPage;
 class ProgressWin;
 class DeployPage;
 class PlayerFilesPage;
@@ -110,6 +111,7 @@ public:
 
     // ---- pages of the subsystems ----
     SchedulePage *schedulePage() const { return m_schedulePage; } // MainPage 1
+    DatalogPage *datalogPage() const { return m_datalogPage; } // ToolsTab 2
 
     // ---- shared list boxes ----
     ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
@@ -131,6 +133,8 @@ public:
     class MoviePlayer *MoviePlayer1 = nullptr;
     QCheckBox *autoFilePreviewCheckBox = nullptr;
     QPushButton *detailPushButton = nullptr;
+    // datalog reader (ToolsTab 2): the chart's canvas, whose picture the relayout renews
+    QWidget *chartCanvas = nullptr;
     // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
     QPushButton *UploadButton = nullptr;
     QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
@@ -223,7 +227,6 @@ public:
     int RowIndex = -1;
     QString csvName;
     bool chartColorBool = false;
-    QList<int> ramDR = QList<int>(3001, 0), ramDG = QList<int>(3001, 0), ramDB = QList<int>(3001, 0);
     bool inLogErrorBool = false;
     // network device tools
     bool out = false;
@@ -453,6 +456,7 @@ private:
     App *m_app;
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
+    DatalogPage *m_datalogPage = nullptr;
     PlaylistPage *m_playlistPage = nullptr;
     ControlCodes *m_controlCodes = nullptr;
     DeployPage *m_deployPage = nullptr;

@@ -60,6 +60,11 @@ bool Window1::performQueue(const FTPQueue &queue, int pending)
 void Window1::disconnectFTPButton_Action()
 {
     mySocket->Disconnect();
+    // Nothing pending outlives the connection.
+    QueueID = QueueNone;
+    QueueOperation = 0;
+    if (openingStaticText)
+        openingStaticText->hide();
     if (FileList)
         FileList->deleteAllRows();
     setMainPage(4);

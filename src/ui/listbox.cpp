@@ -15,17 +15,7 @@ ListBox::ListBox(int columnCount, QWidget *parent)
 {
     setColumnCount(qMax(1, columnCount));
     setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideRight);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFlatListLook(this);
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
         if (!parent.isValid())
             Q_EMIT rowCountChanged();
@@ -66,16 +56,28 @@ void ListBox::setColumnWidths(const QString &spec)
     applyColumnWidths();
 }
 
-void ListBox::applyColumnWidths()
+void setFlatListLook(QTreeView *view)
 {
-    if (m_columnWidths.isEmpty())
-        return;
-    const int total = viewport()->width();
-    const QStringList parts = m_columnWidths.split(QLatin1Char(','));
-    QList<int> widths(columnCount(), 0);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTextElideMode(Qt::ElideRight);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QList<int> columnWidthsFor(const QString &spec, int columnCount, int total)
+{
+    const QStringList parts = spec.split(QLatin1Char(','));
+    QList<int> widths(columnCount, 0);
     int used = 0;
     int stars = 0;
-    for (int c = 0; c < columnCount() && c < parts.size(); ++c) {
+    for (int c = 0; c < columnCount && c < parts.size(); ++c) {
         const QString p = parts.at(c).trimmed();
         if (p == QLatin1String("*")) {
             widths[c] = -1;
@@ -94,10 +96,18 @@ void ListBox::applyColumnWidths()
         used += widths[c];
     }
     const int rest = qMax(0, total - used);
-    for (int c = 0; c < columnCount(); ++c) {
-        const int w = widths[c] < 0 ? rest / qMax(1, stars) : widths[c];
-        setColumnWidth(c, qMax(0, w));
-    }
+    for (int c = 0; c < columnCount; ++c)
+        widths[c] = qMax(0, widths[c] < 0 ? rest / qMax(1, stars) : widths[c]);
+    return widths;
+}
+
+void ListBox::applyColumnWidths()
+{
+    if (m_columnWidths.isEmpty())
+        return;
+    const QList<int> widths = columnWidthsFor(m_columnWidths, columnCount(), viewport()->width());
+    for (int c = 0; c < columnCount(); ++c)
+        setColumnWidth(c, widths.at(c));
 }
 
 void ListBox::resizeEvent(QResizeEvent *event)

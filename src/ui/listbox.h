@@ -22,6 +22,14 @@
 
 namespace marlow2 {
 
+// The look of a flat list: no tree decorations, one selected row, whole rows selected,
+// cells not editable, columns fixed in their order.
+void setFlatListLook(QTreeView *view);
+
+// The widths in pixels that a width spec ("15%,47%,*", see ListBox) gives columnCount
+// columns of a list total pixels wide.
+QList<int> columnWidthsFor(const QString &spec, int columnCount, int total);
+
 class ListBox : public QTreeWidget
 {
     Q_OBJECT

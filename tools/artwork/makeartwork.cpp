@@ -1083,5 +1083,8 @@ int main(int argc, char **argv)
             ok = save(remoteKey(k.width, k.height, k.glyph, face),
                       QString::fromUtf8(k.stem) + QString::number(face) + QStringLiteral(".png")) && ok;
     }
+    ok = save(headerBar(kPurple, drawLogReader, QStringLiteral("Datalog Reader"),
+                        QStringLiteral("Play statistics from player logs")),
+              QStringLiteral("logReaderBar.png")) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,838 @@
+#include "datalog/datalogpage.h"
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/filetypes.h"
+#include "app/window1.h"
+#include "core/folders.h"
+#include "core/safefile.h"
+#include "datalog/chartgeometry.h"
+#include "datalog/csvexport.h"
+#include "datalog/logscan.h"
+#include "datalog/logtable.h"
+#include "playerconfig/tabcontrols.h"
+#include "playerfiles/ftpsocket.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace marlow2 {
+
+using namespace datalog;
+using namespace tabcontrols;
+
+namespace {
+
+constexpr Locks kTopRight = Locks(LockTop) | LockRight;
+constexpr Locks kRightBottom = Locks(LockRight) | LockBottom;
+constexpr Locks kTopRightBottom = Locks(LockTop) | LockRight | LockBottom;
+
+QPushButton *pushButton(QWidget *parent, const QString &caption, const QRect &geometry, Locks locks)
+{
+    auto *button = new QPushButton(caption, parent);
+    place(parent, button, geometry, locks);
+    return button;
+}
+
+QComboBox *filterBox(QWidget *parent, const QRect &geometry)
+{
+    auto *box = new QComboBox(parent);
+    box->setEditable(false);
+    setTextSize(box, 10);
+    place(parent, box, geometry, kTopRight);
+    return box;
+}
+
+LogTable *logTable(
+    QWidget *parent, const QStringList &headings, const QString &widths, const QRect &geometry, Locks locks)
+{
+    auto *table = new LogTable(parent);
+    table->logModel()->setHeadings(headings);
+    table->setColumnWidths(widths);
+    place(parent, table, geometry, locks);
+    return table;
+}
+
+// Moves control so that its left edge stands at left in window coordinates.
+void moveToWindowLeft(QWidget *control, QWidget *frame, int left)
+{
+    const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
+    control->move(left - parentLeft, control->y());
+}
+
+const QString kIdSeriesMessage
+    = QStringLiteral("The selected file is not a Kipra/Lurna series datalog file.");
+const QString kMacSeriesMessage
+    = QStringLiteral("The selected file is not a Nerka/Rokta series datalog file.");
+
+} // namespace
+
+DatalogPage::DatalogPage(Window1 *window)
+    : QObject(window)
+    , w(window)
+{
+    build();
+    w->chartCanvas = chartCanvas;
+    w->netFolderBtn = netFolderBtn;
+    w->openingStaticText = openingStaticText;
+
+    w->addOpenStep([this] {
+        moveToWindowLeft(clockText, w->frame, 300);
+        moveToWindowLeft(clockSlider, w->frame, 430);
+    });
+    w->addSeriesRule([this](PlayerSeries series) {
+        if (series == PlayerSeries::Kipra || series == PlayerSeries::Lurna) {
+            MACorIDtxt->setText(QStringLiteral("ID:"));
+            TZLabel->hide();
+            FilterList->setCurrentIndex(PlayDatalogs);
+            FilterList->setEnabled(false);
+        } else if (series != PlayerSeries::None) {
+            MACorIDtxt->setText(QStringLiteral("MAC:"));
+        }
+    });
+    m_printDialog = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, w);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+void DatalogPage::build()
+{
+    QWidget *page = w->toolsTab(2);
+    OpenFileBtn = pushButton(page, QStringLiteral("Open"), QRect(33, 47, 70, 20), LockTopLeft);
+    csvPushbutton = pushButton(page, QStringLiteral("Save As CSV"), QRect(114, 47, 110, 20), LockTopLeft);
+    csvPushbutton->setEnabled(false);
+    OpenFileNameText = staticText(page, QStringLiteral("File:"), QRect(263, 48, 311, 20), LockTopLeft, 12);
+    StaticText23 = staticText(page, QStringLiteral("Datalog:"), QRect(33, 73, 70, 20), LockTopLeft, 16, true);
+    DateText = staticText(page, QStringLiteral("Date:"), QRect(121, 75, 140, 20), LockTopLeft, 12);
+    TZLabel = staticText(page, QStringLiteral("Time Zone:"), QRect(263, 75, 260, 20), LockTopLeft, 12);
+    openingStaticText = staticText(page, QStringLiteral("Opening ..."), QRect(529, 73, 87, 20), kTopRight);
+    openingStaticText->hide();
+    Canvas7 = canvas(page, QStringLiteral("logReaderBar.png"), QRect(614, 50, 250, 48), kTopRight);
+    Separator24 = separator(page, QRect(33, 95, 831, 4), Locks(LockLeft) | LockTop | LockRight);
+
+    dataButton = pushButton(page, QStringLiteral("Data"), QRect(33, 105, 70, 20), LockTopLeft);
+    chartButton = pushButton(page, QStringLiteral("Chart"), QRect(114, 105, 70, 20), LockTopLeft);
+    chartButton->setEnabled(false);
+    printButton = pushButton(page, QStringLiteral("Print"), QRect(194, 105, 70, 20), LockTopLeft);
+    printButton->hide();
+    clockText = staticText(page, hourFilterText(kWholeDay), QRect(231, 106, 123, 20), LockTopLeft);
+    clockText->hide();
+    clockSlider = new QSlider(Qt::Horizontal, page);
+    clockSlider->setRange(0, kWholeDay);
+    clockSlider->setValue(kWholeDay);
+    clockSlider->setSingleStep(1);
+    clockSlider->setPageStep(1);
+    clockSlider->setTracking(true);
+    clockSlider->setTickPosition(QSlider::TicksBelow);
+    place(page, clockSlider, QRect(360, 111, 119, 16), LockTopLeft);
+    clockSlider->hide();
+
+    MACorIDtxt = staticText(page, QStringLiteral("MAC:"), QRect(490, 105, 35, 20), kTopRight);
+    MacFilter = filterBox(page, QRect(529, 105, 123, 20));
+    StaticText41 = staticText(page, QStringLiteral("Date:"), QRect(661, 105, 31, 20), kTopRight);
+    DateFilter = filterBox(page, QRect(691, 106, 58, 20));
+    StaticText40 = staticText(page, QStringLiteral("Type:"), QRect(761, 105, 59, 20), kTopRight);
+    FilterList = filterBox(page, QRect(798, 105, 65, 20));
+    FilterList->addItem(QStringLiteral("All"));
+    for (const QString &extension : FileTypes::Text().extensions)
+        FilterList->addItem(u'*' + extension);
+    MacFilter->addItem(QStringLiteral("All"));
+    DateFilter->addItem(QStringLiteral("All"));
+
+    const QRect panelGeometry(30, 136, 454, 422);
+    PagePanel2 = new PagePanel(2, panelGeometry, page);
+    place(page, PagePanel2, panelGeometry, LockAll);
+    PagePanel2->setCurrentIndex(0);
+    TrackInfoList = logTable(PagePanel2->page(0),
+        { QStringLiteral("Line"), QStringLiteral("Time"), QStringLiteral("Track Name") },
+        QStringLiteral("15%,47%,38%"), QRect(31, 137, 452, 420), LockAll);
+    chartCanvas = new ChartCanvas(PagePanel2->page(1));
+    place(PagePanel2->page(1), chartCanvas, QRect(32, 138, 448, 418), LockAll);
+    ScrollBar1 = new QScrollBar(Qt::Vertical, PagePanel2->page(1));
+    ScrollBar1->setRange(0, 100);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(20);
+    ScrollBar1->setTracking(false);
+    place(PagePanel2->page(1), ScrollBar1, QRect(466, 138, 20, 418), kTopRightBottom);
+    chartCanvas->setScrollBar(ScrollBar1);
+
+    logFilelist = new ListBox(1, page);
+    logFilelist->setHasHeading(true);
+    logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+    logFilelist->setColumnWidths(QStringLiteral("100%"));
+    logFilelist->setSortingEnabled(false);
+    logFilelist->header()->setSectionsClickable(false);
+    place(page, logFilelist, QRect(490, 137, 374, 220), kTopRightBottom);
+    netFolderBtn
+        = pushButton(page, QStringLiteral("Connect To Network"), QRect(550, 363, 154, 20), kRightBottom);
+    FolderBtn
+        = pushButton(page, QStringLiteral("Open Datalog Folder"), QRect(710, 363, 154, 20), kRightBottom);
+    Separator25 = separator(page, QRect(490, 387, 374, 4), kRightBottom);
+    SummaryList
+        = logTable(page, { QStringLiteral("Line"), QStringLiteral("Time"), QStringLiteral("Message") },
+            QStringLiteral("15%,25%,*"), QRect(490, 394, 374, 163), kRightBottom);
+
+    const struct
+    {
+        QWidget *control;
+        const char *name;
+    } names[] = { { OpenFileBtn, "OpenFileBtn" }, { csvPushbutton, "csvPushbutton" },
+        { OpenFileNameText, "OpenFileNameText" }, { StaticText23, "StaticText23" }, { DateText, "DateText" },
+        { TZLabel, "TZLabel" }, { openingStaticText, "openingStaticText" }, { Canvas7, "Canvas7" },
+        { dataButton, "dataButton" }, { chartButton, "chartButton" }, { printButton, "printButton" },
+        { clockText, "clockText" }, { clockSlider, "clockSlider" }, { MACorIDtxt, "MACorIDtxt" },
+        { MacFilter, "MacFilter" }, { DateFilter, "DateFilter" }, { FilterList, "FilterList" },
+        { PagePanel2, "PagePanel2" }, { TrackInfoList, "TrackInfoList" }, { chartCanvas, "chartCanvas" },
+        { ScrollBar1, "ScrollBar1" }, { logFilelist, "logFilelist" }, { netFolderBtn, "netFolderBtn" },
+        { FolderBtn, "FolderBtn" }, { SummaryList, "SummaryList" } };
+    for (const auto &n : names)
+        n.control->setObjectName(QString::fromLatin1(n.name));
+
+    connect(OpenFileBtn, &QPushButton::clicked, this, &DatalogPage::OpenFileBtn_Action);
+    connect(csvPushbutton, &QPushButton::clicked, this, &DatalogPage::csvPushbutton_Action);
+    connect(dataButton, &QPushButton::clicked, this, &DatalogPage::dataButton_Action);
+    connect(chartButton, &QPushButton::clicked, this, &DatalogPage::chartButton_Action);
+    connect(printButton, &QPushButton::clicked, this, &DatalogPage::printButton_Action);
+    connect(FolderBtn, &QPushButton::clicked, this, &DatalogPage::FolderBtn_Action);
+    connect(netFolderBtn, &QPushButton::clicked, this, &DatalogPage::netFolderBtn_Action);
+    connect(clockSlider, &QSlider::valueChanged, this, &DatalogPage::clockSlider_ValueChanged);
+    connect(ScrollBar1, &QScrollBar::valueChanged, chartCanvas, qOverload<>(&QWidget::update));
+    connect(ScrollBar1, &QScrollBar::sliderMoved, chartCanvas, qOverload<>(&QWidget::update));
+    connect(chartCanvas, &ChartCanvas::paintChart, this, &DatalogPage::drawChartProcessing);
+    connect(logFilelist, &QTreeWidget::itemSelectionChanged, this, &DatalogPage::logFilelist_Change);
+    connect(logFilelist, &QTreeWidget::itemDoubleClicked, this, &DatalogPage::logFilelist_DoubleClick);
+    connect(SummaryList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &DatalogPage::SummaryList_Change);
+    connect(FilterList, &QComboBox::currentIndexChanged, this, &DatalogPage::FilterList_Change);
+    connect(DateFilter, &QComboBox::currentIndexChanged, this, &DatalogPage::DateFilter_Change);
+    connect(MacFilter, &QComboBox::currentIndexChanged, this, &DatalogPage::MacFilter_Change);
+    connect(new FileDropFilter(TrackInfoList), &FileDropFilter::dropped, this,
+        &DatalogPage::TrackInfoList_DropObject);
+    connect(new FileDropFilter(logFilelist), &FileDropFilter::dropped, this,
+        &DatalogPage::logFilelist_DropObject);
+}
+
+LogFamily DatalogPage::family() const
+{
+    App *app = App::instance();
+    if (!app || !app->hasChooseBox())
+        return LogFamily::None;
+    const ChooseBox *box = app->chooseBox();
+    if (box->kiprabol || box->lurnabol)
+        return LogFamily::PlayerId;
+    if (box->nerkaBol || box->roktaBol)
+        return LogFamily::PlayerMac;
+    return LogFamily::None;
+}
+
+// ---- one log file ----
+
+std::optional<QString> DatalogPage::readLogText(const QString &path)
+{
+    LoadedLog log = loadLogFile(path);
+    switch (log.error) {
+    case LogLoadError::None:
+        return std::move(log.text);
+    case LogLoadError::CannotOpen:
+        Dialogs::instance().message(w, QStringLiteral("The selected file could not be opened."),
+            QDir::toNativeSeparators(path), Dialogs::Icon::Caution);
+        return std::nullopt;
+    case LogLoadError::NotText:
+        Dialogs::instance().message(w, QStringLiteral("The selected file is not a log file."),
+            QStringLiteral("A log is a text file of at most 64 MB."), Dialogs::Icon::Caution);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void DatalogPage::setColumns(const QString &widths, const QString &heading1, const QString &heading2)
+{
+    TrackInfoList->setColumnWidths(widths);
+    TrackInfoList->logModel()->setHeadings({ QStringLiteral("Line"), heading1, heading2 });
+    const bool play = heading2 == QLatin1String("Track Name");
+    SummaryList->logModel()->setHeadings(
+        { QStringLiteral("Line"), heading1, play ? QStringLiteral("Message") : heading2 });
+}
+
+void DatalogPage::FilterFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    const LogFamily f = family();
+    const QString playWidths = QStringLiteral("20%,25%,55%");
+    if (f == LogFamily::PlayerId) {
+        if (name.size() != 12) {
+            Dialogs::instance().message(w, kIdSeriesMessage);
+            return;
+        }
+        if (const auto text = readLogText(path)) {
+            setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Track Name"));
+            LoadDatalogFile(path, *text);
+            TZLabel->hide();
+        }
+    } else if (f == LogFamily::PlayerMac) {
+        if (hasTxt(name)) {
+            if (name.size() != 20) {
+                Dialogs::instance().message(w, kMacSeriesMessage);
+                return;
+            }
+            if (const auto text = readLogText(path)) {
+                setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Track Name"));
+                LoadDatalogFile(path, *text);
+            }
+        } else if (hasVirizu(name)) {
+            if (const auto text = readLogText(path)) {
+                setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Message"));
+                LoadVIrizuFile(path, *text);
+            }
+        } else if (hasSystem(name)) {
+            if (const auto text = readLogText(path)) {
+                setColumns(
+                    QStringLiteral("18%,44%,38%"), QStringLiteral("Item(s)"), QStringLiteral("Value(s)"));
+                LoadSystemFile(path, *text);
+            }
+        }
+    }
+}
+
+void DatalogPage::OpenFileBtn_Action()
+{
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Open Datalog File");
+    request.filter = FileTypes::Text().filter();
+    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Open, request, [this](const QString &path) {
+        if (!path.isEmpty())
+            FilterFile(path);
+    });
+}
+
+QString DatalogPage::fileListPath(int row) const
+{
+    return w->FolderAbsPath + logFilelist->cell(row, 0);
+}
+
+void DatalogPage::logFilelist_Change()
+{
+    const int row = logFilelist->listIndex();
+    if (row < 0)
+        return;
+    const QFileInfo file(fileListPath(row));
+    if (file.exists() && !file.isDir())
+        FilterFile(file.filePath());
+}
+
+void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
+{
+    if (!paths.isEmpty() && !paths.first().isEmpty())
+        FilterFile(QFileInfo(paths.first()).absoluteFilePath());
+}
+
+void DatalogPage::setLog(const LogContents &log)
+{
+    TrackInfoList->logModel()->setLog(log.source, log.rows, log.highlights);
+    SummaryList->logModel()->setLog(log.source, log.summary);
+    w->RowIndex = int(log.highlights.size());
+    w->RowHighLight = QList<QList<int>>(w->RowIndex + 1, QList<int>(2, 0));
+    for (int i = 0; i < w->RowIndex; ++i)
+        w->RowHighLight[i] = { log.highlights.at(i).row, log.highlights.at(i).kind };
+}
+
+void DatalogPage::refreshLogListHeading()
+{
+    const int n = logFilelist->rowCount();
+    logFilelist->setHeading(0,
+        QStringLiteral("Log File List: ") + QString::number(n)
+            + (n > 1 ? QStringLiteral(" Files") : QStringLiteral(" File")));
+}
+
+void DatalogPage::showTableOnly()
+{
+    PagePanel2->setCurrentIndex(0);
+    chartButton->setEnabled(false);
+    printButton->hide();
+    clockSlider->hide();
+    clockText->hide();
+    SummaryList->show();
+}
+
+void DatalogPage::LoadDatalogFile(const QString &path, const QString &text)
+{
+    const QString name = QFileInfo(path).fileName();
+    DateText->show();
+    TZLabel->hide();
+    OpenFileNameText->setText(QStringLiteral("File: ") + name);
+    csvPushbutton->setEnabled(true);
+    w->csvName = name;
+    const LogFamily f = family();
+    if (f != LogFamily::None)
+        DateText->setText(
+            QStringLiteral("Date: ") + ConvertMonthDate(name.mid(f == LogFamily::PlayerId ? 4 : 12, 4)));
+
+    const LogContents log = readPlayDatalog(text);
+    setLog(log);
+    if (log.timeZone) {
+        TZLabel->setText(QStringLiteral("Time Zone: ") + *log.timeZone);
+        TZLabel->show();
+    }
+    m_plays = PlayStatistics(log);
+    m_trackTimes.clear();
+    if (!log.plays.isEmpty()) {
+        chartButton->setEnabled(true);
+        w->chartColorBool = true;
+    }
+    refreshLogListHeading();
+    calTrackProcessing(clockSlider->value());
+}
+
+void DatalogPage::LoadVIrizuFile(const QString &path, const QString &text)
+{
+    const QString name = QFileInfo(path).fileName();
+    TZLabel->hide();
+    OpenFileNameText->setText(QStringLiteral("File: ") + name);
+    csvPushbutton->setEnabled(true);
+    w->csvName = name;
+    showTableOnly();
+    DateText->setText(QStringLiteral("Date: ") + ConvertMonthDate(name.mid(12, 4)));
+    setLog(readSyncLog(text));
+    refreshLogListHeading();
+}
+
+void DatalogPage::LoadSystemFile(const QString &path, const QString &text)
+{
+    DateText->show();
+    TZLabel->hide();
+    OpenFileNameText->setText(QStringLiteral("File: ") + QFileInfo(path).fileName());
+    csvPushbutton->setEnabled(false);
+    showTableOnly();
+    const LogContents log = readSystemFile(text);
+    setLog(log);
+    if (log.date) {
+        DateText->setText(QStringLiteral("Date: ") + *log.date);
+        DateText->show();
+        TZLabel->setText(QStringLiteral("Time Zone: ") + log.timeZone.value_or(QString()));
+        TZLabel->show();
+    }
+    refreshLogListHeading();
+}
+
+// ---- page switching and the summary ----
+
+void DatalogPage::dataButton_Action()
+{
+    PagePanel2->setCurrentIndex(0);
+    if (TrackInfoList->rowCount() > 0)
+        csvPushbutton->setEnabled(true);
+    printButton->hide();
+    clockSlider->hide();
+    clockText->hide();
+    SummaryList->show();
+    PagePanel2->update();
+}
+
+void DatalogPage::chartButton_Action()
+{
+    PagePanel2->setCurrentIndex(1);
+    csvPushbutton->setEnabled(false);
+    clockSlider->show();
+    clockText->show();
+    printButton->show(); // the chart's print operation is reached from here
+    SummaryList->hide();
+}
+
+void DatalogPage::SummaryList_Change()
+{
+    if (SummaryList->rowCount() == 0)
+        return;
+    const int row = SummaryList->listIndex();
+    if (row < 0)
+        return;
+    TrackInfoList->setScrollPosition(SummaryList->cell(row, 0).toInt() - 1);
+    if (SummaryList->listIndex() == row)
+        dataButton->click();
+}
+
+void DatalogPage::logFilelist_DoubleClick()
+{
+    chartButton->click();
+}
+
+// ---- statistics and chart ----
+
+void DatalogPage::clockSlider_ValueChanged()
+{
+    const int hour = clockSlider->value();
+    clockText->setText(hourFilterText(hour));
+    calTrackProcessing(hour);
+}
+
+void DatalogPage::calTrackProcessing(int hour)
+{
+    m_trackTimes.clear();
+    if (m_plays.isEmpty())
+        return;
+    m_trackTimes = m_plays.count(hour);
+    chartCanvas->update();
+}
+
+void DatalogPage::drawChartProcessing(QPainter &g)
+{
+    if (w->picBuffer.isNull()) {
+        w->picBuffer = QImage(chartCanvas->width() + 100, chartCanvas->height(), QImage::Format_ARGB32);
+        w->picBuffer.fill(Qt::white);
+    }
+    const int rows = int(m_trackTimes.size());
+    if (w->chartColorBool)
+        m_colours.pick(rows);
+    ChartInput input;
+    input.counts = m_trackTimes;
+    input.clockText = clockText->text();
+    input.fileNameText = OpenFileNameText->text();
+    input.dateText = DateText->text();
+    input.family = family();
+    // The window's content area: what the layout calls the window's size.
+    input.windowWidth = w->frame->width();
+    input.windowHeight = w->frame->height();
+    input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
+    drawChart(w->picBuffer, input, m_colours);
+    if (chartScrolls(rows, input.windowHeight)) {
+        ScrollBar1->setMaximum(chartScrollMaximum(rows, input.windowHeight));
+        ScrollBar1->show();
+    } else {
+        ScrollBar1->setValue(0);
+        ScrollBar1->hide();
+    }
+    g.drawImage(0, 0, w->picBuffer);
+    w->chartColorBool = false;
+}
+
+void DatalogPage::printButton_Action()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_printDialog || !m_printDialog(printer))
+        return;
+    const QString failed = QStringLiteral("The chart could not be printed.");
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        Dialogs::instance().message(w, failed, {}, Dialogs::Icon::Caution);
+        return;
+    }
+    // The picture at (20, 20), a screen pixel to a point of 1/96 inch, made smaller when
+    // the page is narrower.
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSize picture = w->picBuffer.size();
+    double scale = printer.resolution() / 96.0;
+    if (!picture.isEmpty())
+        scale = qMin(
+            scale, qMin(page.width() / (picture.width() + 40), page.height() / (picture.height() + 40)));
+    painter.scale(scale, scale);
+    painter.drawImage(QPointF(20, 20), w->picBuffer);
+    if (!painter.end())
+        Dialogs::instance().message(w, failed, {}, Dialogs::Icon::Caution);
+}
+
+// ---- folders and filters ----
+
+void DatalogPage::FolderBtn_Action()
+{
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Open Datalog Folder");
+    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Folder, request, [this](const QString &path) {
+        if (path.isEmpty())
+            return;
+        openFolder(path);
+        w->inLogErrorBool = false;
+    });
+}
+
+void DatalogPage::logFilelist_DropObject(const QStringList &paths)
+{
+    if (paths.isEmpty() || paths.first().isEmpty() || !QFileInfo::exists(paths.first()))
+        return;
+    openFolder(paths.first());
+    w->inLogErrorBool = false;
+}
+
+void DatalogPage::openFolder(const QString &path)
+{
+    w->ListControl = 0;
+    for (QComboBox *filter : { MacFilter, DateFilter }) {
+        filter->clear();
+        filter->addItem(QStringLiteral("All"));
+        filter->setCurrentIndex(0);
+    }
+    FilterFolder(path);
+    w->ListControl = 1;
+}
+
+void DatalogPage::FilterFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    QString folder = QFileInfo(path).absoluteFilePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    w->FolderAbsPath = folder;
+    logFilelist->deleteAllRows();
+    DateFilter->setEnabled(true);
+
+    ScanSettings settings;
+    settings.family = family();
+    settings.typeRow = FilterList->currentIndex();
+    settings.dateChosen = DateFilter->currentIndex() > 0;
+    if (settings.dateChosen)
+        settings.date = w->DateList.value(DateFilter->currentIndex() - 1);
+    settings.playerChosen = MacFilter->currentIndex() > 0;
+    if (settings.playerChosen)
+        settings.player = w->MacID.value(MacFilter->currentIndex() - 1);
+    const ScanResult result = scanLogFolder(folder, settings);
+    {
+        const QSignalBlocker blocker(logFilelist);
+        for (const QString &row : result.rows)
+            logFilelist->addRow({ row });
+    }
+    if (w->ListControl == 0) {
+        // The first scan feeds the filters: each new value at the next entry of its list.
+        const auto feed = [](QComboBox *filter, QStringList &list, const QStringList &values) {
+            for (const QString &value : values) {
+                const int n = filter->count() - 1;
+                bool listed = false;
+                for (int k = 0; k < n && !listed; ++k)
+                    listed = list.value(k).compare(value, Qt::CaseInsensitive) == 0;
+                if (listed)
+                    continue;
+                while (list.size() <= n)
+                    list.append(QString());
+                list[n] = value;
+                filter->addItem(value);
+            }
+        };
+        feed(MacFilter, w->MacID, result.players);
+        feed(DateFilter, w->DateList, result.dates);
+    }
+    // A wrongly named file is reported once, after the scan; the logs found stay listed.
+    if (result.wrongName && !w->inLogErrorBool) {
+        w->inLogErrorBool = true;
+        Dialogs::instance().message(
+            w, settings.family == LogFamily::PlayerId ? kIdSeriesMessage : kMacSeriesMessage);
+    }
+
+    if (FilterList->currentIndex() == SystemFiles) {
+        DateFilter->setCurrentIndex(0); // system files carry no date
+        DateFilter->setEnabled(false);
+    }
+    if (logFilelist->rowCount() == 0) {
+        TrackInfoList->logModel()->clear();
+        SummaryList->logModel()->clear();
+        OpenFileNameText->setText(QStringLiteral("File:"));
+        csvPushbutton->setEnabled(false);
+        DateText->setText(QStringLiteral("Date:"));
+        TZLabel->setText(QString());
+        logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+        return;
+    }
+    {
+        const QSignalBlocker blocker(logFilelist);
+        logFilelist->setListIndex(0);
+    }
+    logFilelist->scrollToTop();
+    FilterFile(fileListPath(0));
+}
+
+void DatalogPage::rescan()
+{
+    if (!w->FolderAbsPath.isEmpty())
+        FilterFolder(w->FolderAbsPath);
+}
+
+void DatalogPage::FilterList_Change()
+{
+    rescan();
+}
+
+void DatalogPage::DateFilter_Change()
+{
+    if (w->ListControl != 0)
+        rescan();
+}
+
+void DatalogPage::MacFilter_Change()
+{
+    if (w->ListControl != 0)
+        rescan();
+}
+
+// ---- CSV ----
+
+void DatalogPage::saveAsCSV()
+{
+    Dialogs::FileRequest request;
+    request.filter = FileTypes::pCSVfile().filter();
+    request.suggestedName = csvSuggestedName(w->csvName);
+    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Save, request, [this](const QString &path) {
+        if (path.isEmpty())
+            return;
+        QList<QStringList> rows;
+        rows.reserve(TrackInfoList->rowCount());
+        for (int r = 0; r < TrackInfoList->rowCount(); ++r)
+            rows.append({ TrackInfoList->cell(r, 1), TrackInfoList->cell(r, 2) });
+        QString error;
+        if (!writeFileAtomically(path, csvBytes(rows), &error)) {
+            Dialogs::instance().message(
+                w, QStringLiteral("The file could not be created!"), error, Dialogs::Icon::Caution);
+            return;
+        }
+        Dialogs::instance().message(w, QStringLiteral("File save completed."));
+    });
+}
+
+// ---- fetching a player's datalog folder ----
+
+void DatalogPage::netFolderBtn_Action()
+{
+    FTPSocket *socket = w->mySocket;
+    if (!socket || !socket->IsConnected()) {
+        if (w->shellHooks().openConnectWin)
+            w->shellHooks().openConnectWin();
+        return;
+    }
+    watchConnection();
+    // One transfer at a time: a press while another runs would take over its completion.
+    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone) {
+        Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
+            QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
+        return;
+    }
+    openingStaticText->show();
+    if (!getDatalogData())
+        openingStaticText->hide();
+}
+
+bool DatalogPage::getDatalogData()
+{
+    FTPQueue queue;
+    if (!w->mySocket || !w->mySocket->IsConnected())
+        return false;
+    QString remote;
+    for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
+        if (w->FileList->cell(row, 0).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QVariant tag = w->FileList->cellTag(row, 0);
+        if (tag.canConvert<FTPListItem>())
+            remote = tag.value<FTPListItem>().Path;
+        if (remote.isEmpty())
+            remote = tag.toString();
+        if (remote.isEmpty())
+            remote = w->FileList->cell(row, 0);
+        break;
+    }
+    if (remote.isEmpty()) {
+        Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
+            QStringLiteral("List the player's login folder and try again."), Dialogs::Icon::Caution);
+        return false;
+    }
+    // The logs go into the program's own private folder, made anew by the first fetch of
+    // this run; later fetches add to it.
+    const QString local = folders::datalogFolder();
+    if (!m_fetchFolderMade) {
+        folders::removePrivateFolder(local);
+        m_fetchFolderMade = folders::ensurePrivateFolder(local);
+    }
+    if (!m_fetchFolderMade || !folders::ensurePrivateFolder(local)) {
+        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+            QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
+        return false;
+    }
+    queue.DownloadDirectory(remote, local, false, false);
+    if (!w->performQueue(queue, Window1::QueueDatalog)) {
+        Dialogs::instance().message(
+            w, QStringLiteral("The datalog folder could not be fetched."), {}, Dialogs::Icon::Caution);
+        return false;
+    }
+    m_fetchFiles = 0;
+    m_fetchCheck.start();
+    return true;
+}
+
+void DatalogPage::watchConnection()
+{
+    if (m_watching || !w->mySocket)
+        return;
+    m_watching = true;
+    FTPSocket *socket = w->mySocket;
+    // The window's handlers run first and end the pending operation; the note goes with it.
+    const auto lost = [this] {
+        if (w->QueueID == Window1::QueueDatalog) {
+            w->QueueID = Window1::QueueNone;
+            w->QueueOperation = 0;
+        }
+        if (w->QueueID == Window1::QueueNone)
+            openingStaticText->hide();
+    };
+    connect(socket, &FTPSocket::TimedOut, this, lost);
+    connect(socket, &FTPSocket::TCPError, this, lost);
+    connect(socket, &FTPSocket::ProgressChange, this, &DatalogPage::checkFetchSize);
+}
+
+void DatalogPage::checkFetchSize()
+{
+    if (w->QueueID != Window1::QueueDatalog)
+        return;
+    ++m_fetchFiles;
+    if (m_fetchFiles < kMaxFetchFiles && m_fetchCheck.isValid() && m_fetchCheck.elapsed() < 500)
+        return;
+    m_fetchCheck.restart();
+    qint64 bytes = 0;
+    int files = 0;
+    QDirIterator it(
+        folders::datalogFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+        ++files;
+    }
+    if (files <= kMaxFetchFiles && bytes <= kMaxFetchBytes)
+        return;
+    w->QueueID = Window1::QueueNone;
+    w->QueueOperation = 0;
+    openingStaticText->hide();
+    w->mySocket->Abort(true);
+    Dialogs::instance().message(w, QStringLiteral("The player's datalog folder is too large to fetch."),
+        QStringLiteral("At most %1 files and %2 MB are fetched.")
+            .arg(kMaxFetchFiles)
+            .arg(kMaxFetchBytes >> 20),
+        Dialogs::Icon::Caution);
+}
+
+void DatalogPage::openDatalogFromNet()
+{
+    const QFileInfo folder(folders::datalogFolder());
+    if (folder.isDir() && !folder.isSymLink())
+        openFolder(folder.filePath());
+}
+
+} // namespace marlow2
+
+namespace marlow2 {
+
+void Window1::openDatalogFromNet()
+{
+    m_datalogPage->openDatalogFromNet();
+}
+
+} // namespace marlow2

@@ -1,0 +1,155 @@
+#pragma once
+
+// The "Datalog Reader" tab of the Tools page: opens a player's play datalog, sync log or
+// system file (a file, a folder scanned with its type, date and player filters, or the
+// datalog folder fetched from a player), shows it line by line with its notable lines in
+// the summary, counts the plays per track for one hour or the whole day, draws them as a
+// bar chart to print, and saves the line table as CSV.
+//
+// The readers, the statistics, the scan and the CSV bytes are the core's (logreaders.h,
+// playstats.h, logscan.h, csvexport.h); this class puts their results into the controls.
+// Its state lives in these controls and in the window's datalog properties.
+
+#include "datalog/datalogchart.h"
+#include "datalog/logreaders.h"
+#include "datalog/playstats.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPainter;
+class QPrinter;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QFrame;
+
+namespace marlow2 {
+
+class ListBox;
+class LogTable;
+class PagePanel;
+class Window1;
+
+class DatalogPage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DatalogPage(Window1 *w);
+
+    // ---- controls of the tab ----
+    QPushButton *OpenFileBtn = nullptr;
+    QPushButton *csvPushbutton = nullptr;
+    QLabel *OpenFileNameText = nullptr;
+    QLabel *StaticText23 = nullptr; // "Datalog:"
+    QLabel *DateText = nullptr;
+    QLabel *TZLabel = nullptr;
+    QLabel *openingStaticText = nullptr;
+    QLabel *Canvas7 = nullptr; // the header banner
+    QFrame *Separator24 = nullptr;
+    QPushButton *dataButton = nullptr;
+    QPushButton *chartButton = nullptr;
+    QPushButton *printButton = nullptr;
+    QLabel *clockText = nullptr;
+    QSlider *clockSlider = nullptr;
+    QLabel *MACorIDtxt = nullptr;
+    QComboBox *MacFilter = nullptr;
+    QLabel *StaticText41 = nullptr; // "Date:"
+    QComboBox *DateFilter = nullptr;
+    QLabel *StaticText40 = nullptr; // "Type:"
+    QComboBox *FilterList = nullptr;
+    PagePanel *PagePanel2 = nullptr; // page 0 the line table, page 1 the chart
+    LogTable *TrackInfoList = nullptr;
+    ChartCanvas *chartCanvas = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+    ListBox *logFilelist = nullptr;
+    QPushButton *netFolderBtn = nullptr;
+    QPushButton *FolderBtn = nullptr;
+    QFrame *Separator25 = nullptr;
+    LogTable *SummaryList = nullptr;
+
+    // The plays of the open play datalog, sorted for counting, and the track play counts
+    // of the hour filter (what the chart draws).
+    const datalog::PlayStatistics &plays() const { return m_plays; }
+    const QList<datalog::TrackCount> &trackTimes() const { return m_trackTimes; }
+
+    // ---- one log file ----
+    void FilterFile(const QString &path);
+    void OpenFileBtn_Action();
+    void logFilelist_Change();
+    void TrackInfoList_DropObject(const QStringList &paths);
+    void LoadDatalogFile(const QString &path, const QString &text);
+    void LoadVIrizuFile(const QString &path, const QString &text);
+    void LoadSystemFile(const QString &path, const QString &text);
+
+    // ---- page switching and the summary ----
+    void dataButton_Action();
+    void chartButton_Action();
+    void SummaryList_Change();
+    void logFilelist_DoubleClick();
+
+    // ---- statistics and chart ----
+    void clockSlider_ValueChanged();
+    void calTrackProcessing(int hour);
+    void drawChartProcessing(QPainter &g);
+    void printButton_Action();
+    // How the print dialog is asked (tests answer it): true prints on the printer.
+    using PrintDialog = std::function<bool(QPrinter &)>;
+    void setPrintDialog(PrintDialog dialog) { m_printDialog = std::move(dialog); }
+
+    // ---- folders and filters ----
+    void FolderBtn_Action();
+    void logFilelist_DropObject(const QStringList &paths);
+    // The opening steps: filters back to "All", the first scan, the first file opened.
+    void openFolder(const QString &path);
+    void FilterFolder(const QString &path);
+    void FilterList_Change();
+    void DateFilter_Change();
+    void MacFilter_Change();
+
+    // ---- CSV ----
+    void csvPushbutton_Action() { saveAsCSV(); }
+    void saveAsCSV();
+
+    // ---- fetching a player's datalog folder ----
+    void netFolderBtn_Action();
+    // Queues the download of the player's "datalog" folder into the private download
+    // folder and hands it to the connection; false (after telling the operator) when
+    // nothing was started.
+    bool getDatalogData();
+    void openDatalogFromNet();
+    // A fetch stops when the download folder would hold more than this.
+    static constexpr int kMaxFetchFiles = 20000;
+    static constexpr qint64 kMaxFetchBytes = qint64(1) << 30;
+
+    datalog::LogFamily family() const;
+
+private:
+    void build();
+    void applySeries();
+    void setColumns(const QString &widths, const QString &heading1, const QString &heading2);
+    void setLog(const datalog::LogContents &log);
+    void refreshLogListHeading();
+    void showTableOnly();
+    void rescan();
+    std::optional<QString> readLogText(const QString &path);
+    QString fileListPath(int row) const;
+    void watchConnection();
+    void checkFetchSize();
+
+    Window1 *w;
+    datalog::PlayStatistics m_plays;
+    QList<datalog::TrackCount> m_trackTimes;
+    BarColours m_colours;
+    PrintDialog m_printDialog;
+    bool m_fetchFolderMade = false;
+    bool m_watching = false;
+    int m_fetchFiles = 0;
+    QElapsedTimer m_fetchCheck;
+};
+
+} // namespace marlow2

@@ -1,0 +1,194 @@
+#include "datalog/logtable.h"
+
+#include "ui/listbox.h"
+
+#include <QColor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
+
+namespace marlow2 {
+
+LogTableModel::LogTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void LogTableModel::setHeadings(const QStringList &headings)
+{
+    m_headings = headings;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 2);
+}
+
+void LogTableModel::setLog(
+    const QString &source, QList<datalog::LogRow> rows, const QList<datalog::HighlightPair> &highlights)
+{
+    beginResetModel();
+    m_source = source;
+    m_rows = std::move(rows);
+    m_kinds = QList<int>(m_rows.size(), 0);
+    for (const datalog::HighlightPair &pair : highlights) {
+        if (pair.row >= 0 && pair.row < m_kinds.size() && pair.kind >= 1 && pair.kind <= 3)
+            m_kinds[pair.row] = pair.kind;
+    }
+    endResetModel();
+}
+
+QColor LogTableModel::highlightColour(int kind)
+{
+    switch (kind) {
+    case datalog::ErrorHighlight:
+        return QColor(QRgb(0xFF0000));
+    case datalog::HeaderHighlight:
+        return QColor(QRgb(0xFFFFA2));
+    case datalog::SyncHighlight:
+        return QColor(QRgb(0x00FFFF));
+    default:
+        return {};
+    }
+}
+
+QString LogTableModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const datalog::LogRow &r = m_rows.at(row);
+    if (column == 0)
+        return QString::number(r.number);
+    const datalog::Span span = column == 1 ? r.time : r.text;
+    return QStringView(m_source).mid(span.start, span.length).toString();
+}
+
+int LogTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int LogTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant LogTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const datalog::LogRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(index.row(), index.column());
+    case Qt::FontRole:
+        if (row.bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::BackgroundRole: {
+        const QColor colour = highlightColour(m_kinds.at(index.row()));
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_headings.value(section);
+    return {};
+}
+
+LogTable::LogTable(QWidget *parent)
+    : QTreeView(parent)
+    , m_model(new LogTableModel(this))
+{
+    setModel(m_model);
+    setFlatListLook(this);
+    setSortingEnabled(false);
+    header()->setSortIndicatorShown(false);
+    header()->setSectionsClickable(false);
+}
+
+QString LogTable::cell(int row, int column) const
+{
+    return m_model->cellText(row, column);
+}
+
+void LogTable::setColumnWidths(const QString &spec)
+{
+    m_widths = spec;
+    applyWidths();
+}
+
+void LogTable::applyWidths()
+{
+    if (m_widths.isEmpty())
+        return;
+    const QList<int> widths = columnWidthsFor(m_widths, 3, viewport()->width());
+    for (int c = 0; c < 3; ++c)
+        setColumnWidth(c, widths.at(c));
+}
+
+void LogTable::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    applyWidths();
+}
+
+int LogTable::listIndex() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void LogTable::setScrollPosition(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+int LogTable::scrollPosition() const
+{
+    return indexAt(QPoint(1, 1)).row();
+}
+
+FileDropFilter::FileDropFilter(QAbstractItemView *view)
+    : QObject(view)
+{
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(this);
+}
+
+bool FileDropFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        QStringList paths;
+        for (const QUrl &url : drop->mimeData()->urls())
+            paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+        drop->acceptProposedAction();
+        Q_EMIT dropped(paths);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace marlow2

@@ -1,0 +1,87 @@
+#pragma once
+
+// The datalog page's line table and summary list: a view of three text columns over a
+// model that a reader fills in one reset. A row's highlight colour is kept per row when
+// the log is set (the last highlight pair naming a row with a colour decides it), so
+// painting never scans the highlight record. The lists never sort.
+//
+// FileDropFilter makes a view accept dropped files: dropped() gives their paths ("" for an
+// item that is no local file).
+
+#include "datalog/logreaders.h"
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+
+namespace marlow2 {
+
+class LogTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit LogTableModel(QObject *parent = nullptr);
+
+    void setHeadings(const QStringList &headings);
+    // rows: cells that point into source.
+    void setLog(const QString &source, QList<datalog::LogRow> rows,
+        const QList<datalog::HighlightPair> &highlights = {});
+    void clear() { setLog({}, {}); }
+    // The text of a cell (column 0 the row's number).
+    QString cellText(int row, int column) const;
+    // The highlight kind that colours row (0 none).
+    int rowHighlight(int row) const { return m_kinds.value(row, 0); }
+    static QColor highlightColour(int kind);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_headings;
+    QString m_source;
+    QList<datalog::LogRow> m_rows;
+    QList<int> m_kinds;
+};
+
+class LogTable : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit LogTable(QWidget *parent = nullptr);
+    LogTableModel *logModel() const { return m_model; }
+    int rowCount() const { return m_model->rowCount(); }
+    QString cell(int row, int column) const;
+    // Widths as a ListBox takes them ("20%,25%,55%").
+    void setColumnWidths(const QString &spec);
+    QString columnWidths() const { return m_widths; }
+    // The selected row, -1 when none.
+    int listIndex() const;
+    // Scrolls so that row is the top visible row.
+    void setScrollPosition(int row);
+    int scrollPosition() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyWidths();
+    LogTableModel *m_model;
+    QString m_widths;
+};
+
+class FileDropFilter : public QObject
+{
+    Q_OBJECT
+public:
+    // Accepts drops of files on view (its viewport).
+    explicit FileDropFilter(QAbstractItemView *view);
+
+Q_SIGNALS:
+    void dropped(const QStringList &paths);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+} // namespace marlow2

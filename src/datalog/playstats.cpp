@@ -1,0 +1,100 @@
+#include "datalog/playstats.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+
+namespace marlow2::datalog {
+
+PlayStatistics::PlayStatistics(const LogContents &log)
+    : m_total(log.plays.size())
+{
+    // Each distinct writing once; then the groups that compare equal.
+    QHash<QStringView, int> rawIds;
+    QList<int> rawOfPlay;
+    rawOfPlay.reserve(log.plays.size());
+    for (const Play &play : log.plays) {
+        const QStringView name = log.view(play.name);
+        auto it = rawIds.constFind(name);
+        if (it == rawIds.constEnd()) {
+            it = rawIds.insert(name, int(m_rawNames.size()));
+            m_rawNames.append(name.toString());
+        }
+        rawOfPlay.append(it.value());
+    }
+
+    const auto group = [this](Grouping &grouping, bool withoutNul) {
+        QHash<QString, int> ids;
+        QList<int> groupOfRaw(m_rawNames.size());
+        for (int r = 0; r < m_rawNames.size(); ++r) {
+            QString name = m_rawNames.at(r);
+            if (withoutNul)
+                name.remove(QChar(u'\0'));
+            const QString key = name.toCaseFolded();
+            auto it = ids.constFind(key);
+            if (it == ids.constEnd()) {
+                it = ids.insert(key, int(grouping.groups.size()));
+                grouping.groups.append({ key, name });
+            }
+            groupOfRaw[r] = it.value();
+        }
+        grouping.order.resize(grouping.groups.size());
+        std::iota(grouping.order.begin(), grouping.order.end(), 0);
+        std::sort(grouping.order.begin(), grouping.order.end(),
+            [&grouping](int a, int b) { return grouping.groups.at(a).key < grouping.groups.at(b).key; });
+        return groupOfRaw;
+    };
+    const QList<int> dayGroupOfRaw = group(m_day, true);
+    const QList<int> hourGroupOfRaw = group(m_hour, false);
+
+    m_dayCounts = QList<int>(m_day.groups.size(), 0);
+    QList<int> dayLast(m_day.groups.size(), -1);
+    for (qsizetype i = 0; i < log.plays.size(); ++i) {
+        const int raw = rawOfPlay.at(i);
+        const int dayGroup = dayGroupOfRaw.at(raw);
+        ++m_dayCounts[dayGroup];
+        dayLast[dayGroup] = raw;
+        const int hour = log.plays.at(i).hour;
+        if (hour < 0)
+            continue;
+        if (m_hourCounts[hour].isEmpty()) {
+            m_hourCounts[hour] = QList<int>(m_hour.groups.size(), 0);
+            m_hourLast[hour] = QList<int>(m_hour.groups.size(), -1);
+        }
+        const int hourGroup = hourGroupOfRaw.at(raw);
+        ++m_hourCounts[hour][hourGroup];
+        m_hourLast[hour][hourGroup] = raw;
+    }
+    for (int g = 0; g < m_day.groups.size(); ++g) {
+        m_day.groups[g].name = m_rawNames.at(dayLast.at(g));
+        m_day.groups[g].name.remove(QChar(u'\0'));
+    }
+}
+
+QList<TrackCount> PlayStatistics::count(int hour) const
+{
+    QList<TrackCount> counts;
+    if (hour == kWholeDay) {
+        for (const int g : m_day.order)
+            counts.append({ m_day.groups.at(g).name, m_dayCounts.at(g) });
+        return counts;
+    }
+    if (hour < 0 || hour > 23 || m_hourCounts[hour].isEmpty())
+        return counts;
+    for (const int g : m_hour.order) {
+        if (const int n = m_hourCounts[hour].at(g))
+            counts.append({ m_rawNames.at(m_hourLast[hour].at(g)), n });
+    }
+    return counts;
+}
+
+QString hourFilterText(int hour)
+{
+    if (hour < 0 || hour > 23)
+        return QStringLiteral("00:00 to 23:59");
+    const QString hh = QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
+    return hh + QStringLiteral(":00 to ") + hh + QStringLiteral(":59");
+}
+
+} // namespace marlow2::datalog

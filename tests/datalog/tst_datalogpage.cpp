@@ -1,0 +1,463 @@
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "datalog/datalogpage.h"
+#include "datalog/logtable.h"
+#include "guitestmain.h"
+#include "ui/listbox.h"
+#include "ui/pagepanel.h"
+#include "ui/scripteddialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+
+using namespace marlow2;
+using namespace marlow2::datalog;
+
+namespace {
+
+const QString kMac = QStringLiteral("00A0C1234567");
+const QString kOtherMac = QStringLiteral("00A0C7654321");
+
+// The main window on the Datalog Reader tab once the series is chosen
+// (0 Kipra, 1 Lurna, 2 Nerka, 3 Rokta).
+DatalogPage *openTab(App &app, int series)
+{
+    ChooseBox *box = app.chooseBox();
+    box->kiprabol = series == 0;
+    box->lurnabol = series == 1;
+    box->nerkaBol = series == 2;
+    box->roktaBol = series == 3;
+    Window1 *w = app.window1();
+    w->show();
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowExposed(w))
+        qFatal("the main window is not shown");
+    w->Win1Activate();
+    w->setMainPage(2);
+    w->setToolsTab(2);
+    return w->datalogPage();
+}
+
+QString write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+// A play datalog: a header, an error, a sync event, a day line and plays at 09 and 10.
+const QByteArray kPlayLog = "HEADER-1,00:00:00 [GMT-08:00]\r\n"
+                            "B.MPG,09:00:01\r\n"
+                            "A.MPG,09:10:00\r\n"
+                            "ERR no file-C.MPG,09:20:00\r\n"
+                            "A.MPG,10:00:00\r\n"
+                            "VIRIZU SYNC,10:30:00\r\n"
+                            "HOLIDAY.MPG,11:00:00\r\n";
+
+QStringList tableColumn(const LogTable *table, int column)
+{
+    QStringList cells;
+    for (int r = 0; r < table->rowCount(); ++r)
+        cells.append(table->cell(r, column));
+    return cells;
+}
+
+QList<TrackCount> counts(const QStringList &namesAndCounts)
+{
+    QList<TrackCount> list;
+    for (int i = 0; i + 1 < namesAndCounts.size(); i += 2)
+        list.append({ namesAndCounts.at(i), namesAndCounts.at(i + 1).toInt() });
+    return list;
+}
+
+} // namespace
+
+class TestDatalogPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initialState()
+    {
+        App app;
+        DatalogPage *p = openTab(app, 2);
+        QVERIFY(!p->csvPushbutton->isEnabled() && !p->chartButton->isEnabled());
+        QVERIFY(p->printButton->isHidden() && p->clockSlider->isHidden() && p->clockText->isHidden());
+        QVERIFY(p->openingStaticText->isHidden());
+        QCOMPARE(p->clockSlider->value(), 24);
+        QCOMPARE(p->clockText->text(), QStringLiteral("00:00 to 23:59"));
+        QCOMPARE(p->FilterList->count(), 4);
+        QCOMPARE(p->FilterList->itemText(3), QStringLiteral("*.system"));
+        QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 0 File"));
+        QCOMPARE(p->netFolderBtn->text(), QStringLiteral("Connect To Network"));
+        QCOMPARE(app.window1()->chartCanvas, static_cast<QWidget *>(p->chartCanvas));
+        QCOMPARE(app.window1()->netFolderBtn, p->netFolderBtn);
+        QCOMPARE(p->MACorIDtxt->text(), QStringLiteral("MAC:"));
+        QVERIFY(p->FilterList->isEnabled());
+        // The hour controls sit where the widened window puts them.
+        QCOMPARE(p->clockText->mapTo(app.window1()->frame, QPoint()).x(), 300);
+        QCOMPARE(p->clockSlider->mapTo(app.window1()->frame, QPoint()).x(), 430);
+    }
+
+    void kipraSeries()
+    {
+        App app;
+        DatalogPage *k = openTab(app, 0);
+        QCOMPARE(k->MACorIDtxt->text(), QStringLiteral("ID:"));
+        QVERIFY(k->TZLabel->isHidden());
+        QCOMPARE(k->FilterList->currentIndex(), 1);
+        QVERIFY(!k->FilterList->isEnabled());
+    }
+
+    // The last pair that names a row with a colour decides it; kind 0 colours nothing.
+    void highlights()
+    {
+        LogTableModel model;
+        model.setLog(
+            QString(), QList<LogRow>(4), { { 0, 1 }, { 0, 3 }, { 1, 3 }, { 1, 1 }, { 2, 0 }, { 9, 1 } });
+        QCOMPARE(model.data(model.index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
+        QCOMPARE(model.data(model.index(1, 2), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+        QVERIFY(!model.data(model.index(2, 1), Qt::BackgroundRole).isValid());
+        QVERIFY(!model.data(model.index(3, 1), Qt::BackgroundRole).isValid());
+        model.setLog(QString(), QList<LogRow>(2), { { 1, 2 } });
+        QVERIFY(!model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+        QCOMPARE(model.data(model.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 162));
+    }
+
+    void playDatalog()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        QCOMPARE(tableColumn(p->TrackInfoList, 2),
+            (QStringList {
+                "[GMT-08:00]", "B.MPG", "A.MPG", "ERR no file", "A.MPG", "VIRIZU SYNC", "DAY.MPG" }));
+        QCOMPARE(tableColumn(p->SummaryList, 0), (QStringList { "4", "6" }));
+        QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(0), 2);
+        QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(3), 1);
+        QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(5), 3);
+        QCOMPARE(w->RowIndex, 3);
+        QCOMPARE(p->TrackInfoList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Track Name"));
+        QCOMPARE(p->SummaryList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Message"));
+        QCOMPARE(p->TrackInfoList->columnWidths(), QStringLiteral("20%,25%,55%"));
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: 00A0C12345671231.txt"));
+        QCOMPARE(p->DateText->text(), QStringLiteral("Date: Dec-31"));
+        QCOMPARE(p->TZLabel->text(), QStringLiteral("Time Zone: GMT-08:00"));
+        QVERIFY(!p->TZLabel->isHidden());
+        QVERIFY(p->csvPushbutton->isEnabled() && p->chartButton->isEnabled());
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "2", "B.MPG", "1" }));
+        QCOMPARE(w->csvName, QStringLiteral("00A0C12345671231.txt"));
+
+        // The slider, moved with the keyboard, counts one hour and names it.
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        p->clockSlider->setFocus();
+        for (int i = 0; i < 14; ++i)
+            QTest::keyClick(p->clockSlider, Qt::Key_Left);
+        QCOMPARE(p->clockText->text(), QStringLiteral("10:00 to 10:59"));
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1" }));
+        QTest::keyClick(p->clockSlider, Qt::Key_Left);
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "1" }));
+        // A newly read log is counted at the hour the slider shows.
+        p->FilterFile(write(dir.filePath(kMac + "0101.txt"), "B.MPG,09:00:00\nB.MPG,11:00:00\n"));
+        QCOMPARE(p->clockText->text(), QStringLiteral("09:00 to 09:59"));
+        QCOMPARE(p->trackTimes(), counts({ "B.MPG", "1" }));
+        QVERIFY(dialogs.texts().isEmpty());
+
+        // Refused: a .txt name of the wrong length, a file that is not text. The log stays.
+        p->FilterFile(write(dir.filePath(kMac + "012.txt"), "A,1\n"));
+        p->FilterFile(write(dir.filePath(kMac + "0102.txt"), QByteArray(1000, '\0')));
+        p->FilterFile(dir.filePath(kMac + "0103.txt"));
+        p->FilterFile(write(dir.filePath(kMac + "0103.doc"), "A,1\n"));
+        QCOMPARE(dialogs.texts(),
+            (QStringList { "The selected file is not a Nerka/Rokta series datalog file.",
+                "The selected file is not a log file.", "The selected file could not be opened." }));
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: 00A0C12345670101.txt"));
+        QCOMPARE(p->TrackInfoList->rowCount(), 2);
+    }
+
+    void syncLogAndSystemFile()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 3);
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        p->FilterFile(write(dir.filePath(kMac + "0315.VIRIZU"), "[10:00]REBOOT\n[10:01]ok\n[10:02]x-y\n"));
+        QCOMPARE(tableColumn(p->TrackInfoList, 1), (QStringList { "10:00", "10:01" }));
+        QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(0), 2);
+        QCOMPARE(p->PagePanel2->currentIndex(), 0);
+        QVERIFY(!p->chartButton->isEnabled() && p->csvPushbutton->isEnabled());
+        QVERIFY(p->clockSlider->isHidden() && p->printButton->isHidden() && !p->SummaryList->isHidden());
+        QCOMPARE(p->DateText->text(), QStringLiteral("Date: Mar-15"));
+        QCOMPARE(p->TrackInfoList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Message"));
+
+        p->FilterFile(write(dir.filePath(kMac + ".system"),
+            "#NETCFG.INI\nIP:1.2.3.4\nGenerate Time:[2026/12/13 10:00:00]   [UTC+1]\n"));
+        QCOMPARE(tableColumn(p->TrackInfoList, 1), (QStringList { "NETCFG.INI", "IP", "Generate Time" }));
+        QCOMPARE(p->TrackInfoList->columnWidths(), QStringLiteral("18%,44%,38%"));
+        QCOMPARE(p->SummaryList->logModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Item(s)"));
+        QCOMPARE(p->DateText->text(), QStringLiteral("Date: 2026/12/13"));
+        QCOMPARE(p->TZLabel->text(), QStringLiteral("Time Zone: UTC+1"));
+        QVERIFY(!p->csvPushbutton->isEnabled());
+        QCOMPARE(app.window1()->csvName, QStringLiteral("00A0C12345670315.VIRIZU"));
+        // "Data" with rows enables the CSV export again.
+        QTest::mouseClick(p->dataButton, Qt::LeftButton);
+        QVERIFY(p->csvPushbutton->isEnabled());
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // A click on a summary row brings its line to the top of the table.
+    void summaryClick()
+    {
+        App app;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 0);
+        QByteArray log;
+        for (int i = 1; i <= 120; ++i)
+            log += i == 57 ? "ERR broken-x,10:00\n" : "A.MPG,10:00\n";
+        p->FilterFile(write(dir.filePath("00010315.txt"), log));
+        QCOMPARE(p->SummaryList->rowCount(), 1);
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        p->FilterFile(write(dir.filePath("00010316.txt"), log));
+        QCOMPARE(p->PagePanel2->currentIndex(), 1);
+        const QRect rowRect = p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1));
+        p->PagePanel2->setCurrentIndex(0);
+        QTest::mouseClick(p->SummaryList->viewport(), Qt::LeftButton, {}, rowRect.center());
+        QCOMPARE(p->TrackInfoList->scrollPosition(), 56);
+        QCOMPARE(p->PagePanel2->currentIndex(), 0);
+    }
+
+    // Two players over three days in nested folders, with a wrongly named file and a link
+    // loop: the message shows once, after the scan, and the filters list the right files.
+    void folderAndFilters()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        const QString root = dir.filePath(QStringLiteral("logs"));
+        write(root + "/" + kMac + "0315.txt", kPlayLog);
+        write(root + "/" + kMac + ".system", "#NETCFG.INI\n");
+        write(root + "/May/" + kOtherMac + "0315.virizu", "[1]REBOOT\n");
+        write(root + "/May/notes.rtf", "x");
+        write(root + "/May/week1/" + kMac + "0316.txt", "A,1\n");
+        write(root + "/May/week1/" + kOtherMac + "0317.txt", "A,1\n");
+        QVERIFY(QFile::link(root + "/May", root + "/May/week1/loop"));
+
+        // Before a folder is open, a filter changes nothing.
+        p->FilterList->setCurrentIndex(1);
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        p->FilterList->setCurrentIndex(0);
+
+        dialogs.setNextFileName(root);
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 5);
+        QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Open Datalog Folder" });
+        QCOMPARE(
+            dialogs.texts(), QStringList { "The selected file is not a Nerka/Rokta series datalog file." });
+        QCOMPARE(p->logFilelist->cell(0, 0), kMac + ".system");
+        QCOMPARE(p->logFilelist->cell(4, 0), "May/week1/" + kOtherMac + "0317.txt");
+        QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 5 Files"));
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + ".system");
+        QCOMPARE(p->MacFilter->count(), 3);
+        QCOMPARE(p->MacFilter->itemText(2), kOtherMac);
+        QCOMPARE(p->DateFilter->count(), 4);
+        QCOMPARE(p->DateFilter->itemText(1), QStringLiteral("0315"));
+        QVERIFY(!w->inLogErrorBool);
+
+        // A click in the list opens the row's file, in its sub-folder.
+        const QRect second = p->logFilelist->visualItemRect(p->logFilelist->row(3));
+        QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt");
+
+        const auto rows = [p] {
+            QStringList list;
+            for (int r = 0; r < p->logFilelist->rowCount(); ++r)
+                list.append(QFileInfo(p->logFilelist->cell(r, 0)).fileName());
+            return list;
+        };
+        p->DateFilter->setCurrentIndex(1); // 0315
+        QCOMPARE(rows(), (QStringList { kMac + "0315.txt", kOtherMac + "0315.virizu" }));
+        p->MacFilter->setCurrentIndex(2);
+        QCOMPARE(rows(), (QStringList { kOtherMac + "0315.virizu" }));
+        p->FilterList->setCurrentIndex(1); // *.txt: nothing fits, the empty state
+        QCOMPARE(rows(), QStringList());
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File:"));
+        QCOMPARE(p->DateText->text(), QStringLiteral("Date:"));
+        QVERIFY(!p->csvPushbutton->isEnabled());
+        QCOMPARE(p->TrackInfoList->rowCount(), 0);
+        QCOMPARE(p->DateFilter->count(), 4); // the filters keep their rows and choices
+        QCOMPARE(p->DateFilter->currentIndex(), 1);
+        // System files: the date filter goes back to "All" and is disabled.
+        p->MacFilter->setCurrentIndex(1);
+        p->FilterList->setCurrentIndex(3);
+        QCOMPARE(rows(), (QStringList { kMac + ".system" }));
+        QCOMPARE(p->DateFilter->currentIndex(), 0);
+        QVERIFY(!p->DateFilter->isEnabled());
+        p->FilterList->setCurrentIndex(1);
+        QVERIFY(p->DateFilter->isEnabled());
+        QCOMPARE(rows(), (QStringList { kMac + "0315.txt", kMac + "0316.txt" }));
+        QCOMPARE(dialogs.texts().size(), 1);
+
+        // Opening the folder again by a drop resets the date and player filters.
+        p->FilterList->setCurrentIndex(0);
+        p->logFilelist_DropObject({ root, dir.path() });
+        QCOMPARE(p->MacFilter->currentIndex(), 0);
+        QCOMPARE(p->MacFilter->count(), 3);
+        QCOMPARE(p->logFilelist->rowCount(), 5);
+        QCOMPARE(dialogs.texts().size(), 2);
+        // A plain file dropped on the list lists nothing.
+        p->logFilelist_DropObject({ root + "/May/notes.rtf" });
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 0 File"));
+    }
+
+    void csvExport()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        p->FilterFile(
+            write(dir.filePath(kMac + "1231.virizu"), "[10:00]DOWNLOAD FILE FAIL, a.mpg\n[10:01]ok\n"));
+        const QString target = dir.filePath(QStringLiteral("out.csv"));
+        dialogs.setNextFileName(target);
+        QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
+        QTRY_COMPARE(dialogs.texts(), QStringList { "File save completed." });
+        QCOMPARE(dialogs.shown().at(0).file.suggestedName, QStringLiteral("00A0C12345671231virizu.csv"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("10:00,\"DOWNLOAD FILE FAIL, a.mpg\"\r\n10:01,ok\r\n"));
+
+        // A folder that does not exist: reported, nothing written.
+        dialogs.clear();
+        dialogs.setNextFileName(dir.filePath(QStringLiteral("missing/out.csv")));
+        p->saveAsCSV();
+        QTRY_COMPARE(dialogs.texts(), QStringList { "The file could not be created!" });
+        // Cancelled: nothing.
+        dialogs.clear();
+        p->saveAsCSV();
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // 40 tracks: the scroll bar shows, reaches the last bar, and moving it repaints.
+    void chartAndPrint()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        QByteArray log;
+        for (int t = 0; t < 40; ++t)
+            for (int k = 0; k <= t; ++k)
+                log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        QVERIFY(!p->printButton->isHidden() && !p->clockSlider->isHidden());
+        QVERIFY(!p->csvPushbutton->isEnabled() && p->SummaryList->isHidden());
+        p->chartCanvas->repaint();
+        QVERIFY(!p->ScrollBar1->isHidden());
+        QCOMPARE(p->ScrollBar1->maximum(), 40 * 14 + 51 - (w->frame->height() - 200));
+        QVERIFY(!w->chartColorBool);
+        const QImage top = w->picBuffer.copy();
+        p->ScrollBar1->setValue(p->ScrollBar1->maximum());
+        QTRY_VERIFY(w->picBuffer != top);
+
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        p->setPrintDialog([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(
+            bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+        QVERIFY(bytes.contains("/Image") || bytes.contains("/XObject"));
+        // A printer that cannot be written to is reported.
+        p->setPrintDialog([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(QStringLiteral("missing/chart.pdf")));
+            return true;
+        });
+        p->printButton_Action();
+        QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+    }
+
+    // A new user's first go, with the mouse and keyboard only: open a folder, pick a log,
+    // see its chart, move the slider, save the table as CSV, print the chart.
+    void newUser()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 0);
+        write(dir.filePath("logs/A1B20315.txt"), "A.MPG,08:00:00\n");
+        write(dir.filePath("logs/A1B20316.txt"), "B.MPG,09:00:00\nA.MPG,09:30:00\nB.MPG,10:00:00\n");
+        dialogs.setNextFileName(dir.filePath("logs"));
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: A1B20315.txt"));
+
+        const QPoint second = p->logFilelist->visualItemRect(p->logFilelist->row(1)).center();
+        QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second);
+        QTest::mouseDClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: A1B20316.txt"));
+        QCOMPARE(p->PagePanel2->currentIndex(), 1);
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "2" }));
+
+        p->clockSlider->setFocus();
+        QTest::keyClick(p->clockSlider, Qt::Key_Home);
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(p->clockSlider, Qt::Key_Right);
+        QCOMPARE(p->clockText->text(), QStringLiteral("09:00 to 09:59"));
+        QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "1" }));
+
+        QTest::mouseClick(p->dataButton, Qt::LeftButton);
+        dialogs.setNextFileName(dir.filePath("table.csv"));
+        QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
+        QTRY_COMPARE(dialogs.lastText(), QStringLiteral("File save completed."));
+        QFile csv(dir.filePath("table.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), QByteArray("09:00:00,B.MPG\r\n09:30:00,A.MPG\r\n10:00:00,B.MPG\r\n"));
+
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([p] { return !p->printButton->isHidden(); }));
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        p->setPrintDialog([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(dialogs.texts().size(), 1);
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestDatalogPage)
+#include "tst_datalogpage.moc"

@@ -1,0 +1,255 @@
+#include "datalog/logreaders.h"
+#include "testmain.h"
+
+#include <QTemporaryDir>
+
+using namespace marlow2::datalog;
+
+namespace {
+
+// A row as the page shows it.
+struct TextRow
+{
+    QString number, time, text;
+    bool bold = false;
+    bool operator==(const TextRow &) const = default;
+};
+using Rows = QList<TextRow>;
+using Pairs = QList<HighlightPair>;
+
+TextRow row(int n, const QString &time, const QString &text, bool bold = false)
+{
+    return { QString::number(n), time, text, bold };
+}
+
+Rows texts(const LogContents &log, const QList<LogRow> &rows)
+{
+    Rows list;
+    for (const LogRow &r : rows)
+        list.append({ QString::number(r.number), log.string(r.time), log.string(r.text), r.bold });
+    return list;
+}
+
+QList<QPair<int, QString>> plays(const LogContents &log)
+{
+    QList<QPair<int, QString>> list;
+    for (const Play &p : log.plays)
+        list.append({ p.hour, log.string(p.name) });
+    return list;
+}
+
+} // namespace
+
+class TestLogReaders : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void lineKinds_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("play") << "SONG.MPG,10:15:03" << int(PlayLineKind::Play);
+        QTest::newRow("hyphen in a name is a header") << "MY-SONG.MPG,10:15:03" << int(PlayLineKind::Header);
+        QTest::newRow("header") << "Player,00:00:00 [GMT-08:00]" << int(PlayLineKind::Header);
+        QTest::newRow("error beats hyphen") << "ERR open fail-x,10:00:00" << int(PlayLineKind::Error);
+        QTest::newRow("error beats day") << "err today-1,1" << int(PlayLineKind::Error);
+        QTest::newRow("day any case") << "HOLIDAY.MPG,10:00:00" << int(PlayLineKind::Day);
+        QTest::newRow("day with hyphen") << "DAY-1,10:00:00" << int(PlayLineKind::Day);
+        QTest::newRow("sync") << "virizu sync ok,10:00:00" << int(PlayLineKind::SyncEvent);
+        QTest::newRow("sync with hyphen is a header") << "VIRIZU-x,10:00:00" << int(PlayLineKind::Header);
+    }
+    void lineKinds()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, kind);
+        QCOMPARE(int(playLineKind(line)), kind);
+    }
+
+    // One file of every record kind, with blank lines, a line without a comma and the three
+    // line ends mixed.
+    void playDatalog()
+    {
+        const QString text = QStringLiteral("HEADER-1,00:00:00 [GMT+08:00]\r\n"
+                                            "\r\n"
+                                            "A.MPG,09:15:00\r"
+                                            "no comma here\n"
+                                            "ERR file missing-B.MPG,09:16:00,x\n"
+                                            "HOLIDAY.MPG,09:20:00\n"
+                                            "VIRIZU DOWNLOAD,09:30:00\n"
+                                            "  B.MPG ,10:01:00,extra\n"
+                                            ",11:00:00\n"
+                                            "x,ERR short-\n");
+        const LogContents log = readPlayDatalog(text);
+        QCOMPARE(texts(log, log.rows),
+            (Rows { row(1, "00:00:00 ", "[GMT+08:00]", true), row(2, "09:15:00", "A.MPG"),
+                row(3, "09:16:00,", "ERR file missing", true), row(4, "09:20:00", "DAY.MPG", true),
+                row(5, "09:30:00", "VIRIZU DOWNLOAD", true), row(6, "10:01:00,extra", "  B.MPG "),
+                row(7, "11:00:00", ""), row(8, "-", "ERR short", true) }));
+        QCOMPARE(texts(log, log.summary),
+            (Rows { row(3, "09:16:00,", "ERR file missing"), row(5, "09:30:00", "VIRIZU DOWNLOAD"),
+                row(8, "-", "ERR short") }));
+        QCOMPARE(log.highlights, (Pairs { { 0, 2 }, { 2, 1 }, { 4, 3 }, { 7, 1 } }));
+        QCOMPARE(log.timeZone, QStringLiteral("GMT+08:00"));
+        QCOMPARE(plays(log), (QList<QPair<int, QString>> { { 9, "A.MPG" }, { 10, "B.MPG" }, { 11, "" } }));
+        // The hour is the hour key's first two characters, white space in front dropped.
+        QCOMPARE(plays(readPlayDatalog(QStringLiteral(" A, 9:00\nA,9:00\nA,24:00\nA,xx\n"))),
+            (QList<QPair<int, QString>> { { -1, "A" }, { -1, "A" }, { -1, "A" }, { -1, "A" } }));
+        QCOMPARE(plays(readPlayDatalog(QStringLiteral(" A,   \n,23:00\n"))),
+            (QList<QPair<int, QString>> { { -1, "A" }, { 23, "" } }));
+    }
+
+    void playDatalogBounds_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("zone");
+        QTest::newRow("no brackets") << "P-1,00:00:00 x"
+                                     << "00:00:00 "
+                                     << ""
+                                     << "";
+        QTest::newRow("] before [") << "P-1] x [,00:00 [Z]"
+                                    << "00:00 [Z]"
+                                    << ""
+                                    << "Z";
+        QTest::newRow("zone after the comma") << "[A]-x,1 [B]"
+                                              << "1 [B]"
+                                              << "[A]"
+                                              << "B";
+        QTest::newRow("error, hyphen without comma") << "x,ERR bad-thing"
+                                                     << "-thing"
+                                                     << "ERR bad"
+                                                     << "?";
+        QTest::newRow("error without hyphen") << "x,ERR bad"
+                                              << ""
+                                              << ""
+                                              << "?";
+        QTest::newRow("sync marker after the comma") << "x,1 VIRIZU"
+                                                     << "1 VIRIZU"
+                                                     << ""
+                                                     << "?";
+    }
+    void playDatalogBounds()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, time);
+        QFETCH(QString, text);
+        QFETCH(QString, zone);
+        const LogContents log = readPlayDatalog(line);
+        QCOMPARE(log.string(log.rows.at(0).time), time);
+        QCOMPARE(log.string(log.rows.at(0).text), text);
+        QCOMPARE(log.timeZone.value_or(QStringLiteral("?")), zone);
+    }
+
+    void syncLog()
+    {
+        const QString text = QStringLiteral("[10:00:00]START\n"
+                                            "[10:01:00]bad-line\n"
+                                            "[10:02:00]download file fail: a.mpg\r\n"
+                                            "[10:03:00]REBOOT after DOWNLOAD FILE FAIL\n"
+                                            "[10:04:00]REBOOT\n"
+                                            "[10:05:00]reboot\n"
+                                            "\n"
+                                            "no brackets\n"
+                                            "X]Y\n"
+                                            "[10:06:00]\n"
+                                            "[open only\n");
+        const LogContents log = readSyncLog(text);
+        QCOMPARE(texts(log, log.rows),
+            (Rows { row(1, "10:00:00", "START"), row(2, "10:02:00", "download file fail: a.mpg", true),
+                row(3, "10:03:00", "REBOOT after DOWNLOAD FILE FAIL", true),
+                row(4, "10:04:00", "REBOOT", true), row(5, "10:05:00", "reboot"), row(6, "", "no brackets"),
+                row(7, "X", "Y"), row(8, "10:06:00", ""), row(9, "", "[open only") }));
+        QCOMPARE(log.summary.size(), 3);
+        QCOMPARE(texts(log, log.summary).at(2), row(4, "10:04:00", "REBOOT"));
+        QCOMPARE(log.highlights, (Pairs { { 1, 3 }, { 2, 3 }, { 3, 2 } }));
+        QVERIFY(!log.timeZone);
+    }
+
+    void systemFile()
+    {
+        const QString text = QStringLiteral("#### NETCFG.INI ####\n"
+                                            "IP:192.168.0.2\n"
+                                            "A=B:C\n"
+                                            "Key=Value\n"
+                                            "Ends:\n"
+                                            ":starts\n"
+                                            "# netcfg.ini\n"
+                                            "#VIRIZU.INI\n"
+                                            "# EOF NETCFG.INI\n"
+                                            "# note: x\n"
+                                            "plain words\n"
+                                            "\n"
+                                            "Generate Time:[2026/12/13 10:00:00]   [GMT+08:00]\n"
+                                            "generate time:[1999/01/01]\n"
+                                            "Generate Time=[2000/01/01]\n");
+        const LogContents log = readSystemFile(text);
+        QCOMPARE(texts(log, log.rows),
+            (Rows { row(1, "NETCFG.INI", "", true), row(2, "IP", "192.168.0.2"), row(3, "A=B", "C"),
+                row(4, "Key", "Value"), row(5, "Ends", ""), row(6, "", "starts"), row(7, "", "", true),
+                row(8, "VIRIZU.INI", "", true), row(9, "EOF", "", true), row(10, "# note", " x"),
+                row(11, "Generate Time", "[2026/12/13 10:00:00]   [GMT+08:00]"),
+                row(12, "generate time", "[1999/01/01]"), row(13, "Generate Time", "[2000/01/01]") }));
+        QCOMPARE(texts(log, log.summary), (Rows { row(1, "NETCFG.INI", ""), row(8, "VIRIZU.INI", "") }));
+        QCOMPARE(log.highlights, (Pairs { { 0, 0 }, { 7, 0 } }));
+        QCOMPARE(log.date, QStringLiteral("2026/12/13"));
+        QCOMPARE(log.timeZone, QStringLiteral("GMT+08:00"));
+        // Without "[" the date is the line's first 10 characters.
+        QCOMPARE(readSystemFile(QStringLiteral("Generate Time: now")).date, QStringLiteral("Generate T"));
+        // The zone is the text between the brackets after the time, wherever they stand.
+        QCOMPARE(readSystemFile(QStringLiteral("Generate Time:[2026/12/13 10:00:00] x [UTC]")).timeZone,
+            QStringLiteral("UTC"));
+        QCOMPARE(readSystemFile(QStringLiteral("Generate Time:[2026/12/13 10:00:00]    UTC]")).timeZone,
+            QString());
+    }
+
+    void convertMonthDate_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("May") << "0512"
+                             << "May-12";
+        QTest::newRow("Dec") << "1231"
+                             << "Dec-31";
+        QTest::newRow("Jan") << "0101"
+                             << "Jan-01";
+        QTest::newRow("month 13") << "1305"
+                                  << "1305-05";
+        QTest::newRow("month 00") << "0000"
+                                  << "0000-00";
+        QTest::newRow("three characters") << "051"
+                                          << "";
+    }
+    void convertMonthDate()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, shown);
+        QCOMPARE(ConvertMonthDate(date), shown);
+    }
+
+    void loading()
+    {
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(QStringLiteral("latin.txt"), QByteArray("caf\xe9,1\n"));
+        write(QStringLiteral("utf8.txt"), QByteArray("caf\xc3\xa9,1\n"));
+        write(QStringLiteral("binary.txt"), QByteArray(4096, '\0'));
+        write(QStringLiteral("nul.txt"), QByteArray("A\0B.MPG,10:00\n", 14));
+        QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text, QStringLiteral("caf\u00e9,1\n"));
+        QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text, QStringLiteral("caf\u00e9,1\n"));
+        QCOMPARE(loadLogFile(dir.filePath("binary.txt")).error, LogLoadError::NotText);
+        QCOMPARE(loadLogFile(dir.filePath("nul.txt")).error, LogLoadError::None);
+        QCOMPARE(loadLogFile(dir.filePath("missing.txt")).error, LogLoadError::CannotOpen);
+        QFile big(dir.filePath(QStringLiteral("big.txt")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxLogSize + 1));
+        big.close();
+        QCOMPARE(loadLogFile(big.fileName()).error, LogLoadError::NotText);
+    }
+};
+
+MARLOW2_TEST_MAIN(TestLogReaders)
+#include "tst_logreaders.moc"
