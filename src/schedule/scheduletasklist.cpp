@@ -28,7 +28,8 @@ void SchedulePage::addPushButton_Action()
 {
     w->schNoOfTrack = schListbox()->rowCount();
     const TaskEditorValues values = editorValues();
-    const TaskRefusal refusal = checkAddTask(tasks(), values);
+    QList<ScheduleTask> list = tasks();
+    const TaskRefusal refusal = addTask(list, values);
     if (refusal != TaskRefusal::None) {
         refuse(refusal);
         return;
@@ -39,7 +40,7 @@ void SchedulePage::addPushButton_Action()
     w->timeSelectText = taskTimeText(values.time);
     ++w->schNoOfTrack;
     const int row = schListbox()->addRow();
-    setTaskRow(row, makeTask(values, w->schNoOfTrack));
+    setTaskRow(row, list.constLast());
     editPushButton->setEnabled(false);
     removePushButton->setEnabled(false);
     reEditScheduleFile();
@@ -69,11 +70,14 @@ void SchedulePage::removePushButton_Action()
 {
     ListBox *list = schListbox();
     const int row = list->listIndex();
-    if (row < 0)
+    QList<ScheduleTask> remaining = tasks();
+    if (!removeTask(remaining, row))
         return; // no selected row: nothing to remove
     list->removeRow(row);
     for (int i = 0; i < list->rowCount(); ++i)
-        list->setCell(i, 0, QString::number(i + 1));
+        list->setCell(i, 0, remaining.at(i).number);
+    // No task stays selected, so a second click never removes the next one.
+    list->clearSelection();
     if (list->rowCount() == 0)
         clearDeployLists();
     reEditScheduleFile();

@@ -423,6 +423,11 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->cell(1, 0), QStringLiteral("2"));
         QCOMPARE(w->schListbox->cell(1, 3), QStringLiteral("03 : 00 : 00"));
         QVERIFY(!page->scheduleApplied());
+        // No task stays selected: a second quick click removes nothing more.
+        QCOMPARE(w->schListbox->listIndex(), -1);
+        QVERIFY(!page->removePushButton->isEnabled());
+        page->removePushButton_Action();
+        QCOMPARE(w->schListbox->rowCount(), 2);
         QCOMPARE(w->deployFileListbox->rowCount(), 1);
         QCOMPARE(w->localPortListbox->rowCount(), 0);
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
