@@ -491,6 +491,13 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->cell(0, 3), QStringLiteral("23 : 00 : 09"));
         QCOMPARE(page->mText->text(), QStringLiteral("00"));
 
+        // Typing into a field that holds two digits replaces them, wherever the caret is.
+        QTest::mouseClick(page->mText, Qt::LeftButton);
+        page->mText->deselect();
+        page->mText->setCursorPosition(1);
+        QTest::keyClicks(page->mText, QStringLiteral("45"));
+        QCOMPARE(page->mText->text(), QStringLiteral("45"));
+
         // A key in a field enables Edit while a task is selected.
         w->schListbox->setListIndex(0);
         QVERIFY(!page->editPushButton->isEnabled());
