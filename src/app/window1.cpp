@@ -336,7 +336,7 @@ void Window1::openDatFile(const QString &fileName)
         m_optionsUnreadable = true;
         Dialogs::instance().beep();
         Dialogs::instance().message(
-            isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."));
+            isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."), path);
         return;
     case OptionsFileState::Read:
         break;
@@ -381,9 +381,14 @@ void Window1::passwordLoaded(const QString &key)
 
 void Window1::saveDatFile(const QString &fileName)
 {
-    // A file that could not be read at start-up stays as it is.
-    if (m_optionsUnreadable)
+    // A file that could not be read at start-up stays as it is; the operator is told.
+    if (m_optionsUnreadable) {
+        Dialogs::instance().message(nullptr,
+            QStringLiteral("The settings of this run were not saved: the settings file could not be read at "
+                           "start-up and is kept as it is."),
+            folders::optionsFolder() + QLatin1Char('/') + fileName);
         return;
+    }
     if (contentFolderStr.isEmpty())
         contentFolderStr = contentFolder;
     Options options = m_options;

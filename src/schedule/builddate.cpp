@@ -15,7 +15,7 @@ namespace {
 
 QString &buildDateTime()
 {
-    static QString text = [] {
+    static QString text = []() -> QString {
         const QDate date
             = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
         const QTime time = QTime::fromString(QStringLiteral(__TIME__), QStringLiteral("HH:mm:ss"));

@@ -522,8 +522,15 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->beeps(), 1);
             // Nothing was read: the About box comes up as without a file.
             QVERIFY(app.aboutBox()->isVisible());
+            QCOMPARE(m_dialogs->shown().constFirst().informative, folders::optionsFilePath());
             app.chooseBox()->nerkaButton->click();
+            // At quit the operator learns that this run's settings were not saved.
+            m_dialogs->clear();
             QVERIFY(app.window1()->close());
+            QCOMPARE(m_dialogs->texts(),
+                QStringList { "The settings of this run were not saved: the settings file could not be read "
+                              "at start-up and is kept as it is." });
+            QCOMPARE(m_dialogs->shown().constFirst().informative, folders::optionsFilePath());
         }
         QCOMPARE(readFile(folders::optionsFilePath()), big);
     }
