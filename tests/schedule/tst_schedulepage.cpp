@@ -11,6 +11,9 @@
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulefile.h"
 #include "schedule/schedulepage.h"
+#include "playlist/playlistpage.h"
+#include "playlist/playlistwidgets.h"
+#include "ui/pagepanel.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -18,6 +21,7 @@
 #include "playlistfile/playlistcodec.h"
 #include "project/projectfile.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -28,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 
@@ -680,6 +685,108 @@ private Q_SLOTS:
         QTest::mouseClick(page->onceRadioButton, Qt::LeftButton);
         QTest::mouseClick(page->editPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
+    }
+
+    // A new user's trial of the editor and the schedule: tracks added and set with the
+    // keyboard, the playlist saved, a date picked, the pages switched, tasks added, the
+    // project saved, the program quit and started again: every value is kept.
+    void newUserTrialKeepsEveryValue()
+    {
+        QTemporaryDir media;
+        for (const char *name : { "intro.mpg", "logo.jpg" }) {
+            QFile f(media.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(100, 'x'));
+        }
+        m_app->chooseBox()->nerkaBol = true;
+        w->Win1Activate();
+        w->Toolbar1->editPlaylistItem()->trigger();
+        PlaylistPage *editor = w->playlistPage();
+        editor->trackListbox_DropObject({ QUrl::fromLocalFile(media.filePath(QStringLiteral("intro.mpg"))),
+            QUrl::fromLocalFile(media.filePath(QStringLiteral("logo.jpg"))) });
+        QCOMPARE(w->trackListbox->rowCount(), 2);
+        Q_EMIT editor->upDownList->mouseMove();
+        Q_EMIT editor->upDownList->mouseUp();
+        QVERIFY(editor->TabPanel1->isEnabled());
+        const auto key = [](QWidget *widget, Qt::Key k) {
+            widget->setFocus();
+            QTest::keyClick(widget, k);
+        };
+
+        // Track 1: 3 times, then stop, level 4; track 2: mute. Keys only.
+        const auto clickTrack = [this](int row) {
+            QTest::mouseClick(w->trackListbox->viewport(), Qt::LeftButton, {},
+                w->trackListbox->visualItemRect(w->trackListbox->row(row)).center());
+            QCOMPARE(w->trackListbox->listIndex(), row);
+        };
+        clickTrack(0);
+        editor->timesTextField->setFocus();
+        editor->timesTextField->selectAll();
+        QTest::keyClicks(editor->timesTextField, QStringLiteral("3"));
+        key(editor->stopRadioButton, Qt::Key_Space);
+        key(editor->levelRadioButton, Qt::Key_Space);
+        for (int i = 0; i < 3; ++i)
+            key(editor->levelComboBox, Qt::Key_Down);
+        clickTrack(1);
+        key(editor->muteRadioButton, Qt::Key_Space);
+        key(editor->repeatCheckBox, Qt::Key_Space);
+        QCOMPARE(w->trackListbox->rowCount(), 2);
+        const auto settings = [this](int row) { return w->trackListbox->rowCells(row).mid(5, 3); };
+        QCOMPARE(settings(0), (QStringList { "Time3", "Stop", "4" }));
+        QCOMPARE(settings(1), (QStringList { "Second5", "Next", "Mute" }));
+        const QString playlist = w->playlistFolder + QStringLiteral("/Trial.pll");
+        dialogs->setNextFileName(playlist);
+        m_app->runCommand(QStringLiteral("SaveAsPlaylist"));
+        QCOMPARE(dialogs->texts(), QStringList());
+        QVERIFY(QFileInfo(playlist).isFile());
+
+        // The schedule: the playlist, a date picked, the pages switched, two tasks.
+        w->Toolbar1->scheduleItem()->trigger();
+        dialogs->setNextFileName(playlist);
+        m_app->runCommand(QStringLiteral("AddOpenPlaylist"));
+        clickDay(25);
+        typeTime(page->hText, QStringLiteral("7"));
+        w->Toolbar1->editPlaylistItem()->trigger();
+        w->Toolbar1->scheduleItem()->trigger();
+        QCOMPARE(page->DateSelected->text(), QStringLiteral("Tuesday 25 June 2024"));
+        typeTime(page->hText, QStringLiteral("7"));
+        typeTime(page->mText, QStringLiteral("30"));
+        typeTime(page->sText, QStringLiteral("0"));
+        clickChooserRow(0);
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        QTest::mouseClick(page->weeklyRadioButton, Qt::LeftButton);
+        typeTime(page->hText, QStringLiteral("22"));
+        QTest::mouseClick(page->displayOFFRadioButton, Qt::LeftButton);
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList());
+        const QList<ScheduleTask> made {
+            task("1", "Once", "Tuesday 25 June 2024", "07 : 30 : 00", "Trial.pll", "2024-06-25"),
+            task("2", "Weekly", "Tuesday", "22 : 30 : 00", "Display OFF", "2024-06-25") };
+        QCOMPARE(page->tasks(), made);
+        const QString project = w->prjFolder + QStringLiteral("/Trial/Trial.prj");
+        dialogs->setNextFileName(w->prjFolder + QStringLiteral("/Trial.prj"));
+        m_app->runCommand(QStringLiteral("SavePRJFile"));
+        QCOMPARE(dialogs->texts(), QStringList());
+        QVERIFY(m_app->prjSavedBool);
+
+        // Quit (nothing is asked: both are saved), start again, open both.
+        QVERIFY(w->close());
+        QCOMPARE(dialogs->texts(), QStringList());
+        startAgain();
+        m_app->chooseBox()->nerkaBol = true;
+        w->Win1Activate();
+        w->Toolbar1->scheduleItem()->trigger();
+        dialogs->setNextFileName(project);
+        m_app->runCommand(QStringLiteral("OpenPRJFile"));
+        QCOMPARE(page->tasks(), made);
+        w->Toolbar1->editPlaylistItem()->trigger();
+        dialogs->setNextFileName(playlist);
+        m_app->runCommand(QStringLiteral("OpenPlaylist"));
+        QCOMPARE(dialogs->texts(), QStringList());
+        QCOMPARE(w->trackListbox->rowCount(), 2);
+        QCOMPARE(settings(0), (QStringList { "Time3", "Stop", "4" }));
+        QCOMPARE(settings(1), (QStringList { "Second5", "Next", "Mute" }));
+        QVERIFY(w->playlistPage()->repeatCheckBox->isChecked());
     }
 
     void scheduleFileThroughThePage()
