@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playerconfig/settingstabs.h"
 #include "schedule/schedulefile.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -191,21 +192,9 @@ void SchedulePage::clearDeployLists()
 
 void SchedulePage::withdrawScheduleFromDeployLists()
 {
-    // The deployment's withdrawal of one file: the first row named SCHEDULE.INI leaves the
-    // upload list and the deploy list, and the counts follow.
-    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
-        for (int row = 0; row < list->rowCount(); ++row) {
-            if (list->cell(row, 0).compare(ScheduleFileName, Qt::CaseInsensitive) == 0) {
-                list->removeRow(row);
-                break;
-            }
-        }
-    }
-    w->fileNoOfTrack = w->deployFileListbox->rowCount();
-    w->localFileNoOfTrack = w->localPortListbox->rowCount();
-    w->deployFileListbox->setHeading(0,
-        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
-            + QStringLiteral(" )"));
+    // The deployment's withdrawal of one generated file from the upload and deploy lists.
+    if (IniFileQueue *queue = w->iniFileQueue())
+        queue->Cancel_ini_item(ScheduleFileName);
 }
 
 void SchedulePage::markChanged()

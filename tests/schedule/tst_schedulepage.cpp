@@ -11,6 +11,7 @@
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulefile.h"
 #include "schedule/schedulepage.h"
+#include "playerconfig/pendinginifiles.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
 #include "ui/pagepanel.h"
@@ -422,8 +423,12 @@ private Q_SLOTS:
         page->schApplyButton_Action();
         QVERIFY(page->scheduleApplied());
         w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
-        w->deployFileListbox->addRow({ QStringLiteral("schedule.ini") });
-        w->localPortListbox->addRow({ QStringLiteral("SCHEDULE.INI") });
+        // The settings' queue of generated files stands for the deploy and upload lists.
+        PendingIniFiles queue;
+        w->setIniFileQueue(&queue);
+        queue.appendToDeployList(QStringLiteral("DEFAULT.PRJ"));
+        queue.appendToDeployList(QStringLiteral("SCHEDULE.INI"));
+        queue.appendToUploadList(QStringLiteral("SCHEDULE.INI"));
 
         // Remove without a selected row does nothing at all.
         page->removePushButton_Action();
@@ -445,9 +450,8 @@ private Q_SLOTS:
         QVERIFY(!page->removePushButton->isEnabled());
         page->removePushButton_Action();
         QCOMPARE(w->schListbox->rowCount(), 2);
-        QCOMPARE(w->deployFileListbox->rowCount(), 1);
-        QCOMPARE(w->localPortListbox->rowCount(), 0);
-        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
+        QCOMPARE(queue.deployList(), QStringList { "DEFAULT.PRJ" });
+        QCOMPARE(queue.uploadList(), QStringList());
         QVERIFY(!m_app->prjSavedBool);
         QVERIFY(w->windowTitle().startsWith(m_app->prjTempHeader + QStringLiteral(" * ")));
 
@@ -458,6 +462,7 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->rowCount(), 0);
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
         QVERIFY(!page->clearAllPushButton->isEnabled());
+        w->setIniFileQueue(nullptr);
 
         // Apply on an empty list refuses; Cancel always withdraws.
         page->schApplyButton_Action();
