@@ -20,7 +20,6 @@ namespace marlow2 {
 
 namespace {
 
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
 
 // The number a cell's text begins with; 0 when it begins with none.
 double leadingNumber(const QString &text)

@@ -248,7 +248,7 @@ void Window1::Event_Open()
     pauseBool = false;
     repeatBool = false;
     muteBool = false;
-    setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
+    setWindowTitle(m_app->pllHeader + kTitleSuffix);
     frame->setMinimumWidth(1000);
     resize(1000, height()); // no side docks: the window is as wide as its content
     for (const auto &step : m_openSteps)
@@ -336,7 +336,7 @@ void Window1::openDatFile(const QString &fileName)
         m_optionsUnreadable = true;
         Dialogs::instance().beep();
         Dialogs::instance().message(
-            isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."), path);
+            dialogParent(), QStringLiteral("There was an error loading the file."), path);
         return;
     case OptionsFileState::Read:
         break;
@@ -404,7 +404,7 @@ void Window1::saveDatFile(const QString &fileName)
     const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
     QString error;
     if (!writeOptions(path, options, contentFolder, &error)) {
-        Dialogs::instance().message(isVisible() ? this : nullptr,
+        Dialogs::instance().message(dialogParent(),
             QStringLiteral("The options could not be saved."), error, Dialogs::Icon::Caution);
     }
 }

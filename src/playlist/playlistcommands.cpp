@@ -25,7 +25,6 @@ namespace marlow2 {
 
 namespace {
 
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
 
 bool isSaved(const ListBox *store)
 {
