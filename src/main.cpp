@@ -1,13 +1,17 @@
 #include "app/app.h"
+#include "schedule/gtcalendar.h"
 #include "ui/keyringsecretstore.h"
 
 #include <QApplication>
+
+extern const char marlow2BuildStamp[]; // written by every build
 
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marlow2"));
     QApplication::setOrganizationName(QStringLiteral("marlow2"));
+    marlow2::setBuildDateTime(QString::fromLatin1(marlow2BuildStamp));
     int rc;
     {
         marlow2::App app;

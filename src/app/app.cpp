@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSessionManager>
 
 namespace marlow2 {
 
@@ -35,7 +36,13 @@ App::App(QObject *parent)
     connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
     g_app = this;
 
+    bind(QStringLiteral("FileQuit"), &App::_FileQuit_Action);
     bind(QStringLiteral("AboutMarlow2"), &App::_AboutMarlow2_Action);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!commitData(manager.allowsInteraction()))
+            manager.cancel();
+        manager.release();
+    });
     bind(QStringLiteral("OpenPRJFile"), &App::_OpenPRJFile_Action);
     bind(QStringLiteral("SavePRJFile"), &App::_SavePRJFile_Action);
     bind(QStringLiteral("AddOpenPlaylist"), &App::_AddOpenPlaylist_Action);
@@ -225,6 +232,21 @@ void App::Event_EnableMenuItems()
 }
 
 // ---- menu command handlers of the shell ----
+
+void App::_FileQuit_Action()
+{
+    if (hasWindow1())
+        window1()->close();
+    else
+        quit();
+}
+
+bool App::commitData(bool allowsInteraction)
+{
+    if (!allowsInteraction || !hasWindow1())
+        return true;
+    return !window1()->Event_CancelClose();
+}
 
 void App::_AboutMarlow2_Action()
 {

@@ -78,6 +78,11 @@ public:
     void Event_EnableMenuItems();
 
     // ---- menu command handlers ----
+    // File > Quit: closes the main window, which passes the quit guard.
+    void _FileQuit_Action();
+    // The desktop session is ending: with interaction allowed, the quit guard's save
+    // questions; false when the operator cancelled (the logout is then cancelled).
+    bool commitData(bool allowsInteraction);
     void _AboutMarlow2_Action();
     void _OpenPRJFile_Action();
     void _SavePRJFile_Action();

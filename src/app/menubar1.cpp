@@ -12,6 +12,7 @@ MenuBar1::MenuBar1(QWidget *parent)
 {
     setObjectName(QStringLiteral("MenuBar1"));
     setNativeMenuBar(false);
+    fileMenu();
     Untitled0();
     Untitled1();
     Untitled2();
@@ -55,6 +56,16 @@ void MenuBar1::addSeparatorItem(QMenu *menu, const QString &name)
     m_items.insert(name, a);
     m_owner.insert(a, menu);
     m_itemOrder.append(name);
+}
+
+// The File menu: Quit, with the desktop's standard key; it closes the main window through
+// its quit guard.
+void MenuBar1::fileMenu()
+{
+    QMenu *m = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
+    QAction *quit = addItem(m, QStringLiteral("FileQuit"), QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"),
+        QString());
+    quit->setMenuRole(QAction::QuitRole);
 }
 
 // The Playlist menu.

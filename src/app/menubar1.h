@@ -40,6 +40,7 @@ Q_SIGNALS:
     void menuAboutToShow();
 
 private:
+    void fileMenu();
     void Untitled0();
     void Untitled1();
     void Untitled2();

@@ -3,6 +3,7 @@
 // (TabPanel2_Change).
 
 #include "app/app.h"
+#include "core/textnumber.h"
 #include "app/choosebox.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
@@ -22,16 +23,6 @@ namespace marlow2 {
 
 namespace {
 
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
-
-// The number a cell's text begins with; 0 when it begins with none.
-double leadingNumber(const QString &text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
-}
 
 void closeUDPSocket1(Window1 &w)
 {

@@ -19,7 +19,7 @@ void showQuestionPage(Window1 &w, int marker, int mainPage, QAction *item, const
     w.moveMarker(marker);
     w.setMainPage(mainPage);
     item->setChecked(true);
-    w.setWindowTitle(header + QStringLiteral(" - Marlow 2"));
+    w.setWindowTitle(header + kTitleSuffix);
 }
 
 QString closingQuestion(const QString &name)

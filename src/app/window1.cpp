@@ -257,7 +257,7 @@ void Window1::Event_Open()
     pauseBool = false;
     repeatBool = false;
     muteBool = false;
-    setWindowTitle(m_app->pllHeader + QStringLiteral(" - Marlow 2"));
+    setWindowTitle(m_app->pllHeader + kTitleSuffix);
     frame->setMinimumWidth(1000);
     resize(1000, height()); // no side docks: the window is as wide as its content
     for (const auto &step : m_openSteps)
@@ -345,7 +345,7 @@ void Window1::openDatFile(const QString &fileName)
         m_optionsUnreadable = true;
         Dialogs::instance().beep();
         Dialogs::instance().message(
-            isVisible() ? this : nullptr, QStringLiteral("There was an error loading the file."));
+            dialogParent(), QStringLiteral("There was an error loading the file."), path);
         return;
     case OptionsFileState::Read:
         break;
@@ -390,9 +390,14 @@ void Window1::passwordLoaded(const QString &key)
 
 void Window1::saveDatFile(const QString &fileName)
 {
-    // A file that could not be read at start-up stays as it is.
-    if (m_optionsUnreadable)
+    // A file that could not be read at start-up stays as it is; the operator is told.
+    if (m_optionsUnreadable) {
+        Dialogs::instance().message(nullptr,
+            QStringLiteral("The settings of this run were not saved: the settings file could not be read at "
+                           "start-up and is kept as it is."),
+            folders::optionsFolder() + QLatin1Char('/') + fileName);
         return;
+    }
     if (contentFolderStr.isEmpty())
         contentFolderStr = contentFolder;
     Options options = m_options;
@@ -408,7 +413,7 @@ void Window1::saveDatFile(const QString &fileName)
     const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
     QString error;
     if (!writeOptions(path, options, contentFolder, &error)) {
-        Dialogs::instance().message(isVisible() ? this : nullptr,
+        Dialogs::instance().message(dialogParent(),
             QStringLiteral("The options could not be saved."), error, Dialogs::Icon::Caution);
     }
 }

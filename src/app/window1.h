@@ -65,6 +65,9 @@ class FTPQueue;
 struct FTPResponse;
 class FTPListing;
 
+// What follows the document's name in the main window's title.
+inline constexpr QLatin1StringView kTitleSuffix{" - Marlow 2"};
+
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
 
@@ -265,6 +268,8 @@ public:
     void Event_Open();
     // The quit guard: true keeps the window open.
     bool Event_CancelClose();
+    // The parent of a message box or file dialog: the window while it is shown, else none.
+    QWidget *dialogParent() { return isVisible() ? this : nullptr; }
     void Event_Close();
     void Event_Resizing();
     void Event_Resized();

@@ -59,10 +59,7 @@ private:
 
 MoviePlayer::MoviePlayer(QWidget *parent)
     : QWidget(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_audio(new QAudioOutput(this))
     , m_stack(new QStackedWidget(this))
-    , m_video(new QVideoWidget)
     , m_picture(new StillPicture)
     , m_bar(new QWidget(this))
     , m_playButton(new QToolButton(m_bar))
@@ -71,14 +68,11 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
-    m_video->setPalette(black);
-    m_video->setAutoFillBackground(true);
     m_picture->setPalette(black);
     m_picture->setAutoFillBackground(true);
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(1, 1);
-    m_stack->addWidget(m_video);
-    m_stack->addWidget(m_picture);
+    m_stack->addWidget(m_picture); // black until the first movie
     m_stack->setMinimumSize(1, 1);
 
     m_playButton->setAutoRaise(true);
@@ -102,31 +96,14 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     layout->addWidget(m_bar);
     setMinimumSize(1, 1);
 
-    m_player->setVideoOutput(m_video);
-    m_player->setAudioOutput(m_audio);
     m_frameWait->setSingleShot(true);
     m_frameWait->setInterval(kFrameWaitMs);
-
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MoviePlayer::onStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] {
-        if (m_opening)
-            failOpen();
-    });
-    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
     connect(m_frameWait, &QTimer::timeout, this, [this] {
         if (m_waitingFrame)
             finishOpen(0, 0);
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
-    connect(m_player, &QMediaPlayer::durationChanged, this,
-        [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
-        if (!m_position->isSliderDown())
-            m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
-    });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
     connect(m_playButton, &QToolButton::clicked, this, [this] {
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState)
             m_player->pause();
         else
             Play();
@@ -136,12 +113,58 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
 MoviePlayer::~MoviePlayer()
 {
+    if (!m_player)
+        return;
     // The player is ended while this object is whole: on its way out it still signals.
     disconnect(m_video->videoSink(), nullptr, this, nullptr);
     disconnect(m_player, nullptr, this, nullptr);
     m_player->stop();
     delete m_player;
     m_player = nullptr;
+}
+
+// The multimedia back end starts with the first movie that needs it, not with the window.
+void MoviePlayer::ensurePlayer()
+{
+    if (m_player)
+        return;
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_video = new QVideoWidget;
+    m_video->setPalette(m_picture->palette());
+    m_video->setAutoFillBackground(true);
+    m_stack->addWidget(m_video);
+    m_player->setVideoOutput(m_video);
+    m_player->setAudioOutput(m_audio);
+
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MoviePlayer::onStatus);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] {
+        if (m_opening)
+            failOpen();
+    });
+    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
+    connect(m_player, &QMediaPlayer::durationChanged, this,
+        [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+        if (!m_position->isSliderDown())
+            m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
+    });
+    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
+}
+
+void MoviePlayer::showBlack()
+{
+    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
+    m_stack->setCurrentWidget(m_video ? static_cast<QWidget *>(m_video) : m_picture);
+}
+
+void MoviePlayer::stopPlayer()
+{
+    if (!m_player)
+        return;
+    m_player->stop();
+    m_player->setSource(QUrl());
 }
 
 void MoviePlayer::open(const QString &path)
@@ -153,10 +176,8 @@ void MoviePlayer::open(const QString &path)
     m_waitingFrame = false;
     m_frameWait->stop();
     m_info = {};
-    m_player->stop();
-    m_player->setSource(QUrl());
-    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
-    m_stack->setCurrentWidget(m_video);
+    stopPlayer();
+    showBlack();
 
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -195,6 +216,8 @@ void MoviePlayer::open(const QString &path)
     }
 
     m_opening = true;
+    ensurePlayer();
+    m_stack->setCurrentWidget(m_video);
     m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
@@ -240,7 +263,7 @@ void MoviePlayer::finishOpen(int width, int height)
     m_loaded = true;
     m_info.width = width;
     m_info.height = height;
-    if (m_info.durationMs == 0 && !m_still)
+    if (m_info.durationMs == 0 && !m_still && m_player)
         m_info.durationMs = qMax<qint64>(0, m_player->duration());
     updateBar();
     Q_EMIT opened(m_info);
@@ -252,21 +275,22 @@ void MoviePlayer::failOpen()
     m_waitingFrame = false;
     m_frameWait->stop();
     m_loaded = false;
-    m_player->stop();
-    m_player->setSource(QUrl());
-    m_stack->setCurrentWidget(m_video);
+    stopPlayer();
+    showBlack();
     updateBar();
     Q_EMIT failed();
 }
 
 void MoviePlayer::Play()
 {
-    if (m_loaded && !m_still)
+    if (m_loaded && !m_still && m_player)
         m_player->play();
 }
 
 void MoviePlayer::Stop()
 {
+    if (!m_player)
+        return;
     if (!m_still)
         m_player->pause();
     m_player->setPosition(0);
@@ -281,10 +305,8 @@ void MoviePlayer::Clear()
     m_loaded = false;
     m_still = false;
     m_path.clear();
-    m_player->stop();
-    m_player->setSource(QUrl());
-    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
-    m_stack->setCurrentWidget(m_video);
+    stopPlayer();
+    showBlack();
     updateBar();
 }
 
@@ -296,7 +318,7 @@ void MoviePlayer::setController(int style)
 
 void MoviePlayer::updateBar()
 {
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
     m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_playButton->setEnabled(m_loaded && !m_still);
     m_position->setEnabled(m_loaded && !m_still);

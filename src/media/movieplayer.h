@@ -51,6 +51,7 @@ public:
     int Controller() const { return m_controller; }
     void setController(int style);
 
+    // The multimedia player; none until the first movie is opened.
     QMediaPlayer *mediaPlayer() const { return m_player; }
 
 Q_SIGNALS:
@@ -63,11 +64,14 @@ private:
     void finishOpen(int width, int height);
     void failOpen();
     void updateBar();
+    void ensurePlayer();
+    void stopPlayer();
+    void showBlack();
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
+    QMediaPlayer *m_player = nullptr; // these three are made for the first movie
+    QAudioOutput *m_audio = nullptr;
+    QVideoWidget *m_video = nullptr;
     QStackedWidget *m_stack;
-    QVideoWidget *m_video;
     QLabel *m_picture;
     QWidget *m_bar;
     QToolButton *m_playButton;

@@ -1,5 +1,7 @@
 #include "media/previewgroup.h"
 
+#include "ui/dialogs.h"
+
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "media/mediainfowin.h"
@@ -258,12 +260,16 @@ void PreviewGroup::onReport(const QString &path, const QByteArray &report)
     Q_EMIT detailsShown();
 }
 
-void PreviewGroup::onReportFailed(const QString &path)
+void PreviewGroup::onReportFailed(const QString &path, const QString &reason)
 {
-    Q_UNUSED(path)
-    // Never leave the report of another file on show.
+    // Never leave the report of another file on show; say why there is none.
     if (m_detailsWindow)
         m_detailsWindow->clearReport();
+    QWidget *parent = m_detailsWindow && m_detailsWindow->isVisible() ? static_cast<QWidget *>(m_detailsWindow)
+                                                                      : m_group->window();
+    Dialogs::instance().message(parent,
+        QStringLiteral("The details of \"") + QFileInfo(path).fileName() + QStringLiteral("\" could not be read."),
+        reason);
 }
 
 void PreviewGroup::closeMediaDetails()

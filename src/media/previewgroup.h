@@ -96,7 +96,7 @@ private:
     void movieFailed();
     void clearTexts();
     void onReport(const QString &path, const QByteArray &report);
-    void onReportFailed(const QString &path);
+    void onReportFailed(const QString &path, const QString &reason);
     QSize mainWindowSize() const;
 
     QGroupBox *m_group;

@@ -1,5 +1,7 @@
 #include "playerconfig/virizufile.h"
 
+#include "core/textnumber.h"
+
 #include "core/bytes.h"
 #include "core/safefile.h"
 
@@ -38,31 +40,6 @@ const std::array<SyncKey, 14> kKeys = { {
 // The empty line of the file comes after the content server's port (the eighth key).
 constexpr std::size_t kContentKeys = 8;
 
-// The decimal number at the start of text (blanks, a sign, digits, a fraction), as a
-// number field reads it; 0 when there is none. Huge numbers saturate, which keeps them
-// above any limit.
-double leadingNumber(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    double sign = 1;
-    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        if (text.at(i) == u'-')
-            sign = -1;
-        ++i;
-    }
-    double value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
-        value = value * 10 + (text.at(i).unicode() - u'0');
-    if (i < text.size() && text.at(i) == u'.') {
-        double scale = 0.1;
-        for (++i; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i, scale /= 10)
-            value += (text.at(i).unicode() - u'0') * scale;
-    }
-    return sign * value;
-}
-
 } // namespace
 
 QString intervalRule(const QString &text)
@@ -90,11 +67,6 @@ SyncSettings withNormalizedSyncPaths(SyncSettings settings)
     settings.txtSyncContentPath = normalizeSyncPath(settings.txtSyncContentPath);
     settings.txtSyncDatalogPath = normalizeSyncPath(settings.txtSyncDatalogPath);
     return settings;
-}
-
-QString octetRangeMessage(const QString &text)
-{
-    return leadingNumber(text) > 255 ? kOctetOutOfRange : QString();
 }
 
 QByteArray virizuIniBytes(const SyncSettings &settings)

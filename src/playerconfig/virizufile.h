@@ -46,8 +46,6 @@ inline constexpr int kSyncNumberDigits = 5;
 // Length limit of the two user-name and the two password fields.
 inline constexpr int kSyncCredentialMaxLength = 63;
 // Input mask "###" of the IP octet fields.
-inline constexpr int kOctetDigits = 3;
-inline const QString kOctetOutOfRange = QStringLiteral("Out of range. Must be between 0 and 255.");
 
 // The interval rule of txtSyncIntTime and txtSyncDatalogTime: the text the field must
 // hold after a change to text. Empty and "0" to "00000" become "1"; a text whose decimal
@@ -61,11 +59,6 @@ QString normalizeSyncPath(const QString &text);
 
 // Both path fields normalised.
 SyncSettings withNormalizedSyncPaths(SyncSettings settings);
-
-// The KeyUp rule of an IP octet field: kOctetOutOfRange when the text's number is above
-// 255 (the field is emptied once the message is closed); empty when the text passes
-// (an empty text counts as 0).
-QString octetRangeMessage(const QString &text);
 
 // --- VIRIZU.INI ---
 

@@ -1,9 +1,12 @@
 #include "playlist/editorrules.h"
 
+#include "core/textnumber.h"
+
 #include "media/mediatexts.h"
 #include "project/projectrules.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 namespace marlow2 {
@@ -121,23 +124,8 @@ QString numberText(double x)
 
 qint64 cellNumber(const QString &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            break;
-        if (value < (qint64(1) << 55))
-            value = value * 10 + (ch.unicode() - '0');
-    }
-    return negative ? -value : value;
+    constexpr double limit = double(qint64(1) << 55);
+    return qint64(std::trunc(std::clamp(leadingNumber(text), -limit, limit)));
 }
 
 } // namespace marlow2

@@ -25,7 +25,6 @@ namespace marlow2 {
 
 namespace {
 
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
 
 bool isSaved(const ListBox *store)
 {
@@ -280,17 +279,8 @@ void App::addPlaylistFile()
     const QFileInfo file(chosen);
     const QString name = file.fileName();
     SchedulePage *schedule = w->schedulePage();
-    ListBox *list = projectPlaylistList(w);
-    if (list) {
-        for (int row = 0; row < list->rowCount(); ++row) {
-            if (list->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
-                Dialogs::instance().message(w,
-                    QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
-                        + QStringLiteral(" already exists."));
-                return;
-            }
-        }
-    }
+    if (schedule && schedule->refuseExistingPlaylist(name))
+        return;
     page->checkPlaylistError(file.absoluteFilePath());
     if (w->errorPLLBool) {
         w->errorPLLBool = false;

@@ -112,16 +112,6 @@ void PlaylistPage::fillTrackRow(
     }
 }
 
-void PlaylistPage::openTrackData(const QString &name, const QString &storedPath)
-{
-    const int row = trackListbox->rowCount() - 1;
-    if (row < 0)
-        return;
-    fillTrackRow(row, name, storedPath, pll::openTrackData(m_w->pllFdIt, name, storedPath));
-    TrackText->setText(trackCountText(m_w->noOfTrack));
-    trackSizeCount();
-}
-
 void PlaylistPage::openPlaylistFile(const QString &path)
 {
     m_w->pllFdIt = path;

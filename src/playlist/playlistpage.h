@@ -11,7 +11,7 @@
 // drop, the track settings, the start-up mode, the selection, removal and folding.
 //
 // It also holds the window's playlist file methods (savePlaylistFile, openPlaylistFile,
-// openTrackData, checkPlaylistError and the adapters of deployment and of export and
+// checkPlaylistError and the adapters of deployment and of export and
 // import), which move the lists to and from the playlist file codec.
 //
 // The window properties it works with (noOfTrack, fullPath, totalSizeDob,
@@ -144,8 +144,6 @@ public:
     // Fills the reset editor from the file at path; a rejected file shows its message and
     // sets errorPLLBool.
     void openPlaylistFile(const QString &path);
-    // Fills the row just appended for a track of the playlist pllFdIt names.
-    void openTrackData(const QString &name, const QString &storedPath);
     // Shows a message and sets errorPLLBool unless path is a playlist file.
     void checkPlaylistError(const QString &path);
     // Deployment: the playlist's own row (last row of both lists) and its tracks' paths.

@@ -1,5 +1,7 @@
 #include "playlistfile/playlistcodec.h"
 
+#include "core/textnumber.h"
+
 #include "core/bytes.h"
 
 #include <algorithm>
@@ -15,31 +17,6 @@ constexpr quint8 Version = 0x02;
 constexpr char Trailer[] = "\x02\x02\x00\x04\xAA\x55";
 constexpr int TrailerSize = 6;
 constexpr double IntLimit = 4611686018427387904.0; // 2^62
-
-// The cell text's leading number as a double (no exponent, "." as the decimal point).
-double textToNumber(const QString &text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    double value = 0;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-        value = value * 10 + (text[i].unicode() - u'0');
-        ++i;
-    }
-    if (i < n && text[i] == u'.') {
-        double scale = 0.1;
-        for (++i; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, scale /= 10)
-            value += (text[i].unicode() - u'0') * scale;
-    }
-    return negative ? -value : value;
-}
 
 qint64 truncated(double value)
 {
@@ -88,7 +65,7 @@ quint16 be16(const QByteArray &b, qsizetype at)
 
 qint64 textToInt(const QString &text)
 {
-    return truncated(textToNumber(text));
+    return truncated(leadingNumber(text));
 }
 
 quint8 volumeByte(const QString &volumeLevel)
@@ -97,7 +74,7 @@ quint8 volumeByte(const QString &volumeLevel)
         return 0x00;
     if (volumeLevel.compare(u"Mute", Qt::CaseInsensitive) == 0)
         return 0xFF;
-    const double level = textToNumber(volumeLevel);
+    const double level = leadingNumber(volumeLevel);
     return low8(truncated(level * 255.0 / 32.0 - 1.0));
 }
 

@@ -22,12 +22,6 @@ namespace marlow2 {
 namespace {
 
 const QString kUntitledProject = QStringLiteral("newprj.prj");
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
-
-QWidget *dialogParent(Window1 *w)
-{
-    return w->isVisible() ? w : nullptr;
-}
 
 // The unsaved-project question before New and Open; true when the command may go on.
 bool askAboutUnsavedProject(App &app, Window1 &w)
@@ -120,7 +114,7 @@ void App::openPRJProcessing()
     request.title = QStringLiteral("Open");
     request.folder = w->prjFolder;
     request.filter = FileTypes::pprjFiles().filter();
-    const QString chosen = Dialogs::instance().openFile(dialogParent(w), request);
+    const QString chosen = Dialogs::instance().openFile(w->dialogParent(), request);
     if (chosen.isEmpty())
         return;
 
@@ -179,7 +173,7 @@ void App::PRJSaveAs()
             prjTempHeader += QStringLiteral(".prj");
         request.suggestedName = prjTempHeader;
     }
-    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
+    const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     if (chosen.isEmpty() || prjSavedBool)
         return;
 
@@ -188,7 +182,7 @@ void App::PRJSaveAs()
     const QString refusal = projectFileNameError(
         name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
     if (!refusal.isEmpty()) {
-        Dialogs::instance().message(dialogParent(w), refusal);
+        Dialogs::instance().message(w->dialogParent(), refusal);
         prjSavedBool = false;
         return;
     }
@@ -203,7 +197,7 @@ void App::PRJSaveAs()
                 + QStringLiteral(" could not be created.");
     }
     if (!error.isEmpty()) {
-        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         prjSavedBool = false;
         return;
     }

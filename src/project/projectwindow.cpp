@@ -17,11 +17,6 @@ namespace marlow2 {
 
 namespace {
 
-QWidget *dialogParent(Window1 *w)
-{
-    return w->isVisible() ? w : nullptr;
-}
-
 void setPlaylistArrays(Window1 &w, const QList<ProjectPlaylist> &playlists)
 {
     w.pllNameArray = QStringList(kMaxProjectPlaylists);
@@ -75,7 +70,7 @@ bool Window1::saveProjectFile(const QString &path)
     }
     if (!writeProjectFile(path, data)) {
         Dialogs::instance().message(
-            dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+            dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
     }
     return true;
@@ -89,7 +84,7 @@ void Window1::openProjectFile(const QString &path)
         localPortListbox->deleteAllRows();
     if (!read.ok()) {
         // A rejected file stops here: no companion file of its folder is loaded.
-        Dialogs::instance().message(dialogParent(this), read.message());
+        Dialogs::instance().message(dialogParent(), read.message());
         errorPRJBool = true;
         return;
     }
@@ -117,7 +112,7 @@ void Window1::loadProjectData(const QString &path)
     OprjFdIt = path;
     const ProjectFileReadResult read = readProjectFile(path);
     if (!read.ok()) {
-        Dialogs::instance().message(dialogParent(this), read.message());
+        Dialogs::instance().message(dialogParent(), read.message());
         errorPRJBool = true;
         return;
     }
@@ -137,7 +132,7 @@ bool Window1::saveProjectData(const QString &path)
     const ProjectFileData data = importedProjectData(read, playlistFolder, QFileInfo(OprjFdIt).fileName());
     if (!writeProjectFile(path, data)) {
         Dialogs::instance().message(
-            dialogParent(this), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+            dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
     }
     return true;

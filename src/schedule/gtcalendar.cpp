@@ -14,7 +14,6 @@
 
 namespace marlow2 {
 
-QString calendarBuildDateTime(); // builddate.cpp
 
 namespace {
 

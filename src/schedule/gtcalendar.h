@@ -24,6 +24,12 @@
 
 namespace marlow2 {
 
+// The build date and time ("YYYY-MM-DD HH:MM:SS") that the hidden message ends with; the
+// program's executable sets it at start from the stamp of its build.
+void setBuildDateTime(const QString &sqlDateTime);
+QString calendarBuildDateTime();
+
+
 class gtCalendar : public QWidget
 {
     Q_OBJECT

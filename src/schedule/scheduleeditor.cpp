@@ -33,6 +33,10 @@ void TimeTextField::focusOutEvent(QFocusEvent *event)
 void TimeTextField::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT KeyDown();
+    // A digit typed into a full field replaces its digits, as in a spin field.
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed.front().isDigit() && !hasSelectedText() && text().size() >= maxLength())
+        selectAll();
     QLineEdit::keyPressEvent(event);
 }
 

@@ -412,16 +412,22 @@ void SchedulePage::clearProjectPlaylists()
     addPlaylistText->setVisible(true);
 }
 
-bool SchedulePage::addPlaylist(const QString &name, const QString &path)
+bool SchedulePage::refuseExistingPlaylist(const QString &name)
 {
     for (int row = 0; row < openPlayListBox->rowCount(); ++row) {
         if (openPlayListBox->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
-            Dialogs::instance().message(w,
-                QStringLiteral("Playlist ( ") + name + QStringLiteral(" )")
-                    + QStringLiteral(" already exists."));
-            return false;
+            Dialogs::instance().message(
+                w, QStringLiteral("Playlist ( ") + name + QStringLiteral(" )") + QStringLiteral(" already exists."));
+            return true;
         }
     }
+    return false;
+}
+
+bool SchedulePage::addPlaylist(const QString &name, const QString &path)
+{
+    if (refuseExistingPlaylist(name))
+        return false;
     if (!isSafePlaylistName(name)) {
         Dialogs::instance().message(w, ScheduleMessage::UnsafePlaylistName);
         return false;

@@ -131,6 +131,9 @@ public:
     // is the only one, which marks the project changed on the Schedule page), hides the hint,
     // appends and selects the chooser row and enables Add. True when the playlist was added.
     bool addPlaylist(const QString &name, const QString &path);
+    // True, after its message, when the chooser holds a playlist of that name (letter
+    // case ignored).
+    bool refuseExistingPlaylist(const QString &name);
 
     // The Schedule page's part of the new-project reset (App.newPRJProcessing).
     void newProjectReset();

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playerconfig/settingstabs.h"
 #include "schedule/schedulefile.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -28,7 +29,8 @@ void SchedulePage::addPushButton_Action()
 {
     w->schNoOfTrack = schListbox()->rowCount();
     const TaskEditorValues values = editorValues();
-    const TaskRefusal refusal = checkAddTask(tasks(), values);
+    QList<ScheduleTask> list = tasks();
+    const TaskRefusal refusal = addTask(list, values);
     if (refusal != TaskRefusal::None) {
         refuse(refusal);
         return;
@@ -39,7 +41,7 @@ void SchedulePage::addPushButton_Action()
     w->timeSelectText = taskTimeText(values.time);
     ++w->schNoOfTrack;
     const int row = schListbox()->addRow();
-    setTaskRow(row, makeTask(values, w->schNoOfTrack));
+    setTaskRow(row, list.constLast());
     editPushButton->setEnabled(false);
     removePushButton->setEnabled(false);
     reEditScheduleFile();
@@ -69,11 +71,14 @@ void SchedulePage::removePushButton_Action()
 {
     ListBox *list = schListbox();
     const int row = list->listIndex();
-    if (row < 0)
+    QList<ScheduleTask> remaining = tasks();
+    if (!removeTask(remaining, row))
         return; // no selected row: nothing to remove
     list->removeRow(row);
     for (int i = 0; i < list->rowCount(); ++i)
-        list->setCell(i, 0, QString::number(i + 1));
+        list->setCell(i, 0, remaining.at(i).number);
+    // No task stays selected, so a second click never removes the next one.
+    list->clearSelection();
     if (list->rowCount() == 0)
         clearDeployLists();
     reEditScheduleFile();
@@ -187,21 +192,9 @@ void SchedulePage::clearDeployLists()
 
 void SchedulePage::withdrawScheduleFromDeployLists()
 {
-    // The deployment's withdrawal of one file: the first row named SCHEDULE.INI leaves the
-    // upload list and the deploy list, and the counts follow.
-    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
-        for (int row = 0; row < list->rowCount(); ++row) {
-            if (list->cell(row, 0).compare(ScheduleFileName, Qt::CaseInsensitive) == 0) {
-                list->removeRow(row);
-                break;
-            }
-        }
-    }
-    w->fileNoOfTrack = w->deployFileListbox->rowCount();
-    w->localFileNoOfTrack = w->localPortListbox->rowCount();
-    w->deployFileListbox->setHeading(0,
-        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
-            + QStringLiteral(" )"));
+    // The deployment's withdrawal of one generated file from the upload and deploy lists.
+    if (IniFileQueue *queue = w->iniFileQueue())
+        queue->Cancel_ini_item(ScheduleFileName);
 }
 
 void SchedulePage::markChanged()

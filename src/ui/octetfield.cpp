@@ -1,12 +1,24 @@
 #include "ui/octetfield.h"
 
-#include "playerconfig/virizufile.h"
+#include "core/textnumber.h"
 #include "ui/digitmask.h"
 #include "ui/dialogs.h"
 
 #include <QKeyEvent>
 
 namespace marlow2 {
+
+namespace {
+
+constexpr int kOctetDigits = 3;
+
+// The range check on a key's release: the message when the text's number is above 255.
+QString octetRangeMessage(const QString &text)
+{
+    return leadingNumber(text) > 255 ? QStringLiteral("Out of range. Must be between 0 and 255.") : QString();
+}
+
+} // namespace
 
 OctetField::OctetField(QWidget *parent)
     : QLineEdit(parent)

@@ -187,7 +187,7 @@ private Q_SLOTS:
         QStringList menus;
         for (QAction *a : w->menuBar()->actions())
             menus.append(a->text());
-        QCOMPARE(menus, (QStringList { "&Playlist", "&Schedule", "&Tools", "&Help" }));
+        QCOMPARE(menus, (QStringList { "&File", "&Playlist", "&Schedule", "&Tools", "&Help" }));
     }
 
     void chooserRefusesToCloseBeforeAChoice()
@@ -232,7 +232,7 @@ private Q_SLOTS:
     void commandBindings()
     {
         App app;
-        const QStringList expected { "AboutMarlow2", "OpenPRJFile", "SavePRJFile", "AddOpenPlaylist",
+        const QStringList expected { "FileQuit", "AboutMarlow2", "OpenPRJFile", "SavePRJFile", "AddOpenPlaylist",
             "AddNewPlaylist", "SaveAsPlaylist", "SavePlaylist", "ToolsUSBUpdate", "ToolsVIRIZUTool",
             "ToolsDatalogReader", "ToolsIPLocator", "ToolsZKRemote", "ToolsOption", "OpenPlaylist",
             "NewPRJFile", "SaveAsPRJFile", "ExportPlaylist", "ExportSchedule", "ImportPlaylist",
@@ -246,7 +246,7 @@ private Q_SLOTS:
             if (!mb->item(name)->isSeparator())
                 items.append(name);
         }
-        QCOMPARE(items.size(), 16);
+        QCOMPARE(items.size(), 17);
         for (const QString &name : items)
             QVERIFY2(expected.contains(name), qPrintable(name));
         for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" })
@@ -522,8 +522,15 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->beeps(), 1);
             // Nothing was read: the About box comes up as without a file.
             QVERIFY(app.aboutBox()->isVisible());
+            QCOMPARE(m_dialogs->shown().constFirst().informative, folders::optionsFilePath());
             app.chooseBox()->nerkaButton->click();
+            // At quit the operator learns that this run's settings were not saved.
+            m_dialogs->clear();
             QVERIFY(app.window1()->close());
+            QCOMPARE(m_dialogs->texts(),
+                QStringList { "The settings of this run were not saved: the settings file could not be read "
+                              "at start-up and is kept as it is." });
+            QCOMPARE(m_dialogs->shown().constFirst().informative, folders::optionsFilePath());
         }
         QCOMPARE(readFile(folders::optionsFilePath()), big);
     }

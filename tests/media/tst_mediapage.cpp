@@ -18,6 +18,7 @@
 #include "ui/scripteddialogs.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +55,26 @@ private Q_SLOTS:
         QTRY_COMPARE(w->frame->width(), 1000);
     }
     void cleanupTestCase() { delete m_app; }
+
+    // A media details tool that cannot run is reported with its reason, also while the
+    // details window is closed.
+    void failedDetailsAreReported()
+    {
+        QTemporaryDir dir;
+        const QString clip = dir.filePath(QStringLiteral("clip.mov"));
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        preview()->closeMediaDetails();
+        preview()->mediaInfoRunner()->setProgram(dir.filePath(QStringLiteral("no-such-tool")));
+        m_dialogs.clear();
+        preview()->createMediaDetailFile(clip);
+        QTRY_COMPARE(m_dialogs.texts(), QStringList { "The details of \"clip.mov\" could not be read." });
+        QCOMPARE(m_dialogs.shown().constFirst().informative,
+            QStringLiteral("The media information tool could not be started."));
+        preview()->mediaInfoRunner()->setProgram(QString());
+        m_dialogs.clear();
+    }
 
     void laidOutAfterOpening()
     {

@@ -538,8 +538,18 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("MARLOW2_RENDER_DIR");
         for (int tab : {0, 1}) {
             w->setToolsTab(tab);
+            // The tab's own group is shown, inside the window, and draws something.
+            QWidget *group = w->findChild<QWidget *>(tab == 0 ? QStringLiteral("GroupBox9")
+                                                              : QStringLiteral("virizuGroupBox"));
+            QVERIFY(group && group->isVisible());
+            QVERIFY(w->rect().contains(QRect(group->mapTo(w, QPoint(0, 0)), group->size())));
+            const QImage drawn = group->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < drawn.height(); y += 2)
+                for (int x = 0; x < drawn.width(); x += 2)
+                    colours.insert(drawn.pixel(x, y));
+            QVERIFY(colours.size() > 2); // background, frame and text at least
             const QPixmap picture = w->grab();
-            QVERIFY(!picture.isNull());
             if (!dir.isEmpty())
                 QVERIFY(picture.save(dir + QStringLiteral("/settingstab%1.png").arg(tab)));
         }

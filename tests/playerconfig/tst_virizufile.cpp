@@ -239,15 +239,6 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(normalizeSyncPath(text), expected);
     }
-
-    void octetRange()
-    {
-        for (const char *ok : { "", "0", "000", "255", "25" })
-            QCOMPARE(octetRangeMessage(QString::fromLatin1(ok)), QString());
-        for (const char *bad : { "256", "999" })
-            QCOMPARE(octetRangeMessage(QString::fromLatin1(bad)),
-                QStringLiteral("Out of range. Must be between 0 and 255."));
-    }
 };
 
 MARLOW2_TEST_MAIN(TestVirizuFile)

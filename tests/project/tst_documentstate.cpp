@@ -1,10 +1,12 @@
 // The change marker and the save prompt.
 
 #include "app/app.h"
+#include "app/toolbar1.h"
 #include "app/window1.h"
 #include "guitestmain.h"
 #include "ui/scripteddialogs.h"
 
+#include <QAction>
 #include <QTest>
 
 using namespace marlow2;
@@ -96,8 +98,10 @@ void TestDocumentState::changeMarkerOnceOnly()
         app.needSaveMark(app.prjTempHeader);
     QCOMPARE(app.prjHeader, QStringLiteral("newprj.prj * "));
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj * - Marlow 2"));
-    // Back to the page-switch form: two blanks before the dash.
-    QCOMPARE(app.prjHeader + QStringLiteral(" - Marlow 2"), QStringLiteral("newprj.prj *  - Marlow 2"));
+    // The page switch's form of the title: two blanks before the dash.
+    w->Toolbar1->editPlaylistItem()->trigger();
+    w->Toolbar1->scheduleItem()->trigger();
+    QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj *  - Marlow 2"));
 }
 
 void TestDocumentState::saveMsgBox_data()

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/menubar1.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
 #include "guitestmain.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void quitGuardQuestions_data();
     void quitGuardQuestions();
     void quitGuardSavesProject();
+    void quitItemAndLogoutPassTheGuard();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -612,6 +614,41 @@ void TestProjectCommands::quitGuardQuestions()
     // Only the closing path closes the chooser, the connect dialog and the socket.
     QCOMPARE(discoverySocketClosed, keptOpen ? 0 : 1);
     QCOMPARE(connectWinClosed, keptOpen ? 0 : 1);
+}
+
+// File > Quit (Ctrl+Q) and the desktop session's logout ask the save questions too; Cancel
+// keeps the program running and cancels the logout.
+void TestProjectCommands::quitItemAndLogoutPassTheGuard()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QAction *quitItem = app.menuBar1()->item(QStringLiteral("FileQuit"));
+    QVERIFY(quitItem);
+    QCOMPARE(quitItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    m_dialogs->setNextAnswer(3); // Cancel
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->texts(),
+        QStringList { QStringLiteral("Do you want to save changes to \"newprj.prj\" before closing ?") });
+    QVERIFY(w->isVisible());
+
+    m_dialogs->clear();
+    m_dialogs->setNextAnswer(3);
+    QCOMPARE(app.commitData(true), false); // the logout is cancelled
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    QVERIFY(w->isVisible());
+    m_dialogs->clear();
+    QCOMPARE(app.commitData(false), true); // no questions allowed: nothing asked
+    QVERIFY(m_dialogs->texts().isEmpty());
+
+    m_dialogs->setNextAnswer(2); // Don't Save
+    quitItem->trigger();
+    QVERIFY(!w->isVisible());
 }
 
 void TestProjectCommands::quitGuardSavesProject()
