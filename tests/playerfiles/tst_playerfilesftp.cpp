@@ -121,8 +121,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Login Failure"));
         QVERIFY(errorSheet(w)->MessageField->text().startsWith(QLatin1String("530")));
-        QCOMPARE(w->netFolderBtn, nullptr);
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QCOMPARE(w->netFolderBtn->text(), QStringLiteral("Connect To Network"));
 
         QVERIFY(connected(w, false));
         PlayerFilesPage *page = w->playerFilesPage();
