@@ -172,7 +172,6 @@ public:
     bool errorPRJBool = false;
     int noOfPllint = 0;
     int stPllint = 0;
-    bool pllStartUPopenBool = false;
     QString contentFolderStr;
     // playlist editor
     int noOfTrack = 0;
@@ -206,7 +205,6 @@ public:
     int c = 0;
     QString keyNo;
     bool keyOFF = false;
-    bool addButtonBool = false;
     // deployment
     bool pllOrprjDeployBool = false;
     int fileNoOfTrack = 0, localFileNoOfTrack = 0;

@@ -9,8 +9,6 @@ namespace marlow2 {
 
 namespace {
 
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
-
 // The page of the document to export, with its toolbar item, marker and title; nothing
 // else of the toolbar's page change runs.
 void showDocumentPage(Window1 *w, int page, const QString &title)

@@ -140,7 +140,7 @@ void BundleRun::copyFinished(bool cancelled)
         app->Event_EnableMenuItems();
     setObjectName(QString()); // a new run may start from the summary on
     if (w) {
-        Dialogs::instance().message(w->isVisible() ? w : nullptr, bundle::summaryText(summary),
+        Dialogs::instance().message(w->dialogParent(), bundle::summaryText(summary),
             bundle::summaryDetails(summary),
             summary.notCopied.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Caution);
     }

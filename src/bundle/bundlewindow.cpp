@@ -33,11 +33,6 @@ namespace {
 using bundle::BundleRow;
 using bundle::RowKind;
 
-QWidget *dialogParent(Window1 *w)
-{
-    return w->isVisible() ? w : nullptr;
-}
-
 struct Series
 {
     bool kipra = false, lurna = false, nerka = false, rokta = false;
@@ -64,7 +59,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     request.suggestedName = suggestedName;
     request.filter = type.filter();
     request.acceptLabel = QStringLiteral("Export");
-    const QString chosen = Dialogs::instance().saveFile(dialogParent(w), request);
+    const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     w->fdnew = chosen;
     if (chosen.isEmpty())
         return std::nullopt;
@@ -72,7 +67,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     const Series s = series();
     QString error = projectFileNameError(name, projectFileNameRule(s.kipra, s.lurna, s.nerka, s.rokta));
     if (!error.isEmpty()) {
-        Dialogs::instance().message(dialogParent(w), error);
+        Dialogs::instance().message(w->dialogParent(), error);
         return std::nullopt;
     }
     const std::optional<bundle::BundleLocation> location = bundle::bundleLocation(chosen, suffix);
@@ -81,7 +76,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     else
         createProjectFolder(location->folderPath, &error);
     if (!error.isEmpty()) {
-        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         return std::nullopt;
     }
     return location;
@@ -164,7 +159,7 @@ void exportPlaylist(Window1 *w, App *app)
         ++run->summary.written;
         run->summary.notCopied << QFileInfo(bcfPathFor(w->fdnew)).fileName() + QStringLiteral(": ") + error;
     } else {
-        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         endWithoutCopy(w);
         delete run;
         return;
@@ -198,7 +193,7 @@ void exportProject(Window1 *w, App *app)
     auto *run = new BundleRun(w, true);
     if (!writeProjectFile(location->filePath, exportModeData(selection, location->filePath))) {
         Dialogs::instance().message(
-            dialogParent(w), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
+            w->dialogParent(), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
         endWithoutCopy(w);
         delete run;
         return;
@@ -265,7 +260,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const pll::CheckResult check = pll::checkPlaylistError(chosen);
     w->pllFdIt = chosen;
     if (!check.ok) {
-        Dialogs::instance().message(dialogParent(w), check.message);
+        Dialogs::instance().message(w->dialogParent(), check.message);
         w->errorPLLBool = false;
         return;
     }
@@ -274,7 +269,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const QString contentFolder = contentFolderOf(w);
     const pll::LoadPlaylistResult read = pll::loadPlaylistData(chosen, QString());
     if (!read.ok) {
-        Dialogs::instance().message(dialogParent(w), read.message);
+        Dialogs::instance().message(w->dialogParent(), read.message);
         return;
     }
     const QString target = joinInside(w->playlistFolder, read.fileName);
@@ -284,7 +279,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     options.contentFolderStr = contentFolder;
     const pll::WriteResult written = pll::savePlaylistData(target, read.data, options);
     if (!written.ok) {
-        Dialogs::instance().message(dialogParent(w), written.error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), written.error, {}, Dialogs::Icon::Caution);
         endWithoutCopy(w);
         return;
     }
@@ -312,7 +307,7 @@ void importProject(Window1 *w, const QString &chosen)
         if (!read.unsafeName.isEmpty())
             details = QStringLiteral("Refused: the playlist name \"") + read.unsafeName
                 + QStringLiteral("\" is not a plain file name.");
-        Dialogs::instance().message(dialogParent(w), read.message(), details);
+        Dialogs::instance().message(w->dialogParent(), read.message(), details);
         w->errorPRJBool = false;
         return;
     }
@@ -332,7 +327,7 @@ void importProject(Window1 *w, const QString &chosen)
         && !writeProjectFile(location->filePath, importedProjectData(read, w->playlistFolder, fileName)))
         error = projectFileWriteFailure(location->filePath);
     if (!error.isEmpty()) {
-        Dialogs::instance().message(dialogParent(w), error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         return;
     }
 
@@ -354,7 +349,7 @@ void importProject(Window1 *w, const QString &chosen)
         const QList<CommandKey> current = codes->commandKeys();
         bool replace = current == keys || current.isEmpty();
         if (!replace)
-            replace = Dialogs::instance().question(dialogParent(w),
+            replace = Dialogs::instance().question(w->dialogParent(),
                 QStringLiteral("The bundle holds its own command keys. Replace the command keys of this "
                                "computer with them?"),
                 QStringLiteral("The command keys are kept for every project and playlist."),
@@ -457,7 +452,7 @@ void Window1::importProcessing(const QString &kind)
     request.folder = QDir::rootPath();
     request.filter = playlist ? FileTypes::ppllFiles().filter() : FileTypes::pprjFiles().filter();
     request.acceptLabel = QStringLiteral("Import");
-    fdnew = Dialogs::instance().openFile(dialogParent(this), request);
+    fdnew = Dialogs::instance().openFile(dialogParent(), request);
     if (fdnew.isEmpty()) {
         endWithoutCopy(this);
         return;

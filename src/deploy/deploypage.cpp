@@ -42,7 +42,6 @@ using namespace deploy;
 
 namespace {
 
-const QString kTitleSuffix = QStringLiteral(" - Marlow 2");
 const QString kReboot = QStringLiteral("REBOOT");
 
 template<typename T> T *named(T *widget, const char *name)

@@ -97,11 +97,9 @@ void Window1::openProjectFile(const QString &path)
     loadProjectCompanions(*this, folder);
 
     if (page) {
-        pllStartUPopenBool = false;
         const std::optional<int> index
             = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
         page->setStartupPlaylistIndex(index.value_or(-1));
-        pllStartUPopenBool = true;
     }
 }
 
