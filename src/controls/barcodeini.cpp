@@ -186,8 +186,11 @@ QString decodeCode(QByteArrayView bytes)
 
 } // namespace
 
-void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys)
+void parseBarcodeIni(
+    const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys, QStringList *refusedKeys)
 {
+    if (refusedKeys)
+        refusedKeys->clear();
     store.clear();
     keys.clear();
 
@@ -229,10 +232,11 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
             continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             // The Barcode section opens the file; every later header is a code's, so a
-            // code "Barcode" reads back too.
-            if (!codeSectionSeen && line == QByteArrayView("[Barcode]"))
-                continue;
+            // code "Barcode" reads back too, also as the first code section.
+            const bool first = !codeSectionSeen;
             codeSectionSeen = true;
+            if (first && line == QByteArrayView("[Barcode]"))
+                continue;
             currentCode = line.sliced(1, line.size() - 2);
             currentDecoded = false;
         } else if (line.startsWith("playlist=")) {
@@ -253,13 +257,21 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
             store.setRs232Array(int(p), int(t), collected);
             store.setRs232CountArray(int(p), int(t) + 1);
         } else if (line.startsWith("action=")) {
-            keys.append({codeText(), decodeCode(line.sliced(7))});
+            // A command key's code never holds a comma (typing refuses it; the options
+            // file separates code and action by one).
+            if (codeText().contains(u',')) {
+                if (refusedKeys)
+                    refusedKeys->append(codeText());
+            } else {
+                keys.append({codeText(), decodeCode(line.sliced(7))});
+            }
         }
         // "rs232key=", the header, the BC lines and unknown lines: nothing.
     }
 }
 
-BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys)
+BarcodeReadStatus openBarcodeFile(
+    const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys, QStringList *refusedKeys)
 {
     const QString found = existingCompanionFile(path);
     if (found.isEmpty())
@@ -267,8 +279,14 @@ BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &sto
     const std::optional<QByteArray> data = readWholeFile(found);
     if (!data)
         return BarcodeReadStatus::Unreadable;
-    parseBarcodeIni(*data, store, keys);
+    parseBarcodeIni(*data, store, keys, refusedKeys);
     return BarcodeReadStatus::Read;
+}
+
+QString refusedCommandKeyMessage(const QString &code)
+{
+    return QStringLiteral("The command key \"") + code
+        + QStringLiteral("\" of the barcode.ini holds a comma and was not read.");
 }
 
 } // namespace marlow2

@@ -53,8 +53,10 @@ BarcodeWriteStatus saveBarcodeFile(const QString &path, const DirectTrackCodeSto
 // Reads the file's bytes (UTF-8; Latin-1 when not valid UTF-8): empties the store and
 // the command keys, then rebuilds both from the code sections. A section header is a
 // whole line "[...]"; "playlist=", "track=" and "action=" count only at the start of a
-// line. Playlist numbers outside 0..40 and track numbers outside 0..3000 are skipped.
-void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys);
+// line. Playlist numbers outside 0..40 and track numbers outside 0..3000 are skipped. A
+// command key whose code holds a comma is not taken: its code goes to refusedKeys.
+void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys,
+    QStringList *refusedKeys = nullptr);
 
 enum class BarcodeReadStatus {
     Read,
@@ -64,7 +66,10 @@ enum class BarcodeReadStatus {
 
 // Window1.openBarcodeFile: reads the file at path (found regardless of letter case in
 // its folder) into the store and the command keys.
-BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store,
-                                  QList<CommandKey> &keys);
+BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys,
+    QStringList *refusedKeys = nullptr);
+
+// The message for a command key of the file that was not taken.
+QString refusedCommandKeyMessage(const QString &code);
 
 } // namespace marlow2

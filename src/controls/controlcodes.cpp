@@ -222,10 +222,13 @@ bool ControlCodes::openBarcodeFile(const QString &folder)
 {
     DirectTrackCodeStore store = codeStore();
     QList<CommandKey> keys;
-    if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys) != BarcodeReadStatus::Read)
+    QStringList refused;
+    if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused) != BarcodeReadStatus::Read)
         return false;
     setCodeStore(store);
     setCommandKeys(keys);
+    for (const QString &code : std::as_const(refused))
+        Dialogs::instance().message(m_w, refusedCommandKeyMessage(code));
     return true;
 }
 

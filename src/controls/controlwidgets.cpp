@@ -1,5 +1,7 @@
 #include "controls/controlwidgets.h"
 
+#include "ui/digitmask.h"
+
 #include "ui/fonts.h"
 #include "controls/directtrackcodes.h"
 
@@ -28,10 +30,8 @@ public:
 QLineEdit *digitField(const QString &text, int maxDigits)
 {
     auto *field = new QLineEdit(text);
-    field->setMaxLength(maxDigits);
     field->setAlignment(Qt::AlignCenter);
-    const QRegularExpression digits(QStringLiteral("[0-9]{0,%1}").arg(maxDigits));
-    field->setValidator(new QRegularExpressionValidator(digits, field));
+    setDigitMask(field, maxDigits); // a longer count shown from a file stays whole
     return field;
 }
 

@@ -65,17 +65,6 @@ double leadingNumber(const QString &text)
 
 } // namespace
 
-bool fitsDigitMask(const QString &text, int maxDigits)
-{
-    if (text.size() > maxDigits)
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 QString intervalRule(const QString &text)
 {
     if (text.isEmpty() || text == u"0" || text == u"00" || text == u"000" || text == u"0000"

@@ -49,9 +49,6 @@ inline constexpr int kSyncCredentialMaxLength = 63;
 inline constexpr int kOctetDigits = 3;
 inline const QString kOctetOutOfRange = QStringLiteral("Out of range. Must be between 0 and 255.");
 
-// True when text fits a digits-only mask of maxDigits places ("#####", "###").
-bool fitsDigitMask(const QString &text, int maxDigits);
-
 // The interval rule of txtSyncIntTime and txtSyncDatalogTime: the text the field must
 // hold after a change to text. Empty and "0" to "00000" become "1"; a text whose decimal
 // number is above 44640 becomes "44640"; every other text stays as it is ("00060" too).

@@ -67,7 +67,7 @@ QLineEdit *numberField(QWidget *parent, const QString &text, const QRect &geomet
 QLineEdit *credentialField(QWidget *parent, const QRect &geometry, bool password)
 {
     QLineEdit *field = textField(parent, QString(), geometry, LockTopLeft);
-    field->setMaxLength(kSyncCredentialMaxLength);
+    setTypingLimit(field, kSyncCredentialMaxLength);
     if (password)
         field->setEchoMode(QLineEdit::Password);
     return field;

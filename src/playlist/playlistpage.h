@@ -219,6 +219,8 @@ private:
     QShortcut *m_returnKey = nullptr;
     QShortcut *m_enterKey = nullptr;
     bool m_busy = false;
+    bool m_radioTurnedOn = false; // the pressed radio button of the panel turned on
+    int m_levelBefore = -1; // the level menu's index when the operator began to act on it
     QList<QList<QUrl>> m_pendingDrops;
     QList<int> m_stagedSleepButtons; // the staged playlist's own sleep buttons (export, import)
 };

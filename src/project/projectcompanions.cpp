@@ -16,17 +16,15 @@ QString inFolder(const QString &folder, QStringView name)
 
 bool saveProjectCompanions(Window1 &w, const QString &folder, bool kipraSeries)
 {
-    if (!w.saveScheduleFile(inFolder(folder, kProjectScheduleIni)))
-        return false;
-    if (!w.saveBarcodeFile(folder))
-        return false;
+    // Every file that can be written is, so the new project file never stands beside
+    // companions of an older save where only one of them failed.
+    bool written = w.saveScheduleFile(inFolder(folder, kProjectScheduleIni));
+    written = w.saveBarcodeFile(folder) && written;
     if (!kipraSeries) {
-        if (!w.saveUSBupdateFile(inFolder(folder, kProjectUpdateIni)))
-            return false;
-        if (!w.saveGetlogFile(inFolder(folder, kProjectGetlogIni)))
-            return false;
+        written = w.saveUSBupdateFile(inFolder(folder, kProjectUpdateIni)) && written;
+        written = w.saveGetlogFile(inFolder(folder, kProjectGetlogIni)) && written;
     }
-    return w.saveVIrizuFile(inFolder(folder, kProjectVirizuIni));
+    return w.saveVIrizuFile(inFolder(folder, kProjectVirizuIni)) && written;
 }
 
 void loadProjectCompanions(Window1 &w, const QString &folder)

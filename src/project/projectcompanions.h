@@ -13,8 +13,8 @@ class Window1;
 
 // Writes the companion files into folder in the project's order: SCHEDULE.INI,
 // BARCODE.INI, then (unless kipraSeries) UPDATE.INI and GETLOG.INI, and VIRIZU.INI last.
-// Stops at the first file that cannot be written, after its writer showed its message:
-// false then, and the project is not saved.
+// A file that cannot be written (its writer shows its message) does not stop the others:
+// every file that can be written is; false when any failed, and the project is not saved.
 bool saveProjectCompanions(Window1 &w, const QString &folder, bool kipraSeries);
 
 // Reads the companion files of folder back in the same order (each missing file changes

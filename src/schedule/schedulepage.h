@@ -146,8 +146,8 @@ public:
     bool openScheduleFile(const QString &path);
 
     // ---- the toolbar's Schedule item ----
-    // getDate becomes now; the time fields, the date text and DateSQLstr follow it together;
-    // the chooser takes the keyboard focus.
+    // getDate becomes now and the time fields follow it; the picked date (DateSelected,
+    // DateSQLstr, the calendar's selection) stays; the chooser takes the keyboard focus.
     void scheduleItemShown();
 
     // ---- window methods of this page ----

@@ -125,6 +125,11 @@ QString DateToString(const QDate &date, TaskRecurrence recurrence)
     return ScheduleText::Day;
 }
 
+QString sqlDateTime(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString sqlDate(const QDate &date)
 {
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)

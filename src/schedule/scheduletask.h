@@ -5,6 +5,7 @@
 // Add, Edit and Remove (playlist reference, 40-task limit, duplicate test).
 
 #include <QDate>
+#include <QDateTime>
 #include <QLatin1String>
 #include <QList>
 #include <QString>
@@ -89,6 +90,8 @@ QString DateToString(const QDate &date, TaskRecurrence recurrence);
 // YYYY-MM-DD, and its strict reverse (an invalid QDate for anything else).
 QString sqlDate(const QDate &date);
 QDate dateFromSql(const QString &text);
+// YYYY-MM-DD HH:MM:SS.
+QString sqlDateTime(const QDateTime &when);
 
 // ---- Time of day (hText, mText, sText) ----
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace marlow2 {
 
@@ -44,6 +45,13 @@ QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialo
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         if (!r.suggestedName.isEmpty())
             dialog->selectFile(r.suggestedName);
+        {
+            // A typed name without an extension gets the file type's first one.
+            static const QRegularExpression firstExtension(QStringLiteral("\\*\\.(\\w+)"));
+            const QRegularExpressionMatch m = firstExtension.match(r.filter);
+            if (m.hasMatch())
+                dialog->setDefaultSuffix(m.captured(1));
+        }
         break;
     case Dialogs::FileMode::Folder:
         dialog->setFileMode(QFileDialog::Directory);

@@ -47,7 +47,8 @@ public:
         QString title; // dialog title
         QString folder; // folder shown first
         QString suggestedName; // Save: the file name offered
-        QString filter; // e.g. "Play List Files (*.pll *.PLL)"; empty: all files
+        QString filter; // e.g. "Play List Files (*.pll *.PLL)"; empty: all files. Save: a
+                        // typed name without an extension gets the first one ("pll")
         QString acceptLabel; // caption of the accept button; empty: the dialog's own
     };
 

@@ -159,6 +159,14 @@ private Q_SLOTS:
         parseBarcodeIni(data, read, readKeys);
         QCOMPARE(read, store);
         QCOMPARE(readKeys, keys);
+
+        // A code "Barcode" whose section comes first reads back as well.
+        const QList<CommandKey> first{{QStringLiteral("Barcode"), QStringLiteral("4")}};
+        parseBarcodeIni(barcodeIniData(QStringList{QString()}, first), read, readKeys);
+        QCOMPARE(readKeys, first);
+        store.setPlaylist(0, {QStringLiteral("Barcode,")});
+        parseBarcodeIni(barcodeIniData(store, 1, {}), read, readKeys);
+        QCOMPARE(read.rs232Array(0, 0), QStringLiteral("Barcode,"));
     }
 
     void controlCharactersNeverWritten()

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void userDefinedCountTyped_data();
     void userDefinedCountTyped();
     void navigationKeysKeepEditedCodes();
+    void countAbove99FromAFile();
     void seriesLimitsCounts_data();
     void seriesLimitsCounts();
     void functionEditor();
@@ -128,6 +129,21 @@ void TestCodeTabs::userDefinedCountTyped()
     QCOMPARE(f.buttons->b8RdButton->isChecked(), eightOn);
     QCOMPARE(f.buttons->userDfTextField->isEnabled(), !eightOn);
     QVERIFY(f.buttonsOf(0).isEmpty());
+}
+
+// A count of three digits read from a playlist is shown whole, and "User defined" then
+// loads the largest count the field allows, not the count's first two digits.
+void TestCodeTabs::countAbove99FromAFile()
+{
+    CodeTabsFixture f(1);
+    f.choices = { true, true };
+    f.trackListbox->setCell(0, 9, QStringLiteral("120_A1,"));
+    f.select({ 0 });
+    QVERIFY(f.buttons->userDifRdButton->isChecked());
+    QCOMPARE(f.buttons->userDfTextField->text(), QStringLiteral("120"));
+    QCOMPARE(f.buttons->buttonListbox->rowCount(), 120);
+    QTest::mouseClick(f.buttons->userDifRdButton, Qt::LeftButton);
+    QCOMPARE(parseButtonSetting(f.buttonsOf(0)).count, 64);
 }
 
 void TestCodeTabs::navigationKeysKeepEditedCodes()

@@ -119,6 +119,17 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QCOMPARE(w->rs232CountArray.at(5), 0);
     QCOMPARE(w->rs232CountArray.at(1), 3);
     QCOMPARE(w->rs232Array.at(1).at(2), QStringLiteral("111,112,"));
+
+    // A command key with a comma (which typing refuses) is refused from a file too, and
+    // said so; the other keys are read.
+    ScriptedDialogs dialogs;
+    QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("barcode.ini")),
+        "[Barcode]\r\n[00,7]\r\nrs232key=1\r\naction=1\r\n[0008]\r\nrs232key=1\r\naction=2\r\n"));
+    QVERIFY(w->openBarcodeFile(dir.path()));
+    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 1);
+    QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0008"));
+    QCOMPARE(dialogs.texts(),
+        QStringList { QStringLiteral("The command key \"00,7\" of the barcode.ini holds a comma and was not read.") });
 }
 
 void TestControlCodes::bcfThroughWindow()

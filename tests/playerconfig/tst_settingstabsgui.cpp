@@ -261,10 +261,22 @@ private Q_SLOTS:
         v.txtSyncContentPortNo->selectAll();
         QTest::keyClicks(v.txtSyncContentPortNo, QStringLiteral("9x99999"));
         QCOMPARE(v.txtSyncContentPortNo->text(), QStringLiteral("99999"));
+        v.txtSyncContentPortNo->selectAll();
+        v.txtSyncContentPortNo->insert(QStringLiteral("123456")); // a paste beyond the mask
+        QCOMPARE(v.txtSyncContentPortNo->text(), QStringLiteral("99999"));
         // Credentials: at most 63 characters; server names and paths unlimited.
         v.txtSyncContentUserName->setFocus();
         QTest::keyClicks(v.txtSyncContentUserName, QString(64, u'u'));
         QCOMPARE(v.txtSyncContentUserName->text().size(), 63);
+        // A longer text the program set stays whole: typing adds nothing, deleting shortens.
+        v.txtSyncContentPassword->setText(QString(70, u'p'));
+        QCOMPARE(v.txtSyncContentPassword->text().size(), 70);
+        v.txtSyncContentPassword->setFocus();
+        v.txtSyncContentPassword->end(false);
+        QTest::keyClick(v.txtSyncContentPassword, Qt::Key_Q);
+        QCOMPARE(v.txtSyncContentPassword->text(), QString(70, u'p'));
+        QTest::keyClick(v.txtSyncContentPassword, Qt::Key_Backspace);
+        QCOMPARE(v.txtSyncContentPassword->text(), QString(69, u'p'));
         v.txtSyncDatalogIPName->setFocus();
         QTest::keyClicks(v.txtSyncDatalogIPName, QString(80, u'h'));
         QCOMPARE(v.txtSyncDatalogIPName->text().size(), 80);
@@ -324,6 +336,9 @@ private Q_SLOTS:
         syncValues.txtSyncContentIPName = QStringLiteral("10.0.0.2");
         syncValues.txtSyncContentPassword = QStringLiteral("pw INCLUDE_FILE=x");
         syncValues.txtSyncDatalogPortNo = QStringLiteral("21");
+        // The typing limit of the credentials does not cut what a file holds.
+        syncValues.txtSyncContentUserName = QString(70, u'n');
+        syncValues.txtSyncDatalogUserPassword = QString(80, u'p');
         {
             Tabs t;
             t.usb->setSettings(usbValues);
@@ -375,7 +390,7 @@ private Q_SLOTS:
         options.RadioButton5 = false;
         options.RadioButton6 = true;
         options.txtSyncIntTime = QStringLiteral("15");
-        options.txtSyncContentPassword = QStringLiteral("secret");
+        options.txtSyncContentPassword = QString(64, u's');
         options.txtSyncDatalogPortNo = QStringLiteral("2121");
         Tabs t;
         t.usb->readOptions(options);

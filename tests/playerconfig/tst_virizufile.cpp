@@ -240,14 +240,8 @@ private Q_SLOTS:
         QCOMPARE(normalizeSyncPath(text), expected);
     }
 
-    void fieldMasksAndOctets()
+    void octetRange()
     {
-        QVERIFY(fitsDigitMask(QString(), kSyncNumberDigits));
-        QVERIFY(fitsDigitMask(QStringLiteral("99999"), kSyncNumberDigits));
-        QVERIFY(!fitsDigitMask(QStringLiteral("123456"), kSyncNumberDigits));
-        QVERIFY(!fitsDigitMask(QStringLiteral("12a"), kSyncNumberDigits));
-        QVERIFY(!fitsDigitMask(QStringLiteral("1234"), kOctetDigits));
-
         for (const char *ok : { "", "0", "000", "255", "25" })
             QCOMPARE(octetRangeMessage(QString::fromLatin1(ok)), QString());
         for (const char *bad : { "256", "999" })

@@ -377,18 +377,21 @@ private Q_SLOTS:
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
 
         // Stop with three rows selected: column 6 of those three only.
+        const QStringList playTimes = column(p->trackListbox, 5);
         selectRows({ 1, 2, 3 });
         QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
         QCOMPARE(column(p->trackListbox, 6), (QStringList { "3", "Stop", "Stop", "Stop" }));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
-        QCOMPARE(column(p->trackListbox, 5), column(p->trackListbox, 5)); // untouched below
+        QCOMPARE(column(p->trackListbox, 5), playTimes);
         QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("12"));
 
         // A level chosen from the menu goes into column 7 of the selected rows only.
         selectRows({ 1, 2 });
         QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
-        p->levelComboBox->setCurrentIndex(19);
-        Q_EMIT p->levelComboBox->activated(19);
+        p->levelComboBox->setFocus();
+        QTest::keyClick(p->levelComboBox, Qt::Key_End); // 32
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(p->levelComboBox, Qt::Key_Up);
         QCOMPARE(column(p->trackListbox, 7), (QStringList { "Mute", "20", "20", "NoChange" }));
 
         // An emptied count field becomes "1" and writes "Time1"; "0" likewise.
@@ -422,6 +425,43 @@ private Q_SLOTS:
         QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
         QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
         QVERIFY(!w->addTrackSettingBool);
+    }
+
+    // Choosing the value a control already shows writes nothing into the other selected rows
+    // and leaves the playlist saved; a real change writes them all.
+    void unchangedValueWritesNothing()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")) });
+        p->trackListbox->setCell(0, 6, QStringLiteral("Stop"));
+        p->trackListbox->setCell(0, 7, QStringLiteral("5"));
+        p->trackListbox->setCell(1, 7, QStringLiteral("9"));
+        unfold();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        selectRows({ 0, 1 });
+        QCOMPARE(p->levelComboBox->currentText(), QStringLiteral("5"));
+        p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+        const auto settings = [this] { return column(p->trackListbox, 6) + column(p->trackListbox, 7); };
+        const QStringList before = settings();
+
+        QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
+        QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
+        p->stopRadioButton->setFocus();
+        QTest::keyClick(p->stopRadioButton, Qt::Key_Space);
+        p->levelComboBox->setFocus();
+        QTest::keyClick(p->levelComboBox, Qt::Key_Space); // opens the menu
+        QTRY_VERIFY(p->levelComboBox->view()->isVisible());
+        QTest::keyClick(p->levelComboBox->view(), Qt::Key_Return);
+        QTRY_VERIFY(!p->levelComboBox->view()->isVisible());
+        QCOMPARE(settings(), before);
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+
+        QTest::keyClick(p->levelComboBox, Qt::Key_Down);
+        QCOMPARE(column(p->trackListbox, 7), (QStringList { "6", "6" }));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        QTest::mouseClick(p->nextRadioButton, Qt::LeftButton);
+        QCOMPARE(column(p->trackListbox, 6), (QStringList { "Next", "Next" }));
     }
 
     void startUpMode()
@@ -491,6 +531,47 @@ private Q_SLOTS:
         QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 0 byte"));
         QVERIFY(!p->infoStaticText1->isHidden());
         QTest::keyClick(p->trackListbox, Qt::Key_Delete); // no row: nothing
+    }
+
+    // Return chooses in a pop-up, toggles nothing in a check box or radio button, and never
+    // reaches Remove Track from any of them.
+    void returnInAPopupOrButtonRemovesNothing()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c.mpg")) });
+        unfold();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        p->trackListbox->setListIndex(1);
+        QTest::mouseClick(p->levelRadioButton, Qt::LeftButton);
+        QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("1"));
+
+        // The level chosen in the open pop-up with the arrow and Return.
+        p->levelComboBox->setFocus();
+        p->levelComboBox->showPopup();
+        QTRY_VERIFY(p->levelComboBox->view()->isVisible());
+        QTest::keyClick(p->levelComboBox->view(), Qt::Key_Down);
+        QTest::keyClick(p->levelComboBox->view(), Qt::Key_Return);
+        QTRY_VERIFY(!p->levelComboBox->view()->isVisible());
+        QCOMPARE(p->trackListbox->rowCount(), 3);
+        QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("2"));
+        for (QWidget *focus : std::initializer_list<QWidget *> { p->levelComboBox, p->nextRadioButton,
+                 p->repeatCheckBox, p->startTrackRadioButton }) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY2(p->trackListbox->rowCount() == 3, qPrintable(focus->objectName()));
+        }
+
+        // Return on the list, and on Remove Track itself, still removes the current track.
+        p->trackListbox->setFocus();
+        QTest::keyClick(p->trackListbox, Qt::Key_Return);
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
+        p->trackListbox->setListIndex(0);
+        p->removeTrackButton->setFocus();
+        QTest::keyClick(p->removeTrackButton, Qt::Key_Return);
+        QCOMPARE(column(p->trackListbox, 1), QStringList { "c.mpg" });
     }
 
     void reorder()

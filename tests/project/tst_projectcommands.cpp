@@ -301,6 +301,14 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->pllOrprjDeployBool, false);
+    // Every other companion file is written beside the new project file.
+    if (blocked.count(u'/') >= 1 && !blocked.endsWith(QLatin1String(".prj"))) {
+        for (const char *name : { "SCHEDULE.INI", "BARCODE.INI", "UPDATE.INI", "VIRIZU.INI" }) {
+            const QString path = w->prjFolder + QStringLiteral("/show/") + QLatin1String(name);
+            if (!blocked.startsWith(QStringLiteral("show/") + QLatin1String(name)))
+                QVERIFY2(QFileInfo(path).isFile(), name);
+        }
+    }
 
     // New asks, Save fails again, and New does not go on.
     m_dialogs->clear();

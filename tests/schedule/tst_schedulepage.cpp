@@ -519,15 +519,29 @@ private Q_SLOTS:
         clickDay(3);
         QVERIFY(page->todayPushButton->isEnabled());
 
-        // The toolbar's Schedule item: date text, real date and time to now together.
-        m_clock.set(QDateTime(QDate(2024, 7, 1), QTime(12, 0, 1)));
-        w->setMainPage(0);
+        // Leaving the page and coming back through the toolbar's Schedule item: the time
+        // fields take now, the picked date stays in the text, the real date, the calendar
+        // and every recurrence; Add stores the picked date.
+        QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 03 June 2024"));
+        m_clock.set(QDateTime(QDate(2024, 7, 2), QTime(12, 0, 1))); // a Tuesday
+        w->Toolbar1->editPlaylistItem()->trigger();
+        QCOMPARE(w->MainPage(), 0);
         w->Toolbar1->scheduleItem()->trigger();
         QCOMPARE(w->MainPage(), 1);
-        QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 01 July 2024"));
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-07-01"));
-        QCOMPARE(page->sText->text(), QStringLiteral("01"));
+        QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 03 June 2024"));
+        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-06-03"));
+        QCOMPARE(page->gtCalendar1->selectedDate()->date(), QDate(2024, 6, 3));
+        QCOMPARE(page->hText->text() + page->mText->text() + page->sText->text(), QStringLiteral("120001"));
         QCOMPARE(QApplication::focusWidget(), page->openPlayListBox);
+        QTest::mouseClick(page->weeklyRadioButton, Qt::LeftButton);
+        QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday"));
+        QTest::mouseClick(page->onceRadioButton, Qt::LeftButton);
+        QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 03 June 2024"));
+        addPlaylists({ QStringLiteral("a.pll") });
+        clickChooserRow(0);
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        QCOMPARE(row(0),
+            (QStringList { "1", "Once", "Monday 03 June 2024", "12 : 00 : 01", "a.pll", "2024-06-03" }));
         m_clock.set(QDateTime(QDate(2024, 6, 20), QTime(10, 30, 0)));
     }
 

@@ -11,7 +11,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -254,6 +257,35 @@ private Q_SLOTS:
         QCOMPARE(informative, QStringLiteral("<i>from a file</i>"));
         QCOMPARE(format, int(Qt::PlainText));
         QCOMPARE(informativeFormat, int(Qt::PlainText));
+    }
+
+    // The real save dialog adds the file type's extension to a typed name that has none.
+    void saveDialogAddsTheExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "show" << "show.pll";
+        QTest::newRow("its extension") << "show.pll" << "show.pll";
+        QTest::newRow("another extension") << "show.txt" << "show.txt";
+    }
+    void saveDialogAddsTheExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->clear();
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        Dialogs::FileRequest request;
+        request.folder = dir.path();
+        request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        QCOMPARE(Dialogs::instance().saveFile(nullptr, request), dir.filePath(saved));
     }
 
     void pictures()

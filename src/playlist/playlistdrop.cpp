@@ -1,0 +1,170 @@
+#include "playlist/playlistpage.h"
+
+#include "app/window1.h"
+#include "media/mediatexts.h"
+#include "playlist/editorrules.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+
+namespace marlow2 {
+
+// ---- media drop ----
+
+bool PlaylistPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (drag->source() == trackListbox)
+                return false; // a reorder: the list shows where the rows go
+            if (drag->mimeData()->hasUrls()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->source() == trackListbox) {
+                moveSelectedTracks(dropRow(drop->position().toPoint()));
+                // Reported as a copy, so that the list does not remove the dragged rows.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                return true;
+            }
+            if (!drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            // Processed once the drag has ended, so that its message boxes do not run
+            // inside the drag.
+            m_pendingDrops.append(drop->mimeData()->urls());
+            QMetaObject::invokeMethod(this, &PlaylistPage::runPendingDrops, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (watched == levelComboBox) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::Wheel)
+            m_levelBefore = levelComboBox->currentIndex();
+    } else if (watched == trackListbox && event->type() == QEvent::KeyPress) {
+        // trackListbox_KeyDown: forward delete removes the current track; the list still
+        // gets the key.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && currentRow() >= 0 && !m_busy)
+            deleteTrackProcessing();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int PlaylistPage::dropRow(const QPoint &viewportPos) const
+{
+    QTreeWidgetItem *item = trackListbox->itemAt(viewportPos);
+    if (!item)
+        return trackListbox->rowCount();
+    const int row = trackListbox->indexOfTopLevelItem(item);
+    const QRect rect = trackListbox->visualItemRect(item);
+    return viewportPos.y() >= rect.center().y() ? row + 1 : row;
+}
+
+void PlaylistPage::moveSelectedTracks(int targetRow)
+{
+    QList<QTreeWidgetItem *> moving;
+    int before = 0; // moving rows above the target
+    for (int row = 0; row < trackListbox->rowCount(); ++row) {
+        if (trackListbox->selected(row)) {
+            moving.append(trackListbox->row(row));
+            if (row < targetRow)
+                ++before;
+        }
+    }
+    if (moving.isEmpty())
+        return;
+    // The selection changes once, when the moved rows are selected again below.
+    QSignalBlocker blocker(trackListbox);
+    for (QTreeWidgetItem *item : std::as_const(moving))
+        trackListbox->takeTopLevelItem(trackListbox->indexOfTopLevelItem(item));
+    int at = qBound(0, targetRow - before, trackListbox->rowCount());
+    for (QTreeWidgetItem *item : std::as_const(moving))
+        trackListbox->insertTopLevelItem(at++, item);
+    blocker.unblock();
+    trackListbox->clearSelection();
+    for (QTreeWidgetItem *item : std::as_const(moving))
+        item->setSelected(true);
+    trackListbox->setCurrentItem(moving.first(), 0, QItemSelectionModel::NoUpdate);
+}
+
+void PlaylistPage::runPendingDrops()
+{
+    if (m_busy || m_pendingDrops.isEmpty())
+        return;
+    trackListbox_DropObject(m_pendingDrops.takeFirst());
+}
+
+void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
+{
+    if (m_busy) {
+        m_pendingDrops.append(urls);
+        return;
+    }
+    m_busy = true;
+    m_w->noOfTrack = trackListbox->rowCount();
+    const DropSeries series = dropSeries(seriesKipra(), seriesLurna());
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty() || !trackListbox->isEnabled())
+            continue;
+        if (m_w->noOfTrack >= kMaxPlaylistTracks) {
+            Dialogs::instance().message(m_w, trackLimitMessage());
+            break;
+        }
+        const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
+        m_w->fullPath = info.absoluteFilePath();
+        m_w->fd = m_w->fullPath;
+        m_w->objName = info.fileName();
+        const DropVerdict verdict = checkDroppedFile(m_w->objName, series, info.isDir());
+        if (!verdict.accepted) {
+            Dialogs::instance().message(m_w, verdict.message);
+            continue;
+        }
+        const int row = appendTrackRow();
+        addTrackDataToTrackListbox(verdict.extension);
+        m_w->totalSizeDob += m_w->trackSizeDob;
+        m_w->totalSizeText->setText(
+            QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
+        trackListbox->setCell(row, 5, defaultPlayTime(verdict.extension));
+        trackListbox->setCell(row, 6, QStringLiteral("Next"));
+        trackListbox->setCell(row, 7, QStringLiteral("NoChange"));
+        showDropDefaults(verdict.extension);
+        m_w->noOfTrack = trackListbox->rowCount();
+        infoStaticText1->hide();
+        TrackText->setText(trackCountText(m_w->noOfTrack));
+        if (m_links.AllListboxListCount)
+            m_links.AllListboxListCount();
+    }
+    needSaveMark();
+    trackSizeCount();
+    m_busy = false;
+    Q_EMIT dropFinished();
+    if (!m_pendingDrops.isEmpty())
+        QMetaObject::invokeMethod(this, &PlaylistPage::runPendingDrops, Qt::QueuedConnection);
+}
+
+} // namespace marlow2

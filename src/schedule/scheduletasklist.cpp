@@ -1,0 +1,213 @@
+#include "schedule/schedulepage.h"
+
+#include "app/app.h"
+#include "app/window1.h"
+#include "schedule/schedulefile.h"
+#include "ui/dialogs.h"
+#include "ui/listbox.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace marlow2 {
+
+// ---- the task list ----
+
+void SchedulePage::refuse(TaskRefusal refusal)
+{
+    const QString message = refusalMessage(refusal);
+    if (!message.isEmpty())
+        Dialogs::instance().message(w, message);
+    if (refusal == TaskRefusal::SelectPlaylist || refusal == TaskRefusal::PlaylistBlank)
+        openPlayListBox->setFocus();
+}
+
+void SchedulePage::addPushButton_Action()
+{
+    w->schNoOfTrack = schListbox()->rowCount();
+    const TaskEditorValues values = editorValues();
+    const TaskRefusal refusal = checkAddTask(tasks(), values);
+    if (refusal != TaskRefusal::None) {
+        refuse(refusal);
+        return;
+    }
+    w->AddOrEdit = QStringLiteral("add");
+    // AddTask: the time fields give up the focus (and take their two-digit form) first.
+    timeSelected->setFocus();
+    w->timeSelectText = taskTimeText(values.time);
+    ++w->schNoOfTrack;
+    const int row = schListbox()->addRow();
+    setTaskRow(row, makeTask(values, w->schNoOfTrack));
+    editPushButton->setEnabled(false);
+    removePushButton->setEnabled(false);
+    reEditScheduleFile();
+}
+
+void SchedulePage::editPushButton_Action()
+{
+    const TaskEditorValues values = editorValues();
+    const int row = schListbox()->listIndex();
+    QList<ScheduleTask> list = tasks();
+    const TaskRefusal refusal = editTask(list, row, values);
+    if (refusal == TaskRefusal::NoSelectedRow)
+        return;
+    if (refusal != TaskRefusal::None) {
+        refuse(refusal);
+        return;
+    }
+    w->AddOrEdit = QStringLiteral("edit");
+    timeSelected->setFocus();
+    w->timeSelectText = taskTimeText(values.time);
+    setTaskRow(row, list.at(row));
+    editPushButton->setEnabled(false);
+    reEditScheduleFile();
+}
+
+void SchedulePage::removePushButton_Action()
+{
+    ListBox *list = schListbox();
+    const int row = list->listIndex();
+    if (row < 0)
+        return; // no selected row: nothing to remove
+    list->removeRow(row);
+    for (int i = 0; i < list->rowCount(); ++i)
+        list->setCell(i, 0, QString::number(i + 1));
+    if (list->rowCount() == 0)
+        clearDeployLists();
+    reEditScheduleFile();
+}
+
+void SchedulePage::clearAllPushButton_Action()
+{
+    schListbox()->deleteAllRows();
+    clearDeployLists();
+    clearAllPushButton->setEnabled(false);
+    reEditScheduleFile();
+}
+
+void SchedulePage::reEditScheduleFile()
+{
+    if (!schApplyButton->isEnabled()) {
+        withdrawScheduleFromDeployLists();
+        schCancelButton->setEnabled(false);
+        schApplyButton->setEnabled(true);
+    }
+    markChanged();
+}
+
+void SchedulePage::schApplyButton_Action()
+{
+    if (schListbox()->rowCount() == 0) {
+        Dialogs::instance().message(w, ScheduleMessage::InputNewTask);
+        return;
+    }
+    schApplyButton->setEnabled(false);
+    schCancelButton->setEnabled(true);
+}
+
+void SchedulePage::schCancelButton_Action()
+{
+    withdrawScheduleFromDeployLists();
+    schCancelButton->setEnabled(false);
+    schApplyButton->setEnabled(true);
+}
+
+bool SchedulePage::scheduleApplied() const
+{
+    return !schApplyButton->isEnabled() && schCancelButton->isEnabled();
+}
+
+void SchedulePage::schListbox_Change()
+{
+    ListBox *list = schListbox();
+    const int row = list->listIndex();
+    editPushButton->setEnabled(false);
+    addPushButton->setEnabled(false);
+    removePushButton->setEnabled(row >= 0);
+    clearAllPushButton->setEnabled(list->rowCount() > 0);
+    if (list->rowCount() == 0 || row < 0)
+        return;
+    const ScheduleTask task = ScheduleTask::fromColumns(list->rowCells(row));
+
+    // The row's real date becomes the editor's date, so an Edit keeps date text and real
+    // date together (a Daily row, or a Monthly row read from a file, has none: the editor
+    // keeps its date).
+    if (const QDate real = dateFromSql(task.realDate); real.isValid()) {
+        w->getDate.setDate(real);
+        w->DateSQLstr = task.realDate;
+    }
+    if (const std::optional<TaskRecurrence> recurrence = recurrenceFromName(task.recurrence)) {
+        switch (*recurrence) {
+        case TaskRecurrence::Once:
+            turnOn(onceRadioButton);
+            break;
+        case TaskRecurrence::Daily:
+            turnOn(dailyRadioButton);
+            break;
+        case TaskRecurrence::Weekly:
+            turnOn(weeklyRadioButton);
+            break;
+        case TaskRecurrence::Monthly:
+            turnOn(monthlyRadioButton);
+            break;
+        }
+    }
+    DateSelected->setText(QString());
+    DateSelected->setText(task.dateText);
+    turnOn(playlistFileRadioButton);
+
+    const TimeFields time = timeFieldsOfTask(task.time);
+    hText->setText(time.hours);
+    mText->setText(time.minutes);
+    sText->setText(time.seconds);
+
+    if (task.action.compare(ScheduleText::DisplayOn, Qt::CaseInsensitive) == 0) {
+        turnOn(displayONRadioButton);
+    } else if (task.action.compare(ScheduleText::DisplayOff, Qt::CaseInsensitive) == 0) {
+        turnOn(displayOFFRadioButton);
+    } else {
+        for (int i = 0; i < openPlayListBox->rowCount(); ++i) {
+            if (openPlayListBox->cell(i, 0).compare(task.action, Qt::CaseInsensitive) == 0) {
+                openPlayListBox->setListIndex(i);
+                break;
+            }
+        }
+    }
+}
+
+// ---- the deploy lists ----
+
+void SchedulePage::clearDeployLists()
+{
+    w->deployFileListbox->deleteAllRows();
+    w->localPortListbox->deleteAllRows();
+}
+
+void SchedulePage::withdrawScheduleFromDeployLists()
+{
+    // The deployment's withdrawal of one file: the first row named SCHEDULE.INI leaves the
+    // upload list and the deploy list, and the counts follow.
+    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->cell(row, 0).compare(ScheduleFileName, Qt::CaseInsensitive) == 0) {
+                list->removeRow(row);
+                break;
+            }
+        }
+    }
+    w->fileNoOfTrack = w->deployFileListbox->rowCount();
+    w->localFileNoOfTrack = w->localPortListbox->rowCount();
+    w->deployFileListbox->setHeading(0,
+        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
+            + QStringLiteral(" )"));
+}
+
+void SchedulePage::markChanged()
+{
+    if (App *app = App::instance())
+        app->needSaveMark(app->prjTempHeader);
+}
+
+} // namespace marlow2
