@@ -100,10 +100,10 @@ RemoteKeyCanvas::RemoteKeyCanvas(const QString &pictureStem, QWidget *parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
-    show(1);
+    showPicture(1);
 }
 
-void RemoteKeyCanvas::show(int state)
+void RemoteKeyCanvas::showPicture(int state)
 {
     m_state = state;
     setPixmap(Pictures::get(m_stem + QString::number(state) + QStringLiteral(".png")));
@@ -113,19 +113,19 @@ void RemoteKeyCanvas::mouseMoveEvent(QMouseEvent *event)
 {
     QLabel::mouseMoveEvent(event);
     if (!(event->buttons() & Qt::LeftButton))
-        show(2);
+        showPicture(2);
 }
 
 void RemoteKeyCanvas::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);
-    show(2);
+    showPicture(2);
 }
 
 void RemoteKeyCanvas::leaveEvent(QEvent *event)
 {
     QLabel::leaveEvent(event);
-    show(1);
+    showPicture(1);
 }
 
 void RemoteKeyCanvas::mousePressEvent(QMouseEvent *event)
@@ -133,7 +133,7 @@ void RemoteKeyCanvas::mousePressEvent(QMouseEvent *event)
     QLabel::mousePressEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    show(3);
+    showPicture(3);
     Q_EMIT pressed();
 }
 

@@ -61,7 +61,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void show(int state);
+    void showPicture(int state);
 
     QString m_stem;
     int m_state = 1;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Test entry point: every test runs with a temporary HOME and XDG folders, so the
-// real home is never touched, and offscreen when it shows widgets.
+// real home is never touched, offscreen when it shows widgets, and with the device
+// discovery aimed at loopback.
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,6 +27,9 @@ inline QTemporaryDir *isolateHome()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test run by hand, outside CTest, still never broadcasts a discovery.
+    if (qEnvironmentVariableIsEmpty("MARLOW2_DISCOVERY_TARGET"))
+        qputenv("MARLOW2_DISCOVERY_TARGET", "127.0.0.1:30303");
     return home;
 }
 

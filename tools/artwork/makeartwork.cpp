@@ -922,7 +922,8 @@ void keyGlyph(QPainter &p, KeyGlyph glyph, const QRectF &r, const QColor &ink)
         p.setBrush(ink);
         QPolygonF head;
         head << QPointF(loop.right() + s * 0.04, loop.top() - s * 0.02)
-             << QPointF(loop.right() + s * 0.06, c.y() + s * 0.04) << QPointF(loop.right() - s * 0.22, c.y() - s * 0.08);
+             << QPointF(loop.right() + s * 0.06, c.y() + s * 0.04)
+             << QPointF(loop.right() - s * 0.22, c.y() - s * 0.08);
         p.drawPolygon(head);
         break;
     }
@@ -953,7 +954,8 @@ QImage remoteKey(int width, int height, KeyGlyph glyph, int face)
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor body = face == 1 ? QColor(0x4A, 0x52, 0x5E) : face == 2 ? QColor(0x5E, 0x8F, 0xC9) : QColor(0x2B, 0x4F, 0x7E);
+    const QColor normal(0x4A, 0x52, 0x5E), hover(0x5E, 0x8F, 0xC9), pressed(0x2B, 0x4F, 0x7E);
+    const QColor body = face == 1 ? normal : face == 2 ? hover : pressed;
     const QRectF r(0.5, 0.5, width - 1.0, height - 1.0);
     QLinearGradient shade(0, 0, 0, height);
     shade.setColorAt(0, face == 3 ? body.darker(115) : body.lighter(130));
@@ -1059,7 +1061,8 @@ int main(int argc, char **argv)
               QStringLiteral("usblogo2.png")) && ok;
     ok = save(headerBar(kTeal, drawSync, QStringLiteral("VIRIZU Tool"), QStringLiteral("Sync server settings")),
               QStringLiteral("virizu.png")) && ok;
-    ok = save(headerBar(kPurple, drawIpLocator, QStringLiteral("IP Locator"), QStringLiteral("Find the players on the network")),
+    ok = save(headerBar(kPurple, drawIpLocator, QStringLiteral("IP Locator"),
+                  QStringLiteral("Find the players on the network")),
               QStringLiteral("ipLocatorBar.png")) && ok;
     ok = save(headerBar(kNavy, drawRemote, QStringLiteral("ZK Remote"), QStringLiteral("Control a player over TCP/IP")),
               QStringLiteral("zkremoteBar.png")) && ok;
