@@ -361,6 +361,42 @@ int App::saveMsgBox(const QString &message, int kind)
     return Dialogs::instance().saveDontSave(parent, message, explanation);
 }
 
+App::SaveAnswer App::askToSavePlaylist(int kind, bool saveAs, const QString &message)
+{
+    Window1 *w = window1();
+    SaveAnswer result;
+    result.answer = saveMsgBox(message.isNull()
+            ? QStringLiteral("Do you want to save the changes you made in the playlist \"")
+                + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?")
+            : message,
+        kind);
+    if (result.answer != 1)
+        return result;
+    saveButtonBol = true;
+    if (saveAs)
+        PlaylistSaveAs();
+    else
+        PlaylistSave();
+    result.saved = !saveButtonBol;
+    return result;
+}
+
+App::SaveAnswer App::askToSaveProject(int kind, const QString &message)
+{
+    SaveAnswer result;
+    result.answer = saveMsgBox(message.isNull()
+            ? QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
+                + prjTempHeader + QStringLiteral("\" ?")
+            : message,
+        kind);
+    if (result.answer != 1)
+        return result;
+    prjSavedBool = false;
+    PRJSave();
+    result.saved = prjSavedBool;
+    return result;
+}
+
 // ---- quitting ----
 
 void App::quit()

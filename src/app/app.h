@@ -112,6 +112,20 @@ public:
     // The Save / Don't Save / Cancel prompt; kind 1, 2 or 3 chooses the explanation and
     // whether Cancel is offered. Returns 1 Save, 2 Don't Save, 3 Cancel.
     int saveMsgBox(const QString &message, int kind);
+    // The answer to a save question, and whether the save it asked for was made.
+    struct SaveAnswer
+    {
+        int answer = 3;
+        bool saved = false;
+        // Don't Save, or Save and the file was written.
+        bool mayGoOn() const { return answer == 2 || saved; }
+    };
+    // The save question for the editor's playlist (saveMsgBox's kind; the text "Do you
+    // want to save the changes you made in the playlist "name" ?" unless message is
+    // given); Save saves the playlist, through the file dialog when saveAs is set.
+    SaveAnswer askToSavePlaylist(int kind, bool saveAs = false, const QString &message = QString());
+    // The same for the project ("... in the schedule playlist "name" ?").
+    SaveAnswer askToSaveProject(int kind, const QString &message = QString());
     void newPLLProcessing();
     void openPLLProcessing();
     void needSaveMark(const QString &name);

@@ -65,18 +65,7 @@ void editPlaylistItem_Action(Window1 &w, App &app)
 // when the switch may go on.
 bool askAboutProjectPlaylist(Window1 &w, App &app)
 {
-    const QString message = QStringLiteral("Do you want to save the changes you made in the playlist \"")
-        + w.storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?");
-    switch (app.saveMsgBox(message, 1)) {
-    case 1:
-        app.saveButtonBol = true;
-        app.PlaylistSave();
-        return !app.saveButtonBol;
-    case 2:
-        return true;
-    default:
-        return false;
-    }
+    return app.askToSavePlaylist(1).mayGoOn();
 }
 
 void scheduleItem_Action(Window1 &w, App &app)

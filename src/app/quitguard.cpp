@@ -39,33 +39,14 @@ bool Window1::Event_CancelClose()
 
     if (playlistUnsaved) {
         showQuestionPage(*this, 212, 0, Toolbar1->editPlaylistItem(), app.pllHeader);
-        switch (app.saveMsgBox(closingQuestion(storePlaylistListbox->cell(0, 0)), 1)) {
-        case 1:
-            app.saveButtonBol = true;
-            app.PlaylistSave();
-            if (app.saveButtonBol)
-                return true; // the save did not complete
-            break;
-        case 2:
-            break;
-        default:
-            return true;
-        }
+        if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, 0))).mayGoOn())
+            return true; // cancelled, or the save did not complete
     }
 
     if (projectUnsaved) {
         showQuestionPage(*this, 287, 1, Toolbar1->scheduleItem(), app.prjHeader);
-        switch (app.saveMsgBox(closingQuestion(app.prjTempHeader), 1)) {
-        case 1:
-            app.PRJSave();
-            if (!app.prjSavedBool)
-                return true; // the save did not complete
-            break;
-        case 2:
-            break;
-        default:
-            return true;
-        }
+        if (!app.askToSaveProject(1, closingQuestion(app.prjTempHeader)).mayGoOn())
+            return true; // cancelled, or the save did not complete
     }
 
     if (app.hasChooseBox())

@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "controls/controlcodes.h"
+#include "controls/controlwidgets.h"
 #include "core/folders.h"
 #include "deploy/deploypage.h"
 #include "datalog/datalogpage.h"
@@ -361,9 +362,7 @@ void Window1::openDatFile(const QString &fileName)
 void Window1::applyOptions()
 {
     contentFolderStr = m_options.contentFolderStr;
-    bcCodeStoreListbox->deleteAllRows();
-    for (const Options::CommandKey &key : std::as_const(m_options.commandKeys))
-        bcCodeStoreListbox->addRow({ key.code, key.action });
+    showCommandKeys(bcCodeStoreListbox, m_options.commandKeys);
     m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
     for (const OptionsRule &rule : m_optionsRules) {
         if (rule.read)
@@ -402,9 +401,7 @@ void Window1::saveDatFile(const QString &fileName)
         contentFolderStr = contentFolder;
     Options options = m_options;
     options.contentFolderStr = contentFolderStr;
-    options.commandKeys.clear();
-    for (int row = 0; row < bcCodeStoreListbox->rowCount(); ++row)
-        options.commandKeys.append({ bcCodeStoreListbox->cell(row, 0), bcCodeStoreListbox->cell(row, 1) });
+    options.commandKeys = commandKeyRows(bcCodeStoreListbox);
     for (const OptionsRule &rule : m_optionsRules) {
         if (rule.write)
             rule.write(options);

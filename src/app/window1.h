@@ -25,6 +25,7 @@
 
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
+#include "controls/codestore.h"
 #include "project/options.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -199,8 +200,8 @@ public:
     int schNoOfTrack = 0;
     bool hTextBol = false, mTextBol = false, sTextBol = false;
     // control buttons and command codes
-    QList<QStringList> rs232Array = QList<QStringList>(41, QStringList(3001));
-    QList<int> rs232CountArray = QList<int>(41, 0);
+    // rs232Array with rs232CountArray: the direct-track codes of the project's playlists.
+    DirectTrackCodeStore directTrackCodes;
     int pllBC = 0;
     int c = 0;
     QString keyNo;
@@ -404,7 +405,7 @@ public:
 
     // ---- the project file (src/project/projectwindow.cpp) ----
     // Writes the project file at path: in schedule mode (pllOrprjDeployBool) the Schedule
-    // page's project, loading its playlists' direct-track codes into rs232Array and
+    // page's project, loading its playlists' direct-track codes into directTrackCodes and
     // setting pllNameArray, pllPathArray and tk; else the editor's playlist. Shows the
     // message and returns false when the file could not be written.
     bool saveProjectFile(const QString &path);

@@ -28,13 +28,7 @@ void App::_ExportPlaylist_Action()
         return;
     showDocumentPage(w, 0, pllHeader);
     if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
-        const QString message = QStringLiteral("Do you want to save the changes you made in the playlist \"")
-            + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?");
-        if (saveMsgBox(message, 3) != 1)
-            return;
-        saveButtonBol = true;
-        PlaylistSave();
-        if (saveButtonBol)
+        if (!askToSavePlaylist(3).saved)
             return;
     }
     w->exportProcessing(QStringLiteral("PLL"));
@@ -47,14 +41,7 @@ void App::_ExportSchedule_Action()
         return;
     showDocumentPage(w, 1, prjHeader);
     if (!prjSavedBool) {
-        const QString message
-            = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
-            + prjTempHeader + QStringLiteral("\" ?");
-        if (saveMsgBox(message, 3) != 1)
-            return;
-        prjSavedBool = false;
-        PRJSave();
-        if (!prjSavedBool)
+        if (!askToSaveProject(3).saved)
             return;
     }
     w->exportProcessing(QStringLiteral("PRJ"));

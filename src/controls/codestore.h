@@ -1,6 +1,6 @@
 #pragma once
 
-// The direct-track code store (Window1.rs232Array with Window1.rs232CountArray): the
+// The direct-track code store (Window1.directTrackCodes: rs232Array with rs232CountArray): the
 // direct-track codes of the current project's playlists, by playlist index (0..40, the
 // order of the project file's playlist table) and track index (0..3000), with a track
 // count per playlist. Filled from the playlists' .bcf files when the project file is

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ class ListBox;
 
 struct CodeTabsHost
 {
+    static constexpr int kCodesColumn = 8;
+
     QPointer<ListBox> trackListbox;
     QPointer<ListBox> storePlaylistListbox;
     // App.needSaveMark(name).
@@ -26,6 +29,8 @@ struct CodeTabsHost
     // The counts the chosen series offers (Kipra: 8 only; Lurna: 8 and 16; others all).
     std::function<ButtonCountChoices()> countChoices;
 
+    // The direct-track codes of every track, in track order (column 8).
+    QStringList trackCodes() const;
     // The playlist's name: cell (0, 0) of the playlist row.
     QString playlistName() const;
     // needSaveMark with the playlist's name (nothing when unset).

@@ -6,6 +6,7 @@
 #include "controls/barcodeini.h"
 #include "controls/bcffile.h"
 #include "controls/buttontab.h"
+#include "controls/controlwidgets.h"
 #include "controls/fieldvalue.h"
 #include "controls/rs232tab.h"
 #include "controls/setupbox.h"
@@ -20,7 +21,7 @@ namespace marlow2 {
 
 namespace {
 
-constexpr int kCodesColumn = 8;
+constexpr int kCodesColumn = CodeTabsHost::kCodesColumn;
 
 QString barcodeIniPath(const QString &folder)
 {
@@ -156,26 +157,16 @@ void ControlCodes::sleepDefPushButton_Action()
 
 // ---- the .bcf beside a playlist ----
 
-QStringList ControlCodes::trackCodes() const
-{
-    QStringList codes;
-    const ListBox *tracks = m_w->trackListbox;
-    codes.reserve(tracks->rowCount());
-    for (int row = 0; row < tracks->rowCount(); ++row)
-        codes.append(tracks->cell(row, kCodesColumn));
-    return codes;
-}
-
 bool ControlCodes::saveBcfFile(const QString &bcfPath)
 {
     if (m_w->importBool)
-        return marlow2::saveBcfFile(bcfPath, codeStore(), m_w->c);
-    return marlow2::saveBcfFile(bcfPath, trackCodes());
+        return marlow2::saveBcfFile(bcfPath, m_w->directTrackCodes, m_w->c);
+    return marlow2::saveBcfFile(bcfPath, host().trackCodes());
 }
 
 bool ControlCodes::openBcfFile(const QString &bcfPath)
 {
-    QStringList codes = trackCodes();
+    QStringList codes = host().trackCodes();
     const BcfReadStatus status = marlow2::openBcfFile(bcfPath, codes);
     if (status == BcfReadStatus::Unreadable) {
         Dialogs::instance().beep();
@@ -192,9 +183,7 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
 
 void ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
 {
-    DirectTrackCodeStore store;
-    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, store);
-    setCodeStore(store);
+    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, m_w->directTrackCodes);
     m_w->pllBC = int(pllPaths.size());
     for (BcfReadStatus status : statuses) {
         if (status == BcfReadStatus::Unreadable) {
@@ -211,8 +200,8 @@ bool ControlCodes::saveBarcodeFile(const QString &folder)
     const QString path = barcodeIniPath(folder);
     const QList<CommandKey> keys = commandKeys();
     const BarcodeWriteStatus status = m_w->pllOrprjDeployBool
-        ? marlow2::saveBarcodeFile(path, codeStore(), m_w->tk, keys)
-        : marlow2::saveBarcodeFile(path, trackCodes(), keys);
+        ? marlow2::saveBarcodeFile(path, m_w->directTrackCodes, m_w->tk, keys)
+        : marlow2::saveBarcodeFile(path, host().trackCodes(), keys);
     if (status == BarcodeWriteStatus::Failed)
         Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated));
     return status == BarcodeWriteStatus::Written;
@@ -220,59 +209,28 @@ bool ControlCodes::saveBarcodeFile(const QString &folder)
 
 bool ControlCodes::openBarcodeFile(const QString &folder)
 {
-    DirectTrackCodeStore store = codeStore();
+    DirectTrackCodeStore store;
     QList<CommandKey> keys;
     QStringList refused;
     if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused) != BarcodeReadStatus::Read)
         return false;
-    setCodeStore(store);
+    m_w->directTrackCodes = store;
     setCommandKeys(keys);
     for (const QString &code : std::as_const(refused))
         Dialogs::instance().message(m_w, refusedCommandKeyMessage(code));
     return true;
 }
 
-DirectTrackCodeStore ControlCodes::codeStore() const
-{
-    DirectTrackCodeStore store;
-    for (int p = 0; p < DirectTrackCodeStore::kPlaylists && p < m_w->rs232CountArray.size(); ++p) {
-        const int count = qBound(0, m_w->rs232CountArray.at(p), DirectTrackCodeStore::kTracks);
-        store.setPlaylist(p, m_w->rs232Array.value(p).mid(0, count));
-    }
-    return store;
-}
-
-void ControlCodes::setCodeStore(const DirectTrackCodeStore &store)
-{
-    m_w->rs232Array
-        = QList<QStringList>(DirectTrackCodeStore::kPlaylists, QStringList(DirectTrackCodeStore::kTracks));
-    m_w->rs232CountArray = QList<int>(DirectTrackCodeStore::kPlaylists, 0);
-    for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
-        const QStringList codes = store.playlist(p);
-        m_w->rs232CountArray[p] = int(codes.size());
-        for (int t = 0; t < codes.size(); ++t)
-            m_w->rs232Array[p][t] = codes.at(t);
-    }
-}
-
 // ---- command keys ----
 
 QList<CommandKey> ControlCodes::commandKeys() const
 {
-    const ListBox *list = m_w->bcCodeStoreListbox;
-    QList<CommandKey> keys;
-    keys.reserve(list->rowCount());
-    for (int row = 0; row < list->rowCount(); ++row)
-        keys.append({ list->cell(row, 0), list->cell(row, 1) });
-    return keys;
+    return commandKeyRows(m_w->bcCodeStoreListbox);
 }
 
 void ControlCodes::setCommandKeys(const QList<CommandKey> &keys)
 {
-    ListBox *list = m_w->bcCodeStoreListbox;
-    list->deleteAllRows();
-    for (const CommandKey &key : keys)
-        list->addRow({ key.code, key.action });
+    showCommandKeys(m_w->bcCodeStoreListbox, keys);
 }
 
 // ---- options dialog ----

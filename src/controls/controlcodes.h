@@ -83,11 +83,6 @@ public:
     // command-key list. False when there is none or it cannot be read (both keep theirs).
     bool openBarcodeFile(const QString &folder);
 
-    // The direct-track code store as the core's tables see it: Window1.rs232Array with
-    // Window1.rs232CountArray.
-    DirectTrackCodeStore codeStore() const;
-    void setCodeStore(const DirectTrackCodeStore &store);
-
     // ---- command keys (bcCodeStoreListbox) ----
     QList<CommandKey> commandKeys() const;
     void setCommandKeys(const QList<CommandKey> &keys);
@@ -97,9 +92,6 @@ public:
     // the content folder and the command keys. The dialog is closed by OK or Cancel.
     void runSetupBox();
     SetupBox *setupBox() const;
-
-    // The track list's codes (column 8 of every row).
-    QStringList trackCodes() const;
 
 private:
     CodeTabsHost host() const;

@@ -1,9 +1,9 @@
 #include "controls/controlwidgets.h"
 
-#include "ui/digitmask.h"
-
-#include "ui/fonts.h"
 #include "controls/directtrackcodes.h"
+#include "ui/digitmask.h"
+#include "ui/fonts.h"
+#include "ui/listbox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -26,6 +26,26 @@ public:
 };
 
 } // namespace
+
+QList<CommandKey> commandKeyRows(const ListBox *list)
+{
+    QList<CommandKey> keys;
+    if (!list)
+        return keys;
+    keys.reserve(list->rowCount());
+    for (int row = 0; row < list->rowCount(); ++row)
+        keys.append({ list->cell(row, 0), list->cell(row, 1) });
+    return keys;
+}
+
+void showCommandKeys(ListBox *list, const QList<CommandKey> &keys)
+{
+    if (!list)
+        return;
+    list->deleteAllRows();
+    for (const CommandKey &key : keys)
+        list->addRow({ key.code, key.action });
+}
 
 QLineEdit *digitField(const QString &text, int maxDigits)
 {

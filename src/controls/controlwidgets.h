@@ -2,6 +2,7 @@
 
 // Small widget helpers shared by the control-code tabs and dialogs.
 
+#include "controls/commandkeys.h"
 #include "ui/anchors.h"
 
 #include <QLineEdit>
@@ -30,6 +31,11 @@ void setBoldText(QWidget *widget, bool bold = true);
 // whose own children are placed in window coordinates as well.
 QGroupBox *placedGroupBox(
     Anchors *parent, const QString &caption, const QRect &windowRect, bool bold, Locks locks = LockTopLeft);
+
+// The rows of a command-key list (column 0 the code, column 1 the action), and the list
+// filled anew with keys.
+QList<CommandKey> commandKeyRows(const ListBox *list);
+void showCommandKeys(ListBox *list, const QList<CommandKey> &keys);
 
 // Turns every button of an exclusive group off (an exclusive group never does so itself).
 void uncheckAll(QButtonGroup *group);

@@ -13,7 +13,7 @@ namespace marlow2 {
 
 namespace {
 
-constexpr int kCodesColumn = 8;
+constexpr int kCodesColumn = CodeTabsHost::kCodesColumn;
 
 QLabel *label(const QString &text)
 {
@@ -132,17 +132,6 @@ int Rs232Tab::selectedTrack() const
     return row >= 0 && tracks->selected(row) ? row : -1;
 }
 
-QStringList Rs232Tab::trackCodes() const
-{
-    QStringList codes;
-    if (ListBox *tracks = m_host.trackListbox) {
-        codes.reserve(tracks->rowCount());
-        for (int row = 0; row < tracks->rowCount(); ++row)
-            codes.append(tracks->cell(row, kCodesColumn));
-    }
-    return codes;
-}
-
 void Rs232Tab::storeTrackCodes(const QStringList &before, const QStringList &after)
 {
     ListBox *tracks = m_host.trackListbox;
@@ -199,7 +188,7 @@ void Rs232Tab::finish(const DirectTrackOutcome &outcome)
 void Rs232Tab::getRS232Code()
 {
     DirectTrackPanel p = panel();
-    marlow2::getRS232Code(trackCodes(), selectedTrack(), p);
+    marlow2::getRS232Code(m_host.trackCodes(), selectedTrack(), p);
     showPanel(p);
 }
 
@@ -250,7 +239,7 @@ void Rs232Tab::trackRemoved(int count)
 
 void Rs232Tab::rs232AddButton_Action()
 {
-    const QStringList before = trackCodes();
+    const QStringList before = m_host.trackCodes();
     QStringList codes = before;
     DirectTrackPanel p = panel();
     const DirectTrackOutcome outcome = rs232Add(codes, selectedTrack(), p);
@@ -316,7 +305,7 @@ void Rs232Tab::endTtextField_KeyUp()
 
 void Rs232Tab::rs232RemoveButton_Action()
 {
-    const QStringList before = trackCodes();
+    const QStringList before = m_host.trackCodes();
     QStringList codes = before;
     DirectTrackPanel p = panel();
     const DirectTrackOutcome outcome = rs232Remove(codes, selectedTrack(), p);

@@ -76,7 +76,6 @@ private:
     void build(QWidget *tabPage);
     void connectHandlers();
     int trackCount() const;
-    QStringList trackCodes() const;
     void storeTrackCodes(const QStringList &before, const QStringList &after);
     DirectTrackPanel panel() const;
     void showPanel(const DirectTrackPanel &panel);

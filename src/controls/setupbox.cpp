@@ -331,11 +331,8 @@ void SetupBox::okPushButton_Action()
 {
     if (m_context.contentFolderStr)
         *m_context.contentFolderStr = contentFolderTextField->text();
-    if (ListBox *store = m_context.bcCodeStoreListbox) {
-        store->deleteAllRows();
-        for (int row = 0; row < bcCodeDisplayListbox->rowCount(); ++row)
-            store->addRow({ bcCodeDisplayListbox->cell(row, 0), bcCodeDisplayListbox->cell(row, 1) });
-    }
+    if (ListBox *store = m_context.bcCodeStoreListbox)
+        showCommandKeys(store, commandKeyRows(bcCodeDisplayListbox));
     done(Accepted);
 }
 
@@ -346,11 +343,7 @@ void SetupBox::cancelPushButton_Action()
 
 void SetupBox::bcCodeDisplayListbox_Open()
 {
-    bcCodeDisplayListbox->deleteAllRows();
-    if (ListBox *store = m_context.bcCodeStoreListbox) {
-        for (int row = 0; row < store->rowCount(); ++row)
-            bcCodeDisplayListbox->addRow({ store->cell(row, 0), store->cell(row, 1) });
-    }
+    showCommandKeys(bcCodeDisplayListbox, commandKeyRows(m_context.bcCodeStoreListbox));
 }
 
 void SetupBox::bcCodeDisplayListbox_Change()

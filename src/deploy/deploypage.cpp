@@ -236,17 +236,11 @@ void DeployPage::deployProcessing()
         if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->editPlaylistItem()->setChecked(true);
-            w->response = m_app->saveMsgBox(
-                QStringLiteral("Do you want to save the changes you made in the playlist \"")
-                    + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?"),
-                2);
-            if (w->response == 1) {
-                m_app->saveButtonBol = true;
-                m_app->PlaylistSave();
-            } else {
+            const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
+            w->response = saved.answer;
+            if (saved.answer != 1)
                 w->passDeployBool = false;
-            }
-            if (w->response != 1 || m_app->saveButtonBol) {
+            if (!saved.saved) {
                 closingSteps();
                 return;
             }
@@ -261,17 +255,11 @@ void DeployPage::deployProcessing()
         if (!m_app->prjSavedBool) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->scheduleItem()->setChecked(true);
-            w->response = m_app->saveMsgBox(
-                QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
-                    + m_app->prjTempHeader + QStringLiteral("\" ?"),
-                2);
-            if (w->response == 1) {
-                m_app->prjSavedBool = false;
-                m_app->PRJSave();
-            } else {
+            const App::SaveAnswer saved = m_app->askToSaveProject(2);
+            w->response = saved.answer;
+            if (saved.answer != 1)
                 w->passDeployBool = false;
-            }
-            if (w->response != 1 || !m_app->prjSavedBool) {
+            if (!saved.saved) {
                 closingSteps();
                 return;
             }

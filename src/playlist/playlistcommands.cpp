@@ -31,12 +31,6 @@ bool isSaved(const ListBox *store)
     return store->cell(0, 5).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
 }
 
-QString savePrompt(const QString &name)
-{
-    return QStringLiteral("Do you want to save the changes you made in the playlist \"") + name
-        + QStringLiteral("\" ?");
-}
-
 // The prompt applies to an unsaved playlist with tracks.
 bool promptApplies(const Window1 *w)
 {
@@ -76,20 +70,9 @@ void App::newPlaylistOpen()
         return;
     if (w->trackListbox->rowCount() > 0) {
         if (!isSaved(w->storePlaylistListbox)) {
-            switch (saveMsgBox(savePrompt(page->playlistName()), 1)) {
-            case 1:
-                // Save here always asks for a file, also for a playlist that has one.
-                saveButtonBol = true;
-                PlaylistSaveAs();
-                if (!saveButtonBol)
-                    newPLLProcessing();
-                break;
-            case 2:
+            // Save here always asks for a file, also for a playlist that has one.
+            if (askToSavePlaylist(1, true).mayGoOn())
                 newPLLProcessing();
-                break;
-            default:
-                break;
-            }
         } else {
             newPLLProcessing();
         }
@@ -129,19 +112,8 @@ void App::PlaylistOpen()
         openPLLProcessing();
         return;
     }
-    switch (saveMsgBox(savePrompt(w->playlistPage()->playlistName()), 1)) {
-    case 1:
-        saveButtonBol = true;
-        PlaylistSaveAs();
-        if (!saveButtonBol)
-            openPLLProcessing();
-        break;
-    case 2:
+    if (askToSavePlaylist(1, true).mayGoOn())
         openPLLProcessing();
-        break;
-    default:
-        break;
-    }
 }
 
 void App::openPLLProcessing()
@@ -251,20 +223,9 @@ void App::doubleClickOpenPLL()
         openPLLProcessing();
         return;
     }
-    switch (saveMsgBox(savePrompt(page->playlistName()), 1)) {
-    case 1:
-        // Save here is the Save command: a playlist that has a file is written there.
-        saveButtonBol = true;
-        PlaylistSave();
-        if (!saveButtonBol)
-            openPLLProcessing();
-        break;
-    case 2:
+    // Save here is the Save command: a playlist that has a file is written there.
+    if (askToSavePlaylist(1).mayGoOn())
         openPLLProcessing();
-        break;
-    default:
-        break;
-    }
 }
 
 void App::addPlaylistFile()

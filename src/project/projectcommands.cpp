@@ -28,19 +28,7 @@ bool askAboutUnsavedProject(App &app, Window1 &w)
 {
     if (w.schListbox->rowCount() == 0 || app.prjSavedBool)
         return true;
-    const QString message
-        = QStringLiteral("Do you want to save the changes you made in the schedule playlist \"")
-        + app.prjTempHeader + QStringLiteral("\" ?");
-    switch (app.saveMsgBox(message, 1)) {
-    case 1:
-        app.prjSavedBool = false;
-        app.PRJSave();
-        return app.prjSavedBool;
-    case 2:
-        return true;
-    default:
-        return false;
-    }
+    return app.askToSaveProject(1).mayGoOn();
 }
 
 struct SeriesFlags
@@ -101,8 +89,7 @@ void App::newPRJProcessing()
         page->newProjectReset();
     else
         w->schListbox->deleteAllRows();
-    w->rs232Array = QList<QStringList>(41, QStringList(3001));
-    w->rs232CountArray = QList<int>(41, 0);
+    w->directTrackCodes.clear();
     if (QLineEdit *field = w->deployPathTextField)
         field->clear();
 }

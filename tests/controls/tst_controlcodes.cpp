@@ -103,11 +103,11 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QTemporaryDir dir;
     App app;
     Window1 *w = app.window1();
-    w->rs232Array[5][0] = QStringLiteral("OLD,");
-    w->rs232CountArray[5] = 1;
+    w->directTrackCodes.setRs232Array(5, 0, QStringLiteral("OLD,"));
+    w->directTrackCodes.setRs232CountArray(5, 1);
     QVERIFY(!w->openBarcodeFile(dir.path())); // no file: everything stays
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8);
-    QCOMPARE(w->rs232CountArray.at(5), 1);
+    QCOMPARE(w->directTrackCodes.rs232CountArray(5), 1);
 
     QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("barcode.ini")),
         "[Barcode]\r\n[111]\r\nplaylist=1\r\ntrack=2\r\n[112]\r\nplaylist=1\r\ntrack=2\r\n"
@@ -116,9 +116,9 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 1);
     QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0009"));
     QCOMPARE(w->bcCodeStoreListbox->cell(0, 1), QStringLiteral("256"));
-    QCOMPARE(w->rs232CountArray.at(5), 0);
-    QCOMPARE(w->rs232CountArray.at(1), 3);
-    QCOMPARE(w->rs232Array.at(1).at(2), QStringLiteral("111,112,"));
+    QCOMPARE(w->directTrackCodes.rs232CountArray(5), 0);
+    QCOMPARE(w->directTrackCodes.rs232CountArray(1), 3);
+    QCOMPARE(w->directTrackCodes.rs232Array(1, 2), QStringLiteral("111,112,"));
 
     // A command key with a comma (which typing refuses) is refused from a file too, and
     // said so; the other keys are read.
@@ -148,8 +148,8 @@ void TestControlCodes::bcfThroughWindow()
     QCOMPARE(w->trackListbox->cell(2, 8), QStringLiteral("AB,"));
 
     // During an import the codes come from the store, playlist index c.
-    w->rs232Array[1][0] = QStringLiteral("IMP,");
-    w->rs232CountArray[1] = 1;
+    w->directTrackCodes.setRs232Array(1, 0, QStringLiteral("IMP,"));
+    w->directTrackCodes.setRs232CountArray(1, 1);
     w->importBool = true;
     w->c = 1;
     const QString imported = dir.filePath(QStringLiteral("imported.bcf"));

@@ -134,8 +134,8 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     // A.pll has direct-track codes in its .bcf, B.pll has no .bcf; stale codes are there.
     QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/A.bcf"),
         { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
-    w->rs232Array[0][0] = QStringLiteral("9999,");
-    w->rs232CountArray[0] = 1;
+    w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
+    w->directTrackCodes.setRs232CountArray(0, 1);
     app.doubleClickBool = true; // never sends the codes into the editor's track list
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
 
@@ -178,8 +178,10 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(w->tk, 3);
     QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
-    QCOMPARE(w->rs232CountArray.mid(0, 3), (QList<int> { 0, 2, 0 }));
-    QCOMPARE(w->rs232Array[1][1], QStringLiteral("0002,0003,"));
+    QCOMPARE((QList<int> { w->directTrackCodes.rs232CountArray(0), w->directTrackCodes.rs232CountArray(1),
+                  w->directTrackCodes.rs232CountArray(2) }),
+        (QList<int> { 0, 2, 0 }));
+    QCOMPARE(w->directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
     QCOMPARE(w->pllBC, 3);
     QFile barcode(folder + QStringLiteral("/BARCODE.INI"));
     QVERIFY(barcode.open(QIODevice::ReadOnly));
