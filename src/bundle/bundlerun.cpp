@@ -19,6 +19,8 @@ BundleRun::BundleRun(Window1 *w, bool exporting)
 {
     setObjectName(QStringLiteral("bundleRun"));
     summary.exporting = exporting;
+    // A bundle is mostly many small media files into a folder of this computer.
+    m_engine->setWorkers(2);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(100);
     connect(&m_refresh, &QTimer::timeout, this, &BundleRun::showLatest);

@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,12 +96,15 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     m_results = QList<CopyResult>(jobs.size());
     m_cancel = false;
     qint64 total = 0;
+    QList<qint64> sizes;
+    sizes.reserve(jobs.size());
     for (const CopyJob &job : jobs) {
         const QFileInfo info(job.source);
-        if (info.isFile())
-            total += info.size();
+        sizes.append(info.isFile() ? info.size() : 0);
+        total += sizes.last();
     }
-    m_thread = QThread::create([this, rule, total] { runJobs(rule, total); });
+    CopyResult *results = m_results.data(); // each worker writes its own entries
+    m_thread = QThread::create([this, rule, sizes, total, results] { runJobs(rule, sizes, total, results); });
     connect(m_thread, &QThread::finished, this, &CopyEngine::threadEnded);
     m_thread->start();
     return true;
@@ -118,23 +125,71 @@ void CopyEngine::threadEnded()
     Q_EMIT finished(m_cancel.load());
 }
 
-void CopyEngine::runJobs(StopRule rule, qint64 total)
+void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results)
 {
-    qint64 before = 0;
-    for (int i = 0; i < m_jobs.size(); ++i) {
-        if (m_cancel)
-            break;
-        const CopyJob job = m_jobs.at(i);
-        Q_EMIT fileStarted(i, QFileInfo(job.source).size());
-        const CopyResult result = copyFile(
-            job, &m_cancel, [&](qint64 done) { Q_EMIT progress(i, done, before + done, total); }, m_chunk,
-            m_opener);
-        m_results[i] = result;
-        before += result.bytes;
-        Q_EMIT fileFinished(i, result);
-        if (result.status == CopyResult::TargetFailed && rule == StopOnTargetFailure)
-            break;
-    }
+    // Files are handed out in order. A large file waits until nothing else is copied and
+    // nothing starts beside it, so large files are written one at a time, front to back.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0;
+    int running = 0;
+    bool largeRunning = false;
+    bool stopped = false;
+    std::mutex progressMutex;
+    qint64 allDone = 0;
+    const int count = int(m_jobs.size());
+
+    auto work = [&] {
+        for (;;) {
+            int i = 0;
+            bool large = false;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return stopped || m_cancel || next >= count
+                        || (!largeRunning && (running == 0 || sizes.at(next) <= kSmallFile));
+                });
+                if (stopped || m_cancel || next >= count)
+                    break;
+                i = next++;
+                large = sizes.at(i) > kSmallFile;
+                ++running;
+                largeRunning = large;
+            }
+            const CopyJob &job = m_jobs.at(i);
+            Q_EMIT fileStarted(i, sizes.at(i));
+            qint64 reported = 0;
+            const CopyResult result = copyFile(
+                job, &m_cancel,
+                [&](qint64 done) {
+                    // the sum and its report in one step, so the reports never go back
+                    std::lock_guard lock(progressMutex);
+                    allDone += done - reported;
+                    reported = done;
+                    Q_EMIT progress(i, done, allDone, total);
+                },
+                m_chunk, m_opener);
+            results[i] = result;
+            Q_EMIT fileFinished(i, result);
+            {
+                std::lock_guard lock(mutex);
+                --running;
+                if (large)
+                    largeRunning = false;
+                if (result.status == CopyResult::TargetFailed && rule == StopOnTargetFailure)
+                    stopped = true;
+            }
+            changed.notify_all();
+        }
+        changed.notify_all();
+    };
+
+    std::vector<std::thread> helpers;
+    for (int n = 1; n < m_workers && n < count; ++n)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
 }
 
 CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,

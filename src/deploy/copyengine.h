@@ -1,9 +1,10 @@
 #pragma once
 
-// CopyEngine: copies files one after another off the GUI thread, through the file API in
-// chunks (copy_file_range where the kernel can, read/write otherwise), each to a temporary
-// name in its target folder that is renamed to the final name only when every byte is
-// there. Progress, cancel and the result of each file are reported by signals on the
+// CopyEngine: copies files in order off the GUI thread, through the file API in chunks
+// (copy_file_range where the kernel can, read/write otherwise), each to a temporary name
+// in its target folder that is renamed to the final name only when every byte is there.
+// With more than one worker, small files are copied side by side (creating and renaming
+// them costs more than their bytes); a large file is always copied alone. Progress, cancel and the result of each file are reported by signals on the
 // thread that owns the engine. No shell and no subprocess: a path is only ever a path.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
@@ -49,6 +50,7 @@ public:
     ~CopyEngine() override;
 
     // Starts copying jobs in order. False (and nothing starts) while a run is going on.
+    // A target failure that stops the run lets a file another worker has begun finish.
     bool start(const QList<CopyJob> &jobs, StopRule rule = StopOnTargetFailure);
     // Asks the running copy to stop after its current chunk; finished(true) follows.
     void cancel();
@@ -64,6 +66,11 @@ public:
     // rename or remove). Tests replace it to write into /dev/full.
     using TargetOpener = std::function<int(const QString &finalPath, QString *temporaryPath)>;
     void setTargetOpener(TargetOpener opener) { m_opener = std::move(opener); }
+
+    // How many files may be copied at once (1 to 4; 1 unless set). Only files of at most
+    // kSmallFile bytes are copied side by side.
+    void setWorkers(int workers) { m_workers = qBound(1, workers, 4); }
+    static constexpr qint64 kSmallFile = qint64(8) << 20;
 
     // Chunk size of each copy step (bytes); tests may make it small.
     void setChunkSize(qint64 bytes) { m_chunk = bytes > 0 ? bytes : m_chunk; }
@@ -83,7 +90,7 @@ Q_SIGNALS:
     void finished(bool cancelled);
 
 private:
-    void runJobs(StopRule rule, qint64 total);
+    void runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results);
     void threadEnded();
 
     QList<CopyJob> m_jobs;
@@ -92,6 +99,7 @@ private:
     std::atomic<bool> m_cancel { false };
     TargetOpener m_opener;
     qint64 m_chunk = qint64(16) << 20;
+    int m_workers = 1;
 };
 
 } // namespace marlow2

@@ -320,8 +320,12 @@ void PlayerFilesPage::buildControls()
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
     connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
-    // Every row, whoever added it, shows the local path it sends from.
-    connect(upload, &ListBox::rowCountChanged, this, &PlayerFilesPage::showLocalPaths);
+    // Every row, whoever added it, shows the local path it sends from: once rows stop
+    // coming, so that adding many rows stays linear.
+    m_localPathsTimer.setSingleShot(true);
+    m_localPathsTimer.setInterval(0);
+    connect(&m_localPathsTimer, &QTimer::timeout, this, &PlayerFilesPage::showLocalPaths);
+    connect(upload, &ListBox::rowCountChanged, &m_localPathsTimer, qOverload<>(&QTimer::start));
     connect(w->PagePanel1, &PagePanel::currentChanged, this, [this](int mainPage) {
         if (mainPage == 3)
             showLocalPaths();

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -177,6 +178,7 @@ private:
     QPointer<ConnectWin> m_connectWin;
     QPointer<LoginSetupBox> m_loginSetupBox;
     QPointer<newDIRwin> m_newDirWin;
+    QTimer m_localPathsTimer;
 };
 
 } // namespace marlow2

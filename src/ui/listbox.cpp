@@ -1,5 +1,7 @@
 #include "ui/listbox.h"
 
+#include <QItemSelectionModel>
+
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -189,11 +191,14 @@ void ListBox::setRowPicture(int row, const QPixmap &picture)
 
 int ListBox::listIndex() const
 {
-    for (int r = 0; r < rowCount(); ++r) {
-        if (topLevelItem(r)->isSelected())
-            return r;
+    // From the selection's ranges, not row by row: this is asked often of long lists.
+    int first = -1;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.parent().isValid() && (first < 0 || range.top() < first))
+            first = range.top();
     }
-    return -1;
+    return first;
 }
 
 void ListBox::setListIndex(int row)

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +139,63 @@ private Q_SLOTS:
         QCOMPARE(engine.results()[0].status, CopyResult::TargetFailed);
         QVERIFY(engine.results()[0].error.contains(QStringLiteral("space"), Qt::CaseInsensitive));
         QVERIFY(entries(dst.path()).isEmpty());
+    }
+
+    // Two workers: many small files side by side, large ones alone; every byte right,
+    // each result at its own index, the progress total reached once, and a target
+    // failure that stops the run lets at most the file already begun beside it finish.
+    void workersCopySmallFilesSideBySide()
+    {
+        QTemporaryDir src, dst;
+        QList<CopyJob> jobs;
+        QList<QByteArray> contents;
+        qint64 total = 0;
+        for (int i = 0; i < 40; ++i) {
+            const bool large = i == 7 || i == 8 || i == 30;
+            QByteArray data = pattern(large ? CopyEngine::kSmallFile + 4096 : 1000 + i * 97);
+            data[0] = char(i);
+            const QString name = QStringLiteral("f%1.mp4").arg(i);
+            writeFile(src.filePath(name), data);
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+            contents.append(data);
+            total += data.size();
+        }
+        jobs[20].source = src.filePath(QStringLiteral("missing.mp4"));
+        total -= contents[20].size();
+
+        CopyEngine engine;
+        engine.setWorkers(2);
+        // The events in the order the workers sent them.
+        QStringList events;
+        connect(&engine, &CopyEngine::fileStarted, this, [&](int i) { events << QStringLiteral("s%1").arg(i); });
+        connect(&engine, &CopyEngine::fileFinished, this, [&](int i) { events << QStringLiteral("f%1").arg(i); });
+        // (A signal spy would be called on the workers' threads at once.)
+        QList<qint64> allDone;
+        connect(&engine, &CopyEngine::progress, this, [&](int, qint64, qint64 sum) { allDone << sum; });
+        QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
+        QCOMPARE(engine.copiedCount(), 39);
+        QCOMPARE(engine.results()[20].status, CopyResult::SourceFailed);
+        for (int i = 0; i < jobs.size(); ++i) {
+            if (i != 20)
+                QCOMPARE(readFile(jobs[i].destination), contents[i]);
+        }
+        QCOMPARE(entries(dst.path()).size(), 39); // no temporary left
+        QVERIFY(std::is_sorted(allDone.begin(), allDone.end()));
+        QCOMPARE(allDone.last(), total);
+        for (const int large : { 7, 8, 30 }) {
+            const qsizetype at = events.indexOf(QStringLiteral("s%1").arg(large));
+            QCOMPARE(events.value(at + 1), QStringLiteral("f%1").arg(large));
+        }
+
+        // A folder that is a file as the target of file 2: nothing starts after it.
+        writeFile(dst.filePath(QStringLiteral("notafolder")), "x");
+        jobs[2].destination = dst.filePath(QStringLiteral("notafolder/f2.mp4"));
+        QVERIFY(runToEnd(engine, jobs, CopyEngine::StopOnTargetFailure));
+        QCOMPARE(engine.results()[2].status, CopyResult::TargetFailed);
+        QVERIFY(engine.results()[0].status == CopyResult::Copied);
+        QVERIFY(engine.copiedCount() <= 3);
+        for (int i = 4; i < jobs.size(); ++i)
+            QCOMPARE(engine.results()[i].status, CopyResult::NotRun);
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left,

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(upload->cell(1, 1), QStringLiteral("2 KB"));
         QCOMPARE(upload->cell(1, 3), clip);
         QCOMPARE(upload->cell(1, 4), QStringLiteral("2048"));
-        QCOMPARE(upload->row(1)->toolTip(0), clip);
+        QTRY_COMPARE(upload->row(1)->toolTip(0), clip);
         QVERIFY(upload->cell(2, 1).isEmpty());
         QCOMPARE(w->totalSizeText->text().left(18), QStringLiteral("Total Files Size: "));
 
