@@ -681,7 +681,7 @@ struct FTPSocket::Private
         // the local side first, so nothing is asked of the server that cannot be kept
         if (step.kind == StepKind::Store) {
             source = std::make_unique<QFile>(step.local);
-            if (!source->open(QIODevice::ReadOnly)) {
+            if (!source->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
                 source.reset();
                 failOp(step.op, QStringLiteral("%1 cannot be read.").arg(step.local));
                 return nextStep();
@@ -774,7 +774,10 @@ struct FTPSocket::Private
                     step, FTPResponse { 0, QStringLiteral("The data connection failed.") }, false);
             dataEnded(step);
         });
-        d->connectToHost(ctrl.peerAddress(), dataPort);
+        // An upload writes straight into the socket (no copy through the socket's own
+        // buffer while the kernel takes the bytes).
+        d->connectToHost(ctrl.peerAddress(), dataPort,
+            step.kind == StepKind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered : QIODevice::ReadWrite);
         progressClock.start();
     }
 
@@ -824,9 +827,10 @@ struct FTPSocket::Private
         const quint64 gen = generation;
         pumping = true;
         chunk.resize(kChunk);
-        // flush() may also end the transfer at once (an error): check again after each one
-        while (
-            gen == generation && data && source && data->bytesToWrite() < kMaxUnwritten && !source->atEnd()) {
+        // Write while the kernel takes all; what it leaves waits in the socket's buffer
+        // until bytesWritten. flush() may also end the transfer at once (an error): check
+        // again after each one.
+        while (gen == generation && data && source && data->bytesToWrite() == 0 && !source->atEnd()) {
             const qint64 n = source->read(chunk.data(), chunk.size());
             if (n < 0) {
                 pumping = false;
