@@ -1,6 +1,7 @@
 #include "playerfiles/filecontrolrules.h"
 
 #include "core/safefile.h"
+#include "project/projectrules.h"
 
 namespace marlow2::filecontrol {
 
@@ -122,10 +123,7 @@ QString dropNameMessage(const QString &name)
     if (name.contains(QLatin1Char(' ')))
         return QStringLiteral("The filename ( ") + name
             + QStringLiteral(" ) cannot have spaces in the file name.");
-    if (name.size() > 20)
-        return QStringLiteral("The filename ( ") + name
-            + QStringLiteral(" ) must be in 16+3 character format.");
-    return {};
+    return projectFileNameError(name, FileNameRule::SixteenPlusThree);
 }
 
 QByteArray rebootFileBytes()
