@@ -161,6 +161,7 @@ PlaylistPage::PlaylistPage(Window1 *window, App *app)
     storePlaylistListbox = m_w->storePlaylistListbox;
     buildTrackGroup();
     buildPlayModeTab();
+    setTabChain();
     buildStagingLists();
     connectSettings();
     connectStartUp();
@@ -340,6 +341,19 @@ void PlaylistPage::buildPlayModeTab()
     timesUpDown->setFocusPolicy(Qt::TabFocus);
     timesUpDown->setObjectName(QStringLiteral("timesUpDown"));
     p->place(timesUpDown, QRect(189, 477, 13, 23), rb);
+}
+
+// Tab walks the page as it reads: the list and its Remove button, the play settings (play
+// time, then, volume), the start-up mode. So Tab from a setting never lands on Remove
+// Track, where Return would remove the track.
+void PlaylistPage::setTabChain()
+{
+    const QList<QWidget *> chain { trackListbox, removeTrackButton, timesRadioButton, secondsRadioButton,
+        timesTextField, timesUpDown, nextRadioButton, stopRadioButton, trackRadioButton, trackTextField,
+        trackUpDown, noChangeRadioButton, muteRadioButton, levelRadioButton, levelComboBox,
+        startTrackRadioButton, startTrackTextField, sleepRadioButton, sleepDefPushButton, repeatCheckBox };
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void PlaylistPage::buildStagingLists()

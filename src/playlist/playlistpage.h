@@ -176,6 +176,7 @@ protected:
 private:
     void buildTrackGroup();
     void buildPlayModeTab();
+    void setTabChain();
     void buildStagingLists();
     void connectSettings();
     void connectStartUp();

@@ -574,6 +574,33 @@ private Q_SLOTS:
         QCOMPARE(column(p->trackListbox, 1), QStringList { "c.mpg" });
     }
 
+    // Tab from the list reaches Remove Track; Tab through the settings never does, so a
+    // Return after a Tab from a setting removes nothing.
+    void tabWalksTheSettingsWithoutRemoveTrack()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")) });
+        unfold();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        p->trackListbox->setListIndex(0);
+        p->trackListbox->setFocus();
+        QTest::keyClick(p->trackListbox, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), p->removeTrackButton);
+
+        p->timesTextField->setFocus();
+        QList<QWidget *> walked;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        QVERIFY(!walked.contains(p->removeTrackButton));
+        QVERIFY(walked.contains(p->nextRadioButton));
+        QVERIFY(walked.contains(p->noChangeRadioButton));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(p->trackListbox->rowCount(), 2);
+    }
+
     void reorder()
     {
         start();
