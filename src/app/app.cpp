@@ -154,7 +154,7 @@ bool App::runCommand(const QString &name)
     if (it == m_commands.constEnd())
         return false;
     // While a deployment, an export or an import runs only the About box may open.
-    if (m_window1 && (m_window1->deployBusy || m_window1->bundleRunning())
+    if (m_window1 && (m_window1->deployBusy() || m_window1->bundleRunning())
         && name != QLatin1String("AboutMarlow2"))
         return true;
     (*it)();
@@ -221,7 +221,7 @@ void App::Event_EnableMenuItems()
             }
         }
     }
-    if (w && w->deployBusy) {
+    if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
         for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
                  QStringLiteral("toolsMenu") })
@@ -355,10 +355,21 @@ int App::saveMsgBox(const QString &message, int kind)
     default:
         break;
     }
-    QWidget *parent = m_window1 && m_window1->isVisible() ? m_window1.data() : nullptr;
+    QWidget *parent = m_window1 ? m_window1->dialogParent() : nullptr;
     if (kind == 1)
         return Dialogs::instance().saveDontSaveCancel(parent, message, explanation);
     return Dialogs::instance().saveDontSave(parent, message, explanation);
+}
+
+bool App::playlistUnsaved()
+{
+    const Window1 *w = window1();
+    return w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes");
+}
+
+bool App::projectUnsaved()
+{
+    return window1()->schListbox->rowCount() > 0 && !prjSavedBool;
 }
 
 App::SaveAnswer App::askToSavePlaylist(int kind, bool saveAs, const QString &message)

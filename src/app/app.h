@@ -112,6 +112,10 @@ public:
     // The Save / Don't Save / Cancel prompt; kind 1, 2 or 3 chooses the explanation and
     // whether Cancel is offered. Returns 1 Save, 2 Don't Save, 3 Cancel.
     int saveMsgBox(const QString &message, int kind);
+    // The editor's playlist has tracks and unsaved changes; the project has tasks and
+    // unsaved changes.
+    bool playlistUnsaved();
+    bool projectUnsaved();
     // The answer to a save question, and whether the save it asked for was made.
     struct SaveAnswer
     {

@@ -3,21 +3,19 @@
 // (TabPanel2_Change).
 
 #include "app/app.h"
-#include "core/textnumber.h"
 #include "app/choosebox.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "core/textnumber.h"
 #include "media/mediatexts.h"
 #include "schedule/schedulepage.h"
 #include "ui/listbox.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QAction>
-#include <QPushButton>
 #include <QLabel>
-#include <QRegularExpression>
+#include <QPushButton>
 
 namespace marlow2 {
 
@@ -61,18 +59,11 @@ void editPlaylistItem_Action(Window1 &w, App &app)
     w.Toolbar1->editPlaylistItem()->setChecked(true);
 }
 
-// The Save / Don't Save / Cancel question about a playlist opened from the project. True
-// when the switch may go on.
-bool askAboutProjectPlaylist(Window1 &w, App &app)
-{
-    return app.askToSavePlaylist(1).mayGoOn();
-}
-
 void scheduleItem_Action(Window1 &w, App &app)
 {
     const bool resetEditor = app.doubleClickBool;
-    if (resetEditor && w.trackListbox->rowCount() > 0
-        && w.storePlaylistListbox->cell(0, 5) != QLatin1String("Yes") && !askAboutProjectPlaylist(w, app)) {
+    // The playlist opened from the project is saved, or its changes dropped, first.
+    if (resetEditor && app.playlistUnsaved() && !app.askToSavePlaylist(1).mayGoOn()) {
         // The switch is abandoned: the page shown, its pushed item, the marker and both mode
         // flags stay as they were (the click itself pushed the Schedule item).
         pageItem(w, w.MainPage())->setChecked(true);

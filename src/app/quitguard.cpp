@@ -33,9 +33,8 @@ bool Window1::Event_CancelClose()
 {
     App &app = *m_app;
     // Both tests are decided before the first question.
-    const bool playlistUnsaved
-        = trackListbox->rowCount() > 0 && storePlaylistListbox->cell(0, 5) != QLatin1String("Yes");
-    const bool projectUnsaved = schListbox->rowCount() > 0 && !app.prjSavedBool;
+    const bool playlistUnsaved = app.playlistUnsaved();
+    const bool projectUnsaved = app.projectUnsaved();
 
     if (playlistUnsaved) {
         showQuestionPage(*this, 212, 0, Toolbar1->editPlaylistItem(), app.pllHeader);

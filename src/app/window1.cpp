@@ -107,6 +107,11 @@ Window1::Window1(App *app, QWidget *parent)
 
 Window1::~Window1() = default;
 
+bool Window1::deployBusy() const
+{
+    return m_deployPage && m_deployPage->isCopying();
+}
+
 void Window1::buildFrame()
 {
     Anchors *a = Anchors::of(frame);
@@ -389,12 +394,13 @@ void Window1::passwordLoaded(const QString &key)
 
 void Window1::saveDatFile(const QString &fileName)
 {
+    const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
     // A file that could not be read at start-up stays as it is; the operator is told.
     if (m_optionsUnreadable) {
         Dialogs::instance().message(nullptr,
             QStringLiteral("The settings of this run were not saved: the settings file could not be read at "
                            "start-up and is kept as it is."),
-            folders::optionsFolder() + QLatin1Char('/') + fileName);
+            path);
         return;
     }
     if (contentFolderStr.isEmpty())
@@ -407,7 +413,6 @@ void Window1::saveDatFile(const QString &fileName)
             rule.write(options);
     }
     options.showAbortBool = m_app->aboutBox()->showAbortCheckBox->isChecked();
-    const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
     QString error;
     if (!writeOptions(path, options, contentFolder, &error)) {
         Dialogs::instance().message(dialogParent(),

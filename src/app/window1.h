@@ -212,7 +212,6 @@ public:
     int response = 0;
     bool cancelCopy = false;
     QString copyPath, tempCopyPath;
-    bool deployBusy = false; // a deployment into a folder is running
     // import and export
     bool exportBool = false, importBool = false;
     QString copyPathStr;
@@ -397,9 +396,6 @@ public:
     // The deploy and upload lists' counts and the total size (deploy/); every change of
     // either list ends with it.
     void AllListboxListCount();
-    // Withdraws the first row of that name (letter case ignored) from the upload list and
-    // from the deploy list, recounts and sets the deploy list's heading.
-    void Cancel_ini_item(const QString &name);
     // Shows an FTP error as a new ErrorWin sheet on this window.
     void ShowError(const QString &title, const QString &message);
 
@@ -426,6 +422,8 @@ public:
     void exportProcessing(const QString &kind);
     void importProcessing(const QString &kind);
     bool bundleRunning() const { return exportBool || importBool; }
+    // A deployment into a folder is running.
+    bool deployBusy() const;
 
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).

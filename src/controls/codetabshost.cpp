@@ -4,15 +4,20 @@
 
 namespace marlow2 {
 
-QStringList CodeTabsHost::trackCodes() const
+QStringList trackCodes(const ListBox *tracks)
 {
     QStringList codes;
-    if (const ListBox *tracks = trackListbox) {
+    if (tracks) {
         codes.reserve(tracks->rowCount());
         for (int row = 0; row < tracks->rowCount(); ++row)
-            codes.append(tracks->cell(row, kCodesColumn));
+            codes.append(tracks->cell(row, CodeTabsHost::kCodesColumn));
     }
     return codes;
+}
+
+QStringList CodeTabsHost::trackCodes() const
+{
+    return marlow2::trackCodes(trackListbox);
 }
 
 QString CodeTabsHost::playlistName() const

@@ -18,6 +18,9 @@ namespace marlow2 {
 
 class ListBox;
 
+// The direct-track codes of every track of a track list, in track order (column 8).
+QStringList trackCodes(const ListBox *tracks);
+
 struct CodeTabsHost
 {
     static constexpr int kCodesColumn = 8;

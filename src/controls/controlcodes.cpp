@@ -21,8 +21,6 @@ namespace marlow2 {
 
 namespace {
 
-constexpr int kCodesColumn = CodeTabsHost::kCodesColumn;
-
 QString barcodeIniPath(const QString &folder)
 {
     if (folder.isEmpty())
@@ -161,12 +159,12 @@ bool ControlCodes::saveBcfFile(const QString &bcfPath)
 {
     if (m_w->importBool)
         return marlow2::saveBcfFile(bcfPath, m_w->directTrackCodes, m_w->c);
-    return marlow2::saveBcfFile(bcfPath, host().trackCodes());
+    return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox));
 }
 
 bool ControlCodes::openBcfFile(const QString &bcfPath)
 {
-    QStringList codes = host().trackCodes();
+    QStringList codes = trackCodes(m_w->trackListbox);
     const BcfReadStatus status = marlow2::openBcfFile(bcfPath, codes);
     if (status == BcfReadStatus::Unreadable) {
         Dialogs::instance().beep();
@@ -176,7 +174,7 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
     if (status == BcfReadStatus::Read) {
         ListBox *tracks = m_w->trackListbox;
         for (int row = 0; row < codes.size() && row < tracks->rowCount(); ++row)
-            tracks->setCell(row, kCodesColumn, codes.at(row));
+            tracks->setCell(row, CodeTabsHost::kCodesColumn, codes.at(row));
     }
     return true;
 }
@@ -201,7 +199,7 @@ bool ControlCodes::saveBarcodeFile(const QString &folder)
     const QList<CommandKey> keys = commandKeys();
     const BarcodeWriteStatus status = m_w->pllOrprjDeployBool
         ? marlow2::saveBarcodeFile(path, m_w->directTrackCodes, m_w->tk, keys)
-        : marlow2::saveBarcodeFile(path, host().trackCodes(), keys);
+        : marlow2::saveBarcodeFile(path, trackCodes(m_w->trackListbox), keys);
     if (status == BarcodeWriteStatus::Failed)
         Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated));
     return status == BarcodeWriteStatus::Written;

@@ -13,8 +13,6 @@ namespace marlow2 {
 
 namespace {
 
-constexpr int kCodesColumn = CodeTabsHost::kCodesColumn;
-
 QLabel *label(const QString &text)
 {
     auto *l = new QLabel(text);
@@ -139,7 +137,7 @@ void Rs232Tab::storeTrackCodes(const QStringList &before, const QStringList &aft
         return;
     for (int row = 0; row < after.size() && row < tracks->rowCount(); ++row) {
         if (after.at(row) != before.value(row))
-            tracks->setCell(row, kCodesColumn, after.at(row));
+            tracks->setCell(row, CodeTabsHost::kCodesColumn, after.at(row));
     }
 }
 

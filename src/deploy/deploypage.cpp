@@ -596,9 +596,4 @@ void Window1::AllListboxListCount()
     m_deployPage->AllListboxListCount();
 }
 
-void Window1::Cancel_ini_item(const QString &name)
-{
-    m_deployPage->Cancel_ini_item(name);
-}
-
 } // namespace marlow2

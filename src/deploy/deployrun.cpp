@@ -49,7 +49,6 @@ bool ensureFolder(const QString &folder)
 void DeployPage::setRunning(bool running)
 {
     m_running = running;
-    w->deployBusy = running;
     w->Toolbar1->setEnabled(!running);
     for (QToolButton *target : { toCFSDButton, toUSBDirveButton, toZKPlayButton, toVIRizuButton })
         target->setEnabled(!running);

@@ -45,7 +45,6 @@ inline const QString kVirizuIniFailure
 inline constexpr int kSyncNumberDigits = 5;
 // Length limit of the two user-name and the two password fields.
 inline constexpr int kSyncCredentialMaxLength = 63;
-// Input mask "###" of the IP octet fields.
 
 // The interval rule of txtSyncIntTime and txtSyncDatalogTime: the text the field must
 // hold after a change to text. Empty and "0" to "00000" become "1"; a text whose decimal

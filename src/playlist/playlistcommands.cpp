@@ -26,17 +26,6 @@ namespace marlow2 {
 namespace {
 
 
-bool isSaved(const ListBox *store)
-{
-    return store->cell(0, 5).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
-}
-
-// The prompt applies to an unsaved playlist with tracks.
-bool promptApplies(const Window1 *w)
-{
-    return w->trackListbox->rowCount() > 0 && !isSaved(w->storePlaylistListbox);
-}
-
 Dialogs::FileRequest playlistDialog(const Window1 *w, const QString &title)
 {
     Dialogs::FileRequest request;
@@ -69,7 +58,7 @@ void App::newPlaylistOpen()
     if (page->busy())
         return;
     if (w->trackListbox->rowCount() > 0) {
-        if (!isSaved(w->storePlaylistListbox)) {
+        if (playlistUnsaved()) {
             // Save here always asks for a file, also for a playlist that has one.
             if (askToSavePlaylist(1, true).mayGoOn())
                 newPLLProcessing();
@@ -108,7 +97,7 @@ void App::PlaylistOpen()
     if (w->playlistPage()->busy())
         return;
     doubleClickBool = false;
-    if (!promptApplies(w)) {
+    if (!playlistUnsaved()) {
         openPLLProcessing();
         return;
     }
@@ -219,7 +208,7 @@ void App::doubleClickOpenPLL()
     w->Toolbar1->addPlaylistItem()->setEnabled(false);
     w->setWindowTitle(pllHeader + kTitleSuffix);
     doubleClickBool = true;
-    if (!promptApplies(w)) {
+    if (!playlistUnsaved()) {
         openPLLProcessing();
         return;
     }

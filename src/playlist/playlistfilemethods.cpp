@@ -206,62 +206,6 @@ bool PlaylistPage::readPlaylistData(
     return result.ok;
 }
 
-bool PlaylistPage::loadPlaylistData(const QString &path)
-{
-    const QString fallback = m_w->fdnew.isEmpty() ? QString() : QFileInfo(m_w->fdnew).absolutePath();
-    const pll::LoadPlaylistResult result = pll::loadPlaylistData(path, fallback);
-    m_w->pllFdIt = result.path.isEmpty() ? path : result.path;
-    if (!result.ok) {
-        Dialogs::instance().message(m_w, result.message);
-        return false;
-    }
-    tempStorePllListbox->deleteAllRows();
-    tempStorePllListbox->addRow(
-        { result.fileName, result.data.startUpFlags, result.data.startTrack, result.data.sleepCount });
-    tempTrackListbox->deleteAllRows();
-    QList<pll::CopyFileEntry> copies;
-    for (int row = 0; row < tempCopyFileListbox->rowCount(); ++row)
-        copies.append({ tempCopyFileListbox->cell(row, 0), tempCopyFileListbox->cell(row, 1) });
-    for (const pll::TrackData &track : result.data.tracks) {
-        tempTrackListbox->addRow(
-            { track.name, track.playTime, track.thenAction, track.volume, track.buttons });
-        m_w->fullPath = track.path;
-    }
-    pll::addCopyFiles(copies, result.data.tracks);
-    tempCopyFileListbox->deleteAllRows();
-    for (const pll::CopyFileEntry &entry : std::as_const(copies))
-        tempCopyFileListbox->addRow({ entry.name, entry.path });
-    m_stagedSleepButtons = result.data.sleepButtons;
-    return true;
-}
-
-bool PlaylistPage::savePlaylistData(const QString &path, QString *error)
-{
-    m_w->pllFdIt = path;
-    m_w->pLCint = 0;
-    pll::PlaylistData data;
-    data.startUpFlags = tempStorePllListbox->cell(0, 1);
-    data.startTrack = tempStorePllListbox->cell(0, 2);
-    data.sleepCount = tempStorePllListbox->cell(0, 3);
-    data.sleepButtons = m_stagedSleepButtons;
-    for (int row = 0; row < tempTrackListbox->rowCount(); ++row) {
-        pll::TrackData track;
-        track.name = tempTrackListbox->cell(row, 0);
-        track.playTime = tempTrackListbox->cell(row, 1);
-        track.thenAction = tempTrackListbox->cell(row, 2);
-        track.volume = tempTrackListbox->cell(row, 3);
-        track.buttons = tempTrackListbox->cell(row, 4);
-        data.tracks.append(track);
-    }
-    pll::StagingOptions options;
-    options.importBool = m_w->importBool;
-    options.contentFolderStr = m_w->contentFolderStr;
-    const pll::WriteResult result = pll::savePlaylistData(path, data, options);
-    if (!result.ok && error)
-        *error = result.error;
-    return result.ok;
-}
-
 void PlaylistPage::storeToPllNamePathArray()
 {
     const SchedulePage *schedule = m_w->schedulePage();

@@ -152,10 +152,6 @@ public:
     // playlist's row a missing-file row.
     bool readPlaylistData(
         const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy);
-    // Export and import: the staging lists from a playlist file, and a playlist file from
-    // them. loadPlaylistData reports false (after its message) when nothing was read.
-    bool loadPlaylistData(const QString &path);
-    bool savePlaylistData(const QString &path, QString *error = nullptr);
     // The .bcf companion, through the control-code subsystem.
     bool saveBcfFile(const QString &path);
     void openBcfFile(const QString &path);
@@ -221,7 +217,6 @@ private:
     bool m_radioTurnedOn = false; // the pressed radio button of the panel turned on
     int m_levelBefore = -1; // the level menu's index when the operator began to act on it
     QList<QList<QUrl>> m_pendingDrops;
-    QList<int> m_stagedSleepButtons; // the staged playlist's own sleep buttons (export, import)
 };
 
 } // namespace marlow2

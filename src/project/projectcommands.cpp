@@ -24,11 +24,9 @@ namespace {
 const QString kUntitledProject = QStringLiteral("newprj.prj");
 
 // The unsaved-project question before New and Open; true when the command may go on.
-bool askAboutUnsavedProject(App &app, Window1 &w)
+bool askAboutUnsavedProject(App &app)
 {
-    if (w.schListbox->rowCount() == 0 || app.prjSavedBool)
-        return true;
-    return app.askToSaveProject(1).mayGoOn();
+    return !app.projectUnsaved() || app.askToSaveProject(1).mayGoOn();
 }
 
 struct SeriesFlags
@@ -60,13 +58,13 @@ bool writeProject(App &app, Window1 &w, const QString &filePath)
 
 void App::_NewPRJFile_Action()
 {
-    if (askAboutUnsavedProject(*this, *window1()))
+    if (askAboutUnsavedProject(*this))
         newPRJProcessing();
 }
 
 void App::PRJOpen()
 {
-    if (askAboutUnsavedProject(*this, *window1()))
+    if (askAboutUnsavedProject(*this))
         openPRJProcessing();
 }
 
