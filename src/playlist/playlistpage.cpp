@@ -591,13 +591,15 @@ void PlaylistPage::returnPressed()
 {
     // Return belongs to the control that has the focus when that control takes it: a text
     // field, an open pop-up (which chooses with it) and a closed one, a check box or a radio
-    // button. Only elsewhere does it press the default button.
+    // button, and every control of the track settings and the start-up mode (the arrows
+    // too). Only elsewhere does it press the default button.
     if (QApplication::activePopupWidget())
         return;
     QWidget *focus = QApplication::focusWidget();
     if (focus != removeTrackButton
         && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractButton *>(focus)
-            || qobject_cast<QComboBox *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)))
+            || qobject_cast<QComboBox *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
+            || TabPanel1->isAncestorOf(focus) || GroupBox13->isAncestorOf(focus)))
         return;
     if (removeTrackButton->isEnabled() && removeTrackButton->isDefault())
         removeTrackButton->click();

@@ -557,7 +557,7 @@ private Q_SLOTS:
         QCOMPARE(p->trackListbox->rowCount(), 3);
         QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("2"));
         for (QWidget *focus : std::initializer_list<QWidget *> { p->levelComboBox, p->nextRadioButton,
-                 p->repeatCheckBox, p->startTrackRadioButton }) {
+                 p->repeatCheckBox, p->startTrackRadioButton, p->timesUpDown }) {
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_Return);
             QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
