@@ -23,13 +23,9 @@ struct ProjectPlaylist;
 
 namespace deploy {
 
-// Names of the generated files, as their rows spell them.
+// Names of the generated files, as their rows spell them (the INI files are named by
+// project/projectrules.h).
 inline constexpr char16_t kProjectFileName[] = u"DEFAULT.PRJ";
-inline constexpr char16_t kBarcodeFileName[] = u"BARCODE.INI";
-inline constexpr char16_t kScheduleFileName[] = u"SCHEDULE.INI";
-inline constexpr char16_t kUpdateFileName[] = u"UPDATE.INI";
-inline constexpr char16_t kGetlogFileName[] = u"GETLOG.INI";
-inline constexpr char16_t kVirizuFileName[] = u"VIRIZU.INI";
 inline constexpr char16_t kMediaFolderName[] = u"media";
 
 enum class DeployMode { None, Playlist, Schedule };
