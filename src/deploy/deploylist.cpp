@@ -68,7 +68,6 @@ DeployRow &DeployRows::append(DeployRow row)
     m_byName[row.name.toCaseFolded()].append(int(m_rows.size()));
     m_rows.push_back(std::move(row));
     m_removed.push_back(false);
-    ++m_live;
     return m_rows.back();
 }
 
@@ -78,7 +77,6 @@ void DeployRows::takeOut(const QString &fileName)
     if (it == m_byName.end() || it->isEmpty())
         return;
     m_removed[size_t(it->takeFirst())] = true;
-    --m_live;
 }
 
 void DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder)
@@ -116,7 +114,7 @@ void DeployRows::addTrackFile(const QString &storedPath, const QString &projectF
 QList<DeployRow> DeployRows::rows() const
 {
     QList<DeployRow> out;
-    out.reserve(m_live);
+    out.reserve(qsizetype(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (!m_removed[i])
             out.append(m_rows[i]);
