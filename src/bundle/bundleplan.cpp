@@ -25,19 +25,6 @@ QString refusedName(const QString &name)
 
 } // namespace
 
-std::optional<BundleLocation> bundleLocation(const QString &chosenPath, QStringView suffix)
-{
-    const QFileInfo chosen(chosenPath);
-    const QString fileName = chosen.fileName();
-    const QString folderName = removeFirstIgnoringCase(fileName, suffix);
-    if (!isPlainFileName(fileName) || !isPlainFileName(folderName))
-        return std::nullopt;
-    BundleLocation location;
-    location.folderPath = QDir(chosen.absolutePath()).absoluteFilePath(folderName);
-    location.filePath = location.folderPath + QLatin1Char('/') + fileName;
-    return location;
-}
-
 BundleRow exportRow(RowKind kind, const QString &name, const QString &source, const QString &bundleFolder)
 {
     BundleRow row;

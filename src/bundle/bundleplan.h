@@ -11,6 +11,7 @@
 // destination stays inside its document folder.
 
 #include "playlistfile/playlistfile.h"
+#include "project/projectrules.h"
 
 #include <QList>
 #include <QString>
@@ -25,12 +26,11 @@ namespace marlow2::bundle {
 // with its first suffix (".pll" or ".prj", letter case ignored) removed; a name without it
 // is taken whole. The document inside keeps the chosen name. Nothing when the name leaves
 // no plain folder name.
-struct BundleLocation
+using BundleLocation = ProjectLocation;
+inline std::optional<BundleLocation> bundleLocation(const QString &chosenPath, QStringView suffix)
 {
-    QString folderPath; // absolute, no trailing separator
-    QString filePath; // folderPath + "/" + chosen file name
-};
-std::optional<BundleLocation> bundleLocation(const QString &chosenPath, QStringView suffix);
+    return projectLocation(chosenPath, suffix);
+}
 
 // What a row of a copy list is: it chooses the row's destination folder.
 enum class RowKind {

@@ -46,6 +46,15 @@ BundleRun *BundleRun::of(Window1 *w)
     return w ? w->findChild<BundleRun *>(QStringLiteral("bundleRun"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void BundleRun::resetWindow(Window1 *w)
+{
+    w->CloseProgress();
+    w->exportBool = false;
+    w->importBool = false;
+    w->cancelCopy = false;
+    w->pllOrprjDeployBool = false;
+}
+
 void BundleRun::update(int number, const QString &name)
 {
     if (!m_w)
@@ -131,13 +140,8 @@ void BundleRun::copyFinished(bool cancelled)
     summary.cancelled = cancelled;
 
     Window1 *w = m_w;
-    if (w) {
-        w->CloseProgress();
-        w->exportBool = false;
-        w->importBool = false;
-        w->cancelCopy = false;
-        w->pllOrprjDeployBool = false;
-    }
+    if (w)
+        resetWindow(w);
     if (App *app = App::instance())
         app->Event_EnableMenuItems();
     setObjectName(QString()); // a new run may start from the summary on

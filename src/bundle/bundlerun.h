@@ -44,6 +44,9 @@ public:
 
     // The run of window w, if one is going on.
     static BundleRun *of(Window1 *w);
+    // Closes the progress window and clears the export and import flags of w: the end of
+    // every export or import, whether its copy ran or not.
+    static void resetWindow(Window1 *w);
 
 Q_SIGNALS:
     void done(bool cancelled);

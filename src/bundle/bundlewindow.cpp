@@ -12,6 +12,7 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/safefile.h"
+#include "playerconfig/usbupdatetab.h"
 #include "playerfiles/progresswin.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
@@ -105,15 +106,6 @@ void showPage(Window1 *w, int page)
     }
 }
 
-void endWithoutCopy(Window1 *w)
-{
-    w->CloseProgress();
-    w->exportBool = false;
-    w->importBool = false;
-    w->cancelCopy = false;
-    w->pllOrprjDeployBool = false;
-}
-
 // Writes a staged playlist at target and counts it, or names it in the summary. Nothing
 // here may show a message: the copy runs meanwhile and ends the run on the event loop.
 bool writeStaged(
@@ -160,7 +152,7 @@ void exportPlaylist(Window1 *w, App *app)
         run->summary.notCopied << QFileInfo(bcfPathFor(w->fdnew)).fileName() + QStringLiteral(": ") + error;
     } else {
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
-        endWithoutCopy(w);
+        BundleRun::resetWindow(w);
         delete run;
         return;
     }
@@ -194,7 +186,7 @@ void exportProject(Window1 *w, App *app)
     if (!writeProjectFile(location->filePath, exportModeData(selection, location->filePath))) {
         Dialogs::instance().message(
             w->dialogParent(), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
-        endWithoutCopy(w);
+        BundleRun::resetWindow(w);
         delete run;
         return;
     }
@@ -222,29 +214,27 @@ void exportProject(Window1 *w, App *app)
     // stands (it has just been saved), whatever folder the project came from.
     QList<BundleRun::Generated> generated;
     ControlCodes *codes = w->controlCodes();
-    generated.append({ QStringLiteral("BARCODE.INI"), [folder, pllPaths, codes, tk] {
+    generated.append({ kProjectBarcodeIni.toString(), [folder, pllPaths, codes, tk] {
                           DirectTrackCodeStore store;
                           openProjectBcfFiles(pllPaths, store);
                           const QList<CommandKey> keys = codes ? codes->commandKeys() : QList<CommandKey>();
-                          return saveBarcodeFile(folder + QStringLiteral("/BARCODE.INI"), store, tk, keys)
+                          return saveBarcodeFile(
+                                     folder + u'/' + kProjectBarcodeIni.toString(), store, tk, keys)
                               == BarcodeWriteStatus::Written;
                       } });
     QPointer<Window1> win = w;
-    auto writer = [win, folder](bool (Window1::*save)(const QString &), const QString &name) {
-        return [win, folder, save, name] { return win && (win.data()->*save)(folder + u'/' + name); };
+    auto writer = [win, folder](bool (Window1::*save)(const QString &), QStringView name) {
+        const QString file = name.toString();
+        return BundleRun::Generated { file,
+            [win, folder, save, file] { return win && (win.data()->*save)(folder + u'/' + file); } };
     };
-    generated.append({ QStringLiteral("SCHEDULE.INI"),
-        writer(&Window1::saveScheduleFile, QStringLiteral("SCHEDULE.INI")) });
+    generated.append(writer(&Window1::saveScheduleFile, kProjectScheduleIni));
     if (!series().kipra) {
-        generated.append({ QStringLiteral("UPDATE.INI"),
-            writer(&Window1::saveUSBupdateFile, QStringLiteral("UPDATE.INI")) });
-        const QCheckBox *getlog = w->findChild<QCheckBox *>(QStringLiteral("getDatalogCheckBox"));
-        if (getlog && getlog->isChecked())
-            generated.append({ QStringLiteral("GETLOG.INI"),
-                writer(&Window1::saveGetlogFile, QStringLiteral("GETLOG.INI")) });
+        generated.append(writer(&Window1::saveUSBupdateFile, kProjectUpdateIni));
+        if (w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked())
+            generated.append(writer(&Window1::saveGetlogFile, kProjectGetlogIni));
     }
-    generated.append(
-        { QStringLiteral("VIRIZU.INI"), writer(&Window1::saveVIrizuFile, QStringLiteral("VIRIZU.INI")) });
+    generated.append(writer(&Window1::saveVIrizuFile, kProjectVirizuIni));
     run->summary.notes << bundle::clearPasswordNote();
 
     const int m = int(rows.size() + generated.size());
@@ -280,7 +270,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const pll::WriteResult written = pll::savePlaylistData(target, read.data, options);
     if (!written.ok) {
         Dialogs::instance().message(w->dialogParent(), written.error, {}, Dialogs::Icon::Caution);
-        endWithoutCopy(w);
+        BundleRun::resetWindow(w);
         return;
     }
 
@@ -320,9 +310,8 @@ void importProject(Window1 *w, const QString &chosen)
     if (!location)
         error = QStringLiteral("The filename ( ") + fileName
             + QStringLiteral(" ) cannot name a project folder.");
-    else if (!createProjectFolder(location->folderPath, &error) && error.isEmpty())
-        error
-            = QStringLiteral("The folder ") + location->folderPath + QStringLiteral(" could not be created.");
+    else
+        createProjectFolder(location->folderPath, &error);
     if (error.isEmpty()
         && !writeProjectFile(location->filePath, importedProjectData(read, w->playlistFolder, fileName)))
         error = projectFileWriteFailure(location->filePath);
@@ -341,7 +330,7 @@ void importProject(Window1 *w, const QString &chosen)
     QList<CommandKey> keys;
     QString refusal;
     const QString barcode
-        = bundle::fileInBundle(bundleFolder, QStringLiteral("BARCODE.INI"), QString(), &refusal);
+        = bundle::fileInBundle(bundleFolder, kProjectBarcodeIni.toString(), QString(), &refusal);
     bool haveKeys = !barcode.isEmpty() && openBarcodeFile(barcode, store, keys) == BarcodeReadStatus::Read;
     if (!haveKeys)
         store.clear();
@@ -396,15 +385,15 @@ void importProject(Window1 *w, const QString &chosen)
     QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
     QStringList ini;
     if (haveKeys)
-        ini << QStringLiteral("BARCODE.INI");
-    ini << QStringLiteral("SCHEDULE.INI");
+        ini << kProjectBarcodeIni.toString();
+    ini << kProjectScheduleIni.toString();
     if (!series().kipra) {
-        ini << QStringLiteral("UPDATE.INI");
+        ini << kProjectUpdateIni.toString();
         QString none;
-        if (!bundle::fileInBundle(bundleFolder, QStringLiteral("GETLOG.INI"), QString(), &none).isEmpty())
-            ini << QStringLiteral("GETLOG.INI");
+        if (!bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none).isEmpty())
+            ini << kProjectGetlogIni.toString();
     }
-    ini << QStringLiteral("VIRIZU.INI");
+    ini << kProjectVirizuIni.toString();
     for (const QString &name : std::as_const(ini))
         rows.append(bundle::importRow(RowKind::Ini, name, QString(), bundleFolder, location->folderPath));
 
@@ -443,7 +432,7 @@ void Window1::importProcessing(const QString &kind)
     const bool playlist = kind.compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0;
     const bool project = kind.compare(QLatin1String("PRJ"), Qt::CaseInsensitive) == 0;
     if (!playlist && !project) {
-        endWithoutCopy(this);
+        BundleRun::resetWindow(this);
         return;
     }
     Dialogs::FileRequest request;
@@ -454,7 +443,7 @@ void Window1::importProcessing(const QString &kind)
     request.acceptLabel = QStringLiteral("Import");
     fdnew = Dialogs::instance().openFile(dialogParent(), request);
     if (fdnew.isEmpty()) {
-        endWithoutCopy(this);
+        BundleRun::resetWindow(this);
         return;
     }
     if (playlist)
@@ -462,7 +451,7 @@ void Window1::importProcessing(const QString &kind)
     else
         importProject(this, fdnew);
     if (!BundleRun::of(this))
-        endWithoutCopy(this);
+        BundleRun::resetWindow(this);
 }
 
 } // namespace marlow2

@@ -226,14 +226,18 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         return result;
     }
 
-    auto fail = [&](CopyResult::Status status, const QString &error) {
-        ::close(in);
-        ::close(out);
+    // Removes the temporary file and returns the failure; fail closes both files first.
+    auto discard = [&](CopyResult::Status status, const QString &error) {
         if (!temporary.isEmpty())
             ::unlink(QFile::encodeName(temporary).constData());
         result.status = status;
         result.error = error;
         return result;
+    };
+    auto fail = [&](CopyResult::Status status, const QString &error) {
+        ::close(in);
+        ::close(out);
+        return discard(status, error);
     };
 
     bool kernelCopy = true;
@@ -282,25 +286,13 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
             progress(done);
     }
     ::close(in);
-    if (::close(out) != 0) {
-        const int error = errno;
-        if (!temporary.isEmpty())
-            ::unlink(QFile::encodeName(temporary).constData());
-        result.status = CopyResult::TargetFailed;
-        result.error = errnoText(error);
-        return result;
-    }
+    if (::close(out) != 0)
+        return discard(CopyResult::TargetFailed, errnoText(errno));
     if (!temporary.isEmpty()
         && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.destination).constData())
-            != 0) {
-        const int error = errno;
-        ::unlink(QFile::encodeName(temporary).constData());
-        result.status = CopyResult::TargetFailed;
-        result.error = errnoText(error);
-        return result;
-    }
+            != 0)
+        return discard(CopyResult::TargetFailed, errnoText(errno));
     result.status = CopyResult::Copied;
-    result.bytes = done;
     return result;
 }
 

@@ -56,8 +56,7 @@ public:
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
 
-    // The jobs and their results of the last run (results grow as files finish).
-    const QList<CopyJob> &jobs() const { return m_jobs; }
+    // The results of the last run's jobs (they grow as files finish).
     const QList<CopyResult> &results() const { return m_results; }
     int copiedCount() const;
 
@@ -75,11 +74,6 @@ public:
     // Chunk size of each copy step (bytes); tests may make it small.
     void setChunkSize(qint64 bytes) { m_chunk = bytes > 0 ? bytes : m_chunk; }
 
-    // Copies one file now, on the calling thread (for small files of the same work).
-    static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel = nullptr,
-        const std::function<void(qint64)> &progress = {}, qint64 chunk = 8 << 20,
-        const TargetOpener &opener = {});
-
 Q_SIGNALS:
     void fileStarted(int index, qint64 size);
     // Bytes done of the file at index, and bytes done of the whole run out of its total
@@ -90,6 +84,9 @@ Q_SIGNALS:
     void finished(bool cancelled);
 
 private:
+    // Copies one file on the calling thread (a worker of the run).
+    static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
+        const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener);
     void runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results);
     void threadEnded();
 

@@ -2,8 +2,10 @@
 
 #include "core/safefile.h"
 #include "media/mediatexts.h"
+#include "playerfiles/filecontrolrules.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
+#include "project/projectrules.h"
 
 #include <QFileInfo>
 
@@ -11,12 +13,12 @@ namespace marlow2::deploy {
 
 namespace {
 
-QString name(const char16_t *text)
+QString name(QStringView text)
 {
-    return QString::fromUtf16(text);
+    return text.toString();
 }
 
-bool sameName(const QString &a, const char16_t *b)
+bool sameName(const QString &a, QStringView b)
 {
     return a.compare(name(b), Qt::CaseInsensitive) == 0;
 }
@@ -31,7 +33,7 @@ bool foundAt(const QString &path, QFileInfo *info)
     return info->isFile() && info->size() > 0;
 }
 
-DeployRow generated(const char16_t *fileName, const char *picture, bool upload = true)
+DeployRow generated(QStringView fileName, const char *picture, bool upload = true)
 {
     DeployRow row;
     row.name = name(fileName);
@@ -44,19 +46,7 @@ DeployRow generated(const char16_t *fileName, const char *picture, bool upload =
 
 QString mediaPicture(const QString &fileName)
 {
-    const qsizetype dot = fileName.indexOf(u'.');
-    const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
-    static const QHash<QString, QString> pictures {
-        { QStringLiteral("jpg"), QStringLiteral("PhotoIcon") },
-        { QStringLiteral("mpg"), QStringLiteral("MPGicon") },
-        { QStringLiteral("ts"), QStringLiteral("MPGicon") },
-        { QStringLiteral("mp3"), QStringLiteral("MP3icon") },
-        { QStringLiteral("avi"), QStringLiteral("AVIicon") },
-        { QStringLiteral("mp4"), QStringLiteral("AVIicon") },
-        { QStringLiteral("wmv"), QStringLiteral("WMVicon") },
-        { QStringLiteral("mov"), QStringLiteral("MOVicon") },
-    };
-    return pictures.value(extension);
+    return filecontrol::mediaPictureName(fileName);
 }
 
 QString dateText(const QDateTime &modified)
@@ -78,7 +68,6 @@ DeployRow &DeployRows::append(DeployRow row)
     m_byName[row.name.toCaseFolded()].append(int(m_rows.size()));
     m_rows.push_back(std::move(row));
     m_removed.push_back(false);
-    ++m_live;
     return m_rows.back();
 }
 
@@ -88,7 +77,6 @@ void DeployRows::takeOut(const QString &fileName)
     if (it == m_byName.end() || it->isEmpty())
         return;
     m_removed[size_t(it->takeFirst())] = true;
-    --m_live;
 }
 
 void DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder)
@@ -126,7 +114,7 @@ void DeployRows::addTrackFile(const QString &storedPath, const QString &projectF
 QList<DeployRow> DeployRows::rows() const
 {
     QList<DeployRow> out;
-    out.reserve(m_live);
+    out.reserve(qsizetype(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (!m_removed[i])
             out.append(m_rows[i]);
@@ -144,7 +132,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
 
     if (input.mode == DeployMode::Playlist) {
         rows.append(generated(kProjectFileName, "INIicon"));
-        rows.append(generated(kBarcodeFileName, "INIicon"));
+        rows.append(generated(kProjectBarcodeIni, "INIicon"));
         DeployRow playlist;
         playlist.name = input.editorPlaylistName.toUpper();
         playlist.picture = QStringLiteral("pll");
@@ -153,7 +141,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
             rows.addTrackFile(path, QString());
     } else if (input.mode == DeployMode::Schedule) {
         rows.append(generated(kProjectFileName, "INIicon"));
-        rows.append(generated(kBarcodeFileName, "INIicon"));
+        rows.append(generated(kProjectBarcodeIni, "INIicon"));
         const QString projectFolder
             = input.projectFilePath.isEmpty() ? QString() : QFileInfo(input.projectFilePath).absolutePath();
         for (const ProjectPlaylist &p : input.playlists) {
@@ -181,14 +169,14 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
         build.totalSize += row.length.toDouble();
 
     if (input.scheduleApplied && input.schedulePage)
-        build.rows.append(generated(kScheduleFileName, "schFile1"));
+        build.rows.append(generated(kProjectScheduleIni, "schFile1"));
     if (input.usbApplied && !input.kipra) {
         if (input.getDatalog)
-            build.rows.append(generated(kGetlogFileName, "INIicon", false));
-        build.rows.append(generated(kUpdateFileName, "INIicon", false));
+            build.rows.append(generated(kProjectGetlogIni, "INIicon", false));
+        build.rows.append(generated(kProjectUpdateIni, "INIicon", false));
     }
     if (input.virizuApplied && !input.kipra && !input.lurna)
-        build.rows.append(generated(kVirizuFileName, "INIicon"));
+        build.rows.append(generated(kProjectVirizuIni, "INIicon"));
     return build;
 }
 
@@ -218,9 +206,9 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
         } else if (sameName(step.name, kProjectFileName)) {
             step.kind = DeployStep::ProjectFile;
             fileName = name(kProjectFileName);
-        } else if (sameName(step.name, kBarcodeFileName)) {
+        } else if (sameName(step.name, kProjectBarcodeIni)) {
             step.kind = DeployStep::BarcodeFile;
-            fileName = name(kBarcodeFileName);
+            fileName = name(kProjectBarcodeIni);
         } else if (step.name.contains(QStringLiteral(".PLL"), Qt::CaseInsensitive)) {
             // Only the editor's own playlist is written from the editor, and only in a
             // playlist deployment; a project playlist that could not be read is missing.
@@ -231,21 +219,21 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
                 step.kind = DeployStep::Missing;
                 step.reason = QStringLiteral("the playlist file could not be read");
             }
-        } else if (sameName(step.name, kScheduleFileName)) {
+        } else if (sameName(step.name, kProjectScheduleIni)) {
             step.kind = DeployStep::ScheduleFile;
-            fileName = name(kScheduleFileName);
-        } else if (sameName(step.name, kUpdateFileName) || sameName(step.name, kGetlogFileName)) {
+            fileName = name(kProjectScheduleIni);
+        } else if (sameName(step.name, kProjectUpdateIni) || sameName(step.name, kProjectGetlogIni)) {
             if (input.kipra) {
                 step.kind = DeployStep::PassedOver;
             } else {
-                const bool update = sameName(step.name, kUpdateFileName);
+                const bool update = sameName(step.name, kProjectUpdateIni);
                 step.kind = update ? DeployStep::UpdateFile : DeployStep::GetlogFile;
-                fileName = name(update ? kUpdateFileName : kGetlogFileName);
+                fileName = name(update ? kProjectUpdateIni : kProjectGetlogIni);
                 folder = input.root;
             }
-        } else if (sameName(step.name, kVirizuFileName)) {
+        } else if (sameName(step.name, kProjectVirizuIni)) {
             step.kind = DeployStep::VirizuFile;
-            fileName = name(kVirizuFileName);
+            fileName = name(kProjectVirizuIni);
         } else {
             step.kind = DeployStep::Missing;
             step.reason = QStringLiteral("the file is missing");

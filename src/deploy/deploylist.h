@@ -23,13 +23,9 @@ struct ProjectPlaylist;
 
 namespace deploy {
 
-// Names of the generated files, as their rows spell them.
+// Names of the generated files, as their rows spell them (the INI files are named by
+// project/projectrules.h).
 inline constexpr char16_t kProjectFileName[] = u"DEFAULT.PRJ";
-inline constexpr char16_t kBarcodeFileName[] = u"BARCODE.INI";
-inline constexpr char16_t kScheduleFileName[] = u"SCHEDULE.INI";
-inline constexpr char16_t kUpdateFileName[] = u"UPDATE.INI";
-inline constexpr char16_t kGetlogFileName[] = u"GETLOG.INI";
-inline constexpr char16_t kVirizuFileName[] = u"VIRIZU.INI";
 inline constexpr char16_t kMediaFolderName[] = u"media";
 
 enum class DeployMode { None, Playlist, Schedule };
@@ -60,9 +56,6 @@ public:
     void reserve(qsizetype rows);
     // Appends a row (the generated files and playlists).
     DeployRow &append(DeployRow row);
-    // The last row appended; the list must not be empty.
-    DeployRow &last() { return m_rows.back(); }
-    bool isEmpty() const { return m_live == 0; }
 
     // One media file of a playlist. Under project lookup (projectFolder not empty) the file
     // of the same name in that folder wins over the stored path. A found file (a regular
@@ -79,7 +72,6 @@ private:
     std::vector<DeployRow> m_rows;
     std::vector<bool> m_removed;
     QHash<QString, QList<int>> m_byName; // case-folded name -> rows still in the list
-    qsizetype m_live = 0;
 };
 
 // What the builder reads of the window.

@@ -86,6 +86,15 @@ QString removableMediaFolder()
     return QDir::homePath();
 }
 
+// The row of a queued INI file: its name and the INI picture, nothing else.
+DeployRow iniRow(const QString &name)
+{
+    DeployRow row;
+    row.name = name;
+    row.picture = QStringLiteral("INIicon");
+    return row;
+}
+
 } // namespace
 
 DeployPage::DeployPage(Window1 *window, App *app)
@@ -330,7 +339,7 @@ void DeployPage::addINIandTrackFileToDeploylist()
     else if (page == 1 && w->schListbox->rowCount() > 0)
         in.mode = DeployMode::Schedule;
     const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
-    in.kipra = box && box->kiprabol;
+    in.kipra = kipra();
     in.lurna = box && box->lurnabol;
     SchedulePage *schedule = w->schedulePage();
 
@@ -418,24 +427,17 @@ void DeployPage::Cancel_ini_item(const QString &name)
         }
     }
     AllListboxListCount();
-    w->deployFileListbox->setHeading(
-        0, QStringLiteral("File Name ( ") + QString::number(w->fileNoOfTrack) + QStringLiteral(" )"));
+    setDeployListHeading();
 }
 
 void DeployPage::appendToDeployList(const QString &name)
 {
-    DeployRow row;
-    row.name = name;
-    row.picture = QStringLiteral("INIicon");
-    appendRow(w->deployFileListbox, row);
+    appendRow(w->deployFileListbox, iniRow(name));
 }
 
 void DeployPage::appendToUploadList(const QString &name)
 {
-    DeployRow row;
-    row.name = name;
-    row.picture = QStringLiteral("INIicon");
-    appendRow(w->localPortListbox, row);
+    appendRow(w->localPortListbox, iniRow(name));
 }
 
 void DeployPage::setDeployListHeading()

@@ -65,8 +65,6 @@ public:
     // ---- the deploy command and the list builder ----
     void deployProcessing();
     void addINIandTrackFileToDeploylist();
-    // The mode of the lists as last built (what the writers of a run and of an upload use).
-    deploy::DeployMode builtMode() const { return m_builtMode; }
 
     // ---- counts and withdrawal ----
     void AllListboxListCount() override;
@@ -120,6 +118,7 @@ private:
 
     Window1 *w;
     App *m_app;
+    // The mode of the lists as last built (what the writers of a run use).
     deploy::DeployMode m_builtMode = deploy::DeployMode::None;
     QString m_builtPlaylistName; // the editor's playlist row when the lists were built
     bool m_recountPending = false;
@@ -131,7 +130,6 @@ private:
     QList<deploy::DeployStep> m_steps;
     int m_next = 0;
     int m_batchStart = 0;
-    int m_rowCount = 0;
     int m_written = 0;
     QString m_root;
     QStringList m_problems; // rows not deployed, for the warning

@@ -14,6 +14,7 @@
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playlist/playlistpage.h"
+#include "project/projectrules.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 
@@ -30,21 +31,6 @@
 namespace marlow2 {
 
 using namespace deploy;
-
-namespace {
-
-// Makes folder when it is missing; false when it is not a folder that exists afterwards.
-bool ensureFolder(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    if (info.exists() || info.isSymLink())
-        return false;
-    return QDir().mkdir(folder) && QFileInfo(folder).isDir();
-}
-
-} // namespace
 
 void DeployPage::setRunning(bool running)
 {
@@ -106,7 +92,7 @@ void DeployPage::runNext()
         }
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
-        if (!QFileInfo(m_root).isDir() || !ensureFolder(media)) {
+        if (!QFileInfo(m_root).isDir() || !createProjectFolder(media)) {
             m_problems.append(step.name + QStringLiteral(" - the folder ( ")
                 + (QFileInfo(m_root).isDir() ? media : m_root) + QStringLiteral(" ) cannot be written"));
             m_stopped = true;
@@ -141,7 +127,7 @@ bool DeployPage::writeGenerated(const DeployStep &step)
     bool ok = true;
     bool written = true;
     const bool getDatalog = w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked();
-    const QString getlogPath = QDir(m_root).filePath(QString::fromUtf16(kGetlogFileName));
+    const QString getlogPath = QDir(m_root).filePath(kProjectGetlogIni.toString());
     QString error;
     switch (step.kind) {
     case DeployStep::ProjectFile:

@@ -15,7 +15,7 @@ QString extensionOf(const QString &name)
 
 } // namespace
 
-QString rowPictureName(const QString &fileName)
+QString mediaPictureName(const QString &fileName)
 {
     static const struct
     {
@@ -36,7 +36,13 @@ QString rowPictureName(const QString &fileName)
         if (ext == QLatin1String(row.ext))
             return QString::fromLatin1(row.picture);
     }
-    return QStringLiteral("INIicon");
+    return {};
+}
+
+QString rowPictureName(const QString &fileName)
+{
+    const QString picture = mediaPictureName(fileName);
+    return picture.isEmpty() ? QStringLiteral("INIicon") : picture;
 }
 
 QString remoteNameText(const QString &name)

@@ -10,9 +10,11 @@
 
 namespace marlow2::filecontrol {
 
-// Picture of a file row by the text after the first "." of its name (the whole name when
-// it has none), letter case ignored: PhotoIcon, MPGicon, MP3icon, AVIicon, WMVicon,
-// MOVicon, else INIicon.
+// Picture of a media file by the text after the first "." of its name (the whole name
+// when it has none), letter case ignored: PhotoIcon, MPGicon, MP3icon, AVIicon, WMVicon or
+// MOVicon; empty for any other file.
+QString mediaPictureName(const QString &fileName);
+// Picture of a file row: the media file's picture, else INIicon.
 QString rowPictureName(const QString &fileName);
 
 // Column 0 of a remote row: "Temp file" for the login files usr.kp4 and pwd.kp4 (any

@@ -37,11 +37,11 @@ QString projectFileNameError(const QString &fileName, FileNameRule rule)
     return {};
 }
 
-std::optional<ProjectLocation> projectLocation(const QString &chosenPath)
+std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStringView suffix)
 {
     const QFileInfo chosen(chosenPath);
     const QString fileName = chosen.fileName();
-    const QString folderName = removeFirstIgnoringCase(fileName, u".prj");
+    const QString folderName = removeFirstIgnoringCase(fileName, suffix);
     if (!isPlainFileName(fileName) || !isPlainFileName(folderName))
         return std::nullopt;
     ProjectLocation location;

@@ -24,16 +24,16 @@ FileNameRule projectFileNameRule(bool kipraSeries, bool lurnaSeries, bool nerkaS
 QString projectFileNameError(const QString &fileName, FileNameRule rule);
 
 // Where Save As puts a project: chosenPath is the file the save dialog returned. The
-// project folder is named like the chosen file name with its first ".prj" removed (letter
-// case ignored; a name without ".prj" is used whole) and lies beside the chosen file; the
-// project file keeps the chosen name inside that folder. Nothing when the name leaves no
-// folder name (e.g. ".prj") or is not a plain file name.
+// project folder is named like the chosen file name with its first suffix (".prj" unless
+// told otherwise) removed (letter case ignored; a name without it is used whole) and lies
+// beside the chosen file; the project file keeps the chosen name inside that folder.
+// Nothing when the name leaves no folder name (e.g. ".prj") or is not a plain file name.
 struct ProjectLocation
 {
     QString folderPath; // absolute, no trailing separator
     QString filePath; // folderPath + "/" + chosen file name
 };
-std::optional<ProjectLocation> projectLocation(const QString &chosenPath);
+std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStringView suffix = u".prj");
 
 // Creates the project folder; an existing folder is reused. False (error set) when it
 // cannot be made or a file of that name stands in its way.
