@@ -224,7 +224,6 @@ public:
     QStringList MacID = QStringList(2);
     QString FolderAbsPath;
     int ListControl = 0;
-    QList<QList<int>> RowHighLight = QList<QList<int>>(2, QList<int>(2, 0));
     int RowIndex = -1;
     QString csvName;
     bool chartColorBool = false;

@@ -1,5 +1,7 @@
 #include "datalog/csvexport.h"
 
+#include "core/safefile.h"
+
 namespace marlow2::datalog {
 
 QString csvCell(const QString &cell)
@@ -15,15 +17,16 @@ QString csvCell(const QString &cell)
 
 QByteArray csvBytes(const QList<QStringList> &rows)
 {
-    QString text;
+    QStringList lines;
+    lines.reserve(rows.size());
     for (const QStringList &row : rows) {
         QStringList cells;
         cells.reserve(row.size());
         for (const QString &cell : row)
             cells.append(csvCell(cell));
-        text += cells.join(u',') + QStringLiteral("\r\n");
+        lines.append(cells.join(u','));
     }
-    return text.toUtf8();
+    return crlfLines(lines);
 }
 
 QString csvSuggestedName(const QString &csvName)

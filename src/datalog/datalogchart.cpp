@@ -77,7 +77,7 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
         p.setPen(black);
         drawText(p, L + 12, 59 + i * layout.pitch + d, 200,
             in.counts.at(i).name + QStringLiteral(" (") + QString::number(c) + u')');
-        p.fillRect(6, 50 + i * layout.pitch + d, L, layout.thickness, colours.colour(i));
+        p.fillRect(6, kFirstBarTop + i * layout.pitch + d, L, layout.thickness, colours.colour(i));
     }
 
     // The frame, over the bars.
@@ -92,13 +92,13 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
         drawText(p, 300, 40, 420, QStringLiteral("Player ID: ") + player + spaces + in.dateText);
     else if (in.family == LogFamily::PlayerMac)
         drawText(p, 300, 40, 420, QStringLiteral("Player MAC: ") + player + spaces + in.dateText);
-    p.drawLine(5, H - 197, W - 450, H - 197);
+    p.drawLine(5, axisY(H), W - 450, axisY(H));
     p.setPen(QColor(QRgb(0xFFFFFF)));
     setText(p, 14, true);
     drawText(p, 75, 18, 600, QStringLiteral("Tracks - Number of times played from ") + in.clockText);
     p.fillRect(0, H - 196, W, H - 210, QColor(QRgb(0xFFFFFF)));
     p.setPen(QColor(QRgb(0x000000)));
-    p.drawLine(5, 43, 5, H - 197);
+    p.drawLine(5, 43, 5, axisY(H));
     setText(p, 10, true);
     drawText(p, 5, H - 185, 200, QStringLiteral("Number of times (") + QString::number(total) + u')');
     return total;

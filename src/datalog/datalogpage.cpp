@@ -12,6 +12,7 @@
 #include "datalog/logtable.h"
 #include "playerconfig/tabcontrols.h"
 #include "playerfiles/ftpsocket.h"
+#include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -65,13 +66,6 @@ LogTable *logTable(
     table->setColumnWidths(widths);
     place(parent, table, geometry, locks);
     return table;
-}
-
-// Moves control so that its left edge stands at left in window coordinates.
-void moveToWindowLeft(QWidget *control, QWidget *frame, int left)
-{
-    const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
-    control->move(left - parentLeft, control->y());
 }
 
 const QString kIdSeriesMessage
@@ -348,9 +342,6 @@ void DatalogPage::setLog(const LogContents &log)
     TrackInfoList->logModel()->setLog(log.source, log.rows, log.highlights);
     SummaryList->logModel()->setLog(log.source, log.summary);
     w->RowIndex = int(log.highlights.size());
-    w->RowHighLight = QList<QList<int>>(w->RowIndex + 1, QList<int>(2, 0));
-    for (int i = 0; i < w->RowIndex; ++i)
-        w->RowHighLight[i] = { log.highlights.at(i).row, log.highlights.at(i).kind };
 }
 
 void DatalogPage::refreshLogListHeading()
@@ -732,11 +723,7 @@ bool DatalogPage::getDatalogData()
     for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
         if (w->FileList->cell(row, 0).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
-        const QVariant tag = w->FileList->cellTag(row, 0);
-        if (tag.canConvert<FTPListItem>())
-            remote = tag.value<FTPListItem>().Path;
-        if (remote.isEmpty())
-            remote = tag.toString();
+        remote = w->FileList->cellTag(row, 0).value<FTPListItem>().Path;
         if (remote.isEmpty())
             remote = w->FileList->cell(row, 0);
         break;

@@ -72,9 +72,7 @@ public:
     QFrame *Separator25 = nullptr;
     LogTable *SummaryList = nullptr;
 
-    // The plays of the open play datalog, sorted for counting, and the track play counts
-    // of the hour filter (what the chart draws).
-    const datalog::PlayStatistics &plays() const { return m_plays; }
+    // The track play counts of the hour filter (what the chart draws).
     const QList<datalog::TrackCount> &trackTimes() const { return m_trackTimes; }
 
     // ---- one log file ----

@@ -1,8 +1,9 @@
 #include "datalog/logreaders.h"
 
+#include "core/bytes.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace marlow2::datalog {
 
@@ -167,15 +168,6 @@ int hourOfPlay(QStringView time3, QStringView name)
 PlayLineKind playLineKind(QStringView line)
 {
     return PlayLineScan(line).kind();
-}
-
-QString decodeLogText(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
 }
 
 LogContents readPlayDatalog(const QString &text)
@@ -361,7 +353,7 @@ LoadedLog loadLogFile(const QString &path)
         return { LogLoadError::CannotOpen, {} };
     if (bytes.size() > kMaxLogSize || !looksLikeText(bytes))
         return { LogLoadError::NotText, {} };
-    return { LogLoadError::None, decodeLogText(bytes) };
+    return { LogLoadError::None, decodeName(bytes) };
 }
 
 } // namespace marlow2::datalog

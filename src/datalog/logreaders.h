@@ -78,9 +78,6 @@ enum class PlayLineKind { Header, Error, Day, SyncEvent, Play };
 // else a play. Markers are found ignoring letter case.
 PlayLineKind playLineKind(QStringView line);
 
-// Decodes a log's bytes: UTF-8 when they are valid UTF-8, else Latin-1.
-QString decodeLogText(const QByteArray &bytes);
-
 LogContents readPlayDatalog(const QString &text);
 LogContents readSyncLog(const QString &text);
 LogContents readSystemFile(const QString &text);

@@ -36,7 +36,6 @@ public:
     explicit PlayStatistics(const LogContents &log);
 
     bool isEmpty() const { return m_total == 0; }
-    qsizetype playCount() const { return m_total; }
 
     // hour 0 to 23: the plays of that hour; kWholeDay: every play.
     QList<TrackCount> count(int hour) const;

@@ -5,23 +5,13 @@
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
 #include "project/options.h"
+#include "ui/anchors.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 
 namespace marlow2 {
-
-namespace {
-
-// Moves a control of a group to a left edge given in window coordinates.
-void setWindowLeft(QWidget *control, QWidget *frame, int left)
-{
-    const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
-    control->move(left - parentLeft, control->y());
-}
-
-} // namespace
 
 MediaPage::MediaPage(Window1 *w)
     : QObject(w)
@@ -61,8 +51,8 @@ MediaPage::MediaPage(Window1 *w)
     // Once the window is 1000 wide, the check box and the Detail button keep their
     // distance from the widened group's right edge.
     w->addOpenStep([this] {
-        setWindowLeft(m_preview->autoFilePreviewCheckBox(), m_w->frame, 850);
-        setWindowLeft(m_preview->detailPushButton(), m_w->frame, 905);
+        moveToWindowLeft(m_preview->autoFilePreviewCheckBox(), m_w->frame, 850);
+        moveToWindowLeft(m_preview->detailPushButton(), m_w->frame, 905);
     });
 
     // "Auto File Preview" is kept in the options file.

@@ -27,17 +27,6 @@ QString countdownText(int seconds)
     return QStringLiteral("Connecting ... (") + QString::number(seconds) + QStringLiteral("s)");
 }
 
-bool askRetry(QWidget *parent)
-{
-    Dialogs::MessageRequest request;
-    request.title = QStringLiteral("Marlow 2");
-    request.text = kRetryQuestion;
-    request.icon = Dialogs::Icon::Question;
-    request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
-    request.escapeButton = 1;
-    return Dialogs::instance().showMessage(parent, request) == 0;
-}
-
 } // namespace
 
 // ---- discovery and the device list ----
@@ -204,9 +193,7 @@ void DeviceTools::tcpipConnect()
 
 void DeviceTools::tcpipDisconnect()
 {
-    displayStaticText->setText(QStringLiteral("Disconnected"));
-    w->Tout = network::kCountdownStart;
-    setRemoteControls(false);
+    showDisconnected();
     // An attempt of the remote tab ends too; a host change that is still connecting goes on.
     if (m_link == Link::Remote || m_connection.isConnected())
         endHostChange();
@@ -222,6 +209,13 @@ void DeviceTools::setRemoteControls(bool connected)
         key->setEnabled(connected);
     commTextField->setEnabled(connected);
     sendCommButton->setEnabled(connected);
+}
+
+void DeviceTools::showDisconnected()
+{
+    displayStaticText->setText(QStringLiteral("Disconnected"));
+    w->Tout = network::kCountdownStart;
+    setRemoteControls(false);
 }
 
 void DeviceTools::Tmttimeout_Action()
@@ -241,7 +235,7 @@ void DeviceTools::Tmttimeout_Action()
         return;
 
     m_connection.stopCountdown();
-    const bool retry = askRetry(w);
+    const bool retry = Dialogs::instance().question(w, kRetryQuestion);
     w->response = retry ? 6 : 7;
     w->Tout = network::kCountdownStart;
     if (remote) {
@@ -251,8 +245,7 @@ void DeviceTools::Tmttimeout_Action()
             tcpipConnect();
         } else {
             endHostChange();
-            displayStaticText->setText(QStringLiteral("Disconnected"));
-            setRemoteControls(false);
+            showDisconnected();
         }
         return;
     }
@@ -282,9 +275,7 @@ void DeviceTools::TCPSocket1_Dropped()
 {
     if (m_link == Link::Remote) {
         m_link = Link::None;
-        displayStaticText->setText(QStringLiteral("Disconnected"));
-        w->Tout = network::kCountdownStart;
-        setRemoteControls(false);
+        showDisconnected();
     } else if (hostChangePending()) {
         endHostChange();
     }

@@ -176,6 +176,8 @@ private:
     void TCPSocket1_Dropped();
     void TCPSocket1_DataAvailable(const QByteArray &data);
     void setRemoteControls(bool connected);
+    // The remote tab at rest: "Disconnected", the countdown back at its start, keys off.
+    void showDisconnected();
 
     void chrRadioButton_Action();
     void hexRadioButton_Action();

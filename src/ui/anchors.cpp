@@ -146,4 +146,10 @@ bool Anchors::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void moveToWindowLeft(QWidget *control, QWidget *frame, int left)
+{
+    const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
+    control->move(left - parentLeft, control->y());
+}
+
 } // namespace marlow2

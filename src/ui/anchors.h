@@ -121,4 +121,8 @@ private:
     bool m_inRelayout = false;
 };
 
+// Moves control so that its left edge stands at left in the coordinates of frame (the
+// window), keeping its top.
+void moveToWindowLeft(QWidget *control, QWidget *frame, int left);
+
 } // namespace marlow2
