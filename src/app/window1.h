@@ -152,7 +152,6 @@ public:
     QPushButton *rebootOrClearAllButton = nullptr;
     QLabel *ftpHeadingText = nullptr;
     QLabel *Canvas4 = nullptr; // the page's header picture
-    QPointer<QWidget> createDirWin; // the create-directory dialog while it is open
     // the rest of the player-file page's controls (playerfiles/playerfilespage.h)
     QWidget *horizSplit = nullptr;
     QLabel *localPortStaticText = nullptr;
@@ -374,6 +373,8 @@ public:
     // completion finishes. False, with QueueID left alone, when the client did not take it
     // (busy, not connected, empty queue).
     bool performQueue(const FTPQueue &queue, int pending);
+    // Nothing pending any more: QueueID back to QueueNone, QueueOperation to 0.
+    void endPending();
     void disconnectFTPButton_Action();
     void zkRemotePlayerSetting();
     void viRizuFTPSetting();

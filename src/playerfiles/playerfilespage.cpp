@@ -908,7 +908,6 @@ newDIRwin *PlayerFilesPage::showNewDirWin()
     if (!m_newDirWin) {
         m_newDirWin = new newDIRwin(m_w);
         connect(m_newDirWin, &QDialog::finished, this, [this] { m_newDirWin = nullptr; });
-        m_w->createDirWin = m_newDirWin.data();
     }
     m_newDirWin->show();
     m_newDirWin->raise();
