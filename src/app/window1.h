@@ -327,6 +327,9 @@ public:
     void Toolbar1_Action(QAction *item);
     void PagePanel1_Change();
     void TabPanel2_Change();
+    // Sums column 4 of list (the upload or the deploy list) into totalSizeDob and shows it
+    // in the total line.
+    void showTotalSize(const ListBox *list);
 
     // The media browser and preview of MainPage 0.
     MediaPage *mediaPage() const { return m_mediaPage; }
