@@ -171,13 +171,17 @@ void Window1::Toolbar1_Action(QAction *item)
 void Window1::PagePanel1_Change()
 {
     ListBox *list = MainPage() == 3 ? localPortListbox : MainPage() == 4 ? deployFileListbox : nullptr;
-    if (list) {
-        totalSizeDob = 0;
-        for (int i = 0; i < list->rowCount(); ++i)
-            totalSizeDob += leadingNumber(list->cell(i, 4));
-        totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
-    }
+    if (list)
+        showTotalSize(list);
     m_app->Event_EnableMenuItems();
+}
+
+void Window1::showTotalSize(const ListBox *list)
+{
+    totalSizeDob = 0;
+    for (int i = 0; i < list->rowCount(); ++i)
+        totalSizeDob += leadingNumber(list->cell(i, 4));
+    totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
 }
 
 void Window1::TabPanel2_Change()

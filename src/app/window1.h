@@ -152,7 +152,6 @@ public:
     QPushButton *rebootOrClearAllButton = nullptr;
     QLabel *ftpHeadingText = nullptr;
     QLabel *Canvas4 = nullptr; // the page's header picture
-    QPointer<QWidget> createDirWin; // the create-directory dialog while it is open
     // the rest of the player-file page's controls (playerfiles/playerfilespage.h)
     QWidget *horizSplit = nullptr;
     QLabel *localPortStaticText = nullptr;
@@ -326,6 +325,9 @@ public:
     void Toolbar1_Action(QAction *item);
     void PagePanel1_Change();
     void TabPanel2_Change();
+    // Sums column 4 of list (the upload or the deploy list) into totalSizeDob and shows it
+    // in the total line.
+    void showTotalSize(const ListBox *list);
 
     // The media browser and preview of MainPage 0.
     MediaPage *mediaPage() const { return m_mediaPage; }
@@ -372,6 +374,8 @@ public:
     // completion finishes. False, with QueueID left alone, when the client did not take it
     // (busy, not connected, empty queue).
     bool performQueue(const FTPQueue &queue, int pending);
+    // Nothing pending any more: QueueID back to QueueNone, QueueOperation to 0.
+    void endPending();
     void disconnectFTPButton_Action();
     void zkRemotePlayerSetting();
     void viRizuFTPSetting();

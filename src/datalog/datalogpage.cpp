@@ -764,10 +764,8 @@ void DatalogPage::watchConnection()
     FTPSocket *socket = w->mySocket;
     // The window's handlers run first and end the pending operation; the note goes with it.
     const auto lost = [this] {
-        if (w->QueueID == Window1::QueueDatalog) {
-            w->QueueID = Window1::QueueNone;
-            w->QueueOperation = 0;
-        }
+        if (w->QueueID == Window1::QueueDatalog)
+            w->endPending();
         if (w->QueueID == Window1::QueueNone)
             openingStaticText->hide();
     };
@@ -795,8 +793,7 @@ void DatalogPage::checkFetchSize()
     }
     if (files <= kMaxFetchFiles && bytes <= kMaxFetchBytes)
         return;
-    w->QueueID = Window1::QueueNone;
-    w->QueueOperation = 0;
+    w->endPending();
     openingStaticText->hide();
     w->mySocket->Abort(true);
     Dialogs::instance().message(w, QStringLiteral("The player's datalog folder is too large to fetch."),

@@ -4,6 +4,7 @@
 
 #include "app/window1.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
 #include "ui/dialogs.h"
 #include "ui/pictures.h"
@@ -47,6 +48,12 @@ bool Window1::Start(const QString &host, int port, const QString &user, const QS
     return false;
 }
 
+void Window1::endPending()
+{
+    QueueID = QueueNone;
+    QueueOperation = 0;
+}
+
 bool Window1::performQueue(const FTPQueue &queue, int pending)
 {
     const quint64 id = mySocket->Perform(queue);
@@ -61,8 +68,7 @@ void Window1::disconnectFTPButton_Action()
 {
     mySocket->Disconnect();
     // Nothing pending outlives the connection.
-    QueueID = QueueNone;
-    QueueOperation = 0;
+    endPending();
     if (openingStaticText)
         openingStaticText->hide();
     if (FileList)
@@ -145,8 +151,7 @@ void Window1::mySocket_LoggedIn()
 
 void Window1::mySocket_LoginFailed(const FTPResponse &response)
 {
-    QueueID = QueueNone;
-    QueueOperation = 0;
+    endPending();
     CloseProgress();
     ShowError(QStringLiteral("Login Failure"), response.Text);
 }
@@ -159,8 +164,7 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     if (QueueOperation != 0 && finished.id() != QueueOperation)
         return;
     const int pending = QueueID;
-    QueueID = QueueNone;
-    QueueOperation = 0;
+    endPending();
     const bool ok = finished.succeeded();
     if (!ok && pending != QueueNone)
         ShowError(QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
@@ -170,7 +174,6 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     case QueueUpload:
         if (ok && autoReboot) {
             mySocket->Delete(QStringLiteral("/.Reboot"), false);
-            deleteTempFolder();
             break;
         }
         mySocket->ListFiles(ftpModeBool ? QString() : QStringLiteral("/media/"), false);
@@ -185,7 +188,6 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
         mySocket->Disconnect();
         if (FileList)
             FileList->deleteAllRows();
-        deleteTempFolder();
         break;
     case QueueDelete:
         mySocket->ListFiles(QString(), false);
@@ -198,8 +200,8 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
             openingStaticText->hide();
         break;
     case QueueNewDirectory:
-        if (createDirWin)
-            createDirWin->close();
+        if (m_playerFilesPage)
+            m_playerFilesPage->closeNewDirWin();
         mySocket->ListFiles(QString(), false);
         break;
     default:
@@ -222,22 +224,19 @@ void Window1::mySocket_DirectoryComplete(const QString &, const QString &, bool,
 
 void Window1::mySocket_TransferProgress(double done, double total, double third)
 {
-    if (!myProgress)
-        ShowProgress();
+    ShowProgress();
     myProgress->Transfer(done, total, third);
 }
 
 void Window1::mySocket_ProgressChange(const QString &task, const QString &detail)
 {
-    if (!myProgress)
-        ShowProgress();
+    ShowProgress();
     myProgress->Update(task, detail);
 }
 
 void Window1::mySocket_TimedOut(const QString &, const FTPResponse &)
 {
-    QueueID = QueueNone;
-    QueueOperation = 0;
+    endPending();
     CloseProgress();
     ShowError(QStringLiteral("Connection closed"),
         QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout()));
@@ -251,8 +250,7 @@ void Window1::mySocket_ProtocolError(const FTPResponse &response)
 
 void Window1::mySocket_TCPError(int code)
 {
-    QueueID = QueueNone;
-    QueueOperation = 0;
+    endPending();
     CloseProgress();
     ShowError(QStringLiteral("Connection Lost"), QStringLiteral("A TCP Error %1 was encountered.").arg(code));
 }

@@ -426,9 +426,7 @@ struct FTPSocket::Private
             data.release()->deleteLater();
         }
         source.reset();
-        if (target) {
-            target.reset();
-        }
+        target.reset();
         listing.clear();
     }
 
@@ -566,31 +564,30 @@ struct FTPSocket::Private
         case StepKind::Cwd:
             return runCwd(step);
         case StepKind::List:
-            return runTransfer(step);
         case StepKind::Store:
         case StepKind::Retrieve:
             return runTransfer(step);
         case StepKind::Mkd:
-            return send(QStringLiteral("MKD ") + step.remote, [this, step](const FTPResponse &r) {
-                if (!isCodeClass(r, 2) && !(step.flag && r.Code == 550))
-                    return stepFailed(step, r);
-                stepDone();
-            });
+            // A flagged MKD is for a folder that may already be there: 550 is no failure.
+            return runCommand(QStringLiteral("MKD"), step, step.flag);
         case StepKind::Dele:
-            return send(QStringLiteral("DELE ") + step.remote, [this, step](const FTPResponse &r) {
-                if (!isCodeClass(r, 2))
-                    return stepFailed(step, r);
-                stepDone();
-            });
+            return runCommand(QStringLiteral("DELE"), step, false);
         case StepKind::Rmd:
-            return send(QStringLiteral("RMD ") + step.remote, [this, step](const FTPResponse &r) {
-                if (!isCodeClass(r, 2))
-                    return stepFailed(step, r);
-                stepDone();
-            });
+            return runCommand(QStringLiteral("RMD"), step, false);
         case StepKind::LocalFolder:
             return runLocalFolder(step);
         }
+    }
+
+    // Sends command and the step's remote path; a 2xx reply (or a 550 when allow550) ends
+    // the step, any other fails it.
+    void runCommand(const QString &command, const Step &step, bool allow550)
+    {
+        send(command + QLatin1Char(' ') + step.remote, [this, step, allow550](const FTPResponse &r) {
+            if (!isCodeClass(r, 2) && !(allow550 && r.Code == 550))
+                return stepFailed(step, r);
+            stepDone();
+        });
     }
 
     void runCwd(const Step &step)

@@ -73,13 +73,6 @@ QLabel *makeLabel(
     return label;
 }
 
-double leadingNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : double(filecontrol::leadingInteger(text));
-}
-
 } // namespace
 
 // ---- the splitter ----
@@ -650,11 +643,7 @@ void PlayerFilesPage::ensureRebootRow()
 
 void PlayerFilesPage::updateTotalSize()
 {
-    ListBox *upload = m_w->localPortListbox;
-    m_w->totalSizeDob = 0;
-    for (int row = 0; row < upload->rowCount(); ++row)
-        m_w->totalSizeDob += leadingNumber(upload->cell(row, 4));
-    m_w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
+    m_w->showTotalSize(m_w->localPortListbox);
 }
 
 void PlayerFilesPage::localPortListbox_Change()
@@ -908,7 +897,6 @@ newDIRwin *PlayerFilesPage::showNewDirWin()
     if (!m_newDirWin) {
         m_newDirWin = new newDIRwin(m_w);
         connect(m_newDirWin, &QDialog::finished, this, [this] { m_newDirWin = nullptr; });
-        m_w->createDirWin = m_newDirWin.data();
     }
     m_newDirWin->show();
     m_newDirWin->raise();
