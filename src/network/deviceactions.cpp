@@ -3,6 +3,7 @@
 
 #include "app/window1.h"
 #include "network/devicetools.h"
+#include "network/socketerrors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
@@ -35,19 +36,18 @@ void DeviceTools::discoverIP()
 {
     m_discovery.close();
     devicesText->show();
-    const network::DiscoverySocket::Failure failure = m_discovery.discover();
-    if (failure != network::DiscoverySocket::Failure::None)
-        UDPSocket1_Error(failure);
+    if (const int code = m_discovery.discover())
+        UDPSocket1_Error(code);
 }
 
-void DeviceTools::UDPSocket1_Error(network::DiscoverySocket::Failure failure)
+void DeviceTools::UDPSocket1_Error(int code)
 {
     QString message;
-    switch (failure) {
-    case network::DiscoverySocket::Failure::NoRoute:
+    switch (code) {
+    case network::kNoRouteError:
         message = QStringLiteral("Check network connectivity.");
         break;
-    case network::DiscoverySocket::Failure::PortInUse:
+    case network::kPortInUseError:
         message
             = QStringLiteral("Unable to transmit discovery message. Check network connectivity and ensure "
                              "that no other instances of this program are running.");
@@ -101,6 +101,11 @@ void DeviceTools::ipListbox_DoubleClick()
     tcpipConnect();
 }
 
+bool DeviceTools::ipLocatorShows() const
+{
+    return w->MainPage() == 2 && w->ToolsTab() == 3;
+}
+
 // ---- host change ----
 
 void DeviceTools::applyEnablingRule()
@@ -129,9 +134,35 @@ void DeviceTools::changeNewPasswordButton_Action()
     startHostChange(HostChange::Password);
 }
 
+QPushButton *DeviceTools::enabledChangeButton() const
+{
+    if (changeHostNameButton->isEnabled())
+        return changeHostNameButton;
+    return changeNewPasswordButton->isEnabled() ? changeNewPasswordButton : nullptr;
+}
+
+QString DeviceTools::hostChangeValue(HostChange kind) const
+{
+    return kind == HostChange::Name ? hostNewName->text() : hostNewPassword->text();
+}
+
+bool DeviceTools::hostChangeAllowed(HostChange kind)
+{
+    const QString value = hostChangeValue(kind);
+    if (hostPassword->text().isEmpty() || value.isEmpty())
+        return false;
+    if (!network::fitsHostChange(hostPassword->text()) || !network::fitsHostChange(value)) {
+        Dialogs::instance().message(w, network::kHostChangeRefusedMessage);
+        return false;
+    }
+    return true;
+}
+
 void DeviceTools::startHostChange(HostChange kind)
 {
-    if (hostChangePending()) {
+    // A change whose command is out waits for its answer (at most the answer wait); one
+    // still connecting is replaced by this press.
+    if (hostChangePending() && m_answerWait.isActive()) {
         Dialogs::instance().message(
             w, QStringLiteral("A change is already waiting for the player's answer."));
         return;
@@ -141,17 +172,13 @@ void DeviceTools::startHostChange(HostChange kind)
         Dialogs::instance().message(w, network::kPortRangeMessage);
         return;
     }
-    const QString value = kind == HostChange::Name ? hostNewName->text() : hostNewPassword->text();
-    if (!network::fitsHostChange(hostPassword->text()) || !network::fitsHostChange(value)) {
-        Dialogs::instance().message(w, network::kHostChangeColonMessage);
+    if (!hostChangeAllowed(kind))
         return;
-    }
     // The change takes the connection over: a remote-control connection ends here. The
     // remote tab's display is left as it stands; its keys work only on its own connection.
-    if (m_link == Link::Remote)
+    if (m_link != Link::None)
         endHostChange();
     m_link = kind == HostChange::Name ? Link::HostName : Link::HostPassword;
-    m_hostCommand = network::hostChangeCommand(kind, hostPassword->text(), value);
     w->Tout = network::kCountdownStart;
     m_connection.start(hostIP->text(), *port);
 }
@@ -159,7 +186,7 @@ void DeviceTools::startHostChange(HostChange kind)
 void DeviceTools::endHostChange()
 {
     m_link = Link::None;
-    m_hostCommand.clear();
+    m_answerWait.stop();
     m_connection.close();
 }
 
@@ -182,8 +209,8 @@ void DeviceTools::tcpipConnect()
     }
     if (hostChangePending())
         timeOutTXT->hide();
+    m_answerWait.stop();
     m_link = Link::Remote;
-    m_hostCommand.clear();
     w->Tout = network::kCountdownStart;
     m_connection.start(w->ipN, *port);
     displayStaticText->setText(QStringLiteral("Connecting..."));
@@ -221,9 +248,9 @@ void DeviceTools::showDisconnected()
 void DeviceTools::Tmttimeout_Action()
 {
     const bool remote = m_link == Link::Remote && w->ToolsTab() == 4;
-    const bool host = hostChangePending() && w->ToolsTab() == 3;
+    const bool host = hostChangePending() && w->ToolsTab() == 3 && enabledChangeButton();
     if (!remote && !host)
-        return; // counted while the owner's tab shows
+        return; // counted while the owner's tab shows (and a Change button could retry)
     --w->Tout;
     if (remote)
         displayStaticText->setText(countdownText(w->Tout));
@@ -251,13 +278,13 @@ void DeviceTools::Tmttimeout_Action()
     }
     if (!hostChangePending())
         return;
-    const HostChange kind = m_link == Link::HostName ? HostChange::Name : HostChange::Password;
     endHostChange();
-    if (retry) {
-        startHostChange(kind);
-    } else {
+    // Yes presses the Change button that is enabled now, which makes a new change of its
+    // own kind from the fields as they stand.
+    if (QPushButton *button = retry ? enabledChangeButton() : nullptr)
+        button->click();
+    if (!hostChangePending())
         timeOutTXT->hide();
-    }
 }
 
 void DeviceTools::TCPSocket1_Connected()
@@ -265,9 +292,17 @@ void DeviceTools::TCPSocket1_Connected()
     if (m_link == Link::Remote) {
         displayStaticText->setText(QStringLiteral("Connected"));
         setRemoteControls(true);
-    } else if (hostChangePending() && !m_hostCommand.isEmpty()) {
-        m_connection.write(m_hostCommand);
-        m_hostCommand.clear(); // written once; the change now waits for the answer
+    } else if (hostChangePending()) {
+        // The command of the fields as they stand now; a change whose fields were emptied or
+        // spoiled since its press is given up.
+        const HostChange kind = m_link == Link::HostName ? HostChange::Name : HostChange::Password;
+        if (!hostChangeAllowed(kind)) {
+            endHostChange();
+            timeOutTXT->hide();
+            return;
+        }
+        m_connection.write(network::hostChangeCommand(kind, hostPassword->text(), hostChangeValue(kind)));
+        m_answerWait.start(); // written once; the change now waits for the answer
     }
 }
 
@@ -284,18 +319,23 @@ void DeviceTools::TCPSocket1_Dropped()
 void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
 {
     w->inDataStr = QString::fromUtf8(data);
-    if (data.size() >= network::kMaxRemoteReply)
-        return;
+    const bool shown = data.size() < network::kMaxRemoteReply;
     if (m_link == Link::Remote) {
-        displayStaticText->setText(w->inDataStr);
+        if (shown)
+            displayStaticText->setText(w->inDataStr);
         return;
     }
-    if (!hostChangePending() || !m_hostCommand.isEmpty())
+    if (!hostChangePending() || !m_answerWait.isActive())
         return; // no change waits for an answer
+    // Any answer ends the change; one too long to show changes nothing else.
     const bool nameChange = m_link == Link::HostName;
     endHostChange();
+    if (!shown)
+        return;
     Dialogs::instance().message(w, w->inDataStr);
-    discoverIP();
+    // The other tabs and pages keep the discovery socket closed.
+    if (ipLocatorShows())
+        discoverIP();
     if (nameChange) {
         hostNewName->clear();
     } else {
@@ -378,7 +418,7 @@ bool DeviceTools::commTextField_KeyDown(QKeyEvent *event)
         return hex;
     }
     if (!hex)
-        return key == Qt::Key_Tab || key == Qt::Key_Backtab; // Tab stays in the field
+        return false;
     const QString text = event->text();
     const QChar c = text.size() == 1 ? text.at(0) : QChar();
     if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) {

@@ -72,8 +72,8 @@ enum class HostChange { Password = 1, Name = 2 };
 QByteArray hostChangeCommand(HostChange kind, const QString &password, const QString &value);
 // False when text would split or end the command: a ":" or a control character.
 bool fitsHostChange(const QString &text);
-inline const QString kHostChangeColonMessage
-    = QStringLiteral("The password and the new host name or password cannot contain \":\".");
+inline const QString kHostChangeRefusedMessage = QStringLiteral(
+    "The password and the new host name or password cannot contain \":\" or control characters.");
 
 // ---- remote-control keys ----
 enum class RemoteKey { VolumeUp, Stop, Play, Next, Pause, Repeat, Mute, VolumeDown };

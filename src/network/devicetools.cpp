@@ -385,6 +385,13 @@ void DeviceTools::wire()
     connect(&m_connection, &network::PlayerConnection::dropped, this, &DeviceTools::TCPSocket1_Dropped);
     connect(&m_connection, &network::PlayerConnection::replyReceived, this,
         &DeviceTools::TCPSocket1_DataAvailable);
+    // A host change whose answer does not come within the countdown's time is given up.
+    m_answerWait.setSingleShot(true);
+    m_answerWait.setInterval(network::kCountdownStart * 1000);
+    connect(&m_answerWait, &QTimer::timeout, this, [this] {
+        if (hostChangePending())
+            endHostChange();
+    });
 
     // Keys and command line.
     using network::RemoteKey;

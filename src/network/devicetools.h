@@ -13,11 +13,14 @@
 //   Connected (keys and command line enabled), Disconnected. A connection the player
 //   closes, or a socket error, returns it to Disconnected.
 // - host change: connecting (countdown in timeOutTXT, counted while the IP Locator tab
-//   shows), then the command is written once and the player's answer awaited; the answer
-//   is shown, a new discovery runs and the fields of that change are emptied. One host
-//   change at a time.
-// When the countdown reaches 0 it asks whether to try again: Yes makes a new attempt from
-// 11, No ends the attempt.
+//   shows and a Change button is enabled), then the command is built from the fields as
+//   they stand and written once, and the player's answer is awaited for at most
+//   answerWait(); any answer ends the change, a short one is shown, runs a new discovery
+//   when the IP Locator tab shows, and empties the fields of that change. A press while
+//   the answer is awaited is refused; a press while connecting replaces the attempt.
+// When the countdown reaches 0 it asks whether to try again: on the remote tab Yes makes a
+// new attempt from 11; on the IP Locator tab Yes presses the Change button that is enabled
+// (the host name's first). No ends the attempt.
 //
 // Every control carries its name as its object name.
 
@@ -27,6 +30,7 @@
 
 #include <QLabel>
 #include <QObject>
+#include <QTimer>
 
 class QCheckBox;
 class QFrame;
@@ -148,6 +152,9 @@ public:
     void changeNewPasswordButton_Action();
     // True from a change's press until its answer, or until its connection ends.
     bool hostChangePending() const { return m_link == Link::HostName || m_link == Link::HostPassword; }
+    // Runs from the write of a host change command until its answer; at its end (11 s) the
+    // change is given up.
+    QTimer &answerWait() { return m_answerWait; }
 
     // ---- remote connection ----
     void tcpipConnect();
@@ -166,9 +173,19 @@ private:
     void wire();
 
     void UDPSocket1_Reply(const QString &sender, const QByteArray &payload);
-    void UDPSocket1_Error(network::DiscoverySocket::Failure failure);
+    void UDPSocket1_Error(int code);
+    // The Tools page shows its IP Locator tab.
+    bool ipLocatorShows() const;
     void applyEnablingRule();
     void hostFieldEdited();
+    // The Change button that a retry presses: the host name's when it is enabled, else the
+    // password's when it is; none when both are disabled.
+    QPushButton *enabledChangeButton() const;
+    // The new host name or the new password, as kind says.
+    QString hostChangeValue(network::HostChange kind) const;
+    // True when the fields make a command of kind now: the password and the new name or
+    // password are filled and hold no ":" or control character (else the refusal is shown).
+    bool hostChangeAllowed(network::HostChange kind);
     void startHostChange(network::HostChange kind);
     void endHostChange();
 
@@ -189,7 +206,7 @@ private:
     network::DiscoverySocket m_discovery;
     network::PlayerConnection m_connection;
     Link m_link = Link::None;
-    QByteArray m_hostCommand; // the host change command of the pending change
+    QTimer m_answerWait;
 };
 
 } // namespace marlow2

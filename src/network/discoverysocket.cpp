@@ -1,5 +1,7 @@
 #include "network/discoverysocket.h"
 
+#include "network/socketerrors.h"
+
 #include <QNetworkDatagram>
 
 namespace marlow2::network {
@@ -11,40 +13,25 @@ DiscoverySocket::DiscoverySocket(QObject *parent)
     connect(&UDPSocket1, &QUdpSocket::readyRead, this, &DiscoverySocket::readReplies);
     connect(&UDPSocket1, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (m_active)
-            Q_EMIT failed(failureOf(error));
+            Q_EMIT failed(socketErrorCode(error));
     });
 }
 
-DiscoverySocket::Failure DiscoverySocket::failureOf(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::AddressInUseError:
-        return Failure::PortInUse;
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::HostNotFoundError:
-        return Failure::NoRoute;
-    default:
-        return Failure::Other;
-    }
-}
-
-DiscoverySocket::Failure DiscoverySocket::discover()
+int DiscoverySocket::discover()
 {
     close();
     if (m_target.address.isNull())
-        return Failure::None;
+        return 0;
     // Not shared: a second program listening on the discovery port is an error.
     const QHostAddress local = m_target.address.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
                                                              : QHostAddress(QHostAddress::AnyIPv4);
     const QSignalBlocker quiet(&UDPSocket1); // failures of the bind and the send are returned
     if (!UDPSocket1.bind(local, m_target.localPort, QAbstractSocket::DontShareAddress))
-        return failureOf(UDPSocket1.error());
+        return socketErrorCode(UDPSocket1.error());
     m_active = true;
-    if (UDPSocket1.writeDatagram(discoveryRequest(), m_target.address, m_target.port) < 0) {
-        const Failure failure = failureOf(UDPSocket1.error());
-        return failure;
-    }
-    return Failure::None;
+    if (UDPSocket1.writeDatagram(discoveryRequest(), m_target.address, m_target.port) < 0)
+        return socketErrorCode(UDPSocket1.error());
+    return 0;
 }
 
 void DiscoverySocket::close()

@@ -4,6 +4,7 @@
 // it, binds it anew to the target's local port and sends the discovery request; until the
 // next discover() or close() it reports every reply that arrives from a unicast IPv4
 // sender, cut to kMaxDiscoveryReply bytes. Nothing is reported while it is closed.
+// Failures are reported by their error code (network/socketerrors.h).
 
 #include "network/devicemessages.h"
 
@@ -16,15 +17,13 @@ class DiscoverySocket : public QObject
 {
     Q_OBJECT
 public:
-    enum class Failure { None, NoRoute, PortInUse, Other };
-
     explicit DiscoverySocket(QObject *parent = nullptr);
 
     void setTarget(const DiscoveryTarget &target) { m_target = target; }
     const DiscoveryTarget &target() const { return m_target; }
 
-    // Starts a discovery; the failure of the bind or of the send, None when both went out.
-    Failure discover();
+    // Starts a discovery; the error code of a failed bind or send, 0 when both went out.
+    int discover();
     void close();
     bool isActive() const { return m_active; }
     // The local port bound (0 while closed).
@@ -33,12 +32,11 @@ public:
 Q_SIGNALS:
     // A datagram other than those of a multicast, broadcast or IPv6 sender.
     void replyReceived(const QString &sender, const QByteArray &payload);
-    // A failure reported by the socket after discover() returned.
-    void failed(Failure failure);
+    // A failure reported by the socket after discover() returned, by its error code.
+    void failed(int code);
 
 private:
     void readReplies();
-    static Failure failureOf(QAbstractSocket::SocketError error);
 
     DiscoveryTarget m_target;
     QUdpSocket UDPSocket1;

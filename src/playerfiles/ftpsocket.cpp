@@ -1,6 +1,7 @@
 #include "playerfiles/ftpsocket.h"
 
 #include "core/safefile.h"
+#include "network/socketerrors.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -399,7 +400,7 @@ struct FTPSocket::Private
         const bool wasRunning = running;
         closeAll();
         markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was lost."));
-        Q_EMIT q->TCPError(int(error));
+        Q_EMIT q->TCPError(network::socketErrorCode(error));
         if (wasRunning)
             finish({});
     }

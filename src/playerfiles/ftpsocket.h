@@ -170,7 +170,7 @@ Q_SIGNALS:
     // The connection is already closed.
     void TimedOut(const QString &command, const marlow2::FTPResponse &response);
     void ProtocolError(const marlow2::FTPResponse &response);
-    // The connection is already closed.
+    // The connection is already closed; code as network::socketErrorCode gives it.
     void TCPError(int code);
     void AbortSuccess();
 

@@ -29,6 +29,7 @@ public:
         bool bound = udp.bind(QHostAddress::LocalHost, 0);
         bound = tcp.listen(QHostAddress::LocalHost, 0) && bound;
         Q_ASSERT(bound);
+        m_tcpPort = tcp.serverPort();
         connect(&udp, &QUdpSocket::readyRead, this, [this] {
             while (udp.hasPendingDatagrams()) {
                 const QNetworkDatagram d = udp.receiveDatagram();
@@ -52,12 +53,24 @@ public:
     }
 
     quint16 udpPort() const { return udp.localPort(); }
-    quint16 tcpPort() const { return tcp.serverPort(); }
+    quint16 tcpPort() const { return m_tcpPort; }
 
     // Sends a datagram from the player's UDP port to a local port.
     void sendDatagram(const QByteArray &payload, quint16 port)
     {
         udp.writeDatagram(payload, QHostAddress::LocalHost, port);
+    }
+    // The player stops listening on its TCP port: connections to it are refused.
+    void refuse() { tcp.close(); }
+    // The player listens on its TCP port again.
+    bool listenAgain() { return tcp.listen(QHostAddress::LocalHost, m_tcpPort); }
+    // Writes bytes on every open connection.
+    void sendToAll(const QByteArray &bytes)
+    {
+        for (QTcpSocket *peer : std::as_const(peers)) {
+            if (peer && peer->state() == QAbstractSocket::ConnectedState)
+                peer->write(bytes);
+        }
     }
     // The player ends every connection.
     void closeConnections()
@@ -83,6 +96,7 @@ private:
     QUdpSocket udp;
     QTcpServer tcp;
     QList<QPointer<QTcpSocket>> peers;
+    quint16 m_tcpPort = 0;
 };
 
 } // namespace marlow2::test

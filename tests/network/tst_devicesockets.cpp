@@ -3,16 +3,16 @@
 #include "fakeplayer.h"
 #include "network/discoverysocket.h"
 #include "network/playerconnection.h"
+#include "network/socketerrors.h"
 #include "testmain.h"
+#include "wakeups.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <ctime>
-
 using namespace marlow2::network;
 using marlow2::test::FakePlayer;
+using marlow2::test::WakeUps;
 
 namespace {
 
@@ -39,7 +39,7 @@ void TestDeviceSockets::discovery()
     DiscoverySocket socket;
     socket.setTarget(targetOf(player));
     QSignalSpy replies(&socket, &DiscoverySocket::replyReceived);
-    QCOMPARE(socket.discover(), DiscoverySocket::Failure::None);
+    QCOMPARE(socket.discover(), 0);
     QVERIFY(replies.wait());
     QCOMPARE(player.datagrams, QList<QByteArray> { "Discovery: Who is out there?" });
     QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
@@ -64,27 +64,24 @@ void TestDeviceSockets::discoveryPortInUse()
     DiscoveryTarget target = discoveryTarget(QStringLiteral("127.0.0.1:9"));
     target.localPort = other.localPort();
     socket.setTarget(target);
-    QCOMPARE(socket.discover(), DiscoverySocket::Failure::PortInUse);
+    QCOMPARE(socket.discover(), kPortInUseError);
     QVERIFY(!socket.isActive());
 }
 
 void TestDeviceSockets::countdownWithoutBusyWait()
 {
     // A closed port refuses at once; the attempt stays Connecting and only the countdown
-    // ticks, while the process sleeps in its event loop.
+    // ticks, while the event loop sleeps between the ticks: a few wake-ups per tick.
     QTimer countdown;
     countdown.setInterval(40);
     PlayerConnection connection(countdown);
     QSignalSpy ticks(&connection, &PlayerConnection::tick);
-    QElapsedTimer wall;
-    wall.start();
-    const std::clock_t cpuStart = std::clock();
+    const WakeUps wakeUps;
     connection.start(QStringLiteral("127.0.0.1"), FakePlayer::closedPort());
-    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 11; }, 5000));
-    const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    while (ticks.count() < 11)
+        QVERIFY(ticks.wait(5000));
     QCOMPARE(connection.state(), PlayerConnection::State::Connecting);
-    QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()),
-        qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+    QVERIFY2(wakeUps.count() <= 4 * ticks.count(), qPrintable(QString::number(wakeUps.count())));
 
     connection.close();
     QVERIFY(!countdown.isActive());

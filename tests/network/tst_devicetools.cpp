@@ -11,26 +11,27 @@
 #include "ui/octetfield.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "wakeups.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
-
-#include <ctime>
 
 using namespace marlow2;
 using marlow2::test::FakePlayer;
+using marlow2::test::WakeUps;
 
 namespace {
 
 const QString kRetry = QStringLiteral("Connection failed , do you wish to try again ?");
+const QString kWaiting = QStringLiteral("A change is already waiting for the player's answer.");
 
 // The main window on the Tools page with the discovery aimed at the fake player and a
 // short countdown.
@@ -79,6 +80,25 @@ struct Fixture
     {
         return QTest::qWaitFor([&] { return t->displayStaticText->text() == text; }, 5000);
     }
+
+    // The IP Locator tab with the player's row selected, its port and the password typed.
+    void prepareHostChange()
+    {
+        discover();
+        const QRect row = t->ipListbox->visualItemRect(t->ipListbox->row(0));
+        QTest::mouseClick(t->ipListbox->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(t->hostIP->text(), QStringLiteral("127.0.0.1"));
+        t->hostPort->selectAll();
+        QTest::keyClicks(t->hostPort, QString::number(player.tcpPort()));
+        QTest::keyClicks(t->hostPassword, QStringLiteral("pw"));
+    }
+
+    void clickTab(int index)
+    {
+        QTabBar *tabs = w->TabPanel2->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(w->ToolsTab(), index);
+    }
 };
 
 // A second sender on loopback (127.0.0.2) for replies the player did not send.
@@ -104,6 +124,10 @@ private Q_SLOTS:
     void hostChanges();
     void hostChangeRefusals();
     void hostChangeCountdown();
+    void hostChangeRetry_data();
+    void hostChangeRetry();
+    void hostChangeWaitsForAnswer();
+    void hostChangeAnswerOnOtherTab();
     void remoteKeys_data();
     void remoteKeys();
     void commandLine();
@@ -256,7 +280,12 @@ void TestDeviceTools::hostChangeRefusals()
     t->hostNewName->setText(QStringLiteral("a:b"));
     t->hostPort->setText(QString::number(f.player.tcpPort()));
     t->changeHostNameButton->click();
-    QCOMPARE(f.dialogs.texts(), QStringList { network::kHostChangeColonMessage });
+    t->hostNewName->setText(QStringLiteral("a\tb")); // pasted
+    t->changeHostNameButton->click();
+    const QString refused = QStringLiteral(
+        "The password and the new host name or password cannot contain \":\" or control characters.");
+    QCOMPARE(f.dialogs.texts(), (QStringList { refused, refused }));
+    QVERIFY(!t->hostChangePending());
     t->hostNewName->setText(QStringLiteral("ab"));
     t->hostPort->setText(QStringLiteral("70000"));
     t->changeHostNameButton->click();
@@ -309,6 +338,126 @@ void TestDeviceTools::hostChangeCountdown()
     QCOMPARE(t->hostNewPassword->text(), QStringLiteral("new"));
 }
 
+void TestDeviceTools::hostChangeRetry_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("new password typed again") << "hostNewPassword"
+                                              << "np2" << QByteArray(":zkqt:pw:1:np2:\r");
+    QTest::newRow("new host name typed") << "hostNewName"
+                                         << "Lobby" << QByteArray(":zkqt:pw:2:Lobby:\r");
+}
+
+void TestDeviceTools::hostChangeRetry()
+{
+    // A password change to a player that refuses the connection. At the second tick the
+    // operator empties New Password: with no Change button enabled the count stops, and
+    // no retry can send the withdrawn value. A value typed later starts the count again;
+    // Yes presses the Change button that is enabled and sends what the fields hold then.
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, command);
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewPassword, QStringLiteral("np1"));
+    f.player.refuse();
+    f.player.answer = "Done";
+    int tickCount = 0;
+    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] {
+        if (++tickCount == 2) {
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(t->hostNewPassword, Qt::Key_Backspace);
+        }
+    });
+    QSignalSpy ticks(&f.w->Tmttimeout, &QTimer::timeout);
+    f.dialogs.setNextAnswer(1);
+    QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
+    while (ticks.count() < 7)
+        QVERIFY(ticks.wait(5000));
+    QCOMPARE(t->hostNewPassword->text(), QString());
+    QVERIFY(!t->changeNewPasswordButton->isEnabled());
+    QVERIFY(t->hostChangePending());
+    QCOMPARE(f.w->Tout, 9);
+    QCOMPARE(t->timeOutTXT->text(), QStringLiteral("Connecting ... (9s)"));
+    QCOMPARE(f.dialogs.texts(), QStringList());
+
+    QVERIFY(f.player.listenAgain());
+    QTest::keyClicks(f.w->findChild<QLineEdit *>(field), typed);
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.texts().size() == 2; }, 10000));
+    QCOMPARE(f.dialogs.texts(), (QStringList { kRetry, "Done" }));
+    QCOMPARE(f.player.received, command);
+    QCOMPARE(f.player.connections, 1);
+    QVERIFY(!t->hostChangePending());
+}
+
+void TestDeviceTools::hostChangeWaitsForAnswer()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    const QByteArray command = ":zkqt:pw:2:Lobby:\r";
+
+    // A press while the first is still connecting replaces it.
+    f.player.refuse();
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(t->hostChangePending());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return t->connection().TCPSocket1().state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(f.player.listenAgain());
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(f.player.waitForReceived(command));
+
+    // The player does not answer: while its answer can still come (the countdown's 11 s)
+    // a further press is refused; then the change is given up and a press goes out again.
+    QVERIFY(t->answerWait().isActive());
+    QCOMPARE(t->answerWait().interval(), 11000);
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QCOMPARE(f.dialogs.texts(), QStringList { kWaiting });
+    QVERIFY(t->hostChangePending());
+    t->answerWait().setInterval(0); // the 11 s are over
+    QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
+    t->answerWait().setInterval(11000);
+
+    // An answer of 30 characters is not shown, but ends the change all the same.
+    f.player.answer = QByteArray(30, 'x');
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(f.player.waitForReceived(command + command));
+    QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
+    QVERIFY(!t->answerWait().isActive());
+    QCOMPARE(f.w->inDataStr, QString(30, QLatin1Char('x')));
+    QCOMPARE(f.dialogs.texts(), QStringList { kWaiting });
+    QCOMPARE(t->hostNewName->text(), QStringLiteral("Lobby"));
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(f.player.waitForReceived(command + command + command));
+    QCOMPARE(f.player.connections, 3);
+}
+
+void TestDeviceTools::hostChangeAnswerOnOtherTab()
+{
+    // The answer comes while the ZK Remote tab shows: it is shown and ends the change, and
+    // the discovery socket, closed on that tab, stays closed.
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(f.player.waitForReceived(":zkqt:pw:2:Lobby:\r"));
+    f.clickTab(4);
+    QVERIFY(!t->UDPSocket1().isActive());
+    f.player.sendToAll("Host name changed");
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Host name changed" });
+    QVERIFY(!t->hostChangePending());
+    QCOMPARE(t->hostNewName->text(), QString());
+    QVERIFY(!t->UDPSocket1().isActive());
+    // Back on the IP Locator tab the discovery runs.
+    f.clickTab(3);
+    QVERIFY(t->UDPSocket1().isActive());
+}
+
 void TestDeviceTools::remoteKeys_data()
 {
     QTest::addColumn<QString>("headed");
@@ -359,6 +508,12 @@ void TestDeviceTools::commandLine()
     QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
     t->commTextField->setFocus();
 
+    // Character mode takes no key from the field: Tab moves on as in any field.
+    QTest::keyClick(t->commTextField, Qt::Key_Tab);
+    QVERIFY(!t->commTextField->hasFocus());
+    QCOMPARE(t->commTextField->text(), QString());
+    t->commTextField->setFocus();
+
     // Character mode: Return sends the text and a CR (not the tab's Connect).
     QTest::keyClicks(t->commTextField, QStringLiteral("PLAY 1"));
     QTest::keyClick(t->commTextField, Qt::Key_Return);
@@ -374,6 +529,9 @@ void TestDeviceTools::commandLine()
     QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Hex"));
     QVERIFY(!t->chrReturnCheckBox->isEnabled() && !t->chrReturnCheckBox->isChecked());
     QCOMPARE(t->commTextField->text(), QString());
+    t->commTextField->setFocus();
+    QTest::keyClick(t->commTextField, Qt::Key_Tab); // dropped in Hex mode
+    QVERIFY(t->commTextField->hasFocus());
     QTest::keyClicks(t->commTextField, QStringLiteral("12a3g4FF"));
     QCOMPARE(t->commTextField->text(), QStringLiteral("12 34 FF"));
     QCOMPARE(f.dialogs.texts(), QStringList { "Caps Lock is off." });
@@ -415,18 +573,18 @@ void TestDeviceTools::countdown()
     f.dialogs.clear();
 
     // A closed port: 10 ... 0 once a tick, then the question; Yes counts from 11 again, No
-    // leaves the tab disconnected. The wait costs next to no CPU.
+    // leaves the tab disconnected. Between the ticks the event loop sleeps: no loop polls
+    // the socket, so the loop wakes only a few times per tick.
     f.dialogs.setNextAnswer(1);
     f.dialogs.setNextAnswer(2);
-    QElapsedTimer wall;
-    wall.start();
-    const std::clock_t cpuStart = std::clock();
+    QSignalSpy ticks(&f.w->Tmttimeout, &QTimer::timeout);
+    const WakeUps wakeUps;
     f.connectRemote(FakePlayer::closedPort());
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Connecting..."));
-    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.texts().size() == 2; }, 10000));
-    const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
-    QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()),
-        qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+    while (f.dialogs.texts().size() < 2)
+        QVERIFY(ticks.wait(5000));
+    QCOMPARE(ticks.count(), 22);
+    QVERIFY2(wakeUps.count() <= 4 * ticks.count(), qPrintable(QString::number(wakeUps.count())));
     QStringList expected;
     for (int round = 0; round < 2; ++round) {
         for (int s = 10; s >= 1; --s)
@@ -544,11 +702,32 @@ void TestDeviceTools::newUserTrial()
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected")); // typing dropped the remote
     if (qEnvironmentVariableIsSet("MARLOW2_SHOTS"))
         w->grab().save(qEnvironmentVariable("MARLOW2_SHOTS") + QStringLiteral("/iplocator.png"));
+
+    // The player is not listening yet; during the countdown the name is corrected; the
+    // player listens again and Yes sends the corrected name.
+    player.refuse();
+    w->Tmttimeout.setInterval(20);
+    int tickCount = 0;
+    QObject::connect(&w->Tmttimeout, &QTimer::timeout, t, [&] {
+        if (++tickCount == 3) {
+            QTest::keyClick(t->hostNewName, Qt::Key_Backspace);
+            QTest::keyClick(t->hostNewName, Qt::Key_Backspace);
+            QTest::keyClicks(t->hostNewName, QStringLiteral("-2"));
+            if (qEnvironmentVariableIsSet("MARLOW2_SHOTS"))
+                w->grab().save(qEnvironmentVariable("MARLOW2_SHOTS") + QStringLiteral("/countdown.png"));
+        } else if (tickCount == 6) {
+            QVERIFY(player.listenAgain());
+        }
+    });
+    dialogs.setNextAnswer(1);
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(
         QTest::qWaitFor([&] { return dialogs.texts().contains(QStringLiteral("Host name changed")); }, 5000));
-    QVERIFY(player.received.endsWith(":zkqt:admin:2:Lobby:\r"));
+    QVERIFY(player.received.endsWith(":zkqt:admin:2:Lob-2:\r"));
+    QVERIFY(dialogs.texts().contains(QStringLiteral("Connection failed , do you wish to try again ?")));
     QCOMPARE(t->hostNewName->text(), QString());
+    if (qEnvironmentVariableIsSet("MARLOW2_SHOTS"))
+        w->grab().save(qEnvironmentVariable("MARLOW2_SHOTS") + QStringLiteral("/changed.png"));
     qputenv("MARLOW2_DISCOVERY_TARGET", target);
 }
 
