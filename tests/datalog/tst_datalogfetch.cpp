@@ -2,6 +2,7 @@
 // scripted server whose listing names an entry "../x": Return after Connect, every
 // "datalog" row, the size limit of one fetch.
 
+#include "../playerfiles/connectwinkit.h"
 #include "../playerfiles/ftptestkit.h"
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -11,11 +12,9 @@
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "guitestmain.h"
-#include "playerfiles/connectwin.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
-#include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
 
 #include <QApplication>
@@ -23,7 +22,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -207,17 +205,7 @@ private Q_SLOTS:
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         ConnectWin *c = w->playerFilesPage()->openConnectWin();
         QVERIFY(c);
-        for (OctetField *f : { c->ftpIPText1, c->ftpIPText2, c->ftpIPText3, c->ftpIPText4 })
-            f->clear();
-        QTest::keyClicks(c->ftpIPText1, QStringLiteral("127."));
-        QTest::keyClicks(c->ftpIPText2, QStringLiteral("0."));
-        QTest::keyClicks(c->ftpIPText3, QStringLiteral("0."));
-        QTest::keyClicks(c->ftpIPText4, QStringLiteral("1"));
-        c->PortField->selectAll();
-        QTest::keyClicks(c->PortField, QString::number(server.port));
-        c->UserField->selectAll();
-        QTest::keyClicks(c->UserField, QStringLiteral("op"));
-        QTest::keyClicks(c->PassField, QStringLiteral("secret"));
+        typeConnection(c, server.port, QStringLiteral("op"), QStringLiteral("secret"));
         QApplication::setActiveWindow(c);
         c->PassField->setFocus();
         QTRY_VERIFY(c->PassField->hasFocus());
