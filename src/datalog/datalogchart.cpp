@@ -118,9 +118,19 @@ void ChartCanvas::paintEvent(QPaintEvent *)
 
 void ChartCanvas::wheelEvent(QWheelEvent *event)
 {
-    // One notch moves the bars by one page step; the event still goes on to the page.
-    if (m_scrollBar && m_scrollBar->isVisible())
-        m_scrollBar->setValue(m_scrollBar->value() - event->angleDelta().y() / 120 * m_scrollBar->pageStep());
+    // The wheel's delta is added to the scroll value: the pixels a touchpad gives, else one
+    // page step for each notch of a wheel and its share of a step for a finer wheel, whose
+    // remainders add up. The event still goes on to the page.
+    if (m_scrollBar && m_scrollBar->isVisible()) {
+        if (!event->pixelDelta().isNull()) {
+            m_wheelRest = 0;
+            m_scrollBar->setValue(m_scrollBar->value() - event->pixelDelta().y());
+        } else {
+            const int scaled = m_wheelRest - event->angleDelta().y() * m_scrollBar->pageStep();
+            m_wheelRest = scaled % 120;
+            m_scrollBar->setValue(m_scrollBar->value() + scaled / 120);
+        }
+    }
     event->ignore();
 }
 

@@ -56,6 +56,7 @@ protected:
 
 private:
     QScrollBar *m_scrollBar = nullptr;
+    int m_wheelRest = 0; // what the wheel gave short of a pixel, in 1/120 pixel
 };
 
 } // namespace marlow2

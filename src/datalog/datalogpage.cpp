@@ -19,7 +19,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,10 +137,12 @@ void DatalogPage::build()
 
     MACorIDtxt = staticText(page, QStringLiteral("MAC:"), QRect(490, 105, 35, 20), kTopRight);
     MacFilter = filterBox(page, QRect(529, 105, 123, 20));
-    StaticText41 = staticText(page, QStringLiteral("Date:"), QRect(661, 105, 31, 20), kTopRight);
+    // The captions and the type filter are wider than laid out, towards the left, so that
+    // "Date:", "Type:" and "*.system" show whole at this platform's fonts.
+    StaticText41 = staticText(page, QStringLiteral("Date:"), QRect(654, 105, 37, 20), kTopRight);
     DateFilter = filterBox(page, QRect(691, 106, 58, 20));
-    StaticText40 = staticText(page, QStringLiteral("Type:"), QRect(761, 105, 59, 20), kTopRight);
-    FilterList = filterBox(page, QRect(798, 105, 65, 20));
+    StaticText40 = staticText(page, QStringLiteral("Type:"), QRect(754, 105, 34, 20), kTopRight);
+    FilterList = filterBox(page, QRect(788, 105, 76, 20));
     FilterList->addItem(QStringLiteral("All"));
     for (const QString &extension : FileTypes::Text().extensions)
         FilterList->addItem(u'*' + extension);
@@ -169,11 +170,14 @@ void DatalogPage::build()
     logFilelist->setHasHeading(true);
     logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
     logFilelist->setColumnWidths(QStringLiteral("100%"));
+    setRowLook(logFilelist, 18, GridLines::Rows);
     logFilelist->setSortingEnabled(false);
     logFilelist->header()->setSectionsClickable(false);
     place(page, logFilelist, QRect(490, 137, 374, 220), kTopRightBottom);
     netFolderBtn
         = pushButton(page, QStringLiteral("Connect To Network"), QRect(550, 363, 154, 20), kRightBottom);
+    // Not the default button at start; Connect makes it one, a completed fetch no longer.
+    addDefaultButtonKeys(page, netFolderBtn);
     FolderBtn
         = pushButton(page, QStringLiteral("Open Datalog Folder"), QRect(710, 363, 154, 20), kRightBottom);
     Separator25 = separator(page, QRect(490, 387, 374, 4), kRightBottom);
@@ -326,9 +330,13 @@ void DatalogPage::logFilelist_Change()
     const int row = logFilelist->listIndex();
     if (row < 0)
         return;
+    // A file gone since the scan is reported by the reading, as one that cannot be opened.
     const QFileInfo file(fileListPath(row));
-    if (file.exists() && !file.isDir())
-        FilterFile(file.filePath());
+    if (file.isDir())
+        return;
+    FilterFile(file.filePath());
+    // A refused file leaves the log on show, and the list shows that one selected.
+    selectShownLog();
 }
 
 void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
@@ -337,11 +345,29 @@ void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
         FilterFile(QFileInfo(paths.first()).absoluteFilePath());
 }
 
-void DatalogPage::setLog(const LogContents &log)
+void DatalogPage::setLog(const QString &path, const LogContents &log)
 {
     TrackInfoList->logModel()->setLog(log.source, log.rows, log.highlights);
     SummaryList->logModel()->setLog(log.source, log.summary);
+    // A new log starts at its first line, whatever was scrolled before.
+    TrackInfoList->scrollToTop();
+    SummaryList->scrollToTop();
     w->RowIndex = int(log.highlights.size());
+    m_shownPath = QFileInfo(path).absoluteFilePath();
+}
+
+void DatalogPage::selectShownLog()
+{
+    const int selected = logFilelist->listIndex();
+    if (selected >= 0 && QFileInfo(fileListPath(selected)).absoluteFilePath() == m_shownPath)
+        return;
+    int shown = -1;
+    for (int r = 0; r < logFilelist->rowCount() && shown < 0; ++r) {
+        if (QFileInfo(fileListPath(r)).absoluteFilePath() == m_shownPath)
+            shown = r;
+    }
+    const QSignalBlocker blocker(logFilelist);
+    logFilelist->setListIndex(shown);
 }
 
 void DatalogPage::refreshLogListHeading()
@@ -376,7 +402,7 @@ void DatalogPage::LoadDatalogFile(const QString &path, const QString &text)
             QStringLiteral("Date: ") + ConvertMonthDate(name.mid(f == LogFamily::PlayerId ? 4 : 12, 4)));
 
     const LogContents log = readPlayDatalog(text);
-    setLog(log);
+    setLog(path, log);
     if (log.timeZone) {
         TZLabel->setText(QStringLiteral("Time Zone: ") + *log.timeZone);
         TZLabel->show();
@@ -400,7 +426,7 @@ void DatalogPage::LoadVIrizuFile(const QString &path, const QString &text)
     w->csvName = name;
     showTableOnly();
     DateText->setText(QStringLiteral("Date: ") + ConvertMonthDate(name.mid(12, 4)));
-    setLog(readSyncLog(text));
+    setLog(path, readSyncLog(text));
     refreshLogListHeading();
 }
 
@@ -412,7 +438,7 @@ void DatalogPage::LoadSystemFile(const QString &path, const QString &text)
     csvPushbutton->setEnabled(false);
     showTableOnly();
     const LogContents log = readSystemFile(text);
-    setLog(log);
+    setLog(path, log);
     if (log.date) {
         DateText->setText(QStringLiteral("Date: ") + *log.date);
         DateText->show();
@@ -635,6 +661,7 @@ void DatalogPage::FilterFolder(const QString &path)
         DateText->setText(QStringLiteral("Date:"));
         TZLabel->setText(QString());
         logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+        m_shownPath.clear();
         return;
     }
     {
@@ -643,6 +670,7 @@ void DatalogPage::FilterFolder(const QString &path)
     }
     logFilelist->scrollToTop();
     FilterFile(fileListPath(0));
+    selectShownLog();
 }
 
 void DatalogPage::rescan()
@@ -719,22 +747,21 @@ bool DatalogPage::getDatalogData()
     FTPQueue queue;
     if (!w->mySocket || !w->mySocket->IsConnected())
         return false;
-    QString remote;
+    QStringList remotes;
     for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
         if (w->FileList->cell(row, 0).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
-        remote = w->FileList->cellTag(row, 0).value<FTPListItem>().Path;
-        if (remote.isEmpty())
-            remote = w->FileList->cell(row, 0);
-        break;
+        QString remote = w->FileList->cellTag(row, 0).value<FTPListItem>().Path;
+        remotes.append(remote.isEmpty() ? w->FileList->cell(row, 0) : remote);
     }
-    if (remote.isEmpty()) {
+    if (remotes.isEmpty()) {
         Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
             QStringLiteral("List the player's login folder and try again."), Dialogs::Icon::Caution);
         return false;
     }
     // The logs go into the program's own private folder, made anew by the first fetch of
-    // this run; later fetches add to it.
+    // this run; later fetches add to it. Every row named "datalog" in any letter case goes
+    // there, as the folder's name compares equal to each of them.
     const QString local = folders::datalogFolder();
     if (!m_fetchFolderMade) {
         folders::removePrivateFolder(local);
@@ -745,14 +772,15 @@ bool DatalogPage::getDatalogData()
             QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
         return false;
     }
-    queue.DownloadDirectory(remote, local, false, false);
+    for (const QString &remote : remotes)
+        queue.DownloadDirectory(remote, local, false, false);
     if (!w->performQueue(queue, Window1::QueueDatalog)) {
         Dialogs::instance().message(
             w, QStringLiteral("The datalog folder could not be fetched."), {}, Dialogs::Icon::Caution);
         return false;
     }
-    m_fetchFiles = 0;
-    m_fetchCheck.start();
+    m_fetch = FetchCount();
+    m_fetch.operation = w->QueueOperation;
     return true;
 }
 
@@ -771,36 +799,59 @@ void DatalogPage::watchConnection()
     };
     connect(socket, &FTPSocket::TimedOut, this, lost);
     connect(socket, &FTPSocket::TCPError, this, lost);
-    connect(socket, &FTPSocket::ProgressChange, this, &DatalogPage::checkFetchSize);
+    connect(socket, &FTPSocket::ProgressChange, this, &DatalogPage::fetchFileBegins);
+    connect(socket, &FTPSocket::TransferProgress, this, &DatalogPage::fetchBytesArrive);
+    connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
+        if (finished.id() == m_fetch.operation)
+            m_fetch.operation = 0;
+    });
 }
 
-void DatalogPage::checkFetchSize()
+bool DatalogPage::fetchRuns() const
 {
-    if (w->QueueID != Window1::QueueDatalog)
+    return m_fetch.operation != 0 && w->QueueID == Window1::QueueDatalog
+        && w->QueueOperation == m_fetch.operation;
+}
+
+void DatalogPage::fetchFileBegins(const QString &, const QString &detail)
+{
+    // The connection names each file as its download begins.
+    if (!fetchRuns() || !detail.startsWith(QLatin1String("Transferring ")))
         return;
-    ++m_fetchFiles;
-    if (m_fetchFiles < kMaxFetchFiles && m_fetchCheck.isValid() && m_fetchCheck.elapsed() < 500)
+    m_fetch.doneBytes += m_fetch.fileBytes;
+    m_fetch.fileBytes = 0;
+    if (++m_fetch.files > m_maxFetchFiles)
+        stopFetch();
+}
+
+void DatalogPage::fetchBytesArrive(double done, double total, double)
+{
+    if (!fetchRuns())
         return;
-    m_fetchCheck.restart();
-    qint64 bytes = 0;
-    int files = 0;
-    QDirIterator it(
-        folders::datalogFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
-        ++files;
-    }
-    if (files <= kMaxFetchFiles && bytes <= kMaxFetchBytes)
-        return;
+    // The size the listing gave counts from the file's first report on.
+    m_fetch.fileBytes = qMax(m_fetch.fileBytes, qint64(qMax(done, total)));
+    if (m_fetch.doneBytes + m_fetch.fileBytes > m_maxFetchBytes)
+        stopFetch();
+}
+
+void DatalogPage::stopFetch()
+{
+    // The fetch is no longer pending: its completion opens nothing.
     w->endPending();
     openingStaticText->hide();
-    w->mySocket->Abort(true);
-    Dialogs::instance().message(w, QStringLiteral("The player's datalog folder is too large to fetch."),
-        QStringLiteral("At most %1 files and %2 MB are fetched.")
-            .arg(kMaxFetchFiles)
-            .arg(kMaxFetchBytes >> 20),
-        Dialogs::Icon::Caution);
+    // The connection is told once the event that reported the file has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, operation = m_fetch.operation] {
+            if (m_fetch.operation == operation && w->mySocket && !w->mySocket->IsIdle())
+                w->mySocket->Abort(true);
+            Dialogs::instance().message(w, QStringLiteral("The player's datalog folder is too large to fetch."),
+                QStringLiteral("At most %1 files and %2 MB are fetched.")
+                    .arg(m_maxFetchFiles)
+                    .arg(m_maxFetchBytes >> 20),
+                Dialogs::Icon::Caution);
+        },
+        Qt::QueuedConnection);
 }
 
 void DatalogPage::openDatalogFromNet()

@@ -14,7 +14,6 @@
 #include "datalog/logreaders.h"
 #include "datalog/playstats.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -120,9 +119,15 @@ public:
     // nothing was started.
     bool getDatalogData();
     void openDatalogFromNet();
-    // A fetch stops when the download folder would hold more than this.
+    // A fetch stops when the files it brings would be more than this, counted file by file
+    // as they arrive (earlier fetches not included). Tests set smaller limits.
     static constexpr int kMaxFetchFiles = 20000;
     static constexpr qint64 kMaxFetchBytes = qint64(1) << 30;
+    void setFetchLimits(int files, qint64 bytes)
+    {
+        m_maxFetchFiles = files;
+        m_maxFetchBytes = bytes;
+    }
 
     datalog::LogFamily family() const;
 
@@ -130,24 +135,41 @@ private:
     void build();
     void applySeries();
     void setColumns(const QString &widths, const QString &heading1, const QString &heading2);
-    void setLog(const datalog::LogContents &log);
+    // Puts the log read from path on show.
+    void setLog(const QString &path, const datalog::LogContents &log);
+    // Selects the row of the log on show in the log file list (none when it is not listed).
+    void selectShownLog();
     void refreshLogListHeading();
     void showTableOnly();
     void rescan();
     std::optional<QString> readLogText(const QString &path);
     QString fileListPath(int row) const;
     void watchConnection();
-    void checkFetchSize();
+    bool fetchRuns() const;
+    void fetchFileBegins(const QString &task, const QString &detail);
+    void fetchBytesArrive(double done, double total, double third);
+    void stopFetch();
 
     Window1 *w;
     datalog::PlayStatistics m_plays;
     QList<datalog::TrackCount> m_trackTimes;
     BarColours m_colours;
     PrintDialog m_printDialog;
+    QString m_shownPath; // the absolute path of the log on show, empty when none
     bool m_fetchFolderMade = false;
     bool m_watching = false;
-    int m_fetchFiles = 0;
-    QElapsedTimer m_fetchCheck;
+    // The fetch under way: its queue, the files begun, the bytes of the files before the
+    // one arriving and of that one.
+    struct FetchCount
+    {
+        quint64 operation = 0;
+        int files = 0;
+        qint64 doneBytes = 0;
+        qint64 fileBytes = 0;
+    };
+    FetchCount m_fetch;
+    int m_maxFetchFiles = kMaxFetchFiles;
+    qint64 m_maxFetchBytes = kMaxFetchBytes;
 };
 
 } // namespace marlow2

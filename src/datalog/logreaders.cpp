@@ -284,11 +284,12 @@ LogContents readSystemFile(const QString &text)
             if (colon && line.contains("Generate Time"_L1)) {
                 const qsizetype p = line.indexOf(u'[') + 1; // from 1, 0 when absent
                 log.date = line.mid(p, 10).toString();
-                // The zone stands in brackets after the date and time.
-                const QStringView rest = p + 23 < line.size() ? line.mid(p + 23) : QStringView();
-                const qsizetype open = rest.indexOf(u'[');
-                const qsizetype close = open < 0 ? -1 : rest.indexOf(u']', open);
-                log.timeZone = close < 0 ? QString() : rest.mid(open + 1, close - open - 1).toString();
+                // The zone stands in the brackets after those of the date and time, which
+                // hold a 24-hour time or one with AM or PM.
+                const qsizetype timeEnd = p > 0 ? line.indexOf(u']', p) : -1;
+                const qsizetype open = timeEnd < 0 ? -1 : line.indexOf(u'[', timeEnd);
+                const qsizetype close = open < 0 ? -1 : line.indexOf(u']', open);
+                log.timeZone = close < 0 ? QString() : line.mid(open + 1, close - open - 1).toString();
             }
             return;
         }

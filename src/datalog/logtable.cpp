@@ -108,6 +108,7 @@ LogTable::LogTable(QWidget *parent)
 {
     setModel(m_model);
     setFlatListLook(this);
+    setRowLook(this, 18, GridLines::RowsAndColumns);
     setSortingEnabled(false);
     header()->setSortIndicatorShown(false);
     header()->setSectionsClickable(false);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The datalog page's line table and summary list: a view of three text columns over a
-// model that a reader fills in one reset. A row's highlight colour is kept per row when
+// model that a reader fills in one reset, rows 18 pixels high with grid lines between rows
+// and columns. A row's highlight colour is kept per row when
 // the log is set (the last highlight pair naming a row with a colour decides it), so
 // painting never scans the highlight record. The lists never sort.
 //

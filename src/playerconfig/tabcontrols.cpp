@@ -70,14 +70,22 @@ QLineEdit *textField(QWidget *parent, const QString &text, const QRect &geometry
     return field;
 }
 
-void makeDefaultButton(QWidget *page, QPushButton *button)
+void addDefaultButtonKeys(QWidget *page, QPushButton *button)
 {
-    button->setDefault(true);
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), page);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::animateClick);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isDefault() && button->isVisible())
+                button->animateClick();
+        });
     }
+}
+
+void makeDefaultButton(QWidget *page, QPushButton *button)
+{
+    button->setDefault(true);
+    addDefaultButtonKeys(page, button);
 }
 
 } // namespace marlow2::tabcontrols

@@ -30,8 +30,10 @@ QLabel *canvas(QWidget *parent, const QString &picture, const QRect &geometry, L
 // A single-line text field with a border, black on white, left aligned.
 QLineEdit *textField(QWidget *parent, const QString &text, const QRect &geometry, Locks locks);
 
-// Marks button as the default button of page: Return or Enter anywhere on the page clicks
-// it while it is enabled.
+// Return or Enter anywhere on page clicks button while it is the default button
+// (QPushButton::isDefault), shown and enabled; setDefault turns this on and off.
+void addDefaultButtonKeys(QWidget *page, QPushButton *button);
+// Makes button the default button of page, with the keys above.
 void makeDefaultButton(QWidget *page, QPushButton *button);
 
 // Places control on parent's anchoring at geometry (window coordinates).

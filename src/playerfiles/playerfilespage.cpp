@@ -239,6 +239,7 @@ void PlayerFilesPage::buildControls()
         { QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified") });
     FileList->setColumnWidths(QStringLiteral("50%,15%,*"));
     FileList->setMultipleSelection(true);
+    setRowLook(FileList, 18);
     FileList->header()->setSectionResizeMode(QHeaderView::Fixed);
     FileList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FileList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -254,6 +255,7 @@ void PlayerFilesPage::buildControls()
     upload->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
         QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
     upload->setColumnWidths(QStringLiteral("50%,15%,35%"));
+    setRowLook(upload, 18);
     upload->header()->setSectionResizeMode(QHeaderView::Fixed);
     upload->header()->setSortIndicatorShown(false);
     upload->header()->setSectionsClickable(false);

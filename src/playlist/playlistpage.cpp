@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 
 // The page's pictures are compiled into the GUI library; a static library's resources
@@ -52,17 +51,6 @@ static void initPlaylistPictures()
 namespace marlow2 {
 
 namespace {
-
-// Rows of the track list are 18 pixels high.
-class RowHeightDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 18);
-    }
-};
 
 QString rowPictureName(const QString &ext)
 {
@@ -186,7 +174,7 @@ void PlaylistPage::buildTrackGroup()
     Anchors *g = Anchors::of(m_w->trackGroupBox);
 
     trackListbox->setFont(plainFont(trackListbox));
-    trackListbox->setItemDelegate(new RowHeightDelegate(trackListbox));
+    setRowLook(trackListbox, 18);
     trackListbox->setColumnWidths(QStringLiteral("15%,65%,25%"));
     for (int c = 3; c < 10; ++c)
         trackListbox->setColumnHidden(c, true);

@@ -3,13 +3,63 @@
 #include <QItemSelectionModel>
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QResizeEvent>
 #include <QScrollBar>
 
 namespace marlow2 {
 
 namespace {
+
 constexpr int kTagRole = Qt::UserRole + 1;
+
+class RowLookDelegate : public QStyledItemDelegate
+{
+public:
+    RowLookDelegate(QTreeView *view, int height, GridLines grid)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_height(height)
+        , m_grid(grid)
+    { }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_height);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (m_grid == GridLines::None)
+            return;
+        // The colour a table draws its grid in.
+        const QColor colour = QColor::fromRgba(
+            QRgb(m_view->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, m_view)));
+        painter->save();
+        painter->setPen(colour);
+        const QRect r = option.rect;
+        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        if (m_grid == GridLines::RowsAndColumns)
+            painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
+        painter->restore();
+    }
+
+private:
+    QTreeView *m_view;
+    int m_height;
+    GridLines m_grid;
+};
+
+} // namespace
+
+void setRowLook(QTreeView *view, int height, GridLines grid)
+{
+    QAbstractItemDelegate *old = view->itemDelegate();
+    view->setItemDelegate(new RowLookDelegate(view, height, grid));
+    if (old && old->parent() == view)
+        old->deleteLater();
 }
 
 ListBox::ListBox(int columnCount, QWidget *parent)

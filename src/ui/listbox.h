@@ -12,6 +12,7 @@
 // - Rows: addRow, insertRow, removeRow, deleteAllRows, rowCount. Rows have an optional
 //   picture in front of column 0 (setRowPicture) and each cell a tag (any value, not
 //   shown). Out-of-range rows and columns read as empty and are ignored when written.
+//   Rows are the style's height unless setRowLook fixes it (with grid lines if asked).
 // - Selection: single row by default (setMultipleSelection for more). listIndex() is the
 //   lowest selected row, -1 when none. selected(row) / setSelected(row, on).
 // - Flat list: no tree decorations, unless setHierarchical(true).
@@ -25,6 +26,12 @@ namespace marlow2 {
 // The look of a flat list: no tree decorations, one selected row, whole rows selected,
 // cells not editable, columns fixed in their order.
 void setFlatListLook(QTreeView *view);
+
+// Rows exactly height pixels high with grid lines between the rows and, with
+// RowsAndColumns, between the columns too. The list's item delegate becomes one that sizes
+// and draws its rows so; cells are painted as the style paints them.
+enum class GridLines { None, Rows, RowsAndColumns };
+void setRowLook(QTreeView *view, int height, GridLines grid = GridLines::None);
 
 // The widths in pixels that a width spec ("15%,47%,*", see ListBox) gives columnCount
 // columns of a list total pixels wide.

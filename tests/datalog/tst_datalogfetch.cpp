@@ -1,6 +1,8 @@
 // Fetching a player's datalog folder over FTP against a real server on loopback, and a
-// scripted server whose listing names an entry "../x".
+// scripted server whose listing names an entry "../x": Return after Connect, every
+// "datalog" row, the size limit of one fetch.
 
+#include "../playerfiles/connectwinkit.h"
 #include "../playerfiles/ftptestkit.h"
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -11,14 +13,17 @@
 #include "datalog/logtable.h"
 #include "guitestmain.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -26,6 +31,17 @@ using namespace marlow2::test;
 namespace {
 
 const QString kMac = QStringLiteral("00A0C1234567");
+
+// The files of folder and its sub-folders, hidden ones included, by relative path.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
 
 QStringList sheets(Window1 *w)
 {
@@ -48,6 +64,7 @@ class TestDatalogFetch : public QObject
     Window1 *w = nullptr;
     DatalogPage *p = nullptr;
     ListBox fileList;
+    ListBox *pageFileList = nullptr; // the player-file page's own list
 
     bool login(quint16 port)
     {
@@ -62,12 +79,34 @@ class TestDatalogFetch : public QObject
     {
         fileList.deleteAllRows();
         fileList.addRow({ QStringLiteral("media") });
-        const int row = fileList.addRow({ QStringLiteral("datalog") });
+        addFolderRow(QStringLiteral("datalog"), remotePath);
+    }
+    void addFolderRow(const QString &name, const QString &remotePath)
+    {
+        const int row = fileList.addRow({ name });
         FTPListItem item;
-        item.Name = QStringLiteral("datalog");
+        item.Name = name;
         item.Path = remotePath;
         item.IsDirectory = true;
         fileList.setCellTag(row, 0, QVariant::fromValue(item));
+    }
+
+    // The player's "datalog" folder fetched with a click, to its completion.
+    bool fetch()
+    {
+        listDatalogRow(QStringLiteral("/datalog"));
+        FtpEventLog log(w->mySocket);
+        QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
+        return log.waitCompletion();
+    }
+
+    // A player's datalog folder with count logs of size bytes each, dated from day.
+    static void putLogs(const PyFtpServer &server, int day, int count, int size)
+    {
+        const QByteArray play = "A.MPG,10:00:00\n";
+        for (int i = 0; i < count; ++i)
+            writeFile(server.root() + QStringLiteral("/datalog/%1%2.txt").arg(kMac).arg(1201 + day + i),
+                play.repeated(size / play.size()) + QByteArray(size % play.size(), '\n'));
     }
 
 private Q_SLOTS:
@@ -82,6 +121,7 @@ private Q_SLOTS:
         w->Win1Activate();
         w->setMainPage(2);
         w->setToolsTab(2);
+        pageFileList = w->FileList;
         w->FileList = &fileList;
         p = w->datalogPage();
     }
@@ -151,6 +191,142 @@ private Q_SLOTS:
         // Closing the window deletes the download.
         w->deleteTempDatalogFolder();
         QVERIFY(!QFileInfo::exists(local));
+    }
+
+    // Connect in the dialog that the tab opens makes "Open From Player" the default button:
+    // Return on the tab fetches; once the fetch has completed Return presses nothing.
+    void returnAfterConnect()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        putLogs(server, 29, 1, 15);
+        w->FileList = pageFileList;
+        ScriptedDialogs dialogs;
+        QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
+        ConnectWin *c = w->playerFilesPage()->openConnectWin();
+        QVERIFY(c);
+        typeConnection(c, server.port, QStringLiteral("op"), QStringLiteral("secret"));
+        QApplication::setActiveWindow(c);
+        c->PassField->setFocus();
+        QTRY_VERIFY(c->PassField->hasFocus());
+        QTest::keyClick(c->PassField, Qt::Key_Return);
+        QCOMPARE(p->netFolderBtn->text(), QStringLiteral("Open From Player"));
+        QVERIFY(p->netFolderBtn->isDefault());
+        // The login folder is listed after the login: its "datalog" row is there to fetch.
+        QTRY_VERIFY(pageFileList->rowCount() > 0 && w->mySocket->IsIdle());
+
+        QApplication::setActiveWindow(w);
+        p->logFilelist->setFocus();
+        QTRY_VERIFY(p->logFilelist->hasFocus());
+        QSignalSpy pressed(p->netFolderBtn, &QPushButton::pressed);
+        QTest::keyClick(p->logFilelist, Qt::Key_Return);
+        QCOMPARE(pressed.count(), 1);
+        QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
+        QTRY_VERIFY(!p->netFolderBtn->isDefault());
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(p->openingStaticText->isHidden());
+
+        QTest::keyClick(p->logFilelist, Qt::Key_Return);
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // Every row named "datalog" in any letter case is fetched, into the one download folder.
+    void everyDatalogRow()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + "/datalog/" + kMac + "1230.txt", "A.MPG,10:00:00\n");
+        writeFile(server.root() + "/DATALOG/" + kMac + "1231.txt", "B.MPG,10:00:00\n");
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        listDatalogRow(QStringLiteral("/datalog"));
+        addFolderRow(QStringLiteral("DATALOG"), QStringLiteral("/DATALOG"));
+        FtpEventLog log(w->mySocket);
+        QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.Count(), 2);
+        QVERIFY(log.finished.succeeded());
+        QCOMPARE(filesIn(folders::datalogFolder()), (QStringList { kMac + "1230.txt", kMac + "1231.txt" }));
+        QCOMPARE(p->logFilelist->rowCount(), 2);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // The limit holds for each fetch on its own: logs fetched earlier in the run, still in
+    // the download folder, do not count.
+    void limitCountsThisFetch_data()
+    {
+        QTest::addColumn<int>("maxFiles");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::newRow("files") << 3 << (qint64(1) << 30);
+        QTest::newRow("bytes") << 100 << qint64(100);
+    }
+    void limitCountsThisFetch()
+    {
+        QFETCH(int, maxFiles);
+        QFETCH(qint64, maxBytes);
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        p->setFetchLimits(maxFiles, maxBytes);
+        putLogs(server, 0, 3, 30);
+        QVERIFY(fetch());
+        QCOMPARE(p->logFilelist->rowCount(), 3);
+        // The player drops those logs and writes two more: the next fetch brings them.
+        QVERIFY(QDir(server.root() + "/datalog").removeRecursively());
+        putLogs(server, 3, 2, 30);
+        QVERIFY(fetch());
+        QCOMPARE(p->logFilelist->rowCount(), 5);
+        QVERIFY(dialogs.texts().isEmpty());
+        QCOMPARE(w->QueueID, 0);
+    }
+
+    // A fetch past the limit stops at the file that passes it, however fast the files
+    // come: the files after it are not fetched and nothing is opened.
+    void limitStopsTheFetch_data()
+    {
+        QTest::addColumn<int>("maxFiles");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        // The fourth file is stopped as it begins.
+        QTest::newRow("files") << 3 << (qint64(1) << 30) << 6 << 30 << 3 << 3;
+        // The second file passes the limit; it may have arrived whole by its first report.
+        QTest::newRow("bytes") << 100 << qint64(100) << 4 << 60 << 1 << 2;
+    }
+    void limitStopsTheFetch()
+    {
+        QFETCH(int, maxFiles);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, count);
+        QFETCH(int, size);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        putLogs(server, 0, count, size);
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        p->setFetchLimits(maxFiles, maxBytes);
+        QVERIFY(fetch());
+        QCOMPARE(dialogs.texts(), QStringList { "The player's datalog folder is too large to fetch." });
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(p->openingStaticText->isHidden());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QVERIFY(w->mySocket->IsIdle() && w->mySocket->IsConnected());
+        const QStringList landed = filesIn(folders::datalogFolder());
+        QVERIFY2(landed.size() >= fewest && landed.size() <= most, qPrintable(landed.join(u' ')));
+        for (const QString &file : landed)
+            QVERIFY2(file.endsWith(QLatin1String(".txt")), qPrintable(file));
+        // The connection goes on: a fetch within the limit after it is opened.
+        p->setFetchLimits(count, qint64(count) * size);
+        QVERIFY(fetch());
+        QCOMPARE(p->logFilelist->rowCount(), count);
+        QCOMPARE(dialogs.texts().size(), 1);
     }
 
     // A listing entry named "../x" is refused; nothing lands outside the download folder.

@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 using namespace marlow2;
 using namespace marlow2::datalog;
@@ -71,6 +73,38 @@ QStringList tableColumn(const LogTable *table, int column)
     for (int r = 0; r < table->rowCount(); ++r)
         cells.append(table->cell(r, column));
     return cells;
+}
+
+// A log of lines lines: plays, and errors at line 57 and every fourth line after 60, which
+// the summary lists.
+QByteArray longLog(int lines)
+{
+    QByteArray log;
+    for (int i = 1; i <= lines; ++i)
+        log += i == 57 || (i > 60 && i % 4 == 0) ? "ERR broken-x,10:00\n" : "A.MPG,10:00\n";
+    return log;
+}
+
+// Clicks row of the log file list, as the operator does.
+void clickLogRow(DatalogPage *p, int row)
+{
+    const QRect rect = p->logFilelist->visualItemRect(p->logFilelist->row(row));
+    QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Clicks the first summary row, which brings line 57 to the top of the table.
+void clickSummaryRow(DatalogPage *p)
+{
+    const QRect rect = p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1));
+    QTest::mouseClick(p->SummaryList->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// The colour a list draws its grid lines in.
+QColor gridColour(QAbstractItemView *view)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    return QColor::fromRgba(QRgb(view->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, view)));
 }
 
 QList<TrackCount> counts(const QStringList &namesAndCounts)
@@ -246,6 +280,149 @@ private Q_SLOTS:
         QCOMPARE(p->PagePanel2->currentIndex(), 0);
     }
 
+    // A newly opened log starts at its line 1, whatever the table and the summary were
+    // scrolled to: by a click in the list, a rescan or a new folder.
+    void newLogStartsAtTop()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        write(dir.filePath("logs/" + kMac + "0315.txt"), longLog(120));
+        write(dir.filePath("logs/" + kMac + "0316.txt"), longLog(120) + longLog(120));
+        dialogs.setNextFileName(dir.filePath("logs"));
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        const auto atTop = [p] {
+            return p->TrackInfoList->scrollPosition() == 0
+                && p->TrackInfoList->verticalScrollBar()->value() == 0
+                && p->SummaryList->verticalScrollBar()->value() == 0;
+        };
+        // Scrolled by a summary click, and to the end of the summary and of the table.
+        const auto scroll = [p] {
+            clickSummaryRow(p);
+            QCOMPARE(p->TrackInfoList->scrollPosition(), 56);
+            QTest::keyClick(p->SummaryList, Qt::Key_End);
+            QVERIFY(p->SummaryList->verticalScrollBar()->value() > 0);
+            QTest::mouseClick(p->TrackInfoList->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::keyClick(p->TrackInfoList, Qt::Key_End);
+            QVERIFY(p->TrackInfoList->scrollPosition() > 56);
+        };
+        QVERIFY(atTop());
+        scroll();
+        clickLogRow(p, 1);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt");
+        QVERIFY(atTop());
+        scroll();
+        p->FilterList->setCurrentIndex(1); // a rescan opens the first log again
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
+        QVERIFY(atTop());
+        scroll();
+        p->logFilelist_DropObject({ dir.filePath("logs") });
+        QVERIFY(atTop());
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // A listed log that is refused, or was deleted after the scan, is reported; the log on
+    // show stays and so does its row's selection in the list.
+    void refusedLogKeepsSelection_data()
+    {
+        QTest::addColumn<QByteArray>("contents"); // empty: the file is gone
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not text") << QByteArray(1000, '\0') << "The selected file is not a log file.";
+        QTest::newRow("gone") << QByteArray() << "The selected file could not be opened.";
+    }
+    void refusedLogKeepsSelection()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        write(dir.filePath("logs/" + kMac + "0315.txt"), kPlayLog);
+        const QString bad
+            = write(dir.filePath("logs/" + kMac + "0316.txt"), contents.isEmpty() ? "A,1\n" : contents);
+        write(dir.filePath("logs/" + kMac + "0317.txt"), "B.MPG,10:00:00\n");
+        dialogs.setNextFileName(dir.filePath("logs"));
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 3);
+        clickLogRow(p, 2);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0317.txt");
+        if (contents.isEmpty())
+            QVERIFY(QFile::remove(bad));
+
+        clickLogRow(p, 1);
+        QCOMPARE(dialogs.texts(), QStringList { message });
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0317.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 1);
+        QCOMPARE(p->logFilelist->listIndex(), 2);
+        QVERIFY(!p->logFilelist->selected(1));
+        // The other rows still open.
+        clickLogRow(p, 0);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
+        QCOMPARE(p->logFilelist->listIndex(), 0);
+        QCOMPARE(dialogs.texts().size(), 1);
+    }
+
+    // Captions and filter rows are not cut at this machine's fonts: the type filter shows
+    // "*.system" whole, and the date filter's "Date:" caption is not covered by a filter.
+    void captionsFit()
+    {
+        App app;
+        DatalogPage *p = openTab(app, 2);
+        QVERIFY2(p->FilterList->width() >= p->FilterList->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(p->FilterList->width()).arg(p->FilterList->sizeHint().width())));
+        const struct
+        {
+            QLabel *caption;
+            QWidget *before, *after;
+        } captions[] = { { p->StaticText41, p->MacFilter, p->DateFilter },
+            { p->StaticText40, p->DateFilter, p->FilterList } };
+        for (const auto &c : captions) {
+            const QRect label = c.caption->geometry();
+            const int shown = qMin(label.right(), c.after->geometry().left() - 1) - label.left() + 1;
+            const int text = c.caption->fontMetrics().horizontalAdvance(c.caption->text());
+            QVERIFY2(shown >= text, qPrintable(QStringLiteral("%1: %2 < %3").arg(c.caption->text()).arg(shown).arg(text)));
+            QVERIFY(label.left() > c.before->geometry().right());
+        }
+    }
+
+    // The line table, the summary and the log file list have rows 18 pixels high; the
+    // first two draw grid lines between rows and columns, the log file list between rows.
+    // So do the player-file page's two lists.
+    void rowsAndGrid()
+    {
+        App app;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        write(dir.filePath("logs/" + kMac + "0315.txt"), kPlayLog);
+        write(dir.filePath("logs/" + kMac + "0316.txt"), kPlayLog);
+        p->logFilelist_DropObject({ dir.filePath("logs") });
+        QCOMPARE(p->SummaryList->rowCount(), 2);
+        w->FileList->addRow({ QStringLiteral("a") });
+        w->localPortListbox->addRow({ QStringLiteral("a") });
+        for (QTreeView *list : std::initializer_list<QTreeView *> {
+                 p->TrackInfoList, p->SummaryList, p->logFilelist, w->FileList, w->localPortListbox })
+            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), 18);
+
+        const struct
+        {
+            QTreeView *list;
+            bool columns;
+        } grids[] = { { p->TrackInfoList, true }, { p->SummaryList, true }, { p->logFilelist, false } };
+        for (const auto &g : grids) {
+            g.list->clearSelection();
+            const QImage image = g.list->viewport()->grab().toImage();
+            const QColor grid = gridColour(g.list);
+            // Column 0 of row 1: its bottom line, and its right edge in a list of columns.
+            const QRect cell = g.list->visualRect(g.list->model()->index(1, 0));
+            QCOMPARE(image.pixelColor(cell.center().x(), cell.bottom()), grid);
+            QCOMPARE(image.pixelColor(cell.right(), cell.center().y()) == grid, g.columns);
+        }
+    }
+
     // Two players over three days in nested folders, with a wrongly named file and a link
     // loop: the message shows once, after the scan, and the filters list the right files.
     void folderAndFilters()
@@ -406,6 +583,54 @@ private Q_SLOTS:
         });
         p->printButton_Action();
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+    }
+
+    // The wheel adds its delta to the chart's scroll value: a notch moves a page step, a
+    // fine wheel its share of one, a touchpad its pixels; nothing while the bar is hidden.
+    void chartWheel_data()
+    {
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("notch") << QPoint(0, -120) << QPoint() << 1 << 20;
+        QTest::newRow("fine wheel") << QPoint(0, -15) << QPoint() << 8 << 20;
+        QTest::newRow("finer wheel") << QPoint(0, -5) << QPoint() << 12 << 10;
+        QTest::newRow("touchpad") << QPoint(0, -15) << QPoint(0, -7) << 3 << 21;
+        QTest::newRow("up at the top") << QPoint(0, 15) << QPoint() << 4 << 0;
+    }
+    void chartWheel()
+    {
+        QFETCH(QPoint, angle);
+        QFETCH(QPoint, pixels);
+        QFETCH(int, events);
+        QFETCH(int, scrolled);
+        App app;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        QByteArray log;
+        for (int t = 0; t < 40; ++t)
+            log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        p->chartCanvas->repaint();
+        QVERIFY(!p->ScrollBar1->isHidden());
+        const QPointF at = p->chartCanvas->rect().center();
+        const auto wheel = [&] {
+            QWheelEvent event(at, p->chartCanvas->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(p->chartCanvas, &event);
+            QVERIFY(!event.isAccepted());
+        };
+        for (int i = 0; i < events; ++i)
+            wheel();
+        QCOMPARE(p->ScrollBar1->value(), scrolled);
+
+        // Hidden: the wheel changes nothing.
+        p->ScrollBar1->setValue(0);
+        p->ScrollBar1->hide();
+        wheel();
+        QCOMPARE(p->ScrollBar1->value(), 0);
     }
 
     // A new user's first go, with the mouse and keyboard only: open a folder, pick a log,

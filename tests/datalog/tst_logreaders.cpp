@@ -196,11 +196,35 @@ private Q_SLOTS:
         QCOMPARE(log.timeZone, QStringLiteral("GMT+08:00"));
         // Without "[" the date is the line's first 10 characters.
         QCOMPARE(readSystemFile(QStringLiteral("Generate Time: now")).date, QStringLiteral("Generate T"));
-        // The zone is the text between the brackets after the time, wherever they stand.
-        QCOMPARE(readSystemFile(QStringLiteral("Generate Time:[2026/12/13 10:00:00] x [UTC]")).timeZone,
-            QStringLiteral("UTC"));
-        QCOMPARE(readSystemFile(QStringLiteral("Generate Time:[2026/12/13 10:00:00]    UTC]")).timeZone,
-            QString());
+    }
+
+    // The zone is the text in the brackets after those of the date and time, wherever they
+    // stand and whichever form the time has.
+    void systemFileTimeZone_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("zone");
+        QTest::newRow("24-hour") << "Generate Time:[2013-07-02 15:15:42][GMT+02:00]" << "2013-07-02"
+                                 << "GMT+02:00";
+        QTest::newRow("AM/PM") << "Generate Time:[2013-07-02 03:15:42 PM][GMT+02:00]" << "2013-07-02"
+                               << "GMT+02:00";
+        QTest::newRow("date only") << "Generate Time:[2013-07-02][UTC]" << "2013-07-02" << "UTC";
+        QTest::newRow("apart") << "Generate Time:[2026/12/13 10:00:00] x [UTC]" << "2026/12/13" << "UTC";
+        QTest::newRow("no opening bracket")
+            << "Generate Time:[2026/12/13 10:00:00]    UTC]" << "2026/12/13" << "";
+        QTest::newRow("no closing bracket")
+            << "Generate Time:[2026/12/13 10:00:00] [UTC" << "2026/12/13" << "";
+        QTest::newRow("no brackets") << "Generate Time: now" << "Generate T" << "";
+    }
+    void systemFileTimeZone()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, date);
+        QFETCH(QString, zone);
+        const LogContents log = readSystemFile(line);
+        QCOMPARE(log.date, date);
+        QCOMPARE(log.timeZone, zone);
     }
 
     void convertMonthDate_data()

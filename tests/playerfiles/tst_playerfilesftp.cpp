@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
+#include "connectwinkit.h"
 #include "core/folders.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
@@ -45,17 +46,7 @@ void connectThroughDialog(Window1 *w, int port, const QString &user, const QStri
     w->setMainPage(3);
     w->playerFilesPage()->openConnectWinFor(serverMode);
     ConnectWin *c = w->playerFilesPage()->openConnectWin();
-    for (OctetField *f : { c->ftpIPText1, c->ftpIPText2, c->ftpIPText3, c->ftpIPText4 })
-        f->clear();
-    QTest::keyClicks(c->ftpIPText1, QStringLiteral("127."));
-    QTest::keyClicks(c->ftpIPText2, QStringLiteral("0."));
-    QTest::keyClicks(c->ftpIPText3, QStringLiteral("0."));
-    QTest::keyClicks(c->ftpIPText4, QStringLiteral("1"));
-    c->PortField->selectAll();
-    QTest::keyClicks(c->PortField, QString::number(port));
-    c->UserField->selectAll();
-    QTest::keyClicks(c->UserField, user);
-    QTest::keyClicks(c->PassField, password);
+    typeConnection(c, port, user, password);
     QTest::keyClick(c->PassField, Qt::Key_Return);
 }
 
