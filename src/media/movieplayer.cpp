@@ -25,7 +25,7 @@ namespace marlow2 {
 namespace {
 
 // Some containers name no picture size; the first decoded frame gives it then.
-constexpr int kFrameWaitMs = 3000;
+int s_frameWaitMs = 3000;
 
 class StillPicture : public QLabel
 {
@@ -97,7 +97,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     setMinimumSize(1, 1);
 
     m_frameWait->setSingleShot(true);
-    m_frameWait->setInterval(kFrameWaitMs);
+    m_frameWait->setInterval(s_frameWaitMs);
     connect(m_frameWait, &QTimer::timeout, this, [this] {
         if (m_waitingFrame)
             finishOpen(0, 0);
@@ -109,6 +109,11 @@ MoviePlayer::MoviePlayer(QWidget *parent)
             Play();
     });
     updateBar();
+}
+
+void MoviePlayer::setFrameWait(int milliseconds)
+{
+    s_frameWaitMs = milliseconds;
 }
 
 MoviePlayer::~MoviePlayer()
@@ -223,7 +228,9 @@ void MoviePlayer::open(const QString &path)
 
 void MoviePlayer::onStatus()
 {
-    if (!m_opening || m_waitingFrame)
+    // A picture, a folder or a missing file is answered without the multimedia player,
+    // whose source is then empty; a status it still reports for the movie before is stale.
+    if (!m_opening || m_waitingFrame || m_player->source().isEmpty())
         return;
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::LoadedMedia: {

@@ -51,6 +51,11 @@ public:
     int Controller() const { return m_controller; }
     void setController(int style);
 
+    // How long a movie whose size is not in its metadata waits for its first picture
+    // before it opens without a size (3 s). Applies to players made afterwards; tests on a
+    // loaded machine lengthen it.
+    static void setFrameWait(int milliseconds);
+
     // The multimedia player; none until the first movie is opened.
     QMediaPlayer *mediaPlayer() const { return m_player; }
 

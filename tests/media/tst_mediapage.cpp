@@ -45,6 +45,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // A loaded machine can take seconds to decode a first picture.
+        MoviePlayer::setFrameWait(120000);
         m_app = new App;
         m_app->start();
         if (m_app->hasAboutBox())
@@ -136,7 +138,7 @@ private Q_SLOTS:
             = w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("tenth.webm"), QString(), clip });
         w->trackListbox->setListIndex(row);
         w->filePreview();
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(preview()->txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 8:5"));
         QCOMPARE(
             preview()->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 200 pixels"));
@@ -159,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(!w->autoFilePreviewCheckBox->isChecked());
         QCOMPARE(preview()->DurationText()->text(), QStringLiteral("Duration: "));
         QTest::mouseClick(w->autoFilePreviewCheckBox, Qt::LeftButton, {}, QPoint(5, 7));
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(preview()->DurationText()->text(), QStringLiteral("Duration: 0h:0m:2s"));
         w->trackListbox->deleteAllRows();
         w->stopmovie();

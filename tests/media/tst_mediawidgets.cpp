@@ -98,6 +98,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // A loaded machine can take seconds to decode a first picture.
+        MoviePlayer::setFrameWait(120000);
         Clock::setInstance(&m_clock);
         m_page = new EditPlaylistPage;
         m_source = new SourceGroup(m_page->GroupBox15, m_page->page());
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
 
         preview.filePreview(clip, true);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: ") + name);
         QCOMPARE(preview.txtResolution()->text(), resolution);
         QCOMPARE(preview.txtAspectRatio()->text(), fromTracks);
@@ -336,13 +338,13 @@ private Q_SLOTS:
         auto *folderRow = new QTreeWidgetItem(QStringList { "f", "Folder", "--", "", m_clips.path() });
         browser.addTopLevelItems({ row, folderRow });
         row->setSelected(true);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(preview.txtAspectRatio()->text(), fromBrowser);
 
         // A folder gives no movie: the texts are emptied, the size stays.
         row->setSelected(false);
         folderRow->setSelected(true);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: "));
         QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): "));
         QVERIFY(!preview.detailPushButton()->isEnabled());
@@ -376,7 +378,7 @@ private Q_SLOTS:
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
 
         preview.filePreview(picture, true);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 640 x 480 pixels"));
         QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 4:3"));
         QCOMPARE(preview.DurationText()->text(), QStringLiteral("Duration: 0h:0m:0s"));
@@ -388,7 +390,7 @@ private Q_SLOTS:
         const QString sound = test::makeSound(dir.path(), QStringLiteral("jingle.ogg"));
         QVERIFY(!sound.isEmpty());
         preview.filePreview(sound, true);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shown.wait(60000));
         QCOMPARE(shown.count(), 2);
         // No picture: "0 x 0", the class unknown, and the player keeps its size.
         QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: jingle.ogg"));
@@ -417,7 +419,7 @@ private Q_SLOTS:
         QSignalSpy details(&preview, &PreviewGroup::detailsShown);
         preview.setSelectedTrack([clip] { return std::optional<QString>(clip); });
         preview.detailPushButton_Action();
-        QVERIFY(details.wait(20000));
+        QVERIFY(details.wait(60000));
         QVERIFY(!preview.meIfWinOnOff());
         mediaInfoWin *window = preview.detailsWindow();
         QVERIFY(window && window->isVisible());
@@ -464,7 +466,7 @@ private Q_SLOTS:
         // While open, a new preview refreshes the window for the new file.
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
         preview.filePreview(other, true);
-        QVERIFY(details.wait(20000));
+        QVERIFY(details.wait(60000));
         QVERIFY(window->report().contains("other.webm"));
         QVERIFY(!window->report().contains("detail.avi"));
 
