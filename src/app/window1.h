@@ -262,8 +262,15 @@ public:
 
     // ---- events ----
     void Event_Open();
-    // The quit guard: true keeps the window open.
+    // The quit guard: true keeps the window open. Once the window may close it closes the
+    // chooser, the connect dialog and the discovery socket.
     bool Event_CancelClose();
+    // The desktop session's logout: the quit guard's questions, asked now and closing
+    // nothing; true when they let the window close. The close with which the session then
+    // ends the program asks nothing more, unless a document changed in between.
+    bool approveSessionEnd();
+    // A document changed: a close approved at a logout asks again.
+    void withdrawCloseApproval() { m_closeApproved = false; }
     // The parent of a message box or file dialog: the window while it is shown, else none.
     QWidget *dialogParent() { return isVisible() ? this : nullptr; }
     void Event_Close();
@@ -451,6 +458,8 @@ private:
 
     void applyOptions();
     void passwordLoaded(const QString &key);
+    // The quit guard's questions: true when the window may close.
+    bool askToSaveBeforeClosing();
 
     struct OptionsRule
     {
@@ -472,6 +481,7 @@ private:
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
     bool m_closing = false;
+    bool m_closeApproved = false; // the questions were answered at a logout
     bool m_optionsUnreadable = false;
     PendingIniFiles *m_pendingIniFiles = nullptr;
     IniFileQueue *m_iniFileQueue = nullptr;
