@@ -302,6 +302,10 @@ public:
     }
     // The settings as read at start-up (or the initial values).
     const Options &options() const { return m_options; }
+    // A password that the secret store delivers after start-up (the keyring answers late):
+    // it becomes the start-up value of its setting, and its field takes it only while the
+    // field still shows the value it had at start-up. Nothing else changes.
+    void passwordLoaded(const QString &key);
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
     // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
@@ -457,9 +461,10 @@ private:
     void createSettingsTabs();
 
     void applyOptions();
-    void passwordLoaded(const QString &key);
     // The quit guard's questions: true when the window may close.
     bool askToSaveBeforeClosing();
+    // The sync tab's password field of option takes value while it still shows startText.
+    void takeLatePassword(QString Options::*option, const QString &startText, const QString &value);
 
     struct OptionsRule
     {

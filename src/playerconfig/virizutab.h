@@ -117,6 +117,9 @@ public:
     // store, which the options file handles) ----
     void readOptions(const Options &options);
     void writeOptions(Options &options) const;
+    // A stored value that arrives after start-up: the field of option takes value only
+    // while it still shows startText (the operator's and a project's texts stay).
+    void takeLateOption(QString Options::*option, const QString &startText, const QString &value);
 
 private:
     void intervalEdited(QLineEdit *field);

@@ -39,6 +39,11 @@ void Window1::createSettingsTabs()
     });
 }
 
+void Window1::takeLatePassword(QString Options::*option, const QString &startText, const QString &value)
+{
+    m_virizuTab->takeLateOption(option, startText, value);
+}
+
 IniFileQueue *Window1::iniFileQueue() const
 {
     return m_iniFileQueue;

@@ -2,6 +2,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/secretstore.h"
 #include "core/safefile.h"
 #include "guitestmain.h"
 #include "playerconfig/pendinginifiles.h"
@@ -526,6 +527,69 @@ private Q_SLOTS:
             QCOMPARE(w->virizuTab()->txtSyncContentPortNo->text(), QStringLiteral("2121"));
             QCOMPARE(w->virizuTab()->txtSyncContentPassword->text(), QStringLiteral("pw"));
         }
+    }
+
+    // The keyring may answer after the operator has worked: its password goes into its own
+    // field alone, and only while that field still shows its start-up value.
+    void latePasswordChangesNothingElse()
+    {
+        SecretStore &store = SecretStore::instance();
+        store.write(contentPasswordSecretKey(), QString());
+        store.write(datalogPasswordSecretKey(), QString());
+        Options stored;
+        stored.RadioButton1 = true;
+        stored.RadioButton2 = false;
+        stored.autoFilePreviewCheckBox = false;
+        stored.txtSyncIntTime = QStringLiteral("15");
+        stored.txtSyncContentUserName = QStringLiteral("optionsUser");
+        QVERIFY(writeOptions(folders::optionsFilePath(), stored));
+
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        UsbUpdateSettings projectUsb;
+        projectUsb.RadioButton3 = true;
+        projectUsb.RadioButton5 = false;
+        projectUsb.getDatalogCheckBox = false; // the folder holds no GETLOG.INI
+        QVERIFY(saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI"), projectUsb));
+        SyncSettings projectSync;
+        projectSync.txtSyncIntTime = QStringLiteral("30");
+        projectSync.txtSyncContentIPName = QStringLiteral("content.example");
+        projectSync.txtSyncDatalogUserPassword = QStringLiteral("fromProject");
+        QVERIFY(saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI"), projectSync));
+
+        App app;
+        Window1 *w = chooseSeries(app, 2);
+        w->openDatFile(QStringLiteral("options.dat"));
+        w->openUSBupdateFile(folder);
+        w->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
+        VirizuTab &v = *w->virizuTab();
+        w->setMainPage(2);
+        w->setToolsTab(1);
+        v.txtSyncDatalogPortNo->setFocus();
+        v.txtSyncDatalogPortNo->selectAll();
+        QTest::keyClicks(v.txtSyncDatalogPortNo, QStringLiteral("2121"));
+        w->setMainPage(0);
+        auto *preview = w->findChild<QCheckBox *>(QStringLiteral("autoFilePreviewCheckBox"));
+        QVERIFY(preview && preview->isVisible());
+        QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(6, preview->height() / 2));
+        QVERIFY(preview->isChecked());
+
+        const UsbUpdateSettings usbBefore = w->usbUpdateTab()->settings();
+        SyncSettings syncExpected = v.settings();
+        QCOMPARE(usbBefore, projectUsb);
+        QCOMPARE(syncExpected.txtSyncIntTime, QStringLiteral("30"));
+
+        store.write(contentPasswordSecretKey(), QStringLiteral("late content"));
+        store.write(datalogPasswordSecretKey(), QStringLiteral("late datalog"));
+        w->passwordLoaded(contentPasswordSecretKey());
+        w->passwordLoaded(datalogPasswordSecretKey());
+
+        syncExpected.txtSyncContentPassword = QStringLiteral("late content");
+        QCOMPARE(v.settings(), syncExpected);
+        QCOMPARE(w->usbUpdateTab()->settings(), usbBefore);
+        QVERIFY(preview->isChecked());
+        store.write(contentPasswordSecretKey(), QString());
+        store.write(datalogPasswordSecretKey(), QString());
     }
 
     // Both tabs draw in the window; with MARLOW2_RENDER_DIR set their pictures are saved
