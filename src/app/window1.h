@@ -52,7 +52,6 @@ class PlaylistPage;
 class SchedulePage;
 class ControlCodes;
 class IniFileQueue;
-class PendingIniFiles;
 class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
@@ -317,8 +316,9 @@ public:
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
     VirizuTab *virizuTab() const { return m_virizuTab; }
-    // The deploy and upload lists as the two tabs queue their INI files in them; until the
-    // deploy page sets the real lists, a list of names that the window keeps.
+    // The deploy and upload lists as the settings tabs and the schedule page queue and
+    // withdraw their INI files: the Deploy page, which sets itself here when the window
+    // creates it (null before).
     IniFileQueue *iniFileQueue() const;
     void setIniFileQueue(IniFileQueue *queue);
     // The tabs' files, for project Save and Open and the deployment: each writer shows its
@@ -488,7 +488,6 @@ private:
     bool m_closing = false;
     bool m_closeApproved = false; // the questions were answered at a logout
     bool m_optionsUnreadable = false;
-    PendingIniFiles *m_pendingIniFiles = nullptr;
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
