@@ -245,7 +245,7 @@ bool App::commitData(bool allowsInteraction)
 {
     if (!allowsInteraction || !hasWindow1())
         return true;
-    return !window1()->Event_CancelClose();
+    return window1()->approveSessionEnd();
 }
 
 void App::_AboutMarlow2_Action()

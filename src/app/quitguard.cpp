@@ -29,7 +29,7 @@ QString closingQuestion(const QString &name)
 
 } // namespace
 
-bool Window1::Event_CancelClose()
+bool Window1::askToSaveBeforeClosing()
 {
     App &app = *m_app;
     // Both tests are decided before the first question.
@@ -39,15 +39,24 @@ bool Window1::Event_CancelClose()
     if (playlistUnsaved) {
         showQuestionPage(*this, 212, 0, Toolbar1->editPlaylistItem(), app.pllHeader);
         if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, 0))).mayGoOn())
-            return true; // cancelled, or the save did not complete
+            return false; // cancelled, or the save did not complete
     }
 
     if (projectUnsaved) {
         showQuestionPage(*this, 287, 1, Toolbar1->scheduleItem(), app.prjHeader);
         if (!app.askToSaveProject(1, closingQuestion(app.prjTempHeader)).mayGoOn())
-            return true; // cancelled, or the save did not complete
+            return false; // cancelled, or the save did not complete
     }
+    return true;
+}
 
+bool Window1::Event_CancelClose()
+{
+    if (!m_closeApproved && !askToSaveBeforeClosing())
+        return true;
+    m_closeApproved = false;
+
+    App &app = *m_app;
     if (app.hasChooseBox())
         app.chooseBox()->closeForQuit();
     if (m_shellHooks.closeConnectWin)
@@ -55,6 +64,13 @@ bool Window1::Event_CancelClose()
     if (m_shellHooks.closeUDPSocket1)
         m_shellHooks.closeUDPSocket1();
     return false;
+}
+
+bool Window1::approveSessionEnd()
+{
+    if (!m_closeApproved)
+        m_closeApproved = askToSaveBeforeClosing();
+    return m_closeApproved;
 }
 
 } // namespace marlow2

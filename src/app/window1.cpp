@@ -378,18 +378,17 @@ void Window1::applyOptions()
 void Window1::passwordLoaded(const QString &key)
 {
     const QString secret = SecretStore::instance().read(key);
-    QString *field = nullptr;
+    QString Options::*option = nullptr;
     if (key == contentPasswordSecretKey())
-        field = &m_options.txtSyncContentPassword;
+        option = &Options::txtSyncContentPassword;
     else if (key == datalogPasswordSecretKey())
-        field = &m_options.txtSyncDatalogUserPassword;
-    if (!field || !field->isEmpty() || secret.isEmpty())
+        option = &Options::txtSyncDatalogUserPassword;
+    if (!option || !(m_options.*option).isEmpty() || secret.isEmpty())
         return;
-    *field = secret;
-    for (const OptionsRule &rule : m_optionsRules) {
-        if (rule.read)
-            rule.read(m_options);
-    }
+    // Every other setting keeps what the operator or an opened project gave it since.
+    const QString startText = m_options.*option;
+    m_options.*option = secret;
+    takeLatePassword(option, startText, secret);
 }
 
 void Window1::saveDatFile(const QString &fileName)

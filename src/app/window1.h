@@ -52,7 +52,6 @@ class PlaylistPage;
 class SchedulePage;
 class ControlCodes;
 class IniFileQueue;
-class PendingIniFiles;
 class UsbUpdateTab;
 class VirizuTab;
 class MediaPage;
@@ -262,8 +261,15 @@ public:
 
     // ---- events ----
     void Event_Open();
-    // The quit guard: true keeps the window open.
+    // The quit guard: true keeps the window open. Once the window may close it closes the
+    // chooser, the connect dialog and the discovery socket.
     bool Event_CancelClose();
+    // The desktop session's logout: the quit guard's questions, asked now and closing
+    // nothing; true when they let the window close. The close with which the session then
+    // ends the program asks nothing more, unless a document changed in between.
+    bool approveSessionEnd();
+    // A document changed: a close approved at a logout asks again.
+    void withdrawCloseApproval() { m_closeApproved = false; }
     // The parent of a message box or file dialog: the window while it is shown, else none.
     QWidget *dialogParent() { return isVisible() ? this : nullptr; }
     void Event_Close();
@@ -295,6 +301,10 @@ public:
     }
     // The settings as read at start-up (or the initial values).
     const Options &options() const { return m_options; }
+    // A password that the secret store delivers after start-up (the keyring answers late):
+    // it becomes the start-up value of its setting, and its field takes it only while the
+    // field still shows the value it had at start-up. Nothing else changes.
+    void passwordLoaded(const QString &key);
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
     // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
@@ -306,8 +316,9 @@ public:
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
     VirizuTab *virizuTab() const { return m_virizuTab; }
-    // The deploy and upload lists as the two tabs queue their INI files in them; until the
-    // deploy page sets the real lists, a list of names that the window keeps.
+    // The deploy and upload lists as the settings tabs and the schedule page queue and
+    // withdraw their INI files: the Deploy page, which sets itself here when the window
+    // creates it (null before).
     IniFileQueue *iniFileQueue() const;
     void setIniFileQueue(IniFileQueue *queue);
     // The tabs' files, for project Save and Open and the deployment: each writer shows its
@@ -450,7 +461,10 @@ private:
     void createSettingsTabs();
 
     void applyOptions();
-    void passwordLoaded(const QString &key);
+    // The quit guard's questions: true when the window may close.
+    bool askToSaveBeforeClosing();
+    // The sync tab's password field of option takes value while it still shows startText.
+    void takeLatePassword(QString Options::*option, const QString &startText, const QString &value);
 
     struct OptionsRule
     {
@@ -472,8 +486,8 @@ private:
     std::vector<std::function<void()>> m_openSteps;
     int m_controllerStyle = 2;
     bool m_closing = false;
+    bool m_closeApproved = false; // the questions were answered at a logout
     bool m_optionsUnreadable = false;
-    PendingIniFiles *m_pendingIniFiles = nullptr;
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;

@@ -2,9 +2,9 @@
 
 #include "controls/companionfile.h"
 #include "controls/directtrackcodes.h"
-#include "controls/fieldvalue.h"
 #include "core/bytes.h"
 #include "core/safefile.h"
+#include "core/textnumber.h"
 
 #include <QFileInfo>
 #include <QStringView>
@@ -243,8 +243,8 @@ void parseBarcodeIni(
             currentPlaylist = line.sliced(9);
         } else if (line.startsWith("track=")) {
             const QByteArrayView trackText = line.sliced(6);
-            const qint64 p = fieldValue(currentPlaylist);
-            const qint64 t = fieldValue(trackText);
+            const qint64 p = leadingInteger(currentPlaylist);
+            const qint64 t = leadingInteger(trackText);
             if (!DirectTrackCodeStore::isPlaylistIndex(p) || !DirectTrackCodeStore::isTrackIndex(t))
                 continue; // no place in the store: skipped, never used as an index
             if (currentPlaylist == previousPlaylist && trackText == previousTrack)

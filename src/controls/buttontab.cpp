@@ -1,7 +1,7 @@
 #include "controls/buttontab.h"
 
 #include "controls/controlwidgets.h"
-#include "controls/fieldvalue.h"
+#include "core/textnumber.h"
 #include "ui/listbox.h"
 
 #include <QButtonGroup>
@@ -262,7 +262,7 @@ void ButtonTab::countRadio_MouseDown(ButtonCountRadio radio)
     if (radio == ButtonCountRadio::UserDefined) {
         userDfTextField->setEnabled(true);
         // The field keeps 1 to 64 as typed; a count shown from a playlist file may be larger.
-        loadNoOfButton(int(std::clamp<qint64>(fieldValue(userDfTextField->text()), 1, 64)));
+        loadNoOfButton(int(std::clamp<qint64>(leadingInteger(userDfTextField->text()), 1, 64)));
     } else {
         loadNoOfButton(radio == ButtonCountRadio::Buttons8 ? 8
                 : radio == ButtonCountRadio::Buttons16     ? 16

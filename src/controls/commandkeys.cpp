@@ -1,6 +1,6 @@
 #include "controls/commandkeys.h"
 
-#include "controls/fieldvalue.h"
+#include "core/textnumber.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +44,7 @@ CommandKeyAddOutcome addCommandKey(QList<CommandKey> &workingCopy, const QString
         outcome.message = QString(kMsgEnterCommand);
         return outcome;
     }
-    const qint64 value = fieldValue(typed);
+    const qint64 value = leadingInteger(typed);
     if (value > 100 && value < 1000) {
         outcome.message = QString(kMsgCommandRange);
         outcome.clearCodeField = true;

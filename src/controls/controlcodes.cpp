@@ -7,7 +7,6 @@
 #include "controls/bcffile.h"
 #include "controls/buttontab.h"
 #include "controls/controlwidgets.h"
-#include "controls/fieldvalue.h"
 #include "controls/rs232tab.h"
 #include "controls/setupbox.h"
 #include "controls/sleepbuttonbox.h"

@@ -1,6 +1,6 @@
 #include "controls/directtrackcodes.h"
 
-#include "controls/fieldvalue.h"
+#include "core/textnumber.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ bool isAllZeros(const QString &text)
 // The numeric value of a range field, bounded to what an int holds.
 int rangeValue(const QString &text)
 {
-    return int(std::clamp<qint64>(fieldValue(text), -1, 1000000000));
+    return int(std::clamp<qint64>(leadingInteger(text), -1, 1000000000));
 }
 
 bool validTrack(const QStringList &trackCodes, int track)
@@ -80,10 +80,10 @@ RangeFieldRule startTrackRule(const QString &text, int trackCount)
         if (isAllZeros(t) && (t.size() < 4 || trackCount >= 1)) {
             rule.text = QStringLiteral("1");
             rule.alert = true;
-        } else if (fieldValue(t) > 9998) {
+        } else if (leadingInteger(t) > 9998) {
             rule.text = QStringLiteral("9998");
             rule.alert = true;
-        } else if (trackCount >= 1 && fieldValue(t) > trackCount) {
+        } else if (trackCount >= 1 && leadingInteger(t) > trackCount) {
             rule.text = QString::number(trackCount - 1);
         } else {
             break;
@@ -96,9 +96,9 @@ RangeFieldRule endTrackRule(const QString &text, int trackCount)
 {
     if (isAllZeros(text) && (text.size() < 4 || trackCount >= 1))
         return {QStringLiteral("2"), true};
-    if (fieldValue(text) > 9999)
+    if (leadingInteger(text) > 9999)
         return {QStringLiteral("9999"), true};
-    if (trackCount >= 1 && fieldValue(text) > trackCount)
+    if (trackCount >= 1 && leadingInteger(text) > trackCount)
         return {QString::number(trackCount), false};
     return {text, false};
 }

@@ -1,6 +1,6 @@
 #include "controls/pushbuttons.h"
 
-#include "controls/fieldvalue.h"
+#include "core/textnumber.h"
 
 #include <algorithm>
 #include <array>
@@ -74,7 +74,7 @@ ButtonSetting parseButtonSetting(QStringView text)
     const qsizetype underscore = text.indexOf(u'_');
     if (underscore < 0)
         return setting;
-    setting.count = int(std::clamp<qint64>(fieldValue(text.left(underscore)), 0, kMaxButtonSettingCount));
+    setting.count = int(std::clamp<qint64>(leadingInteger(text.left(underscore)), 0, kMaxButtonSettingCount));
     QStringView rest = text.mid(underscore + 1);
     setting.codes.reserve(setting.count);
     for (int i = 0; i < setting.count; ++i) {
@@ -139,7 +139,7 @@ UserCountFieldRule userCountFieldRule(const QString &typed)
     rule.text = typed;
     if (typed.isEmpty() || typed == u"0" || typed == u"00") {
         rule.text = QStringLiteral("1");
-    } else if (fieldValue(typed) > 64) {
+    } else if (leadingInteger(typed) > 64) {
         rule.text = QStringLiteral("64");
     } else if (typed == u"8" || typed == u"16") {
         rule.count = typed == u"8" ? 8 : 16;
@@ -148,7 +148,7 @@ UserCountFieldRule userCountFieldRule(const QString &typed)
         rule.text = QStringLiteral("32");
         return rule;
     }
-    rule.count = int(std::clamp<qint64>(fieldValue(rule.text), 0, 64));
+    rule.count = int(std::clamp<qint64>(leadingInteger(rule.text), 0, 64));
     return rule;
 }
 
@@ -156,7 +156,7 @@ QString playTrackFieldRule(const QString &typed, int trackCount)
 {
     if (typed.isEmpty() || isAllZeros(typed, 4))
         return QStringLiteral("1");
-    const qint64 value = fieldValue(typed);
+    const qint64 value = leadingInteger(typed);
     if (value > 9999)
         return QStringLiteral("9999");
     if (trackCount > 0 && value > trackCount)

@@ -1,8 +1,8 @@
 #include "controls/sleepbuttonbox.h"
 
 #include "controls/controlwidgets.h"
-#include "controls/fieldvalue.h"
 #include "controls/sleepbuttons.h"
+#include "core/textnumber.h"
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 
@@ -134,11 +134,11 @@ void SleepButtonBox::fill(const Input &input)
     // A count from a playlist file can be anything: it is brought into 1..64 first, as
     // the count field would (a longer text would not even fit the field).
     QString countText = input.countText;
-    const qint64 value = fieldValue(countText);
+    const qint64 value = leadingInteger(countText);
     if (value > kMaxSleepButtons || countText.size() > 2)
         countText = QString::number(sleepButtonCountForUse(value));
 
-    loadNoOfSleepButton(int(fieldValue(countText)));
+    loadNoOfSleepButton(int(leadingInteger(countText)));
     if (countText == u"8") {
         b8RadioButton->setChecked(true);
         b8RadioButton_Action();
@@ -197,7 +197,7 @@ void SleepButtonBox::b16RadioButton_Action()
 void SleepButtonBox::userDifRadioButton_Action()
 {
     userTextField->setEnabled(true);
-    loadNoOfSleepButton(int(fieldValue(userTextField->text())));
+    loadNoOfSleepButton(int(leadingInteger(userTextField->text())));
 }
 
 void SleepButtonBox::userTextField_TextChange()
@@ -236,7 +236,7 @@ void SleepButtonBox::pushButtonListbox_Change()
         nofunctionRadioButton->setChecked(true);
     } else if (m_trackCount > 0 && pushButtonListbox->rowCount() > 0) {
         // A track beyond the playlist shows no item; its number stays stored.
-        jumpToPopupMenu->setCurrentIndex(int(fieldValue(function)) - 1);
+        jumpToPopupMenu->setCurrentIndex(int(leadingInteger(function)) - 1);
     }
 }
 
@@ -277,7 +277,7 @@ void SleepButtonBox::okPushButton_Action()
     if (m_functions.size() < rows)
         m_functions.resize(rows, 0);
     for (int i = 0; i < rows; ++i)
-        m_functions[i] = int(fieldValue(pushButtonListbox->cell(i, 1)));
+        m_functions[i] = int(leadingInteger(pushButtonListbox->cell(i, 1)));
     done(Accepted);
 }
 

@@ -1,6 +1,6 @@
 #include "controls/sleepbuttons.h"
 
-#include "controls/fieldvalue.h"
+#include "core/textnumber.h"
 
 #include <algorithm>
 
@@ -32,13 +32,13 @@ SleepCountFieldRule sleepCountFieldRule(const QString &text)
     rule.text = text;
     if (text.isEmpty() || text == u"0" || text == u"00")
         rule.text = QStringLiteral("1");
-    else if (fieldValue(text) > kMaxSleepButtons)
+    else if (leadingInteger(text) > kMaxSleepButtons)
         rule.text = QString::number(kMaxSleepButtons);
     else if (text == u"8")
         rule.radio = 8;
     else if (text == u"16")
         rule.radio = 16;
-    rule.count = int(std::clamp<qint64>(fieldValue(rule.text), 0, kMaxSleepButtons));
+    rule.count = int(std::clamp<qint64>(leadingInteger(rule.text), 0, kMaxSleepButtons));
     return rule;
 }
 

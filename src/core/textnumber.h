@@ -1,14 +1,52 @@
 #pragma once
 
-// The number a text begins with, as the number fields and the list cells read it.
+// The number a text begins with: the one reader of leading numbers for the number fields,
+// the list cells, the control codes, the schedule's time fields and the settings records.
+// Fields differ only in the rule they pass.
 
+#include <QByteArrayView>
 #include <QStringView>
+#include <QtGlobal>
+
+#include <limits>
 
 namespace marlow2 {
 
-// Blanks (spaces and tabs), an optional sign, digits and a fraction after "."; 0 when the
-// text begins with no number. No exponent. Very long digit runs grow as doubles do, which
-// keeps them above any limit.
-double leadingNumber(QStringView text);
+struct NumberRule
+{
+    // Spaces and tabs before the sign are passed over; otherwise a blank ends the text's
+    // number before it begins (0).
+    bool blanks = true;
+    // A "." and the digits after it belong to the number; otherwise the number ends at "."
+    bool fraction = true;
+    // "e" or "E", an optional sign and at least one digit after the digits scale the number
+    // (the form a double's text takes when it is very large or small).
+    bool exponent = false;
+    // The value saturates at -limit and +limit, so a long run of digits never overflows.
+    double limit = std::numeric_limits<double>::max();
+};
+
+// The typed number fields and the list cells (sizes, play times, levels, octets,
+// intervals): blanks, an optional sign, digits and a fraction; no exponent.
+inline constexpr NumberRule kDecimalNumber {};
+// Whole-number fields (the control codes' counts, track numbers and key codes, the
+// schedule's time fields): blanks, an optional sign and digits, saturating at 10^15.
+inline constexpr NumberRule kWholeNumber { true, false, false, 1e15 };
+// The integers of a settings record (FileStream: its field lengths, integers and colour
+// parts): the sign or the digits must come first, and the value saturates at 2^31.
+inline constexpr NumberRule kRecordInteger { false, false, false, 2147483648.0 };
+// The doubles of a settings record: the sign or the digits first, with a fraction and an
+// exponent, as a double's text is written there.
+inline constexpr NumberRule kRecordNumber { false, true, true };
+
+// The number text begins with under rule; 0 when it begins with none.
+double leadingNumber(QStringView text, const NumberRule &rule = kDecimalNumber);
+// The same read from ASCII bytes.
+double leadingNumber(QByteArrayView text, const NumberRule &rule = kDecimalNumber);
+
+// The whole number that text begins with (kWholeNumber unless a rule is given): the
+// value truncated toward zero.
+qint64 leadingInteger(QStringView text, const NumberRule &rule = kWholeNumber);
+qint64 leadingInteger(QByteArrayView text, const NumberRule &rule = kWholeNumber);
 
 } // namespace marlow2

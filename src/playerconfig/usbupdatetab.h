@@ -34,7 +34,8 @@ class UsbUpdateTab : public QObject
     Q_OBJECT
 public:
     // Creates the tab's controls on page (the tab's page of TabPanel2, whose Anchors place
-    // controls in window coordinates). queue: the deploy and upload lists; not owned.
+    // controls in window coordinates). queue: the deploy and upload lists, not owned; it
+    // must be set (here or by setIniFileQueue) before the operator can press a button.
     UsbUpdateTab(QWidget *page, IniFileQueue *queue, QObject *parent = nullptr);
 
     void setIniFileQueue(IniFileQueue *queue) { m_queue = queue; }

@@ -356,6 +356,14 @@ void VirizuTab::readOptions(const Options &options)
     }
 }
 
+void VirizuTab::takeLateOption(QString Options::*option, const QString &startText, const QString &value)
+{
+    for (const SyncField &f : kFields) {
+        if (f.option == option && (this->*f.field)->text() == startText)
+            (this->*f.field)->setText(value);
+    }
+}
+
 void VirizuTab::writeOptions(Options &options) const
 {
     for (const SyncField &f : kFields) {

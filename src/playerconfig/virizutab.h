@@ -35,7 +35,8 @@ class VirizuTab : public QObject
     Q_OBJECT
 public:
     // Creates the tab's controls on page (the tab's page of TabPanel2, whose Anchors place
-    // controls in window coordinates). queue: the deploy and upload lists; not owned.
+    // controls in window coordinates). queue: the deploy and upload lists, not owned; it
+    // must be set (here or by setIniFileQueue) before the operator can press a button.
     VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent = nullptr);
 
     void setIniFileQueue(IniFileQueue *queue) { m_queue = queue; }
@@ -117,6 +118,9 @@ public:
     // store, which the options file handles) ----
     void readOptions(const Options &options);
     void writeOptions(Options &options) const;
+    // A stored value that arrives after start-up: the field of option takes value only
+    // while it still shows startText (the operator's and a project's texts stay).
+    void takeLateOption(QString Options::*option, const QString &startText, const QString &value);
 
 private:
     void intervalEdited(QLineEdit *field);

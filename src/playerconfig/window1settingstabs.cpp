@@ -4,7 +4,6 @@
 // Open and to the deployment.
 
 #include "app/window1.h"
-#include "playerconfig/pendinginifiles.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 
@@ -14,8 +13,6 @@ namespace marlow2 {
 
 void Window1::createSettingsTabs()
 {
-    m_pendingIniFiles = new PendingIniFiles(this);
-    m_iniFileQueue = m_pendingIniFiles;
     m_usbUpdateTab = new UsbUpdateTab(toolsTab(0), m_iniFileQueue, this);
     m_virizuTab = new VirizuTab(toolsTab(1), m_iniFileQueue, this);
 
@@ -39,6 +36,11 @@ void Window1::createSettingsTabs()
     });
 }
 
+void Window1::takeLatePassword(QString Options::*option, const QString &startText, const QString &value)
+{
+    m_virizuTab->takeLateOption(option, startText, value);
+}
+
 IniFileQueue *Window1::iniFileQueue() const
 {
     return m_iniFileQueue;
@@ -46,7 +48,7 @@ IniFileQueue *Window1::iniFileQueue() const
 
 void Window1::setIniFileQueue(IniFileQueue *queue)
 {
-    m_iniFileQueue = queue ? queue : m_pendingIniFiles;
+    m_iniFileQueue = queue;
     m_usbUpdateTab->setIniFileQueue(m_iniFileQueue);
     m_virizuTab->setIniFileQueue(m_iniFileQueue);
 }

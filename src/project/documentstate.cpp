@@ -11,6 +11,7 @@ void App::needSaveMark(const QString &name)
     if (!hasWindow1())
         return;
     Window1 *w = window1();
+    w->withdrawCloseApproval();
     const int page = w->MainPage();
     if (page == 0 && w->trackListbox->rowCount() > 0) {
         w->storePlaylistListbox->setCell(0, 5, QString());

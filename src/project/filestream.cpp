@@ -1,5 +1,7 @@
 #include "project/filestream.h"
 
+#include "core/textnumber.h"
+
 #include <QDir>
 #include <QLocale>
 
@@ -13,67 +15,12 @@ namespace {
 constexpr char16_t kFieldSeparator = u'\0';
 constexpr char16_t kHeaderEnd = u'\u00FF';
 
-bool isDigit(QChar c)
+// The integer at the start of a record's text, saturated to the int32 range; 0 when the
+// text does not start with a number.
+qint32 recordInteger(QStringView text)
 {
-    return c >= u'0' && c <= u'9';
-}
-
-// The integer at the start of text: an optional sign and decimal digits, saturated to
-// the int32 range. Nothing when text does not start with a number.
-std::optional<qint32> leadingInteger(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i >= text.size() || !isDigit(text[i]))
-        return std::nullopt;
-    constexpr qint64 limit = qint64(std::numeric_limits<qint32>::max()) + 1;
-    qint64 value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i)
-        value = std::min(limit, value * 10 + (text[i].unicode() - u'0'));
-    if (negative)
-        return qint32(-value);
-    return qint32(std::min(value, limit - 1));
-}
-
-// The decimal number at the start of text (sign, digits, fraction, exponent).
-std::optional<double> leadingNumber(QStringView text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        qsizetype j = i + 1;
-        if (j < text.size() && (text[j] == u'-' || text[j] == u'+'))
-            ++j;
-        if (j < text.size() && isDigit(text[j])) {
-            while (j < text.size() && isDigit(text[j]))
-                ++j;
-            i = j;
-        }
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.first(i), &ok);
-    if (!ok)
-        return std::nullopt; // out of range
-    return value;
+    return qint32(std::clamp<qint64>(leadingInteger(text, kRecordInteger),
+        std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 // Index in text just after count code points from pos, or text.size() when the text
@@ -176,12 +123,12 @@ QString FileStream::readString(int index) const
 
 qint32 FileStream::readInteger(int index) const
 {
-    return leadingInteger(readString(index)).value_or(0);
+    return recordInteger(readString(index));
 }
 
 double FileStream::readDouble(int index) const
 {
-    return leadingNumber(readString(index)).value_or(0.0);
+    return leadingNumber(readString(index), kRecordNumber);
 }
 
 FileStream::Color FileStream::readColor(int index) const
@@ -190,7 +137,7 @@ FileStream::Color FileStream::readColor(int index) const
     const QList<QStringView> pieces = QStringView(text).split(u',');
     Color rgb = 0;
     for (int k = 0; k < 3; ++k) {
-        const qint32 v = k < pieces.size() ? leadingInteger(pieces.at(k)).value_or(0) : 0;
+        const qint32 v = k < pieces.size() ? recordInteger(pieces.at(k)) : 0;
         rgb = (rgb << 8) | Color(std::clamp(v, 0, 255));
     }
     return rgb;
@@ -275,7 +222,7 @@ QStringList FileStream::parseRecordText(QStringView text)
     for (const QStringView piece : header.tokenize(QChar(kFieldSeparator))) {
         // A length that is missing, not a number or negative takes nothing from the body;
         // a length beyond the body's end takes the rest of it.
-        const qint64 length = std::max<qint32>(0, leadingInteger(piece).value_or(0));
+        const qint64 length = std::max<qint32>(0, recordInteger(piece));
         const qsizetype next = advanceCodePoints(body, pos, length);
         fields.append(body.sliced(pos, next - pos).toString());
         pos = next;

@@ -1,6 +1,9 @@
 #include "schedule/scheduletask.h"
 
 #include "core/safefile.h"
+#include "core/textnumber.h"
+
+#include <algorithm>
 
 namespace marlow2 {
 
@@ -151,21 +154,9 @@ QDate dateFromSql(const QString &text)
 
 int timeFieldValue(const QString &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    int value = 0;
-    for (; i < text.size() && isAsciiDigit(text.at(i)); ++i) {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > 1000000) // far outside every range; keeps the sum bounded
-            break;
-    }
-    return negative ? -value : value;
+    // Bounded far outside every range, so an arrow step never overflows.
+    constexpr qint64 bound = 1000000;
+    return int(std::clamp(leadingInteger(text), -bound, bound));
 }
 
 QString checkTimeField(const QString &text, TimeField field)

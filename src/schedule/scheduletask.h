@@ -105,8 +105,8 @@ struct TimeFields
     friend bool operator==(const TimeFields &, const TimeFields &) = default;
 };
 
-// Numeric value of a field's text: an optional sign and the digits it begins with;
-// 0 for a text that does not begin with a number.
+// Numeric value of a field's text: the whole number it begins with (blanks, an optional
+// sign, digits), bounded at +/- 10^6; 0 for a text that does not begin with a number.
 int timeFieldValue(const QString &text);
 
 // The range check run on every change of a field's text: below the range gives the top

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -31,9 +33,57 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The extensions that a filter names, without their dots: "Play List Files (*.pll *.PLL)"
+// gives pll and PLL.
+QStringList filterExtensions(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    QStringList extensions;
+    for (const QRegularExpressionMatch &m : pattern.globalMatch(filter))
+        extensions.append(m.captured(1));
+    return extensions;
+}
+
+// The save dialog: a typed name that does not end with one of the file type's extensions
+// (in any letter case) gets the first one, also when the name holds a dot of its own
+// ("Spring.Show" is saved as "Spring.Show.pll"). The name is completed before the dialog
+// accepts it, so its question about replacing a file asks about the file really written.
+class SaveFileDialog : public QFileDialog
+{
+public:
+    SaveFileDialog(QWidget *parent, const Dialogs::FileRequest &r)
+        : QFileDialog(parent, r.title, r.folder, r.filter)
+        , m_extensions(filterExtensions(r.filter))
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name && files.size() == 1 && !m_extensions.isEmpty() && !hasExtension(files.first()))
+            name->setText(files.first() + u'.' + m_extensions.first());
+        QFileDialog::accept();
+    }
+
+private:
+    bool hasExtension(const QString &path) const
+    {
+        const QString name = QFileInfo(path).fileName();
+        for (const QString &extension : m_extensions) {
+            if (name.endsWith(u'.' + extension, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList m_extensions;
+};
+
 QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
 {
-    auto *dialog = new QFileDialog(parent, r.title, r.folder, r.filter);
+    QFileDialog *dialog = mode == Dialogs::FileMode::Save ? new SaveFileDialog(parent, r)
+                                                          : new QFileDialog(parent, r.title, r.folder, r.filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     switch (mode) {
     case Dialogs::FileMode::Open:
@@ -45,13 +95,6 @@ QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialo
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         if (!r.suggestedName.isEmpty())
             dialog->selectFile(r.suggestedName);
-        {
-            // A typed name without an extension gets the file type's first one.
-            static const QRegularExpression firstExtension(QStringLiteral("\\*\\.(\\w+)"));
-            const QRegularExpressionMatch m = firstExtension.match(r.filter);
-            if (m.hasMatch())
-                dialog->setDefaultSuffix(m.captured(1));
-        }
         break;
     case Dialogs::FileMode::Folder:
         dialog->setFileMode(QFileDialog::Directory);

@@ -48,7 +48,8 @@ public:
         QString folder; // folder shown first
         QString suggestedName; // Save: the file name offered
         QString filter; // e.g. "Play List Files (*.pll *.PLL)"; empty: all files. Save: a
-                        // typed name without an extension gets the first one ("pll")
+                        // typed name that does not end with one of its extensions (in any
+                        // letter case) gets the first one ("Spring.Show" -> "Spring.Show.pll")
         QString acceptLabel; // caption of the accept button; empty: the dialog's own
     };
 

@@ -1,11 +1,15 @@
 #include "core/bytes.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/textnumber.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <limits>
 
 using namespace marlow2;
 
@@ -66,6 +70,53 @@ private Q_SLOTS:
         QCOMPARE(findCaseInsensitive(dir.path(), QStringLiteral("SCHEDULE.INI")),
                  dir.filePath(QStringLiteral("schedule.ini")));
         QCOMPARE(crlfLines({QStringLiteral("a"), QStringLiteral("b")}), QByteArray("a\r\nb\r\n"));
+    }
+
+    // The one reader of leading numbers, under each field's rule: the typed fields and list
+    // cells (decimal), the control codes and time fields (whole), the settings records'
+    // integers and doubles. Text and ASCII bytes read alike.
+    void leadingNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rule"); // 0 decimal, 1 whole, 2 record integer, 3 record number
+        QTest::addColumn<double>("value");
+        const double max = std::numeric_limits<double>::max();
+        const QString nines(400, u'9');
+        QTest::newRow("decimal: digits") << "1024" << 0 << 1024.0;
+        QTest::newRow("decimal: blanks, sign, fraction") << " \t-3.5kg" << 0 << -3.5;
+        QTest::newRow("decimal: fraction alone") << "+.25" << 0 << 0.25;
+        QTest::newRow("decimal: no exponent") << "2e3" << 0 << 2.0;
+        QTest::newRow("decimal: no number") << "abc" << 0 << 0.0;
+        QTest::newRow("decimal: sign alone") << "-" << 0 << 0.0;
+        QTest::newRow("decimal: empty") << "" << 0 << 0.0;
+        QTest::newRow("decimal: saturates") << nines << 0 << max;
+        QTest::newRow("whole: blanks and leading zero") << " \t07" << 1 << 7.0;
+        QTest::newRow("whole: ends at the point") << "3.9" << 1 << 3.0;
+        QTest::newRow("whole: negative") << "-12x" << 1 << -12.0;
+        QTest::newRow("whole: saturates at 10^15") << "99999999999999999999" << 1 << 1e15;
+        QTest::newRow("whole: below -10^15") << "-99999999999999999999" << 1 << -1e15;
+        QTest::newRow("record integer: no blanks") << " 1" << 2 << 0.0;
+        QTest::newRow("record integer: negative") << "-12" << 2 << -12.0;
+        QTest::newRow("record integer: ends at the point") << "3.5kg" << 2 << 3.0;
+        QTest::newRow("record integer: saturates at 2^31") << "99999999999" << 2 << 2147483648.0;
+        QTest::newRow("record number: no blanks") << " 1" << 3 << 0.0;
+        QTest::newRow("record number: fraction") << "3.5kg" << 3 << 3.5;
+        QTest::newRow("record number: exponent") << "1e+20" << 3 << 1e20;
+        QTest::newRow("record number: small exponent") << "2.5E-3x" << 3 << 0.0025;
+        QTest::newRow("record number: exponent without digits") << "7e+" << 3 << 7.0;
+        QTest::newRow("record number: too large") << "1e400" << 3 << max;
+        QTest::newRow("record number: too small") << "1e-400" << 3 << 0.0;
+        QTest::newRow("record number: long digits") << nines << 3 << max;
+    }
+    void leadingNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, rule);
+        QFETCH(double, value);
+        const NumberRule rules[] = { kDecimalNumber, kWholeNumber, kRecordInteger, kRecordNumber };
+        QCOMPARE(leadingNumber(text, rules[rule]), value);
+        QCOMPARE(leadingNumber(QByteArrayView(text.toLatin1()), rules[rule]), value);
+        QCOMPARE(leadingInteger(text, rules[rule]), qint64(std::clamp(value, -9e18, 9e18)));
     }
 
     void workFolderUnderTestHome()

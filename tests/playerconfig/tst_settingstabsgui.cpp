@@ -2,12 +2,15 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/secretstore.h"
 #include "core/safefile.h"
 #include "guitestmain.h"
-#include "playerconfig/pendinginifiles.h"
+#include "listtexts.h"
+#include "playerconfig/settingstabs.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "project/options.h"
+#include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
@@ -27,35 +30,6 @@ using namespace marlow2;
 
 namespace {
 
-// The Tools page's tab panel in a window of the main window's design size, with the two
-// settings tabs on it and a deploy-list double.
-struct Tabs
-{
-    QWidget window;
-    TabPanel *panel;
-    PendingIniFiles queue;
-    UsbUpdateTab *usb;
-    VirizuTab *virizu;
-
-    Tabs()
-    {
-        window.resize(900, 600);
-        Anchors::attach(&window, QSize(900, 600));
-        panel = new TabPanel({QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
-                              QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"),
-                              QStringLiteral("ZK Remote")},
-                             QRect(17, 16, 866, 550), &window);
-        Anchors::of(&window)->place(panel, QRect(17, 16, 866, 550), LockAll);
-        usb = new UsbUpdateTab(panel->page(0), &queue, &window);
-        virizu = new VirizuTab(panel->page(1), &queue, &window);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
-
-    QStringList deployList() const { return queue.deployList(); }
-    QStringList uploadList() const { return queue.uploadList(); }
-};
-
 // The main window once the series is chosen (0 Kipra, 1 Lurna, 2 Nerka, 3 Rokta).
 Window1 *chooseSeries(App &app, int series)
 {
@@ -70,6 +44,30 @@ Window1 *chooseSeries(App &app, int series)
     w->Win1Activate();
     return w;
 }
+
+// The two settings tabs in the main window (Nerka series) with the Tools page showing
+// tab, queuing in the Deploy page's deploy and upload lists.
+struct Tabs
+{
+    App app;
+    Window1 *w;
+    UsbUpdateTab *usb;
+    VirizuTab *virizu;
+    IniFileQueue *queue;
+
+    explicit Tabs(int tab = 0)
+        : w(chooseSeries(app, 2))
+        , usb(w->usbUpdateTab())
+        , virizu(w->virizuTab())
+        , queue(w->iniFileQueue())
+    {
+        w->setMainPage(2);
+        w->setToolsTab(tab);
+    }
+
+    QStringList deployList() const { return test::columnTexts(w->deployFileListbox); }
+    QStringList uploadList() const { return test::columnTexts(w->localPortListbox); }
+};
 
 QByteArray readFile(const QString &path)
 {
@@ -144,7 +142,7 @@ private Q_SLOTS:
         QFETCH(int, control);
         QFETCH(bool, withdraws);
         Tabs t;
-        t.queue.appendToDeployList(QStringLiteral("DEFAULT.PRJ"));
+        t.queue->appendToDeployList(QStringLiteral("DEFAULT.PRJ"));
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
         QAbstractButton *buttons[] = {t.usb->RadioButton1, t.usb->RadioButton2, t.usb->RadioButton3,
                                       t.usb->RadioButton4, t.usb->RadioButton5, t.usb->RadioButton6,
@@ -162,7 +160,7 @@ private Q_SLOTS:
 
     void virizuApplyNormalisesAndQueues()
     {
-        Tabs t;
+        Tabs t(1);
         VirizuTab &v = *t.virizu;
         v.txtSyncContentPath->setText(QStringLiteral("media"));
         v.txtSyncDatalogPath->setText(QString());
@@ -195,7 +193,7 @@ private Q_SLOTS:
     void virizuOperatorEditWithdraws()
     {
         QFETCH(QString, field);
-        Tabs t;
+        Tabs t(1);
         VirizuTab &v = *t.virizu;
         const QHash<QString, QLineEdit *> fields{
             {"txtSyncIntTime", v.txtSyncIntTime},
@@ -216,7 +214,7 @@ private Q_SLOTS:
         QLineEdit *edit = fields.value(field);
         QVERIFY(edit);
         edit->show(); // the octet fields are hidden in the layout
-        t.queue.appendToUploadList(QStringLiteral("VIRIZU.INI"));
+        t.queue->appendToUploadList(QStringLiteral("VIRIZU.INI"));
         QTest::mouseClick(v.virizuApplyButton, Qt::LeftButton);
         QCOMPARE(t.uploadList(), (QStringList{"VIRIZU.INI", "VIRIZU.INI"}));
         edit->setFocus();
@@ -233,7 +231,7 @@ private Q_SLOTS:
 
     void virizuInputRules()
     {
-        Tabs t;
+        Tabs t(1);
         VirizuTab &v = *t.virizu;
         // Interval rule as the operator edits (typing, deleting, pasting): emptied or all
         // zeros becomes 1, above 44640 caps, leading zeros stay.
@@ -299,8 +297,10 @@ private Q_SLOTS:
         QVERIFY(saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI"), usbStored));
 
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        t.w->setToolsTab(1);
         QTest::mouseClick(t.virizu->virizuApplyButton, Qt::LeftButton);
         const QStringList deploy = t.deployList();
+        const QStringList upload = t.uploadList();
 
         t.usb->openUSBupdateFile(folder);
         t.virizu->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
@@ -320,6 +320,7 @@ private Q_SLOTS:
         QCOMPARE(t.virizu->txtSyncDatalogPath->text(), QStringLiteral("/logs/"));
 
         QCOMPARE(t.deployList(), deploy);
+        QCOMPARE(t.uploadList(), upload);
         QVERIFY(t.usb->applied() && t.virizu->applied());
     }
 
@@ -441,19 +442,32 @@ private Q_SLOTS:
         QVERIFY(v.applied());
     }
 
-    // The deploy page replaces the window's list of names with the real lists.
-    void replacedQueue()
+    // The tabs queue in the Deploy page's lists: each row named, with the INI picture and
+    // its other cells empty, the deploy list's heading counting its rows; Cancel withdraws
+    // from the same lists.
+    void queuesInTheDeployPageLists()
     {
-        App app;
-        Window1 *w = chooseSeries(app, 2);
-        PendingIniFiles lists;
-        w->setIniFileQueue(&lists);
-        w->usbUpdateTab()->usbApplyButton->click();
-        w->virizuTab()->virizuApplyButton->click();
-        QCOMPARE(lists.deployList(), (QStringList{"GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
-        QCOMPARE(lists.uploadList(), QStringList{"VIRIZU.INI"});
-        w->setIniFileQueue(nullptr);
-        QVERIFY(dynamic_cast<PendingIniFiles *>(w->iniFileQueue()));
+        Tabs t(0);
+        t.w->deployFileListbox->addRow({QStringLiteral("DEFAULT.PRJ")});
+        QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        t.w->setToolsTab(1);
+        QTest::mouseClick(t.virizu->virizuApplyButton, Qt::LeftButton);
+        QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
+        QCOMPARE(t.uploadList(), QStringList{"VIRIZU.INI"});
+        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
+        for (int row : {1, 2, 3}) {
+            QCOMPARE(t.w->deployFileListbox->rowCells(row).mid(1), QStringList(4, QString()));
+            QVERIFY(!t.w->deployFileListbox->row(row)->icon(0).isNull());
+        }
+        QVERIFY(!t.w->localPortListbox->row(0)->icon(0).isNull());
+
+        QTest::mouseClick(t.virizu->virizuCancelButton, Qt::LeftButton);
+        QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI"}));
+        QVERIFY(t.uploadList().isEmpty());
+        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 3 )"));
+        t.w->setToolsTab(0);
+        QTest::mouseClick(t.usb->usbCancelButton, Qt::LeftButton);
+        QCOMPARE(t.deployList(), QStringList{"DEFAULT.PRJ"});
     }
 
     // A project folder gets all three files from the window's methods; a new window opening
@@ -526,6 +540,69 @@ private Q_SLOTS:
             QCOMPARE(w->virizuTab()->txtSyncContentPortNo->text(), QStringLiteral("2121"));
             QCOMPARE(w->virizuTab()->txtSyncContentPassword->text(), QStringLiteral("pw"));
         }
+    }
+
+    // The keyring may answer after the operator has worked: its password goes into its own
+    // field alone, and only while that field still shows its start-up value.
+    void latePasswordChangesNothingElse()
+    {
+        SecretStore &store = SecretStore::instance();
+        store.write(contentPasswordSecretKey(), QString());
+        store.write(datalogPasswordSecretKey(), QString());
+        Options stored;
+        stored.RadioButton1 = true;
+        stored.RadioButton2 = false;
+        stored.autoFilePreviewCheckBox = false;
+        stored.txtSyncIntTime = QStringLiteral("15");
+        stored.txtSyncContentUserName = QStringLiteral("optionsUser");
+        QVERIFY(writeOptions(folders::optionsFilePath(), stored));
+
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        UsbUpdateSettings projectUsb;
+        projectUsb.RadioButton3 = true;
+        projectUsb.RadioButton5 = false;
+        projectUsb.getDatalogCheckBox = false; // the folder holds no GETLOG.INI
+        QVERIFY(saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI"), projectUsb));
+        SyncSettings projectSync;
+        projectSync.txtSyncIntTime = QStringLiteral("30");
+        projectSync.txtSyncContentIPName = QStringLiteral("content.example");
+        projectSync.txtSyncDatalogUserPassword = QStringLiteral("fromProject");
+        QVERIFY(saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI"), projectSync));
+
+        App app;
+        Window1 *w = chooseSeries(app, 2);
+        w->openDatFile(QStringLiteral("options.dat"));
+        w->openUSBupdateFile(folder);
+        w->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
+        VirizuTab &v = *w->virizuTab();
+        w->setMainPage(2);
+        w->setToolsTab(1);
+        v.txtSyncDatalogPortNo->setFocus();
+        v.txtSyncDatalogPortNo->selectAll();
+        QTest::keyClicks(v.txtSyncDatalogPortNo, QStringLiteral("2121"));
+        w->setMainPage(0);
+        auto *preview = w->findChild<QCheckBox *>(QStringLiteral("autoFilePreviewCheckBox"));
+        QVERIFY(preview && preview->isVisible());
+        QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(6, preview->height() / 2));
+        QVERIFY(preview->isChecked());
+
+        const UsbUpdateSettings usbBefore = w->usbUpdateTab()->settings();
+        SyncSettings syncExpected = v.settings();
+        QCOMPARE(usbBefore, projectUsb);
+        QCOMPARE(syncExpected.txtSyncIntTime, QStringLiteral("30"));
+
+        store.write(contentPasswordSecretKey(), QStringLiteral("late content"));
+        store.write(datalogPasswordSecretKey(), QStringLiteral("late datalog"));
+        w->passwordLoaded(contentPasswordSecretKey());
+        w->passwordLoaded(datalogPasswordSecretKey());
+
+        syncExpected.txtSyncContentPassword = QStringLiteral("late content");
+        QCOMPARE(v.settings(), syncExpected);
+        QCOMPARE(w->usbUpdateTab()->settings(), usbBefore);
+        QVERIFY(preview->isChecked());
+        store.write(contentPasswordSecretKey(), QString());
+        store.write(datalogPasswordSecretKey(), QString());
     }
 
     // Both tabs draw in the window; with MARLOW2_RENDER_DIR set their pictures are saved

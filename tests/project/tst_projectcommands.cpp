@@ -94,6 +94,7 @@ private Q_SLOTS:
     void quitGuardQuestions();
     void quitGuardSavesProject();
     void quitItemAndLogoutPassTheGuard();
+    void logoutAsksOnce();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -651,6 +652,51 @@ void TestProjectCommands::quitItemAndLogoutPassTheGuard()
     m_dialogs->setNextAnswer(2); // Don't Save
     quitItem->trigger();
     QVERIFY(!w->isVisible());
+}
+
+// At the desktop session's logout the questions are asked once: when the session then ends
+// the program, the window closes without asking again. The chooser, the connect dialog and
+// the discovery socket stay open until then; a cancelled logout closes nothing, and a change
+// made after the logout was allowed asks again.
+void TestProjectCommands::logoutAsksOnce()
+{
+    App app;
+    Window1 *w = app.window1();
+    int socketClosed = 0;
+    int connectWinClosed = 0;
+    w->shellHooks().closeUDPSocket1 = [&] { ++socketClosed; };
+    w->shellHooks().closeConnectWin = [&] { ++connectWinClosed; };
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    m_dialogs->setNextAnswer(3); // Cancel: the logout is refused
+    QCOMPARE(app.commitData(true), false);
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    QCOMPARE(socketClosed + connectWinClosed, 0);
+
+    m_dialogs->clear();
+    m_dialogs->setNextAnswer(2); // Don't Save: the logout goes on
+    QCOMPARE(app.commitData(true), true);
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    QCOMPARE(socketClosed + connectWinClosed, 0);
+    QVERIFY(w->isVisible());
+
+    // The session stayed after all and the operator changed the project: asked again.
+    app.needSaveMark(app.prjTempHeader);
+    m_dialogs->clear();
+    m_dialogs->setNextAnswer(2);
+    QCOMPARE(app.commitData(true), true);
+    QCOMPARE(m_dialogs->texts().size(), 1);
+
+    // The session ends the program: the window closes without a second question.
+    m_dialogs->clear();
+    QVERIFY(w->close());
+    QVERIFY(m_dialogs->texts().isEmpty());
+    QCOMPARE(socketClosed, 1);
+    QCOMPARE(connectWinClosed, 1);
 }
 
 void TestProjectCommands::quitGuardSavesProject()

@@ -11,7 +11,7 @@
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulefile.h"
 #include "schedule/schedulepage.h"
-#include "playerconfig/pendinginifiles.h"
+#include "playerconfig/settingstabs.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
 #include "ui/pagepanel.h"
@@ -19,6 +19,7 @@
 #include "ui/scripteddialogs.h"
 
 #include "guitestmain.h"
+#include "listtexts.h"
 #include "playlistfile/playlistcodec.h"
 #include "project/projectfile.h"
 
@@ -422,13 +423,11 @@ private Q_SLOTS:
             task("3", "Daily", "Day", "03 : 00 : 00", "Display ON", "") });
         page->schApplyButton_Action();
         QVERIFY(page->scheduleApplied());
+        // The Deploy page's lists, as a deployment leaves them.
         w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
-        // The settings' queue of generated files stands for the deploy and upload lists.
-        PendingIniFiles queue;
-        w->setIniFileQueue(&queue);
-        queue.appendToDeployList(QStringLiteral("DEFAULT.PRJ"));
-        queue.appendToDeployList(QStringLiteral("SCHEDULE.INI"));
-        queue.appendToUploadList(QStringLiteral("SCHEDULE.INI"));
+        w->iniFileQueue()->appendToDeployList(QStringLiteral("SCHEDULE.INI"));
+        w->iniFileQueue()->appendToUploadList(QStringLiteral("SCHEDULE.INI"));
+        w->iniFileQueue()->appendToUploadList(QStringLiteral("UPDATE.INI"));
 
         // Remove without a selected row does nothing at all.
         page->removePushButton_Action();
@@ -450,8 +449,8 @@ private Q_SLOTS:
         QVERIFY(!page->removePushButton->isEnabled());
         page->removePushButton_Action();
         QCOMPARE(w->schListbox->rowCount(), 2);
-        QCOMPARE(queue.deployList(), QStringList { "DEFAULT.PRJ" });
-        QCOMPARE(queue.uploadList(), QStringList());
+        QCOMPARE(test::columnTexts(w->deployFileListbox), QStringList { "DEFAULT.PRJ" });
+        QCOMPARE(test::columnTexts(w->localPortListbox), QStringList { "UPDATE.INI" });
         QVERIFY(!m_app->prjSavedBool);
         QVERIFY(w->windowTitle().startsWith(m_app->prjTempHeader + QStringLiteral(" * ")));
 
@@ -462,7 +461,6 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->rowCount(), 0);
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
         QVERIFY(!page->clearAllPushButton->isEnabled());
-        w->setIniFileQueue(nullptr);
 
         // Apply on an empty list refuses; Cancel always withdraws.
         page->schApplyButton_Action();

@@ -259,14 +259,17 @@ private Q_SLOTS:
         QCOMPARE(informativeFormat, int(Qt::PlainText));
     }
 
-    // The real save dialog adds the file type's extension to a typed name that has none.
+    // The real save dialog adds the file type's extension to every typed name that does not
+    // end with it, whatever dots the name holds.
     void saveDialogAddsTheExtension_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
         QTest::newRow("no extension") << "show" << "show.pll";
         QTest::newRow("its extension") << "show.pll" << "show.pll";
-        QTest::newRow("another extension") << "show.txt" << "show.txt";
+        QTest::newRow("its extension in capitals") << "SHOW.PLL" << "SHOW.PLL";
+        QTest::newRow("a dot in the name") << "Spring.Show" << "Spring.Show.pll";
+        QTest::newRow("another extension") << "show.txt" << "show.txt.pll";
     }
     void saveDialogAddsTheExtension()
     {
