@@ -398,7 +398,6 @@ void TestBundle::hostileBundles()
     QVERIFY(writeProjectFile(home("hostile/two.prj"), data));
     m_dialogs->clear();
     m_dialogs->setNextFileName(home("hostile/two.prj"));
-    m_dialogs->setNextAnswer(2); // keep this computer's command keys
     app.runCommand(QStringLiteral("ImportSchedule"));
     waitForRun(w);
     QVERIFY(m_dialogs->shown().last().informative.contains(
@@ -406,7 +405,7 @@ void TestBundle::hostileBundles()
     QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/P.pll")));
     QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Q.bcf")),
         bcfData({ QString(), QStringLiteral("0005,") }));
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // the question was answered "Keep"
+    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // a bundle without keys changes none
     QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
     QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
 }

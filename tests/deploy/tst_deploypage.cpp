@@ -10,6 +10,7 @@
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
+#include "scheduleprojectkit.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
@@ -152,22 +153,8 @@ private:
         p.playlists
             = { playlistFile(tmp->path() + QStringLiteral("/pll/Day.pll"), { p.media[0], p.media[1] }),
                   playlistFile(tmp->path() + QStringLiteral("/pll/Night.pll"), { p.media[2], p.media[1] }) };
-        SchedulePage *schedule = w->schedulePage();
-        w->Toolbar1->scheduleItem()->trigger();
-        for (const QString &path : p.playlists) {
-            dialogs->setNextFileName(path);
-            app->runCommand(QStringLiteral("AddOpenPlaylist"));
-        }
-        for (int row : { 0, 1 }) {
-            QTest::mouseClick(schedule->dailyRadioButton, Qt::LeftButton);
-            QTest::mouseClick(schedule->openPlayListBox->viewport(), Qt::LeftButton, {},
-                schedule->openPlayListBox->visualItemRect(schedule->openPlayListBox->row(row)).center());
-            schedule->hText->setText(QString::number(8 + row));
-            QTest::mouseClick(schedule->addPushButton, Qt::LeftButton);
-        }
         p.file = w->prjFolder + QStringLiteral("/Shop.prj");
-        dialogs->setNextFileName(p.file);
-        app->runCommand(QStringLiteral("SavePRJFile"));
+        deploytest::saveScheduleProject(*app, *dialogs, p.playlists, p.file);
         p.folder = w->prjFolder + QStringLiteral("/Shop");
         p.file = p.folder + QStringLiteral("/Shop.prj");
         return p;

@@ -4,6 +4,7 @@
 // that stops answering and a file the server refuses in the middle of an upload.
 
 #include "../deploy/deploytestdata.h"
+#include "../deploy/scheduleprojectkit.h"
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/errorwin.h"
@@ -102,21 +103,7 @@ void deployProject(App &app, ScriptedDialogs &dialogs, const QString &folder)
                                       { deploytest::makeFile(folder, QStringLiteral("a.mpg"), "aaaa") }),
         deploytest::playlistFile(folder + QStringLiteral("/Night.pll"),
             { deploytest::makeFile(folder, QStringLiteral("b.jpg"), "bb") }) };
-    SchedulePage *schedule = w->schedulePage();
-    w->Toolbar1->scheduleItem()->trigger();
-    for (const QString &path : playlists) {
-        dialogs.setNextFileName(path);
-        app.runCommand(QStringLiteral("AddOpenPlaylist"));
-    }
-    for (int row : { 0, 1 }) {
-        QTest::mouseClick(schedule->dailyRadioButton, Qt::LeftButton);
-        QTest::mouseClick(schedule->openPlayListBox->viewport(), Qt::LeftButton, {},
-            schedule->openPlayListBox->visualItemRect(schedule->openPlayListBox->row(row)).center());
-        schedule->hText->setText(QString::number(8 + row));
-        QTest::mouseClick(schedule->addPushButton, Qt::LeftButton);
-    }
-    dialogs.setNextFileName(w->prjFolder + QStringLiteral("/Shop.prj"));
-    app.runCommand(QStringLiteral("SavePRJFile"));
+    deploytest::saveScheduleProject(app, dialogs, playlists, w->prjFolder + QStringLiteral("/Shop.prj"));
     QVERIFY(app.prjSavedBool);
     w->Toolbar1->deployItem()->trigger();
     QCOMPARE(w->deployPage()->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
