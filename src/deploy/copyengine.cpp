@@ -202,14 +202,18 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
                 },
                 m_chunk, m_opener);
             results[i] = result;
+            // A stop is settled before the failure is reported: no file starts after it.
+            const bool stops = rule == StopOnTargetFailure && stopsEveryLaterFile(result, job.destination);
+            if (stops) {
+                std::lock_guard lock(mutex);
+                stopped = true;
+            }
             Q_EMIT fileFinished(i, result);
             {
                 std::lock_guard lock(mutex);
                 --running;
                 if (large)
                     largeRunning = false;
-                if (rule == StopOnTargetFailure && stopsEveryLaterFile(result, job.destination))
-                    stopped = true;
             }
             changed.notify_all();
         }

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 
@@ -189,9 +192,27 @@ private Q_SLOTS:
             QCOMPARE(events.value(at + 1), QStringLiteral("f%1").arg(large));
         }
 
-        // A folder that is a file as the target of file 2: nothing starts after it.
+        // A folder that is a file as the target of file 2: nothing starts after it. File 3,
+        // which may be under way beside it, is held until file 2 has failed.
         writeFile(dst.filePath(QStringLiteral("notafolder")), "x");
         jobs[2].destination = dst.filePath(QStringLiteral("notafolder/f2.mp4"));
+        disconnect(&engine, nullptr, this, nullptr);
+        auto failed = std::make_shared<std::atomic<bool>>(false);
+        connect(
+            &engine, &CopyEngine::fileFinished, &engine,
+            [failed](int i) {
+                if (i == 2)
+                    failed->store(true);
+            },
+            Qt::DirectConnection);
+        const QString third = jobs[3].destination;
+        engine.setTargetOpener([failed, third](const QString &finalPath, QString *temporary) {
+            for (int n = 0; finalPath == third && !failed->load() && n < 10000; ++n)
+                QThread::msleep(1);
+            *temporary = finalPath + QStringLiteral(".part");
+            return ::open(
+                QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        });
         QVERIFY(runToEnd(engine, jobs, CopyEngine::StopOnTargetFailure));
         QCOMPARE(engine.results()[2].status, CopyResult::TargetFailed);
         QVERIFY(engine.results()[0].status == CopyResult::Copied);
