@@ -1,12 +1,15 @@
 // Export and import of a project of 10 playlists x 300 tracks (about 1 GB of media),
 // through the commands, next to `cp -r` of the same media in the same run.
 //
-// Run by hand: bench_bundle [work folder]   (default /work/tmp-bench-bundle; removed after)
+// Run by hand: bench_bundle [folder]
+// It works in a new folder inside the folder named, or inside $TMPDIR when none is named,
+// and removes it at the end; the folder named itself is left alone.
 
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "bundle/bundlerun.h"
+#include "common/benchsupport.h"
 #include "deploy/copyengine.h"
 #include "playlistfile/playlistfile.h"
 #include "schedule/schedulepage.h"
@@ -73,9 +76,12 @@ double copyWithCp(const QString &folder, const QString &root)
 
 int main(int argc, char **argv)
 {
-    const QString root
-        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/tmp-bench-bundle");
-    QDir(root).removeRecursively();
+    const benchsupport::WorkFolder workFolder(benchsupport::argument(argc, argv, 1));
+    if (!workFolder.isValid()) {
+        std::fprintf(stderr, "the work folder cannot be made\n");
+        return 1;
+    }
+    const QString root = workFolder.path();
     QDir().mkpath(root + QStringLiteral("/home"));
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/home/.config")));
@@ -165,6 +171,5 @@ int main(int argc, char **argv)
     };
     line("export", exported, cpExport, "media");
     line("import", imported, cpImport, "bundle");
-    QDir(root).removeRecursively();
-    return 0;
+    return 0; // the work folder goes with workFolder
 }

@@ -4,9 +4,10 @@
 // flat); and building the deploy list through the Deploy item for one playlist of 3000
 // tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
 //
-// Run: QT_QPA_PLATFORM=offscreen bench_deploy [work folder] [rounds]
-// The work folder (default /work/tmp-bench) must be on the disk to measure; everything the
-// benchmark writes there is deleted at the end. Build with -DCMAKE_BUILD_TYPE=Release.
+// Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [rounds]
+// The benchmark works in a new folder inside the folder named (which must be on the disk to
+// measure), or inside $TMPDIR when none is named, and removes it at the end; the folder
+// named itself is left alone. Build with -DCMAKE_BUILD_TYPE=Release.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -100,10 +101,14 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlow2-bench-XXXXXX"));
     benchsupport::isolateHome(home);
     QApplication application(argc, argv);
-    const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/tmp-bench");
+    const benchsupport::WorkFolder workFolder(benchsupport::argument(argc, argv, 1));
+    if (!workFolder.isValid()) {
+        QTextStream(stderr) << "the work folder cannot be made\n";
+        return 1;
+    }
+    const QString work = workFolder.path();
     const int rounds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
     QTextStream out(stdout);
-    QDir(work).removeRecursively();
     const QString src = work + QStringLiteral("/src");
     QDir().mkpath(src + QStringLiteral("/small"));
 
@@ -259,6 +264,5 @@ int main(int argc, char **argv)
     out << "deploy list, 40 playlists x 100 tracks: " << projectMs << " ms, "
         << w->deployFileListbox->rowCount() << " rows (goal < 300)\n";
 
-    QDir(work).removeRecursively();
-    return 0;
+    return 0; // the work folder goes with workFolder
 }

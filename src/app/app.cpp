@@ -221,6 +221,11 @@ void App::Event_EnableMenuItems()
             }
         }
     }
+    // Export and import need the main window, and wait while a copy runs.
+    for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" }) {
+        mb->setItemEnabled(
+            QLatin1String(name), w && w->isVisible() && !w->bundleRunning() && !w->deployBusy());
+    }
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
         for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),

@@ -58,11 +58,16 @@ void MenuBar1::addSeparatorItem(QMenu *menu, const QString &name)
     m_itemOrder.append(name);
 }
 
-// The File menu: Quit, with the desktop's standard key; it closes the main window through
-// its quit guard.
+// The File menu: the export and import of a bundle, and Quit, with the desktop's standard
+// key; it closes the main window through its quit guard.
 void MenuBar1::fileMenu()
 {
     QMenu *m = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
+    addItem(m, QStringLiteral("ExportPlaylist"), QStringLiteral("Export Playlist…"), QString(), QString());
+    addItem(m, QStringLiteral("ExportSchedule"), QStringLiteral("Export Project…"), QString(), QString());
+    addItem(m, QStringLiteral("ImportPlaylist"), QStringLiteral("Import Playlist…"), QString(), QString());
+    addItem(m, QStringLiteral("ImportSchedule"), QStringLiteral("Import Project…"), QString(), QString());
+    addSeparatorItem(m, QStringLiteral("FileSeparator"));
     QAction *quit = addItem(m, QStringLiteral("FileQuit"), QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"),
         QString());
     quit->setMenuRole(QAction::QuitRole);

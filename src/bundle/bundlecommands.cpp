@@ -1,6 +1,5 @@
-// The application object's export and import commands. No menu item carries them; the
-// command table reaches them by name (ExportPlaylist, ExportSchedule, ImportPlaylist,
-// ImportSchedule).
+// The application object's export and import commands, bound by name to the File menu's
+// items (ExportPlaylist, ExportSchedule, ImportPlaylist, ImportSchedule).
 
 #include "app/app.h"
 #include "app/window1.h"

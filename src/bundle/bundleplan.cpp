@@ -1,6 +1,7 @@
 #include "bundle/bundleplan.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "project/projectfile.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ bool liesInside(const QString &canonicalFolder, const QString &canonicalFile)
 
 QString refusedName(const QString &name)
 {
-    return QStringLiteral("\"") + name + QStringLiteral("\" is not a plain file name");
+    return QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not a plain file name");
 }
 
 } // namespace
@@ -57,20 +58,21 @@ QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder
     if (own.exists()) {
         const QString canonical = own.canonicalFilePath();
         if (!liesInside(folder, canonical))
-            return refuse(QStringLiteral("\"") + name + QStringLiteral("\" points outside the bundle"));
+            return refuse(
+                QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" points outside the bundle"));
         if (!QFileInfo(canonical).isFile())
-            return refuse(QStringLiteral("\"") + name + QStringLiteral("\" is not a file"));
+            return refuse(QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not a file"));
         return canonical;
     }
     const QFileInfo stored(storedPath.trimmed());
     if (!storedPath.trimmed().startsWith(u'/') || !stored.exists())
-        return refuse(QStringLiteral("\"") + name + QStringLiteral("\" is not in the bundle"));
+        return refuse(QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not in the bundle"));
     const QString canonical = stored.canonicalFilePath();
     if (!liesInside(folder, canonical))
-        return refuse(
-            QStringLiteral("\"") + storedPath.trimmed() + QStringLiteral("\" lies outside the bundle"));
+        return refuse(QStringLiteral("\"") + visibleName(storedPath.trimmed())
+            + QStringLiteral("\" lies outside the bundle"));
     if (!QFileInfo(canonical).isFile())
-        return refuse(QStringLiteral("\"") + name + QStringLiteral("\" is not a file"));
+        return refuse(QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not a file"));
     return canonical;
 }
 

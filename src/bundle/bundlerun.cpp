@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "core/visiblename.h"
 #include "deploy/copyengine.h"
 #include "playerfiles/progresswin.h"
 #include "ui/dialogs.h"
@@ -87,7 +88,7 @@ void BundleRun::start(
     for (int i = 0; i < rows.size(); ++i) {
         const bundle::BundleRow &row = rows.at(i);
         if (!row.refusal.isEmpty()) {
-            summary.notCopied << row.name + QStringLiteral(": ") + row.refusal;
+            summary.notCopied << visibleName(row.name) + QStringLiteral(": ") + row.refusal;
             continue;
         }
         const QString folder = QFileInfo(row.destination).absolutePath();
@@ -124,7 +125,8 @@ void BundleRun::copyFinished(bool cancelled)
         }
         if (result.status == CopyResult::NotRun || result.status == CopyResult::Cancelled)
             continue;
-        summary.notCopied << m_rows.at(m_jobRows.at(j)).name + QStringLiteral(": ") + result.error;
+        summary.notCopied << visibleName(m_rows.at(m_jobRows.at(j)).name) + QStringLiteral(": ")
+                + result.error;
     }
     cancelled = cancelled || (m_w && m_w->cancelCopy);
     if (!cancelled) {

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/chosenseries.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "bundle/bundleplan.h"
@@ -34,18 +35,9 @@ namespace {
 using bundle::BundleRow;
 using bundle::RowKind;
 
-struct Series
+PlayerSeries series()
 {
-    bool kipra = false, lurna = false, nerka = false, rokta = false;
-};
-
-Series series()
-{
-    App *app = App::instance();
-    if (!app || !app->hasChooseBox())
-        return {};
-    const ChooseBox *box = app->chooseBox();
-    return { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
+    return chosenSeries(App::instance());
 }
 
 // The export dialog, the file-name rule of the series and the bundle folder, created (an
@@ -65,8 +57,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     if (chosen.isEmpty())
         return std::nullopt;
     const QString name = QFileInfo(chosen).fileName();
-    const Series s = series();
-    QString error = projectFileNameError(name, projectFileNameRule(s.kipra, s.lurna, s.nerka, s.rokta));
+    QString error = projectFileNameError(name, chosenFileNameRule(App::instance()));
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error);
         return std::nullopt;
@@ -229,7 +220,7 @@ void exportProject(Window1 *w, App *app)
             [win, folder, save, file] { return win && (win.data()->*save)(folder + u'/' + file); } };
     };
     generated.append(writer(&Window1::saveScheduleFile, kProjectScheduleIni));
-    if (!series().kipra) {
+    if (series() != PlayerSeries::Kipra) {
         generated.append(writer(&Window1::saveUSBupdateFile, kProjectUpdateIni));
         if (w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked())
             generated.append(writer(&Window1::saveGetlogFile, kProjectGetlogIni));
@@ -325,19 +316,27 @@ void importProject(Window1 *w, const QString &chosen)
 
     // The bundle's codes, on a store of the import's own: a playlist the file names no
     // codes for gets none. Its command keys replace a different list of this computer's
-    // only when the operator agrees.
+    // only when the operator agrees. When they do not (Keep, or a bundle without keys), the
+    // imported project's BARCODE.INI is written with the bundle's codes and this computer's
+    // keys, so that opening the project later changes no key either.
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
+    QStringList refusedKeys;
     QString refusal;
     const QString barcode
         = bundle::fileInBundle(bundleFolder, kProjectBarcodeIni.toString(), QString(), &refusal);
-    bool haveKeys = !barcode.isEmpty() && openBarcodeFile(barcode, store, keys) == BarcodeReadStatus::Read;
-    if (!haveKeys)
+    const bool haveBarcode = !barcode.isEmpty()
+        && openBarcodeFile(barcode, store, keys, &refusedKeys) == BarcodeReadStatus::Read;
+    if (!haveBarcode)
         store.clear();
-    if (ControlCodes *codes = w->controlCodes(); codes && haveKeys) {
-        const QList<CommandKey> current = codes->commandKeys();
-        bool replace = current == keys || current.isEmpty();
-        if (!replace)
+    for (const QString &code : std::as_const(refusedKeys))
+        Dialogs::instance().message(w->dialogParent(), refusedCommandKeyMessage(code));
+    ControlCodes *codes = w->controlCodes();
+    const QList<CommandKey> current = codes ? codes->commandKeys() : QList<CommandKey>();
+    bool copyBarcode = true; // the bundle's own file (or its refusal) goes into the project
+    if (haveBarcode && codes && keys != current) {
+        bool replace = !keys.isEmpty() && current.isEmpty();
+        if (!keys.isEmpty() && !current.isEmpty())
             replace = Dialogs::instance().question(w->dialogParent(),
                 QStringLiteral("The bundle holds its own command keys. Replace the command keys of this "
                                "computer with them?"),
@@ -345,6 +344,8 @@ void importProject(Window1 *w, const QString &chosen)
                 QStringLiteral("Replace"), QStringLiteral("Keep"));
         if (replace)
             codes->setCommandKeys(keys);
+        else
+            copyBarcode = false;
     }
 
     // Each playlist from the bundle only, under its name from the project file, into the
@@ -380,14 +381,25 @@ void importProject(Window1 *w, const QString &chosen)
         pll::addCopyFiles(files, loaded.data.tracks);
         staged.append({ i, joinInside(w->playlistFolder, playlist.name), loaded.data });
     }
-    w->c = int(read.playlists.size());
+    // The project file's own count numbers the playlists, whether or not its table lists them.
+    const int n = read.playlistCount;
+    w->c = n;
 
     QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
     QStringList ini;
-    if (haveKeys)
+    QList<BundleRun::Generated> generated;
+    const QString projectFolder = location->folderPath;
+    if (copyBarcode) {
         ini << kProjectBarcodeIni.toString();
+    } else {
+        generated.append({ kProjectBarcodeIni.toString(), [projectFolder, store, n, current] {
+                              return saveBarcodeFile(projectFolder + u'/' + kProjectBarcodeIni.toString(),
+                                         store, n, current)
+                                  == BarcodeWriteStatus::Written;
+                          } });
+    }
     ini << kProjectScheduleIni.toString();
-    if (!series().kipra) {
+    if (series() != PlayerSeries::Kipra) {
         ini << kProjectUpdateIni.toString();
         QString none;
         if (!bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none).isEmpty())
@@ -397,8 +409,7 @@ void importProject(Window1 *w, const QString &chosen)
     for (const QString &name : std::as_const(ini))
         rows.append(bundle::importRow(RowKind::Ini, name, QString(), bundleFolder, location->folderPath));
 
-    const int n = int(read.playlists.size());
-    run->start(rows, n + 2, int(rows.size()) + n + 1);
+    run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
     // The playlists and their .bcf files are written while the media are copied.
     for (const Staged &playlist : std::as_const(staged)) {
         if (!writeStaged(run, playlist.target, playlist.data, options))

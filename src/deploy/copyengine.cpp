@@ -27,12 +27,9 @@ QString errnoText(int error)
 // A temporary file beside finalPath, created exclusively with the usual permissions.
 int openTemporaryBeside(const QString &finalPath, QString *temporaryPath)
 {
-    const QFileInfo info(finalPath);
-    const QString folder = info.path();
     thread_local std::mt19937_64 random { std::random_device {}() };
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = folder + QStringLiteral("/.") + info.fileName().left(200)
-            + QStringLiteral(".part-") + QString::number(random() & 0xffffffffffULL, 36);
+        const QString candidate = CopyEngine::temporaryNameFor(finalPath, random());
         const int fd = ::open(QFile::encodeName(candidate).constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
@@ -63,6 +60,41 @@ bool writeAll(int fd, const char *data, qint64 size)
 }
 
 } // namespace
+
+QString CopyEngine::temporaryNameFor(const QString &finalPath, quint64 unique)
+{
+    const QFileInfo info(finalPath);
+    const QString name = info.fileName();
+    const QString suffix = QStringLiteral(".part-") + QString::number(unique & 0xffffffffffULL, 36);
+    // A short name may grow a little; a long one gives up its end so that the temporary
+    // name is no longer than the final one, in bytes (most file systems) and in characters
+    // (the cards' file systems).
+    const qsizetype budgetChars = qMax<qsizetype>(name.size(), 48);
+    const qsizetype budgetBytes = qMax<qsizetype>(QFile::encodeName(name).size(), 48);
+    QString kept = name;
+    auto candidate = [&]() -> QString { return QLatin1Char('.') + kept + suffix; };
+    while (!kept.isEmpty()
+        && (candidate().size() > budgetChars || QFile::encodeName(candidate()).size() > budgetBytes)) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return info.path() + QLatin1Char('/') + candidate();
+}
+
+bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &destination)
+{
+    if (result.status != CopyResult::TargetFailed)
+        return false;
+    if (result.code == ENOSPC || result.code == EDQUOT || result.code == EROFS)
+        return true;
+    const QByteArray folder = QFile::encodeName(QFileInfo(destination).path());
+    struct stat st
+    {
+    };
+    return ::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || ::access(folder.constData(), W_OK | X_OK) != 0;
+}
 
 CopyEngine::CopyEngine(QObject *parent)
     : QObject(parent)
@@ -170,14 +202,18 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
                 },
                 m_chunk, m_opener);
             results[i] = result;
+            // A stop is settled before the failure is reported: no file starts after it.
+            const bool stops = rule == StopOnTargetFailure && stopsEveryLaterFile(result, job.destination);
+            if (stops) {
+                std::lock_guard lock(mutex);
+                stopped = true;
+            }
             Q_EMIT fileFinished(i, result);
             {
                 std::lock_guard lock(mutex);
                 --running;
                 if (large)
                     largeRunning = false;
-                if (result.status == CopyResult::TargetFailed && rule == StopOnTargetFailure)
-                    stopped = true;
             }
             changed.notify_all();
         }
@@ -223,21 +259,23 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         ::close(in);
         result.status = CopyResult::TargetFailed;
         result.error = errnoText(error);
+        result.code = error;
         return result;
     }
 
     // Removes the temporary file and returns the failure; fail closes both files first.
-    auto discard = [&](CopyResult::Status status, const QString &error) {
+    auto discard = [&](CopyResult::Status status, int code) {
         if (!temporary.isEmpty())
             ::unlink(QFile::encodeName(temporary).constData());
         result.status = status;
-        result.error = error;
+        result.error = code ? errnoText(code) : QStringLiteral("Cancelled");
+        result.code = code;
         return result;
     };
-    auto fail = [&](CopyResult::Status status, const QString &error) {
+    auto fail = [&](CopyResult::Status status, int code) {
         ::close(in);
         ::close(out);
-        return discard(status, error);
+        return discard(status, code);
     };
 
     bool kernelCopy = true;
@@ -245,7 +283,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     qint64 done = 0;
     for (;;) {
         if (cancel && cancel->load())
-            return fail(CopyResult::Cancelled, QStringLiteral("Cancelled"));
+            return fail(CopyResult::Cancelled, 0);
         ssize_t n = -1;
         if (kernelCopy) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);
@@ -264,8 +302,8 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
                 const int error = errno;
                 char probe;
                 if (error == EIO && ::pread(in, &probe, 1, done) < 0)
-                    return fail(CopyResult::SourceFailed, errnoText(error));
-                return fail(CopyResult::TargetFailed, errnoText(error));
+                    return fail(CopyResult::SourceFailed, error);
+                return fail(CopyResult::TargetFailed, error);
             }
         } else {
             if (buffer.isEmpty())
@@ -274,9 +312,9 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return fail(CopyResult::SourceFailed, errnoText(errno));
+                return fail(CopyResult::SourceFailed, errno);
             if (n > 0 && !writeAll(out, buffer.constData(), n))
-                return fail(CopyResult::TargetFailed, errnoText(errno));
+                return fail(CopyResult::TargetFailed, errno);
         }
         if (n == 0)
             break;
@@ -287,11 +325,11 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     }
     ::close(in);
     if (::close(out) != 0)
-        return discard(CopyResult::TargetFailed, errnoText(errno));
+        return discard(CopyResult::TargetFailed, errno);
     if (!temporary.isEmpty()
         && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.destination).constData())
             != 0)
-        return discard(CopyResult::TargetFailed, errnoText(errno));
+        return discard(CopyResult::TargetFailed, errno);
     result.status = CopyResult::Copied;
     return result;
 }

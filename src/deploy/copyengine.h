@@ -34,6 +34,7 @@ struct CopyResult
     enum Status { NotRun, Copied, SourceFailed, TargetFailed, Cancelled };
     Status status = NotRun;
     QString error; // why, for the operator (empty when copied)
+    int code = 0; // the system's error number of a failure (0 when copied or unknown)
     qint64 bytes = 0; // bytes copied
 };
 
@@ -41,9 +42,18 @@ class CopyEngine : public QObject
 {
     Q_OBJECT
 public:
-    // What ends a run early. A source that is missing or unreadable never does; a target
-    // that cannot be written (full disk, read-only, not a folder) does under StopOnTargetFailure.
+    // What ends a run early. A source that is missing or unreadable never does, nor does a
+    // name the target refuses for that file alone (EINVAL, ENAMETOOLONG, a folder in the
+    // way); under StopOnTargetFailure a target failure that no later file can escape does
+    // (see stopsEveryLaterFile).
     enum StopRule { StopOnTargetFailure, ContinueOnFailure };
+
+    // True for a target failure that every later file would meet too: no space left, a
+    // read-only file system, or a target folder that is not a writable folder.
+    static bool stopsEveryLaterFile(const CopyResult &result, const QString &destination);
+    // The temporary name a copy is written under beside finalPath: hidden, unique, and never
+    // longer (in bytes or characters) than the final name allows.
+    static QString temporaryNameFor(const QString &finalPath, quint64 unique);
 
     explicit CopyEngine(QObject *parent = nullptr);
     // Cancels a running copy and waits for it to end.

@@ -98,6 +98,7 @@ void DeployRows::addTrackFile(const QString &storedPath, const QString &projectF
                                            : storedName + QStringLiteral(" - file missing");
         row.length = QStringLiteral("0");
         row.picture = QStringLiteral("removeTrack");
+        row.missingName = storedName;
         append(std::move(row));
         return;
     }
@@ -193,10 +194,13 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
     const QString editorRow = input.editorPlaylistName.toUpper();
     QList<DeployStep> steps;
     steps.reserve(input.rows.size());
-    for (const QStringList &cells : input.rows) {
+    for (qsizetype i = 0; i < input.rows.size(); ++i) {
+        const QStringList &cells = input.rows.at(i);
         DeployStep step;
         const QString untrimmed = cells.value(0);
         step.name = untrimmed.trimmed();
+        const QString missingName = input.missingNames.value(i);
+        step.reportName = missingName.isEmpty() ? step.name : missingName;
         step.source = cells.value(3).trimmed();
         QString folder = media;
         QString fileName = step.name;

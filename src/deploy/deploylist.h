@@ -39,6 +39,7 @@ struct DeployRow
     QString length; // cell 4: bytes as decimal text
     QString picture; // the row picture's name in the resources; empty for none
     bool upload = true; // the row goes into the upload list as well
+    QString missingName; // a missing-file row: the name of the file the track names
 
     QStringList cells() const { return { name, sizeText, date, path, length }; }
 };
@@ -121,11 +122,13 @@ struct DeployStep
     QString source;
     QString target; // full path of the file in the target (empty for the last three kinds)
     QString reason; // for Missing and Refused
+    QString reportName; // the file the warning names (the row's name unless the row names none)
 };
 
 struct DeployPlanInput
 {
     QList<QStringList> rows; // each row's cells as the deploy list holds them
+    QStringList missingNames; // per row: the missing file's name (DeployRow::missingName)
     QString root; // the folder chosen
     bool kipra = false;
     DeployMode mode = DeployMode::None;

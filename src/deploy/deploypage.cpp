@@ -5,7 +5,7 @@
 #include "deploy/deploypage.h"
 
 #include "app/app.h"
-#include "app/choosebox.h"
+#include "app/chosenseries.h"
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
@@ -14,6 +14,7 @@
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
+#include "playerfiles/filecontrolrules.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -36,13 +38,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace marlow2 {
 
 using namespace deploy;
 
 namespace {
-
-const QString kReboot = QStringLiteral("REBOOT");
 
 template<typename T> T *named(T *widget, const char *name)
 {
@@ -149,7 +151,15 @@ void DeployPage::buildControls()
     upper->place(launchCheckBox, QRect(92, 22, 153, 20));
     launchCheckBox->hide();
     deployFileStatic = label(QStringLiteral("Deploy Playlist:"), "deployFileStatic", 16);
-    upper->place(deployFileStatic, QRect(347, 32, 138, 20));
+    // Ends a little before the name field, and is as wide as the longer caption needs in
+    // the font in use (wider than its place in the layout with some fonts).
+    const QFontMetrics captionFont(deployFileStatic->font());
+    const int captionWidth
+        = std::max({ 138, captionFont.horizontalAdvance(QStringLiteral("Deploy Schedule:")),
+              captionFont.horizontalAdvance(QStringLiteral("Deploy Playlist:")) })
+        + 2;
+    deployFileStatic->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    upper->place(deployFileStatic, QRect(481 - captionWidth, 32, captionWidth, 20));
     deployPathTextField = named(new QLineEdit, "deployPathTextField");
     deployPathTextField->setReadOnly(true);
     upper->place(deployPathTextField, QRect(485, 31, 171, 22));
@@ -221,7 +231,7 @@ void DeployPage::buildControls()
 
 bool DeployPage::kipra() const
 {
-    return m_app->hasChooseBox() && m_app->chooseBox()->kiprabol;
+    return chosenSeries(m_app) == PlayerSeries::Kipra;
 }
 
 // ---- the Deploy item ----
@@ -338,9 +348,8 @@ void DeployPage::addINIandTrackFileToDeploylist()
         in.mode = DeployMode::Playlist;
     else if (page == 1 && w->schListbox->rowCount() > 0)
         in.mode = DeployMode::Schedule;
-    const ChooseBox *box = m_app->hasChooseBox() ? m_app->chooseBox() : nullptr;
     in.kipra = kipra();
-    in.lurna = box && box->lurnabol;
+    in.lurna = chosenSeries(m_app) == PlayerSeries::Lurna;
     SchedulePage *schedule = w->schedulePage();
 
     if (in.mode == DeployMode::Playlist) {
@@ -387,6 +396,8 @@ void DeployPage::addINIandTrackFileToDeploylist()
 void DeployPage::appendRow(ListBox *list, const DeployRow &row)
 {
     const int index = list->addRow(row.cells());
+    if (!row.missingName.isEmpty())
+        list->setCellTag(index, 0, row.missingName); // the warning of a run names the file
     if (!row.picture.isEmpty())
         list->setRowPicture(index, Pictures::get(row.picture));
 }
@@ -518,10 +529,8 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     if (usb && w->usbUpdateTab() && w->usbUpdateTab()->usbApplyButton->isEnabled())
         w->usbUpdateTab()->usbApplyButton->click();
 
-    double total = 0;
-    for (int i = 0; i < w->deployFileListbox->rowCount(); ++i)
-        total += w->deployFileListbox->cell(i, 4).toDouble();
-    w->totalSizeDob = total;
+    w->showTotalSize(w->deployFileListbox);
+    const double total = w->totalSizeDob;
     Dialogs::MessageRequest question;
     question.title = QStringLiteral("Marlow 2");
     question.icon = Dialogs::Icon::Question;
@@ -576,14 +585,9 @@ void DeployPage::sendToServer(bool serverMode)
     if (!connected && hooks.openConnectWinFor)
         hooks.openConnectWinFor(serverMode);
 
-    ListBox *upload = w->localPortListbox;
-    for (int i = 0; i < upload->rowCount(); ++i) {
-        w->rebootFileBool = upload->cell(i, 0) == kReboot;
-        if (w->rebootFileBool)
-            break;
-    }
+    w->rebootScan(); // an empty list leaves rebootFileBool as it was
     if (!w->rebootFileBool && w->ftpModeBool) {
-        appendToUploadList(kReboot);
+        appendToUploadList(filecontrol::rebootName());
         if (w->UploadButton)
             w->UploadButton->setEnabled(true);
     }

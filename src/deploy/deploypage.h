@@ -88,6 +88,16 @@ public:
     // on in the background and ends with the final message.
     void CopyProgressing(const QString &root);
     bool isCopying() const { return m_running; }
+
+    // Writes one generated file of the lists at target (a full path), in the mode the lists
+    // were built in: the project with its playlists after a schedule deploy, the editor's
+    // playlist otherwise, and no .bcf beside a playlist. The run into a folder and the upload
+    // to a player or server both write through it. False when the writer failed (the
+    // writers of the project and INI files have shown their message then); error, when
+    // given, gets the playlist writer's reason.
+    bool writeGeneratedFile(deploy::DeployStep::Kind kind, const QString &target, QString *error = nullptr);
+    // The mode of the lists as last built (None before the first build).
+    deploy::DeployMode builtMode() const { return m_builtMode; }
     CopyEngine *copyEngine() const { return m_engine; }
 
 Q_SIGNALS:
@@ -111,6 +121,8 @@ private:
     // the run
     void runNext();
     bool writeGenerated(const deploy::DeployStep &step);
+    // Whether the folder of target can take files; otherwise the run stops there.
+    bool folderTakesFiles(const QString &folder);
     void showRow(int index);
     void copyFileFinished(int index, const CopyResult &result);
     void copyBatchFinished(bool cancelled);
@@ -133,8 +145,6 @@ private:
     int m_written = 0;
     QString m_root;
     QStringList m_problems; // rows not deployed, for the warning
-    deploy::DeployMode m_runMode = deploy::DeployMode::None;
-    bool m_savedModeFlag = false;
 };
 
 } // namespace marlow2

@@ -1,15 +1,17 @@
 // Writing a deployment into a folder (CopyProgressing): the rows as they stand when the run
 // begins, in order; each generated file written by its own writer into the target, each
-// other file copied by the copy engine on its worker thread. A target that cannot be
-// written stops the run; Cancel stops it after the current chunk. Neither leaves a partial
-// file under a final name. The final message counts the files actually written and a
-// warning lists the rows that were not.
+// other file copied by the copy engine on its worker thread. A file that cannot be written
+// fails alone and the run goes on; only a target that no later file can be written to (no
+// space left, a read-only file system, no writable folder) stops it; Cancel stops it after
+// the current chunk. None leaves a partial file under a final name. The final message
+// counts the files actually written and a warning lists the rows that were not.
 
 #include "deploy/deploypage.h"
 
 #include "app/app.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/visiblename.h"
 #include "deploy/copyengine.h"
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
@@ -27,6 +29,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -52,8 +59,10 @@ void DeployPage::CopyProgressing(const QString &root)
     in.editorPlaylistName = m_builtPlaylistName;
     ListBox *list = w->deployFileListbox;
     in.rows.reserve(list->rowCount());
-    for (int i = 0; i < list->rowCount(); ++i)
+    for (int i = 0; i < list->rowCount(); ++i) {
         in.rows.append(list->rowCells(i));
+        in.missingNames.append(list->cellTag(i, 0).toString());
+    }
 
     m_root = in.root;
     m_steps = planDeployment(in);
@@ -61,10 +70,7 @@ void DeployPage::CopyProgressing(const QString &root)
     m_written = 0;
     m_stopped = false;
     m_problems.clear();
-    m_runMode = m_builtMode;
-    m_savedModeFlag = w->pllOrprjDeployBool;
     w->cancelCopy = false;
-    w->deployON = true; // no .bcf beside a playlist written into the target
     setRunning(true);
     runNext();
 }
@@ -82,6 +88,24 @@ void DeployPage::showRow(int index)
         + QString::number(w->fileNoOfTrack));
 }
 
+bool DeployPage::folderTakesFiles(const QString &folder)
+{
+    // The chosen folder must be there; the media folder is made when missing.
+    int error = 0;
+    const QFileInfo root(m_root);
+    if (!root.isDir())
+        error = root.exists() ? ENOTDIR : ENOENT;
+    else if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+        error = errno;
+    else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error == 0)
+        return true;
+    m_problems.append(QStringLiteral("The folder ( ") + visibleName(folder)
+        + QStringLiteral(" ) cannot be written: ") + QString::fromLocal8Bit(std::strerror(error)));
+    return false;
+}
+
 void DeployPage::runNext()
 {
     const QString media = mediaFolder(m_root, kipra());
@@ -92,9 +116,8 @@ void DeployPage::runNext()
         }
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
-        if (!QFileInfo(m_root).isDir() || !createProjectFolder(media)) {
-            m_problems.append(step.name + QStringLiteral(" - the folder ( ")
-                + (QFileInfo(m_root).isDir() ? media : m_root) + QStringLiteral(" ) cannot be written"));
+        const bool inRoot = step.kind == DeployStep::UpdateFile || step.kind == DeployStep::GetlogFile;
+        if (!folderTakesFiles(media) || (inRoot && !folderTakesFiles(m_root))) {
             m_stopped = true;
             endRun(false);
             return;
@@ -110,66 +133,83 @@ void DeployPage::runNext()
             m_engine->start(jobs, CopyEngine::StopOnTargetFailure);
             return;
         }
-        if (!writeGenerated(step)) {
-            m_stopped = true;
-            endRun(false);
-            return;
-        }
+        writeGenerated(step);
         ++m_next;
     }
     endRun(false);
 }
 
-bool DeployPage::writeGenerated(const DeployStep &step)
+bool DeployPage::writeGeneratedFile(DeployStep::Kind kind, const QString &target, QString *error)
 {
-    // The writers of the project and barcode files take the mode of the lists as built.
-    w->pllOrprjDeployBool = m_runMode == DeployMode::Schedule;
-    bool ok = true;
-    bool written = true;
-    const bool getDatalog = w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked();
-    const QString getlogPath = QDir(m_root).filePath(kProjectGetlogIni.toString());
-    QString error;
-    switch (step.kind) {
+    // The writers read the mode flag and deployON: set for this file from the lists as
+    // built, then given back.
+    const bool savedMode = w->pllOrprjDeployBool;
+    const bool savedDeployOn = w->deployON;
+    w->pllOrprjDeployBool = m_builtMode == DeployMode::Schedule;
+    w->deployON = true;
+    bool ok = false;
+    switch (kind) {
     case DeployStep::ProjectFile:
-        ok = w->saveProjectFile(step.target);
+        ok = w->saveProjectFile(target);
         break;
     case DeployStep::BarcodeFile:
-        ok = w->saveBarcodeFile(QFileInfo(step.target).absolutePath());
+        ok = w->saveBarcodeFile(QFileInfo(target).absolutePath());
         break;
     case DeployStep::PlaylistFile:
-        ok = w->playlistPage() && w->playlistPage()->savePlaylistFile(step.target, &error);
+        ok = w->playlistPage() && w->playlistPage()->savePlaylistFile(target, error);
         break;
     case DeployStep::ScheduleFile:
-        ok = w->saveScheduleFile(step.target);
+        ok = w->saveScheduleFile(target);
         break;
     case DeployStep::UpdateFile:
-        ok = w->saveUSBupdateFile(step.target);
-        if (ok && !getDatalog)
-            w->saveGetlogFile(getlogPath); // deletes an earlier request
+        ok = w->saveUSBupdateFile(target);
         break;
     case DeployStep::GetlogFile:
-        ok = w->saveGetlogFile(step.target);
-        written = getDatalog; // with the box off the request is deleted instead
+        ok = w->saveGetlogFile(target);
         break;
     case DeployStep::VirizuFile:
-        ok = w->saveVIrizuFile(step.target);
+        ok = w->saveVIrizuFile(target);
         break;
+    case DeployStep::Copy:
     case DeployStep::Missing:
     case DeployStep::Refused:
-        m_problems.append(step.name + QStringLiteral(" - ") + step.reason);
-        return true;
+    case DeployStep::PassedOver:
+        break;
+    }
+    w->pllOrprjDeployBool = savedMode;
+    w->deployON = savedDeployOn;
+    return ok;
+}
+
+bool DeployPage::writeGenerated(const DeployStep &step)
+{
+    bool written = true;
+    const bool getDatalog = w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked();
+    QString error;
+    switch (step.kind) {
+    case DeployStep::Missing:
+    case DeployStep::Refused:
+        m_problems.append(visibleName(step.reportName) + QStringLiteral(" - ") + step.reason);
+        return false;
     case DeployStep::PassedOver:
     case DeployStep::Copy:
-        return true;
+        return false;
+    case DeployStep::GetlogFile:
+        written = getDatalog; // with the box off the request is deleted instead
+        break;
+    default:
+        break;
     }
-    if (!ok) {
-        m_problems.append(step.name + QStringLiteral(" - could not be written")
+    if (!writeGeneratedFile(step.kind, step.target, &error)) {
+        m_problems.append(visibleName(step.name) + QStringLiteral(" - could not be written")
             + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
         return false;
     }
+    if (step.kind == DeployStep::UpdateFile && !getDatalog)
+        writeGeneratedFile(DeployStep::GetlogFile, QDir(m_root).filePath(kProjectGetlogIni.toString()));
     if (written)
         ++m_written;
-    return true;
+    return written;
 }
 
 void DeployPage::copyFileFinished(int index, const CopyResult &result)
@@ -180,11 +220,14 @@ void DeployPage::copyFileFinished(int index, const CopyResult &result)
         ++m_written;
         break;
     case CopyResult::SourceFailed:
-        m_problems.append(step.name + QStringLiteral(" - ") + result.error);
+        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
         break;
     case CopyResult::TargetFailed:
-        m_problems.append(step.name + QStringLiteral(" - ") + result.error);
-        m_stopped = true;
+        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
+        // One file's name or place fails that file only; the rest goes on unless no
+        // later file could be written either.
+        if (CopyEngine::stopsEveryLaterFile(result, step.target))
+            m_stopped = true;
         break;
     case CopyResult::Cancelled:
     case CopyResult::NotRun:
@@ -206,8 +249,6 @@ void DeployPage::copyBatchFinished(bool cancelled)
 
 void DeployPage::endRun(bool cancelled)
 {
-    w->deployON = false;
-    w->pllOrprjDeployBool = m_savedModeFlag;
     const QString media = mediaFolder(m_root, kipra());
     if (cancelled) {
         copyingProgressWheel->hide();
@@ -220,6 +261,7 @@ void DeployPage::endRun(bool cancelled)
         copyingProgressWheel->hide();
         Dialogs::instance().message(w,
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
+        m_problems.removeDuplicates(); // two tracks of one missing file: named once
         if (!m_problems.isEmpty()) {
             Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
                 m_problems.join(u'\n'), Dialogs::Icon::Caution);

@@ -124,6 +124,11 @@ QString generatedFileName(GeneratedFile kind, const QString &rowName)
     return rowName.trimmed();
 }
 
+bool isRebootName(const QString &name)
+{
+    return name.compare(rebootName(), Qt::CaseInsensitive) == 0;
+}
+
 QString dropNameMessage(const QString &name)
 {
     if (name.contains(QLatin1Char(' ')))

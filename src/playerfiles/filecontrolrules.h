@@ -46,6 +46,15 @@ GeneratedFile generatedFileOf(const QString &name, const QString &path, bool pro
 // above).
 QString generatedFileName(GeneratedFile kind, const QString &rowName);
 
+// The upload list's REBOOT row (the reboot marker of server mode) by its name: "REBOOT",
+// letter case ignored.
+bool isRebootName(const QString &name);
+// The name of the REBOOT row and of the reboot marker file it sends.
+inline QString rebootName()
+{
+    return QStringLiteral("REBOOT");
+}
+
 // The message for a dropped file whose name the players cannot take (a blank, or more
 // than 20 characters); empty when the name is fine.
 QString dropNameMessage(const QString &name);

@@ -3,6 +3,7 @@
 // operation QueueID, and the FTP side of the progress window's Cancel.
 
 #include "app/window1.h"
+#include "playerfiles/filecontrolrules.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
@@ -82,7 +83,7 @@ void Window1::disconnectFTPButton_Action()
 int Window1::rebootScan()
 {
     for (int row = 0; row < localPortListbox->rowCount(); ++row) {
-        if (localPortListbox->cell(row, 0).compare(QStringLiteral("REBOOT"), Qt::CaseInsensitive) == 0) {
+        if (filecontrol::isRebootName(localPortListbox->cell(row, 0))) {
             rebootFileBool = true;
             return row;
         }
@@ -134,7 +135,7 @@ void Window1::viRizuFTPSetting()
     if (localPortListbox->rowCount() == 0)
         rebootFileBool = false;
     if (rebootScan() < 0) {
-        const int row = localPortListbox->addRow({ QStringLiteral("REBOOT") });
+        const int row = localPortListbox->addRow({ filecontrol::rebootName() });
         localPortListbox->setRowPicture(row, Pictures::get(QStringLiteral("INIicon")));
         if (UploadButton)
             UploadButton->setEnabled(true);

@@ -4,6 +4,8 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
+#include "deploy/deploypage.h"
 #include "media/mediatexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
@@ -49,8 +51,6 @@ static void initPlayerFilesPictures()
 namespace marlow2 {
 
 namespace {
-
-const QString kReboot = QStringLiteral("REBOOT");
 
 QPushButton *makeButton(Anchors *a, const char *name, const QString &caption, const QRect &r, Locks locks)
 {
@@ -630,14 +630,8 @@ void PlayerFilesPage::ensureRebootRow()
     Window1 *w = m_w;
     ListBox *upload = w->localPortListbox;
     w->rebootFileBool = false;
-    for (int row = 0; row < upload->rowCount(); ++row) {
-        if (upload->cell(row, 0) == kReboot) {
-            w->rebootFileBool = true;
-            break;
-        }
-    }
-    if (!w->rebootFileBool) {
-        const int row = upload->addRow({ kReboot });
+    if (w->rebootScan() < 0) {
+        const int row = upload->addRow({ filecontrol::rebootName() });
         upload->setRowPicture(row, Pictures::get(QStringLiteral("INIicon")));
         UploadButton->setEnabled(true);
     }
@@ -652,7 +646,7 @@ void PlayerFilesPage::localPortListbox_Change()
 {
     ListBox *upload = m_w->localPortListbox;
     const int row = upload->listIndex();
-    removeItemButton->setEnabled(row >= 0 && upload->cell(row, 0) != kReboot);
+    removeItemButton->setEnabled(row >= 0 && !filecontrol::isRebootName(upload->cell(row, 0)));
     UploadButton->setEnabled(upload->rowCount() > 0);
 }
 
@@ -723,7 +717,9 @@ void PlayerFilesPage::UploadButton_Action()
     const QString folder = stagingFolder();
     if (folder.isEmpty())
         return;
-    if (!saveFTPUploadFiles(folder)) {
+    // The files written for this upload, by row; the rows themselves stay as they are.
+    QStringList staged;
+    if (!saveFTPUploadFiles(folder, &staged)) {
         w->deleteTempFolder();
         return;
     }
@@ -731,12 +727,13 @@ void PlayerFilesPage::UploadButton_Action()
     ListBox *upload = w->localPortListbox;
     QStringList refused;
     for (int row = 0; row < upload->rowCount(); ++row) {
-        if (upload->cell(row, 0) == kReboot) {
-            const QString path = folder + QLatin1Char('/') + kReboot;
+        QString path = staged.value(row);
+        if (filecontrol::isRebootName(upload->cell(row, 0))) {
+            path = folder + QLatin1Char('/') + filecontrol::rebootName();
             writeFileAtomically(path, filecontrol::rebootFileBytes(), nullptr, true);
-            upload->setCell(row, 3, path);
         }
-        const QString path = upload->cell(row, 3).trimmed();
+        if (path.isEmpty())
+            path = upload->cell(row, 3).trimmed();
         if (path.isEmpty())
             continue;
         const QFileInfo item(path);
@@ -746,7 +743,7 @@ void PlayerFilesPage::UploadButton_Action()
             queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            refused << upload->cell(row, 0);
+            refused << visibleName(upload->cell(row, 0));
         }
     }
     if (!refused.isEmpty()) {
@@ -763,21 +760,26 @@ void PlayerFilesPage::UploadButton_Action()
     UploadButton->setEnabled(false);
 }
 
-bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder)
+bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)
 {
     Window1 *w = m_w;
     ListBox *upload = w->localPortListbox;
+    DeployPage *deploy = w->deployPage();
+    const bool projectBuilt = deploy && deploy->builtMode() == deploy::DeployMode::Schedule;
+    QStringList paths(upload->rowCount());
+    // A playlist row is written from the editor only below a DEFAULT.PRJ row.
+    bool projectWritten = false;
     bool ok = true;
     for (int row = 0; row < upload->rowCount() && ok; ++row) {
         const QString name = upload->cell(row, 0).trimmed();
         const filecontrol::GeneratedFile kind
-            = filecontrol::generatedFileOf(name, upload->cell(row, 3), w->deployON);
+            = filecontrol::generatedFileOf(name, upload->cell(row, 3), projectWritten);
         if (kind == filecontrol::GeneratedFile::None)
             continue;
-        if (kind == filecontrol::GeneratedFile::Playlist && w->pllOrprjDeployBool) {
+        if (kind == filecontrol::GeneratedFile::Playlist && projectBuilt) {
             // A project's playlist that could not be read: never replaced by the editor's.
             Dialogs::instance().message(w,
-                QStringLiteral("The playlist ( ") + name
+                QStringLiteral("The playlist ( ") + visibleName(name)
                     + QStringLiteral(" ) could not be read, so it is not sent."));
             continue;
         }
@@ -786,38 +788,41 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder)
         if (path.isEmpty())
             continue;
         QFile::remove(path); // written afresh for every upload
+        deploy::DeployStep::Kind step = deploy::DeployStep::PassedOver;
         switch (kind) {
         case filecontrol::GeneratedFile::Schedule:
-            w->saveScheduleFile(path);
+            step = deploy::DeployStep::ScheduleFile;
             break;
         case filecontrol::GeneratedFile::Virizu:
-            w->saveVIrizuFile(path);
+            step = deploy::DeployStep::VirizuFile;
             break;
         case filecontrol::GeneratedFile::Project:
-            w->deployON = true;
-            w->saveProjectFile(path);
+            projectWritten = true;
+            step = deploy::DeployStep::ProjectFile;
             break;
         case filecontrol::GeneratedFile::Barcode:
-            w->saveBarcodeFile(folder);
+            step = deploy::DeployStep::BarcodeFile;
             break;
         case filecontrol::GeneratedFile::Playlist:
-            w->playlistPage()->savePlaylistFile(path);
+            step = deploy::DeployStep::PlaylistFile;
             break;
         case filecontrol::GeneratedFile::None:
             break;
         }
+        if (deploy)
+            deploy->writeGeneratedFile(step, path);
         if (!QFileInfo(path).isFile()) {
             Dialogs::instance().message(w,
-                QStringLiteral("The file ( ") + fileName
+                QStringLiteral("The file ( ") + visibleName(fileName)
                     + QStringLiteral(" ) could not be written, so nothing was sent."));
             ok = false;
             break;
         }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        upload->setCell(row, 3, path);
+        paths[row] = path;
     }
-    w->deployON = false;
-    showLocalPaths();
+    if (staged)
+        *staged = paths;
     return ok;
 }
 

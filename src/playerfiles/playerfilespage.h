@@ -139,9 +139,12 @@ public:
 
     // ---- upload and reboot request ----
     void UploadButton_Action();
-    // Writes the generated rows' files afresh into the staging folder and points their
-    // column 3 at them. False, after a message naming the file, when one is missing.
-    bool saveFTPUploadFiles(const QString &folder);
+    // Writes the generated rows' files afresh into the staging folder, in the mode the
+    // lists were built in; staged gets, per row, the file written for it (empty for a row
+    // sent from its own path). The rows are not changed: a generated row stays one, and a
+    // second upload writes its files again. False, after a message naming the file, when
+    // one could not be written.
+    bool saveFTPUploadFiles(const QString &folder, QStringList *staged = nullptr);
     // The request that makes a player restart: the delete of "/.Reboot".
     void rebootRequest();
 

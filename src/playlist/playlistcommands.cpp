@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/chosenseries.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
@@ -172,9 +173,7 @@ void App::PlaylistSaveAs()
         return;
     const QFileInfo chosen(fnpll);
     const QString name = chosen.fileName();
-    const ChooseBox *series = chooseBox();
-    const QString nameError = projectFileNameError(
-        name, projectFileNameRule(series->kiprabol, series->lurnabol, series->nerkaBol, series->roktaBol));
+    const QString nameError = projectFileNameError(name, chosenFileNameRule(this));
     if (!nameError.isEmpty()) {
         Dialogs::instance().message(w, nameError);
         return;

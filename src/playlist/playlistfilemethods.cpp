@@ -178,34 +178,6 @@ void PlaylistPage::checkPlaylistError(const QString &path)
     m_w->errorPLLBool = true;
 }
 
-bool PlaylistPage::readPlaylistData(
-    const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy)
-{
-    const pll::DeployPlaylistResult result = pll::readPlaylistData(path, m_app->fprj);
-    m_w->pllFdIt = result.path.isEmpty() ? path : result.path;
-    if (!result.ok) {
-        if (!result.message.isEmpty())
-            Dialogs::instance().message(m_w, result.message);
-    } else {
-        m_w->trackSizeDob = double(result.size);
-        m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
-        for (ListBox *list : { m_w->localPortListbox, m_w->deployFileListbox }) {
-            const int row = list->rowCount() - 1;
-            list->setCell(row, 1, m_w->tracksizestr);
-            list->setCell(row, 2, result.modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-            list->setCell(row, 3, result.path);
-            list->setCell(row, 4, QString::number(result.size));
-        }
-    }
-    // A damaged playlist still hands on the tracks read before the fault.
-    for (const QString &trackPath : result.trackPaths) {
-        m_w->fullPath = trackPath;
-        if (addTrackFileToDeploy)
-            addTrackFileToDeploy(trackPath);
-    }
-    return result.ok;
-}
-
 void PlaylistPage::storeToPllNamePathArray()
 {
     const SchedulePage *schedule = m_w->schedulePage();

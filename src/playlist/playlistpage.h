@@ -146,12 +146,6 @@ public:
     void openPlaylistFile(const QString &path);
     // Shows a message and sets errorPLLBool unless path is a playlist file.
     void checkPlaylistError(const QString &path);
-    // Deployment: the playlist's own row (last row of both lists) and its tracks' paths.
-    // The per-track call goes to addTrackFileToDeploy, which the deploy page provides.
-    // False when the file could not be read (after its message): the caller makes the
-    // playlist's row a missing-file row.
-    bool readPlaylistData(
-        const QString &path, const std::function<void(const QString &)> &addTrackFileToDeploy);
     // The .bcf companion, through the control-code subsystem.
     bool saveBcfFile(const QString &path);
     void openBcfFile(const QString &path);

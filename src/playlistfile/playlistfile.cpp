@@ -119,23 +119,6 @@ QString relocatedTrackPath(const QString &folder, const QString &name)
     return joinInside(QDir(folder).absolutePath(), base);
 }
 
-bool isMediaFileName(const QString &name)
-{
-    static const QStringList types = {QStringLiteral("jpg"), QStringLiteral("mpg"), QStringLiteral("mp3"),
-                                      QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("ts"),
-                                      QStringLiteral("wmv"), QStringLiteral("mov")};
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && types.contains(name.mid(dot + 1), Qt::CaseInsensitive);
-}
-
-bool isDeployableMediaPath(const QString &path)
-{
-    if (!path.startsWith(u'/'))
-        return false;
-    const QFileInfo info(path);
-    return info.isFile() && isMediaFileName(info.fileName());
-}
-
 SaveResult savePlaylistFile(const QString &path, const PlaylistData &data, const SaveOptions &options)
 {
     SaveResult result;

@@ -41,14 +41,6 @@ QString storedFileName(const QString &storedPath);
 // without blanks at either end. Empty when that is no plain file name.
 QString relocatedTrackPath(const QString &folder, const QString &name);
 
-// True when name's extension (after its last ".", letter case ignored) is one of the
-// media types jpg, mpg, mp3, avi, mp4, ts, wmv, mov.
-bool isMediaFileName(const QString &name);
-
-// True for a path that may reach the deploy list: absolute (begins with "/"), a regular
-// file (after symbolic links), with a media extension. Anything else is listed as missing.
-bool isDeployableMediaPath(const QString &path);
-
 // ---- Writers -------------------------------------------------------------------------
 
 struct WriteResult
@@ -126,9 +118,9 @@ struct DeployPlaylistResult
     QString path;
     qint64 size = 0;
     QDateTime modified;
-    // Each track's stored path, in track order, for addTrackFileToDeploy (which lists
-    // anything that is not isDeployableMediaPath as missing). After a malformed file these
-    // are the tracks read before the fault.
+    // Each track's stored path, in track order, for the deploy list builder (which lists a
+    // track as missing unless its path names a regular file that is not empty). After a
+    // malformed file these are the tracks read before the fault.
     QStringList trackPaths;
 };
 // projectFilePath: App.fprj's path, empty while no project file is known.

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/chosenseries.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "playlist/playlistpage.h"
@@ -29,19 +30,6 @@ bool askAboutUnsavedProject(App &app)
     return !app.projectUnsaved() || app.askToSaveProject(1).mayGoOn();
 }
 
-struct SeriesFlags
-{
-    bool kipra = false, lurna = false, nerka = false, rokta = false;
-};
-
-SeriesFlags seriesFlags(App &app)
-{
-    if (!app.hasChooseBox())
-        return {};
-    const ChooseBox *box = app.chooseBox();
-    return { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
-}
-
 // Writes the project file at filePath and its companion files beside it, in project
 // mode. False when any of them could not be written (its message was shown).
 bool writeProject(App &app, Window1 &w, const QString &filePath)
@@ -49,7 +37,8 @@ bool writeProject(App &app, Window1 &w, const QString &filePath)
     w.pllOrprjDeployBool = true;
     bool written = w.saveProjectFile(filePath);
     if (written)
-        written = saveProjectCompanions(w, QFileInfo(filePath).absolutePath(), seriesFlags(app).kipra);
+        written = saveProjectCompanions(
+            w, QFileInfo(filePath).absolutePath(), chosenSeries(&app) == PlayerSeries::Kipra);
     w.pllOrprjDeployBool = false;
     return written;
 }
@@ -163,9 +152,7 @@ void App::PRJSaveAs()
         return;
 
     const QString name = QFileInfo(chosen).fileName();
-    const SeriesFlags series = seriesFlags(*this);
-    const QString refusal = projectFileNameError(
-        name, projectFileNameRule(series.kipra, series.lurna, series.nerka, series.rokta));
+    const QString refusal = projectFileNameError(name, chosenFileNameRule(this));
     if (!refusal.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), refusal);
         prjSavedBool = false;

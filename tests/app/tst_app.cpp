@@ -238,19 +238,16 @@ private Q_SLOTS:
             "NewPRJFile", "SaveAsPRJFile", "ExportPlaylist", "ExportSchedule", "ImportPlaylist",
             "ImportSchedule" };
         QCOMPARE(app.commandNames(), expected);
-        // Every item of the menu bar reaches its handler; the four export and import
-        // commands have no item.
+        // Every command has its item in the menu bar, and every item reaches its handler.
         const MenuBar1 *mb = app.menuBar1();
         QStringList items;
         for (const QString &name : mb->itemNames()) {
             if (!mb->item(name)->isSeparator())
                 items.append(name);
         }
-        QCOMPARE(items.size(), 17);
+        QCOMPARE(items.size(), expected.size());
         for (const QString &name : items)
             QVERIFY2(expected.contains(name), qPrintable(name));
-        for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" })
-            QVERIFY(!mb->item(QString::fromUtf8(name)));
         QVERIFY(!app.runCommand(QStringLiteral("NoSuchCommand")));
     }
 

@@ -9,7 +9,9 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "bundle/bundlerun.h"
+#include "controls/barcodeini.h"
 #include "controls/bcffile.h"
+#include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "deploy/copyengine.h"
 #include "guitestmain.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +95,35 @@ void waitForRun(Window1 *w)
     QVERIFY(!w->exportBool && !w->importBool && !w->cancelCopy);
 }
 
+// Chooses an item of the File menu with the mouse, as the operator does.
+void chooseFileMenuItem(App &app, const QString &name)
+{
+    MenuBar1 *bar = app.menuBar1();
+    QMenu *file = bar->menu(QStringLiteral("FileMenu"));
+    QAction *item = bar->item(name);
+    QVERIFY2(item, qPrintable(name));
+    QVERIFY(bar->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    QTRY_VERIFY(file->isVisible());
+    QVERIFY(item->isEnabled());
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+}
+
+// The command keys and the codes of playlist 0, track 0 of a BARCODE.INI.
+struct BarcodeContents
+{
+    QList<CommandKey> keys;
+    QString code;
+};
+BarcodeContents barcodeContents(const QString &path)
+{
+    DirectTrackCodeStore store;
+    BarcodeContents read;
+    openBarcodeFile(path, store, read.keys);
+    read.code = store.rs232Array(0, 0);
+    return read;
+}
+
 pll::PlaylistData playlistA()
 {
     pll::PlaylistData d;
@@ -151,6 +183,8 @@ private Q_SLOTS:
     void playlistExportAndImport();
     void hostileBundles();
     void unreadablePlaylistIsSkipped();
+    void bundleCommandKeys_data();
+    void bundleCommandKeys();
     void exportNameRule_data();
     void exportNameRule();
     void exportNeedsSave();
@@ -190,14 +224,20 @@ void TestBundle::projectRoundTripInFreshHome()
 
         m_dialogs->clear();
         m_dialogs->setNextFileName(home("out/expo.prj"));
-        QVERIFY(app.runCommand(QStringLiteral("ExportSchedule")));
+        const QAction *exportItem = app.menuBar1()->item(QStringLiteral("ExportSchedule"));
+        QVERIFY(exportItem);
+        QCOMPARE(exportItem->text(), QStringLiteral("Export Project…"));
+        chooseFileMenuItem(app, QStringLiteral("ExportSchedule"));
         QVERIFY(w->exportBool);
-        // While it runs, no deployment and no document command.
+        // While it runs, no deployment, no document command and no other export or import.
         QVERIFY(!w->Toolbar1->deployItem()->isEnabled());
         QVERIFY(!app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
+        for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" })
+            QVERIFY(!app.menuBar1()->isItemEnabled(QLatin1String(name)));
         waitForRun(w);
         QVERIFY(w->Toolbar1->deployItem()->isEnabled());
         QVERIFY(app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
+        QVERIFY(app.menuBar1()->isItemEnabled(QStringLiteral("ImportSchedule")));
 
         QCOMPARE(m_dialogs->shown().first().file.suggestedName, QStringLiteral("show.prj"));
         QCOMPARE(m_dialogs->shown().first().file.acceptLabel, QStringLiteral("Export"));
@@ -225,9 +265,10 @@ void TestBundle::projectRoundTripInFreshHome()
     App app;
     Window1 *w = app.window1();
     chooseSeries(app, Nerka);
+    w->show();
     m_dialogs->clear();
     m_dialogs->setNextFileName(home("moved/expo.prj"));
-    QVERIFY(app.runCommand(QStringLiteral("ImportSchedule")));
+    chooseFileMenuItem(app, QStringLiteral("ImportSchedule"));
     waitForRun(w);
     QCOMPARE(m_dialogs->shown().first().file.title, QStringLiteral("Select a schedule file to import."));
     QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 13 files written."));
@@ -357,7 +398,6 @@ void TestBundle::hostileBundles()
     QVERIFY(writeProjectFile(home("hostile/two.prj"), data));
     m_dialogs->clear();
     m_dialogs->setNextFileName(home("hostile/two.prj"));
-    m_dialogs->setNextAnswer(2); // keep this computer's command keys
     app.runCommand(QStringLiteral("ImportSchedule"));
     waitForRun(w);
     QVERIFY(m_dialogs->shown().last().informative.contains(
@@ -365,7 +405,7 @@ void TestBundle::hostileBundles()
     QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/P.pll")));
     QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Q.bcf")),
         bcfData({ QString(), QStringLiteral("0005,") }));
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // the question was answered "Keep"
+    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // a bundle without keys changes none
     QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
     QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
 }
@@ -390,6 +430,83 @@ void TestBundle::unreadablePlaylistIsSkipped()
     // B keeps its place: its codes stay those of playlist 1.
     QVERIFY(
         readFile(bundle + QStringLiteral("/BARCODE.INI")).contains("[0009]\r\nplaylist=1\r\ntrack=1\r\n"));
+}
+
+void TestBundle::bundleCommandKeys_data()
+{
+    QTest::addColumn<QByteArray>("barcode"); // the bundle's BARCODE.INI; "link": a link out of it
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("said"); // a message shown before the copy, or none
+    QTest::addColumn<QString>("notImported"); // a line of the summary, or none
+    const QByteArray codes = "[Barcode]\r\n[0005]\r\nplaylist=0\r\ntrack=0\r\n";
+    QTest::newRow("own keys, Keep") << codes + "[4321]\r\naction=3\r\n" << true << QString() << QString();
+    QTest::newRow("no key") << codes << false << QString() << QString();
+    QTest::newRow("key with a comma")
+        << codes + "[43,21]\r\naction=3\r\n"
+        << false << refusedCommandKeyMessage(QStringLiteral("43,21")) << QString();
+    QTest::newRow("link out of the bundle")
+        << QByteArray("link") << false << QString()
+        << QStringLiteral("BARCODE.INI: \"BARCODE.INI\" points outside the bundle");
+}
+
+// The operator's command keys stay unless the operator takes the bundle's: Keep (and a
+// bundle without keys) leaves them, also in the imported project, which a later Open reads.
+void TestBundle::bundleCommandKeys()
+{
+    QFETCH(QByteArray, barcode);
+    QFETCH(bool, asks);
+    QFETCH(QString, said);
+    QFETCH(QString, notImported);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    w->show();
+    const QList<CommandKey> own = w->controlCodes()->commandKeys();
+    QVERIFY(!own.isEmpty());
+
+    writeFile(home("hostile/own.mp4"), "own");
+    pll::PlaylistData q = pll::test::onePicture();
+    q.tracks = { track("own.mp4", "/x/own.mp4") };
+    QVERIFY(pll::savePlaylistFile(home("hostile/Q.pll"), q).ok);
+    for (const char *ini : { "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        writeFile(home("hostile/") + QLatin1String(ini), "[x]\r\n");
+    if (barcode == "link") {
+        writeFile(home("outside/BARCODE.INI"), "[Barcode]\r\n[4321]\r\naction=3\r\n");
+        QVERIFY(QFile::link(home("outside/BARCODE.INI"), home("hostile/BARCODE.INI")));
+    } else {
+        writeFile(home("hostile/BARCODE.INI"), barcode);
+    }
+    ProjectFileData data;
+    data.playlists = { { "Q.pll", home("hostile/Q.pll") } };
+    data.startupNumber = 1;
+    QVERIFY(writeProjectFile(home("hostile/keys.prj"), data));
+
+    m_dialogs->setNextFileName(home("hostile/keys.prj"));
+    m_dialogs->setNextAnswer(2); // "Keep" when asked
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    const QString question = QStringLiteral(
+        "The bundle holds its own command keys. Replace the command keys of this computer with them?");
+    QCOMPARE(m_dialogs->texts().contains(question), asks);
+    QCOMPARE(m_dialogs->texts().contains(said), !said.isEmpty());
+    const QString details = m_dialogs->shown().last().informative;
+    if (!notImported.isEmpty())
+        QVERIFY2(details.contains(notImported), qPrintable(details));
+    QCOMPARE(w->controlCodes()->commandKeys(), own);
+
+    const QString imported = w->prjFolder + QStringLiteral("/keys");
+    if (barcode != "link") {
+        // The imported project keeps the bundle's codes and holds the operator's keys.
+        const BarcodeContents inProject = barcodeContents(imported + QStringLiteral("/BARCODE.INI"));
+        QCOMPARE(inProject.keys, own);
+        QCOMPARE(inProject.code, QStringLiteral("0005,"));
+        QCOMPARE(
+            readFile(w->playlistFolder + QStringLiteral("/Q.bcf")), bcfData({ QStringLiteral("0005,") }));
+    }
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(imported + QStringLiteral("/keys.prj"));
+    app.runCommand(QStringLiteral("OpenPRJFile"));
+    QCOMPARE(w->controlCodes()->commandKeys(), own);
 }
 
 void TestBundle::exportNameRule_data()

@@ -128,18 +128,23 @@ void TestBundlePlan::sourcesStayInsideTheBundle()
 
 void TestBundlePlan::rowsAndTexts()
 {
+    // Blanks around a name and a path are not part of them.
     const BundleRow row
         = exportRow(RowKind::Media, QStringLiteral(" a.mp4 "), QStringLiteral(" /m/a.mp4 "), "/b");
     QCOMPARE(row.destination, QStringLiteral("/b/a.mp4"));
     QCOMPARE(row.source, QStringLiteral("/m/a.mp4"));
-    QVERIFY(!exportRow(RowKind::Media, "../a.mp4", "/m/a.mp4", "/b").refusal.isEmpty());
+    // A name that is no plain file name is refused, and the refusal shows it on one line.
+    QCOMPARE(exportRow(RowKind::Media, "../a.mp4", "/m/a.mp4", "/b").refusal,
+        QStringLiteral("\"../a.mp4\" is not a plain file name"));
+    const BundleRow broken = exportRow(RowKind::Media, QStringLiteral("a\nb\tc.mp4"), "/m/x.mp4", "/b");
+    QVERIFY(broken.destination.isEmpty());
+    QCOMPARE(broken.refusal, QStringLiteral("\"a\\nb\\tc.mp4\" is not a plain file name"));
 
-    QCOMPARE(taskText(u"Import File... ", 4, 11), QStringLiteral("Import File... 4 of 11"));
-    QCOMPARE(copyingText("a.mp4"), QStringLiteral("Copying \"a.mp4\""));
-
+    // One file, several files; an import's list of what was left out.
     Summary summary;
     summary.written = 3;
     QCOMPARE(summaryText(summary), QStringLiteral("Export finished: 3 files written."));
+    QCOMPARE(summaryDetails(summary), QString());
     summary.exporting = false;
     summary.cancelled = true;
     summary.written = 1;

@@ -5,8 +5,13 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -187,15 +192,97 @@ private Q_SLOTS:
             QCOMPARE(events.value(at + 1), QStringLiteral("f%1").arg(large));
         }
 
-        // A folder that is a file as the target of file 2: nothing starts after it.
+        // A folder that is a file as the target of file 2: nothing starts after it. File 3,
+        // which may be under way beside it, is held until file 2 has failed.
         writeFile(dst.filePath(QStringLiteral("notafolder")), "x");
         jobs[2].destination = dst.filePath(QStringLiteral("notafolder/f2.mp4"));
+        disconnect(&engine, nullptr, this, nullptr);
+        auto failed = std::make_shared<std::atomic<bool>>(false);
+        connect(
+            &engine, &CopyEngine::fileFinished, &engine,
+            [failed](int i) {
+                if (i == 2)
+                    failed->store(true);
+            },
+            Qt::DirectConnection);
+        const QString third = jobs[3].destination;
+        engine.setTargetOpener([failed, third](const QString &finalPath, QString *temporary) {
+            for (int n = 0; finalPath == third && !failed->load() && n < 10000; ++n)
+                QThread::msleep(1);
+            *temporary = finalPath + QStringLiteral(".part");
+            return ::open(
+                QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        });
         QVERIFY(runToEnd(engine, jobs, CopyEngine::StopOnTargetFailure));
         QCOMPARE(engine.results()[2].status, CopyResult::TargetFailed);
         QVERIFY(engine.results()[0].status == CopyResult::Copied);
         QVERIFY(engine.copiedCount() <= 3);
         for (int i = 4; i < jobs.size(); ++i)
             QCOMPARE(engine.results()[i].status, CopyResult::NotRun);
+    }
+
+    // One file's name or place fails that file alone and the run goes on; only a failure
+    // that every later file would meet (no space, a read-only file system) ends it.
+    void oneFileFailsAlone_data()
+    {
+        QTest::addColumn<int>("error"); // what the target gives for the second file
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("name a card refuses") << int(EINVAL) << false;
+        QTest::newRow("name too long") << int(ENAMETOOLONG) << false;
+        QTest::newRow("one unwritable file") << int(EACCES) << false;
+        QTest::newRow("no space left") << int(ENOSPC) << true;
+        QTest::newRow("read-only file system") << int(EROFS) << true;
+    }
+    void oneFileFailsAlone()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, stops);
+        QTemporaryDir src, dst;
+        QList<CopyJob> jobs;
+        for (const char *n : { "a.mp4", "b?.mp4", "c.mp4" }) {
+            const QString name = QLatin1String(n);
+            writeFile(src.filePath(name), name.toUtf8());
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+        }
+        CopyEngine engine;
+        engine.setTargetOpener([error](const QString &finalPath, QString *temporary) {
+            if (finalPath.endsWith(QLatin1String("b?.mp4"))) {
+                errno = error;
+                return -1;
+            }
+            *temporary = finalPath + QStringLiteral(".part");
+            return ::open(
+                QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        });
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.results()[1].status, CopyResult::TargetFailed);
+        QCOMPARE(engine.results()[1].error, QString::fromLocal8Bit(std::strerror(error)));
+        QCOMPARE(engine.results()[2].status, stops ? CopyResult::NotRun : CopyResult::Copied);
+        const QStringList left = stops ? QStringList { QStringLiteral("a.mp4") }
+                                       : QStringList { QStringLiteral("a.mp4"), QStringLiteral("c.mp4") };
+        QCOMPARE(entries(dst.path()), left);
+    }
+
+    // Names up to the limit of 255 bytes are copied: the temporary name a copy is written
+    // under never makes them too long.
+    void namesNearTheLengthLimit()
+    {
+        QTemporaryDir src, dst;
+        const QStringList names { QString(251, u'a') + QStringLiteral(".mp4"),
+            QString(125, QChar(0xE9)) + QStringLiteral(".jpg"), QStringLiteral("x") };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(QFile::encodeName(names[i]).size() <= 255);
+            writeFile(src.filePath(QString::number(i)), pattern(100 + i));
+            jobs.append({ src.filePath(QString::number(i)), dst.filePath(names[i]) });
+        }
+        CopyEngine engine;
+        QVERIFY(runToEnd(engine, jobs));
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(engine.results()[i].status == CopyResult::Copied, qPrintable(engine.results()[i].error));
+            QCOMPARE(readFile(jobs[i].destination), pattern(100 + i));
+        }
+        QCOMPARE(entries(dst.path()).size(), names.size()); // no temporary left
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left,

@@ -10,6 +10,7 @@
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
+#include "scheduleprojectkit.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -38,8 +40,10 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mount.h>
 
 using namespace marlow2;
 using deploytest::makeFile;
@@ -149,22 +153,8 @@ private:
         p.playlists
             = { playlistFile(tmp->path() + QStringLiteral("/pll/Day.pll"), { p.media[0], p.media[1] }),
                   playlistFile(tmp->path() + QStringLiteral("/pll/Night.pll"), { p.media[2], p.media[1] }) };
-        SchedulePage *schedule = w->schedulePage();
-        w->Toolbar1->scheduleItem()->trigger();
-        for (const QString &path : p.playlists) {
-            dialogs->setNextFileName(path);
-            app->runCommand(QStringLiteral("AddOpenPlaylist"));
-        }
-        for (int row : { 0, 1 }) {
-            QTest::mouseClick(schedule->dailyRadioButton, Qt::LeftButton);
-            QTest::mouseClick(schedule->openPlayListBox->viewport(), Qt::LeftButton, {},
-                schedule->openPlayListBox->visualItemRect(schedule->openPlayListBox->row(row)).center());
-            schedule->hText->setText(QString::number(8 + row));
-            QTest::mouseClick(schedule->addPushButton, Qt::LeftButton);
-        }
         p.file = w->prjFolder + QStringLiteral("/Shop.prj");
-        dialogs->setNextFileName(p.file);
-        app->runCommand(QStringLiteral("SavePRJFile"));
+        deploytest::saveScheduleProject(*app, *dialogs, p.playlists, p.file);
         p.folder = w->prjFolder + QStringLiteral("/Shop");
         p.file = p.folder + QStringLiteral("/Shop.prj");
         return p;
@@ -210,6 +200,10 @@ private Q_SLOTS:
         QCOMPARE(w->MainPage(), 4);
         QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
         QCOMPARE(page->deployPathTextField->text(), QStringLiteral("Shop.prj"));
+        // The caption fits its label in the font in use and stops before the name field.
+        QVERIFY(QFontMetrics(page->deployFileStatic->font()).horizontalAdvance(page->deployFileStatic->text())
+            <= page->deployFileStatic->width());
+        QVERIFY(page->deployFileStatic->geometry().right() < page->deployPathTextField->geometry().left());
         const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "intro clip.mpg", "NIGHT.PLL",
             "song's \"$(x)`.mp3", "logo.jpg", "SCHEDULE.INI" };
         QCOMPARE(column0(w->deployFileListbox), built);
@@ -453,16 +447,96 @@ private Q_SLOTS:
         QTRY_COMPARE(w->localFileNoOfTrack, 0);
     }
 
-    void damagedProjectPlaylistHandsOnItsFirstTracks()
+    // One file that cannot be deployed fails alone: a name the card refuses, a name with a
+    // control character, a missing file (named once, by its name); every other file, the
+    // INI files after them included, is deployed.
+    void oneFileFailsTheRestIsDeployed()
     {
         start(Nerka);
-        const QString clip = media(QStringLiteral("a.mpg"), 10);
-        const QString pll = playlistFile(tmp->path() + QStringLiteral("/D.pll"), { clip, clip });
-        QVERIFY(deploytest::damage(pll));
-        QStringList handed;
-        QVERIFY(!w->playlistPage()->readPlaylistData(pll, [&](const QString &path) { handed << path; }));
-        QCOMPARE(handed, QStringList { clip });
-        QCOMPARE(dialogs->texts(), QStringList { pll::notPlaylistMessage() });
+        w->Toolbar1->toolsItem()->trigger();
+        w->setToolsTab(1);
+        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
+        w->Toolbar1->editPlaylistItem()->trigger();
+
+        const QString gone = media(QStringLiteral("gone.jpg"), 50, 7);
+        const QStringList files { media(QStringLiteral("a.mpg"), 3000, 1),
+            media(QStringLiteral("b?.jpg"), 900, 2), media(QStringLiteral("tab\tx.jpg"), 800, 3), gone,
+            media(QStringLiteral("c.mpg"), 1200, 4), gone };
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        w->playlistPage()->trackListbox_DropObject(urls);
+        QTRY_VERIFY(w->trackListbox->rowCount() >= 5);
+        QFile::remove(gone);
+        dialogs->clear();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
+
+        // The card refuses "b?.jpg" (as a FAT card refuses "?").
+        page->copyEngine()->setTargetOpener([](const QString &finalPath, QString *temporary) {
+            if (QFileInfo(finalPath).fileName().contains(u'?')) {
+                errno = EINVAL;
+                return -1;
+            }
+            *temporary = finalPath + QStringLiteral(".part");
+            return ::open(
+                QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        });
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        const QStringList shown = deployTo(page->toCFSDButton, root);
+        QCOMPARE(
+            shown.mid(1), (QStringList { "Total 6 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("b?.jpg - Invalid argument\n"
+                           "tab\\tx.jpg - its name is not a plain file name\n"
+                           "gone.jpg - the file is missing"));
+        QCOMPARE(tree(root + QStringLiteral("/media")),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));
+        QCOMPARE(readFile(root + QStringLiteral("/media/c.mpg")), readFile(files[4]));
+    }
+
+    // A read-only target is reported once, with its folder and the reason, whether its
+    // media folder is there already or not; nothing is written.
+    void readOnlyTarget_data()
+    {
+        QTest::addColumn<bool>("mediaThere");
+        QTest::newRow("no media folder") << false;
+        QTest::newRow("media folder there") << true;
+    }
+    void readOnlyTarget()
+    {
+        QFETCH(bool, mediaThere);
+        const QString root = tmp->path() + QStringLiteral("/read only");
+        QDir().mkpath(root);
+        // A file system of our own, made read-only (as a locked card).
+        if (::mount("marlow2-test", QFile::encodeName(root).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("a read-only file system cannot be mounted here");
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount { QFile::encodeName(root) };
+        if (mediaThere)
+            QVERIFY(QDir(root).mkdir(QStringLiteral("media")));
+        QVERIFY(
+            ::mount("marlow2-test", unmount.path.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 100);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
+            (QStringList { "Total 0 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("The folder ( ") + root
+                + QStringLiteral("/media ) cannot be written: Read-only file system"));
+        QCOMPARE(tree(root), mediaThere ? QStringList { "media" } : QStringList());
     }
 };
 

@@ -3,17 +3,25 @@
 // make a folder, upload a deployment with the reboot request, change the login; a server
 // that stops answering and a file the server refuses in the middle of an upload.
 
+#include "../deploy/deploytestdata.h"
+#include "../deploy/scheduleprojectkit.h"
 #include "app/app.h"
+#include "app/choosebox.h"
 #include "app/errorwin.h"
+#include "app/toolbar1.h"
 #include "app/window1.h"
 #include "connectwinkit.h"
 #include "core/folders.h"
+#include "deploy/deploypage.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
+#include "playlist/playlistpage.h"
+#include "project/projectfile.h"
+#include "schedule/schedulepage.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
@@ -26,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -48,6 +57,56 @@ void connectThroughDialog(Window1 *w, int port, const QString &user, const QStri
     ConnectWin *c = w->playerFilesPage()->openConnectWin();
     typeConnection(c, port, user, password);
     QTest::keyClick(c->PassField, Qt::Key_Return);
+}
+
+// The main window with a player series chosen, as after the chooser.
+Window1 *openWindow(App &app)
+{
+    Window1 *w = app.window1();
+    app.chooseBox()->nerkaBol = true;
+    w->show();
+    w->Win1Activate();
+    return w;
+}
+
+// Media files dropped into the editor and the playlist saved as pllPath through the save
+// question of the Deploy item, which then builds the lists of a playlist deployment.
+void deployPlaylist(Window1 *w, ScriptedDialogs &dialogs, const QStringList &media, const QString &pllPath)
+{
+    QList<QUrl> urls;
+    for (const QString &m : media)
+        urls << QUrl::fromLocalFile(m);
+    w->Toolbar1->editPlaylistItem()->trigger();
+    w->playlistPage()->trackListbox_DropObject(urls);
+    QTRY_COMPARE(w->trackListbox->rowCount(), media.size());
+    dialogs.setNextAnswer(1);
+    dialogs.setNextFileName(pllPath);
+    w->Toolbar1->deployItem()->trigger();
+    QCOMPARE(w->MainPage(), 4);
+}
+
+// A project of two playlists (Day plays a, Night plays b) saved as Shop.prj, deployed from
+// the Schedule page.
+void deployProject(App &app, ScriptedDialogs &dialogs, const QString &folder)
+{
+    Window1 *w = app.window1();
+    const QStringList playlists { deploytest::playlistFile(folder + QStringLiteral("/Day.pll"),
+                                      { deploytest::makeFile(folder, QStringLiteral("a.mpg"), "aaaa") }),
+        deploytest::playlistFile(folder + QStringLiteral("/Night.pll"),
+            { deploytest::makeFile(folder, QStringLiteral("b.jpg"), "bb") }) };
+    deploytest::saveScheduleProject(app, dialogs, playlists, w->prjFolder + QStringLiteral("/Shop.prj"));
+    QVERIFY(app.prjSavedBool);
+    w->Toolbar1->deployItem()->trigger();
+    QCOMPARE(w->deployPage()->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
+}
+
+// The names of the playlists a project file lists.
+QStringList playlistNames(const QString &projectFile)
+{
+    QStringList names;
+    for (const ProjectPlaylist &p : readProjectFile(projectFile).playlists)
+        names << p.name;
+    return names;
 }
 
 ErrorWin *errorSheet(Window1 *w)
@@ -284,6 +343,107 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+    }
+
+    // The ordinary retry: the connection is lost after an upload, the operator connects
+    // again and uploads the same deployment; every file goes again, the playlist too, and
+    // the rows stay as the deployment built them.
+    void uploadAgainAfterTheConnectionDropped()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        const QString clip
+            = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), QByteArray(7000, 'i'));
+        deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/RETRY.pll"));
+        const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "RETRY.PLL", "intro.mpg" };
+        QCOMPARE(column0(w->localPortListbox), rows);
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/RETRY.PLL")),
+            readFile(local.path() + QStringLiteral("/RETRY.pll")));
+
+        // The server goes away: "Connection Lost"; its OK resets the page.
+        server.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+
+        server = std::make_unique<PyFtpServer>();
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        dialogs.clear();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "RETRY.PLL", "intro.mpg" }));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/RETRY.PLL")),
+            readFile(local.path() + QStringLiteral("/RETRY.pll")));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/intro.mpg")), QByteArray(7000, 'i'));
+        QCOMPARE(column0(w->localPortListbox), rows);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(w->localPortListbox->cell(row, 3), QString());
+    }
+
+    // The generated files go as the deployment was built, whatever page was shown since:
+    // a project stays a project after the Edit Playlist item with an empty editor.
+    void projectUploadedAfterThePageChanged()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        deployProject(app, dialogs, local.path());
+        w->Toolbar1->editPlaylistItem()->trigger();
+        QCOMPARE(w->trackListbox->rowCount(), 0);
+        w->Toolbar1->deployItem()->trigger(); // the lists stay as built
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w->playerFilesPage()->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        const QString sent = server->root() + QStringLiteral("/media/");
+        QCOMPARE(
+            playlistNames(sent + QStringLiteral("DEFAULT.PRJ")), (QStringList { "Day.pll", "Night.pll" }));
+        QCOMPARE(readFile(sent + QStringLiteral("DEFAULT.PRJ")),
+            readFile(w->prjFolder + QStringLiteral("/Shop/Shop.prj")));
+        QCOMPARE(
+            readFile(sent + QStringLiteral("Day.pll")), readFile(local.path() + QStringLiteral("/Day.pll")));
+        QCOMPARE(readFile(sent + QStringLiteral("b.jpg")), QByteArray("bb"));
+    }
+
+    // The reverse: a playlist deployment stays one after the Schedule item.
+    void playlistUploadedAfterThePageChanged()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        const QString clip = deploytest::makeFile(local.path(), QStringLiteral("solo.mpg"), "solo");
+        deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/Solo.pll"));
+        w->Toolbar1->scheduleItem()->trigger();
+        w->Toolbar1->deployItem()->trigger(); // no task: the lists stay as built
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        dialogs.clear();
+        QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w->playerFilesPage()->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList());
+        const QString sent = server->root() + QStringLiteral("/media/");
+        QCOMPARE(playlistNames(sent + QStringLiteral("DEFAULT.PRJ")), QStringList { "Solo.pll" });
+        QCOMPARE(readFile(sent + QStringLiteral("SOLO.PLL")),
+            readFile(local.path() + QStringLiteral("/Solo.pll")));
+        QCOMPARE(readFile(sent + QStringLiteral("solo.mpg")), QByteArray("solo"));
     }
 
     void serverThatStopsAnswering()

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "deploy/deploypage.h"
 #include "guitestmain.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/loginsetupbox.h"
@@ -186,6 +187,19 @@ private Q_SLOTS:
         QVERIFY(!page->UploadButton->isEnabled());
         QVERIFY(page->rebootOrClearAllButton->isEnabled());
 
+        // A dropped file named reboot, in any letter case, is the REBOOT row: no second one
+        // is added, neither by the drop nor by the deploy page's FTP server target, and it
+        // cannot be removed.
+        const QString reboot = makeFile(dir.path(), QStringLiteral("reboot"), 5);
+        page->localPortListbox_DropObject({ reboot });
+        QCOMPARE(column0(upload), QStringList { QStringLiteral("reboot") });
+        upload->setListIndex(0);
+        QVERIFY(!page->removeItemButton->isEnabled());
+        w->deployPage()->toVIRizuButton_Action();
+        QCOMPARE(column0(upload), QStringList { QStringLiteral("reboot") });
+        w->setMainPage(3);
+        QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
+
         // A drop whose every file is refused still leaves the REBOOT row; back in player
         // mode that row goes.
         page->localPortListbox_DropObject({ blank });
@@ -195,6 +209,8 @@ private Q_SLOTS:
         QVERIFY(!page->loginSetButton->isHidden());
     }
 
+    // Each upload writes the generated rows' files afresh into the staging folder and
+    // sends them from there; the rows keep their cells.
     void generatedFilesWrittenAfresh()
     {
         ScriptedDialogs dialogs;
@@ -208,35 +224,34 @@ private Q_SLOTS:
         upload->addRow({ QStringLiteral(" schedule.ini ") });
         upload->addRow({ QStringLiteral("MY.PLL") });
         upload->addRow({ QStringLiteral("MY.LIST.PLL") });
+        upload->addRow({ QStringLiteral("OTHER.PLL"), {}, {}, QStringLiteral("/m/other.pll") });
         makeFile(staging.path(), QStringLiteral("SCHEDULE.INI"), 3); // left by an earlier upload
 
-        // The editor's playlist stands in for a playlist row of a playlist deployment.
-        w->pllOrprjDeployBool = false;
-        QVERIFY(page->saveFTPUploadFiles(staging.path()));
-        QCOMPARE(upload->cell(0, 3), staging.path() + QStringLiteral("/DEFAULT.PRJ"));
-        QCOMPARE(upload->cell(1, 3), staging.path() + QStringLiteral("/SCHEDULE.INI"));
-        QVERIFY(QFileInfo(upload->cell(1, 3)).size() != 3);
-        QCOMPARE(upload->cell(2, 3), staging.path() + QStringLiteral("/MY.PLL"));
-        QVERIFY(QFileInfo(upload->cell(2, 3)).isFile());
-        QVERIFY(upload->cell(3, 3).isEmpty());
-        QCOMPARE(upload->row(2)->toolTip(0), upload->cell(2, 3));
+        // No deployment built yet: the editor's playlist stands in for a playlist row.
+        QStringList staged;
+        QVERIFY(page->saveFTPUploadFiles(staging.path(), &staged));
+        QCOMPARE(staged,
+            (QStringList { staging.path() + QStringLiteral("/DEFAULT.PRJ"),
+                staging.path() + QStringLiteral("/SCHEDULE.INI"), staging.path() + QStringLiteral("/MY.PLL"),
+                QString(), QString() }));
+        QVERIFY(QFileInfo(staged[1]).size() != 3);
+        QVERIFY(QFileInfo(staged[2]).isFile());
+        QCOMPARE(upload->cell(0, 3), QStringLiteral("/old/DEFAULT.PRJ"));
+        for (int row = 1; row < 4; ++row)
+            QCOMPARE(upload->cell(row, 3), QString());
         QVERIFY(!w->deployON);
 
-        // In a project deployment a playlist row without a file could not be read: it is
-        // reported and never replaced by the editor's playlist.
-        upload->setCell(2, 3, QString());
+        // Without a DEFAULT.PRJ row above it a playlist row is neither written nor sent.
+        upload->removeRow(0);
         QFile::remove(staging.path() + QStringLiteral("/MY.PLL"));
-        w->pllOrprjDeployBool = true;
-        QVERIFY(page->saveFTPUploadFiles(staging.path()));
-        QCOMPARE(dialogs.lastText(),
-            QStringLiteral("The playlist ( MY.PLL ) could not be read, so it is not sent."));
-        QVERIFY(upload->cell(2, 3).isEmpty());
+        QVERIFY(page->saveFTPUploadFiles(staging.path(), &staged));
+        QCOMPARE(staged.value(1), QString());
         QVERIFY(!QFile::exists(staging.path() + QStringLiteral("/MY.PLL")));
 
         // A generated file that cannot be written stops the upload, naming it.
         QVERIFY(!page->saveFTPUploadFiles(QStringLiteral("/dev/null/staging")));
         QCOMPARE(dialogs.lastText(),
-            QStringLiteral("The file ( DEFAULT.PRJ ) could not be written, so nothing was sent."));
+            QStringLiteral("The file ( SCHEDULE.INI ) could not be written, so nothing was sent."));
         QVERIFY(!w->deployON);
     }
 

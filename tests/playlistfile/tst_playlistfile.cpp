@@ -309,29 +309,6 @@ private Q_SLOTS:
         QVERIFY(r.path.isEmpty());
     }
 
-    void deployablePaths_data()
-    {
-        QTest::addColumn<QString>("relative");
-        QTest::addColumn<bool>("absolute");
-        QTest::addColumn<bool>("deployable");
-        QTest::newRow("media file") << QStringLiteral("dm/clip.MP4") << true << true;
-        QTest::newRow("not a media type") << QStringLiteral("dm/notes.txt") << true << false;
-        QTest::newRow("folder") << QStringLiteral("dm/folder.jpg") << true << false;
-        QTest::newRow("missing") << QStringLiteral("dm/none.jpg") << true << false;
-        QTest::newRow("relative") << QStringLiteral("dm/clip.MP4") << false << false;
-    }
-    void deployablePaths()
-    {
-        QFETCH(QString, relative);
-        QFETCH(bool, absolute);
-        QFETCH(bool, deployable);
-        makeFile(path(QStringLiteral("dm/clip.MP4")));
-        makeFile(path(QStringLiteral("dm/notes.txt")));
-        QDir().mkpath(path(QStringLiteral("dm/folder.jpg")));
-        const QString p = absolute ? path(relative) : QDir(m_dir.path()).relativeFilePath(path(relative));
-        QCOMPARE(isDeployableMediaPath(p), deployable);
-    }
-
     void stagingCarriesAPlaylistIntoANewFolder()
     {
         const QString source = path(QStringLiteral("stage/src/Show.pll"));
