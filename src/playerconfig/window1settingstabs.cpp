@@ -14,8 +14,6 @@ namespace marlow2 {
 
 void Window1::createSettingsTabs()
 {
-    m_pendingIniFiles = new PendingIniFiles(this);
-    m_iniFileQueue = m_pendingIniFiles;
     m_usbUpdateTab = new UsbUpdateTab(toolsTab(0), m_iniFileQueue, this);
     m_virizuTab = new VirizuTab(toolsTab(1), m_iniFileQueue, this);
 
@@ -47,33 +45,35 @@ IniFileQueue *Window1::iniFileQueue() const
 void Window1::setIniFileQueue(IniFileQueue *queue)
 {
     m_iniFileQueue = queue ? queue : m_pendingIniFiles;
-    m_usbUpdateTab->setIniFileQueue(m_iniFileQueue);
-    m_virizuTab->setIniFileQueue(m_iniFileQueue);
+    if (m_usbUpdateTab)
+        m_usbUpdateTab->setIniFileQueue(m_iniFileQueue);
+    if (m_virizuTab)
+        m_virizuTab->setIniFileQueue(m_iniFileQueue);
 }
 
 bool Window1::saveUSBupdateFile(const QString &path)
 {
-    return m_usbUpdateTab->saveUSBupdateFile(path);
+    return usbUpdateTab()->saveUSBupdateFile(path);
 }
 
 bool Window1::saveGetlogFile(const QString &path)
 {
-    return m_usbUpdateTab->saveGetlogFile(path);
+    return usbUpdateTab()->saveGetlogFile(path);
 }
 
 bool Window1::saveVIrizuFile(const QString &path)
 {
-    return m_virizuTab->saveVIrizuFile(path);
+    return virizuTab()->saveVIrizuFile(path);
 }
 
 void Window1::openUSBupdateFile(const QString &folderPath)
 {
-    m_usbUpdateTab->openUSBupdateFile(folderPath);
+    usbUpdateTab()->openUSBupdateFile(folderPath);
 }
 
 void Window1::openVIRizuFile(const QString &path)
 {
-    m_virizuTab->openVIRizuFile(path);
+    virizuTab()->openVIRizuFile(path);
 }
 
 } // namespace marlow2
