@@ -1,5 +1,7 @@
 // Start-up to the player-series chooser shown, against a bare Qt window shown by the same
-// machine in the same run. Goal: the warm start within 3 times the bare window.
+// machine in the same run. Goal: the warm start within 2 times the bare window (1.5 times
+// the mark to aim at). Then where the warm start's time goes: the parts of start-up as
+// the program marks them (startupprofile), medians over the starts.
 //
 //     build/bench/bench_startup [runs]
 //
@@ -11,9 +13,11 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/startupprofile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -36,9 +40,12 @@ void waitShown(QWidget *widget)
 
 int childMain(int argc, char **argv, bool bare)
 {
+    using namespace marlow2;
+    startupprofile::enable();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marlow2"));
     QApplication::setOrganizationName(QStringLiteral("marlow2"));
+    startupprofile::mark("QApplication");
     if (bare) {
         QWidget window;
         window.resize(400, 300);
@@ -46,14 +53,26 @@ int childMain(int argc, char **argv, bool bare)
         waitShown(&window);
         return 0;
     }
-    marlow2::App app;
+    App app;
     app.start();
+    startupprofile::mark("start");
     waitShown(app.chooseBox());
+    startupprofile::mark("event loop to the chooser painted");
+    for (const auto &[part, ms] : startupprofile::marks())
+        std::printf("%s\t%.3f\n", part.constData(), ms);
+    std::fflush(stdout);
     return 0;
 }
 
-// Milliseconds from the launch of a child start to its end (it ends at its first paint).
-qint64 timeStart(const QString &program, const char *mode, const QByteArray &cache)
+// One start: milliseconds from the launch of the child to its end (it ends at its first
+// paint), and what its parts cost as the child reported them (a start of the program only).
+struct Start
+{
+    qint64 ms = -1;
+    QList<std::pair<QByteArray, double>> parts;
+};
+
+Start timeStart(const QString &program, const char *mode, const QByteArray &cache)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,15 +82,51 @@ qint64 timeStart(const QString &program, const char *mode, const QByteArray &cac
     QElapsedTimer clock;
     clock.start();
     child.start(program, { QString::fromLatin1(mode) });
+    Start start;
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
-        return -1;
-    return clock.elapsed();
+        return start;
+    start.ms = clock.elapsed();
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            start.parts.append({ line.left(tab), line.mid(tab + 1).toDouble() });
+    }
+    return start;
 }
 
-qint64 median(std::vector<qint64> values)
+template<typename T>
+T median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
+    return values.empty() ? T(-1) : values[values.size() / 2];
+}
+
+// The parts of the program's warm starts, in the order of the first start, with medians.
+void reportParts(const std::vector<Start> &starts)
+{
+    QList<QByteArray> order;
+    QHash<QByteArray, std::vector<double>> values;
+    std::vector<double> totals, counted;
+    for (const Start &start : starts) {
+        if (start.ms < 0)
+            continue;
+        double sum = 0;
+        for (const auto &[part, ms] : start.parts) {
+            if (!values.contains(part))
+                order.append(part);
+            values[part].push_back(ms);
+            sum += ms;
+        }
+        totals.push_back(double(start.ms));
+        counted.push_back(sum);
+    }
+    std::printf("where the warm start-up of the program goes (medians, ms):\n");
+    for (const QByteArray &part : order)
+        std::printf("  %-40s %7.1f\n", part.constData(), median(values.value(part)));
+    std::vector<double> rest;
+    for (size_t i = 0; i < totals.size(); ++i)
+        rest.push_back(totals[i] - counted[i]);
+    std::printf("  %-40s %7.1f\n", "launch before main, and the exit", median(rest));
 }
 
 } // namespace
@@ -99,12 +154,14 @@ int main(int argc, char **argv)
     timeStart(program, "--bare", warmCache);
     timeStart(program, "--app", warmCache);
     std::vector<qint64> bareWarm, appWarm, bareCold, appCold;
+    std::vector<Start> appWarmStarts;
     for (int i = 0; i < runs; ++i) {
-        bareWarm.push_back(timeStart(program, "--bare", warmCache));
-        appWarm.push_back(timeStart(program, "--app", warmCache));
+        bareWarm.push_back(timeStart(program, "--bare", warmCache).ms);
+        appWarmStarts.push_back(timeStart(program, "--app", warmCache));
+        appWarm.push_back(appWarmStarts.back().ms);
         const QByteArray empty = root + "/.cache-empty-" + QByteArray::number(i);
-        bareCold.push_back(timeStart(program, "--bare", empty + "-bare"));
-        appCold.push_back(timeStart(program, "--app", empty + "-app"));
+        bareCold.push_back(timeStart(program, "--bare", empty + "-bare").ms);
+        appCold.push_back(timeStart(program, "--app", empty + "-app").ms);
     }
     const auto report = [](const char *round, qint64 bare, qint64 app) {
         const double ratio = bare > 0 ? double(app) / double(bare) : 0.0;
@@ -115,7 +172,8 @@ int main(int argc, char **argv)
     std::printf("medians over %d starts of each kind, each a fresh process\n", runs);
     const double warm = report("caches warm", median(bareWarm), median(appWarm));
     report("first run, empty cache", median(bareCold), median(appCold));
-    const bool met = warm > 0 && warm <= 3.0;
-    std::printf("goal: warm start within 3 times the bare window: %s\n", met ? "met" : "NOT met");
+    reportParts(appWarmStarts);
+    const bool met = warm > 0 && warm <= 2.0;
+    std::printf("goal: warm start within 2 times the bare window (aim: 1.5): %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "app/choosebox.h"
 #include "app/filetypes.h"
 #include "app/menubar1.h"
+#include "app/startupprofile.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "project/options.h"
@@ -26,14 +27,17 @@ App::App(QObject *parent)
     Q_ASSERT(!g_app);
     // The file types every dialog filters by exist before anything else.
     FileTypes::all();
+    startupprofile::mark("file types");
     // Remembered passwords live in the desktop keyring (or in memory for this run).
     m_keyring = installSecretStore(this);
     if (m_keyring)
         m_keyring->preload({ contentPasswordSecretKey(), datalogPasswordSecretKey() });
+    startupprofile::mark("keyring");
     // The application object: document defaults (above), the menu bar, the bindings.
     m_menuBar = new MenuBar1;
     connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
     connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
+    startupprofile::mark("menu bar");
     g_app = this;
 
     bind(QStringLiteral("FileQuit"), &App::_FileQuit_Action);
@@ -64,6 +68,7 @@ App::App(QObject *parent)
     bind(QStringLiteral("ImportSchedule"), &App::_ImportSchedule_Action);
 
     Event_EnableMenuItems();
+    startupprofile::mark("command bindings");
 }
 
 App::~App()
@@ -120,14 +125,17 @@ Window1 *App::window1()
         connect(m_window1->schListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
         m_window1->Event_Open();
         Event_EnableMenuItems();
+        startupprofile::mark("main window: open event");
     }
     return m_window1;
 }
 
 ChooseBox *App::chooseBox()
 {
-    if (!m_chooseBox)
+    if (!m_chooseBox) {
         m_chooseBox = new ChooseBox(this);
+        startupprofile::mark("chooser");
+    }
     return m_chooseBox;
 }
 
@@ -136,6 +144,7 @@ AboutBox *App::aboutBox()
     if (!m_aboutBox) {
         m_aboutBox = new AboutBox(this, m_window1);
         m_aboutBox->Event_Open();
+        startupprofile::mark("About box");
     }
     return m_aboutBox;
 }

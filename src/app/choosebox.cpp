@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/app.h"
+#include "app/startupprofile.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>
@@ -14,6 +15,31 @@
 namespace marlow2 {
 
 namespace {
+// What each series sets: the remote-command prefix, the bottom bar's text and the remote
+// tab's label.
+struct SeriesTexts
+{
+    PlayerSeries series;
+    const char *headed;
+    const char *playerText;
+    const char *playerLabel;
+};
+
+const SeriesTexts &seriesTexts(PlayerSeries series)
+{
+    static const SeriesTexts table[] = {
+        { PlayerSeries::Kipra, "", "Player : Kipra Series", "Player: Kipra" },
+        { PlayerSeries::Lurna, "", "Player : Lurna Series", "Player: Lurna" },
+        { PlayerSeries::Nerka, "", "Player : Nerka Series", "Player: Nerka" },
+        { PlayerSeries::Rokta, "ZKCMD", "Player : Rokta Series", "Player: Rokta" },
+    };
+    for (const SeriesTexts &row : table) {
+        if (row.series == series)
+            return row;
+    }
+    return table[3];
+}
+
 const char *pictureFor(const QObject *button, const ChooseBox *box)
 {
     if (button == box->kipraButton)
@@ -82,6 +108,11 @@ QPushButton *ChooseBox::seriesButton(const char *name, const QString &caption, i
     return button;
 }
 
+QString ChooseBox::playerLabelText(PlayerSeries series)
+{
+    return QString::fromUtf8(seriesTexts(series).playerLabel);
+}
+
 PlayerSeries ChooseBox::series() const
 {
     if (kiprabol)
@@ -99,11 +130,14 @@ void ChooseBox::Event_Open()
 {
     Window1 *w = m_app->window1();
     w->show();
+    startupprofile::mark("main window: show");
     // The chooser comes up over the main window, which takes no input meanwhile.
     show();
     raise();
     activateWindow();
+    startupprofile::mark("chooser: show");
     w->openDatFile(QStringLiteral("options.dat"));
+    startupprofile::mark("options file");
     if (showAbortBool) {
         // The box is ticked before it is shown, so that an untick made in it is kept.
         AboutBox *about = m_app->aboutBox();
@@ -119,18 +153,6 @@ void ChooseBox::choose(PlayerSeries chosenSeries)
     if (chosen())
         return;
     hide();
-    static const struct
-    {
-        PlayerSeries series;
-        const char *headed;
-        const char *playerText;
-        const char *playerLabel;
-    } table[] = {
-        { PlayerSeries::Kipra, "", "Player : Kipra Series", "Player: Kipra" },
-        { PlayerSeries::Lurna, "", "Player : Lurna Series", "Player: Lurna" },
-        { PlayerSeries::Nerka, "", "Player : Nerka Series", "Player: Nerka" },
-        { PlayerSeries::Rokta, "ZKCMD", "Player : Rokta Series", "Player: Rokta" },
-    };
     switch (chosenSeries) {
     case PlayerSeries::Kipra:
         kiprabol = true;
@@ -148,14 +170,12 @@ void ChooseBox::choose(PlayerSeries chosenSeries)
         return;
     }
     Window1 *w = m_app->window1();
-    for (const auto &row : table) {
-        if (row.series != chosenSeries)
-            continue;
-        w->headed = QString::fromUtf8(row.headed);
-        w->playerText->setText(QString::fromUtf8(row.playerText));
-        if (w->playerLabel)
-            w->playerLabel->setText(QString::fromUtf8(row.playerLabel));
-    }
+    const SeriesTexts &texts = seriesTexts(chosenSeries);
+    w->headed = QString::fromUtf8(texts.headed);
+    w->playerText->setText(QString::fromUtf8(texts.playerText));
+    // The remote tab's label; a tab built later takes it then (Window1::buildToolsTabs).
+    if (w->playerLabel)
+        w->playerLabel->setText(QString::fromUtf8(texts.playerLabel));
     w->Win1Activate();
     if (w->isVisible()) {
         w->raise();

@@ -36,6 +36,8 @@ public:
     bool showAbortBool = true;
 
     PlayerSeries series() const;
+    // The text the choice of series gives the remote tab's playerLabel ("Player: Kipra" ...).
+    static QString playerLabelText(PlayerSeries series);
     bool chosen() const { return series() != PlayerSeries::None; }
 
     QPushButton *kipraButton = nullptr;

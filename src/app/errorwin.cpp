@@ -111,7 +111,7 @@ void ErrorWin::OKButton_Action()
         w->FileList->deleteAllRows();
     if (w->playerPortStaticText)
         w->playerPortStaticText->setText(QStringLiteral("Player Port:"));
-    if (w->netFolderBtn)
+    if (w->datalogPage())
         w->netFolderBtn->setText(QStringLiteral("Connect To Network"));
     if (w->UploadButton)
         w->UploadButton->setEnabled(true);

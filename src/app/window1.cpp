@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/menubar1.h"
+#include "app/startupprofile.h"
 #include "controls/controlcodes.h"
 #include "controls/controlwidgets.h"
 #include "core/folders.h"
@@ -91,10 +92,12 @@ Window1::Window1(App *app, QWidget *parent)
     connect(anchors, &Anchors::resizing, this, &Window1::Event_Resizing);
     connect(anchors, &Anchors::resized, this, &Window1::Event_Resized);
 
+    startupprofile::mark("main window: toolbar");
     buildFrame();
     buildPages();
     buildSharedLists();
     createFtpConnection();
+    startupprofile::mark("main window: frame and page groups");
     createPages();
 
     connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);
@@ -103,6 +106,7 @@ Window1::Window1(App *app, QWidget *parent)
     Tmttimeout.setSingleShot(false);
 
     resize(minimumSizeHint().expandedTo(QSize(kDesignSize.width(), 0)));
+    startupprofile::mark("main window: size");
 }
 
 Window1::~Window1() = default;
@@ -236,17 +240,105 @@ void Window1::buildSharedLists()
 
 void Window1::createPages()
 {
-    // Each subsystem's page class is created here, in page order, once it exists.
+    // Each subsystem's page class is created here, in page order; the Schedule page and
+    // the Tools tabs are built when first needed (buildPage).
     m_mediaPage = new MediaPage(this);
+    startupprofile::mark("page: media");
     m_playlistPage = new PlaylistPage(this, m_app);
-    m_schedulePage = new SchedulePage(this);
+    startupprofile::mark("page: playlist");
     m_controlCodes = new ControlCodes(this, m_app);
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
-    createSettingsTabs();
-    m_deviceTools = new DeviceTools(this);
+    startupprofile::mark("page: control codes");
     m_deployPage = new DeployPage(this, m_app);
+    startupprofile::mark("page: deploy");
     m_playerFilesPage = new PlayerFilesPage(this);
-    m_datalogPage = new DatalogPage(this);
+    startupprofile::mark("page: player files");
+}
+
+void Window1::buildLate(const std::function<void()> &build)
+{
+    const size_t steps = m_openSteps.size();
+    const size_t optionsRules = m_optionsRules.size();
+    const size_t seriesRules = m_seriesRules.size();
+    build();
+    // In the order of the start-up: the open event, the options file, the series.
+    if (m_opened) {
+        for (size_t i = steps; i < m_openSteps.size(); ++i) {
+            const auto step = m_openSteps[i];
+            step();
+        }
+    }
+    if (m_optionsApplied) {
+        for (size_t i = optionsRules; i < m_optionsRules.size(); ++i) {
+            const auto read = m_optionsRules[i].read;
+            if (read)
+                read(m_options);
+        }
+    }
+    if (m_series != PlayerSeries::None) {
+        for (size_t i = seriesRules; i < m_seriesRules.size(); ++i) {
+            const auto rule = m_seriesRules[i];
+            rule(m_series);
+        }
+    }
+    allResizing();
+}
+
+void Window1::buildPage(int mainPage)
+{
+    if (mainPage == 1 && !m_schedulePageBuilt) {
+        m_schedulePageBuilt = true;
+        buildLate([this] { m_schedulePage = new SchedulePage(this); });
+        startupprofile::mark("page: schedule (built late)");
+    } else if (mainPage == 2) {
+        buildToolsTabs();
+    }
+}
+
+void Window1::buildToolsTabs()
+{
+    if (m_toolsTabsBuilt)
+        return;
+    m_toolsTabsBuilt = true;
+    buildLate([this] {
+        createSettingsTabs();
+        m_deviceTools = new DeviceTools(this);
+        m_datalogPage = new DatalogPage(this);
+    });
+    startupprofile::mark("page: Tools tabs (built late)");
+    // The chooser's label of the remote tab, for a series chosen before the tab existed.
+    if (playerLabel && m_series != PlayerSeries::None)
+        playerLabel->setText(ChooseBox::playerLabelText(m_series));
+}
+
+SchedulePage *Window1::schedulePage() const
+{
+    const_cast<Window1 *>(this)->buildPage(1);
+    return m_schedulePage;
+}
+
+DatalogPage *Window1::datalogPage() const
+{
+    const_cast<Window1 *>(this)->buildToolsTabs();
+    return m_datalogPage;
+}
+
+DeviceTools *Window1::deviceTools() const
+{
+    const_cast<Window1 *>(this)->buildToolsTabs();
+    return m_deviceTools;
+}
+
+UsbUpdateTab *Window1::usbUpdateTab() const
+{
+    const_cast<Window1 *>(this)->buildToolsTabs();
+    return m_usbUpdateTab;
+}
+
+VirizuTab *Window1::virizuTab() const
+{
+    const_cast<Window1 *>(this)->buildToolsTabs();
+    return m_virizuTab;
 }
 
 void Window1::moveMarker(int left)
@@ -266,8 +358,11 @@ void Window1::Event_Open()
     setWindowTitle(m_app->pllHeader + kTitleSuffix);
     frame->setMinimumWidth(1000);
     resize(1000, height()); // no side docks: the window is as wide as its content
-    for (const auto &step : m_openSteps)
+    for (size_t i = 0; i < m_openSteps.size(); ++i) {
+        const auto step = m_openSteps[i];
         step();
+    }
+    m_opened = true;
     m_app->newPlaylistOpen();
     createDefaultFolder();
 }
@@ -334,8 +429,11 @@ void Window1::Win1Activate()
         series = PlayerSeries::Rokta;
     if (series == PlayerSeries::None)
         return;
-    for (const SeriesRule &rule : m_seriesRules)
+    m_series = series;
+    for (size_t i = 0; i < m_seriesRules.size(); ++i) {
+        const SeriesRule rule = m_seriesRules[i];
         rule(series);
+    }
 }
 
 void Window1::openDatFile(const QString &fileName)
@@ -369,6 +467,7 @@ void Window1::applyOptions()
     contentFolderStr = m_options.contentFolderStr;
     showCommandKeys(bcCodeStoreListbox, m_options.commandKeys);
     m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
+    m_optionsApplied = true;
     for (const OptionsRule &rule : m_optionsRules) {
         if (rule.read)
             rule.read(m_options);

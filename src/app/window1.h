@@ -113,8 +113,21 @@ public:
     QGroupBox *GroupBox24 = nullptr;
 
     // ---- pages of the subsystems ----
-    SchedulePage *schedulePage() const { return m_schedulePage; } // MainPage 1
-    DatalogPage *datalogPage() const { return m_datalogPage; } // ToolsTab 2
+    // The pages that the chooser does not show, the Schedule page (MainPage 1) and the
+    // Tools page's tabs (MainPage 2: USB Update, VIRIZU Tool, Datalog Reader, IP Locator,
+    // ZK Remote), are built when first needed: their accessors build them on first use,
+    // and so does showing them (setMainPage, setToolsTab, and the page and tab changes).
+    // A page built late then takes the open steps, the options read at start-up and the
+    // chosen series that it registers, and the window's relayout, as if it had been there
+    // from the start.
+    SchedulePage *schedulePage() const; // MainPage 1
+    DatalogPage *datalogPage() const; // ToolsTab 2
+    // The Schedule page when it is built, else null: for code that only brings the page's
+    // controls back to their layout state, which a page not built yet has anyway.
+    SchedulePage *builtSchedulePage() const { return m_schedulePage; }
+    // Builds the Tools page's five tabs (once).
+    void buildToolsTabs();
+    bool toolsTabsBuilt() const { return m_toolsTabsBuilt; }
 
     // ---- shared list boxes ----
     ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
@@ -253,9 +266,19 @@ public:
 
     // ---- pages ----
     int MainPage() const { return PagePanel1->currentIndex(); }
-    void setMainPage(int mainPage) { PagePanel1->setCurrentIndex(mainPage); }
+    void setMainPage(int mainPage)
+    {
+        buildPage(mainPage);
+        PagePanel1->setCurrentIndex(mainPage);
+    }
     int ToolsTab() const { return TabPanel2->currentIndex(); }
-    void setToolsTab(int tab) { TabPanel2->setCurrentIndex(tab); }
+    void setToolsTab(int tab)
+    {
+        buildToolsTabs();
+        TabPanel2->setCurrentIndex(tab);
+    }
+    // Builds the page mainPage when it is one built on first need and not built yet.
+    void buildPage(int mainPage);
     // Moves the page marker under a toolbar item (212, 287, 345 or 398).
     void moveMarker(int left);
 
@@ -314,8 +337,8 @@ public:
     bool saveScheduleFile(const QString &path);
     bool openScheduleFile(const QString &path);
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
-    UsbUpdateTab *usbUpdateTab() const { return m_usbUpdateTab; }
-    VirizuTab *virizuTab() const { return m_virizuTab; }
+    UsbUpdateTab *usbUpdateTab() const;
+    VirizuTab *virizuTab() const;
     // The deploy and upload lists as the settings tabs and the schedule page queue and
     // withdraw their INI files: the Deploy page, which sets itself here when the window
     // creates it (null before).
@@ -349,7 +372,7 @@ public:
     int moviePlayerControllerStyle() const { return m_controllerStyle; }
 
     // The IP Locator and ZK Remote tabs (network/devicetools.h).
-    DeviceTools *deviceTools() const { return m_deviceTools; }
+    DeviceTools *deviceTools() const;
 
     // Control buttons and command codes (controls/controlcodes.h; defined there).
     ControlCodes *controlCodes() const { return m_controlCodes; }
@@ -459,6 +482,10 @@ private:
     void buildSharedLists();
     void createPages();
     void createSettingsTabs();
+    // Builds a page after start-up (build), then gives it what the start-up gave the
+    // pages built with the window: the open steps, options rules and series rules it
+    // registered, and the relayout.
+    void buildLate(const std::function<void()> &build);
 
     void applyOptions();
     // The quit guard's questions: true when the window may close.
@@ -484,6 +511,11 @@ private:
     std::vector<OptionsRule> m_optionsRules;
     Options m_options;
     std::vector<std::function<void()>> m_openSteps;
+    bool m_opened = false; // the open event ran its steps
+    bool m_optionsApplied = false; // options read from the file were applied
+    PlayerSeries m_series = PlayerSeries::None; // the series Win1Activate applied
+    bool m_schedulePageBuilt = false;
+    bool m_toolsTabsBuilt = false;
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_closeApproved = false; // the questions were answered at a logout

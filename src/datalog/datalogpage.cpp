@@ -867,7 +867,7 @@ namespace marlow2 {
 
 void Window1::openDatalogFromNet()
 {
-    m_datalogPage->openDatalogFromNet();
+    datalogPage()->openDatalogFromNet();
 }
 
 } // namespace marlow2

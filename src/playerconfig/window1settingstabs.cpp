@@ -38,7 +38,8 @@ void Window1::createSettingsTabs()
 
 void Window1::takeLatePassword(QString Options::*option, const QString &startText, const QString &value)
 {
-    m_virizuTab->takeLateOption(option, startText, value);
+    if (m_virizuTab) // a tab built later reads the option as it now stands
+        m_virizuTab->takeLateOption(option, startText, value);
 }
 
 IniFileQueue *Window1::iniFileQueue() const
@@ -49,33 +50,35 @@ IniFileQueue *Window1::iniFileQueue() const
 void Window1::setIniFileQueue(IniFileQueue *queue)
 {
     m_iniFileQueue = queue;
-    m_usbUpdateTab->setIniFileQueue(m_iniFileQueue);
-    m_virizuTab->setIniFileQueue(m_iniFileQueue);
+    if (m_usbUpdateTab)
+        m_usbUpdateTab->setIniFileQueue(m_iniFileQueue);
+    if (m_virizuTab)
+        m_virizuTab->setIniFileQueue(m_iniFileQueue);
 }
 
 bool Window1::saveUSBupdateFile(const QString &path)
 {
-    return m_usbUpdateTab->saveUSBupdateFile(path);
+    return usbUpdateTab()->saveUSBupdateFile(path);
 }
 
 bool Window1::saveGetlogFile(const QString &path)
 {
-    return m_usbUpdateTab->saveGetlogFile(path);
+    return usbUpdateTab()->saveGetlogFile(path);
 }
 
 bool Window1::saveVIrizuFile(const QString &path)
 {
-    return m_virizuTab->saveVIrizuFile(path);
+    return virizuTab()->saveVIrizuFile(path);
 }
 
 void Window1::openUSBupdateFile(const QString &folderPath)
 {
-    m_usbUpdateTab->openUSBupdateFile(folderPath);
+    usbUpdateTab()->openUSBupdateFile(folderPath);
 }
 
 void Window1::openVIRizuFile(const QString &path)
 {
-    m_virizuTab->openVIRizuFile(path);
+    virizuTab()->openVIRizuFile(path);
 }
 
 } // namespace marlow2

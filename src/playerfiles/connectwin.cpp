@@ -280,7 +280,7 @@ void ConnectWin::ConnectFtpButton_Action()
     Window1 *w = m_w;
     w->Start(ftpIPStr, port, user, password, false);
     done(QDialog::Accepted);
-    if (w->netFolderBtn) {
+    if (w->datalogPage()) {
         w->netFolderBtn->setDefault(true);
         w->netFolderBtn->setText(QStringLiteral("Open From Player"));
     }

@@ -70,7 +70,7 @@ void Window1::disconnectFTPButton_Action()
     mySocket->Disconnect();
     // Nothing pending outlives the connection.
     endPending();
-    if (openingStaticText)
+    if (datalogPage())
         openingStaticText->hide();
     if (FileList)
         FileList->deleteAllRows();
@@ -195,10 +195,10 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
         break;
     case QueueDatalog:
         openDatalogFromNet();
-        if (netFolderBtn)
+        if (datalogPage()) {
             netFolderBtn->setDefault(false);
-        if (openingStaticText)
             openingStaticText->hide();
+        }
         break;
     case QueueNewDirectory:
         if (m_playerFilesPage)

@@ -125,7 +125,7 @@ void ProgressWin::AbortButton_Action()
     w->QueueID = 0;
     if (w->UploadButton)
         w->UploadButton->setEnabled(true);
-    if (w->openingStaticText)
+    if (w->datalogPage())
         w->openingStaticText->hide();
 }
 

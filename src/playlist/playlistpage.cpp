@@ -494,8 +494,9 @@ void PlaylistPage::newPLLReset()
     select(noChangeRadioButton);
     TrackText->setText(QStringLiteral("Total: 0 Track"));
     storePlaylistListbox->deleteAllRows();
-    if (m_w->schedulePage() && m_w->schedulePage()->clearAllPushButton)
-        m_w->schedulePage()->clearAllPushButton->setEnabled(false);
+    // A Schedule page not built yet has its Clear All disabled as laid out.
+    if (SchedulePage *schedule = m_w->builtSchedulePage())
+        schedule->clearAllPushButton->setEnabled(false);
     startTrackRadioButton->setEnabled(false);
     select(startTrackRadioButton);
     startTrackTextField->setEnabled(false);

@@ -536,12 +536,12 @@ namespace marlow2 {
 
 bool Window1::saveScheduleFile(const QString &path)
 {
-    return m_schedulePage->saveScheduleFile(path);
+    return schedulePage()->saveScheduleFile(path);
 }
 
 bool Window1::openScheduleFile(const QString &path)
 {
-    return m_schedulePage->openScheduleFile(path);
+    return schedulePage()->openScheduleFile(path);
 }
 
 } // namespace marlow2

@@ -7,19 +7,29 @@
 #include "app/menubar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "datalog/datalogpage.h"
 #include "guitestmain.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
 #include "project/filestream.h"
+#include "schedule/schedulepage.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
 
 using namespace marlow2;
 
@@ -424,6 +434,88 @@ private Q_SLOTS:
         w->passDeployBool = true;
         QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
         QVERIFY(!w->passDeployBool);
+    }
+
+    // The Schedule page and the Tools tabs are not built at start-up. Built later, by the
+    // toolbar, they show the options read at start-up, the chosen series, the open event's
+    // moves and the window's relayout as if they had been there from the start; a run that
+    // never builds them writes their settings back as read.
+    void pagesBuiltOnFirstNeed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("usbApply");
+        QTest::addColumn<bool>("virizuApply");
+        QTest::addColumn<QString>("macOrId");
+        QTest::addColumn<bool>("displayTasks");
+        QTest::addColumn<QString>("playerLabel");
+        QTest::newRow("Kipra") << "kipraButton" << false << false << "ID:" << false << "Player: Kipra";
+        QTest::newRow("Nerka") << "nerkaButton" << true << true << "MAC:" << true << "Player: Nerka";
+    }
+
+    void pagesBuiltOnFirstNeed()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, usbApply);
+        QFETCH(bool, virizuApply);
+        QFETCH(QString, macOrId);
+        QFETCH(bool, displayTasks);
+        QFETCH(QString, playerLabel);
+
+        FileStream fs;
+        fs.writeString(1, QStringLiteral("/srv/media"));
+        fs.writeBoolean(4, true); // RadioButton1, off as laid out
+        fs.writeString(10, QStringLiteral("45")); // txtSyncIntTime, "60" as laid out
+        fs.writeInteger(22, 0);
+        fs.writeBoolean(23, false);
+        writeFile(folders::optionsFilePath(), fs.getData().toUtf8());
+
+        {
+            // A run that never shows them keeps their settings as read.
+            App app;
+            app.start();
+            app.chooseBox()->findChild<QPushButton *>(button)->click();
+            Window1 *w = app.window1();
+            QVERIFY(!w->builtSchedulePage());
+            QVERIFY(!w->toolsTabsBuilt());
+            QVERIFY(w->close());
+            QVERIFY(!w->toolsTabsBuilt());
+            const FileStream back = readRecords(folders::optionsFilePath());
+            QCOMPARE(back.readString(4), QStringLiteral("1"));
+            QCOMPARE(back.readString(10), QStringLiteral("45"));
+        }
+
+        App app;
+        app.start();
+        Window1 *w = app.window1();
+        QTest::mouseClick(app.chooseBox()->findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY(!w->builtSchedulePage());
+        QVERIFY(!w->toolsTabsBuilt());
+        w->resize(1200, 800);
+
+        QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->toolsItem()), Qt::LeftButton);
+        QCOMPARE(w->MainPage(), 2);
+        QVERIFY(w->toolsTabsBuilt());
+        QVERIFY(w->usbUpdateTab()->RadioButton1->isChecked());
+        QCOMPARE(w->virizuTab()->txtSyncIntTime->text(), QStringLiteral("45"));
+        QCOMPARE(w->usbUpdateTab()->usbApplyButton->isEnabled(), usbApply);
+        QCOMPARE(w->virizuTab()->virizuApplyButton->isEnabled(), virizuApply);
+        DatalogPage *datalog = w->datalogPage();
+        QCOMPARE(datalog->MACorIDtxt->text(), macOrId);
+        QCOMPARE(datalog->FilterList->isEnabled(), macOrId == QLatin1String("MAC:"));
+        QVERIFY(w->playerLabel);
+        QCOMPARE(w->playerLabel->text(), playerLabel);
+        // The open event's moves of the clock controls, and the relayout for the window's
+        // size: the remote tab's groups centred on the tab panel as it is now.
+        QCOMPARE(datalog->clockText->mapTo(w->frame, QPoint(0, 0)).x(), 300);
+        QCOMPARE(datalog->clockSlider->mapTo(w->frame, QPoint(0, 0)).x(), 430);
+        QCOMPARE(w->setupGroupBox->mapTo(w->frame, QPoint(0, 0)).x(), int(w->TabPanel2->width() / 2.0 - 233.5));
+
+        QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->scheduleItem()), Qt::LeftButton);
+        QCOMPARE(w->MainPage(), 1);
+        QVERIFY(w->builtSchedulePage());
+        QCOMPARE(w->schedulePage()->displayONRadioButton->isEnabled(), displayTasks);
+        QCOMPARE(w->schedulePage()->displayOFFRadioButton->isEnabled(), displayTasks);
+        QCOMPARE(w->schListbox->mapTo(w->frame, QPoint(0, 0)).x(), int(w->PagePanel1->width() / 2.0 - 338.5));
     }
 
     void firstRunShowsAboutAndClosingWritesOptions()

@@ -40,6 +40,8 @@ struct HookLog
 
 void installHooks(Window1 *w, HookLog &log)
 {
+    // The Tools tabs set their hooks when they are built: built first, so that these stay.
+    w->buildToolsTabs();
     ShellHooks &h = w->shellHooks();
     h.discoverIP = [&log] { ++log.discover; };
     h.closeUDPSocket1 = [&log] { ++log.closeSocket; };
@@ -410,6 +412,8 @@ void TestShell::relayout()
     ScriptedDialogs dialogs;
     App app;
     Window1 *w = app.window1();
+    w->buildPage(1);
+    w->buildPage(2);
     w->show();
     // Spot checks of the centred controls: Left = panel width / 2 + offset, in window
     // coordinates (those whose pages exist).

@@ -72,6 +72,7 @@ private Q_SLOTS:
         app = std::make_unique<App>();
         w = app->window1();
         w->show();
+        w->buildToolsTabs(); // before its controls are replaced by the stand-ins
         w->FileList = &fileList;
         w->UploadButton = &upload;
         w->autoRebootCheckBox = &autoReboot;

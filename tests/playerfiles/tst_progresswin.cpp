@@ -74,6 +74,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
+        w->buildToolsTabs(); // before its label is replaced by the stand-in
         QPushButton upload;
         upload.setEnabled(false);
         QLabel opening;
