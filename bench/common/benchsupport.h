@@ -1,9 +1,10 @@
 #pragma once
 
-// What the benchmarks share: a home of their own, so the real home is never touched, and
-// the median of repeated runs.
+// What the benchmarks share: a home of their own, so the real home is never touched, a
+// work folder of their own, and the median of repeated runs.
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -26,6 +27,29 @@ inline void isolateHome(const QTemporaryDir &home)
     qputenv("MARLOW2_NO_KEYRING", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The folder a benchmark works in: a new folder inside parent (the folder named on its
+// command line, on the disk to measure), or inside the system's temporary folder ($TMPDIR)
+// when parent is empty. Removed with everything in it when the object goes; the parent
+// itself is never touched. isValid() is false when it could not be made.
+class WorkFolder
+{
+public:
+    explicit WorkFolder(const QString &parent = QString())
+        : m_dir((parent.isEmpty() ? QDir::tempPath() : parent) + QStringLiteral("/marlow2-bench-XXXXXX"))
+    { }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The command-line argument at index, or an empty text when there is none.
+inline QString argument(int argc, char **argv, int index)
+{
+    return index < argc ? QString::fromLocal8Bit(argv[index]) : QString();
 }
 
 // The median time of rounds runs in milliseconds; prepare runs before each, untimed.

@@ -1,8 +1,17 @@
 // FTP transfers of the program's client against pyftpdlib on loopback, next to Python's
-// ftplib and curl against the same server in the same run: one 200 MB file and 1,000
-// files of 10 kB, up and down. Prints seconds, the ratio to the faster anchor, and peak
-// memory. Works in /work/tmp-bench-ftp and removes it at the end.
+// ftplib (the anchor) and curl against the same server in the same run: one 200 MB file
+// and 1,000 files of 10 kB, up and down. Each case runs several times; the table shows the
+// median and the slowest run of each client in seconds, the ratios of ours to ftplib's,
+// and peak memory.
+//
+// Run by hand: bench_ftp [work folder] [case] [runs]
+//   work folder: where the files are made (a new folder inside it, removed at the end);
+//                the system's temporary folder when not given or empty
+//   case: upload-many, download-many, upload-big or download-big (all when not given)
+//   runs: runs per client and case (10)
+// BENCH_NO_CURL=1 leaves curl out.
 
+#include "common/benchsupport.h"
 #include "playerfiles/ftpsocket.h"
 
 #include <QCoreApplication>
@@ -15,13 +24,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace marlow2;
 
 namespace {
-
-const QString root = QStringLiteral("/work/tmp-bench-ftp");
 
 long peakKb()
 {
@@ -51,6 +59,35 @@ void emptyFolder(const QString &path)
     QDir(path).removeRecursively();
     QDir().mkpath(path);
 }
+
+// The median and the slowest of a set of runs; -1 when a run failed.
+struct Runs
+{
+    QList<double> seconds;
+    long peak = 0;
+
+    void add(double s)
+    {
+        if (s < 0 || (!seconds.isEmpty() && seconds.first() < 0))
+            seconds = { -1 };
+        else
+            seconds.append(s);
+    }
+    double median() const
+    {
+        if (seconds.isEmpty() || seconds.first() < 0)
+            return -1;
+        QList<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    double slowest() const
+    {
+        if (seconds.isEmpty() || seconds.first() < 0)
+            return -1;
+        return *std::max_element(seconds.begin(), seconds.end());
+    }
+};
 
 // The program's client: one queue, timed from Perform to its completion.
 double runOurs(FTPSocket &s, const QString &kase, const QString &src, const QString &dst)
@@ -87,14 +124,9 @@ double runOurs(FTPSocket &s, const QString &kase, const QString &src, const QStr
     return ok ? seconds : -1;
 }
 
-struct Anchor
-{
-    double seconds = -1;
-    long peak = 0;
-};
-
-Anchor runAnchor(
-    const QString &client, const QString &kase, int port, const QString &local, const QString &remote)
+// One run of an anchor client: its seconds, and its peak memory into peak.
+double runAnchor(const QString &client, const QString &kase, int port, const QString &local,
+    const QString &remote, long &peak)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
@@ -103,8 +135,14 @@ Anchor runAnchor(
     p.waitForFinished(-1);
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
     if (p.exitCode() != 0 || parts.size() != 2)
-        return {};
-    return { parts[0].toDouble(), parts[1].toLong() };
+        return -1;
+    peak = std::max(peak, parts[1].toLong());
+    return parts[0].toDouble();
+}
+
+double ratio(double ours, double anchor)
+{
+    return ours > 0 && anchor > 0 ? ours / anchor : 0.0;
 }
 
 } // namespace
@@ -112,7 +150,19 @@ Anchor runAnchor(
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QDir(root).removeRecursively();
+    const benchsupport::WorkFolder work(benchsupport::argument(argc, argv, 1));
+    if (!work.isValid()) {
+        std::fprintf(stderr, "the work folder could not be made\n");
+        return 1;
+    }
+    QStringList cases = { QStringLiteral("upload-many"), QStringLiteral("download-many"),
+        QStringLiteral("upload-big"), QStringLiteral("download-big") };
+    if (!benchsupport::argument(argc, argv, 2).isEmpty())
+        cases = QStringList { benchsupport::argument(argc, argv, 2) };
+    const QString runsText = benchsupport::argument(argc, argv, 3);
+    const int rounds = runsText.isEmpty() ? 10 : std::max(1, runsText.toInt());
+
+    const QString root = work.path();
     const QString server = root + QStringLiteral("/server");
     const QString src = root + QStringLiteral("/src");
     const QString dst = root + QStringLiteral("/dst");
@@ -135,7 +185,7 @@ int main(int argc, char **argv)
     const int port = ftpd.readLine().trimmed().toInt();
 
     FTPSocket s;
-    // a fresh login before each case: the server ends idle connections while the anchors run
+    // a fresh login before each run: the server ends idle connections while the anchors run
     auto login = [&] {
         QEventLoop loop;
         QObject::connect(&s, &FTPSocket::OperationCompleted, &loop, &QEventLoop::quit);
@@ -144,46 +194,47 @@ int main(int argc, char **argv)
         return s.isLoggedIn();
     };
 
-    std::printf("%-14s %9s %9s %9s %7s %11s %11s %11s\n", "case", "ours s", "ftplib s", "curl s", "ratio",
-        "ours peakMB", "ftplib MB", "curl MB");
-    QStringList cases = { QStringLiteral("upload-many"), QStringLiteral("download-many"),
-        QStringLiteral("upload-big"), QStringLiteral("download-big") };
-    if (argc > 1)
-        cases = QStringList { QString::fromLocal8Bit(argv[1]) };
+    std::printf("%d runs per client and case; seconds as median / slowest\n", rounds);
+    std::printf("%-14s %15s %15s %15s %8s %8s %8s %8s %8s\n", "case", "ours", "ftplib", "curl",
+        "ratio md", "ratio sl", "ours MB", "ftplibMB", "curl MB");
     const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
+        const QString local = upload ? src : dst;
+        const QString remote = upload ? QStringLiteral("/up") : QStringLiteral("/down");
         auto reset = [&] {
             emptyFolder(server + QStringLiteral("/up"));
             emptyFolder(dst);
         };
-        reset();
-        if (!login()) {
-            std::fprintf(stderr, "login failed\n");
-            return 1;
+        Runs ours, py, curl;
+        // the clients take turns, so a slow spell of the machine falls on all of them
+        for (int round = 0; round < rounds; ++round) {
+            reset();
+            if (!login()) {
+                std::fprintf(stderr, "login failed\n");
+                return 1;
+            }
+            ours.add(runOurs(s, kase, src, dst));
+            s.Disconnect();
+            reset();
+            py.add(runAnchor(QStringLiteral("ftplib"), kase, port, local, remote, py.peak));
+            if (withCurl) {
+                reset();
+                curl.add(runAnchor(QStringLiteral("curl"), kase, port, local, remote, curl.peak));
+            }
         }
-        const double ours = runOurs(s, kase, src, dst);
-        const long oursPeak = peakKb();
-        reset();
-        const Anchor py = runAnchor(QStringLiteral("ftplib"), kase, port, upload ? src : dst,
-            upload ? QStringLiteral("/up") : QStringLiteral("/down"));
-        reset();
-        const Anchor curl = !withCurl ? Anchor {}
-                                      : runAnchor(QStringLiteral("curl"), kase, port, upload ? src : dst,
-                                          upload ? QStringLiteral("/up") : QStringLiteral("/down"));
-        double best = -1;
-        for (double a : { py.seconds, curl.seconds })
-            if (a > 0 && (best < 0 || a < best))
-                best = a;
-        std::printf("%-14s %9.3f %9.3f %9.3f %7.2f %11.1f %11.1f %11.1f\n", qPrintable(kase), ours,
-            py.seconds, curl.seconds, best > 0 && ours > 0 ? ours / best : 0.0, oursPeak / 1024.0,
+        ours.peak = peakKb();
+        auto pair = [](const Runs &r) {
+            return QStringLiteral("%1 / %2").arg(r.median(), 0, 'f', 3).arg(r.slowest(), 0, 'f', 3);
+        };
+        std::printf("%-14s %15s %15s %15s %8.2f %8.2f %8.1f %8.1f %8.1f\n", qPrintable(kase),
+            qPrintable(pair(ours)), qPrintable(pair(py)), withCurl ? qPrintable(pair(curl)) : "-",
+            ratio(ours.median(), py.median()), ratio(ours.slowest(), py.slowest()), ours.peak / 1024.0,
             py.peak / 1024.0, curl.peak / 1024.0);
         std::fflush(stdout);
     }
 
-    s.Disconnect();
     ftpd.kill();
     ftpd.waitForFinished();
-    QDir(root).removeRecursively();
     return 0;
 }
