@@ -10,6 +10,11 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +75,15 @@ bool FTPQueue::succeeded() const
         if (op.result != Result::Done)
             return false;
     return true;
+}
+
+QStringList FTPQueue::cutShortFiles() const
+{
+    QStringList out;
+    for (const Operation &op : m_ops)
+        if (!op.cutShort.isEmpty())
+            out.append(op.cutShort);
+    return out;
 }
 
 QStringList FTPQueue::failedItems() const
@@ -194,6 +208,8 @@ struct FTPSocket::Private
     {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
+        uploadTick.setInterval(kProgressEveryMs);
+        QObject::connect(&uploadTick, &QTimer::timeout, q, [this] { followUpload(); });
         QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
         QObject::connect(&ctrl, &QTcpSocket::readyRead, q, [this] { controlReadable(); });
         QObject::connect(&ctrl, &QTcpSocket::errorOccurred, q,
@@ -215,7 +231,6 @@ struct FTPSocket::Private
     QString cwd;
 
     bool running = false;
-    bool single = false;
     FTPQueue queue;
     quint64 nextId = 1;
     QList<Step> steps;
@@ -225,8 +240,10 @@ struct FTPSocket::Private
     std::unique_ptr<QFile> source;
     std::unique_ptr<PartFile> target;
     QByteArray listing;
-    qint64 done = 0;
+    qint64 done = 0; // reported as done: received, or (an upload) taken by the server
+    qint64 handed = 0; // an upload: the bytes of the file written into the data connection
     qint64 total = -1;
+    QTimer uploadTick; // follows what the server takes of an upload while it runs
     bool dataClosed = false;
     bool finalReplied = false;
     FTPResponse finalReply;
@@ -420,6 +437,7 @@ struct FTPSocket::Private
 
     void dropData()
     {
+        uploadTick.stop();
         if (data) {
             data->disconnect();
             data->abort();
@@ -462,17 +480,18 @@ struct FTPSocket::Private
         queue.m_id = nextId++;
         shown.reset();
         refused.reset();
-        single = isSingle;
+        queue.m_single = isSingle;
         running = true;
         steps.clear();
         const QString home = cwd;
         for (int i = 0; i < queue.m_ops.size(); ++i) {
             expand(i);
-            // A folder download or a folder delete walks into the folder: come back to where
-            // the operator was, so the next listing shows that folder.
+            // A folder transfer or a folder delete walks into the folder: come back to where
+            // the operator was, so the next listing shows that folder and the next upload
+            // goes there.
             const auto &op = queue.m_ops[i];
             const bool walks = op.kind == FTPQueue::Kind::DownloadDirectory
-                || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
+                || op.kind == FTPQueue::Kind::UploadFolder || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
             if (walks && !home.isEmpty())
                 steps.append({ StepKind::Cwd, i, home, QString(), true });
         }
@@ -634,7 +653,7 @@ struct FTPSocket::Private
         failOp(step.op, r.Text);
         if (!steps.isEmpty() && steps.front().op == step.op)
             steps.removeFirst();
-        if (single && !refused)
+        if (queue.m_single && !refused)
             refused = r;
         nextStep();
     }
@@ -645,7 +664,7 @@ struct FTPSocket::Private
         const std::optional<FTPListing> listing = std::exchange(shown, std::nullopt);
         const std::optional<FTPResponse> error = std::exchange(refused, std::nullopt);
         finish([this, done, listing, error] {
-            if (!single || done.m_ops.isEmpty())
+            if (!done.m_single || done.m_ops.isEmpty())
                 return;
             if (listing)
                 Q_EMIT q->ListReceived(*listing, shownAll);
@@ -701,6 +720,7 @@ struct FTPSocket::Private
         }
         listing.clear();
         done = 0;
+        handed = 0;
         send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
             if (auto port = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
                 return openData(step, *port);
@@ -746,8 +766,6 @@ struct FTPSocket::Private
             send(
                 transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); },
                 detail);
-            if (step.kind == StepKind::Store)
-                progressClock.start();
         });
         QObject::connect(d, &QTcpSocket::readyRead, q, [this, step, gen] {
             if (gen == generation)
@@ -775,14 +793,16 @@ struct FTPSocket::Private
         // buffer while the kernel takes the bytes).
         d->connectToHost(ctrl.peerAddress(), dataPort,
             step.kind == StepKind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered : QIODevice::ReadWrite);
-        progressClock.start();
+        progressClock.invalidate(); // the first block is reported at once
     }
 
     void transferReply(const Step &step, const FTPResponse &r)
     {
         if (r.Code == 125 || r.Code == 150) {
-            if (step.kind == StepKind::Store)
+            if (step.kind == StepKind::Store) {
+                uploadTick.start();
                 pump(step);
+            }
             return;
         }
         finalReplied = true;
@@ -833,19 +853,38 @@ struct FTPSocket::Private
                 pumping = false;
                 return transferFailed(step, FTPResponse { 0, source->errorString() }, true);
             }
-            done += n;
+            handed += n;
             data->write(chunk.constData(), n);
             data->flush(); // straight into the socket while it takes it
         }
         pumping = false;
         if (gen != generation || !data || !source)
             return;
-        reportProgress(false);
+        followUpload();
         if (source->atEnd() && data->bytesToWrite() == 0) {
             source.reset();
-            reportProgress(true);
             data->disconnectFromHost();
         }
+    }
+
+    // What the server has taken of the running upload: what was written into the data
+    // connection, less what still waits in the connection's buffer and in the system's send
+    // queue. Reported as it grows; the whole file counts as done when the server confirms it.
+    void followUpload()
+    {
+        if (!data || data->state() != QAbstractSocket::ConnectedState)
+            return;
+        qint64 waiting = data->bytesToWrite();
+#ifdef Q_OS_LINUX
+        int unsent = 0;
+        if (::ioctl(int(data->socketDescriptor()), SIOCOUTQ, &unsent) == 0)
+            waiting += unsent;
+#endif
+        const qint64 taken = std::max<qint64>(0, handed - waiting);
+        if (taken == done)
+            return;
+        done = taken;
+        reportProgress(false);
     }
 
     void reportProgress(bool force)
@@ -879,6 +918,11 @@ struct FTPSocket::Private
         }
         if (step.kind == StepKind::Store && source)
             return transferFailed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
+        uploadTick.stop();
+        if (step.kind == StepKind::Store) {
+            done = handed;
+            reportProgress(true);
+        }
         if (data) {
             data->disconnect();
             data.release()->deleteLater();
@@ -981,10 +1025,14 @@ struct FTPSocket::Private
             Q_EMIT q->AbortSuccess();
             return;
         }
-        dropData();
         const int current = steps.isEmpty() ? -1 : steps.front().op;
         if (current >= 0) {
             auto &o = queue.m_ops[current];
+            // A file whose STOR has begun: the server may keep the part it received.
+            const Step &step = steps.front();
+            if (step.kind == StepKind::Store && data && commandSent)
+                o.cutShort = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath
+                                                                  : ftp::joinRemote(cwd, step.remote);
             o.result = FTPQueue::Result::Aborted;
             o.error = QStringLiteral("Cancelled.");
             steps.erase(std::remove_if(
@@ -995,6 +1043,7 @@ struct FTPSocket::Private
             steps.clear();
             markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
         }
+        dropData();
         resync([this, all] {
             cwd.clear(); // re-learnt at the next change of folder
             Q_EMIT q->AbortSuccess();
@@ -1052,7 +1101,7 @@ quint64 FTPSocket::Login(const QString &host, int port, const QString &user, con
     login.m_ops.append(makeOp(FTPQueue::Kind::Login, QString(), QString(), false));
     d->queue = login;
     d->queue.m_id = d->nextId++;
-    d->single = true;
+    d->queue.m_single = true;
     d->running = true;
     d->steps.clear();
     Q_EMIT ProgressChange(QStringLiteral("Logging In..."), QStringLiteral("Opening Connection"));
@@ -1063,6 +1112,11 @@ quint64 FTPSocket::Login(const QString &host, int port, const QString &user, con
 }
 
 quint64 FTPSocket::Perform(const FTPQueue &queue)
+{
+    return start(queue, false);
+}
+
+quint64 FTPSocket::start(const FTPQueue &queue, bool single)
 {
     m_lastRefusal = Refusal::None;
     if (!isLoggedIn())
@@ -1077,7 +1131,7 @@ quint64 FTPSocket::Perform(const FTPQueue &queue)
                 m_lastRefusal = Refusal::BadArgument;
     if (m_lastRefusal != Refusal::None)
         return 0;
-    d->startQueue(queue, false);
+    d->startQueue(queue, single);
     return d->queue.m_id;
 }
 
@@ -1131,10 +1185,7 @@ quint64 FTPSocket::performOne(const FTPQueue::Operation &op)
 {
     FTPQueue queue;
     queue.m_ops.append(op);
-    const quint64 id = Perform(queue);
-    if (id)
-        d->single = true;
-    return id;
+    return start(queue, true);
 }
 
 void FTPSocket::Abort(bool all)
