@@ -153,7 +153,7 @@ public:
               + QFileInfo(finalPath).fileName().left(200) + QStringLiteral(".part-XXXXXX"))
     { }
     bool open() { return m_file.open(); }
-    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    qint64 write(const char *bytes, qint64 size) { return m_file.write(bytes, size); }
     QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
     bool commit()
     {
@@ -817,13 +817,21 @@ struct FTPSocket::Private
         if (!data)
             return;
         armTimer();
+        if (step.kind == StepKind::Retrieve) {
+            // Straight from the socket's buffer into the file through one reused block.
+            chunk.resize(kChunk);
+            qint64 n = 0;
+            while ((n = data->read(chunk.data(), chunk.size())) > 0) {
+                done += n;
+                if (target->write(chunk.constData(), n) != n)
+                    return transferFailed(step, FTPResponse { 0, target->errorString() }, true);
+            }
+            reportProgress(false);
+            return;
+        }
         const QByteArray bytes = data->readAll();
         done += bytes.size();
-        if (step.kind == StepKind::Retrieve) {
-            if (target->write(bytes) != bytes.size())
-                return transferFailed(step, FTPResponse { 0, target->errorString() }, true);
-            reportProgress(false);
-        } else if (step.kind == StepKind::List) {
+        if (step.kind == StepKind::List) {
             if (listing.size() + bytes.size() > ftp::maxListing)
                 return transferFailed(
                     step, FTPResponse { 0, QStringLiteral("The listing is too large.") }, true);
