@@ -378,39 +378,18 @@ private Q_SLOTS:
         QCOMPARE(w->QueueID, 0);
     }
 
-    void refusedStoreShowsTheItemAndSendsNoReboot()
+    // A file of the upload that does not arrive, refused by the server or gone from this
+    // computer since it was listed, is named; the rest is sent and the player is not asked
+    // to restart on a partial upload.
+    void partialUploadSendsNoReboot_data()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = app.window1();
-        w->show();
-        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
-        // A folder where the second file should go: the server refuses that STOR.
-        QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
-        QVERIFY(connected(w, false));
-        PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
-        for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
-            const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
-            writeFile(path, name);
-            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
-        }
-        page->autoRebootCheckBox->setChecked(true);
-        upload->setListIndex(0);
-        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
-        QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
-        QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
-        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTest::addColumn<bool>("goneHere");
+        QTest::newRow("refused by the server") << false;
+        QTest::newRow("gone from this computer") << true;
     }
-
-    // A row whose file has gone since it was listed is named and not sent; the player is
-    // then not asked to restart on what was sent.
-    void goneFileStopsTheRebootRequest()
+    void partialUploadSendsNoReboot()
     {
+        QFETCH(bool, goneHere);
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
@@ -418,23 +397,38 @@ private Q_SLOTS:
         w->show();
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
+        // A folder where the second file should go: the server refuses that STOR.
+        if (!goneHere)
+            QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
         QVERIFY(connected(w, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
-        writeFile(local.path() + QStringLiteral("/a.mpg"), "a");
-        upload->addRow({ QStringLiteral("a.mpg"), QString(), QString(), local.path() + QStringLiteral("/a.mpg"),
-            QStringLiteral("1") });
-        upload->addRow({ QStringLiteral("b.mpg"), QString(), QString(), local.path() + QStringLiteral("/b.mpg"),
-            QStringLiteral("1") });
+        for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
+            const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
+            if (!goneHere || QLatin1String(name) != QLatin1String("b.mpg"))
+                writeFile(path, name);
+            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
+        }
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QCOMPARE(dialogs.lastText(), QStringLiteral("These files are not on this computer any more and are not sent:"));
+        if (goneHere) {
+            QCOMPARE(dialogs.lastText(),
+                QStringLiteral("These files are not on this computer any more and are not sent:"));
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("b.mpg"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+            QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
-        QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a"));
-        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot")));
-        QCOMPARE(w->myPath, QStringLiteral("/media"));
-        QVERIFY(!errorSheet(w));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        if (goneHere) {
+            QCOMPARE(w->myPath, QStringLiteral("/media"));
+            QVERIFY(!errorSheet(w));
+        }
     }
 
     void serverThatStopsAnswering()
