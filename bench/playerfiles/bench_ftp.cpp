@@ -195,8 +195,8 @@ int main(int argc, char **argv)
     };
 
     std::printf("%d runs per client and case; seconds as median / slowest\n", rounds);
-    std::printf("%-14s %15s %15s %15s %8s %8s %8s %8s %8s\n", "case", "ours", "ftplib", "curl",
-        "ratio md", "ratio sl", "ours MB", "ftplibMB", "curl MB");
+    std::printf("%-14s %15s %15s %15s %8s %8s %8s %8s %8s\n", "case", "ours", "ftplib", "curl", "ratio md",
+        "ratio sl", "ours MB", "ftplibMB", "curl MB");
     const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));

@@ -171,8 +171,9 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     if (!cut.isEmpty()) {
         // A cancelled upload: the file it was sending is only partly on the other side.
         Dialogs::instance().message(this,
-            ftpModeBool ? QStringLiteral("The upload was cancelled. The server holds only part of this file:")
-                        : QStringLiteral("The upload was cancelled. The player holds only part of this file:"),
+            ftpModeBool
+                ? QStringLiteral("The upload was cancelled. The server holds only part of this file:")
+                : QStringLiteral("The upload was cancelled. The player holds only part of this file:"),
             cut.join(QLatin1Char('\n')));
         listUploadFolder();
     }

@@ -491,7 +491,8 @@ struct FTPSocket::Private
             // goes there.
             const auto &op = queue.m_ops[i];
             const bool walks = op.kind == FTPQueue::Kind::DownloadDirectory
-                || op.kind == FTPQueue::Kind::UploadFolder || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
+                || op.kind == FTPQueue::Kind::UploadFolder
+                || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
             if (walks && !home.isEmpty())
                 steps.append({ StepKind::Cwd, i, home, QString(), true });
         }
@@ -1039,8 +1040,8 @@ struct FTPSocket::Private
             // A file whose STOR has begun: the server may keep the part it received.
             const Step &step = steps.front();
             if (step.kind == StepKind::Store && data && commandSent)
-                o.cutShort = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath
-                                                                  : ftp::joinRemote(cwd, step.remote);
+                o.cutShort
+                    = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
             o.result = FTPQueue::Result::Aborted;
             o.error = QStringLiteral("Cancelled.");
             steps.erase(std::remove_if(

@@ -227,7 +227,8 @@ private Q_SLOTS:
             QStringList names = column0(page->FileList);
             names.sort();
             QCOMPARE(names,
-                (QStringList { QStringLiteral("CLIP.MPG"), QStringLiteral("REBOOT"), QStringLiteral("pack") }));
+                (QStringList {
+                    QStringLiteral("CLIP.MPG"), QStringLiteral("REBOOT"), QStringLiteral("pack") }));
         }
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/pack/sub/x.mpg")), QByteArray("x"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/pack/y.mpg")), QByteArray("y"));
@@ -308,7 +309,8 @@ private Q_SLOTS:
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty(), 20000);
         server->release();
-        QCOMPARE(dialogs.lastText(), QStringLiteral("The upload was cancelled. The player holds only part of this file:"));
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The upload was cancelled. The player holds only part of this file:"));
         QCOMPARE(dialogs.shown().last().informative, QStringLiteral("/media/big.mpg"));
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
         QCOMPARE(column0(page->FileList), QStringList { QStringLiteral("big.mpg") });
