@@ -8,7 +8,8 @@
 //   work folder: where the files are made (a new folder inside it, removed at the end);
 //                the system's temporary folder when not given or empty
 //   case: upload-many, download-many, upload-big or download-big (all when not given)
-//   runs: runs per client and case (10)
+//   runs: runs per client and case (10 for the big file; 3 for the many files, whose
+//         3,000 connections a run leave the system's ports waiting for a minute)
 // BENCH_NO_CURL=1 leaves curl out.
 
 #include "common/benchsupport.h"
@@ -160,7 +161,6 @@ int main(int argc, char **argv)
     if (!benchsupport::argument(argc, argv, 2).isEmpty())
         cases = QStringList { benchsupport::argument(argc, argv, 2) };
     const QString runsText = benchsupport::argument(argc, argv, 3);
-    const int rounds = runsText.isEmpty() ? 10 : std::max(1, runsText.toInt());
 
     const QString root = work.path();
     const QString server = root + QStringLiteral("/server");
@@ -194,12 +194,14 @@ int main(int argc, char **argv)
         return s.isLoggedIn();
     };
 
-    std::printf("%d runs per client and case; seconds as median / slowest\n", rounds);
-    std::printf("%-14s %15s %15s %15s %8s %8s %8s %8s %8s\n", "case", "ours", "ftplib", "curl",
+    std::printf("seconds as median / slowest of the runs\n");
+    std::printf("%-14s %4s %15s %15s %15s %8s %8s %8s %8s %8s\n", "case", "runs", "ours", "ftplib", "curl",
         "ratio md", "ratio sl", "ours MB", "ftplibMB", "curl MB");
     const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
+        const int rounds
+            = !runsText.isEmpty() ? std::max(1, runsText.toInt()) : kase.endsWith(QLatin1String("big")) ? 10 : 3;
         const QString local = upload ? src : dst;
         const QString remote = upload ? QStringLiteral("/up") : QStringLiteral("/down");
         auto reset = [&] {
@@ -227,7 +229,7 @@ int main(int argc, char **argv)
         auto pair = [](const Runs &r) {
             return QStringLiteral("%1 / %2").arg(r.median(), 0, 'f', 3).arg(r.slowest(), 0, 'f', 3);
         };
-        std::printf("%-14s %15s %15s %15s %8.2f %8.2f %8.1f %8.1f %8.1f\n", qPrintable(kase),
+        std::printf("%-14s %4d %15s %15s %15s %8.2f %8.2f %8.1f %8.1f %8.1f\n", qPrintable(kase), rounds,
             qPrintable(pair(ours)), qPrintable(pair(py)), withCurl ? qPrintable(pair(curl)) : "-",
             ratio(ours.median(), py.median()), ratio(ours.slowest(), py.slowest()), ours.peak / 1024.0,
             py.peak / 1024.0, curl.peak / 1024.0);

@@ -12,11 +12,18 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace marlow2 {
 
 namespace {
+
+// The message's place as laid out (two lines), and the most it grows to for a long message
+// (a list of failed items); beyond that it scrolls.
+const QRect kMessageArea(73, 33, 216, 28);
+constexpr int kMostMessageHeight = 300;
 
 QLabel *makeText(QWidget *parent, const QRect &geometry, int pixelSize, bool bold, bool multiLine)
 {
@@ -60,8 +67,17 @@ ErrorWin::ErrorWin(Window1 *window)
 
     TitleField = makeText(this, QRect(73, 11, 216, 19), 13, true, false);
     TitleField->setObjectName(QStringLiteral("TitleField"));
-    MessageField = makeText(this, QRect(73, 33, 216, 28), 11, false, true);
+    m_messageArea = new QScrollArea(this);
+    m_messageArea->setObjectName(QStringLiteral("messageArea"));
+    m_messageArea->setGeometry(kMessageArea);
+    m_messageArea->setFrameShape(QFrame::NoFrame);
+    m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_messageArea->setWidgetResizable(true);
+    m_messageArea->setFocusPolicy(Qt::NoFocus);
+    m_messageArea->viewport()->setAutoFillBackground(false);
+    MessageField = makeText(nullptr, kMessageArea, 11, false, true);
     MessageField->setObjectName(QStringLiteral("MessageField"));
+    m_messageArea->setWidget(MessageField);
     errorTime = makeText(this, QRect(12, 72, 196, 20), 11, false, false);
     errorTime->setObjectName(QStringLiteral("errorTime"));
 
@@ -82,11 +98,26 @@ void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message
     const QDateTime now = Clock::instance().now();
     TitleField->setText(title);
     MessageField->setText(message);
+    fitMessage();
     errorTime->setText(QStringLiteral("Time: ") + longTimeText(now.time()));
     if (parent && parent != parentWidget())
         setParent(parent, windowFlags());
     setWindowModality(Qt::WindowModal);
     open();
+}
+
+void ErrorWin::fitMessage()
+{
+    // A message longer than the laid-out two lines makes the sheet taller, so every line
+    // shows; past kMostMessageHeight the message scrolls.
+    int needed = MessageField->heightForWidth(kMessageArea.width());
+    if (needed > kMostMessageHeight)
+        needed = kMostMessageHeight;
+    const int grow = std::max(0, needed - kMessageArea.height());
+    m_messageArea->setGeometry(kMessageArea.adjusted(0, 0, 0, grow));
+    OKButton->move(214, 72 + grow);
+    errorTime->move(12, 72 + grow);
+    setFixedSize(303, 105 + grow);
 }
 
 void ErrorWin::reject()

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTime;
 
 namespace marlow2 {
@@ -43,6 +44,10 @@ protected:
     void reject() override;
 
 private:
+    // The sheet grows with a long message (up to a limit, then the message scrolls).
+    void fitMessage();
+
+    QScrollArea *m_messageArea = nullptr; // holds MessageField
     QPointer<Window1> m_window;
     bool m_done = false;
 };

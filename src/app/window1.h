@@ -257,6 +257,9 @@ public:
     // the other operations of mySocket return); 0 when not known: then the next
     // completion finishes it.
     quint64 QueueOperation = 0;
+    // The pending upload left rows of the upload list out (their files are gone): no reboot
+    // request follows its completion. Cleared with the pending operation.
+    bool uploadLeftRowsOut = false;
     FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
     QString ListingPathStr;
     bool ftpModeBool = false;
@@ -410,6 +413,9 @@ public:
     bool performQueue(const FTPQueue &queue, int pending);
     // Nothing pending any more: QueueID back to QueueNone, QueueOperation to 0.
     void endPending();
+    // Lists the folder an upload goes into: "/media/" for a player, else the folder last
+    // listed.
+    void listUploadFolder();
     void disconnectFTPButton_Action();
     void zkRemotePlayerSetting();
     void viRizuFTPSetting();

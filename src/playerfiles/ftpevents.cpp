@@ -53,6 +53,7 @@ void Window1::endPending()
 {
     QueueID = QueueNone;
     QueueOperation = 0;
+    uploadLeftRowsOut = false;
 }
 
 bool Window1::performQueue(const FTPQueue &queue, int pending)
@@ -157,27 +158,46 @@ void Window1::mySocket_LoginFailed(const FTPResponse &response)
     ShowError(QStringLiteral("Login Failure"), response.Text);
 }
 
+void Window1::listUploadFolder()
+{
+    // ServerMode uploads go into the folder last listed, and come back to it.
+    mySocket->ListFiles(ftpModeBool ? myPath : QStringLiteral("/media/"), false);
+}
+
 void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
 {
     if (mySocket->IsIdle())
         CloseProgress();
+    const QStringList cut = finished.cutShortFiles();
+    if (!cut.isEmpty()) {
+        // A cancelled upload: the file it was sending is only partly on the other side.
+        Dialogs::instance().message(this,
+            ftpModeBool
+                ? QStringLiteral("The upload was cancelled. The server holds only part of this file:")
+                : QStringLiteral("The upload was cancelled. The player holds only part of this file:"),
+            cut.join(QLatin1Char('\n')));
+        listUploadFolder();
+    }
     // A completion finishes the pending operation only when it is that operation's own.
     if (QueueOperation != 0 && finished.id() != QueueOperation)
         return;
     const int pending = QueueID;
+    const bool rowsLeftOut = uploadLeftRowsOut;
     endPending();
     const bool ok = finished.succeeded();
-    if (!ok && pending != QueueNone)
+    // A refused operation of the connection itself has had its sheet (ProtocolError).
+    if (!ok && pending != QueueNone && !finished.startedOnConnection())
         ShowError(QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
 
     const bool autoReboot = autoRebootCheckBox && autoRebootCheckBox->isChecked();
     switch (pending) {
     case QueueUpload:
-        if (ok && autoReboot) {
+        // The player restarts only on a whole upload: every row sent and taken.
+        if (ok && autoReboot && !rowsLeftOut) {
             mySocket->Delete(QStringLiteral("/.Reboot"), false);
             break;
         }
-        mySocket->ListFiles(ftpModeBool ? QString() : QStringLiteral("/media/"), false);
+        listUploadFolder();
         if (UploadButton)
             UploadButton->setEnabled(true);
         break;

@@ -11,6 +11,11 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -71,6 +76,15 @@ bool FTPQueue::succeeded() const
         if (op.result != Result::Done)
             return false;
     return true;
+}
+
+QStringList FTPQueue::cutShortFiles() const
+{
+    QStringList out;
+    for (const Operation &op : m_ops)
+        if (!op.cutShort.isEmpty())
+            out.append(op.cutShort);
+    return out;
 }
 
 QStringList FTPQueue::failedItems() const
@@ -140,7 +154,7 @@ public:
               + QFileInfo(finalPath).fileName().left(200) + QStringLiteral(".part-XXXXXX"))
     { }
     bool open() { return m_file.open(); }
-    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    qint64 write(const char *bytes, qint64 size) { return m_file.write(bytes, size); }
     QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
     bool commit()
     {
@@ -195,6 +209,8 @@ struct FTPSocket::Private
     {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
+        uploadTick.setInterval(kProgressEveryMs);
+        QObject::connect(&uploadTick, &QTimer::timeout, q, [this] { followUpload(); });
         QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
         QObject::connect(&ctrl, &QTcpSocket::readyRead, q, [this] { controlReadable(); });
         QObject::connect(&ctrl, &QTcpSocket::errorOccurred, q,
@@ -216,7 +232,6 @@ struct FTPSocket::Private
     QString cwd;
 
     bool running = false;
-    bool single = false;
     FTPQueue queue;
     quint64 nextId = 1;
     QList<Step> steps;
@@ -226,8 +241,10 @@ struct FTPSocket::Private
     std::unique_ptr<QFile> source;
     std::unique_ptr<PartFile> target;
     QByteArray listing;
-    qint64 done = 0;
+    qint64 done = 0; // reported as done: received, or (an upload) taken by the server
+    qint64 handed = 0; // an upload: the bytes of the file written into the data connection
     qint64 total = -1;
+    QTimer uploadTick; // follows what the server takes of an upload while it runs
     bool dataClosed = false;
     bool finalReplied = false;
     FTPResponse finalReply;
@@ -421,6 +438,7 @@ struct FTPSocket::Private
 
     void dropData()
     {
+        uploadTick.stop();
         if (data) {
             data->disconnect();
             data->abort();
@@ -463,16 +481,18 @@ struct FTPSocket::Private
         queue.m_id = nextId++;
         shown.reset();
         refused.reset();
-        single = isSingle;
+        queue.m_single = isSingle;
         running = true;
         steps.clear();
         const QString home = cwd;
         for (int i = 0; i < queue.m_ops.size(); ++i) {
             expand(i);
-            // A folder download or a folder delete walks into the folder: come back to where
-            // the operator was, so the next listing shows that folder.
+            // A folder transfer or a folder delete walks into the folder: come back to where
+            // the operator was, so the next listing shows that folder and the next upload
+            // goes there.
             const auto &op = queue.m_ops[i];
             const bool walks = op.kind == FTPQueue::Kind::DownloadDirectory
+                || op.kind == FTPQueue::Kind::UploadFolder
                 || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
             if (walks && !home.isEmpty())
                 steps.append({ StepKind::Cwd, i, home, QString(), true });
@@ -635,7 +655,7 @@ struct FTPSocket::Private
         failOp(step.op, r.Text);
         if (!steps.isEmpty() && steps.front().op == step.op)
             steps.removeFirst();
-        if (single && !refused)
+        if (queue.m_single && !refused)
             refused = r;
         nextStep();
     }
@@ -646,7 +666,7 @@ struct FTPSocket::Private
         const std::optional<FTPListing> listing = std::exchange(shown, std::nullopt);
         const std::optional<FTPResponse> error = std::exchange(refused, std::nullopt);
         finish([this, done, listing, error] {
-            if (!single || done.m_ops.isEmpty())
+            if (!done.m_single || done.m_ops.isEmpty())
                 return;
             if (listing)
                 Q_EMIT q->ListReceived(*listing, shownAll);
@@ -702,6 +722,7 @@ struct FTPSocket::Private
         }
         listing.clear();
         done = 0;
+        handed = 0;
         send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
             if (auto port = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
                 return openData(step, *port);
@@ -747,8 +768,6 @@ struct FTPSocket::Private
             send(
                 transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); },
                 detail);
-            if (step.kind == StepKind::Store)
-                progressClock.start();
         });
         QObject::connect(d, &QTcpSocket::readyRead, q, [this, step, gen] {
             if (gen == generation)
@@ -776,14 +795,16 @@ struct FTPSocket::Private
         // buffer while the kernel takes the bytes).
         d->connectToHost(ctrl.peerAddress(), dataPort,
             step.kind == StepKind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered : QIODevice::ReadWrite);
-        progressClock.start();
+        progressClock.invalidate(); // the first block is reported at once
     }
 
     void transferReply(const Step &step, const FTPResponse &r)
     {
         if (r.Code == 125 || r.Code == 150) {
-            if (step.kind == StepKind::Store)
+            if (step.kind == StepKind::Store) {
+                uploadTick.start();
                 pump(step);
+            }
             return;
         }
         finalReplied = true;
@@ -798,13 +819,21 @@ struct FTPSocket::Private
         if (!data)
             return;
         armTimer();
+        if (step.kind == StepKind::Retrieve) {
+            // Straight from the socket's buffer into the file through one reused block.
+            chunk.resize(kChunk);
+            qint64 n = 0;
+            while ((n = data->read(chunk.data(), chunk.size())) > 0) {
+                done += n;
+                if (target->write(chunk.constData(), n) != n)
+                    return transferFailed(step, FTPResponse { 0, target->errorString() }, true);
+            }
+            reportProgress(false);
+            return;
+        }
         const QByteArray bytes = data->readAll();
         done += bytes.size();
-        if (step.kind == StepKind::Retrieve) {
-            if (target->write(bytes) != bytes.size())
-                return transferFailed(step, FTPResponse { 0, target->errorString() }, true);
-            reportProgress(false);
-        } else if (step.kind == StepKind::List) {
+        if (step.kind == StepKind::List) {
             if (listing.size() + bytes.size() > ftp::maxListing)
                 return transferFailed(
                     step, FTPResponse { 0, QStringLiteral("The listing is too large.") }, true);
@@ -834,19 +863,38 @@ struct FTPSocket::Private
                 pumping = false;
                 return transferFailed(step, FTPResponse { 0, source->errorString() }, true);
             }
-            done += n;
+            handed += n;
             data->write(chunk.constData(), n);
             data->flush(); // straight into the socket while it takes it
         }
         pumping = false;
         if (gen != generation || !data || !source)
             return;
-        reportProgress(false);
+        followUpload();
         if (source->atEnd() && data->bytesToWrite() == 0) {
             source.reset();
-            reportProgress(true);
             data->disconnectFromHost();
         }
+    }
+
+    // What the server has taken of the running upload: what was written into the data
+    // connection, less what still waits in the connection's buffer and in the system's send
+    // queue. Reported as it grows; the whole file counts as done when the server confirms it.
+    void followUpload()
+    {
+        if (!data || data->state() != QAbstractSocket::ConnectedState)
+            return;
+        qint64 waiting = data->bytesToWrite();
+#ifdef Q_OS_LINUX
+        int unsent = 0;
+        if (::ioctl(int(data->socketDescriptor()), SIOCOUTQ, &unsent) == 0)
+            waiting += unsent;
+#endif
+        const qint64 taken = std::max<qint64>(0, handed - waiting);
+        if (taken == done)
+            return;
+        done = taken;
+        reportProgress(false);
     }
 
     void reportProgress(bool force)
@@ -880,6 +928,11 @@ struct FTPSocket::Private
         }
         if (step.kind == StepKind::Store && source)
             return transferFailed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
+        uploadTick.stop();
+        if (step.kind == StepKind::Store) {
+            done = handed;
+            reportProgress(true);
+        }
         if (data) {
             data->disconnect();
             data.release()->deleteLater();
@@ -982,10 +1035,14 @@ struct FTPSocket::Private
             Q_EMIT q->AbortSuccess();
             return;
         }
-        dropData();
         const int current = steps.isEmpty() ? -1 : steps.front().op;
         if (current >= 0) {
             auto &o = queue.m_ops[current];
+            // A file whose STOR has begun: the server may keep the part it received.
+            const Step &step = steps.front();
+            if (step.kind == StepKind::Store && data && commandSent)
+                o.cutShort
+                    = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
             o.result = FTPQueue::Result::Aborted;
             o.error = QStringLiteral("Cancelled.");
             steps.erase(std::remove_if(
@@ -996,6 +1053,7 @@ struct FTPSocket::Private
             steps.clear();
             markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
         }
+        dropData();
         resync([this, all] {
             cwd.clear(); // re-learnt at the next change of folder
             Q_EMIT q->AbortSuccess();
@@ -1053,7 +1111,7 @@ quint64 FTPSocket::Login(const QString &host, int port, const QString &user, con
     login.m_ops.append(makeOp(FTPQueue::Kind::Login, QString(), QString(), false));
     d->queue = login;
     d->queue.m_id = d->nextId++;
-    d->single = true;
+    d->queue.m_single = true;
     d->running = true;
     d->steps.clear();
     Q_EMIT ProgressChange(QStringLiteral("Logging In..."), QStringLiteral("Opening Connection"));
@@ -1064,6 +1122,11 @@ quint64 FTPSocket::Login(const QString &host, int port, const QString &user, con
 }
 
 quint64 FTPSocket::Perform(const FTPQueue &queue)
+{
+    return start(queue, false);
+}
+
+quint64 FTPSocket::start(const FTPQueue &queue, bool single)
 {
     m_lastRefusal = Refusal::None;
     if (!isLoggedIn())
@@ -1078,7 +1141,7 @@ quint64 FTPSocket::Perform(const FTPQueue &queue)
                 m_lastRefusal = Refusal::BadArgument;
     if (m_lastRefusal != Refusal::None)
         return 0;
-    d->startQueue(queue, false);
+    d->startQueue(queue, single);
     return d->queue.m_id;
 }
 
@@ -1132,10 +1195,7 @@ quint64 FTPSocket::performOne(const FTPQueue::Operation &op)
 {
     FTPQueue queue;
     queue.m_ops.append(op);
-    const quint64 id = Perform(queue);
-    if (id)
-        d->single = true;
-    return id;
+    return start(queue, true);
 }
 
 void FTPSocket::Abort(bool all)

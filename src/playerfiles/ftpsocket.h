@@ -53,6 +53,9 @@ public:
         bool isText = false;
         Result result = Result::NotRun;
         QString error; // the server's reply line or the local reason, when not Done
+        // An upload stopped by Abort while a file was being sent: that file's remote path
+        // (the server may keep the part it received).
+        QString cutShort;
     };
 
     // Each call adds one operation; nothing runs until FTPSocket::Perform.
@@ -76,11 +79,17 @@ public:
     bool succeeded() const;
     // The operations that are not Done, each as "<remote path>: <reason>".
     QStringList failedItems() const;
+    // The remote paths of the files an Abort stopped in the middle of their upload.
+    QStringList cutShortFiles() const;
+    // An operation started on the connection itself rather than a queue handed to Perform:
+    // the server's refusal of it has come as ProtocolError before its completion.
+    bool startedOnConnection() const { return m_single; }
 
 private:
     friend class FTPSocket;
     QList<Operation> m_ops;
     quint64 m_id = 0;
+    bool m_single = false;
 };
 
 class FTPSocket : public QObject
@@ -176,6 +185,8 @@ Q_SIGNALS:
 
 private:
     quint64 performOne(const FTPQueue::Operation &op);
+    // Perform (single false) and the operations on the connection itself (single true).
+    quint64 start(const FTPQueue &queue, bool single);
 
     struct Private;
     std::unique_ptr<Private> d;

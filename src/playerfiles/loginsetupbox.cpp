@@ -96,10 +96,12 @@ LoginSetupBox::LoginSetupBox(Window1 *window)
     CurrentUsernameTextField->setFocus();
 }
 
-// The checks compare exactly: a password that differs in letter case is another password.
+// The user name is compared without regard to letter case; the passwords compare exactly:
+// a password that differs in letter case is another password.
 void LoginSetupBox::CurrentUsernameTextField_TextChange()
 {
-    NewUsernameTextField->setEnabled(CurrentUsernameTextField->text() == m_w->UnameStr);
+    NewUsernameTextField->setEnabled(
+        CurrentUsernameTextField->text().compare(m_w->UnameStr, Qt::CaseInsensitive) == 0);
 }
 
 void LoginSetupBox::CurrentPasswordTextField_TextChange()

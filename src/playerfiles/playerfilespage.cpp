@@ -756,6 +756,7 @@ void PlayerFilesPage::UploadButton_Action()
         w->deleteTempFolder();
         return;
     }
+    w->uploadLeftRowsOut = !refused.isEmpty();
     m_stagingOperation = w->QueueOperation;
     UploadButton->setEnabled(false);
 }

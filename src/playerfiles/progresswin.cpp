@@ -122,7 +122,7 @@ void ProgressWin::AbortButton_Action()
     // window at once, and that hide must leave Cancel enabled for the next use.
     AbortButton->setEnabled(false);
     w->AbortTransfer();
-    w->QueueID = 0;
+    w->endPending();
     if (w->UploadButton)
         w->UploadButton->setEnabled(true);
     if (w->datalogPage())

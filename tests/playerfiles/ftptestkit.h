@@ -37,6 +37,9 @@ inline QByteArray readFile(const QString &path)
 }
 
 // pyftpdlib on 127.0.0.1, a free port, user "op" / password "secret" with home root().
+// hold() makes every data transfer stop after its next block and wait; release() lets them
+// go on. A test that must act in the middle of a transfer holds it there, so the transfer
+// cannot end first however fast the machine is.
 class PyFtpServer
 {
 public:
@@ -44,7 +47,7 @@ public:
     {
         m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
         m_proc.setArguments({ QStringLiteral(MARLOW2_FTPSERVER_SCRIPT), QStringLiteral("op"),
-            QStringLiteral("secret"), m_home.path() });
+            QStringLiteral("secret"), m_home.path(), gatePath() });
         m_proc.start();
         if (m_proc.waitForStarted(10000) && m_proc.waitForReadyRead(20000))
             port = QByteArray(m_proc.readLine()).trimmed().toInt();
@@ -57,8 +60,18 @@ public:
     QString root() const { return m_home.path(); }
     int port = 0;
 
+    void hold()
+    {
+        QFile gate(gatePath());
+        QVERIFY(gate.open(QIODevice::WriteOnly));
+    }
+    void release() { QFile::remove(gatePath()); }
+
 private:
+    QString gatePath() const { return m_gateFolder.filePath(QStringLiteral("gate")); }
+
     QTemporaryDir m_home;
+    QTemporaryDir m_gateFolder; // outside the home, so listings never show the gate
     QProcess m_proc;
 };
 

@@ -245,25 +245,29 @@ private Q_SLOTS:
         QVERIFY(!w->myProgress->isVisible());
         QVERIFY(w->myProgress->AbortButton->isEnabled());
 
-        // after the login: the transfer stops, AbortSuccess hides the window, the connection stays
-        writeServerFile(QStringLiteral("/huge.bin"), QByteArray(64 << 20, 'h'));
+        // after the login: the server holds the download after its first block, so Cancel
+        // comes while it runs; AbortSuccess hides the window, the connection stays
+        writeServerFile(QStringLiteral("/big.bin"), QByteArray(4 << 20, 'h'));
         QVERIFY(connectAndList());
         QTemporaryDir local;
         FTPQueue q;
-        q.DownloadFile(QStringLiteral("/huge.bin"), local.path() + QStringLiteral("/huge.bin"));
+        q.DownloadFile(QStringLiteral("/big.bin"), local.path() + QStringLiteral("/big.bin"));
         FtpEventLog log(w->mySocket);
+        server->hold();
         QVERIFY(w->performQueue(q, Window1::QueueDatalog));
         QTRY_VERIFY(log.lastDone > 0);
         QVERIFY(w->myProgress->isVisible());
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
         QCOMPARE(w->QueueID, 0);
         QVERIFY(log.waitCompletion());
+        server->release();
         QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Aborted);
         QVERIFY(!w->myProgress->isVisible());
         QVERIFY(w->mySocket->isLoggedIn());
         QVERIFY(takeSheets(w).isEmpty());
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QFile::remove(server->root() + QStringLiteral("/huge.bin"));
+        QFile::remove(server->root() + QStringLiteral("/big.bin"));
     }
 
     void modes()

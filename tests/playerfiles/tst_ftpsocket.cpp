@@ -159,16 +159,19 @@ private Q_SLOTS:
         }
         QCOMPARE(s.Perform(FTPQueue()), 0u);
         QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::Empty);
-        QTest::qWait(50);
-        QVERIFY(log.events.isEmpty());
-        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/ok")));
         // busy: a second operation is refused while one runs
         QVERIFY(s.ListFiles(true));
         QCOMPARE(s.ListFiles(true), 0u);
         QCOMPARE(s.lastRefusal(), FTPSocket::Refusal::Busy);
         QVERIFY(log.waitCompletion());
-        QTest::qWait(50);
-        QCOMPARE(log.completions, 1);
+        QVERIFY(s.ListFiles(false));
+        QVERIFY(log.waitCompletion());
+        // events come in order: the two listings that ran are all there is, nothing came of
+        // the refused calls before them
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("ListReceived / 1"), QStringLiteral("OperationCompleted"),
+                QStringLiteral("ListReceived / 0"), QStringLiteral("OperationCompleted") }));
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/ok")));
     }
 
     void uploadQueueWithRefusedItem()
@@ -250,22 +253,27 @@ private Q_SLOTS:
 
     void abortTransfer()
     {
-        writeFile(server->root() + QStringLiteral("/huge.bin"), QByteArray(64 << 20, 'h'));
+        writeFile(server->root() + QStringLiteral("/big.bin"), QByteArray(4 << 20, 'h'));
         QTemporaryDir local;
         FTPSocket s;
         FtpEventLog log(&s);
         QVERIFY(login(s, log));
         FTPQueue q;
-        q.DownloadFile(QStringLiteral("/huge.bin"), local.path() + QStringLiteral("/huge.bin"));
-        q.Delete(QStringLiteral("/huge.bin"), false);
+        q.DownloadFile(QStringLiteral("/big.bin"), local.path() + QStringLiteral("/big.bin"));
+        q.Delete(QStringLiteral("/big.bin"), false);
+        // the server holds the download after its first block: Abort comes while it runs
+        server->hold();
         QVERIFY(s.Perform(q));
         QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
         s.Abort(true);
         QVERIFY(log.waitCompletion());
+        server->release();
         QCOMPARE(log.events,
             QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Aborted);
         QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Aborted);
-        QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/huge.bin")));
+        QVERIFY(log.finished.cutShortFiles().isEmpty()); // nothing was being sent
+        QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/big.bin")));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         // the connection is still in step
         log.clear();
@@ -304,8 +312,13 @@ private Q_SLOTS:
         FakeFtpServer fake;
         fake.silentAfterLogin = true;
         FTPSocket s;
-        s.setReplyTimeout(300);
         FtpEventLog log(&s);
+        // the short time-out only for the command that gets no answer, so a slow machine
+        // cannot run out of time on the login's own replies
+        connect(&s, &FTPSocket::ProgressChange, &s, [&s](const QString &, const QString &detail) {
+            if (detail == QLatin1String("TYPE I"))
+                s.setReplyTimeout(300);
+        });
         QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.events,

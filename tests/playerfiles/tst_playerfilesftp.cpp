@@ -22,6 +22,7 @@
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
+#include "playerfiles/progresswin.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
@@ -107,6 +108,16 @@ QStringList playlistNames(const QString &projectFile)
     for (const ProjectPlaylist &p : readProjectFile(projectFile).playlists)
         names << p.name;
     return names;
+}
+
+QList<ErrorWin *> visibleSheets(Window1 *w)
+{
+    QList<ErrorWin *> out;
+    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
+        if (sheet->isVisible())
+            out << sheet;
+    }
+    return out;
 }
 
 ErrorWin *errorSheet(Window1 *w)
@@ -252,7 +263,110 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/CLIP.MPG")), QByteArray(5000, 'c'));
         QTRY_VERIFY(page->UploadButton->isEnabled());
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+
+        // A dropped folder goes up whole; the client comes back to the folder the operator
+        // chose, so the completion lists it and the next upload lands there again.
+        writeFile(local.path() + QStringLiteral("/pack/sub/x.mpg"), "x");
+        writeFile(local.path() + QStringLiteral("/pack/y.mpg"), "y");
+        page->localPortListbox_DropObject({ local.path() + QStringLiteral("/pack") });
+        for (int round = 0; round < 2; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+            QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+            QCOMPARE(w->myPath, QStringLiteral("/shows"));
+            QStringList names = column0(page->FileList);
+            names.sort();
+            QCOMPARE(names,
+                (QStringList {
+                    QStringLiteral("CLIP.MPG"), QStringLiteral("REBOOT"), QStringLiteral("pack") }));
+        }
+        QCOMPARE(readFile(server->root() + QStringLiteral("/shows/pack/sub/x.mpg")), QByteArray("x"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/shows/pack/y.mpg")), QByteArray("y"));
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/shows/pack/REBOOT")));
         QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // One refused request gives one sheet; the sheet of an upload's refused files shows
+    // every one of them.
+    void refusedRequestsShowOneSheetEach()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QDir(server->root()).mkdir(QStringLiteral("taken"));
+        QVERIFY(connected(w, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        page->contextMenuAction(QStringLiteral("Create directory"));
+        QTest::keyClicks(page->newDirWin()->dirTextField, QStringLiteral("taken"));
+        QTest::keyClick(page->newDirWin()->dirTextField, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->newDirWin() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QVERIFY(!w->mySocket->IsConnected());
+
+        // Eight files the server refuses (a folder of each name is in the way).
+        QVERIFY(connected(w, true));
+        QStringList files;
+        for (int i = 1; i <= 8; ++i) {
+            const QString name = QStringLiteral("refused%1.mpg").arg(i);
+            QDir(server->root()).mkdir(name);
+            files << local.path() + QLatin1Char('/') + name;
+            writeFile(files.last(), "r");
+        }
+        page->localPortListbox_DropObject(files);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w) && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QLabel *message = errorSheet(w)->MessageField;
+        for (int i = 1; i <= 8; ++i)
+            QVERIFY(message->text().contains(QStringLiteral("refused%1.mpg").arg(i)));
+        QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
+        QVERIFY(errorSheet(w)->rect().contains(errorSheet(w)->OKButton->geometry()));
+        if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+            errorSheet(w)->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
+    }
+
+    // The progress of an upload counts what the server has taken, and a Cancel names the
+    // file it cut short and lists the folder again.
+    void cancelledUploadNamesTheFileCutShort()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        const QString big = local.path() + QStringLiteral("/big.mpg");
+        writeFile(big, QByteArray(4 << 20, 'b'));
+        w->localPortListbox->addRow(
+            { QStringLiteral("big.mpg"), QStringLiteral("4 MB"), QString(), big, QString::number(4 << 20) });
+        w->localPortListbox->setListIndex(0);
+        FtpEventLog log(w->mySocket);
+        // The server takes one block and holds; it has then at most that block and its small
+        // receive window, far less than the client can hand to its socket.
+        server->hold();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        QVERIFY2(log.lastDone < 128 * 1024, qPrintable(QString::number(log.lastDone)));
+        QVERIFY(w->myProgress->isVisible());
+        QVERIFY(!w->myProgress->TransferDetails->text().startsWith(QLatin1String("4 MB")));
+
+        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty(), 20000);
+        server->release();
+        QCOMPARE(dialogs.lastText(),
+            QStringLiteral("The upload was cancelled. The player holds only part of this file:"));
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("/media/big.mpg"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
+        QCOMPARE(column0(page->FileList), QStringList { QStringLiteral("big.mpg") });
+        QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/big.mpg")).size() < (4 << 20));
+        QVERIFY(page->UploadButton->isEnabled());
+        QVERIFY(!errorSheet(w));
     }
 
     void playerUploadWithRebootRequestThenLoginChange()
@@ -316,33 +430,57 @@ private Q_SLOTS:
         QCOMPARE(w->QueueID, 0);
     }
 
-    void refusedStoreShowsTheItemAndSendsNoReboot()
+    // A file of the upload that does not arrive, refused by the server or gone from this
+    // computer since it was listed, is named; the rest is sent and the player is not asked
+    // to restart on a partial upload.
+    void partialUploadSendsNoReboot_data()
     {
+        QTest::addColumn<bool>("goneHere");
+        QTest::newRow("refused by the server") << false;
+        QTest::newRow("gone from this computer") << true;
+    }
+    void partialUploadSendsNoReboot()
+    {
+        QFETCH(bool, goneHere);
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
         Window1 *w = app.window1();
         w->show();
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QDir(server->root()).mkdir(QStringLiteral("media"));
         // A folder where the second file should go: the server refuses that STOR.
-        QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
+        if (!goneHere)
+            QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
         QVERIFY(connected(w, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
             const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
-            writeFile(path, name);
+            if (!goneHere || QLatin1String(name) != QLatin1String("b.mpg"))
+                writeFile(path, name);
             upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
         }
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
-        QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        if (goneHere) {
+            QCOMPARE(dialogs.lastText(),
+                QStringLiteral("These files are not on this computer any more and are not sent:"));
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("b.mpg"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+            QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        if (goneHere) {
+            QCOMPARE(w->myPath, QStringLiteral("/media"));
+            QVERIFY(!errorSheet(w));
+        }
     }
 
     // The ordinary retry: the connection is lost after an upload, the operator connects

@@ -313,7 +313,8 @@ private Q_SLOTS:
         QVERIFY(w->ftpModeBool); // a mode switch made in the dialog stays
     }
 
-    void loginSetupChecksAreExact()
+    // The current user name matches whatever its letter case; the passwords match exactly.
+    void loginSetupChecks()
     {
         App app;
         Window1 *w = app.window1();
@@ -325,9 +326,11 @@ private Q_SLOTS:
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("Login Setup - Marlow 2"));
         QTest::keyClicks(box->CurrentUsernameTextField, QStringLiteral("ADMIN"));
+        QVERIFY(box->NewUsernameTextField->isEnabled());
+        QTest::keyClicks(box->CurrentUsernameTextField, QStringLiteral("x"));
         QVERIFY(!box->NewUsernameTextField->isEnabled());
-        box->CurrentUsernameTextField->clear();
-        QTest::keyClicks(box->CurrentUsernameTextField, QStringLiteral("admin"));
+        QCOMPARE(box->CurrentUsernameTextField->text(), QStringLiteral("ADMINx"));
+        QTest::keyClick(box->CurrentUsernameTextField, Qt::Key_Backspace);
         QVERIFY(box->NewUsernameTextField->isEnabled());
         QTest::keyClicks(box->CurrentPasswordTextField, QStringLiteral("secret"));
         QVERIFY(!box->NewPasswordTextField->isEnabled());
