@@ -726,6 +726,9 @@ void PlayerFilesPage::UploadButton_Action()
     const QString target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
     ListBox *upload = w->localPortListbox;
     QStringList refused;
+    // A row that has nothing to send (a file missing when the list was built, a project
+    // playlist that could not be read) leaves the upload partial as well.
+    bool nothingToSend = false;
     for (int row = 0; row < upload->rowCount(); ++row) {
         QString path = staged.value(row);
         if (filecontrol::isRebootName(upload->cell(row, 0))) {
@@ -734,8 +737,10 @@ void PlayerFilesPage::UploadButton_Action()
         }
         if (path.isEmpty())
             path = upload->cell(row, 3).trimmed();
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            nothingToSend = true;
             continue;
+        }
         const QFileInfo item(path);
         if (item.isDir() && !item.isSymLink()) {
             queue.UploadFolder(item.absoluteFilePath(), target + item.fileName(), false, false);
@@ -756,7 +761,7 @@ void PlayerFilesPage::UploadButton_Action()
         w->deleteTempFolder();
         return;
     }
-    w->uploadLeftRowsOut = !refused.isEmpty();
+    w->uploadLeftRowsOut = !refused.isEmpty() || nothingToSend;
     m_stagingOperation = w->QueueOperation;
     UploadButton->setEnabled(false);
 }

@@ -389,8 +389,6 @@ private Q_SLOTS:
         upload->addRow({ QStringLiteral("BARCODE.INI") });
         upload->addRow({ QStringLiteral("intro.mp4"), QStringLiteral("68 KB"), QString(), clip,
             QStringLiteral("70000") });
-        upload->addRow({ QStringLiteral("gone.mpg - file missing"), QString(), QString(), QString(),
-            QStringLiteral("0") });
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(2); // a click on a row enables Upload
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -399,7 +397,6 @@ private Q_SLOTS:
         QVERIFY(
             readFile(server->root() + QStringLiteral("/media/DEFAULT.PRJ")).startsWith("QX-FILE-PROJECT"));
         QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/BARCODE.INI")).size() > 0);
-        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/gone.mpg")));
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
         QVERIFY(!page->UploadButton->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
@@ -436,12 +433,15 @@ private Q_SLOTS:
     void partialUploadSendsNoReboot_data()
     {
         QTest::addColumn<bool>("goneHere");
-        QTest::newRow("refused by the server") << false;
-        QTest::newRow("gone from this computer") << true;
+        QTest::addColumn<bool>("missingWhenBuilt");
+        QTest::newRow("refused by the server") << false << false;
+        QTest::newRow("gone from this computer") << true << false;
+        QTest::newRow("missing when the list was built") << false << true;
     }
     void partialUploadSendsNoReboot()
     {
         QFETCH(bool, goneHere);
+        QFETCH(bool, missingWhenBuilt);
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
@@ -450,14 +450,21 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
         // A folder where the second file should go: the server refuses that STOR.
-        if (!goneHere)
+        if (!goneHere && !missingWhenBuilt)
             QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
         QVERIFY(connected(w, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
             const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
-            if (!goneHere || QLatin1String(name) != QLatin1String("b.mpg"))
+            const bool b = QLatin1String(name) == QLatin1String("b.mpg");
+            if (b && missingWhenBuilt) {
+                // The deploy list's row of a file it could not find: no source path.
+                upload->addRow({ QStringLiteral("b.mpg - file missing"), QString(), QString(), QString(),
+                    QStringLiteral("0") });
+                continue;
+            }
+            if (!goneHere || !b)
                 writeFile(path, name);
             upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
         }
@@ -468,7 +475,7 @@ private Q_SLOTS:
             QCOMPARE(dialogs.lastText(),
                 QStringLiteral("These files are not on this computer any more and are not sent:"));
             QCOMPARE(dialogs.shown().last().informative, QStringLiteral("b.mpg"));
-        } else {
+        } else if (!missingWhenBuilt) {
             QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
             QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
         }
@@ -477,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
-        if (goneHere) {
+        if (goneHere || missingWhenBuilt) {
             QCOMPARE(w->myPath, QStringLiteral("/media"));
             QVERIFY(!errorSheet(w));
         }
