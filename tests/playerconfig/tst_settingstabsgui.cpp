@@ -605,6 +605,23 @@ private Q_SLOTS:
         store.write(datalogPasswordSecretKey(), QString());
     }
 
+    // The keyring may answer before the Tools page was ever shown: the sync tab, built
+    // later, shows the password it brought.
+    void latePasswordBeforeTheTabIsBuilt()
+    {
+        QVERIFY(writeOptions(folders::optionsFilePath(), Options()));
+        App app;
+        SecretStore &store = SecretStore::instance();
+        Window1 *w = chooseSeries(app, 2);
+        w->openDatFile(QStringLiteral("options.dat"));
+        QVERIFY(!w->toolsTabsBuilt());
+        store.write(contentPasswordSecretKey(), QStringLiteral("early"));
+        w->passwordLoaded(contentPasswordSecretKey());
+        QVERIFY(!w->toolsTabsBuilt());
+        QCOMPARE(w->virizuTab()->settings().txtSyncContentPassword, QStringLiteral("early"));
+        store.write(contentPasswordSecretKey(), QString());
+    }
+
     // Both tabs draw in the window; with MARLOW2_RENDER_DIR set their pictures are saved
     // there to look at.
     void render()
