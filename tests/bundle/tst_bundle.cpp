@@ -185,6 +185,7 @@ private Q_SLOTS:
     void unreadablePlaylistIsSkipped();
     void bundleCommandKeys_data();
     void bundleCommandKeys();
+    void playlistCountFromTheProjectFile();
     void exportNameRule_data();
     void exportNameRule();
     void exportNeedsSave();
@@ -507,6 +508,34 @@ void TestBundle::bundleCommandKeys()
     m_dialogs->setNextFileName(imported + QStringLiteral("/keys.prj"));
     app.runCommand(QStringLiteral("OpenPRJFile"));
     QCOMPARE(w->controlCodes()->commandKeys(), own);
+}
+
+// A project file whose header counts two playlists but that carries no table: the import
+// numbers the playlists by the header's count, not by the playlists it could read.
+void TestBundle::playlistCountFromTheProjectFile()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    w->show();
+    ProjectFileData data;
+    data.playlists = { { "A.pll", home("hostile/A.pll") }, { "B.pll", home("hostile/B.pll") } };
+    data.startupNumber = 1;
+    const QString prj = home("hostile/count.prj");
+    QVERIFY(QDir().mkpath(home("hostile")));
+    QVERIFY(writeProjectFile(prj, data));
+    QByteArray bytes = readFile(prj);
+    QVERIFY(bytes.size() > kProjectHeaderSize);
+    bytes[kProjectHeaderSize] = '\0'; // the table is read only when its first byte is not 00
+    writeFile(prj, bytes);
+    QCOMPARE(readProjectFile(prj).playlistCount, 2);
+    QVERIFY(readProjectFile(prj).playlists.isEmpty());
+
+    w->c = 0;
+    m_dialogs->setNextFileName(prj);
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    QCOMPARE(w->c, 2);
 }
 
 void TestBundle::exportNameRule_data()
