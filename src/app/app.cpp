@@ -13,18 +13,37 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QFontDatabase>
 #include <QSessionManager>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
 
 namespace marlow2 {
 
 namespace {
 App *g_app = nullptr;
+
+// The system's font list is read at the first use of a font, the main window's first
+// caption, and takes some ten milliseconds. A worker reads it while the menus and the
+// chooser are built; the database guards its own filling, so the first caption either
+// finds it read or waits for the rest of it. Once per run.
+void readFontsMeanwhile()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
+} // namespace
 
 App::App(QObject *parent)
     : QObject(parent)
 {
     Q_ASSERT(!g_app);
+    readFontsMeanwhile();
     // The file types every dialog filters by exist before anything else.
     FileTypes::all();
     startupprofile::mark("file types");
@@ -93,8 +112,40 @@ void App::closeWindows()
 
 void App::start()
 {
-    chooseBox()->Event_Open();
+    // The chooser is the window the operator answers first: it is on the screen, painted,
+    // before its open event builds the main window behind it.
+    ChooseBox *chooser = chooseBox();
+    chooser->show();
+    waitPainted(chooser);
+    startupprofile::mark("chooser: painted");
+    chooser->Event_Open();
     Event_Open();
+}
+
+void App::waitPainted(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    // The first expose paints the window; the loop ends just after it has been handled.
+    // No input is taken meanwhile, and a window system that never exposes the window
+    // (another desktop, a minimised start) holds the start-up a tenth of a second at most.
+    QEventLoop loop;
+    struct ExposeWatch : QObject
+    {
+        QEventLoop *loop = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+                QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+            return false;
+        }
+    } watch;
+    watch.loop = &loop;
+    handle->installEventFilter(&watch);
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    handle->removeEventFilter(&watch);
 }
 
 // ---- windows ----

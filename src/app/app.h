@@ -22,6 +22,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace marlow2 {
 
 class AboutBox;
@@ -152,6 +154,8 @@ Q_SIGNALS:
     void quitting();
 
 private:
+    // Runs the event loop, without input, until the window has been painted once.
+    static void waitPainted(QWidget *window);
     void bind(const QString &name, void (App::*handler)());
     void showToolsTab(int tab);
     void closeWindows();

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 
 namespace marlow2 {
@@ -86,7 +87,9 @@ ChooseBox::ChooseBox(App *app, QWidget *parent)
     font.setPixelSize(12);
     StaticText1->setFont(font);
     StaticText1->setAlignment(Qt::AlignCenter);
-    StaticText1->setStyleSheet(QStringLiteral("color: white;"));
+    QPalette white = StaticText1->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    StaticText1->setPalette(white);
     StaticText1->setGeometry(100, 127, 350, 20);
 
     Canvas1 = new QLabel(this);

@@ -326,7 +326,11 @@ void MoviePlayer::setController(int style)
 void MoviePlayer::updateBar()
 {
     const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-    m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    // The style's icon is looked up when the state changes, not at every update.
+    if (playing != m_pauseIconShown) {
+        m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        m_pauseIconShown = playing;
+    }
     m_playButton->setEnabled(m_loaded && !m_still);
     m_position->setEnabled(m_loaded && !m_still);
     if (!m_loaded)

@@ -88,6 +88,7 @@ private:
     bool m_waitingFrame = false;
     bool m_loaded = false;
     bool m_still = false; // a picture is shown
+    bool m_pauseIconShown = false; // the bar's button shows Pause, else Play
     int m_controller = 2;
     MovieInfo m_info;
 };

@@ -170,6 +170,35 @@ private Q_SLOTS:
         box->lurnaButton->click();
     }
 
+    // The chooser is painted before the main window is built behind it, and is the active
+    // window over the main window afterwards.
+    void chooserPaintedFirst()
+    {
+        struct PaintWatch : QObject
+        {
+            App *app = nullptr;
+            int chooserPaints = 0;
+            bool mainWindowAtFirstPaint = true;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && qobject_cast<ChooseBox *>(watched)) {
+                    if (chooserPaints++ == 0)
+                        mainWindowAtFirstPaint = app->hasWindow1();
+                }
+                return false;
+            }
+        } watch;
+        App app;
+        watch.app = &app;
+        qApp->installEventFilter(&watch);
+        app.start();
+        qApp->removeEventFilter(&watch);
+        QVERIFY(watch.chooserPaints > 0);
+        QVERIFY(!watch.mainWindowAtFirstPaint);
+        QVERIFY(app.window1()->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), app.chooseBox());
+    }
+
     void mainWindowAfterChoice()
     {
         App app;
