@@ -510,7 +510,8 @@ private Q_SLOTS:
         }
     }
 
-    // The tabs' values go into options.dat at close and come back at the next start.
+    // The tabs' values go into options.dat at close and come back at the next start; the
+    // password does not (a text no temporary folder's name can hold: the file has paths).
     void optionsFile()
     {
         QFile::remove(folders::optionsFilePath());
@@ -523,14 +524,14 @@ private Q_SLOTS:
             w->usbUpdateTab()->RadioButton6->setChecked(true);
             w->usbUpdateTab()->getDatalogCheckBox->setChecked(false);
             w->virizuTab()->txtSyncContentPortNo->setText(QStringLiteral("2121"));
-            w->virizuTab()->txtSyncContentPassword->setText(QStringLiteral("pw"));
+            w->virizuTab()->txtSyncContentPassword->setText(QStringLiteral("pw#7-secret"));
             w->saveDatFile(QStringLiteral("options.dat"));
         }
         const OptionsReadResult read = readOptions();
         QCOMPARE(read.state, OptionsFileState::Read);
         QVERIFY(!read.options.getDatalogCheckBox && !read.options.RadioButton5 && read.options.RadioButton6);
         QCOMPARE(read.options.txtSyncContentPortNo, QStringLiteral("2121"));
-        QVERIFY(!readWholeFile(folders::optionsFilePath(), 1 << 20)->contains("pw"));
+        QVERIFY(!readWholeFile(folders::optionsFilePath(), 1 << 20)->contains("pw#7-secret"));
         {
             App app;
             Window1 *w = app.window1();
@@ -538,7 +539,7 @@ private Q_SLOTS:
             QVERIFY(w->usbUpdateTab()->RadioButton6->isChecked());
             QVERIFY(!w->usbUpdateTab()->getDatalogCheckBox->isChecked());
             QCOMPARE(w->virizuTab()->txtSyncContentPortNo->text(), QStringLiteral("2121"));
-            QCOMPARE(w->virizuTab()->txtSyncContentPassword->text(), QStringLiteral("pw"));
+            QCOMPARE(w->virizuTab()->txtSyncContentPassword->text(), QStringLiteral("pw#7-secret"));
         }
     }
 
