@@ -237,13 +237,17 @@ private Q_SLOTS:
         app.aboutBox()->hide();
         QVERIFY(!box->close());
         QVERIFY(box->isVisible());
-        QTest::keyClick(box, Qt::Key_Escape);
+        // No key chooses or dismisses: the buttons take no focus and none is the default.
+        for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Tab,
+                 Qt::Key_Backtab, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down })
+            QTest::keyClick(box, key);
         QVERIFY(box->isVisible());
         QVERIFY(!box->chosen());
         QVERIFY(!app.quitRequested());
         QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
 
-        box->lurnaButton->click();
+        QTest::mouseClick(box->lurnaButton, Qt::LeftButton);
+        QVERIFY(box->lurnabol);
         QVERIFY(!box->isVisible());
         QVERIFY(box->close());
         QVERIFY(!app.quitRequested()); // the main window is still open
