@@ -148,6 +148,11 @@ void MoviePlayer::ensurePlayer()
             failOpen();
     });
     connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
+    connect(m_player, &QMediaPlayer::tracksChanged, this, [this] {
+        // Tracks known after the file's status: with sound and no picture it is sound only.
+        if (m_waitingFrame && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
+            finishOpen(0, 0);
+    });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
     connect(m_player, &QMediaPlayer::durationChanged, this,
         [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); });
@@ -239,10 +244,12 @@ void MoviePlayer::onStatus()
         if (size.isValid() && !size.isEmpty()) {
             finishOpen(size.width(), size.height());
             m_player->pause(); // paused at its start, the movie shows its first picture
-        } else if (m_player->hasVideo()) {
+        } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
+            // The first decoded picture gives the size. A status that comes before the
+            // player knows any track of the file waits the same way (see tracksChanged).
             m_waitingFrame = true;
             m_frameWait->start();
-            m_player->pause(); // the first decoded picture gives the size
+            m_player->pause();
         } else {
             finishOpen(0, 0); // sound only: no picture, no size
         }
