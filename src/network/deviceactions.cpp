@@ -88,7 +88,8 @@ void DeviceTools::ipListbox_Change()
     // With no device selected the group is closed and no Change button can retry: a change
     // still connecting ends here (a new discovery lists the rows again and so drops the
     // selection). One whose command is out waits for its answer all the same.
-    if (row < 0 && hostChangePending() && m_connection.state() == network::PlayerConnection::State::Connecting) {
+    if (row < 0 && hostChangePending()
+        && m_connection.state() == network::PlayerConnection::State::Connecting) {
         endHostChange();
         Dialogs::instance().message(w, kConnectionFailed);
     }
@@ -319,7 +320,6 @@ void DeviceTools::TCPSocket1_Connected()
         const HostChange kind = m_link == Link::HostName ? HostChange::Name : HostChange::Password;
         if (!hostChangeAllowed(kind)) {
             endHostChange();
-            timeOutTXT->hide();
             return;
         }
         m_connection.write(network::hostChangeCommand(kind, hostPassword->text(), hostChangeValue(kind)));

@@ -182,11 +182,12 @@ void TestDeviceTools::layout()
     QCOMPARE(t->hostPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(t->hostNewPassword->echoMode(), QLineEdit::Password);
     // Only the group captions are bold, not the text in the groups' fields.
-    for (QGroupBox *group : { t->hostNameGroupBox, t->setupGroupBox, t->controlGroupBox, t->advancedGroupBox })
+    for (QGroupBox *group :
+        { t->hostNameGroupBox, t->setupGroupBox, t->controlGroupBox, t->advancedGroupBox })
         QVERIFY2(group->font().bold(), qPrintable(group->objectName()));
     for (QWidget *field : std::initializer_list<QWidget *> { t->hostIP, t->hostPassword, t->hostNewName,
-             t->hostNewPassword, t->hostPort, t->ipTextField1, t->ipTextField2, t->ipTextField3, t->ipTextField4,
-             t->remotePortTextField, t->commTextField })
+             t->hostNewPassword, t->hostPort, t->ipTextField1, t->ipTextField2, t->ipTextField3,
+             t->ipTextField4, t->remotePortTextField, t->commTextField })
         QVERIFY2(!field->font().bold(), qPrintable(field->objectName()));
     QCOMPARE(t->commTextField->font().pixelSize(), 12);
 
@@ -618,7 +619,8 @@ void TestDeviceTools::retryQuestionOutlived()
     QVERIFY(!t->hostChangePending());
     QVERIFY(t->timeOutTXT->isHidden());
     QCOMPARE(f.dialogs.texts(),
-        (QStringList { kRetry, meanwhile == QLatin1String("answered") ? QStringLiteral("Done") : kNoAnswer }));
+        (QStringList {
+            kRetry, meanwhile == QLatin1String("answered") ? QStringLiteral("Done") : kNoAnswer }));
 }
 
 void TestDeviceTools::hostChangeAnswerOnOtherTab()
