@@ -22,6 +22,9 @@ using network::HostChange;
 namespace {
 
 const QString kRetryQuestion = QStringLiteral("Connection failed , do you wish to try again ?");
+const QString kConnectionFailed = QStringLiteral("Connection failed");
+const QString kWaitingForAnswer = QStringLiteral("Waiting for the answer...");
+const QString kNoAnswer = QStringLiteral("The player did not answer.");
 
 QString countdownText(int seconds)
 {
@@ -82,6 +85,14 @@ void DeviceTools::ipListbox_Change()
     doubleClickInfo->setVisible(row >= 0);
     hostNameGroupBox->setEnabled(row >= 0);
     hostIP->setText(row >= 0 ? ipListbox->cell(row, 0) : QString());
+    // With no device selected the group is closed and no Change button can retry: a change
+    // still connecting ends here (a new discovery lists the rows again and so drops the
+    // selection). One whose command is out waits for its answer all the same.
+    if (row < 0 && hostChangePending()
+        && m_connection.state() == network::PlayerConnection::State::Connecting) {
+        endHostChange();
+        Dialogs::instance().message(w, kConnectionFailed);
+    }
 }
 
 void DeviceTools::ipListbox_DoubleClick()
@@ -185,9 +196,18 @@ void DeviceTools::startHostChange(HostChange kind)
 
 void DeviceTools::endHostChange()
 {
+    // The countdown or the wait for the answer of a host change is over: its label goes.
+    if (hostChangePending())
+        timeOutTXT->hide();
     m_link = Link::None;
     m_answerWait.stop();
     m_connection.close();
+}
+
+void DeviceTools::hostChangeUnanswered()
+{
+    endHostChange();
+    Dialogs::instance().message(w, kNoAnswer);
 }
 
 // ---- the connection ----
@@ -265,9 +285,13 @@ void DeviceTools::Tmttimeout_Action()
     const bool retry = Dialogs::instance().question(w, kRetryQuestion);
     w->response = retry ? 6 : 7;
     w->Tout = network::kCountdownStart;
+    // The answer is about an attempt still connecting. One that connected while the question
+    // was shown goes on (a host change has written its command and waits for the answer);
+    // one that ended meanwhile has shown its end.
+    const bool stillConnecting = m_connection.state() == network::PlayerConnection::State::Connecting;
     if (remote) {
-        if (m_link != Link::Remote)
-            return; // the operator went on elsewhere while the question was shown
+        if (m_link != Link::Remote || !stillConnecting)
+            return;
         if (retry) {
             tcpipConnect();
         } else {
@@ -276,15 +300,13 @@ void DeviceTools::Tmttimeout_Action()
         }
         return;
     }
-    if (!hostChangePending())
+    if (!hostChangePending() || !stillConnecting)
         return;
     endHostChange();
     // Yes presses the Change button that is enabled now, which makes a new change of its
     // own kind from the fields as they stand.
     if (QPushButton *button = retry ? enabledChangeButton() : nullptr)
         button->click();
-    if (!hostChangePending())
-        timeOutTXT->hide();
 }
 
 void DeviceTools::TCPSocket1_Connected()
@@ -298,11 +320,12 @@ void DeviceTools::TCPSocket1_Connected()
         const HostChange kind = m_link == Link::HostName ? HostChange::Name : HostChange::Password;
         if (!hostChangeAllowed(kind)) {
             endHostChange();
-            timeOutTXT->hide();
             return;
         }
         m_connection.write(network::hostChangeCommand(kind, hostPassword->text(), hostChangeValue(kind)));
         m_answerWait.start(); // written once; the change now waits for the answer
+        timeOutTXT->setText(kWaitingForAnswer);
+        timeOutTXT->show();
     }
 }
 
@@ -312,7 +335,7 @@ void DeviceTools::TCPSocket1_Dropped()
         m_link = Link::None;
         showDisconnected();
     } else if (hostChangePending()) {
-        endHostChange();
+        hostChangeUnanswered(); // closed by the player before its answer
     }
 }
 
@@ -417,8 +440,16 @@ bool DeviceTools::commTextField_KeyDown(QKeyEvent *event)
         sendComm();
         return hex;
     }
-    if (!hex)
-        return false;
+    if (!hex) {
+        // No key is taken from the field, Tab included: it goes into the text like any
+        // other character instead of moving the focus on, which the line edit would do.
+        const bool isTab = (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (!isTab)
+            return false;
+        commTextField->insert(QStringLiteral("\t"));
+        return true;
+    }
     const QString text = event->text();
     const QChar c = text.size() == 1 ? text.at(0) : QChar();
     if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) {

@@ -54,9 +54,17 @@ QPushButton *pushButton(
     return button;
 }
 
+// An entry field of a group box shows its text in the regular weight, whatever the weight
+// of the group's caption.
+void regularWeight(QWidget *field)
+{
+    setTextSize(field, 0, false);
+}
+
 QLineEdit *limitedField(QWidget *parent, const QRect &geometry, int maxLength, bool password = false)
 {
     QLineEdit *field = textField(parent, QString(), geometry, LockTopLeft);
+    regularWeight(field);
     field->setMaxLength(maxLength);
     if (password)
         field->setEchoMode(QLineEdit::Password);
@@ -66,6 +74,7 @@ QLineEdit *limitedField(QWidget *parent, const QRect &geometry, int maxLength, b
 QLineEdit *portField(QWidget *parent, const QRect &geometry)
 {
     QLineEdit *field = textField(parent, QStringLiteral("2823"), geometry, LockTopLeft);
+    regularWeight(field);
     setDigitMask(field, 6);
     field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     return field;
@@ -74,6 +83,7 @@ QLineEdit *portField(QWidget *parent, const QRect &geometry)
 OctetField *octet(QWidget *parent, int left)
 {
     auto *field = new OctetField(parent);
+    regularWeight(field);
     place(parent, field, QRect(left, 140, 30, 22), LockTopLeft);
     return field;
 }
@@ -390,7 +400,7 @@ void DeviceTools::wire()
     m_answerWait.setInterval(network::kCountdownStart * 1000);
     connect(&m_answerWait, &QTimer::timeout, this, [this] {
         if (hostChangePending())
-            endHostChange();
+            hostChangeUnanswered();
     });
 
     // Keys and command line.

@@ -15,12 +15,17 @@
 // - host change: connecting (countdown in timeOutTXT, counted while the IP Locator tab
 //   shows and a Change button is enabled), then the command is built from the fields as
 //   they stand and written once, and the player's answer is awaited for at most
-//   answerWait(); any answer ends the change, a short one is shown, runs a new discovery
-//   when the IP Locator tab shows, and empties the fields of that change. A press while
-//   the answer is awaited is refused; a press while connecting replaces the attempt.
+//   answerWait(), with timeOutTXT saying so; any answer ends the change, a short one is
+//   shown, runs a new discovery when the IP Locator tab shows, and empties the fields of
+//   that change. No answer in that time, or the connection closed before it, ends the
+//   change with the message that the player did not answer. A press while the answer is
+//   awaited is refused; a press while connecting replaces the attempt; a deselection of
+//   the device row while connecting ends it with "Connection failed".
 // When the countdown reaches 0 it asks whether to try again: on the remote tab Yes makes a
 // new attempt from 11; on the IP Locator tab Yes presses the Change button that is enabled
-// (the host name's first). No ends the attempt.
+// (the host name's first). No ends the attempt. The answer counts only for an attempt that
+// is still connecting when the question closes: one that connected, or ended, while it was
+// shown is left as it is, so no command is written twice.
 //
 // Every control carries its name as its object name.
 
@@ -187,7 +192,10 @@ private:
     // password are filled and hold no ":" or control character (else the refusal is shown).
     bool hostChangeAllowed(network::HostChange kind);
     void startHostChange(network::HostChange kind);
+    // Ends the host change (its label hidden, the connection closed), silently.
     void endHostChange();
+    // Ends the host change whose command is out and says that the player did not answer.
+    void hostChangeUnanswered();
 
     void TCPSocket1_Connected();
     void TCPSocket1_Dropped();

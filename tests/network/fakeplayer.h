@@ -3,6 +3,11 @@
 // A player on loopback for the tests: a UDP responder that answers the discovery request
 // with its reply, and a TCP server that records every byte it is sent and can answer each
 // command (a chunk that ends in CR). Both listen on 127.0.0.1 at ports the system chooses.
+//
+// The TCP port is held for the player's whole life: refuse() takes its socket back to bound
+// and not listening (connections to the port are then refused by the system) and
+// listenAgain() makes the same socket listen again, so no other socket can take the port in
+// between.
 
 #include <QHostAddress>
 #include <QList>
@@ -12,6 +17,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace marlow2::test {
 
@@ -27,9 +36,8 @@ public:
     FakePlayer()
     {
         bool bound = udp.bind(QHostAddress::LocalHost, 0);
-        bound = tcp.listen(QHostAddress::LocalHost, 0) && bound;
+        bound = listenOnHeldPort() && bound;
         Q_ASSERT(bound);
-        m_tcpPort = tcp.serverPort();
         connect(&udp, &QUdpSocket::readyRead, this, [this] {
             while (udp.hasPendingDatagrams()) {
                 const QNetworkDatagram d = udp.receiveDatagram();
@@ -60,10 +68,26 @@ public:
     {
         udp.writeDatagram(payload, QHostAddress::LocalHost, port);
     }
-    // The player stops listening on its TCP port: connections to it are refused.
-    void refuse() { tcp.close(); }
+    // The player stops listening on its TCP port, which it keeps: connections to it are
+    // refused. Connecting a listening socket to no address (AF_UNSPEC) makes it a bound,
+    // closed socket again.
+    void refuse()
+    {
+        tcp.pauseAccepting();
+        sockaddr unspecified {};
+        unspecified.sa_family = AF_UNSPEC;
+        const int result = ::connect(int(tcp.socketDescriptor()), &unspecified, sizeof unspecified);
+        Q_ASSERT(result == 0);
+        Q_UNUSED(result);
+    }
     // The player listens on its TCP port again.
-    bool listenAgain() { return tcp.listen(QHostAddress::LocalHost, m_tcpPort); }
+    bool listenAgain()
+    {
+        if (::listen(int(tcp.socketDescriptor()), 50) != 0)
+            return false;
+        tcp.resumeAccepting();
+        return true;
+    }
     // Writes bytes on every open connection.
     void sendToAll(const QByteArray &bytes)
     {
@@ -93,6 +117,42 @@ public:
     }
 
 private:
+    // Listens on a port that stays the socket's own when it stops listening: the system
+    // releases a port taken by a bind to port 0 at the stop, but keeps one bound by number.
+    // The number comes from a first socket that holds it until the second is bound to it
+    // too (both with SO_REUSEADDR, neither listening, as the system allows).
+    bool listenOnHeldPort()
+    {
+        const auto loopback = [](quint16 port) {
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return address;
+        };
+        const auto reusable = [] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            return fd;
+        };
+        const int probe = reusable();
+        sockaddr_in address = loopback(0);
+        socklen_t length = sizeof address;
+        bool ok = ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        const int fd = reusable();
+        ok = ok && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(probe);
+        ok = ok && ::listen(fd, 50) == 0 && tcp.setSocketDescriptor(fd);
+        if (!ok) {
+            ::close(fd);
+            return false;
+        }
+        m_tcpPort = ntohs(address.sin_port);
+        return true;
+    }
+
     QUdpSocket udp;
     QTcpServer tcp;
     QList<QPointer<QTcpSocket>> peers;

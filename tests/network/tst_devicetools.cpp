@@ -24,6 +24,9 @@
 #include <QSignalSpy>
 #include <QTabBar>
 
+#include <functional>
+#include <utility>
+
 using namespace marlow2;
 using marlow2::test::FakePlayer;
 using marlow2::test::WakeUps;
@@ -32,12 +35,29 @@ namespace {
 
 const QString kRetry = QStringLiteral("Connection failed , do you wish to try again ?");
 const QString kWaiting = QStringLiteral("A change is already waiting for the player's answer.");
+const QString kWaitingLabel = QStringLiteral("Waiting for the answer...");
+const QString kNoAnswer = QStringLiteral("The player did not answer.");
+
+// The scripted dialogs, with a step that runs while the next question is shown (after it is
+// recorded, before it is answered), as the operator's modal question lets events run.
+struct HookedDialogs : ScriptedDialogs
+{
+    std::function<void()> whileQuestionShows;
+
+    int showMessage(QWidget *parent, const MessageRequest &request) override
+    {
+        const int answer = ScriptedDialogs::showMessage(parent, request);
+        if (request.buttons.size() >= 2 && whileQuestionShows)
+            std::exchange(whileQuestionShows, nullptr)();
+        return answer;
+    }
+};
 
 // The main window on the Tools page with the discovery aimed at the fake player and a
 // short countdown.
 struct Fixture
 {
-    ScriptedDialogs dialogs;
+    HookedDialogs dialogs;
     FakePlayer player;
     App app;
     Window1 *w;
@@ -127,6 +147,11 @@ private Q_SLOTS:
     void hostChangeRetry_data();
     void hostChangeRetry();
     void hostChangeWaitsForAnswer();
+    void hostChangeEndsUnanswered_data();
+    void hostChangeEndsUnanswered();
+    void hostChangeEndsWhenDeviceDeselected();
+    void retryQuestionOutlived_data();
+    void retryQuestionOutlived();
     void hostChangeAnswerOnOtherTab();
     void remoteKeys_data();
     void remoteKeys();
@@ -156,6 +181,15 @@ void TestDeviceTools::layout()
     QCOMPARE(t->commTextField->maxLength(), 41);
     QCOMPARE(t->hostPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(t->hostNewPassword->echoMode(), QLineEdit::Password);
+    // Only the group captions are bold, not the text in the groups' fields.
+    for (QGroupBox *group :
+        { t->hostNameGroupBox, t->setupGroupBox, t->controlGroupBox, t->advancedGroupBox })
+        QVERIFY2(group->font().bold(), qPrintable(group->objectName()));
+    for (QWidget *field : std::initializer_list<QWidget *> { t->hostIP, t->hostPassword, t->hostNewName,
+             t->hostNewPassword, t->hostPort, t->ipTextField1, t->ipTextField2, t->ipTextField3,
+             t->ipTextField4, t->remotePortTextField, t->commTextField })
+        QVERIFY2(!field->font().bold(), qPrintable(field->objectName()));
+    QCOMPARE(t->commTextField->font().pixelSize(), 12);
 
     // At 1000 wide (the window's opening width) the list stretches; the groups stay centred.
     const auto windowRect = [&](QWidget *c) { return QRect(c->mapTo(f.w->frame, QPoint(0, 0)), c->size()); };
@@ -390,6 +424,7 @@ void TestDeviceTools::hostChangeRetry()
     QCOMPARE(f.player.received, command);
     QCOMPARE(f.player.connections, 1);
     QVERIFY(!t->hostChangePending());
+    QVERIFY(t->timeOutTXT->isHidden()); // the count is over
 }
 
 void TestDeviceTools::hostChangeWaitsForAnswer()
@@ -400,26 +435,41 @@ void TestDeviceTools::hostChangeWaitsForAnswer()
     QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
     const QByteArray command = ":zkqt:pw:2:Lobby:\r";
 
+    // The 11 s of the wait for the answer count from the write of the command: the wait
+    // does not run while the change connects, and runs when the command has just been
+    // handed to the socket.
+    bool waitingAtWrite = false;
+    QObject::connect(&t->connection(), &network::PlayerConnection::connected, t, [&] {
+        waitingAtWrite = t->answerWait().isActive()
+            && t->connection().TCPSocket1().bytesToWrite() == qint64(command.size());
+    });
+
     // A press while the first is still connecting replaces it.
     f.player.refuse();
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(t->hostChangePending());
     QVERIFY(QTest::qWaitFor(
         [&] { return t->connection().TCPSocket1().state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(!t->answerWait().isActive());
     QVERIFY(f.player.listenAgain());
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(!t->answerWait().isActive());
     QVERIFY(f.player.waitForReceived(command));
-
-    // The player does not answer: while its answer can still come (the countdown's 11 s)
-    // a further press is refused; then the change is given up and a press goes out again.
-    QVERIFY(t->answerWait().isActive());
+    QVERIFY(waitingAtWrite);
     QCOMPARE(t->answerWait().interval(), 11000);
+    QVERIFY(t->timeOutTXT->isVisibleTo(f.w));
+    QCOMPARE(t->timeOutTXT->text(), kWaitingLabel);
+
+    // The player does not answer: while its answer can still come a further press is
+    // refused; then the change is given up and a press goes out again.
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList { kWaiting });
     QVERIFY(t->hostChangePending());
     t->answerWait().setInterval(0); // the 11 s are over
     QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
     t->answerWait().setInterval(11000);
+    QCOMPARE(f.dialogs.texts(), (QStringList { kWaiting, kNoAnswer }));
+    f.dialogs.clear();
 
     // An answer of 30 characters is not shown, but ends the change all the same.
     f.player.answer = QByteArray(30, 'x');
@@ -427,12 +477,150 @@ void TestDeviceTools::hostChangeWaitsForAnswer()
     QVERIFY(f.player.waitForReceived(command + command));
     QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
     QVERIFY(!t->answerWait().isActive());
+    QVERIFY(t->timeOutTXT->isHidden());
     QCOMPARE(f.w->inDataStr, QString(30, QLatin1Char('x')));
-    QCOMPARE(f.dialogs.texts(), QStringList { kWaiting });
+    QCOMPARE(f.dialogs.texts(), QStringList());
     QCOMPARE(t->hostNewName->text(), QStringLiteral("Lobby"));
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(f.player.waitForReceived(command + command + command));
     QCOMPARE(f.player.connections, 3);
+}
+
+void TestDeviceTools::hostChangeEndsUnanswered_data()
+{
+    QTest::addColumn<bool>("playerCloses");
+    QTest::newRow("no answer within the wait") << false;
+    QTest::newRow("connection closed before the answer") << true;
+}
+
+void TestDeviceTools::hostChangeEndsUnanswered()
+{
+    // A change made at once: the tab says that it waits for the answer, then that the
+    // player did not answer; the fields stay as typed.
+    QFETCH(bool, playerCloses);
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewPassword, QStringLiteral("np"));
+    QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
+    QVERIFY(f.player.waitForReceived(":zkqt:pw:1:np:\r"));
+    QVERIFY(t->timeOutTXT->isVisibleTo(f.w));
+    QCOMPARE(t->timeOutTXT->text(), kWaitingLabel);
+    if (playerCloses)
+        f.player.closeConnections();
+    else
+        t->answerWait().setInterval(0); // the 11 s are over
+    QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList { kNoAnswer });
+    QVERIFY(t->timeOutTXT->isHidden());
+    QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
+    QCOMPARE(t->hostPassword->text(), QStringLiteral("pw"));
+    QCOMPARE(t->hostNewPassword->text(), QStringLiteral("np"));
+}
+
+void TestDeviceTools::hostChangeEndsWhenDeviceDeselected()
+{
+    // A change to a player that refuses the connection counts down in timeOutTXT. The
+    // operator leaves the tab and comes back: the new discovery lists the player's row
+    // again, which drops the selection and closes the group, so no Change button can go
+    // on with the attempt. It ends and says so, and no count stays on the screen.
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.w->Tmttimeout.setInterval(24 * 3600 * 1000); // the ticks are the test's own
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    f.player.refuse();
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return t->connection().TCPSocket1().state() == QAbstractSocket::UnconnectedState; }, 5000));
+    t->Tmttimeout_Action();
+    t->Tmttimeout_Action();
+    QCOMPARE(t->timeOutTXT->text(), QStringLiteral("Connecting ... (9s)"));
+    f.clickTab(4);
+    f.clickTab(3);
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Connection failed" });
+    QVERIFY(!t->hostNameGroupBox->isEnabled());
+    QVERIFY(!t->hostChangePending());
+    QVERIFY(t->timeOutTXT->isHidden());
+    QVERIFY(!f.w->Tmttimeout.isActive());
+    QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
+    QCOMPARE(f.player.connections, 0);
+}
+
+void TestDeviceTools::retryQuestionOutlived_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("host change connected") << "connected";
+    QTest::newRow("host change answered") << "answered";
+    QTest::newRow("host change closed by the player") << "closed";
+    QTest::newRow("host change unanswered in time") << "unanswered";
+    QTest::newRow("remote tab connected") << "remote";
+}
+
+void TestDeviceTools::retryQuestionOutlived()
+{
+    // The count reaches 0 while the attempt is still connecting, and the connection comes
+    // up while the question is shown. Yes then changes nothing: the command already written
+    // is not written again on a new connection, and what became of the attempt meanwhile
+    // is what the tab shows.
+    QFETCH(QString, meanwhile);
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.w->Tmttimeout.setInterval(24 * 3600 * 1000); // the ticks are the test's own
+    const QByteArray command = ":zkqt:pw:1:np:\r";
+    const bool remote = meanwhile == QLatin1String("remote");
+    if (remote) {
+        f.connectRemote(f.player.tcpPort());
+    } else {
+        f.prepareHostChange();
+        QTest::keyClicks(t->hostNewPassword, QStringLiteral("np"));
+        if (meanwhile == QLatin1String("answered"))
+            f.player.answer = "Done";
+        QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
+    }
+    QCOMPARE(t->connection().TCPSocket1().state(), QAbstractSocket::ConnectingState);
+    f.dialogs.setNextAnswer(1); // Yes
+    f.dialogs.whileQuestionShows = [&] {
+        if (remote) {
+            QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+            return;
+        }
+        QVERIFY(f.player.waitForReceived(command));
+        if (meanwhile == QLatin1String("closed"))
+            f.player.closeConnections();
+        else if (meanwhile == QLatin1String("unanswered"))
+            t->answerWait().setInterval(0); // the 11 s are over
+        if (meanwhile != QLatin1String("connected"))
+            QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
+    };
+    f.w->Tout = 1;
+    t->Tmttimeout_Action();
+    QVERIFY(!f.dialogs.whileQuestionShows);
+    QCOMPARE(f.dialogs.texts().value(0), kRetry);
+
+    if (remote) {
+        QCOMPARE(t->connection().state(), network::PlayerConnection::State::Connected);
+        QCOMPARE(t->displayStaticText->text(), QStringLiteral("Connected"));
+        QVERIFY(t->commTextField->isEnabled() && !t->connectButton->isEnabled());
+        QCOMPARE(f.player.connections, 1);
+        return;
+    }
+    QCOMPARE(f.player.received, command);
+    if (meanwhile == QLatin1String("connected")) {
+        QCOMPARE(t->connection().state(), network::PlayerConnection::State::Connected);
+        QVERIFY(t->hostChangePending() && t->answerWait().isActive());
+        QVERIFY(t->timeOutTXT->isVisibleTo(f.w));
+        QCOMPARE(t->timeOutTXT->text(), kWaitingLabel);
+        QCOMPARE(f.dialogs.texts(), QStringList { kRetry });
+        return;
+    }
+    QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
+    QVERIFY(!t->hostChangePending());
+    QVERIFY(t->timeOutTXT->isHidden());
+    QCOMPARE(f.dialogs.texts(),
+        (QStringList {
+            kRetry, meanwhile == QLatin1String("answered") ? QStringLiteral("Done") : kNoAnswer }));
 }
 
 void TestDeviceTools::hostChangeAnswerOnOtherTab()
@@ -508,21 +696,21 @@ void TestDeviceTools::commandLine()
     QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
     t->commTextField->setFocus();
 
-    // Character mode takes no key from the field: Tab moves on as in any field.
+    // Character mode takes no key from the field: Tab goes into the text, the focus stays.
+    QTest::keyClicks(t->commTextField, QStringLiteral("PLAY"));
     QTest::keyClick(t->commTextField, Qt::Key_Tab);
-    QVERIFY(!t->commTextField->hasFocus());
-    QCOMPARE(t->commTextField->text(), QString());
-    t->commTextField->setFocus();
+    QVERIFY(t->commTextField->hasFocus());
+    QTest::keyClicks(t->commTextField, QStringLiteral("1"));
+    QCOMPARE(t->commTextField->text(), QStringLiteral("PLAY\t1"));
 
     // Character mode: Return sends the text and a CR (not the tab's Connect).
-    QTest::keyClicks(t->commTextField, QStringLiteral("PLAY 1"));
     QTest::keyClick(t->commTextField, Qt::Key_Return);
-    QVERIFY(f.player.waitForReceived("PLAY 1\r"));
-    QCOMPARE(t->displayStaticText->text(), QStringLiteral("PLAY 1"));
+    QVERIFY(f.player.waitForReceived("PLAY\t1\r"));
+    QCOMPARE(t->displayStaticText->text(), QStringLiteral("PLAY\t1"));
     t->chrReturnCheckBox->click();
     QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Char"));
     t->sendCommButton->click();
-    QVERIFY(f.player.waitForReceived("PLAY 1\rPLAY 1"));
+    QVERIFY(f.player.waitForReceived("PLAY\t1\rPLAY\t1"));
 
     // Hex mode: the field builds the pairs; lower-case letters and other keys are refused.
     QTest::mouseClick(t->hexRadioButton, Qt::LeftButton);
@@ -536,7 +724,7 @@ void TestDeviceTools::commandLine()
     QCOMPARE(t->commTextField->text(), QStringLiteral("12 34 FF"));
     QCOMPARE(f.dialogs.texts(), QStringList { "Caps Lock is off." });
     QTest::keyClick(t->commTextField, Qt::Key_Return);
-    QVERIFY(f.player.waitForReceived(QByteArray("PLAY 1\x12\x34\xff")));
+    QVERIFY(f.player.waitForReceived(QByteArray("PLAY\t1\x12\x34\xff")));
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("12 34 FF"));
     QCOMPARE(t->commTextField->text(), QStringLiteral("12 34 FF"));
 
@@ -723,7 +911,9 @@ void TestDeviceTools::newUserTrial()
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(
         QTest::qWaitFor([&] { return dialogs.texts().contains(QStringLiteral("Host name changed")); }, 5000));
-    QVERIFY(player.received.endsWith(":zkqt:admin:2:Lob-2:\r"));
+    // All the player was sent: the Play key, then the corrected name once.
+    QCOMPARE(player.received, QByteArray("ZKCMD0001\r:zkqt:admin:2:Lob-2:\r"));
+    QVERIFY(t->timeOutTXT->isHidden());
     QVERIFY(dialogs.texts().contains(QStringLiteral("Connection failed , do you wish to try again ?")));
     QCOMPARE(t->hostNewName->text(), QString());
     if (qEnvironmentVariableIsSet("MARLOW2_SHOTS"))
