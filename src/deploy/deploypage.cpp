@@ -256,7 +256,6 @@ void DeployPage::deployProcessing()
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->editPlaylistItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
-            w->response = saved.answer;
             if (saved.answer != 1)
                 w->passDeployBool = false;
             if (!saved.saved) {
@@ -275,7 +274,6 @@ void DeployPage::deployProcessing()
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->scheduleItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSaveProject(2);
-            w->response = saved.answer;
             if (saved.answer != 1)
                 w->passDeployBool = false;
             if (!saved.saved) {

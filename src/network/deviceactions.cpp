@@ -263,7 +263,6 @@ void DeviceTools::Tmttimeout_Action()
 
     m_connection.stopCountdown();
     const bool retry = Dialogs::instance().question(w, kRetryQuestion);
-    w->response = retry ? 6 : 7;
     w->Tout = network::kCountdownStart;
     if (remote) {
         if (m_link != Link::Remote)
