@@ -48,17 +48,17 @@ bool Window1::saveProjectFile(const QString &path)
 {
     pllNameArray = QStringList(kMaxProjectPlaylists);
     pllPathArray = QStringList(kMaxProjectPlaylists);
-    ProjectFileData data;
+    ProjectFileData file;
     if (pllOrprjDeployBool) {
         // Schedule mode: the playlists that tasks play, and the start-up playlist.
         const PlaylistSelection selection = projectSelection(*this);
-        data = exportBool ? exportModeData(selection, path)
+        file = exportBool ? exportModeData(selection, path)
                           : scheduleModeData(selection, m_app->prjTempHeader);
-        setPlaylistArrays(*this, data.playlists);
-        tk = int(data.playlists.size());
+        setPlaylistArrays(*this, file.playlists);
+        tk = int(file.playlists.size());
         // Each playlist's direct-track codes go to its own table position.
         QStringList paths;
-        for (const ProjectPlaylist &playlist : std::as_const(data.playlists))
+        for (const ProjectPlaylist &playlist : std::as_const(file.playlists))
             paths.append(playlist.path);
         openProjectBcfFiles(paths);
     } else {
@@ -66,9 +66,9 @@ bool Window1::saveProjectFile(const QString &path)
         QList<ProjectPlaylist> rows;
         for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
             rows.append({ storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1) });
-        data = singlePlaylistModeData(rows);
+        file = singlePlaylistModeData(rows);
     }
-    if (!writeProjectFile(path, data)) {
+    if (!writeProjectFile(path, file)) {
         Dialogs::instance().message(
             dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
