@@ -8,10 +8,11 @@ target_compile_definitions(marlow2_settings INTERFACE
     QT_USE_QSTRINGBUILDER)
 
 # The program's own code (the two libraries and the executable) is held to stricter rules:
-# no old-style casts and no implicit conversion from a C string to a QString (every such
-# text says whether it is Latin-1 or UTF-8). Tests and tools build without them.
+# no old-style casts, no local that hides a member or an outer name, and no implicit
+# conversion from a C string to a QString (every such text says whether it is Latin-1 or
+# UTF-8). Tests and tools build without them.
 add_library(marlow2_strict INTERFACE)
-target_compile_options(marlow2_strict INTERFACE -Wold-style-cast)
+target_compile_options(marlow2_strict INTERFACE -Wold-style-cast -Wshadow)
 target_compile_definitions(marlow2_strict INTERFACE QT_NO_CAST_FROM_ASCII)
 
 if(MARLOW2_SANITIZE)

@@ -3,13 +3,11 @@
 namespace marlow2 {
 
 namespace {
-FileType make(const char *name, const char *extensions, const char *type, const char *creator)
+FileType make(const char *name, const char *extensions)
 {
     FileType t;
     t.name = QString::fromUtf8(name);
     t.extensions = QString::fromUtf8(extensions).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    t.macType = QString::fromUtf8(type);
-    t.macCreator = QString::fromUtf8(creator);
     return t;
 }
 } // namespace
@@ -44,37 +42,37 @@ bool FileType::matches(const QString &fileName) const
 
 const FileType &FileTypes::ppllFiles()
 {
-    static const FileType t = make("Play List Files", ".pll", "PLL", "????");
+    static const FileType t = make("Play List Files", ".pll");
     return t;
 }
 
 const FileType &FileTypes::pprjFiles()
 {
-    static const FileType t = make("Prj File", ".prj", "PRJ", "????");
+    static const FileType t = make("Prj File", ".prj");
     return t;
 }
 
 const FileType &FileTypes::pAny()
 {
-    static const FileType t = make("Any", "", "", "");
+    static const FileType t = make("Any", "");
     return t;
 }
 
 const FileType &FileTypes::pText()
 {
-    static const FileType t = make("datafile", ".txt;.virizu;.system", "TEXT", "????");
+    static const FileType t = make("datafile", ".txt;.virizu;.system");
     return t;
 }
 
 const FileType &FileTypes::pCSVfile()
 {
-    static const FileType t = make("CSV (Comma delimited)", ".csv", "CSV", "????");
+    static const FileType t = make("CSV (Comma delimited)", ".csv");
     return t;
 }
 
 const FileType &FileTypes::pTextFile()
 {
-    static const FileType t = make("Text file", ".txt", "TXT", "????");
+    static const FileType t = make("Text file", ".txt");
     return t;
 }
 

@@ -13,8 +13,6 @@ struct FileType
 {
     QString name; // display name, e.g. "Play List Files"
     QStringList extensions; // with the dot, e.g. {".pll"}; empty: any file
-    QString macType; // kept for reference: the type code of the original files
-    QString macCreator;
 
     // The dialog filter, e.g. "Play List Files (*.pll *.PLL)"; "Any (*)" for no extension.
     QString filter() const;

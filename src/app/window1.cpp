@@ -350,7 +350,6 @@ void Window1::moveMarker(int left)
 
 void Window1::Event_Open()
 {
-    out = false;
     Tmttimeout.stop();
     pauseBool = false;
     repeatBool = false;

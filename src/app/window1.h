@@ -180,10 +180,7 @@ public:
     QDateTime getDate;
     bool showBool = false;
     // project documents and settings
-    QString OprjFdIt;
     bool errorPRJBool = false;
-    int noOfPllint = 0;
-    int stPllint = 0;
     QString contentFolderStr;
     // playlist editor
     int noOfTrack = 0;
@@ -198,29 +195,23 @@ public:
     QStringList pllPathArray = QStringList(41);
     int tk = 0;
     // playlist file
-    QString pllFdIt;
     int pllNo = 0;
-    int pLCint = 0;
     QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
     bool errorPLLBool = false;
     bool deployON = false;
     // schedule
-    QString timeSelectText;
     QString DateSQLstr;
-    QString AddOrEdit;
     int schNoOfTrack = 0;
     bool hTextBol = false, mTextBol = false, sTextBol = false;
     // control buttons and command codes
     // rs232Array with rs232CountArray: the direct-track codes of the project's playlists.
     DirectTrackCodeStore directTrackCodes;
     int pllBC = 0;
-    int c = 0;
     QString keyNo;
     bool keyOFF = false;
     // deployment
     bool pllOrprjDeployBool = false;
     int fileNoOfTrack = 0, localFileNoOfTrack = 0;
-    int response = 0;
     bool cancelCopy = false;
     QString copyPath, tempCopyPath;
     // import and export
@@ -240,7 +231,6 @@ public:
     bool chartColorBool = false;
     bool inLogErrorBool = false;
     // network device tools
-    bool out = false;
     QString ipN;
     int Tout = 11;
     QString inDataStr;
@@ -261,7 +251,6 @@ public:
     // request follows its completion. Cleared with the pending operation.
     bool uploadLeftRowsOut = false;
     FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
-    QString ListingPathStr;
     bool ftpModeBool = false;
     QString tempHost;
     int tempPort = 21;
@@ -451,11 +440,6 @@ public:
     // Reads the project file at path into the Schedule page and loads the companion files
     // of its folder; a rejected file shows its message, sets errorPRJBool and stops.
     void openProjectFile(const QString &path);
-    // The import twins: a bundle's project file into pllNameArray, pllPathArray,
-    // noOfPllint and stPllint; and the imported project's file from them, its paths in
-    // playlistFolder (false, after the message, when it could not be written).
-    void loadProjectData(const QString &path);
-    bool saveProjectData(const QString &path);
 
     // ---- export and import (src/bundle) ----
     // kind "PLL": the editor's playlist, "PRJ": the schedule project, as a bundle folder

@@ -239,7 +239,6 @@ void exportProject(Window1 *w, App *app)
 void importPlaylist(Window1 *w, const QString &chosen)
 {
     const pll::CheckResult check = pll::checkPlaylistError(chosen);
-    w->pllFdIt = chosen;
     if (!check.ok) {
         Dialogs::instance().message(w->dialogParent(), check.message);
         w->errorPLLBool = false;
@@ -282,7 +281,6 @@ void importPlaylist(Window1 *w, const QString &chosen)
 void importProject(Window1 *w, const QString &chosen)
 {
     const ProjectFileReadResult read = readProjectFile(chosen);
-    w->OprjFdIt = chosen;
     if (!read.ok()) {
         QString details;
         if (!read.unsafeName.isEmpty())
@@ -383,7 +381,6 @@ void importProject(Window1 *w, const QString &chosen)
     }
     // The project file's own count numbers the playlists, whether or not its table lists them.
     const int n = read.playlistCount;
-    w->c = n;
 
     QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
     QStringList ini;

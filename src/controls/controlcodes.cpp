@@ -156,8 +156,6 @@ void ControlCodes::sleepDefPushButton_Action()
 
 bool ControlCodes::saveBcfFile(const QString &bcfPath)
 {
-    if (m_w->importBool)
-        return marlow2::saveBcfFile(bcfPath, m_w->directTrackCodes, m_w->c);
     return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox));
 }
 

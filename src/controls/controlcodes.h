@@ -61,9 +61,8 @@ public:
     SleepButtonBox *sleepButtonBox() const;
 
     // ---- the .bcf beside a playlist ----
-    // Writes the .bcf at bcfPath from the track list's codes, or, while an import runs
-    // (Window1.importBool), from the store at playlist index Window1.c (then c + 1).
-    // False when it could not be written (the old file stays).
+    // Writes the .bcf at bcfPath from the track list's codes. False when it could not be
+    // written (the old file stays).
     bool saveBcfFile(const QString &bcfPath);
     // Reads the .bcf at bcfPath into the track list. A missing file changes nothing; an
     // unreadable one beeps and shows "There was an error loading the file." (false).

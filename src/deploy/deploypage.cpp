@@ -256,7 +256,6 @@ void DeployPage::deployProcessing()
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->editPlaylistItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
-            w->response = saved.answer;
             if (saved.answer != 1)
                 w->passDeployBool = false;
             if (!saved.saved) {
@@ -275,7 +274,6 @@ void DeployPage::deployProcessing()
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->scheduleItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSaveProject(2);
-            w->response = saved.answer;
             if (saved.answer != 1)
                 w->passDeployBool = false;
             if (!saved.saved) {
@@ -332,7 +330,7 @@ void DeployPage::showDeployPage(const QString &name, const QString &caption, boo
 
 void DeployPage::closingSteps()
 {
-    if (w->fileNoOfTrack != 0)
+    if (w->deployFileListbox->rowCount() != 0)
         setDeployListHeading();
     if (w->UploadButton)
         w->UploadButton->setEnabled(w->localPortListbox->rowCount() > 0);
@@ -453,8 +451,10 @@ void DeployPage::appendToUploadList(const QString &name)
 
 void DeployPage::setDeployListHeading()
 {
-    w->deployFileListbox->setHeading(
-        0, QStringLiteral("File Name ( ") + QString::number(w->fileNoOfTrack) + QStringLiteral(" )"));
+    // The list's own row count, so that the heading is right whether or not the lists
+    // were counted since their last change.
+    w->deployFileListbox->setHeading(0,
+        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount()) + QStringLiteral(" )"));
 }
 
 void DeployPage::recountSoon()

@@ -243,9 +243,9 @@ QMimeData *VolumeBrowser::dragMimeData() const
     urls.reserve(paths.size());
     for (const QString &path : paths)
         urls.append(QUrl::fromLocalFile(path));
-    auto *data = new QMimeData;
-    data->setUrls(urls);
-    return data;
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
 }
 
 } // namespace marlow2

@@ -283,7 +283,6 @@ void DeviceTools::Tmttimeout_Action()
 
     m_connection.stopCountdown();
     const bool retry = Dialogs::instance().question(w, kRetryQuestion);
-    w->response = retry ? 6 : 7;
     w->Tout = network::kCountdownStart;
     // The answer is about an attempt still connecting. One that connected while the question
     // was shown goes on (a host change has written its command and waits for the answer);

@@ -30,7 +30,8 @@ public:
     virtual void Cancel_ini_item(const QString &name) = 0;
     // Recounts both lists and renews their captions.
     virtual void AllListboxListCount() = 0;
-    // Sets heading 0 of the deploy list to "File Name ( n )", n its row count.
+    // Sets heading 0 of the deploy list to "File Name ( n )", n its row count now (counted
+    // or not).
     virtual void setDeployListHeading() = 0;
 };
 

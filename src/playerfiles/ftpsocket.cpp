@@ -318,10 +318,10 @@ struct FTPSocket::Private
                 const QString pass = user.isEmpty() ? QStringLiteral("guest@") : password;
                 send(
                     QStringLiteral("PASS ") + pass,
-                    [this](const FTPResponse &r) {
-                        if (r.Code == 230 || r.Code == 202)
+                    [this](const FTPResponse &reply) {
+                        if (reply.Code == 230 || reply.Code == 202)
                             return afterLogin();
-                        loginRefused(r);
+                        loginRefused(reply);
                     },
                     QStringLiteral("Sending password"));
             },
@@ -620,8 +620,8 @@ struct FTPSocket::Private
                 return stepDone(); // the way back is not part of the operation's result
             if (!isCodeClass(r, 2))
                 return stepFailed(step, r);
-            send(QStringLiteral("PWD"), [this, step](const FTPResponse &r) {
-                cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : step.remote;
+            send(QStringLiteral("PWD"), [this, step](const FTPResponse &pwd) {
+                cwd = pwd.Code == 257 ? ftp::parsePwd(pwd.Text) : step.remote;
                 stepDone();
             });
         });
@@ -662,15 +662,15 @@ struct FTPSocket::Private
 
     void endQueue()
     {
-        const FTPQueue done = queue;
-        const std::optional<FTPListing> listing = std::exchange(shown, std::nullopt);
+        const FTPQueue ended = queue;
+        const std::optional<FTPListing> shownListing = std::exchange(shown, std::nullopt);
         const std::optional<FTPResponse> error = std::exchange(refused, std::nullopt);
-        finish([this, done, listing, error] {
-            if (!done.m_single || done.m_ops.isEmpty())
+        finish([this, ended, shownListing, error] {
+            if (!ended.m_single || ended.m_ops.isEmpty())
                 return;
-            if (listing)
-                Q_EMIT q->ListReceived(*listing, shownAll);
-            const auto &op = done.m_ops[0];
+            if (shownListing)
+                Q_EMIT q->ListReceived(*shownListing, shownAll);
+            const auto &op = ended.m_ops[0];
             if (op.result != FTPQueue::Result::Done) {
                 Q_EMIT q->ProtocolError(error ? *error : FTPResponse { 0, op.error });
                 return;
@@ -724,12 +724,12 @@ struct FTPSocket::Private
         done = 0;
         handed = 0;
         send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
-            if (auto port = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
-                return openData(step, *port);
-            send(QStringLiteral("EPSV"), [this, step](const FTPResponse &r) {
-                if (auto port = r.Code == 229 ? ftp::parseEpsvPort(r.Text) : std::nullopt)
-                    return openData(step, *port);
-                transferFailed(step, r, false);
+            if (auto pasvPort = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
+                return openData(step, *pasvPort);
+            send(QStringLiteral("EPSV"), [this, step](const FTPResponse &epsv) {
+                if (auto epsvPort = epsv.Code == 229 ? ftp::parseEpsvPort(epsv.Text) : std::nullopt)
+                    return openData(step, *epsvPort);
+                transferFailed(step, epsv, false);
             });
         });
     }

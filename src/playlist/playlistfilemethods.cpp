@@ -61,7 +61,6 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
 
 bool PlaylistPage::savePlaylistFile(const QString &path, QString *error)
 {
-    m_w->pllFdIt = path;
     pll::SaveOptions options;
     options.deployON = m_w->deployON;
     options.exportBool = m_w->exportBool;
@@ -114,7 +113,6 @@ void PlaylistPage::fillTrackRow(
 
 void PlaylistPage::openPlaylistFile(const QString &path)
 {
-    m_w->pllFdIt = path;
     const pll::OpenPlaylistResult result = pll::openPlaylistFile(path);
     if (!result.ok) {
         Dialogs::instance().message(m_w, result.message);
@@ -170,7 +168,6 @@ void PlaylistPage::openPlaylistFile(const QString &path)
 
 void PlaylistPage::checkPlaylistError(const QString &path)
 {
-    m_w->pllFdIt = path;
     const pll::CheckResult result = pll::checkPlaylistError(path);
     if (result.ok)
         return;

@@ -1,7 +1,7 @@
 // The main window's project file methods: the writer and reader of the schedule page's
-// project (saveProjectFile, openProjectFile), the playlist arrays of the project, and the
-// import twins (loadProjectData, saveProjectData). The file format is the core's
-// (project/projectfile.h); these methods collect the window's state and fill it.
+// project (saveProjectFile, openProjectFile) and the playlist arrays of the project. The
+// file format is the core's (project/projectfile.h); these methods collect the window's
+// state and fill it.
 
 #include "app/app.h"
 #include "app/window1.h"
@@ -48,17 +48,17 @@ bool Window1::saveProjectFile(const QString &path)
 {
     pllNameArray = QStringList(kMaxProjectPlaylists);
     pllPathArray = QStringList(kMaxProjectPlaylists);
-    ProjectFileData data;
+    ProjectFileData file;
     if (pllOrprjDeployBool) {
         // Schedule mode: the playlists that tasks play, and the start-up playlist.
         const PlaylistSelection selection = projectSelection(*this);
-        data = exportBool ? exportModeData(selection, path)
+        file = exportBool ? exportModeData(selection, path)
                           : scheduleModeData(selection, m_app->prjTempHeader);
-        setPlaylistArrays(*this, data.playlists);
-        tk = int(data.playlists.size());
+        setPlaylistArrays(*this, file.playlists);
+        tk = int(file.playlists.size());
         // Each playlist's direct-track codes go to its own table position.
         QStringList paths;
-        for (const ProjectPlaylist &playlist : std::as_const(data.playlists))
+        for (const ProjectPlaylist &playlist : std::as_const(file.playlists))
             paths.append(playlist.path);
         openProjectBcfFiles(paths);
     } else {
@@ -66,9 +66,9 @@ bool Window1::saveProjectFile(const QString &path)
         QList<ProjectPlaylist> rows;
         for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
             rows.append({ storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1) });
-        data = singlePlaylistModeData(rows);
+        file = singlePlaylistModeData(rows);
     }
-    if (!writeProjectFile(path, data)) {
+    if (!writeProjectFile(path, file)) {
         Dialogs::instance().message(
             dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
@@ -78,7 +78,6 @@ bool Window1::saveProjectFile(const QString &path)
 
 void Window1::openProjectFile(const QString &path)
 {
-    OprjFdIt = path;
     const ProjectFileReadResult read = readProjectFile(path);
     if (read.error != ProjectFileReadError::CannotOpen && !ftpModeBool)
         localPortListbox->deleteAllRows();
@@ -101,39 +100,6 @@ void Window1::openProjectFile(const QString &path)
             = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
         page->setStartupPlaylistIndex(index.value_or(-1));
     }
-}
-
-void Window1::loadProjectData(const QString &path)
-{
-    pllNameArray = QStringList(kMaxProjectPlaylists);
-    pllPathArray = QStringList(kMaxProjectPlaylists);
-    OprjFdIt = path;
-    const ProjectFileReadResult read = readProjectFile(path);
-    if (!read.ok()) {
-        Dialogs::instance().message(dialogParent(), read.message());
-        errorPRJBool = true;
-        return;
-    }
-    noOfPllint = read.playlistCount;
-    stPllint = read.startupNumber;
-    setPlaylistArrays(*this, read.playlists);
-    pllNo = read.playlistCount;
-}
-
-bool Window1::saveProjectData(const QString &path)
-{
-    ProjectFileReadResult read;
-    read.playlistCount = qBound(0, noOfPllint, kMaxProjectPlaylists);
-    read.startupNumber = stPllint & 0xFF;
-    for (int i = 0; i < read.playlistCount; ++i)
-        read.playlists.append({ pllNameArray.value(i), QString() });
-    const ProjectFileData data = importedProjectData(read, playlistFolder, QFileInfo(OprjFdIt).fileName());
-    if (!writeProjectFile(path, data)) {
-        Dialogs::instance().message(
-            dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
-        return false;
-    }
-    return true;
 }
 
 } // namespace marlow2

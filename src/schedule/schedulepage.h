@@ -6,8 +6,8 @@
 // schListbox and the column of task buttons in GroupBox14, and holds their handlers.
 //
 // The controls are the editor's state; the window properties that go with them
-// (getDate, DateSQLstr, schNoOfTrack, AddOrEdit, timeSelectText, the focus flags of the
-// time fields) stay on Window1, where the other subsystems read them.
+// (getDate, DateSQLstr, schNoOfTrack, the focus flags of the time fields) stay on
+// Window1, where the other subsystems read them.
 //
 // For the project file writer and reader (and anything else that needs the page's data
 // without its widgets) the page offers plain-data accessors: tasks(), projectPlaylists(),

@@ -35,10 +35,8 @@ void SchedulePage::addPushButton_Action()
         refuse(refusal);
         return;
     }
-    w->AddOrEdit = QStringLiteral("add");
     // AddTask: the time fields give up the focus (and take their two-digit form) first.
     timeSelected->setFocus();
-    w->timeSelectText = taskTimeText(values.time);
     ++w->schNoOfTrack;
     const int row = schListbox()->addRow();
     setTaskRow(row, list.constLast());
@@ -59,9 +57,7 @@ void SchedulePage::editPushButton_Action()
         refuse(refusal);
         return;
     }
-    w->AddOrEdit = QStringLiteral("edit");
     timeSelected->setFocus();
-    w->timeSelectText = taskTimeText(values.time);
     setTaskRow(row, list.at(row));
     editPushButton->setEnabled(false);
     reEditScheduleFile();

@@ -68,12 +68,12 @@ ListBox::ListBox(int columnCount, QWidget *parent)
     setColumnCount(qMax(1, columnCount));
     setHeaderHidden(true);
     setFlatListLook(this);
-    connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
-        if (!parent.isValid())
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &under) {
+        if (!under.isValid())
             Q_EMIT rowCountChanged();
     });
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent) {
-        if (!parent.isValid())
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &under) {
+        if (!under.isValid())
             Q_EMIT rowCountChanged();
     });
     connect(model(), &QAbstractItemModel::modelReset, this, &ListBox::rowCountChanged);

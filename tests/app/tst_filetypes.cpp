@@ -24,7 +24,6 @@ private Q_SLOTS:
         QCOMPARE(FileTypes::Text().filter(),
             QStringLiteral("datafile (*.txt *.TXT *.virizu *.VIRIZU *.system *.SYSTEM)"));
         QCOMPARE(FileTypes::pCSVfile().filter(), QStringLiteral("CSV (Comma delimited) (*.csv *.CSV)"));
-        QCOMPARE(FileTypes::pTextFile().macType, QStringLiteral("TXT"));
     }
 
     void matches_data()

@@ -530,12 +530,22 @@ void TestBundle::playlistCountFromTheProjectFile()
     writeFile(prj, bytes);
     QCOMPARE(readProjectFile(prj).playlistCount, 2);
     QVERIFY(readProjectFile(prj).playlists.isEmpty());
+    // The bundle's codes for playlists 0 and 1, with a key of its own that is kept: the
+    // project's BARCODE.INI is written anew, for as many playlists as the import numbers.
+    writeFile(home("hostile/BARCODE.INI"),
+        "[Barcode]\r\n[0005]\r\nplaylist=0\r\ntrack=0\r\n[0006]\r\nplaylist=1\r\ntrack=0\r\n"
+        "[4321]\r\naction=3\r\n");
 
-    w->c = 0;
     m_dialogs->setNextFileName(prj);
+    m_dialogs->setNextAnswer(2); // "Keep"
     app.runCommand(QStringLiteral("ImportSchedule"));
     waitForRun(w);
-    QCOMPARE(w->c, 2);
+    DirectTrackCodeStore store;
+    QList<CommandKey> keys;
+    QCOMPARE(openBarcodeFile(w->prjFolder + QStringLiteral("/count/BARCODE.INI"), store, keys),
+        BarcodeReadStatus::Read);
+    QCOMPARE(store.rs232Array(0, 0), QStringLiteral("0005,"));
+    QCOMPARE(store.rs232Array(1, 0), QStringLiteral("0006,"));
 }
 
 void TestBundle::exportNameRule_data()

@@ -147,18 +147,18 @@ void TestControlCodes::bcfThroughWindow()
     QCOMPARE(w->trackListbox->cell(0, 8), QStringLiteral("1,2,3,4,5,6,7,")); // all seven kept
     QCOMPARE(w->trackListbox->cell(2, 8), QStringLiteral("AB,"));
 
-    // During an import the codes come from the store, playlist index c.
-    w->directTrackCodes.setRs232Array(1, 0, QStringLiteral("IMP,"));
-    w->directTrackCodes.setRs232CountArray(1, 1);
+    // While an import runs (it writes the .bcf files of its playlists itself), the
+    // editor's playlist still gets its own codes, not those the project's store holds.
+    w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("IMP,"));
+    w->directTrackCodes.setRs232CountArray(0, 1);
     w->importBool = true;
-    w->c = 1;
-    const QString imported = dir.filePath(QStringLiteral("imported.bcf"));
-    QVERIFY(w->saveBcfFile(imported));
-    QCOMPARE(w->c, 2);
+    const QString duringImport = dir.filePath(QStringLiteral("during.bcf"));
+    QVERIFY(w->saveBcfFile(duringImport));
     w->importBool = false;
-    QStringList codes { QString() };
-    QCOMPARE(openBcfFile(imported, codes), BcfReadStatus::Read);
-    QCOMPARE(codes, QStringList { QStringLiteral("IMP,") });
+    QStringList codes(3);
+    QCOMPARE(openBcfFile(duringImport, codes), BcfReadStatus::Read);
+    QCOMPARE(codes, (QStringList { "1,2,3,4,5,6,7,", "", "AB," }));
+
     QVERIFY(dialogs.texts().isEmpty());
 }
 

@@ -1,4 +1,3 @@
-#include "core/bytes.h"
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/textnumber.h"
@@ -17,20 +16,6 @@ class TestCoreHelpers : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void byteReaderStopsAtEnd()
-    {
-        const QByteArray data("\x01\x02\x03", 3);
-        ByteReader r(data);
-        QCOMPARE(r.u16be().value(), quint16(0x0102));
-        QVERIFY(!r.u16be().has_value());
-        QVERIFY(r.failed());
-        QCOMPARE(r.u8().value(), quint8(3));
-        QVERIFY(!r.u8().has_value());
-        ByteReader z(QByteArray("ab\0cd", 5));
-        QCOMPARE(z.zeroTerminated().value(), QByteArray("ab"));
-        QVERIFY(!z.zeroTerminated().has_value());
-    }
-
     void plainFileNames_data()
     {
         QTest::addColumn<QString>("name");

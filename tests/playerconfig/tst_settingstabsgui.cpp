@@ -124,6 +124,50 @@ private Q_SLOTS:
         QCOMPARE(t.deployList(), QStringList{"UPDATE.INI"});
     }
 
+    // Apply alone, with no other count or heading around it: the deploy list's heading
+    // counts every row the list holds, those queued before included.
+    void usbApplyAloneHeadsTheList_data()
+    {
+        QTest::addColumn<int>("earlier"); // rows queued before, not yet counted
+        QTest::addColumn<bool>("datalog");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("datalog on") << 0 << true << QStringLiteral("File Name ( 2 )");
+        QTest::newRow("datalog off") << 0 << false << QStringLiteral("File Name ( 1 )");
+        QTest::newRow("after two rows") << 2 << true << QStringLiteral("File Name ( 4 )");
+    }
+
+    void usbApplyAloneHeadsTheList()
+    {
+        QFETCH(int, earlier);
+        QFETCH(bool, datalog);
+        QFETCH(QString, heading);
+        Tabs t;
+        for (int i = 0; i < earlier; ++i)
+            t.queue->appendToDeployList(QStringLiteral("P%1.PLL").arg(i));
+        if (!datalog)
+            QTest::mouseClick(t.usb->getDatalogCheckBox, Qt::LeftButton, {},
+                              QPoint(6, t.usb->getDatalogCheckBox->height() / 2));
+        QCOMPARE(t.usb->getDatalogCheckBox->isChecked(), datalog);
+        QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
+        QCOMPARE(t.w->deployFileListbox->rowCount(), earlier + (datalog ? 2 : 1));
+        QCOMPARE(t.w->deployFileListbox->heading(0), heading);
+    }
+
+    // The heading takes its count from the list it heads, whether or not the lists were
+    // counted since they changed.
+    void headingCountsTheListItHeads()
+    {
+        Tabs t;
+        for (const char *name : {"A.PLL", "UPDATE.INI", "GETLOG.INI"})
+            t.queue->appendToDeployList(QLatin1String(name));
+        t.queue->setDeployListHeading();
+        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 3 )"));
+        t.queue->AllListboxListCount();
+        t.w->deployFileListbox->removeRow(0);
+        t.queue->setDeployListHeading();
+        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 2 )"));
+    }
+
     void usbOperatorEditWithdraws_data()
     {
         QTest::addColumn<int>("control"); // 0..5 radio buttons 1..6, 6 the check box

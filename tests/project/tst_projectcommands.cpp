@@ -89,7 +89,6 @@ private Q_SLOTS:
     void openRejectedFile();
     void unsavedProjectQuestion_data();
     void unsavedProjectQuestion();
-    void importTwins();
     void quitGuardQuestions_data();
     void quitGuardQuestions();
     void quitGuardSavesProject();
@@ -480,47 +479,6 @@ void TestProjectCommands::unsavedProjectQuestion()
         // Save of an untitled project goes to Save As, whose dialog is cancelled here.
         QCOMPARE(titles.contains(QStringLiteral("Save")), answer == 1);
     }
-}
-
-void TestProjectCommands::importTwins()
-{
-    App app;
-    Window1 *w = app.window1();
-    const QString bundle = QDir::homePath() + QStringLiteral("/bundle");
-    QVERIFY(QDir().mkpath(bundle));
-    ProjectFileData data;
-    data.playlists = { { QStringLiteral(" A.pll "), QStringLiteral("/x/A.pll") },
-        { QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") }, { QStringLiteral("C.pll"), QString() } };
-    data.startupNumber = 2;
-    data.projectName = QStringLiteral("Lobby");
-    QVERIFY(writeProjectFile(bundle + QStringLiteral("/Lobby.prj"), data));
-
-    w->loadProjectData(bundle + QStringLiteral("/Lobby.prj"));
-    QCOMPARE(w->errorPRJBool, false);
-    QCOMPARE(w->noOfPllint, 3);
-    QCOMPARE(w->stPllint, 2);
-    QCOMPARE(w->pllNameArray.mid(0, 4), (QStringList { "A.pll", "B.pll", "C.pll", "" }));
-    QCOMPARE(w->pllPathArray.mid(0, 2), (QStringList { "/x/A.pll", "/x/B.pll" }));
-
-    const QString target = w->prjFolder + QStringLiteral("/Lobby/Lobby.prj");
-    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
-    QVERIFY(w->saveProjectData(target));
-    const ProjectFileReadResult read = readProjectFile(target);
-    QVERIFY(read.ok());
-    QCOMPARE(read.startupNumber, 2);
-    QCOMPARE(read.playlists.size(), 3);
-    QCOMPARE(read.playlists.at(0).name, QStringLiteral("A.pll"));
-    QCOMPARE(read.playlists.at(1).path, w->playlistFolder + QStringLiteral("/B.pll"));
-
-    // A file of another kind: the message, the flag, nothing else.
-    QFile foreign(bundle + QStringLiteral("/x.prj"));
-    QVERIFY(foreign.open(QIODevice::WriteOnly));
-    foreign.write("QX-FILE-PLAYLIST");
-    foreign.close();
-    w->loadProjectData(foreign.fileName());
-    QCOMPARE(m_dialogs->texts(), QStringList { "The selected file is not a Marlow 2 schedule file." });
-    QCOMPARE(w->errorPRJBool, true);
-    QCOMPARE(w->pllNameArray.at(0), QString());
 }
 
 void TestProjectCommands::quitGuardQuestions_data()

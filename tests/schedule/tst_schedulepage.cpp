@@ -280,7 +280,6 @@ private Q_SLOTS:
         QCOMPARE(row(0),
             (QStringList { "1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "B.pll", "2024-06-20" }));
         QCOMPARE(w->schNoOfTrack, 1);
-        QCOMPARE(w->AddOrEdit, QStringLiteral("add"));
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
@@ -330,7 +329,6 @@ private Q_SLOTS:
         QCOMPARE(row(1), (QStringList { "2", "Weekly", "Monday", "07 : 00 : 00", "A.pll", "2024-06-17" }));
         QCOMPARE(row(0), first);
         QCOMPARE(row(2), third);
-        QCOMPARE(w->AddOrEdit, QStringLiteral("edit"));
         QVERIFY(!page->editPushButton->isEnabled());
         QCOMPARE(page->hText->text(), QStringLiteral("07"));
 
