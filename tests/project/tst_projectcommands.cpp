@@ -171,6 +171,7 @@ private Q_SLOTS:
     void quitGuardQuestions();
     void quitGuardSavesProject();
     void quitItemAndLogoutPassTheGuard();
+    void logoutAsksOnce_data();
     void logoutAsksOnce();
 
 private:
@@ -800,11 +801,20 @@ void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 }
 
 // At the desktop session's logout the questions are asked once: when the session then ends
-// the program, the window closes without asking again. The chooser, the connect dialog and
-// the discovery socket stay open until then; a cancelled logout closes nothing, and a change
-// made after the logout was allowed asks again.
+// the program (its quit event), the window closes without asking again. The chooser, the
+// connect dialog and the discovery socket stay open until then; a cancelled logout closes
+// nothing, and a change made after the logout was allowed asks again. When the logout does
+// not happen after all, the answers are spent: the next close asks from the first question.
+void TestProjectCommands::logoutAsksOnce_data()
+{
+    QTest::addColumn<bool>("sessionEnds");
+    QTest::newRow("the session ends the program") << true;
+    QTest::newRow("the logout does not happen") << false;
+}
+
 void TestProjectCommands::logoutAsksOnce()
 {
+    QFETCH(bool, sessionEnds);
     App app;
     Window1 *w = app.window1();
     int socketClosed = 0;
@@ -836,12 +846,31 @@ void TestProjectCommands::logoutAsksOnce()
     QCOMPARE(app.commitData(true), true);
     QCOMPARE(m_dialogs->texts().size(), 1);
 
-    // The session ends the program: the window closes without a second question.
     m_dialogs->clear();
-    QVERIFY(w->close());
-    QVERIFY(m_dialogs->texts().isEmpty());
-    QCOMPARE(socketClosed, 1);
-    QCOMPARE(connectWinClosed, 1);
+    if (sessionEnds) {
+        // The session ends the program: the window closes without a second question.
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY(!w->isVisible());
+        QVERIFY(m_dialogs->texts().isEmpty());
+        QCOMPARE(socketClosed, 1);
+        QCOMPARE(connectWinClosed, 1);
+        QVERIFY(app.quitRequested());
+    } else {
+        // The operator closes the window later: the project is still unsaved, so asked.
+        m_dialogs->setNextAnswer(3);
+        QVERIFY(!w->close());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(w->isVisible());
+        QCOMPARE(socketClosed + connectWinClosed, 0);
+        // And again at the next close, which Don't Save lets through.
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(2);
+        QVERIFY(w->close());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QCOMPARE(socketClosed, 1);
+        QCOMPARE(connectWinClosed, 1);
+    }
 }
 
 void TestProjectCommands::quitGuardSavesProject()
