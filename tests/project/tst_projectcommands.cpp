@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -99,7 +100,7 @@ public:
         , m_answer(answer)
     {
         m_timer.callOnTimeout(this, &KeyboardAnswers::answer);
-        m_timer.start(0);
+        m_timer.start(10);
     }
     QStringList questions;
 
@@ -111,8 +112,12 @@ private:
             return;
         m_done = modal;
         modal->activateWindow();
-        if (!QTest::qWaitForWindowActive(modal))
+        if (!QTest::qWaitForWindowActive(modal)) {
+            // Never left waiting: the command then sees a cancelled dialog.
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
             return;
+        }
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             edit->setFocus();
