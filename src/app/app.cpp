@@ -286,6 +286,8 @@ void App::Event_EnableMenuItems()
         mb->setItemEnabled(
             QLatin1String(name), w && w->isVisible() && !w->bundleRunning() && !w->deployBusy());
     }
+    // Quit waits for a running copy too: its item and key are off until the copy ends.
+    mb->setItemEnabled(QStringLiteral("FileQuit"), !w || (!w->bundleRunning() && !w->deployBusy()));
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
         for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),

@@ -7,6 +7,9 @@
 #include "app/window1.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 
 namespace marlow2 {
 
@@ -52,9 +55,12 @@ bool Window1::askToSaveBeforeClosing()
 
 bool Window1::Event_CancelClose()
 {
-    if (!m_closeApproved && !askToSaveBeforeClosing())
-        return true;
+    // A logout's answers serve only the close with which that session ends the program;
+    // any other close request (the logout did not happen after all) asks from the start.
+    const bool approved = m_closeApproved && m_sessionEnding;
     m_closeApproved = false;
+    if (!approved && !askToSaveBeforeClosing())
+        return true;
 
     App &app = *m_app;
     if (app.hasChooseBox())
@@ -70,7 +76,24 @@ bool Window1::approveSessionEnd()
 {
     if (!m_closeApproved)
         m_closeApproved = askToSaveBeforeClosing();
+    if (m_closeApproved)
+        QCoreApplication::instance()->installEventFilter(this);
     return m_closeApproved;
+}
+
+bool Window1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The session ends the program by a quit event to the application, which closes its
+    // windows: while it is handled, the close is the one the logout approved.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !m_sessionEnding) {
+        const QPointer<Window1> self(this);
+        m_sessionEnding = true;
+        watched->event(event);
+        if (self)
+            m_sessionEnding = false;
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace marlow2

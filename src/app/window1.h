@@ -281,7 +281,8 @@ public:
     bool Event_CancelClose();
     // The desktop session's logout: the quit guard's questions, asked now and closing
     // nothing; true when they let the window close. The close with which the session then
-    // ends the program asks nothing more, unless a document changed in between.
+    // ends the program asks nothing more, unless a document changed in between; any other
+    // close (the logout did not happen) asks again.
     bool approveSessionEnd();
     // A document changed: a close approved at a logout asks again.
     void withdrawCloseApproval() { m_closeApproved = false; }
@@ -463,6 +464,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -509,6 +511,7 @@ private:
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_closeApproved = false; // the questions were answered at a logout
+    bool m_sessionEnding = false; // the session's quit event is being handled
     bool m_optionsUnreadable = false;
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;

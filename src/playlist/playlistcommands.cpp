@@ -58,18 +58,24 @@ void App::newPlaylistOpen()
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
+    // The title names the new playlist, also in double-click mode, where the reset itself
+    // leaves the title alone.
+    const auto startNew = [this, w] {
+        newPLLProcessing();
+        w->setWindowTitle(pllHeader + kTitleSuffix);
+    };
     if (w->trackListbox->rowCount() > 0) {
         if (playlistUnsaved()) {
             // Save here always asks for a file, also for a playlist that has one.
             if (askToSavePlaylist(1, true).mayGoOn())
-                newPLLProcessing();
+                startNew();
         } else {
-            newPLLProcessing();
+            startNew();
         }
     } else {
         if (w->storePlaylistListbox->rowCount() == 0)
             pn = 0;
-        newPLLProcessing();
+        startNew();
     }
     page->trackSizeCount();
 }
@@ -129,6 +135,8 @@ void App::openPLLProcessing()
     if (w->errorPLLBool) {
         newPLLProcessing();
         w->errorPLLBool = false;
+        // The editor holds the untitled playlist, also after a double-click.
+        w->setWindowTitle(pllHeader + kTitleSuffix);
         return;
     }
     page->openBcfFile(bcfPathFor(path));

@@ -43,6 +43,20 @@ bool writeProject(App &app, Window1 &w, const QString &filePath)
     return written;
 }
 
+// Asks before Save As replaces the files of a project already there; true for Yes. No,
+// Escape and a closed box keep them.
+bool mayReplace(Window1 &w, const QString &name)
+{
+    Dialogs::MessageRequest request;
+    request.title = QStringLiteral("Save");
+    request.text = name + QStringLiteral(" already exists.\nDo you want to replace it?");
+    request.icon = Dialogs::Icon::Caution;
+    request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    request.defaultButton = 1;
+    request.escapeButton = 1;
+    return Dialogs::instance().showMessage(w.dialogParent(), request) == 0;
+}
+
 } // namespace
 
 void App::_NewPRJFile_Action()
@@ -160,6 +174,16 @@ void App::PRJSaveAs()
     }
 
     const std::optional<ProjectLocation> location = projectLocation(chosen);
+    // The dialog sees only the chosen file beside the project folder, never the files of
+    // an existing project inside it: ask before they are replaced.
+    if (location) {
+        const QString replaced
+            = projectFilesReplaced(*location, chosenSeries(this) == PlayerSeries::Kipra);
+        if (!replaced.isEmpty() && !mayReplace(*w, replaced)) {
+            prjSavedBool = false;
+            return;
+        }
+    }
     QString error;
     if (!location) {
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");

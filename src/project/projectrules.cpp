@@ -77,4 +77,19 @@ QStringList projectCompanionFiles(bool kipraSeries)
     return names;
 }
 
+QString projectFilesReplaced(const ProjectLocation &location, bool kipraSeries)
+{
+    // Only files count: a folder in the way is the writers' failure to report.
+    const QFileInfo file(location.filePath);
+    if (file.isFile() || file.isSymLink())
+        return file.fileName();
+    const QDir folder(location.folderPath);
+    for (const QString &name : projectCompanionFiles(kipraSeries)) {
+        const QFileInfo companion(folder.filePath(name));
+        if (companion.isFile() || companion.isSymLink())
+            return QFileInfo(location.folderPath).fileName();
+    }
+    return {};
+}
+
 } // namespace marlow2

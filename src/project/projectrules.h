@@ -50,4 +50,9 @@ inline constexpr QStringView kProjectVirizuIni = u"VIRIZU.INI";
 
 QStringList projectCompanionFiles(bool kipraSeries);
 
+// What a save into location would replace of a project already there: the project file's
+// name when that file exists, else the project folder's name when the folder holds one of
+// the companion files the save writes; empty when nothing would be replaced.
+QString projectFilesReplaced(const ProjectLocation &location, bool kipraSeries);
+
 } // namespace marlow2

@@ -48,6 +48,7 @@ QStringList filterExtensions(const QString &filter)
 // (in any letter case) gets the first one, also when the name holds a dot of its own
 // ("Spring.Show" is saved as "Spring.Show.pll"). The name is completed before the dialog
 // accepts it, so its question about replacing a file asks about the file really written.
+// A typed ".." or a typed folder is no file name: the dialog moves into that folder.
 class SaveFileDialog : public QFileDialog
 {
 public:
@@ -61,12 +62,18 @@ public:
     {
         const QStringList files = selectedFiles();
         auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (name && files.size() == 1 && !m_extensions.isEmpty() && !hasExtension(files.first()))
+        if (name && files.size() == 1 && !m_extensions.isEmpty() && !namesFolder(name->text(), files.first())
+            && !hasExtension(files.first()))
             name->setText(files.first() + u'.' + m_extensions.first());
         QFileDialog::accept();
     }
 
 private:
+    static bool namesFolder(const QString &typed, const QString &path)
+    {
+        return typed == QLatin1String("..") || QFileInfo(path).isDir();
+    }
+
     bool hasExtension(const QString &path) const
     {
         const QString name = QFileInfo(path).fileName();

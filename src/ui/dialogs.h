@@ -49,7 +49,8 @@ public:
         QString suggestedName; // Save: the file name offered
         QString filter; // e.g. "Play List Files (*.pll *.PLL)"; empty: all files. Save: a
                         // typed name that does not end with one of its extensions (in any
-                        // letter case) gets the first one ("Spring.Show" -> "Spring.Show.pll")
+                        // letter case) gets the first one ("Spring.Show" -> "Spring.Show.pll");
+                        // a typed folder or ".." is no name: the dialog moves into it
         QString acceptLabel; // caption of the accept button; empty: the dialog's own
     };
 

@@ -12,6 +12,7 @@
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "project/filestream.h"
+#include "project/options.h"
 #include "schedule/schedulepage.h"
 #include "ui/scripteddialogs.h"
 
@@ -170,10 +171,23 @@ private Q_SLOTS:
         box->lurnaButton->click();
     }
 
-    // The chooser is painted before the main window is built behind it, and is the active
-    // window over the main window afterwards.
+    // The chooser is painted before the main window is built behind it. Once every window
+    // of the start-up has come up, the active window is the About box when it is shown at
+    // start-up, else the chooser over the main window.
+    void chooserPaintedFirst_data()
+    {
+        QTest::addColumn<bool>("aboutAtStart");
+        QTest::newRow("About box at start-up") << true;
+        QTest::newRow("no About box") << false;
+    }
     void chooserPaintedFirst()
     {
+        QFETCH(bool, aboutAtStart);
+        if (!aboutAtStart) {
+            Options options;
+            options.showAbortBool = false;
+            QVERIFY(writeOptions(folders::optionsFilePath(), options));
+        }
         struct PaintWatch : QObject
         {
             App *app = nullptr;
@@ -196,7 +210,13 @@ private Q_SLOTS:
         QVERIFY(watch.chooserPaints > 0);
         QVERIFY(!watch.mainWindowAtFirstPaint);
         QVERIFY(app.window1()->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), app.chooseBox());
+        QVERIFY(app.chooseBox()->isVisible());
+        QCOMPARE(app.hasAboutBox() && app.aboutBox()->isVisible(), aboutAtStart);
+        QWidget *expected = aboutAtStart ? static_cast<QWidget *>(app.aboutBox()) : app.chooseBox();
+        QTRY_COMPARE(QApplication::activeWindow(), expected);
+        // The state lasts: every activation the start-up asked for has been handled.
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), expected);
     }
 
     void mainWindowAfterChoice()

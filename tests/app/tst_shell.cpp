@@ -2,15 +2,19 @@
 // the FTP error sheet. The pages of later subsystems are stood in for by controls named
 // like theirs and by the shell's hooks.
 
+#include "../playlistfile/playlisttestdata.h"
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/errorwin.h"
+#include "app/menubar1.h"
 #include "app/window1.h"
 #include "core/clock.h"
 #include "guitestmain.h"
 #include "media/movieplayer.h"
+#include "playlistfile/playlistfile.h"
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
+#include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,6 +108,8 @@ private Q_SLOTS:
     void scheduleItemQuestion_data();
     void scheduleItemQuestion();
     void scheduleItemWithoutQuestion();
+    void titleNamesTheEditorsPlaylist_data();
+    void titleNamesTheEditorsPlaylist();
     void toolsItemNetFolderButton_data();
     void toolsItemNetFolderButton();
     void deployItem();
@@ -279,6 +286,69 @@ void TestShell::scheduleItemWithoutQuestion()
     click(w, w->Toolbar1->scheduleItem());
     QCOMPARE(w->schedulePage()->hText->text(), w->getDate.toString(QStringLiteral("HH")));
     QCOMPARE(pushedItem(w), 7);
+}
+
+// After a double-click on a project playlist the title names what the editor then holds:
+// the untitled playlist that stands in for a missing file, or the one Playlist > New starts.
+void TestShell::titleNamesTheEditorsPlaylist_data()
+{
+    QTest::addColumn<QString>("clicked"); // the project playlist double-clicked
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("then"); // what the operator does afterwards
+    QTest::newRow("a missing project playlist")
+        << "Gone.pll" << QStringList { "The playlist file ( Gone.pll ) missing." } << "";
+    QTest::newRow("Playlist New in double-click mode") << "Night.pll" << QStringList() << "New";
+}
+
+void TestShell::titleNamesTheEditorsPlaylist()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, then);
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QString night = w->playlistFolder + QStringLiteral("/Night.pll");
+    const QString day = w->playlistFolder + QStringLiteral("/Day.pll");
+    QVERIFY(pll::savePlaylistFile(night, pll::test::onePicture()).ok);
+    QVERIFY(pll::savePlaylistFile(day, pll::test::onePicture()).ok);
+    // The editor holds a playlist of its own, Day.pll.
+    dialogs.setNextFileName(day);
+    app.PlaylistOpen();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Day.pll - Marlow 2"));
+
+    click(w, w->Toolbar1->scheduleItem());
+    SchedulePage *page = w->schedulePage();
+    page->setProjectPlaylists({ { QStringLiteral("Night.pll"), night },
+        { QStringLiteral("Gone.pll"), w->playlistFolder + QStringLiteral("/Gone.pll") } });
+    ListBox *list = page->openPlayListBox;
+    const int row = clicked == QLatin1String("Night.pll") ? 0 : 1;
+    const QPoint at = list->visualItemRect(list->row(row)).center();
+    dialogs.clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(dialogs.texts(), messages);
+    QVERIFY(app.doubleClickBool);
+    QCOMPARE(w->MainPage(), 0);
+
+    if (then == QLatin1String("New")) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("Night.pll - Marlow 2"));
+        MenuBar1 *bar = app.menuBar1();
+        QMenu *menu = bar->menu(QStringLiteral("PlaylistMenu"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QAction *item = bar->item(QStringLiteral("AddNewPlaylist"));
+        QVERIFY(item->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+    // The editor holds an untitled playlist, and the title names it.
+    QCOMPARE(w->trackListbox->rowCount(), 0);
+    QVERIFY(w->storePlaylistListbox->cell(0, 0).startsWith(QLatin1String("newpll")));
+    QCOMPARE(w->windowTitle(), w->storePlaylistListbox->cell(0, 0) + QStringLiteral(" - Marlow 2"));
+    QCOMPARE(app.pllHeader, w->storePlaylistListbox->cell(0, 0));
 }
 
 void TestShell::toolsItemNetFolderButton_data()

@@ -13,6 +13,7 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
+#include "deploy/deploypage.h"
 #include "deploy/copyengine.h"
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
@@ -22,12 +23,14 @@
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 
 using namespace marlow2;
@@ -191,6 +194,8 @@ private Q_SLOTS:
     void exportNeedsSave();
     void cancelLeavesNoPartialFile_data();
     void cancelLeavesNoPartialFile();
+    void quitWaitsForTheCopy_data();
+    void quitWaitsForTheCopy();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -206,7 +211,7 @@ void TestBundle::cleanup()
 {
     delete m_dialogs;
     m_dialogs = nullptr;
-    for (const char *dir : { "Documents", "media", "music", "out", "moved", "hostile", "outside" })
+    for (const char *dir : { "Documents", "media", "music", "out", "moved", "hostile", "outside", "bundle" })
         QDir(home(QString::fromLatin1(dir))).removeRecursively();
 }
 
@@ -638,6 +643,94 @@ void TestBundle::cancelLeavesNoPartialFile()
     }
     if (QFile::exists(bundle + QStringLiteral("/shared.mp4")))
         QCOMPARE(QFileInfo(bundle + QStringLiteral("/shared.mp4")).size(), qint64(48 << 20));
+}
+
+// File > Quit and its key wait for a running deployment, export or import as the other held
+// commands do: the item is shown disabled and Ctrl+Q does nothing; both work once it ended.
+void TestBundle::quitWaitsForTheCopy_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("export") << "export";
+    QTest::newRow("import") << "import";
+    QTest::newRow("deployment") << "deployment";
+}
+
+void TestBundle::quitWaitsForTheCopy()
+{
+    QFETCH(QString, copy);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QAction *quit = app.menuBar1()->item(QStringLiteral("FileQuit"));
+    QVERIFY(quit && quit->isEnabled());
+    QSignalSpy quitTriggered(quit, &QAction::triggered);
+
+    // Read while the copy runs: nothing of it can end before the test returns to the loop.
+    struct Held
+    {
+        bool checked = false, copying = false, itemEnabled = true;
+        qsizetype triggered = -1;
+        bool windowOpen = false;
+    } held;
+    const auto whileCopying = [&] {
+        if (held.checked)
+            return;
+        held.checked = true;
+        held.copying = w->bundleRunning() || w->deployBusy();
+        held.itemEnabled = app.menuBar1()->isItemEnabled(QStringLiteral("FileQuit"));
+        QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+        held.triggered = quitTriggered.size();
+        held.windowOpen = w->isVisible();
+    };
+
+    m_dialogs->clear();
+    if (copy == QLatin1String("deployment")) {
+        w->Toolbar1->deployItem()->trigger();
+        DeployPage *page = w->deployPage();
+        QDir().mkpath(home("out/card"));
+        m_dialogs->setNextFileName(home("out/card"));
+        m_dialogs->setNextAnswer(1); // the size question
+        connect(page->copyEngine(), &CopyEngine::fileStarted, w, whileCopying);
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_dialogs->lastText(), QStringLiteral("Total 10 files were deployed."));
+    } else {
+        if (copy == QLatin1String("export")) {
+            m_dialogs->setNextFileName(home("out/expo.prj"));
+            app.runCommand(QStringLiteral("ExportSchedule"));
+        } else {
+            pll::PlaylistData show = pll::test::onePicture();
+            show.tracks = { track("clip.mp4", home("bundle/clip.mp4")) };
+            writeFile(home("bundle/clip.mp4"), QByteArray(1000, 'c'));
+            QVERIFY(pll::savePlaylistFile(home("bundle/Show.pll"), show).ok);
+            m_dialogs->setNextFileName(home("bundle/Show.pll"));
+            app.runCommand(QStringLiteral("ImportPlaylist"));
+        }
+        QVERIFY(BundleRun::of(w));
+        whileCopying();
+        waitForRun(w);
+        QVERIFY2(m_dialogs->lastText().contains(QLatin1String("finished")), qPrintable(m_dialogs->lastText()));
+    }
+    QVERIFY(held.checked);
+    QVERIFY(held.copying);
+    QVERIFY(!held.itemEnabled);
+    QCOMPARE(held.triggered, 0);
+    QVERIFY(held.windowOpen);
+
+    // The copy ended: Quit is there again and Ctrl+Q closes the window. (The offscreen
+    // platform does not give the activation back when the progress window closes.)
+    QVERIFY(app.menuBar1()->isItemEnabled(QStringLiteral("FileQuit")));
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quitTriggered.size(), 1);
+    QVERIFY(!w->isVisible());
+    QVERIFY(app.quitRequested());
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)

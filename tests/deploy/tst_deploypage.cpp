@@ -171,6 +171,8 @@ private Q_SLOTS:
         app.reset();
         dialogs.reset();
         tmp.reset();
+        // The next test saves its project under the same name in a fresh work folder.
+        QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
     }
 
     void projectToAFolder_data()

@@ -10,6 +10,7 @@
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "project/options.h"
+#include "ui/keyringsecretstore.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/pagepanel.h"
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+
+#include <iterator>
+#include <optional>
 
 using namespace marlow2;
 
@@ -74,6 +78,48 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// The program's own keyring store, with no keyring behind it: while this lives, an
+// application object installs the store (the tests' switch that keeps it out is lifted),
+// and with no session bus its reads at start-up fail and it keeps to memory. A late
+// keyring answer is then played through the store itself: the secret in its cache, and
+// its loaded signal.
+class KeyringWithoutKeyring
+{
+public:
+    KeyringWithoutKeyring()
+    {
+        for (const char *name : kNames) {
+            m_saved.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            qunsetenv(name);
+        }
+    }
+    ~KeyringWithoutKeyring()
+    {
+        for (int i = 0; i < int(std::size(kNames)); ++i) {
+            if (m_saved.at(i))
+                qputenv(kNames[i], *m_saved.at(i));
+        }
+    }
+    // Waits for the store of app to give up on the keyring.
+    static void settle(App &app)
+    {
+        KeyringSecretStore *store = app.keyring();
+        QVERIFY(store);
+        QTRY_COMPARE_WITH_TIMEOUT(store->pendingJobs(), 0, 10000);
+        QVERIFY(!store->keyringWorks());
+    }
+    static void answer(App &app, const QString &key, const QString &secret)
+    {
+        KeyringSecretStore *store = app.keyring();
+        store->write(key, secret);
+        Q_EMIT store->loaded(key);
+    }
+
+private:
+    static constexpr const char *kNames[] = { "MARLOW2_NO_KEYRING", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY" };
+    QList<std::optional<QByteArray>> m_saved;
+};
 
 } // namespace
 
@@ -615,7 +661,9 @@ private Q_SLOTS:
         projectSync.txtSyncDatalogUserPassword = QStringLiteral("fromProject");
         QVERIFY(saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI"), projectSync));
 
+        KeyringWithoutKeyring keyring;
         App app;
+        KeyringWithoutKeyring::settle(app);
         Window1 *w = chooseSeries(app, 2);
         w->openDatFile(QStringLiteral("options.dat"));
         w->openUSBupdateFile(folder);
@@ -637,17 +685,13 @@ private Q_SLOTS:
         QCOMPARE(usbBefore, projectUsb);
         QCOMPARE(syncExpected.txtSyncIntTime, QStringLiteral("30"));
 
-        store.write(contentPasswordSecretKey(), QStringLiteral("late content"));
-        store.write(datalogPasswordSecretKey(), QStringLiteral("late datalog"));
-        w->passwordLoaded(contentPasswordSecretKey());
-        w->passwordLoaded(datalogPasswordSecretKey());
+        KeyringWithoutKeyring::answer(app, contentPasswordSecretKey(), QStringLiteral("late content"));
+        KeyringWithoutKeyring::answer(app, datalogPasswordSecretKey(), QStringLiteral("late datalog"));
 
         syncExpected.txtSyncContentPassword = QStringLiteral("late content");
         QCOMPARE(v.settings(), syncExpected);
         QCOMPARE(w->usbUpdateTab()->settings(), usbBefore);
         QVERIFY(preview->isChecked());
-        store.write(contentPasswordSecretKey(), QString());
-        store.write(datalogPasswordSecretKey(), QString());
     }
 
     // The keyring may answer before the Tools page was ever shown: the sync tab, built
@@ -655,16 +699,15 @@ private Q_SLOTS:
     void latePasswordBeforeTheTabIsBuilt()
     {
         QVERIFY(writeOptions(folders::optionsFilePath(), Options()));
+        KeyringWithoutKeyring keyring;
         App app;
-        SecretStore &store = SecretStore::instance();
+        KeyringWithoutKeyring::settle(app);
         Window1 *w = chooseSeries(app, 2);
         w->openDatFile(QStringLiteral("options.dat"));
         QVERIFY(!w->toolsTabsBuilt());
-        store.write(contentPasswordSecretKey(), QStringLiteral("early"));
-        w->passwordLoaded(contentPasswordSecretKey());
+        KeyringWithoutKeyring::answer(app, contentPasswordSecretKey(), QStringLiteral("early"));
         QVERIFY(!w->toolsTabsBuilt());
         QCOMPARE(w->virizuTab()->settings().txtSyncContentPassword, QStringLiteral("early"));
-        store.write(contentPasswordSecretKey(), QString());
     }
 
     // Both tabs draw in the window; with MARLOW2_RENDER_DIR set their pictures are saved

@@ -14,12 +14,20 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace marlow2;
 
@@ -68,6 +76,78 @@ void showSchedulePage(Window1 *w)
     w->Toolbar1->scheduleItem()->setChecked(true);
 }
 
+// Every file under folder with its bytes, by path relative to folder.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    return files;
+}
+
+// Answers the real dialogs as the operator does, with the keyboard: types name into the
+// first file dialog and presses Return, then answers each message box with its key
+// ("Return", "Escape", or "Yes": Tab to the Yes button and Space) and keeps its text.
+class KeyboardAnswers : public QObject
+{
+public:
+    KeyboardAnswers(const QString &name, const QString &answer)
+        : m_name(name)
+        , m_answer(answer)
+    {
+        m_timer.callOnTimeout(this, &KeyboardAnswers::answer);
+        m_timer.start(10);
+    }
+    QStringList questions;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_done)
+            return;
+        m_done = modal;
+        modal->activateWindow();
+        if (!QTest::qWaitForWindowActive(modal)) {
+            // Never left waiting: the command then sees a cancelled dialog.
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            return;
+        }
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, m_name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->text();
+            if (m_answer == QLatin1String("Yes")) {
+                for (int i = 0; i < 4 && !isYes(QApplication::focusWidget()); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(),
+                    m_answer == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
+            }
+        }
+    }
+    static bool isYes(QWidget *focus)
+    {
+        auto *button = qobject_cast<QPushButton *>(focus);
+        return button && button->text() == QLatin1String("Yes");
+    }
+
+    QString m_name;
+    QString m_answer;
+    QTimer m_timer;
+    QPointer<QWidget> m_done;
+};
+
 } // namespace
 
 class TestProjectCommands : public QObject
@@ -82,6 +162,8 @@ private Q_SLOTS:
     void saveAsNameRule_data();
     void saveAsNameRule();
     void saveAsCancelled();
+    void saveAsOverAnExistingProject_data();
+    void saveAsOverAnExistingProject();
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
     void saveWritesAgainWithoutDialog();
@@ -93,6 +175,7 @@ private Q_SLOTS:
     void quitGuardQuestions();
     void quitGuardSavesProject();
     void quitItemAndLogoutPassTheGuard();
+    void logoutAsksOnce_data();
     void logoutAsksOnce();
 
 private:
@@ -256,6 +339,74 @@ void TestProjectCommands::saveAsCancelled()
     QCOMPARE(app.prjSavedBool, false);
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
+}
+
+// Save As with the name of a saved project writes into that project's folder, where the
+// dialog sees nothing of it: the operator is asked first, and only Yes replaces its files.
+void TestProjectCommands::saveAsOverAnExistingProject_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("replaced");
+    const QString r1 = QStringLiteral("r1.prj already exists.\nDo you want to replace it?");
+    QTest::newRow("Return: No is the default") << "r1.prj" << "Return" << r1 << false;
+    QTest::newRow("Escape") << "r1.prj" << "Escape" << r1 << false;
+    QTest::newRow("Yes") << "r1.prj" << "Yes" << r1 << true;
+    // Another file name for the same folder: its INI files would be replaced.
+    QTest::newRow("the folder's INI files") << "r1.PRJ" << "Escape"
+                                            << "r1 already exists.\nDo you want to replace it?" << false;
+}
+
+void TestProjectCommands::saveAsOverAnExistingProject()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, replaced);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    QList<ScheduleTask> forty;
+    for (int i = 1; i <= 40; ++i)
+        forty << dailyTask(i, QStringLiteral("A.pll"));
+    w->schedulePage()->setTasks(forty);
+    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/r1.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    const QString folder = w->prjFolder + QStringLiteral("/r1");
+    const QMap<QString, QByteArray> saved = tree(folder);
+    QCOMPARE(saved.keys(),
+        (QStringList { "BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI", "r1.prj" }));
+
+    // A new project of one task, saved under that name through the real dialogs.
+    app._NewPRJFile_Action();
+    fillProject(w);
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("B.pll")) });
+    app.needSaveMark(app.prjTempHeader);
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    KeyboardAnswers answers(typed, answer);
+    app._SaveAsPRJFile_Action();
+
+    QCOMPARE(answers.questions, QStringList { question });
+    const QMap<QString, QByteArray> after = tree(folder);
+    if (replaced) {
+        QVERIFY(app.prjSavedBool);
+        QCOMPARE(app.prjFullPath, folder + QStringLiteral("/r1.prj"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("r1.prj - Marlow 2"));
+        QCOMPARE(after.keys(), saved.keys());
+        QVERIFY(after.value(QStringLiteral("SCHEDULE.INI")) != saved.value(QStringLiteral("SCHEDULE.INI")));
+        QVERIFY(after.value(QStringLiteral("r1.prj")) != saved.value(QStringLiteral("r1.prj")));
+    } else {
+        // Every file of the saved project is as it was, and the new one stays unsaved.
+        QCOMPARE(after, saved);
+        QVERIFY(!app.prjSavedBool);
+        QCOMPARE(app.prjFullPath, QString());
+        QCOMPARE(w->schListbox->rowCount(), 1);
+    }
 }
 
 void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
@@ -613,11 +764,20 @@ void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 }
 
 // At the desktop session's logout the questions are asked once: when the session then ends
-// the program, the window closes without asking again. The chooser, the connect dialog and
-// the discovery socket stay open until then; a cancelled logout closes nothing, and a change
-// made after the logout was allowed asks again.
+// the program (its quit event), the window closes without asking again. The chooser, the
+// connect dialog and the discovery socket stay open until then; a cancelled logout closes
+// nothing, and a change made after the logout was allowed asks again. When the logout does
+// not happen after all, the answers are spent: the next close asks from the first question.
+void TestProjectCommands::logoutAsksOnce_data()
+{
+    QTest::addColumn<bool>("sessionEnds");
+    QTest::newRow("the session ends the program") << true;
+    QTest::newRow("the logout does not happen") << false;
+}
+
 void TestProjectCommands::logoutAsksOnce()
 {
+    QFETCH(bool, sessionEnds);
     App app;
     Window1 *w = app.window1();
     int socketClosed = 0;
@@ -649,12 +809,31 @@ void TestProjectCommands::logoutAsksOnce()
     QCOMPARE(app.commitData(true), true);
     QCOMPARE(m_dialogs->texts().size(), 1);
 
-    // The session ends the program: the window closes without a second question.
     m_dialogs->clear();
-    QVERIFY(w->close());
-    QVERIFY(m_dialogs->texts().isEmpty());
-    QCOMPARE(socketClosed, 1);
-    QCOMPARE(connectWinClosed, 1);
+    if (sessionEnds) {
+        // The session ends the program: the window closes without a second question.
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY(!w->isVisible());
+        QVERIFY(m_dialogs->texts().isEmpty());
+        QCOMPARE(socketClosed, 1);
+        QCOMPARE(connectWinClosed, 1);
+        QVERIFY(app.quitRequested());
+    } else {
+        // The operator closes the window later: the project is still unsaved, so asked.
+        m_dialogs->setNextAnswer(3);
+        QVERIFY(!w->close());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(w->isVisible());
+        QCOMPARE(socketClosed + connectWinClosed, 0);
+        // And again at the next close, which Don't Save lets through.
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(2);
+        QVERIFY(w->close());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QCOMPARE(socketClosed, 1);
+        QCOMPARE(connectWinClosed, 1);
+    }
 }
 
 void TestProjectCommands::quitGuardSavesProject()

@@ -11,11 +11,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -261,32 +263,53 @@ private Q_SLOTS:
 
     // The real save dialog adds the file type's extension to every typed name that does not
     // end with it, whatever dots the name holds.
+    // Each typed entry is followed by Return; "<dir>" stands for the test's folder, in which
+    // the dialog opens the folder start. A typed folder or ".." moves the dialog there and
+    // is no file name: the extension goes to the name typed after it.
     void saveDialogAddsTheExtension_data()
     {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension") << "show" << "show.pll";
-        QTest::newRow("its extension") << "show.pll" << "show.pll";
-        QTest::newRow("its extension in capitals") << "SHOW.PLL" << "SHOW.PLL";
-        QTest::newRow("a dot in the name") << "Spring.Show" << "Spring.Show.pll";
-        QTest::newRow("another extension") << "show.txt" << "show.txt.pll";
+        QTest::newRow("no extension") << "" << QStringList { "show" } << "show.pll";
+        QTest::newRow("its extension") << "" << QStringList { "show.pll" } << "show.pll";
+        QTest::newRow("its extension in capitals") << "" << QStringList { "SHOW.PLL" } << "SHOW.PLL";
+        QTest::newRow("a dot in the name") << "" << QStringList { "Spring.Show" } << "Spring.Show.pll";
+        QTest::newRow("another extension") << "" << QStringList { "show.txt" } << "show.txt.pll";
+        QTest::newRow("up to the parent") << "Marlow2/PLL" << QStringList { "..", "show" } << "Marlow2/show.pll";
+        QTest::newRow("a folder's name") << "Marlow2" << QStringList { "PLL", "show" } << "Marlow2/PLL/show.pll";
+        QTest::newRow("a folder's path") << "Marlow2/PLL" << QStringList { "<dir>/Marlow2", "show" }
+                                          << "Marlow2/show.pll";
     }
     void saveDialogAddsTheExtension()
     {
-        QFETCH(QString, typed);
+        QFETCH(QString, start);
+        QFETCH(QStringList, typed);
         QFETCH(QString, saved);
         QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Marlow2/PLL")));
         QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
-            name->clear();
-            QTest::keyClicks(name, typed);
-            QTest::keyClick(name, Qt::Key_Return);
+            // The operator types into the name field of the active dialog.
+            dialog->activateWindow();
+            const bool active = QTest::qWaitForWindowActive(dialog);
+            // An entry taken for a file name ends the dialog before the next one.
+            for (const QString &entry : std::as_const(typed)) {
+                if (!active || !dialog || !dialog->isVisible())
+                    break;
+                name->setFocus();
+                name->clear();
+                QTest::keyClicks(name, QString(entry).replace(QStringLiteral("<dir>"), dir.path()));
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+            if (dialog && dialog->isVisible())
+                dialog->reject();
         });
         Dialogs::FileRequest request;
-        request.folder = dir.path();
+        request.folder = dir.filePath(start);
         request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
         QCOMPARE(Dialogs::instance().saveFile(nullptr, request), dir.filePath(saved));
     }
