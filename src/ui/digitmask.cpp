@@ -4,6 +4,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <utility>
 
 namespace marlow2 {
 
@@ -52,6 +53,16 @@ void setDigitMask(QLineEdit *field, int maxDigits)
 void setTypingLimit(QLineEdit *field, int maxChars)
 {
     field->setValidator(new TypingLimit(field, maxChars, false));
+}
+
+bool typingInProgress(const QLineEdit *field)
+{
+    return field->isModified();
+}
+
+void whenTypingFinished(QLineEdit *field, QObject *context, std::function<void()> finished)
+{
+    QObject::connect(field, &QLineEdit::editingFinished, context, std::move(finished));
 }
 
 } // namespace marlow2
