@@ -2,6 +2,7 @@
 
 #include "controls/controlwidgets.h"
 #include "core/textnumber.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QButtonGroup>
@@ -133,6 +134,12 @@ void ButtonTab::connectHandlers()
     connect(
         noneRdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::None); });
     connect(userDfTextField, &QLineEdit::textEdited, this, &ButtonTab::userDfTextField_KeyUp);
+    // A count left at zeros, or empty, shows the count it gave the tracks once the typing ends.
+    whenTypingFinished(userDfTextField, this, [this] {
+        const QString text = userDfTextField->text();
+        if (text.isEmpty() || text == u"0" || text == u"00")
+            userDfTextField->setText(QStringLiteral("1"));
+    });
     connect(buttonListbox, &ListBox::itemSelectionChanged, this, &ButtonTab::buttonListbox_Change);
     connect(noFunctionRdButton, &QRadioButton::clicked, this, &ButtonTab::noFunctionRdButton_MouseDown);
     connect(playerModeRdButton, &QRadioButton::clicked, this, &ButtonTab::playerModeRdButton_MouseDown);
@@ -191,8 +198,10 @@ void ButtonTab::getButtonSetting()
             countRadio(shown)->setChecked(true);
             if (shown == ButtonCountRadio::UserDefined) {
                 userDfTextField->setEnabled(true);
-                userDfTextField->setText(QString::number(setting.count));
-                userDfTextField->end(false);
+                if (!m_keepTypedCount) {
+                    userDfTextField->setText(QString::number(setting.count));
+                    userDfTextField->end(false);
+                }
             } else {
                 userDfTextField->setEnabled(false);
             }
@@ -275,7 +284,18 @@ void ButtonTab::countRadio_MouseDown(ButtonCountRadio radio)
 
 void ButtonTab::userDfTextField_KeyUp()
 {
-    const UserCountFieldRule rule = userCountFieldRule(userDfTextField->text());
+    const QString typed = userDfTextField->text();
+    const UserCountFieldRule rule = userCountFieldRule(typed);
+    // A count of zeros the operator is still typing ("0" on the way to "08") stays in the
+    // field; the selected tracks get its count, 1, meanwhile.
+    if (typingInProgress(userDfTextField) && (typed.isEmpty() || typed == u"0" || typed == u"00")) {
+        loadNoOfButton(rule.count);
+        m_keepTypedCount = true;
+        getButtonSetting();
+        m_keepTypedCount = false;
+        m_host.markChanged();
+        return;
+    }
     if (rule.text != userDfTextField->text())
         userDfTextField->setText(rule.text);
     if (rule.fieldDisabled) {

@@ -96,16 +96,24 @@ void TestCodeTabs::buttonCounts()
 
 void TestCodeTabs::userDefinedCountTyped_data()
 {
+    // Typed over the field's selected text, then Return: a count of zeros stays while it is
+    // typed and becomes "1" at the end of the typing.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("eightOn");
     QTest::newRow("zero becomes one") << "0"
                                       << "1" << 1 << false;
+    QTest::newRow("two zeros become one") << "00"
+                                          << "1" << 1 << false;
     QTest::newRow("above 64") << "99"
                               << "64" << 64 << false;
     QTest::newRow("eight chooses 8 buttons") << "8"
                                              << "32" << 8 << true;
+    QTest::newRow("08 gives 8 buttons") << "08"
+                                        << "08" << 8 << true;
+    QTest::newRow("05 gives 5 buttons") << "05"
+                                        << "5" << 5 << false; // the track's count shown
     QTest::newRow("twelve") << "12"
                             << "12" << 12 << false;
 }
@@ -120,14 +128,21 @@ void TestCodeTabs::userDefinedCountTyped()
     f.choices = { true, true };
     f.select({ 1 });
     f.buttons->userDifRdButton->click();
-    QVERIFY(f.buttons->userDfTextField->isEnabled());
-    f.buttons->userDfTextField->clear();
-    QTest::keyClicks(f.buttons->userDfTextField, typed);
-    QCOMPARE(f.buttons->userDfTextField->text(), field);
+    QLineEdit *edit = f.buttons->userDfTextField;
+    QVERIFY(edit->isEnabled());
+    edit->selectAll();
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        if (c == u'0')
+            QVERIFY(edit->text().endsWith(u'0')); // a typed zero stays
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), field);
     QCOMPARE(parseButtonSetting(f.buttonsOf(1)).count, count);
-    QCOMPARE(f.buttonsOf(1).left(5), defaultButtonSetting(count).left(5));
+    QCOMPARE(f.buttonsOf(1), defaultButtonSetting(count));
+    QCOMPARE(f.buttons->buttonListbox->rowCount(), count);
     QCOMPARE(f.buttons->b8RdButton->isChecked(), eightOn);
-    QCOMPARE(f.buttons->userDfTextField->isEnabled(), !eightOn);
+    QCOMPARE(edit->isEnabled(), !eightOn);
     QVERIFY(f.buttonsOf(0).isEmpty());
 }
 
