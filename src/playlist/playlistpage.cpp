@@ -12,6 +12,7 @@
 #include "playlist/playlistwidgets.h"
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
+#include "ui/digitmask.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -588,8 +589,8 @@ void PlaylistPage::returnPressed()
         return;
     QWidget *focus = QApplication::focusWidget();
     // In a text field Return ends the typing, as it does where no default button waits.
-    if (auto *field = qobject_cast<QLineEdit *>(focus)) {
-        Q_EMIT field->editingFinished();
+    if (qobject_cast<QLineEdit *>(focus)) {
+        finishTypingInFocusField();
         return;
     }
     if (focus != removeTrackButton

@@ -1,5 +1,6 @@
 #include "ui/digitmask.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -63,6 +64,12 @@ bool typingInProgress(const QLineEdit *field)
 void whenTypingFinished(QLineEdit *field, QObject *context, std::function<void()> finished)
 {
     QObject::connect(field, &QLineEdit::editingFinished, context, std::move(finished));
+}
+
+void finishTypingInFocusField()
+{
+    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        Q_EMIT field->editingFinished();
 }
 
 } // namespace marlow2

@@ -29,5 +29,8 @@ bool typingInProgress(const QLineEdit *field);
 // Runs finished (in context) each time the operator ends typing into the field: Return, or
 // the focus leaving it.
 void whenTypingFinished(QLineEdit *field, QObject *context, std::function<void()> finished);
+// Ends the typing in the text field that has the keyboard focus, if one has it: for a
+// Return that a page's default-button key takes before the field sees it.
+void finishTypingInFocusField();
 
 } // namespace marlow2
