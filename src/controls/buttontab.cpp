@@ -86,7 +86,8 @@ void ButtonTab::build(QWidget *tabPage)
     group->place(playerModeRdButton, QRect(177, 534, 100, 20));
     playTrackRdButton = radio(QStringLiteral("Play track"), 12);
     playTrackRdButton->setObjectName(QStringLiteral("playTrackRdButton"));
-    group->place(playTrackRdButton, QRect(280, 507, 77, 20));
+    // In line with the pop-up under it, so that the caption shows whole before the field.
+    group->place(playTrackRdButton, QRect(274, 507, 83, 20));
 
     m_functionGroup = new QButtonGroup(this);
     for (QRadioButton *button : { noFunctionRdButton, playerModeRdButton, playTrackRdButton }) {
