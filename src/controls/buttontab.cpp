@@ -137,8 +137,7 @@ void ButtonTab::connectHandlers()
     connect(userDfTextField, &QLineEdit::textEdited, this, &ButtonTab::userDfTextField_KeyUp);
     // A count left at zeros, or empty, shows the count it gave the tracks once the typing ends.
     whenTypingFinished(userDfTextField, this, [this] {
-        const QString text = userDfTextField->text();
-        if (text.isEmpty() || text == u"0" || text == u"00")
+        if (isZeroNumber(userDfTextField->text(), 2))
             userDfTextField->setText(QStringLiteral("1"));
     });
     connect(buttonListbox, &ListBox::itemSelectionChanged, this, &ButtonTab::buttonListbox_Change);
@@ -146,6 +145,10 @@ void ButtonTab::connectHandlers()
     connect(playerModeRdButton, &QRadioButton::clicked, this, &ButtonTab::playerModeRdButton_MouseDown);
     connect(playTrackRdButton, &QRadioButton::clicked, this, &ButtonTab::playTrackRdButton_MouseDown);
     connect(playTrackTextField, &QLineEdit::textEdited, this, &ButtonTab::playTrackTextField_KeyUp);
+    whenTypingFinished(playTrackTextField, this, [this] {
+        if (isZeroNumber(playTrackTextField->text(), 4))
+            playTrackTextField->setText(QStringLiteral("1"));
+    });
     connect(playerModeComboBox, &QComboBox::activated, this, &ButtonTab::playerModeComboBox_Change);
 }
 
@@ -289,7 +292,7 @@ void ButtonTab::userDfTextField_KeyUp()
     const UserCountFieldRule rule = userCountFieldRule(typed);
     // A count of zeros the operator is still typing ("0" on the way to "08") stays in the
     // field; the selected tracks get its count, 1, meanwhile.
-    if (typingInProgress(userDfTextField) && (typed.isEmpty() || typed == u"0" || typed == u"00")) {
+    if (typingInProgress(userDfTextField) && isZeroNumber(typed, 2)) {
         loadNoOfButton(rule.count);
         m_keepTypedCount = true;
         getButtonSetting();
@@ -363,8 +366,11 @@ void ButtonTab::playTrackRdButton_MouseDown()
 
 void ButtonTab::playTrackTextField_KeyUp()
 {
-    const QString text = playTrackFieldRule(playTrackTextField->text(), trackCount());
-    if (text != playTrackTextField->text())
+    const QString typed = playTrackTextField->text();
+    const QString text = playTrackFieldRule(typed, trackCount());
+    // A track number of zeros the operator is still typing ("0" on the way to "07") stays
+    // in the field; the buttons get track 1 meanwhile.
+    if (text != typed && !(typingInProgress(playTrackTextField) && isZeroNumber(typed, 4)))
         playTrackTextField->setText(text);
     addButtonSetting(text);
 }

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void seriesLimitsCounts_data();
     void seriesLimitsCounts();
     void functionEditor();
+    void playTrackTypedKeepsItsZeros_data();
+    void playTrackTypedKeepsItsZeros();
     void codesWithoutSelectedTrack();
     void addAndRemoveCodes();
     void autoGenerateReloadsList();
@@ -261,6 +263,53 @@ void TestCodeTabs::functionEditor()
     QCOMPARE(f.buttonsOf(1), QStringLiteral("3_FF,A9,FF,"));
     QVERIFY(!b->playTrackTextField->isEnabled());
     QVERIFY(!b->playerModeComboBox->isEnabled());
+}
+
+// A track number typed over the "Play track" field's selected text keeps its zeros while
+// it is typed (the buttons get track 1 meanwhile); a field left at zeros or empty shows "1"
+// once the typing ends (Return).
+void TestCodeTabs::playTrackTypedKeepsItsZeros_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("03") << "03"
+                        << "03" << "2_03,A2,";
+    QTest::newRow("0") << "0"
+                       << "1" << "2_1,A2,";
+    QTest::newRow("000") << "000"
+                         << "1" << "2_1,A2,";
+    QTest::newRow("emptied") << ""
+                             << "1" << "2_1,A2,";
+    QTest::newRow("012 above the count") << "012"
+                                         << "5" << "2_5,A2,";
+}
+
+void TestCodeTabs::playTrackTypedKeepsItsZeros()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, setting);
+    CodeTabsFixture f(5);
+    f.trackListbox->setCell(0, 9, QStringLiteral("2_A1,A2,"));
+    f.select({ 0 });
+    ButtonTab *b = f.buttons;
+    b->buttonListbox->setListIndex(0);
+    b->playTrackRdButton->click();
+    QLineEdit *edit = b->playTrackTextField;
+    edit->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        if (c == u'0') {
+            QVERIFY(edit->text().endsWith(u'0')); // a typed zero stays
+            QCOMPARE(f.buttonsOf(0), QStringLiteral("2_1,A2,"));
+        }
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), field);
+    QCOMPARE(f.buttonsOf(0), setting);
 }
 
 void TestCodeTabs::codesWithoutSelectedTrack()
