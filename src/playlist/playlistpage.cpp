@@ -594,7 +594,7 @@ void PlaylistPage::returnPressed()
         return;
     }
     if (focus != removeTrackButton
-        && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractButton *>(focus)
+        && (qobject_cast<QAbstractButton *>(focus)
             || qobject_cast<QComboBox *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
             || TabPanel1->isAncestorOf(focus) || GroupBox13->isAncestorOf(focus)))
         return;

@@ -6,7 +6,6 @@
 //   refused; a longer text set by code stays whole and can still be shortened.
 // - Digit masks ("###", "#####"): a typing limit of maxDigits for a field that takes
 //   digits only; a key or a paste that would break the mask is refused.
-
 // - Rules that wait for the end of the typing: a number field whose all-zero rule (an empty
 //   text or a text of zeros becomes "1") acted on each key would turn the "0" of "007",
 //   typed over a selected text, into "1" and give "107". Such a rule leaves a text of zeros
