@@ -2,6 +2,7 @@
 
 #include "controls/controlwidgets.h"
 #include "core/textnumber.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QButtonGroup>
@@ -85,7 +86,8 @@ void ButtonTab::build(QWidget *tabPage)
     group->place(playerModeRdButton, QRect(177, 534, 100, 20));
     playTrackRdButton = radio(QStringLiteral("Play track"), 12);
     playTrackRdButton->setObjectName(QStringLiteral("playTrackRdButton"));
-    group->place(playTrackRdButton, QRect(280, 507, 77, 20));
+    // In line with the pop-up under it, so that the caption shows whole before the field.
+    group->place(playTrackRdButton, QRect(274, 507, 83, 20));
 
     m_functionGroup = new QButtonGroup(this);
     for (QRadioButton *button : { noFunctionRdButton, playerModeRdButton, playTrackRdButton }) {
@@ -133,11 +135,20 @@ void ButtonTab::connectHandlers()
     connect(
         noneRdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::None); });
     connect(userDfTextField, &QLineEdit::textEdited, this, &ButtonTab::userDfTextField_KeyUp);
+    // A count left at zeros, or empty, shows the count it gave the tracks once the typing ends.
+    whenTypingFinished(userDfTextField, this, [this] {
+        if (isZeroNumber(userDfTextField->text(), 2))
+            userDfTextField->setText(QStringLiteral("1"));
+    });
     connect(buttonListbox, &ListBox::itemSelectionChanged, this, &ButtonTab::buttonListbox_Change);
     connect(noFunctionRdButton, &QRadioButton::clicked, this, &ButtonTab::noFunctionRdButton_MouseDown);
     connect(playerModeRdButton, &QRadioButton::clicked, this, &ButtonTab::playerModeRdButton_MouseDown);
     connect(playTrackRdButton, &QRadioButton::clicked, this, &ButtonTab::playTrackRdButton_MouseDown);
     connect(playTrackTextField, &QLineEdit::textEdited, this, &ButtonTab::playTrackTextField_KeyUp);
+    whenTypingFinished(playTrackTextField, this, [this] {
+        if (isZeroNumber(playTrackTextField->text(), 4))
+            playTrackTextField->setText(QStringLiteral("1"));
+    });
     connect(playerModeComboBox, &QComboBox::activated, this, &ButtonTab::playerModeComboBox_Change);
 }
 
@@ -191,8 +202,10 @@ void ButtonTab::getButtonSetting()
             countRadio(shown)->setChecked(true);
             if (shown == ButtonCountRadio::UserDefined) {
                 userDfTextField->setEnabled(true);
-                userDfTextField->setText(QString::number(setting.count));
-                userDfTextField->end(false);
+                if (!m_keepTypedCount) {
+                    userDfTextField->setText(QString::number(setting.count));
+                    userDfTextField->end(false);
+                }
             } else {
                 userDfTextField->setEnabled(false);
             }
@@ -275,7 +288,18 @@ void ButtonTab::countRadio_MouseDown(ButtonCountRadio radio)
 
 void ButtonTab::userDfTextField_KeyUp()
 {
-    const UserCountFieldRule rule = userCountFieldRule(userDfTextField->text());
+    const QString typed = userDfTextField->text();
+    const UserCountFieldRule rule = userCountFieldRule(typed);
+    // A count of zeros the operator is still typing ("0" on the way to "08") stays in the
+    // field; the selected tracks get its count, 1, meanwhile.
+    if (typingInProgress(userDfTextField) && isZeroNumber(typed, 2)) {
+        loadNoOfButton(rule.count);
+        m_keepTypedCount = true;
+        getButtonSetting();
+        m_keepTypedCount = false;
+        m_host.markChanged();
+        return;
+    }
     if (rule.text != userDfTextField->text())
         userDfTextField->setText(rule.text);
     if (rule.fieldDisabled) {
@@ -342,8 +366,11 @@ void ButtonTab::playTrackRdButton_MouseDown()
 
 void ButtonTab::playTrackTextField_KeyUp()
 {
-    const QString text = playTrackFieldRule(playTrackTextField->text(), trackCount());
-    if (text != playTrackTextField->text())
+    const QString typed = playTrackTextField->text();
+    const QString text = playTrackFieldRule(typed, trackCount());
+    // A track number of zeros the operator is still typing ("0" on the way to "07") stays
+    // in the field; the buttons get track 1 meanwhile.
+    if (text != typed && !(typingInProgress(playTrackTextField) && isZeroNumber(typed, 4)))
         playTrackTextField->setText(text);
     addButtonSetting(text);
 }

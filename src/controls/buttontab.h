@@ -82,6 +82,9 @@ private:
     CodeTabsHost m_host;
     QButtonGroup *m_countGroup = nullptr;
     QButtonGroup *m_functionGroup = nullptr;
+    // While set, showing a track leaves the count field's text alone (a count of zeros
+    // being typed).
+    bool m_keepTypedCount = false;
 };
 
 } // namespace marlow2

@@ -38,6 +38,11 @@ bool isAllZeros(const QString &text, int maxDigits)
 
 } // namespace
 
+bool isZeroNumber(const QString &text, int maxDigits)
+{
+    return text.isEmpty() || isAllZeros(text, maxDigits);
+}
+
 QString playerModeCode(int index)
 {
     if (index < 0 || index >= kPlayerModeCount)

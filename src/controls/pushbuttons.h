@@ -81,6 +81,10 @@ struct UserCountFieldRule
 };
 UserCountFieldRule userCountFieldRule(const QString &typed);
 
+// The texts that the all-zero rule of a number field of maxDigits digits turns into "1":
+// empty, or zeros only.
+bool isZeroNumber(const QString &text, int maxDigits);
+
 // The rule of the track field of "Play track" (playTrackTextField): "0" … "0000" or
 // empty become "1", above 9999 becomes "9999", above trackCount (when there are tracks)
 // becomes trackCount. Returns the field's text afterwards, which is the code to write.

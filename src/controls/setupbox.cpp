@@ -195,14 +195,16 @@ void SetupBox::buildCommandKeyTab()
         QRect rect;
     };
     const RadioPlace places[] = {
-        { &bcPlayRadioButton, "bcPlayRadioButton", 1, QRect(346, 79, 78, 20) },
-        { &bcNextRadioButton, "bcNextRadioButton", 5, QRect(426, 79, 76, 20) },
-        { &bcStopRadioButton, "bcStopRadioButton", 2, QRect(346, 108, 78, 20) },
-        { &bcVolDownRadioButton, "bcVolDownRadioButton", 6, QRect(426, 108, 91, 20) },
-        { &bcPauseRadioButton, "bcPauseRadioButton", 3, QRect(346, 137, 78, 20) },
-        { &bcVolUpRadioButton, "bcVolUpRadioButton", 7, QRect(426, 137, 76, 20) },
-        { &bcRepeatRadioButton, "bcRepeatRadioButton", 4, QRect(346, 166, 78, 20) },
-        { &bcMuteRadioButton, "bcMuteRadioButton", 8, QRect(426, 166, 76, 20) },
+        // The right column stands a little further right than the left column's captions
+        // need, so that "Repeat(4)" ends before the Mute radio and "Vol Down(6)" shows whole.
+        { &bcPlayRadioButton, "bcPlayRadioButton", 1, QRect(346, 79, 82, 20) },
+        { &bcNextRadioButton, "bcNextRadioButton", 5, QRect(432, 79, 76, 20) },
+        { &bcStopRadioButton, "bcStopRadioButton", 2, QRect(346, 108, 82, 20) },
+        { &bcVolDownRadioButton, "bcVolDownRadioButton", 6, QRect(432, 108, 96, 20) },
+        { &bcPauseRadioButton, "bcPauseRadioButton", 3, QRect(346, 137, 82, 20) },
+        { &bcVolUpRadioButton, "bcVolUpRadioButton", 7, QRect(432, 137, 76, 20) },
+        { &bcRepeatRadioButton, "bcRepeatRadioButton", 4, QRect(346, 166, 82, 20) },
+        { &bcMuteRadioButton, "bcMuteRadioButton", 8, QRect(432, 166, 76, 20) },
     };
     m_actionGroup = new QButtonGroup(this);
     for (const RadioPlace &place : places) {

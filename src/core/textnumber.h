@@ -1,8 +1,8 @@
 #pragma once
 
 // The number a text begins with: the one reader of leading numbers for the number fields,
-// the list cells, the control codes, the schedule's time fields and the settings records.
-// Fields differ only in the rule they pass.
+// the list cells, the control codes, the schedule's time fields, the connect dialog's port
+// and the settings records. Fields differ only in the rule they pass.
 
 #include <QByteArrayView>
 #include <QStringView>

@@ -1,5 +1,6 @@
 #include "playerconfig/tabcontrols.h"
 
+#include "ui/digitmask.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
 
@@ -76,6 +77,8 @@ void addDefaultButtonKeys(QWidget *page, QPushButton *button)
         auto *shortcut = new QShortcut(QKeySequence(key), page);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            // As in a dialog, Return ends the typing in a field before the button takes it.
+            finishTypingInFocusField();
             if (button->isDefault() && button->isVisible())
                 button->animateClick();
         });

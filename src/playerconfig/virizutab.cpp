@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 
 namespace marlow2 {
@@ -20,6 +21,12 @@ namespace marlow2 {
 using namespace tabcontrols;
 
 namespace {
+
+// An interval the all-zero rule turns into "1": empty or zeros only.
+bool zeroInterval(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
+}
 
 constexpr Locks kTopRight = Locks(LockTop) | LockRight;
 constexpr Locks kTopLeftRight = Locks(LockLeft) | LockTop | LockRight;
@@ -254,9 +261,14 @@ VirizuTab::VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent)
     connect(virizuCancelButton, &QPushButton::clicked, this, &VirizuTab::virizuCancelButton_Action);
     for (const SyncField &f : kFields) {
         QLineEdit *field = this->*f.field;
-        if (field == txtSyncIntTime || field == txtSyncDatalogTime)
+        if (field == txtSyncIntTime || field == txtSyncDatalogTime) {
             connect(field, &QLineEdit::textEdited, this, [this, field] { intervalEdited(field); });
-        else
+            // An interval left at zeros, or empty, becomes "1" once the typing ends.
+            whenTypingFinished(field, this, [field] {
+                if (zeroInterval(field->text()))
+                    field->setText(QStringLiteral("1"));
+            });
+        } else
             connect(field, &QLineEdit::textEdited, this, &VirizuTab::reEditVIrizuFile);
     }
     for (OctetField *field : {txtSyncContentIP, txtSyncContentIP1, txtSyncContentIP2, txtSyncContentIP3,
@@ -268,8 +280,19 @@ SyncSettings VirizuTab::settings() const
 {
     SyncSettings s;
     for (const SyncField &f : kFields)
-        s.*f.setting = (this->*f.field)->text();
+        s.*f.setting = fieldValue(this->*f.field);
     return s;
+}
+
+// The value a field gives the files and the options: its text, except that an interval
+// of zeros the operator is still typing counts as the "1" its typing ends with.
+QString VirizuTab::fieldValue(const QLineEdit *field) const
+{
+    const QString text = field->text();
+    if ((field == txtSyncIntTime || field == txtSyncDatalogTime) && typingInProgress(field)
+        && zeroInterval(text))
+        return intervalRule(text);
+    return text;
 }
 
 void VirizuTab::setSettings(const SyncSettings &s)
@@ -322,8 +345,10 @@ void VirizuTab::reEditVIrizuFile()
 
 void VirizuTab::intervalEdited(QLineEdit *field)
 {
+    // A text of zeros being typed ("0" on the way to "00060") waits for the end of the
+    // typing; a number above the largest interval is capped at once.
     const QString ruled = intervalRule(field->text());
-    if (ruled != field->text()) {
+    if (ruled != field->text() && !zeroInterval(field->text())) {
         const int caret = field->cursorPosition();
         field->setText(ruled);
         field->setCursorPosition(std::min(caret, int(ruled.size())));
@@ -368,7 +393,7 @@ void VirizuTab::writeOptions(Options &options) const
 {
     for (const SyncField &f : kFields) {
         if (f.option)
-            options.*f.option = (this->*f.field)->text();
+            options.*f.option = fieldValue(this->*f.field);
     }
 }
 

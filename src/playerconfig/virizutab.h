@@ -124,6 +124,7 @@ public:
 
 private:
     void intervalEdited(QLineEdit *field);
+    QString fieldValue(const QLineEdit *field) const;
     void showPaths(const SyncSettings &settings);
 
     IniFileQueue *m_queue;

@@ -155,7 +155,7 @@ ConnectWin::ConnectWin(Window1 *window)
     }
     connect(PortField, &QLineEdit::textChanged, this, [this](const QString &text) {
         EnableConnect(text);
-        m_w->tempPort = int(qMin<qint64>(filecontrol::leadingInteger(text), 2147483647));
+        m_w->tempPort = filecontrol::portNumber(text);
     });
     connect(hostTextField, &QLineEdit::textChanged, this, [this](const QString &text) {
         EnableConnect(text);
@@ -219,7 +219,7 @@ void ConnectWin::Event_Open()
 
 void ConnectWin::EnableConnect(const QString &text)
 {
-    ConnectFtpButton->setEnabled(!text.isEmpty() && filecontrol::leadingInteger(PortField->text()) > 0);
+    ConnectFtpButton->setEnabled(!text.isEmpty() && filecontrol::portNumber(PortField->text()) > 0);
 }
 
 void ConnectWin::selectMode(bool serverMode)
@@ -276,7 +276,7 @@ void ConnectWin::ConnectFtpButton_Action()
     } else {
         ftpIPStr = filecontrol::hostFromText(hostTextField->text());
     }
-    const int port = int(qMin<qint64>(filecontrol::leadingInteger(PortField->text()), 2147483647));
+    const int port = filecontrol::portNumber(PortField->text());
     Window1 *w = m_w;
     w->Start(ftpIPStr, port, user, password, false);
     done(QDialog::Accepted);

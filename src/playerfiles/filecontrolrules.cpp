@@ -69,18 +69,9 @@ QString hostFromText(const QString &hostText)
     return host;
 }
 
-qint64 leadingInteger(const QString &text)
+int portNumber(const QString &text)
 {
-    qint64 value = 0;
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
-        if (value > (qint64(1) << 40))
-            break; // far beyond any port or count
-        value = value * 10 + (text.at(i).unicode() - '0');
-    }
-    return value;
+    return int(marlow2::leadingInteger(text, kPortNumber));
 }
 
 QString uploadTargetFolder(bool serverMode, const QString &listedPath)

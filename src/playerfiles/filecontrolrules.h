@@ -5,6 +5,8 @@
 // upload rows are written afresh, and the bytes of the small files sent to a player (the
 // reboot marker and the two login files).
 
+#include "core/textnumber.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +31,11 @@ QString portLineText(bool serverMode, int count, const QString &address, const Q
 // case ignored), wherever it stands.
 QString hostFromText(const QString &hostText);
 
-// The leading decimal number of a text; 0 when it starts with none (an empty text too).
-qint64 leadingInteger(const QString &text);
+// The connect dialog's port: the whole number the port text begins with, read as the
+// number fields read theirs (blanks, a sign, then digits), held by a 32-bit integer; 0
+// when the text begins with none (an empty text too).
+inline constexpr NumberRule kPortNumber { true, false, false, 2147483647.0 };
+int portNumber(const QString &text);
 
 // The remote folder an upload goes into: "/media/" for a player, else the folder last
 // listed followed by "/".

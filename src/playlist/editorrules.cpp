@@ -73,15 +73,11 @@ QString defaultPlayTime(const QString &extension)
     return extension == QLatin1String("jpg") ? QStringLiteral("Second5") : QStringLiteral("Time1");
 }
 
-namespace {
-
 bool isZeroText(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("00")
         || text == QLatin1String("000") || text == QLatin1String("0000");
 }
-
-} // namespace
 
 QString countFieldRule(const QString &text)
 {

@@ -39,6 +39,9 @@ QString trackLimitMessage();
 // PlayTime of a new track: "Second5" for a "jpg", "Time1" for anything else.
 QString defaultPlayTime(const QString &extension);
 
+// The texts the number fields' all-zero rule turns into "1": "" and "0" .. "0000".
+bool isZeroText(const QString &text);
+
 // The count field of the Play Time group: "", "0" .. "0000" become "1", a value above 9999
 // becomes "9999"; any other text stays as typed (leading zeros included).
 QString countFieldRule(const QString &text);

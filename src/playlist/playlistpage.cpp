@@ -12,6 +12,7 @@
 #include "playlist/playlistwidgets.h"
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
+#include "ui/digitmask.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -540,7 +541,9 @@ void PlaylistPage::trackListbox_Change()
         m_w->detailPushButton->setEnabled(current);
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(rows == 0);
-    if (current && TabPanel1->currentIndex() == 0)
+    // The Play Mode tab shows the selected track also while another tab is on show, so
+    // that it never shows, nor starts an edit from, another track's values.
+    if (current)
         getTrackSetting();
     if (ControlCodes *codes = m_w->controlCodes())
         codes->codeTabsSelectionChanged(current, rows);
@@ -585,8 +588,13 @@ void PlaylistPage::returnPressed()
     if (QApplication::activePopupWidget())
         return;
     QWidget *focus = QApplication::focusWidget();
+    // In a text field Return ends the typing, as it does where no default button waits.
+    if (qobject_cast<QLineEdit *>(focus)) {
+        finishTypingInFocusField();
+        return;
+    }
     if (focus != removeTrackButton
-        && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractButton *>(focus)
+        && (qobject_cast<QAbstractButton *>(focus)
             || qobject_cast<QComboBox *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
             || TabPanel1->isAncestorOf(focus) || GroupBox13->isAncestorOf(focus)))
         return;

@@ -127,7 +127,9 @@ public:
 
     // ---- track settings ----
     void getTrackSetting();
-    void AddTrackSetting(int column);
+    // fieldText, when given, stands for the count or track field's text (the value of a
+    // text of zeros the operator is still typing).
+    void AddTrackSetting(int column, const QString &fieldText = QString());
 
     // ---- selection, removal, fold button ----
     void trackListbox_Change();
@@ -191,6 +193,7 @@ private:
     void timesTextField_TextChange();
     void trackTextField_TextChange();
     void stepField(NumberField *field, int delta);
+    void finishZeroTyping(NumberField *field);
     // start-up handlers
     void startTrackRadioButton_Action();
     void sleepRadioButton_Action();

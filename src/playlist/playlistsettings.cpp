@@ -3,6 +3,7 @@
 #include "app/window1.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
+#include "ui/digitmask.h"
 #include "ui/updownarrows.h"
 
 #include <QComboBox>
@@ -86,6 +87,9 @@ void PlaylistPage::connectSettings()
         trackTextField_TextChange();
         m_w->addTrackSettingBool = false;
     });
+    // The all-zero rule of a typed text waits for the end of the typing.
+    whenTypingFinished(timesTextField, this, [this] { finishZeroTyping(timesTextField); });
+    whenTypingFinished(trackTextField, this, [this] { finishZeroTyping(trackTextField); });
     connect(timesUpDown, &UpDownArrows::up, this, [this] { stepField(timesTextField, 1); });
     connect(timesUpDown, &UpDownArrows::down, this, [this] { stepField(timesTextField, -1); });
     connect(trackUpDown, &UpDownArrows::up, this, [this] { stepField(trackTextField, 1); });
@@ -110,6 +114,12 @@ void PlaylistPage::timesTextField_TextChange()
     const QString text = timesTextField->text();
     const QString ruled = countFieldRule(text);
     if (ruled != text) {
+        // A text of zeros the operator is still typing ("0" and "00" on the way to "007")
+        // stays in the field; the tracks get its value, 1, meanwhile.
+        if (typingInProgress(timesTextField) && isZeroText(text)) {
+            AddTrackSetting(5, ruled);
+            return;
+        }
         timesTextField->setText(ruled); // its own change handling writes the column
         return;
     }
@@ -122,10 +132,21 @@ void PlaylistPage::trackTextField_TextChange()
     const QString text = trackTextField->text();
     const QString ruled = trackFieldRule(text, rows);
     if (ruled != text) {
+        if (typingInProgress(trackTextField) && isZeroText(text)) {
+            AddTrackSetting(6, ruled);
+            return;
+        }
         trackTextField->setText(ruled);
         return;
     }
     AddTrackSetting(6);
+}
+
+// The end of the typing shows the value that a text of zeros gave the tracks.
+void PlaylistPage::finishZeroTyping(NumberField *field)
+{
+    if (isZeroText(field->text()))
+        field->setText(QStringLiteral("1"));
 }
 
 void PlaylistPage::stepField(NumberField *field, int delta)
@@ -174,7 +195,7 @@ void PlaylistPage::getTrackSetting()
     }
 }
 
-void PlaylistPage::AddTrackSetting(int column)
+void PlaylistPage::AddTrackSetting(int column, const QString &fieldText)
 {
     m_w->stopmovie();
     if (!m_w->addTrackSettingBool)
@@ -183,12 +204,13 @@ void PlaylistPage::AddTrackSetting(int column)
     switch (column) {
     case 5:
         value = (timesRadioButton->isChecked() ? QStringLiteral("Time") : QStringLiteral("Second"))
-            + timesTextField->text();
+            + (fieldText.isNull() ? timesTextField->text() : fieldText);
         break;
     case 6:
         value = nextRadioButton->isChecked() ? QStringLiteral("Next")
             : stopRadioButton->isChecked()   ? QStringLiteral("Stop")
-                                             : trackTextField->text();
+            : fieldText.isNull()             ? trackTextField->text()
+                                             : fieldText;
         break;
     case 7:
         value = noChangeRadioButton->isChecked() ? QStringLiteral("NoChange")
@@ -232,13 +254,14 @@ void PlaylistPage::select(QRadioButton *button)
         button->setChecked(true);
 }
 
-// Setting a field's text runs its change handling also when the text stays the same.
+// Setting a field's text runs its change handling also when the text stays the same; the
+// text is the program's then, no longer the operator's typing.
 void PlaylistPage::setFieldText(NumberField *field, const QString &text)
 {
-    if (field->text() == text)
+    const bool same = field->text() == text;
+    field->setText(text);
+    if (same)
         Q_EMIT field->textChanged(text);
-    else
-        field->setText(text);
 }
 
 } // namespace marlow2

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistwidgets.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@ void PlaylistPage::connectStartUp()
     connect(sleepRadioButton, &QRadioButton::pressed, this, &PlaylistPage::needSaveMark);
     connect(repeatCheckBox, &QCheckBox::pressed, this, &PlaylistPage::needSaveMark);
     connect(startTrackTextField, &NumberField::keyDown, this, &PlaylistPage::needSaveMark);
+    whenTypingFinished(startTrackTextField, this, [this] { finishZeroTyping(startTrackTextField); });
 }
 
 void PlaylistPage::startTrackRadioButton_Action()
@@ -58,6 +60,11 @@ void PlaylistPage::startTrackTextField_TextChange()
     const QString text = startTrackTextField->text();
     const QString ruled = trackFieldRule(text, trackListbox->rowCount());
     if (ruled != text) {
+        // A text of zeros being typed stays; the playlist starts at track 1 meanwhile.
+        if (typingInProgress(startTrackTextField) && isZeroText(text)) {
+            storePlaylistListbox->setCell(0, 3, ruled);
+            return;
+        }
         startTrackTextField->setText(ruled);
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/window1.h"
 #include "core/clock.h"
 #include "schedule/gtcalendar.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QKeyEvent>
@@ -33,9 +34,18 @@ void TimeTextField::focusOutEvent(QFocusEvent *event)
 void TimeTextField::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT KeyDown();
-    // A digit typed into a full field replaces its digits, as in a spin field.
     const QString typed = event->text();
-    if (typed.size() == 1 && typed.front().isDigit() && !hasSelectedText() && text().size() >= maxLength())
+    // A colon moves on to the next field, as the time is written.
+    if (typed == u":") {
+        if (m_next)
+            m_next->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    // A digit typed into a full field replaces its digits, as in a spin field, unless they
+    // are the operator's own typing: the field keeps the two digits typed first, and the
+    // keys after them ("07:05" typed into the hours) take nothing from them.
+    if (typed.size() == 1 && typed.front().isDigit() && !hasSelectedText() && text().size() >= maxLength()
+        && !typingInProgress(this))
         selectAll();
     QLineEdit::keyPressEvent(event);
 }

@@ -157,6 +157,8 @@ void SchedulePage::buildEditor()
     sText = timeField("sText", 572);
     mText = timeField("mText", 541);
     hText = timeField("hText", 511);
+    hText->setNextField(mText);
+    mText->setNextField(sText);
     QWidget::setTabOrder(hText, mText);
     QWidget::setTabOrder(mText, sText);
 

@@ -49,6 +49,9 @@ class TimeTextField : public QLineEdit
 public:
     explicit TimeTextField(QWidget *parent = nullptr);
 
+    // The field a typed colon moves on to (hours to minutes, minutes to seconds).
+    void setNextField(TimeTextField *next) { m_next = next; }
+
 Q_SIGNALS:
     void GotFocus();
     void LostFocus();
@@ -58,6 +61,9 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TimeTextField *m_next = nullptr;
 };
 
 class SchedulePage : public QObject

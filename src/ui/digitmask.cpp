@@ -1,9 +1,11 @@
 #include "ui/digitmask.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QValidator>
 
 #include <algorithm>
+#include <utility>
 
 namespace marlow2 {
 
@@ -52,6 +54,22 @@ void setDigitMask(QLineEdit *field, int maxDigits)
 void setTypingLimit(QLineEdit *field, int maxChars)
 {
     field->setValidator(new TypingLimit(field, maxChars, false));
+}
+
+bool typingInProgress(const QLineEdit *field)
+{
+    return field->isModified();
+}
+
+void whenTypingFinished(QLineEdit *field, QObject *context, std::function<void()> finished)
+{
+    QObject::connect(field, &QLineEdit::editingFinished, context, std::move(finished));
+}
+
+void finishTypingInFocusField()
+{
+    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        Q_EMIT field->editingFinished();
 }
 
 } // namespace marlow2

@@ -6,12 +6,30 @@
 //   refused; a longer text set by code stays whole and can still be shortened.
 // - Digit masks ("###", "#####"): a typing limit of maxDigits for a field that takes
 //   digits only; a key or a paste that would break the mask is refused.
+// - Rules that wait for the end of the typing: a number field whose all-zero rule (an empty
+//   text or a text of zeros becomes "1") acted on each key would turn the "0" of "007",
+//   typed over a selected text, into "1" and give "107". Such a rule leaves a text of zeros
+//   that the operator is still typing in the field and is applied once the typing ends:
+//   Return, or the focus leaving the field.
+
+#include <functional>
 
 class QLineEdit;
+class QObject;
 
 namespace marlow2 {
 
 void setDigitMask(QLineEdit *field, int maxDigits);
 void setTypingLimit(QLineEdit *field, int maxChars);
+
+// Whether the field's text is the operator's typing, not yet finished (typed or pasted
+// since code last set the text).
+bool typingInProgress(const QLineEdit *field);
+// Runs finished (in context) each time the operator ends typing into the field: Return, or
+// the focus leaving it.
+void whenTypingFinished(QLineEdit *field, QObject *context, std::function<void()> finished);
+// Ends the typing in the text field that has the keyboard focus, if one has it: for a
+// Return that a page's default-button key takes before the field sees it.
+void finishTypingInFocusField();
 
 } // namespace marlow2

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void seriesLimitsCounts_data();
     void seriesLimitsCounts();
     void functionEditor();
+    void playTrackTypedKeepsItsZeros_data();
+    void playTrackTypedKeepsItsZeros();
     void codesWithoutSelectedTrack();
     void addAndRemoveCodes();
     void autoGenerateReloadsList();
@@ -96,16 +98,24 @@ void TestCodeTabs::buttonCounts()
 
 void TestCodeTabs::userDefinedCountTyped_data()
 {
+    // Typed over the field's selected text, then Return: a count of zeros stays while it is
+    // typed and becomes "1" at the end of the typing.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("eightOn");
     QTest::newRow("zero becomes one") << "0"
                                       << "1" << 1 << false;
+    QTest::newRow("two zeros become one") << "00"
+                                          << "1" << 1 << false;
     QTest::newRow("above 64") << "99"
                               << "64" << 64 << false;
     QTest::newRow("eight chooses 8 buttons") << "8"
                                              << "32" << 8 << true;
+    QTest::newRow("08 gives 8 buttons") << "08"
+                                        << "08" << 8 << true;
+    QTest::newRow("05 gives 5 buttons") << "05"
+                                        << "5" << 5 << false; // the track's count shown
     QTest::newRow("twelve") << "12"
                             << "12" << 12 << false;
 }
@@ -120,14 +130,21 @@ void TestCodeTabs::userDefinedCountTyped()
     f.choices = { true, true };
     f.select({ 1 });
     f.buttons->userDifRdButton->click();
-    QVERIFY(f.buttons->userDfTextField->isEnabled());
-    f.buttons->userDfTextField->clear();
-    QTest::keyClicks(f.buttons->userDfTextField, typed);
-    QCOMPARE(f.buttons->userDfTextField->text(), field);
+    QLineEdit *edit = f.buttons->userDfTextField;
+    QVERIFY(edit->isEnabled());
+    edit->selectAll();
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        if (c == u'0')
+            QVERIFY(edit->text().endsWith(u'0')); // a typed zero stays
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), field);
     QCOMPARE(parseButtonSetting(f.buttonsOf(1)).count, count);
-    QCOMPARE(f.buttonsOf(1).left(5), defaultButtonSetting(count).left(5));
+    QCOMPARE(f.buttonsOf(1), defaultButtonSetting(count));
+    QCOMPARE(f.buttons->buttonListbox->rowCount(), count);
     QCOMPARE(f.buttons->b8RdButton->isChecked(), eightOn);
-    QCOMPARE(f.buttons->userDfTextField->isEnabled(), !eightOn);
+    QCOMPARE(edit->isEnabled(), !eightOn);
     QVERIFY(f.buttonsOf(0).isEmpty());
 }
 
@@ -246,6 +263,53 @@ void TestCodeTabs::functionEditor()
     QCOMPARE(f.buttonsOf(1), QStringLiteral("3_FF,A9,FF,"));
     QVERIFY(!b->playTrackTextField->isEnabled());
     QVERIFY(!b->playerModeComboBox->isEnabled());
+}
+
+// A track number typed over the "Play track" field's selected text keeps its zeros while
+// it is typed (the buttons get track 1 meanwhile); a field left at zeros or empty shows "1"
+// once the typing ends (Return).
+void TestCodeTabs::playTrackTypedKeepsItsZeros_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("03") << "03"
+                        << "03" << "2_03,A2,";
+    QTest::newRow("0") << "0"
+                       << "1" << "2_1,A2,";
+    QTest::newRow("000") << "000"
+                         << "1" << "2_1,A2,";
+    QTest::newRow("emptied") << ""
+                             << "1" << "2_1,A2,";
+    QTest::newRow("012 above the count") << "012"
+                                         << "5" << "2_5,A2,";
+}
+
+void TestCodeTabs::playTrackTypedKeepsItsZeros()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, setting);
+    CodeTabsFixture f(5);
+    f.trackListbox->setCell(0, 9, QStringLiteral("2_A1,A2,"));
+    f.select({ 0 });
+    ButtonTab *b = f.buttons;
+    b->buttonListbox->setListIndex(0);
+    b->playTrackRdButton->click();
+    QLineEdit *edit = b->playTrackTextField;
+    edit->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        if (c == u'0') {
+            QVERIFY(edit->text().endsWith(u'0')); // a typed zero stays
+            QCOMPARE(f.buttonsOf(0), QStringLiteral("2_1,A2,"));
+        }
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), field);
+    QCOMPARE(f.buttonsOf(0), setting);
 }
 
 void TestCodeTabs::codesWithoutSelectedTrack()

@@ -324,13 +324,17 @@ private Q_SLOTS:
         Tabs t(1);
         VirizuTab &v = *t.virizu;
         // Interval rule as the operator edits (typing, deleting, pasting): emptied or all
-        // zeros becomes 1, above 44640 caps, leading zeros stay.
+        // zeros becomes 1 once the typing ends, above 44640 caps at once, leading zeros stay.
         v.txtSyncIntTime->setFocus();
         v.txtSyncIntTime->selectAll();
         QTest::keyClick(v.txtSyncIntTime, Qt::Key_Backspace);
+        QCOMPARE(v.txtSyncIntTime->text(), QString());
+        QTest::keyClick(v.txtSyncIntTime, Qt::Key_Return);
         QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("1"));
         v.txtSyncIntTime->selectAll();
         v.txtSyncIntTime->insert(QStringLiteral("00000"));
+        QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("00000"));
+        QTest::keyClick(v.txtSyncIntTime, Qt::Key_Return);
         QCOMPARE(v.txtSyncIntTime->text(), QStringLiteral("1"));
         v.txtSyncIntTime->selectAll();
         v.txtSyncIntTime->insert(QStringLiteral("00060"));
@@ -368,6 +372,60 @@ private Q_SLOTS:
         v.txtSyncDatalogIPName->setFocus();
         QTest::keyClicks(v.txtSyncDatalogIPName, QString(80, u'h'));
         QCOMPARE(v.txtSyncDatalogIPName->text().size(), 80);
+    }
+
+    // An interval typed key by key over the field's selected text keeps its zeros ("00060"
+    // is written as typed); a field left at zeros or empty becomes "1" when the typing ends
+    // (Tab), and is written as 1 also when the file is written before the typing ends.
+    void virizuTypedIntervalKeepsItsZeros_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("00060") << "txtSyncIntTime" << "00060" << true << "00060"
+                               << QByteArray("VIRIZU_INTERVAL_TIME_IN_MINUTE=00060\r\n");
+        QTest::newRow("0") << "txtSyncIntTime" << "0" << true << "1"
+                           << QByteArray("VIRIZU_INTERVAL_TIME_IN_MINUTE=1\r\n");
+        QTest::newRow("emptied") << "txtSyncDatalogTime" << "" << true << "1"
+                                 << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=1\r\n");
+        QTest::newRow("00 still typed") << "txtSyncDatalogTime" << "00" << false << "00"
+                                        << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=1\r\n");
+        QTest::newRow("09") << "txtSyncDatalogTime" << "09" << true << "09"
+                            << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=09\r\n");
+    }
+
+    void virizuTypedIntervalKeepsItsZeros()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, ended);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, line);
+        QTemporaryDir dir;
+        Tabs t(1);
+        QVERIFY(QTest::qWaitForWindowActive(t.w));
+        auto *edit = t.w->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        for (const QChar c : typed)
+            QTest::keyClick(edit, c.toLatin1());
+        QCOMPARE(edit->text(), typed);
+        if (ended)
+            QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(edit->text(), shown);
+        const QString path = dir.path() + QStringLiteral("/VIRIZU.INI");
+        QVERIFY(t.virizu->saveVIrizuFile(path));
+        QVERIFY(readFile(path).contains(line));
+        Options options;
+        t.virizu->writeOptions(options);
+        QCOMPARE(options.*(field == u"txtSyncIntTime" ? &Options::txtSyncIntTime : &Options::txtSyncDatalogTime),
+            QString::fromLatin1(line.mid(line.indexOf('=') + 1).trimmed()));
     }
 
     // Values the program sets (opening a project's files, the options file, the path

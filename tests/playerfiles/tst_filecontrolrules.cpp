@@ -50,8 +50,8 @@ private Q_SLOTS:
         QCOMPARE(hostFromText(QStringLiteral("abcftp://x")), QStringLiteral("abcx"));
         QCOMPARE(hostFromText(QStringLiteral("ftp://")), QString());
         QCOMPARE(hostFromText(QStringLiteral("box")), QStringLiteral("box"));
-        QCOMPARE(leadingInteger(QStringLiteral("021x")), 21);
-        QCOMPARE(leadingInteger(QString()), 0);
+        QCOMPARE(portNumber(QStringLiteral("021x")), 21);
+        QCOMPARE(portNumber(QString()), 0);
         QCOMPARE(uploadTargetFolder(false, QStringLiteral("/x")), QStringLiteral("/media/"));
         QCOMPARE(uploadTargetFolder(true, QStringLiteral("/")), QStringLiteral("//"));
     }

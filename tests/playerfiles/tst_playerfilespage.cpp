@@ -313,6 +313,41 @@ private Q_SLOTS:
         QVERIFY(w->ftpModeBool); // a mode switch made in the dialog stays
     }
 
+    // The port is read as the number fields read theirs: blanks and a sign before the
+    // digits, the digits up to the first other character, at most the largest 32-bit value.
+    void connectDialogReadsThePort_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port");
+        QTest::newRow("plain") << "2121" << 2121;
+        QTest::newRow("plus sign") << "+21" << 21;
+        QTest::newRow("tab before") << "\t21" << 21;
+        QTest::newRow("blank and zero before, letter after") << " 021x" << 21;
+        QTest::newRow("beyond 65535") << "65536" << 65536;
+        QTest::newRow("beyond 32 bits") << "99999999999" << 2147483647;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("letter first") << "x21" << 0;
+    }
+
+    void connectDialogReadsThePort()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->setMainPage(3);
+        w->playerFilesPage()->openConnectWinFor(false);
+        ConnectWin *c = w->playerFilesPage()->openConnectWin();
+        QVERIFY(c);
+        c->PortField->setText(text);
+        QCOMPARE(w->tempPort, port);
+        QCOMPARE(c->ConnectFtpButton->isEnabled(), port > 0);
+        QTest::mouseClick(c->CancelFtpButton, Qt::LeftButton);
+    }
+
     // The current user name matches whatever its letter case; the passwords match exactly.
     void loginSetupChecks()
     {

@@ -394,19 +394,22 @@ private Q_SLOTS:
             QTest::keyClick(p->levelComboBox, Qt::Key_Up);
         QCOMPARE(column(p->trackListbox, 7), (QStringList { "Mute", "20", "20", "NoChange" }));
 
-        // An emptied count field becomes "1" and writes "Time1"; "0" likewise.
+        // An emptied count field writes "Time1" and shows "1" once the typing ends; "0"
+        // typed on towards "02" stays.
         selectRows({ 3 });
         QTest::mouseClick(p->timesRadioButton, Qt::LeftButton);
         p->timesTextField->setFocus();
         p->timesTextField->selectAll();
         QTest::keyClick(p->timesTextField, Qt::Key_Backspace);
-        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
         QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
+        QTest::keyClick(p->timesTextField, Qt::Key_Return);
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
         p->timesTextField->selectAll();
         QTest::keyClicks(p->timesTextField, QStringLiteral("0"));
-        QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
+        QCOMPARE(p->timesTextField->text(), QStringLiteral("0"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
         QTest::keyClicks(p->timesTextField, QStringLiteral("2"));
-        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time12"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time02"));
 
         // The track field is limited to the track count; the arrows go through the rules.
         QTest::mouseClick(p->trackRadioButton, Qt::LeftButton); // writes the text shown
@@ -418,13 +421,134 @@ private Q_SLOTS:
         Q_EMIT p->trackUpDown->up();
         QCOMPARE(p->trackTextField->text(), QStringLiteral("4"));
         Q_EMIT p->timesUpDown->down();
-        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time11"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
+        p->timesTextField->setText(QStringLiteral("7"));
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1")); // the program's change
+        Q_EMIT p->timesUpDown->up();
+        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time8"));
         p->timesTextField->setText(QStringLiteral("1"));
-        QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time11")); // the program's change
         Q_EMIT p->timesUpDown->down();
         QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
         QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
         QVERIFY(!w->addTrackSettingBool);
+    }
+
+    // A number typed over the selected text of a field keeps its zeros: "0" and "00" on the
+    // way to "007" stay in the field (the tracks get 1 meanwhile), and a field left at zeros
+    // or empty shows "1" once the typing ends with Tab or Return.
+    void typedZerosWaitForTheEndOfTheTyping_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("endKey");
+        QTest::addColumn<QString>("shown"); // the field's text after the end of the typing
+        QTest::addColumn<QString>("stored"); // the cell the field writes
+        QTest::addColumn<QString>("saved"); // the play time read back from the saved file
+        const int tab = Qt::Key_Tab;
+        const int ret = Qt::Key_Return;
+        QTest::newRow("play time 007") << "timesTextField" << "007" << tab << "007" << "Second007" << "Second7";
+        QTest::newRow("play time 0") << "timesTextField" << "0" << tab << "1" << "Second1" << "Second1";
+        QTest::newRow("play time 00, Return") << "timesTextField" << "00" << ret << "1" << "Second1" << "Second1";
+        QTest::newRow("play time emptied") << "timesTextField" << "" << tab << "1" << "Second1" << "Second1";
+        QTest::newRow("then track 03") << "trackTextField" << "03" << tab << "03" << "03" << "";
+        QTest::newRow("then track 0, Return") << "trackTextField" << "0" << ret << "1" << "1" << "";
+        QTest::newRow("start track 02") << "startTrackTextField" << "02" << tab << "02" << "02" << "";
+        QTest::newRow("start track 000") << "startTrackTextField" << "000" << tab << "1" << "1" << "";
+    }
+
+    void typedZerosWaitForTheEndOfTheTyping()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, endKey);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(QString, saved);
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
+            media(QStringLiteral("d.mpg")) });
+        unfold();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        p->trackListbox->setListIndex(1);
+        QTest::mouseClick(p->secondsRadioButton, Qt::LeftButton);
+        QTest::mouseClick(p->trackRadioButton, Qt::LeftButton);
+        const auto cell = [&] {
+            if (field == u"timesTextField")
+                return p->trackListbox->cell(1, 5);
+            if (field == u"trackTextField")
+                return p->trackListbox->cell(1, 6);
+            return p->storePlaylistListbox->cell(0, 3);
+        };
+        auto *edit = p->findChild<NumberField *>(field);
+        if (!edit)
+            edit = w->findChild<NumberField *>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        for (const QChar c : typed) {
+            QTest::keyClick(edit, c.toLatin1());
+            if (c != u'0')
+                continue;
+            QVERIFY(edit->text().endsWith(u'0')); // a typed zero stays
+        }
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(cell(), stored);
+        QTest::keyClick(edit, Qt::Key(endKey));
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(cell(), stored);
+        QCOMPARE(p->trackListbox->rowCount(), 4); // Return removed no track
+
+        if (saved.isEmpty())
+            return;
+        const QString path = m_media->path() + QStringLiteral("/typed.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pll::DecodedPlaylist decoded = pll::decodePlaylist(file.readAll());
+        QVERIFY(decoded.ok());
+        QCOMPARE(decoded.data.tracks.at(1).playTime, saved);
+    }
+
+    // The Play Mode tab shows the selected track also when the track was selected while
+    // another tab was on show, after the playlist was opened again too.
+    void playModeFollowsTheSelectionBehindOtherTabs()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")) });
+        p->trackListbox->setCell(1, 5, QStringLiteral("Second1234"));
+        p->trackListbox->setCell(1, 6, QStringLiteral("2"));
+        p->trackListbox->setCell(1, 7, QStringLiteral("Mute"));
+        const QString path = m_media->path() + QStringLiteral("/tabs.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave();
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        unfold();
+        for (const int tab : { 1, 2 }) {
+            p->trackListbox->setListIndex(0);
+            QTest::mouseClick(p->TabPanel1->tabBar(), Qt::LeftButton, {},
+                p->TabPanel1->tabBar()->tabRect(tab).center());
+            QCOMPARE(p->TabPanel1->currentIndex(), tab);
+            p->trackListbox->setListIndex(1);
+            QTest::mouseClick(p->TabPanel1->tabBar(), Qt::LeftButton, {},
+                p->TabPanel1->tabBar()->tabRect(0).center());
+            QCOMPARE(p->TabPanel1->currentIndex(), 0);
+            QVERIFY(p->secondsRadioButton->isChecked());
+            QCOMPARE(p->timesTextField->text(), QStringLiteral("1234"));
+            QVERIFY(p->trackRadioButton->isChecked());
+            QCOMPARE(p->trackTextField->text(), QStringLiteral("2"));
+            QVERIFY(p->muteRadioButton->isChecked());
+            QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+        }
+        // An edit starts from the track's own values: Up gives 1235 seconds.
+        Q_EMIT p->timesUpDown->up();
+        QCOMPARE(p->trackListbox->cell(1, 5), QStringLiteral("Second1235"));
     }
 
     // Choosing the value a control already shows writes nothing into the other selected rows

@@ -23,6 +23,7 @@
 #include "playlistfile/playlistcodec.h"
 #include "project/projectfile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -521,6 +522,48 @@ private Q_SLOTS:
         QVERIFY(!page->editPushButton->isEnabled());
         QTest::keyClick(page->sText, Qt::Key_Right);
         QVERIFY(page->editPushButton->isEnabled());
+    }
+
+    // A time typed as it is written, into the hours field over its selected digits: the
+    // hours keep the two digits typed first, a colon moves on to the next field, and what
+    // follows a full field takes nothing from it.
+    void typedTimeMovesOnAtTheColon_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<QString>("seconds");
+        QTest::newRow("blank first") << " 07:05"
+                                     << "07" << "05" << "30";
+        QTest::newRow("whole time") << "07:05:09"
+                                    << "07" << "05" << "09";
+        QTest::newRow("one digit each") << "7:5:9"
+                                        << "07" << "05" << "09";
+        QTest::newRow("digits past a full field") << "0705"
+                                                  << "07" << "20" << "30";
+        QTest::newRow("wrapped hours") << "25:61"
+                                       << "00" << "00" << "30";
+    }
+
+    void typedTimeMovesOnAtTheColon()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, hours);
+        QFETCH(QString, minutes);
+        QFETCH(QString, seconds);
+        page->TimeToString(QStringLiteral("2026-12-14 12:20:30"));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        typeTime(page->hText, QString());
+        for (const QChar c : typed) // each key to the field that has the focus then
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        page->timeSelected->setFocus();
+        QCOMPARE(page->hText->text(), hours);
+        QCOMPARE(page->mText->text(), minutes);
+        QCOMPARE(page->sText->text(), seconds);
+        page->setTasks({});
+        page->addPlaylist(QStringLiteral("A.pll"), QStringLiteral("/p/A.pll"));
+        QTest::mouseClick(page->addPushButton, Qt::LeftButton);
+        QCOMPARE(w->schListbox->cell(0, 3), hours + QStringLiteral(" : ") + minutes + QStringLiteral(" : ") + seconds);
     }
 
     void calendarPickAndToday()
