@@ -33,7 +33,7 @@ QString hostFromText(const QString &hostText);
 qint64 leadingInteger(const QString &text);
 
 // The remote folder an upload goes into: "/media/" for a player, else the folder last
-// listed followed by "/".
+// listed followed by "/" ("/" itself for the root).
 QString uploadTargetFolder(bool serverMode, const QString &listedPath);
 
 // Upload rows whose file is written afresh for each upload, by their trimmed name.
