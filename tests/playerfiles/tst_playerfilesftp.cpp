@@ -578,6 +578,8 @@ private Q_SLOTS:
         upload->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
 
         QString sheetText;
         if (failure == QLatin1String("refused"))
@@ -605,8 +607,6 @@ private Q_SLOTS:
         } else {
             QCOMPARE(readFile(remote + QStringLiteral("pack/in.jpg")), QByteArray("in"));
         }
-        QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
-        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
     }
 
