@@ -389,7 +389,8 @@ struct FTPSocket::Private
     // The remote path a step of a folder transfer stands for.
     static QString stepPath(const Step &s)
     {
-        return s.kind == StepKind::Store && !s.folder.isEmpty() ? ftp::joinRemote(s.folder, s.remote) : s.remote;
+        return s.kind == StepKind::Store && !s.folder.isEmpty() ? ftp::joinRemote(s.folder, s.remote)
+                                                                : s.remote;
     }
 
     // The running step (the first) failed. In a folder transfer only that file fails, or,
@@ -440,7 +441,8 @@ struct FTPSocket::Private
         const Step &step = steps.front();
         auto &o = queue.m_ops[step.op];
         if (step.kind == StepKind::Store && data && commandSent)
-            o.cutShort = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+            o.cutShort
+                = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
     }
 
     // Ends the running operation: idle first, then its own event, then the completion.

@@ -738,8 +738,8 @@ void PlayerFilesPage::UploadButton_Action()
             const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
             QString error;
             if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &error, true)) {
-                Dialogs::instance().message(w,
-                    QStringLiteral("The REBOOT file could not be written, so it is not sent."), error);
+                Dialogs::instance().message(
+                    w, QStringLiteral("The REBOOT file could not be written, so it is not sent."), error);
                 continue;
             }
             marker = file;
@@ -753,11 +753,13 @@ void PlayerFilesPage::UploadButton_Action()
         if (path.isEmpty()) {
             nothingToSend = true;
             if (!projectRowAbove
-                && filecontrol::generatedFileOf(name, rowPath, true) == filecontrol::GeneratedFile::Playlist) {
+                && filecontrol::generatedFileOf(name, rowPath, true)
+                    == filecontrol::GeneratedFile::Playlist) {
                 // The editor's playlist is written only with the project file above it.
                 Dialogs::instance().message(w,
                     QStringLiteral("The playlist ( ") + visibleName(name.trimmed())
-                        + QStringLiteral(" ) is written only with the DEFAULT.PRJ row above it, so it is not sent."));
+                        + QStringLiteral(
+                            " ) is written only with the DEFAULT.PRJ row above it, so it is not sent."));
             }
             continue;
         }

@@ -42,14 +42,15 @@ void TestSocketErrors::codes()
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
         network::DiscoverySocket discovery;
-        discovery.setTarget({ QHostAddress(QHostAddress::LocalHost), FakePlayer::closedPort(), holder.localPort() });
+        discovery.setTarget(
+            { QHostAddress(QHostAddress::LocalHost), FakePlayer::closedPort(), holder.localPort() });
         QCOMPARE(discovery.discover(), code);
         return;
     }
     // The FTP login to a closed port on 127.0.0.1, or to a name that is no host name at all
     // (an empty label under ".invalid"): it fails before any name server is asked.
-    const QString host
-        = failure == QLatin1String("closed port") ? QStringLiteral("127.0.0.1") : QStringLiteral("no..such.invalid");
+    const QString host = failure == QLatin1String("closed port") ? QStringLiteral("127.0.0.1")
+                                                                 : QStringLiteral("no..such.invalid");
     FTPSocket ftp;
     QSignalSpy errors(&ftp, &FTPSocket::TCPError);
     QVERIFY(ftp.Login(host, FakePlayer::closedPort(), QStringLiteral("user"), QStringLiteral("pw")));

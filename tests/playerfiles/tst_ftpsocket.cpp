@@ -230,7 +230,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, upload);
         QTemporaryDir local;
-        const QString remote = server->root() + (upload ? QStringLiteral("/in/pack") : QStringLiteral("/out/pack"));
+        const QString remote
+            = server->root() + (upload ? QStringLiteral("/in/pack") : QStringLiteral("/out/pack"));
         const QString from = upload ? local.path() + QStringLiteral("/pack") : remote;
         const QString to = upload ? remote : local.path() + QStringLiteral("/pack");
         for (const char *name : { "a.jpg", "sub/b.jpg", "sub/c.jpg", "z.jpg", "blocked/d.jpg" })
@@ -245,8 +246,9 @@ private Q_SLOTS:
         } else {
             writeFile(remote + QStringLiteral("/sub/unreadable.jpg"), "u");
             writeFile(remote + QStringLiteral("/unreadable.jpg"), "u");
-            expected = QStringList { QStringLiteral("/out/pack/sub/unreadable.jpg: 550 Cannot read the file."),
-                QStringLiteral("/out/pack/unreadable.jpg: 550 Cannot read the file.") };
+            expected
+                = QStringList { QStringLiteral("/out/pack/sub/unreadable.jpg: 550 Cannot read the file."),
+                      QStringLiteral("/out/pack/unreadable.jpg: 550 Cannot read the file.") };
         }
 
         FTPSocket s;

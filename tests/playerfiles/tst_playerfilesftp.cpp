@@ -558,11 +558,11 @@ private Q_SLOTS:
         paths << local.path() + QStringLiteral("/pack");
         if (serverMode) {
             page->localPortListbox_DropObject(paths);
-            QCOMPARE(column0(upload),
-                (QStringList { "REBOOT", "T1.jpg", "T2.jpg", "T3.jpg", "pack" }));
+            QCOMPARE(column0(upload), (QStringList { "REBOOT", "T1.jpg", "T2.jpg", "T3.jpg", "pack" }));
         } else {
             for (const QString &path : paths)
-                upload->addRow({ QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("2") });
+                upload->addRow(
+                    { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("2") });
             page->autoRebootCheckBox->setChecked(true);
         }
         const QString t2 = local.path() + QStringLiteral("/T2.jpg");
@@ -659,8 +659,8 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QCOMPARE(dialogs.texts(),
-            QStringList {
-                "The playlist ( SHOW.PLL ) is written only with the DEFAULT.PRJ row above it, so it is not sent." });
+            QStringList { "The playlist ( SHOW.PLL ) is written only with the DEFAULT.PRJ row above it, so "
+                          "it is not sent." });
         QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
         QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
             (QStringList { "BARCODE.INI", "intro.mpg" }));
