@@ -1335,7 +1335,8 @@ QString FTPSocket::Address() const
 
 QStringList FTPSocket::cutShortFiles() const
 {
-    return d->queue.cutShortFiles();
+    // a queue that ended before says nothing of the connection's end now
+    return d->running ? d->queue.cutShortFiles() : QStringList();
 }
 
 QString FTPSocket::currentFolder() const

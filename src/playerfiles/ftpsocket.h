@@ -160,8 +160,9 @@ public:
     QString currentFolder() const;
 
     Refusal lastRefusal() const { return m_lastRefusal; }
-    // The remote paths of the files the running queue's uploads left in part on the server:
-    // read in the handler of TCPError, it names the file a dropped connection cut short.
+    // The remote paths of the files the running queue's uploads left in part on the server
+    // (none while no queue runs): read in the handler of TCPError, it names the file a
+    // dropped connection cut short.
     QStringList cutShortFiles() const;
     // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up.
     void setReplyTimeout(int milliseconds);
