@@ -411,6 +411,8 @@ public:
     void viRizuFTPSetting();
     // The REBOOT scan of the upload list: sets rebootFileBool, answers the REBOOT row or -1.
     int rebootScan();
+    // Adds the REBOOT row (the INI picture) at the end of the upload list and enables Upload.
+    void addRebootRow();
     void mySocket_LoggedIn();
     void mySocket_LoginFailed(const FTPResponse &response);
     void mySocket_OperationCompleted(const FTPQueue &finished);

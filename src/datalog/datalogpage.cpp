@@ -747,12 +747,14 @@ bool DatalogPage::getDatalogData()
     FTPQueue queue;
     if (!w->mySocket || !w->mySocket->IsConnected())
         return false;
-    QStringList remotes;
+    QStringList remotes, names;
     for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
-        if (w->FileList->cell(row, 0).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
+        const QString name = w->FileList->cell(row, 0);
+        if (name.compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
         QString remote = w->FileList->cellTag(row, 0).value<FTPListItem>().Path;
-        remotes.append(remote.isEmpty() ? w->FileList->cell(row, 0) : remote);
+        remotes.append(remote.isEmpty() ? name : remote);
+        names.append(name);
     }
     if (remotes.isEmpty()) {
         Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
@@ -760,8 +762,8 @@ bool DatalogPage::getDatalogData()
         return false;
     }
     // The logs go into the program's own private folder, made anew by the first fetch of
-    // this run; later fetches add to it. Every row named "datalog" in any letter case goes
-    // there, as the folder's name compares equal to each of them.
+    // this run; later fetches add to it. Each row named "datalog" in any letter case has its
+    // own folder in it, named as the row, so no remote folder's file replaces another's.
     const QString local = folders::datalogFolder();
     if (!m_fetchFolderMade) {
         folders::removePrivateFolder(local);
@@ -772,8 +774,8 @@ bool DatalogPage::getDatalogData()
             QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
         return false;
     }
-    for (const QString &remote : remotes)
-        queue.DownloadDirectory(remote, local, false, false);
+    for (qsizetype i = 0; i < remotes.size(); ++i)
+        queue.DownloadDirectory(remotes[i], local + QLatin1Char('/') + names[i], false, false);
     if (!w->performQueue(queue, Window1::QueueDatalog)) {
         Dialogs::instance().message(
             w, QStringLiteral("The datalog folder could not be fetched."), {}, Dialogs::Icon::Caution);
@@ -781,6 +783,7 @@ bool DatalogPage::getDatalogData()
     }
     m_fetch = FetchCount();
     m_fetch.operation = w->QueueOperation;
+    m_fetchOpens = remotes.size() == 1 ? local + QLatin1Char('/') + names.first() : local;
     return true;
 }
 
@@ -856,7 +859,7 @@ void DatalogPage::stopFetch()
 
 void DatalogPage::openDatalogFromNet()
 {
-    const QFileInfo folder(folders::datalogFolder());
+    const QFileInfo folder(m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens);
     if (folder.isDir() && !folder.isSymLink())
         openFolder(folder.filePath());
 }

@@ -157,6 +157,9 @@ private:
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
     bool m_fetchFolderMade = false;
+    // The folder the last fetch opens: that of its one remote folder, or the whole download
+    // folder when it fetched several.
+    QString m_fetchOpens;
     bool m_watching = false;
     // The fetch under way: its queue, the files begun, the bytes of the files before the
     // one arriving and of that one.

@@ -587,9 +587,7 @@ void DeployPage::sendToServer(bool serverMode)
 
     w->rebootScan(); // an empty list leaves rebootFileBool as it was
     if (!w->rebootFileBool && w->ftpModeBool) {
-        appendToUploadList(filecontrol::rebootName());
-        if (w->UploadButton)
-            w->UploadButton->setEnabled(true);
+        w->addRebootRow();
     }
 }
 

@@ -76,7 +76,10 @@ int portNumber(const QString &text)
 
 QString uploadTargetFolder(bool serverMode, const QString &listedPath)
 {
-    return serverMode ? listedPath + QLatin1Char('/') : QStringLiteral("/media/");
+    if (!serverMode)
+        return QStringLiteral("/media/");
+    // a listed "/" is the root, not "//"
+    return listedPath.endsWith(QLatin1Char('/')) ? listedPath : listedPath + QLatin1Char('/');
 }
 
 GeneratedFile generatedFileOf(const QString &name, const QString &path, bool projectWritten)

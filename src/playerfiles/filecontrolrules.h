@@ -38,7 +38,7 @@ inline constexpr NumberRule kPortNumber { true, false, false, 2147483647.0 };
 int portNumber(const QString &text);
 
 // The remote folder an upload goes into: "/media/" for a player, else the folder last
-// listed followed by "/".
+// listed followed by "/" ("/" itself for the root).
 QString uploadTargetFolder(bool serverMode, const QString &listedPath);
 
 // Upload rows whose file is written afresh for each upload, by their trimmed name.

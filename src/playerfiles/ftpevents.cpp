@@ -135,13 +135,17 @@ void Window1::viRizuFTPSetting()
         rebootOrClearAllButton->setText(QStringLiteral("Clear All"));
     if (localPortListbox->rowCount() == 0)
         rebootFileBool = false;
-    if (rebootScan() < 0) {
-        const int row = localPortListbox->addRow({ filecontrol::rebootName() });
-        localPortListbox->setRowPicture(row, Pictures::get(QStringLiteral("INIicon")));
-        if (UploadButton)
-            UploadButton->setEnabled(true);
-    }
+    if (rebootScan() < 0)
+        addRebootRow();
     AllListboxListCount();
+}
+
+void Window1::addRebootRow()
+{
+    const int row = localPortListbox->addRow({ filecontrol::rebootName() });
+    localPortListbox->setRowPicture(row, Pictures::get(QStringLiteral("INIicon")));
+    if (UploadButton)
+        UploadButton->setEnabled(true);
 }
 
 // ---- events of the connection ----
@@ -168,15 +172,22 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
 {
     if (mySocket->IsIdle())
         CloseProgress();
-    const QStringList cut = finished.cutShortFiles();
+    QStringList cut;
+    for (int i = 0; i < finished.Count(); ++i) {
+        if (finished.Item(i).result == FTPQueue::Result::Aborted && !finished.Item(i).cutShort.isEmpty())
+            cut << finished.Item(i).cutShort;
+    }
     if (!cut.isEmpty()) {
-        // A cancelled upload: the file it was sending is only partly on the other side.
+        // A cancelled upload: the file it was sending is only partly on the other side. The
+        // list under the message shows nothing until the folder is listed again.
+        if (FileList)
+            FileList->deleteAllRows();
+        listUploadFolder();
         Dialogs::instance().message(this,
             ftpModeBool
                 ? QStringLiteral("The upload was cancelled. The server holds only part of this file:")
                 : QStringLiteral("The upload was cancelled. The player holds only part of this file:"),
             cut.join(QLatin1Char('\n')));
-        listUploadFolder();
     }
     // A completion finishes the pending operation only when it is that operation's own.
     if (QueueOperation != 0 && finished.id() != QueueOperation)
@@ -192,6 +203,9 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     const bool autoReboot = autoRebootCheckBox && autoRebootCheckBox->isChecked();
     switch (pending) {
     case QueueUpload:
+        // The server's REBOOT file goes up last, after a whole upload only.
+        if (m_playerFilesPage && m_playerFilesPage->sendRebootMarker(finished, ok && !rowsLeftOut))
+            break;
         // The player restarts only on a whole upload: every row sent and taken.
         if (ok && autoReboot && !rowsLeftOut) {
             mySocket->Delete(QStringLiteral("/.Reboot"), false);
@@ -273,7 +287,15 @@ void Window1::mySocket_TCPError(int code)
 {
     endPending();
     CloseProgress();
-    ShowError(QStringLiteral("Connection Lost"), QStringLiteral("A TCP Error %1 was encountered.").arg(code));
+    QString text = QStringLiteral("A TCP Error %1 was encountered.").arg(code);
+    const QStringList cut = mySocket->cutShortFiles();
+    if (!cut.isEmpty()) {
+        // The connection dropped in the middle of a file: it is only partly on the other side.
+        text += (ftpModeBool ? QStringLiteral(" The server holds only part of this file:\n")
+                             : QStringLiteral(" The player holds only part of this file:\n"))
+            + cut.join(QLatin1Char('\n'));
+    }
+    ShowError(QStringLiteral("Connection Lost"), text);
 }
 
 void Window1::mySocket_AbortSuccess()

@@ -90,9 +90,14 @@ QStringList FTPQueue::cutShortFiles() const
 QStringList FTPQueue::failedItems() const
 {
     QStringList out;
-    for (const Operation &op : m_ops)
-        if (op.result != Result::Done)
+    for (const Operation &op : m_ops) {
+        if (op.result == Result::Done)
+            continue;
+        if (!op.failures.isEmpty() && op.result == Result::Failed)
+            out.append(op.failures);
+        else
             out.append(op.remotePath + QStringLiteral(": ") + op.error);
+    }
     return out;
 }
 
@@ -202,6 +207,7 @@ struct FTPSocket::Private
         bool flag = false; // List: allFiles; Mkd: an existing folder is fine; Cwd: the way back
         ListPurpose purpose = ListPurpose::Show;
         qint64 size = -1; // Retrieve: the size the listing gave
+        QString folder; // Store inside a folder transfer: the remote folder of the file
     };
 
     explicit Private(FTPSocket *owner)
@@ -375,6 +381,70 @@ struct FTPSocket::Private
             steps.end());
     }
 
+    static bool isFolderTransfer(const FTPQueue::Operation &o)
+    {
+        return o.kind == FTPQueue::Kind::UploadFolder || o.kind == FTPQueue::Kind::DownloadDirectory;
+    }
+
+    // The remote path a step of a folder transfer stands for.
+    static QString stepPath(const Step &s)
+    {
+        return s.kind == StepKind::Store && !s.folder.isEmpty() ? ftp::joinRemote(s.folder, s.remote)
+                                                                : s.remote;
+    }
+
+    // The running step (the first) failed. In a folder transfer only that file fails, or,
+    // for a folder's own step (made, entered, listed), that folder with everything in it;
+    // the rest of the transfer goes on. Any other operation fails whole.
+    void failStep(const Step &step, const QString &why)
+    {
+        auto &o = queue.m_ops[step.op];
+        if (!isFolderTransfer(o) || o.result != FTPQueue::Result::NotRun)
+            return failOp(step.op, why);
+        const QString path = stepPath(step);
+        o.failures.append(path + QStringLiteral(": ") + why);
+        if (o.error.isEmpty())
+            o.error = why;
+        if (!steps.isEmpty())
+            steps.removeFirst();
+        if (step.kind != StepKind::Store && step.kind != StepKind::Retrieve) {
+            const QString inside = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+            steps.erase(std::remove_if(steps.begin(), steps.end(),
+                            [&](const Step &s) {
+                                if (s.op != step.op || (s.kind == StepKind::Cwd && s.flag))
+                                    return false;
+                                const QString p = stepPath(s);
+                                return p == path || p.startsWith(inside);
+                            }),
+                steps.end());
+        }
+        settleIfEnded(step.op);
+    }
+
+    // An operation none of whose steps is left: done, or failed when a part of it failed.
+    void settleIfEnded(int op)
+    {
+        auto &o = queue.m_ops[op];
+        if (o.result != FTPQueue::Result::NotRun)
+            return;
+        if (std::any_of(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }))
+            return;
+        o.result = o.failures.isEmpty() ? FTPQueue::Result::Done : FTPQueue::Result::Failed;
+    }
+
+    // A file whose STOR has begun and that is stopped now: the server may keep the part
+    // it received.
+    void noteCutShort()
+    {
+        if (steps.isEmpty())
+            return;
+        const Step &step = steps.front();
+        auto &o = queue.m_ops[step.op];
+        if (step.kind == StepKind::Store && data && commandSent)
+            o.cutShort
+                = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+    }
+
     // Ends the running operation: idle first, then its own event, then the completion.
     void finish(const std::function<void()> &ownEvent)
     {
@@ -415,6 +485,8 @@ struct FTPSocket::Private
         if (closing || (!running && !loggedIn))
             return; // our own close, or a connection that was already given up
         const bool wasRunning = running;
+        if (wasRunning)
+            noteCutShort();
         closeAll();
         markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was lost."));
         Q_EMIT q->TCPError(network::socketErrorCode(error));
@@ -564,7 +636,9 @@ struct FTPSocket::Private
                 addUploadFolder(i, e.absoluteFilePath(), path);
             } else {
                 steps.append({ StepKind::Cwd, i, remote });
-                steps.append({ StepKind::Store, i, e.fileName(), e.absoluteFilePath() });
+                Step store { StepKind::Store, i, e.fileName(), e.absoluteFilePath() };
+                store.folder = remote;
+                steps.append(store);
             }
         }
     }
@@ -578,7 +652,7 @@ struct FTPSocket::Private
         const Step step = steps.front();
         auto &op = queue.m_ops[step.op];
         if (op.result == FTPQueue::Result::NotRun && !isSingleLine(step.remote)) {
-            failOp(step.op, QStringLiteral("The name cannot be sent to the server."));
+            failStep(step, QStringLiteral("The name cannot be sent to the server."));
             return nextStep();
         }
         switch (step.kind) {
@@ -589,8 +663,9 @@ struct FTPSocket::Private
         case StepKind::Retrieve:
             return runTransfer(step);
         case StepKind::Mkd:
-            // A flagged MKD is for a folder that may already be there: 550 is no failure.
-            return runCommand(QStringLiteral("MKD"), step, step.flag);
+            if (step.flag)
+                return runFolderMkd(step);
+            return runCommand(QStringLiteral("MKD"), step, false);
         case StepKind::Dele:
             return runCommand(QStringLiteral("DELE"), step, false);
         case StepKind::Rmd:
@@ -608,6 +683,27 @@ struct FTPSocket::Private
             if (!isCodeClass(r, 2) && !(allow550 && r.Code == 550))
                 return stepFailed(step, r);
             stepDone();
+        });
+    }
+
+    // The MKD of a folder transfer, for a folder that may already be there: a 550 is no
+    // failure when the folder can be entered; when it cannot, the folder fails with the
+    // MKD's reply.
+    void runFolderMkd(const Step &step)
+    {
+        send(QStringLiteral("MKD ") + step.remote, [this, step](const FTPResponse &r) {
+            if (isCodeClass(r, 2))
+                return stepDone();
+            if (r.Code != 550)
+                return stepFailed(step, r);
+            send(QStringLiteral("CWD ") + step.remote, [this, step, r](const FTPResponse &c) {
+                if (!isCodeClass(c, 2))
+                    return stepFailed(step, r);
+                send(QStringLiteral("PWD"), [this, step](const FTPResponse &p) {
+                    cwd = p.Code == 257 ? ftp::parsePwd(p.Text) : step.remote;
+                    stepDone();
+                });
+            });
         });
     }
 
@@ -631,7 +727,7 @@ struct FTPSocket::Private
     {
         const QFileInfo info(step.local);
         if (info.isSymLink() || (info.exists() && !info.isDir()) || !QDir().mkpath(step.local)) {
-            failOp(step.op, QStringLiteral("The folder %1 cannot be made.").arg(step.local));
+            failStep(step, QStringLiteral("The folder %1 cannot be made.").arg(step.local));
             return nextStep();
         }
         stepDone();
@@ -643,17 +739,16 @@ struct FTPSocket::Private
             return;
         const int op = steps.front().op;
         steps.removeFirst();
-        const bool more = std::any_of(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; });
-        auto &o = queue.m_ops[op];
-        if (!more && o.result == FTPQueue::Result::NotRun)
-            o.result = FTPQueue::Result::Done;
+        settleIfEnded(op);
         nextStep();
     }
 
     void stepFailed(const Step &step, const FTPResponse &r)
     {
-        failOp(step.op, r.Text);
-        if (!steps.isEmpty() && steps.front().op == step.op)
+        const bool alone = isFolderTransfer(queue.m_ops[step.op])
+            && queue.m_ops[step.op].result == FTPQueue::Result::NotRun;
+        failStep(step, r.Text);
+        if (!alone && !steps.isEmpty() && steps.front().op == step.op)
             steps.removeFirst();
         if (queue.m_single && !refused)
             refused = r;
@@ -701,19 +796,19 @@ struct FTPSocket::Private
             source = std::make_unique<QFile>(step.local);
             if (!source->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
                 source.reset();
-                failOp(step.op, QStringLiteral("%1 cannot be read.").arg(step.local));
+                failStep(step, QStringLiteral("%1 cannot be read.").arg(step.local));
                 return nextStep();
             }
             total = source->size();
         } else if (step.kind == StepKind::Retrieve) {
             if (!isNotLink(step.local)) {
-                failOp(step.op, QStringLiteral("%1 is a link; it is not written through.").arg(step.local));
+                failStep(step, QStringLiteral("%1 is a link; it is not written through.").arg(step.local));
                 return nextStep();
             }
             target = std::make_unique<PartFile>(step.local);
             if (!target->open()) {
                 target.reset();
-                failOp(step.op, QStringLiteral("%1 cannot be written.").arg(step.local));
+                failStep(step, QStringLiteral("%1 cannot be written.").arg(step.local));
                 return nextStep();
             }
             total = step.size;
@@ -993,6 +1088,12 @@ struct FTPSocket::Private
             if (item.IsLink && step.purpose == ListPurpose::Download)
                 continue; // links are not followed
             if (!isSafeListedName(item.Name)) {
+                auto &o = queue.m_ops[step.op];
+                if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {
+                    // that entry alone is not fetched
+                    o.failures.append(item.Path + QStringLiteral(": the name cannot be used."));
+                    continue;
+                }
                 failOp(step.op, QStringLiteral("%1: the name cannot be used.").arg(item.Path));
                 return nextStep();
             }
@@ -1019,11 +1120,7 @@ struct FTPSocket::Private
         steps.removeFirst();
         for (qsizetype k = more.size() - 1; k >= 0; --k)
             steps.prepend(more[k]);
-        if (steps.isEmpty() || steps.front().op != step.op) {
-            auto &o = queue.m_ops[step.op];
-            if (o.result == FTPQueue::Result::NotRun)
-                o.result = FTPQueue::Result::Done;
-        }
+        settleIfEnded(step.op);
         nextStep();
     }
 
@@ -1038,11 +1135,7 @@ struct FTPSocket::Private
         const int current = steps.isEmpty() ? -1 : steps.front().op;
         if (current >= 0) {
             auto &o = queue.m_ops[current];
-            // A file whose STOR has begun: the server may keep the part it received.
-            const Step &step = steps.front();
-            if (step.kind == StepKind::Store && data && commandSent)
-                o.cutShort
-                    = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+            noteCutShort();
             o.result = FTPQueue::Result::Aborted;
             o.error = QStringLiteral("Cancelled.");
             steps.erase(std::remove_if(
@@ -1238,6 +1331,12 @@ int FTPSocket::Timeout() const
 QString FTPSocket::Address() const
 {
     return d->host;
+}
+
+QStringList FTPSocket::cutShortFiles() const
+{
+    // a queue that ended before says nothing of the connection's end now
+    return d->running ? d->queue.cutShortFiles() : QStringList();
 }
 
 QString FTPSocket::currentFolder() const

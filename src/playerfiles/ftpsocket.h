@@ -13,8 +13,10 @@
 //
 // FTPQueue: a list of operations handed to FTPSocket::Perform. They run one after the
 // other; one that the server refuses is recorded in the queue (its result and the reply)
-// and the queue goes on with the next. OperationCompleted passes the queue back with every
-// result, so the caller sees which items failed.
+// and the queue goes on with the next. Inside a folder transfer a file that fails fails
+// alone: the rest of the folder goes on, and the operation records each file or folder that
+// did not arrive. OperationCompleted passes the queue back with every result, so the caller
+// sees which items failed.
 
 #include "playerfiles/ftplisting.h"
 
@@ -53,6 +55,9 @@ public:
         bool isText = false;
         Result result = Result::NotRun;
         QString error; // the server's reply line or the local reason, when not Done
+        // A folder transfer: each file or folder in it that did not arrive, as
+        // "<remote path>: <reason>" (a folder that could not be made stands for its contents).
+        QStringList failures;
         // An upload stopped by Abort while a file was being sent: that file's remote path
         // (the server may keep the part it received).
         QString cutShort;
@@ -77,7 +82,8 @@ public:
     quint64 id() const { return m_id; }
     // True when every operation is Done.
     bool succeeded() const;
-    // The operations that are not Done, each as "<remote path>: <reason>".
+    // The operations that are not Done, each as "<remote path>: <reason>"; a folder
+    // transfer by each of its files and folders that did not arrive.
     QStringList failedItems() const;
     // The remote paths of the files an Abort stopped in the middle of their upload.
     QStringList cutShortFiles() const;
@@ -154,6 +160,10 @@ public:
     QString currentFolder() const;
 
     Refusal lastRefusal() const { return m_lastRefusal; }
+    // The remote paths of the files the running queue's uploads left in part on the server
+    // (none while no queue runs): read in the handler of TCPError, it names the file a
+    // dropped connection cut short.
+    QStringList cutShortFiles() const;
     // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up.
     void setReplyTimeout(int milliseconds);
     int replyTimeout() const { return m_replyTimeoutMs; }

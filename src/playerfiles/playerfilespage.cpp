@@ -628,13 +628,9 @@ void PlayerFilesPage::showLocalPaths()
 void PlayerFilesPage::ensureRebootRow()
 {
     Window1 *w = m_w;
-    ListBox *upload = w->localPortListbox;
     w->rebootFileBool = false;
-    if (w->rebootScan() < 0) {
-        const int row = upload->addRow({ filecontrol::rebootName() });
-        upload->setRowPicture(row, Pictures::get(QStringLiteral("INIicon")));
-        UploadButton->setEnabled(true);
-    }
+    if (w->rebootScan() < 0)
+        w->addRebootRow();
 }
 
 void PlayerFilesPage::updateTotalSize()
@@ -729,16 +725,42 @@ void PlayerFilesPage::UploadButton_Action()
     // A row that has nothing to send (a file missing when the list was built, a project
     // playlist that could not be read) leaves the upload partial as well.
     bool nothingToSend = false;
+    // The REBOOT file: it makes the server restart every player, so it goes up last and
+    // only once everything else has arrived.
+    QString marker;
+    bool projectRowAbove = false;
     for (int row = 0; row < upload->rowCount(); ++row) {
         QString path = staged.value(row);
-        if (filecontrol::isRebootName(upload->cell(row, 0))) {
-            path = folder + QLatin1Char('/') + filecontrol::rebootName();
-            writeFileAtomically(path, filecontrol::rebootFileBytes(), nullptr, true);
+        const QString name = upload->cell(row, 0);
+        if (filecontrol::isRebootName(name)) {
+            if (!marker.isEmpty())
+                continue; // one marker, whatever the number of rows
+            const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
+            QString error;
+            if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &error, true)) {
+                Dialogs::instance().message(
+                    w, QStringLiteral("The REBOOT file could not be written, so it is not sent."), error);
+                continue;
+            }
+            marker = file;
+            continue;
         }
+        const QString rowPath = upload->cell(row, 3).trimmed();
+        if (filecontrol::generatedFileOf(name, rowPath, false) == filecontrol::GeneratedFile::Project)
+            projectRowAbove = true;
         if (path.isEmpty())
-            path = upload->cell(row, 3).trimmed();
+            path = rowPath;
         if (path.isEmpty()) {
             nothingToSend = true;
+            if (!projectRowAbove
+                && filecontrol::generatedFileOf(name, rowPath, true)
+                    == filecontrol::GeneratedFile::Playlist) {
+                // The editor's playlist is written only with the project file above it.
+                Dialogs::instance().message(w,
+                    QStringLiteral("The playlist ( ") + visibleName(name.trimmed())
+                        + QStringLiteral(
+                            " ) is written only with the DEFAULT.PRJ row above it, so it is not sent."));
+            }
             continue;
         }
         const QFileInfo item(path);
@@ -748,7 +770,7 @@ void PlayerFilesPage::UploadButton_Action()
             queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            refused << visibleName(upload->cell(row, 0));
+            refused << visibleName(name);
         }
     }
     if (!refused.isEmpty()) {
@@ -756,14 +778,36 @@ void PlayerFilesPage::UploadButton_Action()
             QStringLiteral("These files are not on this computer any more and are not sent:"),
             refused.join(QLatin1Char('\n')));
     }
+    const bool leftOut = !refused.isEmpty() || nothingToSend;
+    const QString markerTarget = target + filecontrol::rebootName();
+    if (queue.isEmpty() && !marker.isEmpty() && !leftOut) {
+        queue.UploadFile(marker, markerTarget, false, false); // nothing else to wait for
+        marker.clear();
+    }
     if (!w->performQueue(queue, Window1::QueueUpload)) {
         reportRefusal();
         w->deleteTempFolder();
         return;
     }
-    w->uploadLeftRowsOut = !refused.isEmpty() || nothingToSend;
+    w->uploadLeftRowsOut = leftOut;
     m_stagingOperation = w->QueueOperation;
+    m_rebootMarker = marker;
+    m_rebootMarkerTarget = markerTarget;
     UploadButton->setEnabled(false);
+}
+
+bool PlayerFilesPage::sendRebootMarker(const FTPQueue &finished, bool whole)
+{
+    const QString marker = std::exchange(m_rebootMarker, QString());
+    if (marker.isEmpty() || !whole || finished.id() != m_stagingOperation)
+        return false;
+    FTPQueue queue;
+    queue.UploadFile(marker, m_rebootMarkerTarget, false, false);
+    if (!m_w->performQueue(queue, Window1::QueueUpload))
+        return false;
+    // The staging folder stays until the marker is sent.
+    m_stagingOperation = m_w->QueueOperation;
+    return true;
 }
 
 bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)

@@ -40,6 +40,7 @@ class Window1;
 class ConnectWin;
 class LoginSetupBox;
 class newDIRwin;
+class FTPQueue;
 class FTPListing;
 struct FTPListItem;
 
@@ -147,6 +148,10 @@ public:
     bool saveFTPUploadFiles(const QString &folder, QStringList *staged = nullptr);
     // The request that makes a player restart: the delete of "/.Reboot".
     void rebootRequest();
+    // At the completion of an upload (finished): a REBOOT file held back by it goes up now
+    // when the upload arrived whole, as the pending upload; true when it was started. It
+    // is forgotten otherwise, so the server never restarts on part of an upload.
+    bool sendRebootMarker(const FTPQueue &finished, bool whole);
 
     // ---- login setup ----
     void loginSetButton_Action();
@@ -177,6 +182,8 @@ private:
     Window1 *m_w;
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
+    // The REBOOT file of the upload under way, sent after everything else, and its remote path.
+    QString m_rebootMarker, m_rebootMarkerTarget;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;
     QPointer<LoginSetupBox> m_loginSetupBox;

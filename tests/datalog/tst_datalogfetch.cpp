@@ -181,7 +181,7 @@ private Q_SLOTS:
 
         const QString local = folders::datalogFolder();
         QCOMPARE(QFile(local).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
-        QCOMPARE(w->FolderAbsPath, local + u'/');
+        QCOMPARE(w->FolderAbsPath, local + QStringLiteral("/datalog/"));
         QCOMPARE(p->logFilelist->rowCount(), 2);
         QCOMPARE(p->logFilelist->cell(1, 0), "old/" + kMac + "1229.txt");
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
@@ -233,12 +233,16 @@ private Q_SLOTS:
     }
 
     // Every row named "datalog" in any letter case is fetched, into the one download folder.
+    // Every row named "datalog" in any letter case is fetched, each into its own folder: a
+    // log of the same name in both is kept twice, and one unreadable log fails alone.
     void everyDatalogRow()
     {
         PyFtpServer server;
         QVERIFY(server.port > 0);
         writeFile(server.root() + "/datalog/" + kMac + "1230.txt", "A.MPG,10:00:00\n");
-        writeFile(server.root() + "/DATALOG/" + kMac + "1231.txt", "B.MPG,10:00:00\n");
+        writeFile(server.root() + "/datalog/unreadable.txt", "C.MPG,10:00:00\n");
+        writeFile(server.root() + "/datalog/" + kMac + "1231.txt", "C.MPG,10:00:00\n");
+        writeFile(server.root() + "/DATALOG/" + kMac + "1230.txt", "B.MPG,10:00:00\n");
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
         listDatalogRow(QStringLiteral("/datalog"));
@@ -247,9 +251,16 @@ private Q_SLOTS:
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.Count(), 2);
-        QVERIFY(log.finished.succeeded());
-        QCOMPARE(filesIn(folders::datalogFolder()), (QStringList { kMac + "1230.txt", kMac + "1231.txt" }));
-        QCOMPARE(p->logFilelist->rowCount(), 2);
+        QCOMPARE(log.finished.failedItems(),
+            QStringList { QStringLiteral("/datalog/unreadable.txt: 550 Cannot read the file.") });
+        const QString local = folders::datalogFolder();
+        QCOMPARE(filesIn(local),
+            (QStringList { "DATALOG/" + kMac + "1230.txt", "datalog/" + kMac + "1230.txt",
+                "datalog/" + kMac + "1231.txt" }));
+        QCOMPARE(readFile(local + "/DATALOG/" + kMac + "1230.txt"), QByteArray("B.MPG,10:00:00\n"));
+        QCOMPARE(readFile(local + "/datalog/" + kMac + "1230.txt"), QByteArray("A.MPG,10:00:00\n"));
+        QCOMPARE(p->logFilelist->rowCount(), 3);
+        QCOMPARE(sheets(w), QStringList { "Protocol Error" });
         QVERIFY(dialogs.texts().isEmpty());
     }
 

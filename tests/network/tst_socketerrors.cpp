@@ -1,12 +1,14 @@
 // The error codes of failed sockets, and the FTP connection reporting them.
 
 #include "fakeplayer.h"
+#include "network/discoverysocket.h"
 #include "network/socketerrors.h"
 #include "playerfiles/ftpsocket.h"
 #include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QUdpSocket>
 
 using namespace marlow2;
 using marlow2::test::FakePlayer;
@@ -23,22 +25,37 @@ private Q_SLOTS:
 
 void TestSocketErrors::codes_data()
 {
-    QTest::addColumn<QAbstractSocket::SocketError>("error");
+    QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("code");
-    QTest::newRow("refused") << QAbstractSocket::ConnectionRefusedError << 102;
-    QTest::newRow("closed by the peer") << QAbstractSocket::RemoteHostClosedError << 102;
-    QTest::newRow("timed out") << QAbstractSocket::SocketTimeoutError << 102;
-    QTest::newRow("unknown") << QAbstractSocket::UnknownSocketError << 102;
-    QTest::newRow("network or host unreachable") << QAbstractSocket::NetworkError << 65;
-    QTest::newRow("host not found") << QAbstractSocket::HostNotFoundError << 65;
-    QTest::newRow("port in use") << QAbstractSocket::AddressInUseError << 105;
+    QTest::newRow("closed port") << QStringLiteral("closed port") << 102;
+    QTest::newRow("name that does not resolve") << QStringLiteral("no such name") << 65;
+    QTest::newRow("port in use") << QStringLiteral("port in use") << 105;
 }
 
 void TestSocketErrors::codes()
 {
-    QFETCH(QAbstractSocket::SocketError, error);
+    // Real sockets on loopback fail, and the code the program acts on is read from them.
+    QFETCH(QString, failure);
     QFETCH(int, code);
-    QCOMPARE(network::socketErrorCode(error), code);
+    if (failure == QLatin1String("port in use")) {
+        // The discovery binds the local port another socket holds.
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+        network::DiscoverySocket discovery;
+        discovery.setTarget(
+            { QHostAddress(QHostAddress::LocalHost), FakePlayer::closedPort(), holder.localPort() });
+        QCOMPARE(discovery.discover(), code);
+        return;
+    }
+    // The FTP login to a closed port on 127.0.0.1, or to a name that is no host name at all
+    // (an empty label under ".invalid"): it fails before any name server is asked.
+    const QString host = failure == QLatin1String("closed port") ? QStringLiteral("127.0.0.1")
+                                                                 : QStringLiteral("no..such.invalid");
+    FTPSocket ftp;
+    QSignalSpy errors(&ftp, &FTPSocket::TCPError);
+    QVERIFY(ftp.Login(host, FakePlayer::closedPort(), QStringLiteral("user"), QStringLiteral("pw")));
+    QVERIFY(errors.wait(10000));
+    QCOMPARE(errors.at(0).at(0).toInt(), code);
 }
 
 void TestSocketErrors::ftpConnectionLost_data()

@@ -7,6 +7,9 @@ With GATE (a file path), a data transfer holds after each block it sends or rece
 that file exists, and goes on once it is removed: a test holds a transfer in the middle for
 as long as it needs, whatever the machine's speed. Data connections then take at most a
 small receive window (16 kB asked), so what a held upload has in flight stays small.
+
+A file whose name begins with "unreadable" is refused on RETR, as a file the server cannot
+read (the tests may run as root, for whom no file mode forbids reading).
 """
 import logging
 import os
@@ -57,6 +60,14 @@ class GatedDTPHandler(DTPHandler):
         super().close()
 
 
+class TestFTPHandler(FTPHandler):
+    def ftp_RETR(self, file):
+        if os.path.basename(file).startswith("unreadable"):
+            self.respond("550 Cannot read the file.")
+            return
+        return super().ftp_RETR(file)
+
+
 class SmallWindowPassiveDTP(PassiveDTP):
     def __init__(self, cmd_channel, extmode=False):
         super().__init__(cmd_channel, extmode)
@@ -69,7 +80,7 @@ def main():
     logging.basicConfig(level=logging.ERROR)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, home, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = TestFTPHandler
     handler.authorizer = authorizer
     handler.passive_ports = None
     if len(sys.argv) > 4:

@@ -53,7 +53,8 @@ private Q_SLOTS:
         QCOMPARE(portNumber(QStringLiteral("021x")), 21);
         QCOMPARE(portNumber(QString()), 0);
         QCOMPARE(uploadTargetFolder(false, QStringLiteral("/x")), QStringLiteral("/media/"));
-        QCOMPARE(uploadTargetFolder(true, QStringLiteral("/")), QStringLiteral("//"));
+        QCOMPARE(uploadTargetFolder(true, QStringLiteral("/")), QStringLiteral("/"));
+        QCOMPARE(uploadTargetFolder(true, QStringLiteral("/shows")), QStringLiteral("/shows/"));
     }
 
     void dropNames()

@@ -217,6 +217,61 @@ private Q_SLOTS:
                 { QStringLiteral("FileComplete /up/THREE.INI 1"), QStringLiteral("OperationCompleted") }));
     }
 
+    // One file of a folder transfer that fails fails alone: the rest of the folder, its
+    // sub-folders too, goes on, and the queue names each file that did not arrive with the
+    // server's reply. A folder the server does not make is named with the MKD's reply.
+    void folderTransferGoesOnPastAFailedFile_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("upload") << true;
+        QTest::newRow("download") << false;
+    }
+    void folderTransferGoesOnPastAFailedFile()
+    {
+        QFETCH(bool, upload);
+        QTemporaryDir local;
+        const QString remote
+            = server->root() + (upload ? QStringLiteral("/in/pack") : QStringLiteral("/out/pack"));
+        const QString from = upload ? local.path() + QStringLiteral("/pack") : remote;
+        const QString to = upload ? remote : local.path() + QStringLiteral("/pack");
+        for (const char *name : { "a.jpg", "sub/b.jpg", "sub/c.jpg", "z.jpg", "blocked/d.jpg" })
+            writeFile(from + QLatin1Char('/') + QLatin1String(name), name);
+        QStringList expected;
+        if (upload) {
+            // a folder in the way of sub/b.jpg, a file in the way of the folder "blocked"
+            QDir().mkpath(remote + QStringLiteral("/sub/b.jpg"));
+            writeFile(remote + QStringLiteral("/blocked"), "file");
+            expected = QStringList { QStringLiteral("/in/pack/blocked: 550 File exists."),
+                QStringLiteral("/in/pack/sub/b.jpg: 550 Is a directory.") };
+        } else {
+            writeFile(remote + QStringLiteral("/sub/unreadable.jpg"), "u");
+            writeFile(remote + QStringLiteral("/unreadable.jpg"), "u");
+            expected
+                = QStringList { QStringLiteral("/out/pack/sub/unreadable.jpg: 550 Cannot read the file."),
+                      QStringLiteral("/out/pack/unreadable.jpg: 550 Cannot read the file.") };
+        }
+
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        FTPQueue q;
+        if (upload)
+            q.UploadFolder(from, QStringLiteral("/in/pack"));
+        else
+            q.DownloadDirectory(QStringLiteral("/out/pack"), to);
+        QVERIFY(s.Perform(q));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Failed);
+        QCOMPARE(log.finished.failedItems(), expected);
+        for (const char *name : { "a.jpg", "sub/c.jpg", "z.jpg" })
+            QCOMPARE(readFile(to + QLatin1Char('/') + QLatin1String(name)), QByteArray(name));
+        if (upload)
+            QCOMPARE(readFile(to + QStringLiteral("/blocked")), QByteArray("file"));
+        else
+            QCOMPARE(readFile(to + QStringLiteral("/blocked/d.jpg")), QByteArray("blocked/d.jpg"));
+        QCOMPARE(s.currentFolder(), QStringLiteral("/"));
+    }
+
     void downloadFolder()
     {
         writeFile(server->root() + QStringLiteral("/datalog/2024/d1.txt"), "line 1\nline 2\n");

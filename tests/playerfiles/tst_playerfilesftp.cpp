@@ -120,6 +120,19 @@ QList<ErrorWin *> visibleSheets(Window1 *w)
     return out;
 }
 
+// Scripted dialogs that let a test look at the window when a message comes up.
+class WatchingDialogs : public ScriptedDialogs
+{
+public:
+    std::function<void()> onMessage;
+    int showMessage(QWidget *parent, const MessageRequest &request) override
+    {
+        if (onMessage)
+            onMessage();
+        return ScriptedDialogs::showMessage(parent, request);
+    }
+};
+
 ErrorWin *errorSheet(Window1 *w)
 {
     for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
@@ -316,13 +329,21 @@ private Q_SLOTS:
             files << local.path() + QLatin1Char('/') + name;
             writeFile(files.last(), "r");
         }
+        // And one inside a dropped folder: the files after it in the folder go all the same.
+        QDir(server->root()).mkpath(QStringLiteral("pack/sub/refused9.mpg"));
+        writeFile(local.path() + QStringLiteral("/pack/sub/refused9.mpg"), "r");
+        writeFile(local.path() + QStringLiteral("/pack/sub/z.mpg"), "z");
+        files << local.path() + QStringLiteral("/pack");
         page->localPortListbox_DropObject(files);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w) && w->mySocket->IsIdle(), 20000);
         QCOMPARE(visibleSheets(w).size(), 1);
         QLabel *message = errorSheet(w)->MessageField;
         for (int i = 1; i <= 8; ++i)
-            QVERIFY(message->text().contains(QStringLiteral("refused%1.mpg").arg(i)));
+            QVERIFY(message->text().contains(QStringLiteral("/refused%1.mpg: 550 Is a directory.").arg(i)));
+        QVERIFY(message->text().contains(QStringLiteral("\n/pack/sub/refused9.mpg: 550 Is a directory.")));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/pack/sub/z.mpg")), QByteArray("z"));
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
         QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
         QVERIFY(errorSheet(w)->rect().contains(errorSheet(w)->OKButton->geometry()));
         if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
@@ -333,7 +354,7 @@ private Q_SLOTS:
     // file it cut short and lists the folder again.
     void cancelledUploadNamesTheFileCutShort()
     {
-        ScriptedDialogs dialogs;
+        WatchingDialogs dialogs;
         QTemporaryDir local;
         App app;
         Window1 *w = app.window1();
@@ -356,9 +377,13 @@ private Q_SLOTS:
         QVERIFY(w->myProgress->isVisible());
         QVERIFY(!w->myProgress->TransferDetails->text().startsWith(QLatin1String("4 MB")));
 
+        // The list under the message shows nothing of the folder as it was before.
+        QStringList listedUnderMessage { QStringLiteral("<not shown>") };
+        dialogs.onMessage = [&] { listedUnderMessage = column0(page->FileList); };
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty(), 20000);
         server->release();
+        QCOMPARE(listedUnderMessage, QStringList());
         QCOMPARE(dialogs.lastText(),
             QStringLiteral("The upload was cancelled. The player holds only part of this file:"));
         QCOMPARE(dialogs.shown().last().informative, QStringLiteral("/media/big.mpg"));
@@ -490,6 +515,158 @@ private Q_SLOTS:
         }
     }
 
+    // An upload that does not arrive whole makes nothing restart, in either mode: the server
+    // gets no REBOOT file, the player no reboot request. Each failure is named; the rest of
+    // the upload is sent.
+    void partialUploadHoldsTheRestartBack_data()
+    {
+        QTest::addColumn<bool>("serverMode");
+        QTest::addColumn<QString>("failure");
+        for (const bool serverMode : { false, true }) {
+            for (const char *failure : { "refused", "gone", "unreadable", "folder refused" }) {
+                QTest::addRow("%s, %s", serverMode ? "server" : "player", failure)
+                    << serverMode << QString::fromLatin1(failure);
+            }
+        }
+    }
+    void partialUploadHoldsTheRestartBack()
+    {
+        QFETCH(bool, serverMode);
+        QFETCH(QString, failure);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
+        const QString remote = server->root() + target;
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        if (failure == QLatin1String("refused"))
+            QDir().mkpath(remote + QStringLiteral("T2.jpg")); // a folder in the file's way
+        if (failure == QLatin1String("folder refused"))
+            writeFile(remote + QStringLiteral("pack"), "file"); // a file in the folder's way
+        QVERIFY(connected(w, serverMode));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        QStringList paths;
+        for (const char *name : { "T1.jpg", "T2.jpg", "T3.jpg" }) {
+            paths << local.path() + QLatin1Char('/') + QLatin1String(name);
+            writeFile(paths.last(), name);
+        }
+        writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
+        paths << local.path() + QStringLiteral("/pack");
+        if (serverMode) {
+            page->localPortListbox_DropObject(paths);
+            QCOMPARE(column0(upload), (QStringList { "REBOOT", "T1.jpg", "T2.jpg", "T3.jpg", "pack" }));
+        } else {
+            for (const QString &path : paths)
+                upload->addRow(
+                    { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("2") });
+            page->autoRebootCheckBox->setChecked(true);
+        }
+        const QString t2 = local.path() + QStringLiteral("/T2.jpg");
+        if (failure == QLatin1String("gone"))
+            QFile::remove(t2);
+        if (failure == QLatin1String("unreadable")) {
+            // While T1.jpg goes up, T2.jpg becomes a folder: it is there, but not to be read.
+            connect(w->mySocket, &FTPSocket::ProgressChange, w, [t2](const QString &, const QString &detail) {
+                if (detail == QLatin1String("Transferring \"T1.jpg\"") && QFile::remove(t2))
+                    QDir().mkdir(t2);
+            });
+        }
+        upload->setListIndex(1);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+
+        QString sheetText;
+        if (failure == QLatin1String("refused"))
+            sheetText = target + QStringLiteral("T2.jpg: 550 Is a directory.");
+        else if (failure == QLatin1String("unreadable"))
+            sheetText = target + QStringLiteral("T2.jpg: ") + t2 + QStringLiteral(" cannot be read.");
+        else if (failure == QLatin1String("folder refused"))
+            sheetText = target + QStringLiteral("pack: 550 File exists.");
+        if (sheetText.isEmpty()) {
+            QVERIFY(!errorSheet(w));
+            QCOMPARE(dialogs.texts(),
+                QStringList { "These files are not on this computer any more and are not sent:" });
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("T2.jpg"));
+        } else {
+            QCOMPARE(visibleSheets(w).size(), 1);
+            QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+            QCOMPARE(errorSheet(w)->MessageField->text(), sheetText);
+            QVERIFY(dialogs.texts().isEmpty());
+        }
+        QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
+        QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
+        if (failure == QLatin1String("folder refused")) {
+            QCOMPARE(readFile(remote + QStringLiteral("T2.jpg")), QByteArray("T2.jpg"));
+            QCOMPARE(readFile(remote + QStringLiteral("pack")), QByteArray("file"));
+        } else {
+            QCOMPARE(readFile(remote + QStringLiteral("pack/in.jpg")), QByteArray("in"));
+        }
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+    }
+
+    // The REBOOT file that cannot be written is named with the reason and not sent; the rest is.
+    void unwritableRebootFileIsNamed()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connected(w, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        // A folder where the REBOOT file is written.
+        QVERIFY(QDir().mkpath(folders::tempFolder() + QStringLiteral("/REBOOT/in")));
+        const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
+        writeFile(clip, "clip");
+        page->localPortListbox_DropObject({ clip });
+        w->localPortListbox->setListIndex(1);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList { "The REBOOT file could not be written, so it is not sent." });
+        QVERIFY(!dialogs.shown().last().informative.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(server->root() + QStringLiteral("/CLIP.MPG")), QByteArray("clip"));
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
+        QVERIFY(!errorSheet(w));
+    }
+
+    // A playlist row whose DEFAULT.PRJ row was removed is neither written nor sent, and the
+    // operator is told so; the other rows go.
+    void playlistRowWithoutTheProjectRowIsNamed()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        const QString clip = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
+        deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/SHOW.pll"));
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        QCOMPARE(column0(upload), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
+        upload->setListIndex(0);
+        QTest::mouseClick(page->removeItemButton, Qt::LeftButton);
+        QCOMPARE(column0(upload), (QStringList { "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
+        dialogs.clear();
+        page->autoRebootCheckBox->setChecked(true);
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(),
+            QStringList { "The playlist ( SHOW.PLL ) is written only with the DEFAULT.PRJ row above it, so "
+                          "it is not sent." });
+        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
+            (QStringList { "BARCODE.INI", "intro.mpg" }));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+    }
+
     // The ordinary retry: the connection is lost after an upload, the operator connects
     // again and uploads the same deployment; every file goes again, the playlist too, and
     // the rows stay as the deployment built them.
@@ -535,6 +712,25 @@ private Q_SLOTS:
         QCOMPARE(column0(w->localPortListbox), rows);
         for (int row = 0; row < 3; ++row)
             QCOMPARE(w->localPortListbox->cell(row, 3), QString());
+
+        // The connection drops in the middle of a file: held by the server after its first
+        // block, the first file is cut short when the server goes, and the sheet names it.
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        FtpEventLog log(w->mySocket);
+        server->hold();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.progress.contains(QStringLiteral("Uploading File...|Transferring \"DEFAULT.PRJ\"")), 20000);
+        server.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
+        QCOMPARE(errorSheet(w)->MessageField->text(),
+            QStringLiteral("A TCP Error 102 was encountered. The player holds only part of this file:\n"
+                           "/media/DEFAULT.PRJ"));
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QVERIFY(page->UploadButton->isEnabled());
     }
 
     // The generated files go as the deployment was built, whatever page was shown since:
