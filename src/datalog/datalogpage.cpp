@@ -110,7 +110,9 @@ void DatalogPage::build()
     csvPushbutton = pushButton(page, QStringLiteral("Save As CSV"), QRect(114, 47, 110, 20), LockTopLeft);
     csvPushbutton->setEnabled(false);
     OpenFileNameText = staticText(page, QStringLiteral("File:"), QRect(263, 48, 311, 20), LockTopLeft, 12);
-    StaticText23 = staticText(page, QStringLiteral("Datalog:"), QRect(33, 73, 70, 20), LockTopLeft, 16, true);
+    // Wider than laid out, up to the date label, so that "Datalog:" shows whole at this
+    // platform's fonts.
+    StaticText23 = staticText(page, QStringLiteral("Datalog:"), QRect(33, 73, 86, 20), LockTopLeft, 16, true);
     DateText = staticText(page, QStringLiteral("Date:"), QRect(121, 75, 140, 20), LockTopLeft, 12);
     TZLabel = staticText(page, QStringLiteral("Time Zone:"), QRect(263, 75, 260, 20), LockTopLeft, 12);
     openingStaticText = staticText(page, QStringLiteral("Opening ..."), QRect(529, 73, 87, 20), kTopRight);

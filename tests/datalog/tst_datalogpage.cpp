@@ -388,6 +388,31 @@ private Q_SLOTS:
         }
     }
 
+    // The page's caption "Datalog:" shows whole, colon included, beside the date label.
+    void datalogCaptionFits_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::newRow("Kipra") << 0;
+        QTest::newRow("Lurna") << 1;
+        QTest::newRow("Nerka") << 2;
+        QTest::newRow("Rokta") << 3;
+    }
+    void datalogCaptionFits()
+    {
+        QFETCH(int, series);
+        App app;
+        DatalogPage *p = openTab(app, series);
+        QLabel *caption = p->StaticText23;
+        QCOMPARE(caption->text(), QStringLiteral("Datalog:"));
+        QVERIFY(caption->font().bold());
+        QCOMPARE(caption->font().pixelSize(), 16);
+        const int text = caption->fontMetrics().horizontalAdvance(caption->text());
+        QVERIFY2(caption->contentsRect().width() >= text,
+            qPrintable(QStringLiteral("%1 < %2").arg(caption->contentsRect().width()).arg(text)));
+        QVERIFY(caption->geometry().right() < p->DateText->geometry().left());
+        QCOMPARE(caption->mapTo(app.window1()->frame, QPoint()).x(), 33);
+    }
+
     // The line table, the summary and the log file list have rows 18 pixels high; the
     // first two draw grid lines between rows and columns, the log file list between rows.
     // So do the player-file page's two lists.
