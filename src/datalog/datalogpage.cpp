@@ -511,8 +511,14 @@ void DatalogPage::calTrackProcessing(int hour)
 
 void DatalogPage::drawChartProcessing(QPainter &g)
 {
-    if (w->picBuffer.isNull()) {
-        w->picBuffer = QImage(chartCanvas->width() + 100, chartCanvas->height(), QImage::Format_ARGB32);
+    // A picture made before the canvas had its size (the tab is built at its laid-out size
+    // and stretched to the window's afterwards) would leave part of the canvas unpainted,
+    // showing what was there before: it is made anew, 100 wider than the canvas, as when
+    // the canvas opens.
+    const QSize canvas = chartCanvas->size();
+    if (w->picBuffer.isNull() || w->picBuffer.width() < canvas.width()
+        || w->picBuffer.height() < canvas.height()) {
+        w->picBuffer = QImage(canvas.width() + 100, canvas.height(), QImage::Format_ARGB32);
         w->picBuffer.fill(Qt::white);
     }
     const int rows = int(m_trackTimes.size());
@@ -527,6 +533,7 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     // The window's content area: what the layout calls the window's size.
     input.windowWidth = w->frame->width();
     input.windowHeight = w->frame->height();
+    input.canvasWidth = chartCanvas->width();
     input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
     drawChart(w->picBuffer, input, m_colours);
     if (chartScrolls(rows, input.windowHeight)) {
