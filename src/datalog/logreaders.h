@@ -33,9 +33,9 @@ struct Span
 
 struct LogRow
 {
-    int number = 0; // the line table row's number, from 1 (a summary row: its table row's)
     Span time; // column 1: the time (or a system file's item)
     Span text; // column 2: track name, message (or a system file's value)
+    int number = 0; // the line table row's number, from 1 (a summary row: its table row's)
     bool bold = false;
     bool operator==(const LogRow &) const = default;
 };
@@ -48,10 +48,12 @@ struct HighlightPair
 };
 
 // One play of a play datalog: the hour it counts for (the hour key's first two
-// characters, 00 to 23; -1 for anything else) and its trimmed track name.
+// characters, 00 to 23; -1 for anything else) and its trimmed track name, with the number
+// of that name's writing among the log's playNames.
 struct Play
 {
     int hour = -1;
+    int nameId = 0;
     Span name;
     bool operator==(const Play &) const = default;
 };
@@ -63,6 +65,7 @@ struct LogContents
     QList<LogRow> summary; // bold is never set here
     QList<HighlightPair> highlights; // in the order the reader recorded them
     QList<Play> plays; // play datalog only, in file order
+    QList<Span> playNames; // each distinct writing of the plays' names, by first appearance
     std::optional<QString> timeZone; // the last one read, when a line carried one
     std::optional<QString> date; // system file: the text after "Date: ", when read
 
