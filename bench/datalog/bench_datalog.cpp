@@ -147,12 +147,15 @@ int main(int argc, char **argv)
         awkOut = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         return t.nsecsElapsed() / 1e6;
     };
-    // One run of each first, untimed: the file in the page cache, the memory in use once.
-    awk();
-    ours();
+    // awk's runs, then ours, each after one run untimed: the file in the page cache, the
+    // memory in use once. (Ours do not follow each start of awk: the start shares this
+    // process's memory with the new one for a while, and the next writes to it are slowed.)
     QList<double> awkRuns, reading, splitting, parsing, counting, totals;
-    for (int r = 0; r < kRuns; ++r) {
+    awk();
+    for (int r = 0; r < kRuns; ++r)
         awkRuns.append(awk());
+    ours();
+    for (int r = 0; r < kRuns; ++r) {
         const Run run = ours();
         reading.append(run.reading);
         splitting.append(run.splitting);

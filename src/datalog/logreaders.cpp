@@ -46,10 +46,8 @@ public:
     }
     void append(const T &value)
     {
-        if (m_count == m_list.size()) {
-            m_list.resize(qMax<qsizetype>(64, m_count + m_count / 4));
-            m_data = m_list.data();
-        }
+        if (m_count == m_list.size()) [[unlikely]]
+            grow();
         m_data[m_count++] = value;
     }
     qsizetype size() const { return m_count; }
@@ -57,6 +55,12 @@ public:
     void finish() { m_list.resize(m_count); }
 
 private:
+    Q_NEVER_INLINE void grow()
+    {
+        m_list.resize(qMax<qsizetype>(64, m_count + m_count / 4));
+        m_data = m_list.data();
+    }
+
     QList<T> &m_list;
     T *m_data = nullptr;
     qsizetype m_count = 0;
@@ -95,7 +99,7 @@ public:
     }
 
 private:
-    QStringView view(Span span) const { return QStringView(m_source).mid(span.start, span.length); }
+    QStringView view(Span span) const { return QStringView(m_source.constData() + span.start, span.length); }
 
     struct Slot
     {
@@ -103,10 +107,25 @@ private:
         int id = -1;
     };
 
+    // Names are short: compared four characters at a time, without a call.
     static bool same(QStringView a, QStringView b)
     {
-        return a.size() == b.size()
-            && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+        qsizetype n = a.size();
+        if (n != b.size())
+            return false;
+        const char16_t *p = a.utf16();
+        const char16_t *q = b.utf16();
+        for (; n >= 4; n -= 4, p += 4, q += 4) {
+            quint64 x, y;
+            std::memcpy(&x, p, sizeof x);
+            std::memcpy(&y, q, sizeof y);
+            if (x != y)
+                return false;
+        }
+        for (; n > 0; --n)
+            if (*p++ != *q++)
+                return false;
+        return true;
     }
 
     static quint64 hash(QStringView name)
@@ -184,7 +203,7 @@ struct Builder
     {
         if (from < 0 || to < from)
             return {};
-        return { lineStart + from, to - from };
+        return { qint32(lineStart + from), qint32(to - from) };
     }
     // At most count characters from position from (nothing when from is out of the line).
     Span mid(qsizetype from, qsizetype count = -1) const
@@ -192,7 +211,7 @@ struct Builder
         if (from < 0 || from >= lineLength)
             return {};
         const qsizetype rest = lineLength - from;
-        return { lineStart + from, count < 0 ? rest : qMin(count, rest) };
+        return { qint32(lineStart + from), qint32(count < 0 ? rest : qMin(count, rest)) };
     }
     void addRow(Span time, Span text, bool bold) { rows.append({ time, text, int(rows.size() + 1), bold }); }
     void addSummary(Span time, Span text) { log.summary.append({ time, text, rows.last().number, false }); }
@@ -266,10 +285,18 @@ LogContents readPlayDatalog(const QString &text)
         const qsizetype c = scan.comma;
         if (c < 0)
             return;
-        const QStringView line = QStringView(log.source).mid(scan.start, scan.length);
         b.lineStart = scan.start;
         b.lineLength = scan.length;
         const PlayLineKind kind = scan.kind();
+        if (kind == PlayLineKind::Play) [[likely]] {
+            const Span time = b.mid(c + 1);
+            const Span body = b.between(0, c);
+            b.addRow(time, body, false);
+            const Span name = trimmed(log.source, body);
+            plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
+            return;
+        }
+        const QStringView line = log.view(b.between(0, scan.length));
         Span time, body;
         switch (kind) {
         case PlayLineKind::Header: {
@@ -305,11 +332,6 @@ LogContents readPlayDatalog(const QString &text)
             b.addHighlight(SyncHighlight);
             break;
         case PlayLineKind::Play:
-            time = b.mid(c + 1);
-            body = b.between(0, c);
-            b.addRow(time, body, false);
-            const Span name = trimmed(log.source, body);
-            plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
             break;
         }
     });

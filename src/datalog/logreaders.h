@@ -23,11 +23,12 @@ enum class LogFamily { None, PlayerId, PlayerMac };
 // 3 sync event or failure (cyan).
 enum HighlightKind { NoHighlight = 0, ErrorHighlight = 1, HeaderHighlight = 2, SyncHighlight = 3 };
 
-// A piece of a log's text: its cells point into the text they were read from.
+// A piece of a log's text: its cells point into the text they were read from. A log is
+// read whole into memory and far shorter than 2^31 characters (kMaxLogSize).
 struct Span
 {
-    qsizetype start = 0;
-    qsizetype length = 0;
+    qint32 start = 0;
+    qint32 length = 0;
     bool operator==(const Span &) const = default;
 };
 
@@ -69,7 +70,8 @@ struct LogContents
     std::optional<QString> timeZone; // the last one read, when a line carried one
     std::optional<QString> date; // system file: the text after "Date: ", when read
 
-    QStringView view(Span span) const { return QStringView(source).mid(span.start, span.length); }
+    // The readers' spans lie within source.
+    QStringView view(Span span) const { return QStringView(source.constData() + span.start, span.length); }
     QString string(Span span) const { return view(span).toString(); }
 };
 
