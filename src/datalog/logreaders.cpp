@@ -144,7 +144,8 @@ private:
         }
         if (n > 0) {
             quint64 v = 0;
-            std::memcpy(&v, p, size_t(n) * sizeof(char16_t));
+            for (; n > 0; --n)
+                v = (v << 16) | *p++;
             h = (h ^ v) * k;
         }
         h ^= h >> 32;
