@@ -37,8 +37,17 @@ PlayStatistics::PlayStatistics(const LogContents &log)
             [&grouping](int a, int b) { return grouping.groups.at(a).key < grouping.groups.at(b).key; });
         return groupOfRaw;
     };
-    const QList<int> dayGroupOfRaw = group(m_day, true);
     const QList<int> hourGroupOfRaw = group(m_hour, false);
+    // Without a NUL in any name, the whole day groups the names as an hour does.
+    const bool nul = std::any_of(m_rawNames.cbegin(), m_rawNames.cend(),
+        [](const QString &name) { return name.contains(QChar(u'\0')); });
+    QList<int> dayGroupOfRaw;
+    if (nul) {
+        dayGroupOfRaw = group(m_day, true);
+    } else {
+        m_day = m_hour;
+        dayGroupOfRaw = hourGroupOfRaw;
+    }
 
     m_dayCounts = QList<int>(m_day.groups.size(), 0);
     QList<int> dayLast(m_day.groups.size(), -1);
