@@ -172,17 +172,26 @@ private:
     QList<Slot> m_slots;
 };
 
-// About how many lines text has, from the lines of its first 64 KiB: the room made ahead
-// for its rows, which the memory's first use makes costly to overshoot.
-qsizetype expectedLines(QStringView text)
+// About how many records text holds (lines with a comma), from those among its first
+// 65,536 characters: the room made ahead for its rows and plays, which is written before
+// use and so costly to overshoot.
+qsizetype expectedRecords(QStringView text)
 {
     const QStringView sample = text.left(65536);
     if (sample.isEmpty())
         return 0;
-    qsizetype lines = 0;
-    for (const QChar c : sample)
-        lines += c == u'\n' || c == u'\r';
-    return qsizetype(double(lines) * double(text.size()) / double(sample.size()) * 1.05) + 64;
+    qsizetype records = 0;
+    bool comma = false;
+    for (const QChar c : sample) {
+        if (c == u',') {
+            comma = true;
+        } else if (c == u'\n' || c == u'\r') {
+            records += comma;
+            comma = false;
+        }
+    }
+    records += comma;
+    return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.05) + 64;
 }
 
 // Builds the rows of a log; positions are within the line that begins at lineStart.
@@ -278,7 +287,7 @@ LogContents readPlayDatalog(const QString &text)
 {
     LogContents log;
     log.source = text;
-    const qsizetype expected = expectedLines(text);
+    const qsizetype expected = expectedRecords(text);
     Builder b(log, expected);
     Filler<Play> plays(log.plays, expected);
     NameIds names(log.source, log.playNames);

@@ -142,6 +142,19 @@ private Q_SLOTS:
         }
     }
 
+    // Room is made for the records a text holds, not for its lines: millions of blank lines
+    // or lines without a comma take none.
+    void roomForRecords()
+    {
+        for (const QString &text :
+            { QString(4000000, u'\n'), QStringLiteral("no comma\r\n").repeated(400000) }) {
+            const LogContents log = readPlayDatalog(text);
+            QVERIFY(log.rows.isEmpty() && log.plays.isEmpty());
+            QVERIFY2(log.rows.capacity() < 1000, qPrintable(QString::number(log.rows.capacity())));
+            QVERIFY2(log.plays.capacity() < 1000, qPrintable(QString::number(log.plays.capacity())));
+        }
+    }
+
     // One file of every record kind, with blank lines, a line without a comma and the three
     // line ends mixed.
     void playDatalog()
