@@ -33,8 +33,8 @@ template<typename F> void forEachLine(const QString &text, F &&line)
         line(start, n - start);
 }
 
-// Appends to a list by writing into room made ahead, a block at a time; finish() cuts the
-// list to what was appended. A log's rows and plays are many and small.
+// Appends to a list by writing into room made ahead (a quarter more whenever it runs out);
+// finish() cuts the list to what was appended. A log's rows and plays are many and small.
 template<typename T> class Filler
 {
 public:
