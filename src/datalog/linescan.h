@@ -2,8 +2,9 @@
 
 // One pass over a play datalog's text: it splits the text into lines (ending at CR, LF or
 // CR LF) and finds, in the same pass, what classes each line as a record: its first comma
-// and its markers "-", "ERR", "DAY" and "VIRIZU" (letter case ignored). Most characters of
-// a line are none of these and cost one table look-up.
+// and its markers "-", "ERR", "DAY" and "VIRIZU" (letter case ignored). The characters
+// that matter (line ends, ",", "-" and the markers' first letters) are looked for eight at
+// a time; a marker is looked for in a line only when its first letter is there.
 
 #include "datalog/logreaders.h"
 
