@@ -1,7 +1,8 @@
 // The datalog reader on a generated play datalog of 100,000 lines and a folder of 20,000
 // logs. Goals:
-//  - reading the log and counting the plays of every hour at least 5 times faster than awk
-//    counting the same on the same file, measured in the same run;
+//  - reading the log and counting the plays of every hour at least 10 times faster than awk
+//    counting the same on the same file, measured in the same run (the median of five runs,
+//    with each part of ours and the spread of the runs);
 //  - the line table filled and shown in under 300 ms;
 //  - one step of the hour slider (a recount of 100,000 plays) in under 20 ms;
 //  - a scan of 20,000 log files in nested folders in under 2 s.
@@ -10,6 +11,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "datalog/datalogpage.h"
+#include "datalog/linescan.h"
 #include "datalog/logreaders.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
@@ -60,6 +62,17 @@ template<typename F> double bestMs(F &&run)
     return best;
 }
 
+struct Spread
+{
+    double median = 0, min = 0, max = 0;
+};
+
+Spread spread(QList<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return { runs.at(runs.size() / 2), runs.constFirst(), runs.constLast() };
+}
+
 void report(const char *what, double ms, double goal)
 {
     std::printf("%-44s %9.3f ms   goal < %.0f ms   %s\n", what, ms, goal, ms < goal ? "ok" : "MISSED");
@@ -93,26 +106,85 @@ int main(int argc, char **argv)
         "&& !index(toupper($0), \"VIRIZU\") { split($0, f, \",\"); n[substr(f[2], 1, 2) \" \" f[1]]++ } "
         "END { for (k in n) c++; print c }");
     QString awkOut;
-    const double awkMs = bestMs([&] {
-        QProcess awk;
-        awk.start(QStringLiteral("awk"), { awkProgram, logPath });
-        awk.waitForFinished(-1);
-        awkOut = QString::fromUtf8(awk.readAllStandardOutput()).trimmed();
-    });
 
+    // Ours, part by part: the file read into text, the text read as a play datalog (lines
+    // split and classed, cells and plays taken, hours parsed), the plays counted for every
+    // hour. Splitting alone is the reader's first pass, timed on its own as well.
+    struct Run
+    {
+        double reading, splitting, parsing, counting;
+        double total() const { return reading + parsing + counting; }
+    };
     qsizetype ourKeys = 0;
-    const double oursMs = bestMs([&] {
+    qsizetype records = 0;
+    const auto ours = [&] {
+        Run run {};
+        QElapsedTimer t;
+        t.start();
         const LoadedLog loaded = loadLogFile(logPath);
-        const PlayStatistics stats(readPlayDatalog(loaded.text));
+        run.reading = t.nsecsElapsed() / 1e6;
+        t.restart();
+        records = 0;
+        scanLines(loaded.text, [&](const ScannedLine &line) { records += line.comma >= 0; });
+        run.splitting = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const LogContents log = readPlayDatalog(loaded.text);
+        run.parsing = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const PlayStatistics stats(log);
         ourKeys = 0;
         for (int h = 0; h < 24; ++h)
             ourKeys += stats.count(h).size();
-    });
+        run.counting = t.nsecsElapsed() / 1e6;
+        return run;
+    };
+    const auto awk = [&] {
+        QElapsedTimer t;
+        t.start();
+        QProcess process;
+        process.start(QStringLiteral("awk"), { awkProgram, logPath });
+        process.waitForFinished(-1);
+        awkOut = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return t.nsecsElapsed() / 1e6;
+    };
+    // awk's runs, then ours, each after one run untimed: the file in the page cache, the
+    // memory in use once. (Ours do not follow each start of awk: the start shares this
+    // process's memory with the new one for a while, and the next writes to it are slowed.)
+    QList<double> awkRuns, reading, splitting, parsing, counting, totals;
+    awk();
+    for (int r = 0; r < kRuns; ++r)
+        awkRuns.append(awk());
+    ours();
+    for (int r = 0; r < kRuns; ++r) {
+        const Run run = ours();
+        reading.append(run.reading);
+        splitting.append(run.splitting);
+        parsing.append(run.parsing);
+        counting.append(run.counting);
+        totals.append(run.total());
+    }
     if (awkOut != QString::number(ourKeys))
         std::printf("counts differ: awk %s, ours %lld\n", qPrintable(awkOut), qlonglong(ourKeys));
-    std::printf("%-44s %9.2f ms\n", "awk, per-hour counts", awkMs);
-    std::printf("%-44s %9.2f ms   ratio %.1fx   goal >= 5x   %s\n", "read + per-hour counts", oursMs,
-        awkMs / oursMs, awkMs / oursMs >= 5 ? "ok" : "MISSED");
+    if (records != kLines)
+        std::printf("%lld records split, not %d\n", qlonglong(records), kLines);
+    std::printf("read + per-hour counts of %d lines, %d runs: median (min - max)\n", kLines, kRuns);
+    const auto part = [](const char *what, const QList<double> &runs) {
+        const Spread s = spread(runs);
+        std::printf("  %-42s %8.3f ms  (%.3f - %.3f)\n", what, s.median, s.min, s.max);
+    };
+    part("reading: the file to text", reading);
+    part("splitting: lines, commas, markers", splitting);
+    part("parsing: split, classed, cells, plays, hours", parsing);
+    part("counting: names grouped, 24 hours counted", counting);
+    part("ours, total (reading + parsing + counting)", totals);
+    part("awk, the same counts", awkRuns);
+    QList<double> ratios;
+    for (int r = 0; r < kRuns; ++r)
+        ratios.append(awkRuns.at(r) / totals.at(r));
+    const Spread ratio = spread(ratios);
+    const double medianRatio = spread(awkRuns).median / spread(totals).median;
+    std::printf("  %-42s %8.1fx     (%.1fx - %.1fx per run)   goal >= 10x   %s\n", "ratio awk / ours",
+        medianRatio, ratio.min, ratio.max, medianRatio >= 10 ? "ok" : "MISSED");
 
     // The page: the table filled and shown.
     App app;

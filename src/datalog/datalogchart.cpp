@@ -86,12 +86,17 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
     p.setPen(QColor(QRgb(0x000000)));
     setText(p, 10, true);
     drawText(p, 5, 40, 150, QStringLiteral("Track Name (") + QString::number(n) + u')');
+    // The player line wraps before the canvas's right edge; the date label stays whole.
     const QString player = in.fileNameText.mid(6, in.family == LogFamily::PlayerId ? 4 : 12);
     const QString spaces = QStringLiteral("     ");
+    const int shownWidth = in.canvasWidth > 0 ? qMin(in.canvasWidth, picture.width()) : picture.width();
+    const int playerWrap = qBound(1, shownWidth - 300, 420);
+    QString date = in.dateText;
+    date.replace(u' ', QChar(QChar::Nbsp));
     if (in.family == LogFamily::PlayerId)
-        drawText(p, 300, 40, 420, QStringLiteral("Player ID: ") + player + spaces + in.dateText);
+        drawText(p, 300, 40, playerWrap, QStringLiteral("Player ID: ") + player + spaces + date);
     else if (in.family == LogFamily::PlayerMac)
-        drawText(p, 300, 40, 420, QStringLiteral("Player MAC: ") + player + spaces + in.dateText);
+        drawText(p, 300, 40, playerWrap, QStringLiteral("Player MAC: ") + player + spaces + date);
     p.drawLine(5, axisY(H), W - 450, axisY(H));
     p.setPen(QColor(QRgb(0xFFFFFF)));
     setText(p, 14, true);

@@ -23,6 +23,7 @@ struct ChartInput
     datalog::LogFamily family = datalog::LogFamily::None;
     int windowWidth = 1000; // W and H: the main window's size
     int windowHeight = 600;
+    int canvasWidth = 0; // the canvas the picture is shown on (0: as wide as the picture)
     int offset = 0; // the bars' vertical shift, 0 or negative
 };
 

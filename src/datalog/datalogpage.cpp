@@ -110,7 +110,9 @@ void DatalogPage::build()
     csvPushbutton = pushButton(page, QStringLiteral("Save As CSV"), QRect(114, 47, 110, 20), LockTopLeft);
     csvPushbutton->setEnabled(false);
     OpenFileNameText = staticText(page, QStringLiteral("File:"), QRect(263, 48, 311, 20), LockTopLeft, 12);
-    StaticText23 = staticText(page, QStringLiteral("Datalog:"), QRect(33, 73, 70, 20), LockTopLeft, 16, true);
+    // Wider than laid out, up to the date label, so that "Datalog:" shows whole at this
+    // platform's fonts.
+    StaticText23 = staticText(page, QStringLiteral("Datalog:"), QRect(33, 73, 86, 20), LockTopLeft, 16, true);
     DateText = staticText(page, QStringLiteral("Date:"), QRect(121, 75, 140, 20), LockTopLeft, 12);
     TZLabel = staticText(page, QStringLiteral("Time Zone:"), QRect(263, 75, 260, 20), LockTopLeft, 12);
     openingStaticText = staticText(page, QStringLiteral("Opening ..."), QRect(529, 73, 87, 20), kTopRight);
@@ -509,8 +511,14 @@ void DatalogPage::calTrackProcessing(int hour)
 
 void DatalogPage::drawChartProcessing(QPainter &g)
 {
-    if (w->picBuffer.isNull()) {
-        w->picBuffer = QImage(chartCanvas->width() + 100, chartCanvas->height(), QImage::Format_ARGB32);
+    // A picture made before the canvas had its size (the tab is built at its laid-out size
+    // and stretched to the window's afterwards) would leave part of the canvas unpainted,
+    // showing what was there before: it is made anew, 100 wider than the canvas, as when
+    // the canvas opens.
+    const QSize canvas = chartCanvas->size();
+    if (w->picBuffer.isNull() || w->picBuffer.width() < canvas.width()
+        || w->picBuffer.height() < canvas.height()) {
+        w->picBuffer = QImage(canvas.width() + 100, canvas.height(), QImage::Format_ARGB32);
         w->picBuffer.fill(Qt::white);
     }
     const int rows = int(m_trackTimes.size());
@@ -525,6 +533,7 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     // The window's content area: what the layout calls the window's size.
     input.windowWidth = w->frame->width();
     input.windowHeight = w->frame->height();
+    input.canvasWidth = chartCanvas->width();
     input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
     drawChart(w->picBuffer, input, m_colours);
     if (chartScrolls(rows, input.windowHeight)) {

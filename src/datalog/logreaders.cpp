@@ -1,9 +1,12 @@
 #include "datalog/logreaders.h"
 
 #include "core/bytes.h"
+#include "datalog/linescan.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace marlow2::datalog {
 
@@ -30,83 +33,187 @@ template<typename F> void forEachLine(const QString &text, F &&line)
         line(start, n - start);
 }
 
-// True when the ASCII upper-case marker stands at position i of text, ignoring case.
-bool markerAt(QStringView text, qsizetype i, QLatin1StringView marker)
+// Appends to a list by writing into room made ahead (a quarter more whenever it runs out);
+// finish() cuts the list to what was appended. A log's rows and plays are many and small.
+template<typename T> class Filler
 {
-    if (i + marker.size() > text.size())
-        return false;
-    for (qsizetype k = 0; k < marker.size(); ++k) {
-        const char16_t c = text[i + k].unicode();
-        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-        if (upper != char16_t(marker[k].unicode()))
-            return false;
-    }
-    return true;
-}
-
-// One pass over a play datalog record: its first comma and its markers.
-struct PlayLineScan
-{
-    qsizetype comma = -1;
-    bool dash = false, err = false, day = false, virizu = false;
-
-    explicit PlayLineScan(QStringView line)
+public:
+    explicit Filler(QList<T> &list, qsizetype expected = 0)
+        : m_list(list)
     {
-        const qsizetype n = line.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            switch (line[i].unicode()) {
-            case u',':
-                if (comma < 0)
-                    comma = i;
-                break;
-            case u'-':
-                dash = true;
-                break;
-            case u'E':
-            case u'e':
-                err = err || markerAt(line, i, "ERR"_L1);
-                break;
-            case u'D':
-            case u'd':
-                day = day || markerAt(line, i, "DAY"_L1);
-                break;
-            case u'V':
-            case u'v':
-                virizu = virizu || markerAt(line, i, "VIRIZU"_L1);
-                break;
-            default:
-                break;
+        m_list.resize(expected);
+        m_data = m_list.data();
+    }
+    void append(const T &value)
+    {
+        if (m_count == m_list.size()) [[unlikely]]
+            grow();
+        m_data[m_count++] = value;
+    }
+    qsizetype size() const { return m_count; }
+    const T &last() const { return m_data[m_count - 1]; }
+    void finish() { m_list.resize(m_count); }
+
+private:
+    Q_NEVER_INLINE void grow()
+    {
+        m_list.resize(qMax<qsizetype>(64, m_count + m_count / 4));
+        m_data = m_list.data();
+    }
+
+    QList<T> &m_list;
+    T *m_data = nullptr;
+    qsizetype m_count = 0;
+};
+
+// Numbers the distinct writings of the plays' names, in order of first appearance, found
+// by a hash of their characters: a play costs one hash of its name, read while it is at
+// hand, and mostly one comparison.
+class NameIds
+{
+public:
+    NameIds(const QString &source, QList<Span> &names)
+        : m_source(source)
+        , m_names(names)
+        , m_slots(256)
+    { }
+
+    // The number of the name at span (0, 1, ... in the order of first appearance).
+    int id(Span span)
+    {
+        const QStringView name = view(span);
+        const quint64 h = hash(name);
+        const qsizetype mask = m_slots.size() - 1;
+        for (qsizetype i = qsizetype(h) & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots.data()[i];
+            if (slot.id < 0) {
+                slot = { h, int(m_names.size()) };
+                m_names.append(span);
+                if (m_names.size() * 2 > m_slots.size())
+                    grow();
+                return int(m_names.size() - 1);
             }
+            if (slot.hash == h && same(view(m_names.at(slot.id)), name))
+                return slot.id;
         }
     }
 
-    PlayLineKind kind() const
+private:
+    QStringView view(Span span) const { return QStringView(m_source.constData() + span.start, span.length); }
+
+    struct Slot
     {
-        if (dash && !err && !day)
-            return PlayLineKind::Header;
-        if (err)
-            return PlayLineKind::Error;
-        if (day)
-            return PlayLineKind::Day;
-        if (virizu)
-            return PlayLineKind::SyncEvent;
-        return PlayLineKind::Play;
+        quint64 hash = 0;
+        int id = -1;
+    };
+
+    // Names are short: compared four characters at a time, without a call.
+    static bool same(QStringView a, QStringView b)
+    {
+        qsizetype n = a.size();
+        if (n != b.size())
+            return false;
+        const char16_t *p = a.utf16();
+        const char16_t *q = b.utf16();
+        for (; n >= 4; n -= 4, p += 4, q += 4) {
+            quint64 x, y;
+            std::memcpy(&x, p, sizeof x);
+            std::memcpy(&y, q, sizeof y);
+            if (x != y)
+                return false;
+        }
+        for (; n > 0; --n)
+            if (*p++ != *q++)
+                return false;
+        return true;
     }
+
+    static quint64 hash(QStringView name)
+    {
+        constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+        const char16_t *p = name.utf16();
+        qsizetype n = name.size();
+        quint64 h = quint64(n) * k;
+        while (n >= 4) {
+            quint64 v;
+            std::memcpy(&v, p, sizeof v);
+            h = (h ^ v) * k;
+            h ^= h >> 29;
+            p += 4;
+            n -= 4;
+        }
+        if (n > 0) {
+            quint64 v = 0;
+            for (; n > 0; --n)
+                v = (v << 16) | *p++;
+            h = (h ^ v) * k;
+        }
+        h ^= h >> 32;
+        return h * k;
+    }
+
+    void grow()
+    {
+        QList<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const qsizetype mask = m_slots.size() - 1;
+        for (const Slot &slot : std::as_const(old)) {
+            if (slot.id < 0)
+                continue;
+            qsizetype i = qsizetype(slot.hash) & mask;
+            while (m_slots.at(i).id >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    const QString &m_source;
+    QList<Span> &m_names;
+    QList<Slot> m_slots;
 };
 
+// About how many records text holds (lines with a comma), from those among its first
+// 65,536 characters: the room made ahead for its rows and plays, which is written before
+// use and so costly to overshoot.
+qsizetype expectedRecords(QStringView text)
+{
+    const QStringView sample = text.left(65536);
+    if (sample.isEmpty())
+        return 0;
+    qsizetype records = 0;
+    bool comma = false;
+    for (const QChar c : sample) {
+        if (c == u',') {
+            comma = true;
+        } else if (c == u'\n' || c == u'\r') {
+            records += comma;
+            comma = false;
+        }
+    }
+    records += comma;
+    return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.05) + 64;
+}
+
 // Builds the rows of a log; positions are within the line that begins at lineStart.
+// finish() before the log is handed on.
 struct Builder
 {
     LogContents &log;
+    Filler<LogRow> rows;
     qsizetype lineStart = 0;
     qsizetype lineLength = 0;
+
+    explicit Builder(LogContents &contents, qsizetype expectedRows = 0)
+        : log(contents)
+        , rows(contents.rows, expectedRows)
+    { }
 
     // [from, to) of the line, or an empty span when the bounds are missing or out of order.
     Span between(qsizetype from, qsizetype to) const
     {
         if (from < 0 || to < from)
             return {};
-        return { lineStart + from, to - from };
+        return { qint32(lineStart + from), qint32(to - from) };
     }
     // At most count characters from position from (nothing when from is out of the line).
     Span mid(qsizetype from, qsizetype count = -1) const
@@ -114,17 +221,12 @@ struct Builder
         if (from < 0 || from >= lineLength)
             return {};
         const qsizetype rest = lineLength - from;
-        return { lineStart + from, count < 0 ? rest : qMin(count, rest) };
+        return { qint32(lineStart + from), qint32(count < 0 ? rest : qMin(count, rest)) };
     }
-    void addRow(Span time, Span text, bool bold)
-    {
-        log.rows.append({ int(log.rows.size() + 1), time, text, bold });
-    }
-    void addSummary(Span time, Span text)
-    {
-        log.summary.append({ log.rows.constLast().number, time, text, false });
-    }
-    void addHighlight(int kind) { log.highlights.append({ int(log.rows.size() - 1), kind }); }
+    void addRow(Span time, Span text, bool bold) { rows.append({ time, text, int(rows.size() + 1), bold }); }
+    void addSummary(Span time, Span text) { log.summary.append({ time, text, rows.last().number, false }); }
+    void addHighlight(int kind) { log.highlights.append({ int(rows.size() - 1), kind }); }
+    void finish() { rows.finish(); }
 };
 
 Span trimmed(const QString &source, Span span)
@@ -140,24 +242,32 @@ Span trimmed(const QString &source, Span span)
 
 // The hour a play counts for: the first two characters of its hour key (the time's first
 // three characters followed by the track name, white space at both ends removed).
-int hourOfPlay(QStringView time3, QStringView name)
+int hourOfPlay(QStringView time, QStringView name)
 {
     char16_t digits[2];
-    int found = 0;
-    bool leading = true;
-    for (QStringView part : { time3, name }) {
-        for (const QChar c : part) {
-            if (leading && c.isSpace())
-                continue;
-            leading = false;
-            digits[found++] = c.unicode();
+    if (time.size() >= 2 && !time.front().isSpace()) {
+        // Mostly: the key begins with the time's first two characters.
+        digits[0] = time[0].unicode();
+        digits[1] = time[1].unicode();
+    } else {
+        int found = 0;
+        bool leading = true;
+        for (QStringView part : { time.left(3), name }) {
+            for (const QChar c : part) {
+                if (leading && c.isSpace())
+                    continue;
+                leading = false;
+                digits[found++] = c.unicode();
+                if (found == 2)
+                    break;
+            }
             if (found == 2)
                 break;
         }
-        if (found == 2)
-            break;
+        if (found < 2)
+            return -1;
     }
-    if (found < 2 || digits[0] < u'0' || digits[0] > u'9' || digits[1] < u'0' || digits[1] > u'9')
+    if (digits[0] < u'0' || digits[0] > u'9' || digits[1] < u'0' || digits[1] > u'9')
         return -1;
     const int hour = (digits[0] - u'0') * 10 + (digits[1] - u'0');
     return hour < 24 ? hour : -1;
@@ -167,25 +277,36 @@ int hourOfPlay(QStringView time3, QStringView name)
 
 PlayLineKind playLineKind(QStringView line)
 {
-    return PlayLineScan(line).kind();
+    unsigned seen = 0;
+    for (const QChar c : line)
+        seen |= c.unicode() < 128 ? linescan::kFlags[c.unicode()] : 0;
+    return linescan::finish(line, 0, line.size(), line.indexOf(u','), seen).kind();
 }
 
 LogContents readPlayDatalog(const QString &text)
 {
     LogContents log;
     log.source = text;
-    log.rows.reserve(text.size() / 24);
-    log.plays.reserve(text.size() / 24);
-    Builder b { log };
-    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
-        const QStringView line = QStringView(log.source).mid(start, length);
-        const PlayLineScan scan(line);
+    const qsizetype expected = expectedRecords(text);
+    Builder b(log, expected);
+    Filler<Play> plays(log.plays, expected);
+    NameIds names(log.source, log.playNames);
+    scanLines(log.source, [&](const ScannedLine &scan) {
         const qsizetype c = scan.comma;
         if (c < 0)
             return;
-        b.lineStart = start;
-        b.lineLength = length;
+        b.lineStart = scan.start;
+        b.lineLength = scan.length;
         const PlayLineKind kind = scan.kind();
+        if (kind == PlayLineKind::Play) [[likely]] {
+            const Span time = b.mid(c + 1);
+            const Span body = b.between(0, c);
+            b.addRow(time, body, false);
+            const Span name = trimmed(log.source, body);
+            plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
+            return;
+        }
+        const QStringView line = log.view(b.between(0, scan.length));
         Span time, body;
         switch (kind) {
         case PlayLineKind::Header: {
@@ -221,14 +342,11 @@ LogContents readPlayDatalog(const QString &text)
             b.addHighlight(SyncHighlight);
             break;
         case PlayLineKind::Play:
-            time = b.mid(c + 1);
-            body = b.between(0, c);
-            b.addRow(time, body, false);
-            log.plays.append(
-                { hourOfPlay(log.view(time).left(3), log.view(body)), trimmed(log.source, body) });
             break;
         }
     });
+    b.finish();
+    plays.finish();
     return log;
 }
 
@@ -238,7 +356,7 @@ LogContents readSyncLog(const QString &text)
         "CONNECT TO CONTENT SERRVER FAIL"_L1, "DOWNLOAD FILE FAIL"_L1 };
     LogContents log;
     log.source = text;
-    Builder b { log };
+    Builder b(log);
     forEachLine(log.source, [&](qsizetype start, qsizetype length) {
         const QStringView line = QStringView(log.source).mid(start, length);
         if (line.isEmpty() || line.contains(u'-'))
@@ -261,6 +379,7 @@ LogContents readSyncLog(const QString &text)
             b.addHighlight(failure ? SyncHighlight : HeaderHighlight);
         }
     });
+    b.finish();
     return log;
 }
 
@@ -268,7 +387,7 @@ LogContents readSystemFile(const QString &text)
 {
     LogContents log;
     log.source = text;
-    Builder b { log };
+    Builder b(log);
     forEachLine(log.source, [&](qsizetype start, qsizetype length) {
         const QStringView line = QStringView(log.source).mid(start, length);
         if (line.isEmpty())
@@ -309,6 +428,7 @@ LogContents readSystemFile(const QString &text)
             b.addHighlight(NoHighlight);
         }
     });
+    b.finish();
     return log;
 }
 

@@ -23,19 +23,20 @@ enum class LogFamily { None, PlayerId, PlayerMac };
 // 3 sync event or failure (cyan).
 enum HighlightKind { NoHighlight = 0, ErrorHighlight = 1, HeaderHighlight = 2, SyncHighlight = 3 };
 
-// A piece of a log's text: its cells point into the text they were read from.
+// A piece of a log's text: its cells point into the text they were read from. A log is
+// read whole into memory and far shorter than 2^31 characters (kMaxLogSize).
 struct Span
 {
-    qsizetype start = 0;
-    qsizetype length = 0;
+    qint32 start = 0;
+    qint32 length = 0;
     bool operator==(const Span &) const = default;
 };
 
 struct LogRow
 {
-    int number = 0; // the line table row's number, from 1 (a summary row: its table row's)
     Span time; // column 1: the time (or a system file's item)
     Span text; // column 2: track name, message (or a system file's value)
+    int number = 0; // the line table row's number, from 1 (a summary row: its table row's)
     bool bold = false;
     bool operator==(const LogRow &) const = default;
 };
@@ -48,10 +49,12 @@ struct HighlightPair
 };
 
 // One play of a play datalog: the hour it counts for (the hour key's first two
-// characters, 00 to 23; -1 for anything else) and its trimmed track name.
+// characters, 00 to 23; -1 for anything else) and its trimmed track name, with the number
+// of that name's writing among the log's playNames.
 struct Play
 {
     int hour = -1;
+    int nameId = 0;
     Span name;
     bool operator==(const Play &) const = default;
 };
@@ -63,10 +66,12 @@ struct LogContents
     QList<LogRow> summary; // bold is never set here
     QList<HighlightPair> highlights; // in the order the reader recorded them
     QList<Play> plays; // play datalog only, in file order
+    QList<Span> playNames; // each distinct writing of the plays' names, by first appearance
     std::optional<QString> timeZone; // the last one read, when a line carried one
     std::optional<QString> date; // system file: the text after "Date: ", when read
 
-    QStringView view(Span span) const { return QStringView(source).mid(span.start, span.length); }
+    // The readers' spans lie within source.
+    QStringView view(Span span) const { return QStringView(source.constData() + span.start, span.length); }
     QString string(Span span) const { return view(span).toString(); }
 };
 

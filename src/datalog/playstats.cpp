@@ -10,19 +10,11 @@ namespace marlow2::datalog {
 PlayStatistics::PlayStatistics(const LogContents &log)
     : m_total(log.plays.size())
 {
-    // Each distinct writing once; then the groups that compare equal.
-    QHash<QStringView, int> rawIds;
-    QList<int> rawOfPlay;
-    rawOfPlay.reserve(log.plays.size());
-    for (const Play &play : log.plays) {
-        const QStringView name = log.view(play.name);
-        auto it = rawIds.constFind(name);
-        if (it == rawIds.constEnd()) {
-            it = rawIds.insert(name, int(m_rawNames.size()));
-            m_rawNames.append(name.toString());
-        }
-        rawOfPlay.append(it.value());
-    }
+    // Each distinct writing once (the reader has numbered them); then the groups that
+    // compare equal.
+    m_rawNames.reserve(log.playNames.size());
+    for (const Span name : log.playNames)
+        m_rawNames.append(log.string(name));
 
     const auto group = [this](Grouping &grouping, bool withoutNul) {
         QHash<QString, int> ids;
@@ -45,26 +37,44 @@ PlayStatistics::PlayStatistics(const LogContents &log)
             [&grouping](int a, int b) { return grouping.groups.at(a).key < grouping.groups.at(b).key; });
         return groupOfRaw;
     };
-    const QList<int> dayGroupOfRaw = group(m_day, true);
     const QList<int> hourGroupOfRaw = group(m_hour, false);
+    // Without a NUL in any name, the whole day groups the names as an hour does.
+    const bool nul = std::any_of(m_rawNames.cbegin(), m_rawNames.cend(),
+        [](const QString &name) { return name.contains(QChar(u'\0')); });
+    QList<int> dayGroupOfRaw;
+    if (nul) {
+        dayGroupOfRaw = group(m_day, true);
+    } else {
+        m_day = m_hour;
+        dayGroupOfRaw = hourGroupOfRaw;
+    }
 
     m_dayCounts = QList<int>(m_day.groups.size(), 0);
     QList<int> dayLast(m_day.groups.size(), -1);
+    int *dayCounts = m_dayCounts.data();
+    int *dayLastRaw = dayLast.data();
+    std::array<int *, 24> hourCounts {};
+    std::array<int *, 24> hourLast {};
+    const int *dayGroups = dayGroupOfRaw.constData();
+    const int *hourGroups = hourGroupOfRaw.constData();
+    const Play *plays = log.plays.constData();
     for (qsizetype i = 0; i < log.plays.size(); ++i) {
-        const int raw = rawOfPlay.at(i);
-        const int dayGroup = dayGroupOfRaw.at(raw);
-        ++m_dayCounts[dayGroup];
-        dayLast[dayGroup] = raw;
-        const int hour = log.plays.at(i).hour;
+        const int raw = plays[i].nameId;
+        const int dayGroup = dayGroups[raw];
+        ++dayCounts[dayGroup];
+        dayLastRaw[dayGroup] = raw;
+        const int hour = plays[i].hour;
         if (hour < 0)
             continue;
-        if (m_hourCounts[hour].isEmpty()) {
+        if (!hourCounts[hour]) {
             m_hourCounts[hour] = QList<int>(m_hour.groups.size(), 0);
             m_hourLast[hour] = QList<int>(m_hour.groups.size(), -1);
+            hourCounts[hour] = m_hourCounts[hour].data();
+            hourLast[hour] = m_hourLast[hour].data();
         }
-        const int hourGroup = hourGroupOfRaw.at(raw);
-        ++m_hourCounts[hour][hourGroup];
-        m_hourLast[hour][hourGroup] = raw;
+        const int hourGroup = hourGroups[raw];
+        ++hourCounts[hour][hourGroup];
+        hourLast[hour][hourGroup] = raw;
     }
     for (int g = 0; g < m_day.groups.size(); ++g) {
         m_day.groups[g].name = m_rawNames.at(dayLast.at(g));

@@ -7,7 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <array>
 
 using namespace marlow2::datalog;
 
@@ -80,6 +84,29 @@ private Q_SLOTS:
         QFETCH(int, hour);
         QFETCH(Counts, expected);
         QCOMPARE(statistics(played).count(hour), expected);
+    }
+
+    // Thousands of tracks over the day: each hour's counts and the day's are those of a plain
+    // recount of the plays.
+    void manyTracks()
+    {
+        QRandomGenerator random(1214);
+        QString text;
+        std::array<QMap<QString, int>, 25> expected; // by hour, 24 the whole day
+        for (int i = 0; i < 40000; ++i) {
+            const QString name = QStringLiteral("T%1.MPG").arg(random.bounded(5000), 4, 10, QLatin1Char('0'));
+            const int hour = int(random.bounded(24));
+            text += name + QStringLiteral(",%1:00:00\n").arg(hour, 2, 10, QLatin1Char('0'));
+            ++expected[hour][name];
+            ++expected[kWholeDay][name];
+        }
+        const PlayStatistics stats(readPlayDatalog(text));
+        for (int hour = 0; hour <= kWholeDay; ++hour) {
+            Counts counts;
+            for (auto it = expected[hour].cbegin(); it != expected[hour].cend(); ++it)
+                counts.append({ it.key(), it.value() });
+            QCOMPARE(stats.count(hour), counts);
+        }
     }
 
     void barLayouts()

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/menubar1.h"
 #include "app/window1.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionViewItem>
@@ -114,6 +116,26 @@ QList<TrackCount> counts(const QStringList &namesAndCounts)
         list.append({ namesAndCounts.at(i), namesAndCounts.at(i + 1).toInt() });
     return list;
 }
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *widget, int *paints)
+        : m_paints(paints)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
 
 } // namespace
 
@@ -372,7 +394,9 @@ private Q_SLOTS:
         App app;
         DatalogPage *p = openTab(app, 2);
         QVERIFY2(p->FilterList->width() >= p->FilterList->sizeHint().width(),
-            qPrintable(QStringLiteral("%1 < %2").arg(p->FilterList->width()).arg(p->FilterList->sizeHint().width())));
+            qPrintable(QStringLiteral("%1 < %2")
+                           .arg(p->FilterList->width())
+                           .arg(p->FilterList->sizeHint().width())));
         const struct
         {
             QLabel *caption;
@@ -383,9 +407,35 @@ private Q_SLOTS:
             const QRect label = c.caption->geometry();
             const int shown = qMin(label.right(), c.after->geometry().left() - 1) - label.left() + 1;
             const int text = c.caption->fontMetrics().horizontalAdvance(c.caption->text());
-            QVERIFY2(shown >= text, qPrintable(QStringLiteral("%1: %2 < %3").arg(c.caption->text()).arg(shown).arg(text)));
+            QVERIFY2(shown >= text,
+                qPrintable(QStringLiteral("%1: %2 < %3").arg(c.caption->text()).arg(shown).arg(text)));
             QVERIFY(label.left() > c.before->geometry().right());
         }
+    }
+
+    // The page's caption "Datalog:" shows whole, colon included, beside the date label.
+    void datalogCaptionFits_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::newRow("Kipra") << 0;
+        QTest::newRow("Lurna") << 1;
+        QTest::newRow("Nerka") << 2;
+        QTest::newRow("Rokta") << 3;
+    }
+    void datalogCaptionFits()
+    {
+        QFETCH(int, series);
+        App app;
+        DatalogPage *p = openTab(app, series);
+        QLabel *caption = p->StaticText23;
+        QCOMPARE(caption->text(), QStringLiteral("Datalog:"));
+        QVERIFY(caption->font().bold());
+        QCOMPARE(caption->font().pixelSize(), 16);
+        const int text = caption->fontMetrics().horizontalAdvance(caption->text());
+        QVERIFY2(caption->contentsRect().width() >= text,
+            qPrintable(QStringLiteral("%1 < %2").arg(caption->contentsRect().width()).arg(text)));
+        QVERIFY(caption->geometry().right() < p->DateText->geometry().left());
+        QCOMPARE(caption->mapTo(app.window1()->frame, QPoint()).x(), 33);
     }
 
     // The line table, the summary and the log file list have rows 18 pixels high; the
@@ -585,6 +635,130 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
     }
 
+    // The first chart after a start, as the operator reaches it: the chart fills its whole
+    // canvas (nothing of the line table shown before stays at its right), the title and the
+    // player line are whole and inside the canvas, whatever the date and the player.
+    void chartFirstDrawing_data()
+    {
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("playerLine");
+        QTest::newRow("May") << "nerkaButton"
+                             << "02A0C10000120512.txt"
+                             << "Player MAC: 02A0C1000012     Date: May-12";
+        QTest::newRow("Jul") << "nerkaButton"
+                             << "02A0C10000120704.txt"
+                             << "Player MAC: 02A0C1000012     Date: Jul-04";
+        QTest::newRow("Dec") << "nerkaButton"
+                             << "02A0C10000121231.txt"
+                             << "Player MAC: 02A0C1000012     Date: Dec-31";
+        QTest::newRow("no month") << "nerkaButton"
+                                  << "02A0C10000121305.txt"
+                                  << "Player MAC: 02A0C1000012     Date: 1305-05";
+        QTest::newRow("wide MAC") << "roktaButton"
+                                  << "DDDDDDDDDDDD0808.txt"
+                                  << "Player MAC: DDDDDDDDDDDD     Date: Aug-08";
+        QTest::newRow("player ID") << "kipraButton"
+                                   << "A1B20512.txt"
+                                   << "Player ID: A1B2     Date: May-12";
+    }
+    void chartFirstDrawing()
+    {
+        QFETCH(QString, series);
+        QFETCH(QString, name);
+        QFETCH(QString, playerLine);
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        app.start();
+        QTest::mouseClick(app.chooseBox()->findChild<QPushButton *>(series), Qt::LeftButton);
+        Window1 *w = app.window1();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        app.menuBar1()->item(QStringLiteral("ToolsDatalogReader"))->trigger();
+        DatalogPage *p = w->datalogPage();
+        QVERIFY(p);
+        // A header line (a coloured row of the line table) and plays in two hours.
+        dialogs.setNextFileName(write(dir.filePath(name), kPlayLog));
+        QTest::mouseClick(p->OpenFileBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->OpenFileNameText->text(), QStringLiteral("File: ") + name);
+        p->TrackInfoList->viewport()->repaint(); // the line table is drawn where the chart goes
+
+        int paints = 0;
+        PaintCounter counter(p->chartCanvas, &paints);
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        QTRY_VERIFY(paints > 0);
+        // That drawing hid the scroll bar, whose place the canvas paints next: now.
+        QVERIFY(p->ScrollBar1->isHidden());
+        p->chartCanvas->repaint();
+        const QRect canvas(p->chartCanvas->mapTo(w, QPoint()), p->chartCanvas->size());
+        const QImage shown
+            = w->screen()
+                  ->grabWindow(w->winId(), canvas.x(), canvas.y(), canvas.width(), canvas.height())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), QSize(548, 418));
+        const auto colour = [&shown](int x, int y) { return shown.pixel(x, y) & 0xFFFFFF; };
+
+        // Between the heading strip and the axis, right of the bars' labels: white, but for
+        // the grid lines.
+        const int axis = w->frame->height() - 197;
+        for (int y = 44; y < axis; ++y) {
+            for (int x = 150; x < shown.width(); ++x) {
+                if (y < 58 && x >= 300)
+                    continue; // the player line's second line, when it wraps
+                const QRgb pixel = colour(x, y);
+                QVERIFY2(pixel == 0xFFFFFF || (pixel == 0xD1D1D1 && x % 50 == 0),
+                    qPrintable(
+                        QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(pixel, 6, 16, QLatin1Char('0'))));
+            }
+        }
+        // The title band, the heading strip and the space below the axis reach the right edge.
+        const int right = shown.width() - 1;
+        QCOMPARE(colour(right, 3), 0x979797u);
+        QCOMPARE(colour(right, 30), 0xFFFFFFu);
+        QCOMPARE(colour(right, axis + 5), 0xFFFFFFu);
+
+        // The rightmost pixel of a text: the last column in which one is nearer to fore
+        // than to back.
+        const auto lastInk = [&](int left, int top, int bottom, bool light) {
+            int last = -1;
+            for (int x = left; x < shown.width(); ++x)
+                for (int y = top; y < bottom; ++y)
+                    if (light ? qGray(shown.pixel(x, y)) > 0xD0 : qGray(shown.pixel(x, y)) < 0x80)
+                        last = x;
+            return last;
+        };
+        QFont font = QGuiApplication::font();
+        font.setBold(true);
+        // The title, white on the band, ends where its text ends.
+        font.setPixelSize(14);
+        const QString title = QStringLiteral("Tracks - Number of times played from 00:00 to 23:59");
+        const int titleEnd = 75 + QFontMetrics(font).horizontalAdvance(title);
+        QVERIFY(titleEnd < right);
+        QVERIFY2(qAbs(lastInk(75, 0, 25, true) - titleEnd) <= 2,
+            qPrintable(QStringLiteral("%1, not %2").arg(lastInk(75, 0, 25, true)).arg(titleEnd)));
+
+        // The player line ends within the canvas: on one line where it fits, else with its
+        // date whole on the next line.
+        font.setPixelSize(10);
+        const QFontMetrics metrics(font);
+        const int oneLine = 300 + metrics.horizontalAdvance(playerLine);
+        const int datePart
+            = 300 + metrics.horizontalAdvance(playerLine.mid(playerLine.indexOf(QStringLiteral("Date"))));
+        const int firstEnd = lastInk(300, 25, 43, false);
+        const int secondEnd = lastInk(300, 44, 58, false);
+        QVERIFY2(firstEnd < right && secondEnd < right,
+            qPrintable(QStringLiteral("%1 and %2 of %3").arg(firstEnd).arg(secondEnd).arg(shown.width())));
+        if (secondEnd < 0) {
+            QVERIFY2(qAbs(firstEnd - oneLine) <= 2,
+                qPrintable(QStringLiteral("%1, not %2").arg(firstEnd).arg(oneLine)));
+        } else {
+            QVERIFY(oneLine >= shown.width() - 2);
+            QVERIFY2(qAbs(secondEnd - datePart) <= 2,
+                qPrintable(QStringLiteral("%1, not %2").arg(secondEnd).arg(datePart)));
+        }
+    }
+
     // The wheel adds its delta to the chart's scroll value: a notch moves a page step, a
     // fine wheel its share of one, a touchpad its pixels; nothing while the bar is hidden.
     void chartWheel_data()
@@ -617,8 +791,8 @@ private Q_SLOTS:
         QVERIFY(!p->ScrollBar1->isHidden());
         const QPointF at = p->chartCanvas->rect().center();
         const auto wheel = [&] {
-            QWheelEvent event(at, p->chartCanvas->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
-                Qt::NoScrollPhase, false);
+            QWheelEvent event(at, p->chartCanvas->mapToGlobal(at), pixels, angle, Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(p->chartCanvas, &event);
             QVERIFY(!event.isAccepted());
         };

@@ -1,6 +1,7 @@
 #include "datalog/logreaders.h"
 #include "testmain.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 using namespace marlow2::datalog;
@@ -38,6 +39,27 @@ QList<QPair<int, QString>> plays(const LogContents &log)
     return list;
 }
 
+// The kind of a record as the format describes it, with the markers found in an ASCII
+// upper-case copy of the line.
+PlayLineKind plainKind(const QString &line)
+{
+    QString upper = line;
+    for (QChar &c : upper)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    const bool err = upper.contains(QLatin1String("ERR"));
+    const bool day = upper.contains(QLatin1String("DAY"));
+    if (upper.contains(u'-') && !err && !day)
+        return PlayLineKind::Header;
+    if (err)
+        return PlayLineKind::Error;
+    if (day)
+        return PlayLineKind::Day;
+    if (upper.contains(QLatin1String("VIRIZU")))
+        return PlayLineKind::SyncEvent;
+    return PlayLineKind::Play;
+}
+
 } // namespace
 
 class TestLogReaders : public QObject
@@ -63,6 +85,74 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(int, kind);
         QCOMPARE(int(playLineKind(line)), kind);
+    }
+
+    // Texts of random lines, line ends and markers in any case, at any place: the reader
+    // finds the records, their kinds and their plays as a plain reading of the lines does.
+    void randomTexts()
+    {
+        const QStringList pieces { "ERR", "eRr", "DAY", "day", "VIRIZU", "viRizU", "E", "d", "V", ",", ",",
+            "-", " ", "A", "B.MPG", "09:", "\r", "\n", "\r\n", QStringLiteral("\u00e9"),
+            QStringLiteral("\u0145") };
+        QRandomGenerator random(20261214);
+        for (int t = 0; t < 3000; ++t) {
+            QString text;
+            const int length = int(random.bounded(60));
+            for (int i = 0; i < length; ++i)
+                text += pieces.at(int(random.bounded(pieces.size())));
+            QStringList records;
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && text.at(i) != u'\r' && text.at(i) != u'\n')
+                    continue;
+                const QString line = text.mid(start, i - start);
+                if (line.contains(u','))
+                    records.append(line);
+                if (i + 1 < text.size() && text.at(i) == u'\r' && text.at(i + 1) == u'\n')
+                    ++i;
+                start = i + 1;
+            }
+
+            const LogContents log = readPlayDatalog(text);
+            QCOMPARE(log.rows.size(), records.size());
+            qsizetype play = 0;
+            for (qsizetype r = 0; r < records.size(); ++r) {
+                const QString &line = records.at(r);
+                const PlayLineKind kind = plainKind(line);
+                QCOMPARE(int(playLineKind(line)), int(kind));
+                QCOMPARE(log.rows.at(r).number, int(r + 1));
+                QCOMPARE(log.rows.at(r).bold, kind != PlayLineKind::Play);
+                if (kind != PlayLineKind::Play)
+                    continue;
+                const qsizetype comma = line.indexOf(u',');
+                QCOMPARE(log.string(log.rows.at(r).time), line.mid(comma + 1));
+                QCOMPARE(log.string(log.plays.at(play).name), line.left(comma).trimmed());
+                ++play;
+            }
+            QCOMPARE(log.plays.size(), play);
+            // One number per writing of a name, in order of first appearance.
+            QStringList names;
+            for (const Play &p : log.plays) {
+                const QString name = log.string(p.name);
+                if (!names.contains(name))
+                    names.append(name);
+                QCOMPARE(p.nameId, int(names.indexOf(name)));
+            }
+            QCOMPARE(log.playNames.size(), names.size());
+        }
+    }
+
+    // Room is made for the records a text holds, not for its lines: millions of blank lines
+    // or lines without a comma take none.
+    void roomForRecords()
+    {
+        for (const QString &text :
+            { QString(4000000, u'\n'), QStringLiteral("no comma\r\n").repeated(400000) }) {
+            const LogContents log = readPlayDatalog(text);
+            QVERIFY(log.rows.isEmpty() && log.plays.isEmpty());
+            QVERIFY2(log.rows.capacity() < 1000, qPrintable(QString::number(log.rows.capacity())));
+            QVERIFY2(log.plays.capacity() < 1000, qPrintable(QString::number(log.plays.capacity())));
+        }
     }
 
     // One file of every record kind, with blank lines, a line without a comma and the three
