@@ -27,7 +27,7 @@ public:
     struct Generated
     {
         QString name;
-        std::function<bool()> write;
+        std::function<bool(QString *error)> write; // false with the reason in error
     };
 
     BundleRun(Window1 *w, bool exporting);

@@ -96,6 +96,18 @@ bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &de
         || ::access(folder.constData(), W_OK | X_OK) != 0;
 }
 
+int CopyEngine::syncTarget(const QString &folder) const
+{
+    if (m_targetSyncer)
+        return m_targetSyncer(folder);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 CopyEngine::CopyEngine(QObject *parent)
     : QObject(parent)
 {
@@ -200,7 +212,7 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
                     reported = done;
                     Q_EMIT progress(i, done, allDone, total);
                 },
-                m_chunk, m_opener);
+                m_chunk, m_opener, m_syncer);
             results[i] = result;
             // A stop is settled before the failure is reported: no file starts after it.
             const bool stops = rule == StopOnTargetFailure && stopsEveryLaterFile(result, job.destination);
@@ -229,7 +241,8 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
 }
 
 CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
-    const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener)
+    const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener,
+    const FileSyncer &syncer)
 {
     CopyResult result;
     // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
@@ -324,6 +337,17 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
             progress(done);
     }
     ::close(in);
+    // The data is on the medium before the name is: a rename that reached the card ahead of
+    // the bytes would leave a short file under its final name.
+    int synced = 0;
+    do
+        synced = syncer ? syncer(out) : ::fsync(out);
+    while (synced != 0 && errno == EINTR);
+    if (synced != 0) {
+        const int error = errno;
+        ::close(out);
+        return discard(CopyResult::TargetFailed, error);
+    }
     if (::close(out) != 0)
         return discard(CopyResult::TargetFailed, errno);
     if (!temporary.isEmpty()

@@ -1,6 +1,7 @@
 #include "deploy/deploylist.h"
 
 #include "core/safefile.h"
+#include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playlistfile/playlistfile.h"
@@ -205,39 +206,32 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
         QString folder = media;
         QString fileName = step.name;
 
-        if (!step.source.isEmpty() && !sameName(step.name, kProjectFileName)) {
+        const GeneratedFile *generated = generatedFileNamed(step.name);
+        if (!step.source.isEmpty() && !(generated && generated->kind == GeneratedKind::Project)) {
             step.kind = DeployStep::Copy;
-        } else if (sameName(step.name, kProjectFileName)) {
-            step.kind = DeployStep::ProjectFile;
-            fileName = name(kProjectFileName);
-        } else if (sameName(step.name, kProjectBarcodeIni)) {
-            step.kind = DeployStep::BarcodeFile;
-            fileName = name(kProjectBarcodeIni);
+        } else if (generated) {
+            // UPDATE.INI and GETLOG.INI are passed over for the Kipra series.
+            const bool update = generated->kind == GeneratedKind::Update || generated->kind == GeneratedKind::Getlog;
+            if (update && input.kipra) {
+                step.kind = DeployStep::PassedOver;
+            } else {
+                step.kind = DeployStep::Generated;
+                step.generated = generated->kind;
+                fileName = generated->name.toString();
+                if (generated->folder == FolderRule::Root)
+                    folder = input.root;
+            }
         } else if (step.name.contains(QStringLiteral(".PLL"), Qt::CaseInsensitive)) {
             // Only the editor's own playlist is written from the editor, and only in a
             // playlist deployment; a project playlist that could not be read is missing.
             if (input.mode == DeployMode::Playlist && untrimmed == editorRow) {
-                step.kind = DeployStep::PlaylistFile;
+                step.kind = DeployStep::Generated;
+                step.generated = GeneratedKind::Playlist;
                 fileName = untrimmed;
             } else {
                 step.kind = DeployStep::Missing;
                 step.reason = QStringLiteral("the playlist file could not be read");
             }
-        } else if (sameName(step.name, kProjectScheduleIni)) {
-            step.kind = DeployStep::ScheduleFile;
-            fileName = name(kProjectScheduleIni);
-        } else if (sameName(step.name, kProjectUpdateIni) || sameName(step.name, kProjectGetlogIni)) {
-            if (input.kipra) {
-                step.kind = DeployStep::PassedOver;
-            } else {
-                const bool update = sameName(step.name, kProjectUpdateIni);
-                step.kind = update ? DeployStep::UpdateFile : DeployStep::GetlogFile;
-                fileName = name(update ? kProjectUpdateIni : kProjectGetlogIni);
-                folder = input.root;
-            }
-        } else if (sameName(step.name, kProjectVirizuIni)) {
-            step.kind = DeployStep::VirizuFile;
-            fileName = name(kProjectVirizuIni);
         } else {
             step.kind = DeployStep::Missing;
             step.reason = QStringLiteral("the file is missing");

@@ -9,6 +9,8 @@
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "controls/codetabshost.h"
+#include "controls/controlwidgets.h"
 #include "deploy/copyengine.h"
 #include "media/mediatexts.h"
 #include "media/progresswheel.h"
@@ -98,6 +100,35 @@ DeployRow iniRow(const QString &name)
 }
 
 } // namespace
+
+GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
+{
+    GeneratedSources sources;
+    sources.mode = mode;
+    sources.projectFileName = App::instance()->prjTempHeader;
+    sources.exportMode = w->exportBool;
+    if (const SchedulePage *schedule = w->schedulePage()) {
+        if (mode == DeployMode::Schedule) {
+            sources.selection = selectProjectPlaylists(
+                schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist());
+            sources.projectCodes = projectDirectTrackCodes(sources.selection);
+        }
+        sources.tasks = schedule->tasks();
+    }
+    for (int row = 0; row < w->storePlaylistListbox->rowCount(); ++row)
+        sources.editorPlaylists.append({ w->storePlaylistListbox->cell(row, 0), w->storePlaylistListbox->cell(row, 1) });
+    sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox);
+    sources.editorTrackCodes = trackCodes(w->trackListbox);
+    if (const PlaylistPage *editor = w->playlistPage())
+        sources.playlist = editor->collectPlaylistData();
+    if (const UsbUpdateTab *usb = w->usbUpdateTab()) {
+        sources.usbUpdate = usb->settings();
+        sources.getDatalog = usb->getDatalogCheckBox->isChecked();
+    }
+    if (const VirizuTab *virizu = w->virizuTab())
+        sources.sync = virizu->settings();
+    return sources;
+}
 
 DeployPage::DeployPage(Window1 *window, App *app)
     : QObject(window)

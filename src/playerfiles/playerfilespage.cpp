@@ -770,57 +770,41 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *sta
 {
     Window1 *w = m_w;
     ListBox *upload = w->localPortListbox;
-    DeployPage *deploy = w->deployPage();
-    const bool projectBuilt = deploy && deploy->builtMode() == deploy::DeployMode::Schedule;
+    DeployPage *deployPage = w->deployPage();
+    const bool projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
+    const deploy::GeneratedSources sources
+        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
     QStringList paths(upload->rowCount());
     // A playlist row is written from the editor only below a DEFAULT.PRJ row.
     bool projectWritten = false;
     bool ok = true;
     for (int row = 0; row < upload->rowCount() && ok; ++row) {
         const QString name = upload->cell(row, 0).trimmed();
-        const filecontrol::GeneratedFile kind
+        const std::optional<deploy::GeneratedKind> kind
             = filecontrol::generatedFileOf(name, upload->cell(row, 3), projectWritten);
-        if (kind == filecontrol::GeneratedFile::None)
+        if (!kind)
             continue;
-        if (kind == filecontrol::GeneratedFile::Playlist && projectBuilt) {
+        if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {
             // A project's playlist that could not be read: never replaced by the editor's.
             Dialogs::instance().message(w,
                 QStringLiteral("The playlist ( ") + visibleName(name)
                     + QStringLiteral(" ) could not be read, so it is not sent."));
             continue;
         }
-        const QString fileName = filecontrol::generatedFileName(kind, name);
+        const QString fileName
+            = *kind == deploy::GeneratedKind::Playlist ? name : deploy::generatedFile(*kind).name.toString();
         const QString path = joinInside(folder, fileName);
         if (path.isEmpty())
             continue;
         QFile::remove(path); // written afresh for every upload
-        deploy::DeployStep::Kind step = deploy::DeployStep::PassedOver;
-        switch (kind) {
-        case filecontrol::GeneratedFile::Schedule:
-            step = deploy::DeployStep::ScheduleFile;
-            break;
-        case filecontrol::GeneratedFile::Virizu:
-            step = deploy::DeployStep::VirizuFile;
-            break;
-        case filecontrol::GeneratedFile::Project:
+        if (*kind == deploy::GeneratedKind::Project)
             projectWritten = true;
-            step = deploy::DeployStep::ProjectFile;
-            break;
-        case filecontrol::GeneratedFile::Barcode:
-            step = deploy::DeployStep::BarcodeFile;
-            break;
-        case filecontrol::GeneratedFile::Playlist:
-            step = deploy::DeployStep::PlaylistFile;
-            break;
-        case filecontrol::GeneratedFile::None:
-            break;
-        }
-        if (deploy)
-            deploy->writeGeneratedFile(step, path);
-        if (!QFileInfo(path).isFile()) {
+        QString error;
+        if (!deploy::writeGeneratedFile(*kind, path, sources, &error)) {
             Dialogs::instance().message(w,
                 QStringLiteral("The file ( ") + visibleName(fileName)
-                    + QStringLiteral(" ) could not be written, so nothing was sent."));
+                    + QStringLiteral(" ) could not be written, so nothing was sent."),
+                error);
             ok = false;
             break;
         }

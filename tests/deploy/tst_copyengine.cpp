@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -283,6 +284,44 @@ private Q_SLOTS:
             QCOMPARE(readFile(jobs[i].destination), pattern(100 + i));
         }
         QCOMPARE(entries(dst.path()).size(), names.size()); // no temporary left
+    }
+
+    // Each file's data is synced while it is still under its temporary name, with every
+    // byte written; a file whose sync fails (an I/O error of the card) fails alone, leaves
+    // nothing under its name and the run goes on.
+    void eachFileIsSyncedBeforeItsRename()
+    {
+        QTemporaryDir src, dst;
+        const QStringList names { QStringLiteral("a.mp4"), QStringLiteral("bad.jpg"), QStringLiteral("c.mp3") };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < names.size(); ++i) {
+            writeFile(src.filePath(names[i]), pattern(3000 + i));
+            jobs.append({ src.filePath(names[i]), dst.filePath(names[i]) });
+        }
+        writeFile(dst.filePath(QStringLiteral("bad.jpg")), "previous");
+        CopyEngine engine;
+        QStringList seen; // per sync: the final names there, and the bytes behind the descriptor
+        engine.setFileSyncer([&](int fd) {
+            struct stat st
+            {
+            };
+            ::fstat(fd, &st);
+            seen << entries(dst.path()).filter(QRegularExpression(QStringLiteral("^[^.]"))).join(u',')
+                    + u' ' + QString::number(st.st_size);
+            if (seen.size() == 2) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        });
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(seen, (QStringList { "bad.jpg 3000", "a.mp4,bad.jpg 3001", "a.mp4,bad.jpg 3002" }));
+        QCOMPARE(engine.results()[0].status, CopyResult::Copied);
+        QCOMPARE(engine.results()[1].status, CopyResult::TargetFailed);
+        QCOMPARE(engine.results()[1].error, QString::fromLocal8Bit(std::strerror(EIO)));
+        QCOMPARE(engine.results()[2].status, CopyResult::Copied);
+        QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), QByteArray("previous"));
+        QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left,

@@ -1,4 +1,5 @@
 #include "deploy/deploylist.h"
+#include "deploy/generatedfiles.h"
 #include "deploytestdata.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -167,6 +168,13 @@ private Q_SLOTS:
         QCOMPARE(build.totalSize, double(QFileInfo(day).size()) + 300);
     }
 
+    // A step's kind in the table below; a generated file by its writer.
+    static int written(GeneratedKind kind) { return 100 + int(kind); }
+    static int kindOf(const DeployStep &step)
+    {
+        return step.kind == DeployStep::Generated ? written(step.generated) : int(step.kind);
+    }
+
     void plan_data()
     {
         QTest::addColumn<bool>("kipra");
@@ -181,11 +189,11 @@ private Q_SLOTS:
         QTest::newRow("media") << false << playlist << QStringList { " a.mpg ", "/m/a.mpg" }
                                << int(DeployStep::Copy) << "/media/a.mpg";
         QTest::newRow("project with a path") << false << schedule << QStringList { "default.prj", "/x" }
-                                             << int(DeployStep::ProjectFile) << "/media/DEFAULT.PRJ";
+                                             << written(GeneratedKind::Project) << "/media/DEFAULT.PRJ";
         QTest::newRow("barcode") << true << playlist << QStringList { "BARCODE.INI", "" }
-                                 << int(DeployStep::BarcodeFile) << "/BARCODE.INI";
+                                 << written(GeneratedKind::Barcode) << "/BARCODE.INI";
         QTest::newRow("editor's playlist") << false << playlist << QStringList { "NEWPLL1.PLL", "" }
-                                           << int(DeployStep::PlaylistFile) << "/media/NEWPLL1.PLL";
+                                           << written(GeneratedKind::Playlist) << "/media/NEWPLL1.PLL";
         QTest::newRow("another playlist")
             << false << playlist << QStringList { "OTHER.PLL", "" } << int(DeployStep::Missing) << "";
         QTest::newRow("unread project playlist")
@@ -194,15 +202,15 @@ private Q_SLOTS:
             << false << schedule << QStringList { "DAY.PLL", "/p/Day.pll" } << int(DeployStep::Copy)
             << "/media/DAY.PLL";
         QTest::newRow("schedule") << false << schedule << QStringList { "SCHEDULE.INI", "" }
-                                  << int(DeployStep::ScheduleFile) << "/media/SCHEDULE.INI";
+                                  << written(GeneratedKind::Schedule) << "/media/SCHEDULE.INI";
         QTest::newRow("update") << false << schedule << QStringList { "UPDATE.INI", "" }
-                                << int(DeployStep::UpdateFile) << "/UPDATE.INI";
+                                << written(GeneratedKind::Update) << "/UPDATE.INI";
         QTest::newRow("getlog") << false << schedule << QStringList { "getlog.ini", "" }
-                                << int(DeployStep::GetlogFile) << "/GETLOG.INI";
+                                << written(GeneratedKind::Getlog) << "/GETLOG.INI";
         QTest::newRow("update, kipra")
             << true << schedule << QStringList { "UPDATE.INI", "" } << int(DeployStep::PassedOver) << "";
         QTest::newRow("virizu") << false << schedule << QStringList { "VIRIZU.INI", "" }
-                                << int(DeployStep::VirizuFile) << "/media/VIRIZU.INI";
+                                << written(GeneratedKind::Virizu) << "/media/VIRIZU.INI";
         QTest::newRow("missing file") << false << schedule << QStringList { "x.mpg - file missing", "" }
                                       << int(DeployStep::Missing) << "";
         QTest::newRow("path in a name")
@@ -225,7 +233,7 @@ private Q_SLOTS:
         in.rows = { { cells.at(0), {}, {}, cells.at(1), {} } };
         const QList<DeployStep> steps = planDeployment(in);
         QCOMPARE(steps.size(), 1);
-        QCOMPARE(int(steps.at(0).kind), kind);
+        QCOMPARE(kindOf(steps.at(0)), kind);
         QCOMPARE(steps.at(0).target, target.isEmpty() ? QString() : QStringLiteral("/card") + target);
         QCOMPARE(steps.at(0).source, cells.at(1));
     }

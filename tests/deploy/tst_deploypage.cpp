@@ -348,25 +348,40 @@ private Q_SLOTS:
             (QStringList { "Total 5 files were deployed.", "These files were not deployed:" }));
         QVERIFY(dialogs->shown().last().informative.startsWith(QStringLiteral("b.jpg - ")));
 
-        // A full disk: reported with the file's name, and the run stops there.
+        // A full disk: the run stops at the file that found it full and says so once, with
+        // the reason; the rows after it are named as not written, and the progress stays
+        // at the row it stopped at.
         page->copyEngine()->setTargetOpener([](const QString &, QString *temporary) {
             temporary->clear();
             return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         });
         const QString full = tmp->path() + QStringLiteral("/full");
         QDir().mkpath(full);
+        QStringList behind; // the progress as the message is shown
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
+            behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
+        };
         shown = deployTo(page->toCFSDButton, full);
-        QCOMPARE(shown.mid(1, 2),
-            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
-        QVERIFY(dialogs->shown().last().informative.startsWith(QStringLiteral("a.mpg - ")));
-        QVERIFY(!dialogs->shown().last().informative.contains(QStringLiteral("c.mpg")));
+        dialogs->onMessage = nullptr;
+        QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("Total 3 files were deployed.\n"
+                           "These files were not deployed:\n"
+                           "a.mpg - No space left on device\n"
+                           "b.jpg - not written\n"
+                           "c.mpg - not written"));
+        QCOMPARE(dialogs->shown().last().icon, Dialogs::Icon::Caution);
+        QCOMPARE(behind.mid(1), QStringList { "66 Stopped at 4 of 6" });
+        QCOMPARE(tree(full), (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QVERIFY(!page->ProgressBar1->isVisible() && !page->copyingText->isVisible());
         page->copyEngine()->setTargetOpener({});
 
         // A folder that is a file: nothing is written.
         const QString plain = makeFile(tmp->path(), QStringLiteral("plain"), "x");
         shown = deployTo(page->toCFSDButton, plain);
-        QCOMPARE(shown.mid(1, 2),
-            (QStringList { "Total 0 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(shown.mid(1),
+            QStringList { QStringLiteral("The deployment stopped: the folder ( ") + plain
+                + QStringLiteral("/media ) cannot be written: Not a directory") });
         QCOMPARE(readFile(plain), QByteArray("x"));
 
         // "Deploy" copies again into the last folder without asking.
@@ -374,7 +389,7 @@ private Q_SLOTS:
         QSignalSpy again(page, &DeployPage::runFinished);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QVERIFY(again.count() == 1 || again.wait(20000));
-        QCOMPARE(dialogs->texts().value(0), QStringLiteral("Total 0 files were deployed."));
+        QVERIFY(dialogs->texts().value(0).startsWith(QStringLiteral("The deployment stopped: the folder ( ")));
 
         // A new playlist empties the lists: "Deploy" has nothing to write.
         dialogs->setNextAnswer(2); // Don't Save
@@ -498,6 +513,46 @@ private Q_SLOTS:
         QCOMPARE(readFile(root + QStringLiteral("/media/c.mpg")), readFile(files[4]));
     }
 
+    // The target's file system is synced once, after every file is written and before the
+    // final message; when that sync fails nothing is reported as deployed.
+    void targetSyncedBeforeTheFinalMessage_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("synced") << 0;
+        QTest::newRow("I/O error") << EIO;
+    }
+    void targetSyncedBeforeTheFinalMessage()
+    {
+        QFETCH(int, error);
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 100);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        QStringList synced; // the folder, the messages shown by then and the files there
+        page->copyEngine()->setTargetSyncer([&](const QString &folder) {
+            synced << folder << QString::number(dialogs->texts().size()) << tree(folder).join(u',');
+            return error;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, root);
+        QCOMPARE(synced,
+            (QStringList { root, "1",
+                "media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg" }));
+        if (error == 0) {
+            QCOMPARE(shown.mid(1), QStringList { "Total 4 files were deployed." });
+        } else {
+            QCOMPARE(shown.mid(1),
+                QStringList { "The deployment did not complete: its files may not be on the medium." });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("The folder ( ") + root + QStringLiteral(" ) could not be synced: Input/output error"));
+        }
+    }
+
     // A read-only target is reported once, with its folder and the reason, whether its
     // media folder is there already or not; nothing is written.
     void readOnlyTarget_data()
@@ -531,11 +586,22 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         w->Toolbar1->deployItem()->trigger();
+        QStringList behind; // the progress as the message is shown
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
+            behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
+        };
         QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
-            (QStringList { "Total 0 files were deployed.", "These files were not deployed:" }));
+            QStringList { QStringLiteral("The deployment stopped: the folder ( ") + root
+                + QStringLiteral("/media ) cannot be written: Read-only file system") });
+        dialogs->onMessage = nullptr;
         QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("The folder ( ") + root
-                + QStringLiteral("/media ) cannot be written: Read-only file system"));
+            QStringLiteral("Total 0 files were deployed.\n"
+                           "These files were not deployed:\n"
+                           "DEFAULT.PRJ - not written\n"
+                           "BARCODE.INI - not written\n"
+                           "SHOP.PLL - not written\n"
+                           "a.mpg - not written"));
+        QCOMPARE(behind.mid(1), QStringList { "25 Stopped at 1 of 4" });
         QCOMPARE(tree(root), mediaThere ? QStringList { "media" } : QStringList());
     }
 };
