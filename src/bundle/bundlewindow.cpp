@@ -13,6 +13,7 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
 #include "playerconfig/usbupdatetab.h"
@@ -282,7 +283,7 @@ void importProject(Window1 *w, const QString &chosen)
     if (!read.ok()) {
         QString details;
         if (!read.unsafeName.isEmpty())
-            details = QStringLiteral("Refused: the playlist name \"") + read.unsafeName
+            details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
                 + QStringLiteral("\" is not a plain file name.");
         Dialogs::instance().message(w->dialogParent(), read.message(), details);
         w->errorPRJBool = false;

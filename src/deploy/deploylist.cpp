@@ -1,6 +1,7 @@
 #include "deploy/deploylist.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
 #include "playerfiles/filecontrolrules.h"
@@ -10,9 +11,36 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace marlow2::deploy {
 
 namespace {
+
+// The message for a project playlist that is there but cannot be opened (no permission, an
+// I/O error), naming it and why; empty when it opens or is not there. It is looked for where
+// the reader looks: at its stored path, else beside the project file.
+QString cannotReadMessage(const ProjectPlaylist &playlist, const QString &projectFilePath)
+{
+    QString path = playlist.path;
+    if (!path.startsWith(u'/') || !QFileInfo::exists(path)) {
+        path = projectFilePath.isEmpty()
+            ? QString()
+            : joinInside(QFileInfo(projectFilePath).absolutePath(), pll::storedFileName(playlist.path));
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return QStringLiteral("The playlist file ( ") + visibleName(QFileInfo(path).fileName())
+        + QStringLiteral(" ) cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+}
 
 QString name(QStringView text)
 {
@@ -158,7 +186,8 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
                 row.path = read.path;
                 row.length = QString::number(read.size);
             } else if (!read.message.isEmpty()) {
-                build.messages.append(read.message);
+                const QString unreadable = cannotReadMessage(p, input.projectFilePath);
+                build.messages.append(unreadable.isEmpty() ? read.message : unreadable);
             }
             // A damaged playlist still lists the tracks read before the fault.
             for (const QString &track : read.trackPaths)

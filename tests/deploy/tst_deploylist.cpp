@@ -6,10 +6,13 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace marlow2;
 using namespace marlow2::deploy;
@@ -148,23 +151,49 @@ private Q_SLOTS:
         const QString night = deploytest::playlistFile(dir.path() + QStringLiteral("/Night.pll"), { y, x });
         QVERIFY(!day.isEmpty() && !night.isEmpty());
         QVERIFY(deploytest::damage(night));
+        // Locked.pll is there but cannot be read (as a user without the right reads it).
+        const QString locked = deploytest::playlistFile(dir.path() + QStringLiteral("/Locked.pll"), { x });
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        // Run as root, the build reads as another user who owns the files.
+        const uid_t other = 65534;
+        if (::geteuid() == 0) {
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                QDirIterator::Subdirectories);
+            QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), other, other) == 0);
+            while (it.hasNext())
+                QVERIFY(::chown(QFile::encodeName(it.next()).constData(), other, other) == 0);
+        }
+        struct NotRoot
+        {
+            int saved = ::geteuid() == 0 ? ::setfsuid(other) : -1;
+            ~NotRoot()
+            {
+                if (saved >= 0)
+                    ::setfsuid(saved);
+            }
+        };
 
         DeployBuildInput in;
         in.mode = DeployMode::Schedule;
         in.playlists = { { "Day.pll", dir.path() + QStringLiteral("/old/Day.pll") },
-            { "Gone.pll", "/nowhere/Gone.pll" }, { "Night.pll", night } };
+            { "Gone.pll", "/nowhere/Gone.pll" }, { "Night.pll", night }, { "Locked.pll", locked } };
         in.projectFilePath = projectFile;
         in.schedulePage = true;
         in.scheduleApplied = true;
-        const DeployBuild build = buildDeployList(in);
+        const DeployBuild build = [&] {
+            const NotRoot user;
+            return buildDeployList(in);
+        }();
         QCOMPARE(names(build.rows),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "x.mpg", "GONE.PLL", "NIGHT.PLL", "y.mpg",
-                "SCHEDULE.INI" }));
+                "LOCKED.PLL", "SCHEDULE.INI" }));
         QCOMPARE(build.rows.at(2).path, day);
         QCOMPARE(build.rows.at(4).cells(), (QStringList { "GONE.PLL", "", "", "", "" }));
         QCOMPARE(build.rows.at(5).path, QString()); // a damaged file is not copied
+        QCOMPARE(build.rows.at(7).path, QString());
         QCOMPARE(build.messages,
-            (QStringList { pll::missingMessage(QStringLiteral("Gone.pll")), pll::notPlaylistMessage() }));
+            (QStringList { pll::missingMessage(QStringLiteral("Gone.pll")), pll::notPlaylistMessage(),
+                "The playlist file ( Locked.pll ) cannot be read: Permission denied" }));
         QCOMPARE(build.totalSize, double(QFileInfo(day).size()) + 300);
     }
 

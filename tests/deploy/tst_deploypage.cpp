@@ -7,6 +7,7 @@
 #include "app/choosebox.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "controls/bcffile.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
@@ -16,6 +17,7 @@
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playlist/playlistpage.h"
+#include "playerfiles/playerfilespage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -269,6 +271,40 @@ private Q_SLOTS:
         QVERIFY(!w->deployON);
     }
 
+    // BARCODE.INI of a project carries the direct-track codes of its playlists as their .bcf
+    // files hold them, whether or not DEFAULT.PRJ is written before it: here a playlist's
+    // codes changed after the project was opened, and the upload writes BARCODE.INI alone
+    // (the operator took DEFAULT.PRJ out of the upload list).
+    void barcodeWrittenWithoutTheProjectFile()
+    {
+        start(Nerka);
+        Project p = makeProject();
+        for (int i = 0; i < p.playlists.size(); ++i)
+            QVERIFY(saveBcfFile(bcfPathFor(p.playlists[i]), { QStringLiteral("1%1,").arg(i), QStringLiteral("2%1,").arg(i) }));
+        app->PRJSave(); // the project's own BARCODE.INI, with the codes
+        QVERIFY(readFile(p.folder + QStringLiteral("/BARCODE.INI")).contains("[10]\r\nplaylist=0\r\ntrack=0"));
+
+        app.reset();
+        start(Nerka);
+        dialogs->setNextFileName(p.file);
+        app->runCommand(QStringLiteral("OpenPRJFile"));
+        QCOMPARE(w->schListbox->rowCount(), 2);
+        QVERIFY(saveBcfFile(bcfPathFor(p.playlists[0]), { QStringLiteral("77,"), QStringLiteral("20,") }));
+        w->Toolbar1->scheduleItem()->trigger();
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(dialogs->texts(), QStringList());
+        QCOMPARE(column0(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
+        w->localPortListbox->removeRow(0);
+        QStringList staged;
+        QDir().mkpath(tmp->path() + QStringLiteral("/staged"));
+        QVERIFY(w->playerFilesPage()->saveFTPUploadFiles(tmp->path() + QStringLiteral("/staged"), &staged));
+        const QByteArray barcode = readFile(staged.value(0));
+        QVERIFY2(barcode.contains("[77]\r\nplaylist=0\r\ntrack=0\r\n[20]\r\nplaylist=0\r\ntrack=1\r\n"
+                                  "[11]\r\nplaylist=1\r\ntrack=0"),
+            barcode.constData());
+        QVERIFY(!barcode.contains("[10]"));
+    }
+
     void singlePlaylistAndFailures()
     {
         start(Nerka);
@@ -462,9 +498,10 @@ private Q_SLOTS:
         QTRY_COMPARE(w->localFileNoOfTrack, 0);
     }
 
-    // One file that cannot be deployed fails alone: a name the card refuses, a name with a
-    // control character, a missing file (named once, by its name); every other file, the
-    // INI files after them included, is deployed.
+    // One file that cannot be deployed fails alone: a generated file that cannot be written,
+    // a name the card refuses, a name with a control character, a missing file (named once,
+    // by its name); every other file, the INI files after them included, is deployed, and
+    // each failure is named with its reason in one report at the end.
     void oneFileFailsTheRestIsDeployed()
     {
         start(Nerka);
@@ -500,16 +537,19 @@ private Q_SLOTS:
                 QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         });
         const QString root = tmp->path() + QStringLiteral("/card");
-        QDir().mkpath(root);
+        // A generated file fails with its reason, in the one report at the end.
+        QDir().mkpath(root + QStringLiteral("/media/BARCODE.INI"));
         const QStringList shown = deployTo(page->toCFSDButton, root);
         QCOMPARE(
-            shown.mid(1), (QStringList { "Total 6 files were deployed.", "These files were not deployed:" }));
+            shown.mid(1), (QStringList { "Total 5 files were deployed.", "These files were not deployed:" }));
         QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("b?.jpg - Invalid argument\n"
+            QStringLiteral("BARCODE.INI - Filename refers to a directory\n"
+                           "b?.jpg - Invalid argument\n"
                            "tab\\tx.jpg - its name is not a plain file name\n"
                            "gone.jpg - the file is missing"));
         QCOMPARE(tree(root + QStringLiteral("/media")),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));
+        QVERIFY(QFileInfo(root + QStringLiteral("/media/BARCODE.INI")).isDir());
         QCOMPARE(readFile(root + QStringLiteral("/media/c.mpg")), readFile(files[4]));
     }
 
