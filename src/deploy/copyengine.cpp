@@ -341,7 +341,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     // the bytes would leave a short file under its final name.
     int synced = 0;
     do
-        synced = syncer ? syncer(out) : ::fsync(out);
+        synced = syncer ? syncer(out) : ::fdatasync(out);
     while (synced != 0 && errno == EINTR);
     if (synced != 0) {
         const int error = errno;

@@ -79,7 +79,7 @@ public:
     void setTargetOpener(TargetOpener opener) { m_opener = std::move(opener); }
 
     // Syncs a copied file's data (the descriptor of its temporary file) before the rename:
-    // 0, or -1 with errno set, which fails the file. ::fsync unless replaced (tests fail it).
+    // 0, or -1 with errno set, which fails the file. ::fdatasync unless replaced (tests fail it).
     using FileSyncer = std::function<int(int fd)>;
     void setFileSyncer(FileSyncer syncer) { m_syncer = std::move(syncer); }
     // Syncs the file system that holds folder (names and renames included): 0, or the

@@ -565,8 +565,9 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     Dialogs::MessageRequest question;
     question.title = QStringLiteral("Marlow 2");
     question.icon = Dialogs::Icon::Question;
+    // The question on a line of its own, so that its "?" never stands alone on a line.
     question.text = QStringLiteral("Deploy this playlist files require ") + media::sizeCount(total)
-        + QStringLiteral(" of space. Do you want to proceed ?");
+        + QStringLiteral(" of space.\nDo you want to proceed ?");
     question.buttons = { QStringLiteral("OK"), QStringLiteral("Cancel") };
     question.defaultButton = 0;
     question.escapeButton = 1;

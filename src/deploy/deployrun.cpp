@@ -109,8 +109,9 @@ bool DeployPage::folderTakesFiles(const QString &folder)
         error = errno;
     if (error == 0)
         return true;
-    m_stopReason = QStringLiteral("the folder ( ") + visibleName(folder) + QStringLiteral(" ) cannot be written: ")
-        + QString::fromLocal8Bit(std::strerror(error));
+    // The folder on a line of its own: a path is never broken at a "/" across two lines.
+    m_stopReason = QStringLiteral("the folder cannot be written: ") + QString::fromLocal8Bit(std::strerror(error))
+        + u'\n' + visibleName(folder);
     return false;
 }
 

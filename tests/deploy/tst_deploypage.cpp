@@ -24,12 +24,17 @@
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextLayout>
+#include <QTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -223,7 +228,7 @@ private Q_SLOTS:
         QToolButton *target = series == Kipra ? page->toCFSDButton : page->toUSBDirveButton;
         const QStringList shown = deployTo(target, root);
         const QString total
-            = QStringLiteral("Deploy this playlist files require %1 of space. Do you want to proceed ?");
+            = QStringLiteral("Deploy this playlist files require %1 of space.\nDo you want to proceed ?");
         const int rows = series == Kipra ? 8 : 10;
         QCOMPARE(shown,
             (QStringList { total.arg(media::sizeCount(double(375000 + QFileInfo(p.playlists[0]).size()
@@ -416,8 +421,8 @@ private Q_SLOTS:
         const QString plain = makeFile(tmp->path(), QStringLiteral("plain"), "x");
         shown = deployTo(page->toCFSDButton, plain);
         QCOMPARE(shown.mid(1),
-            QStringList { QStringLiteral("The deployment stopped: the folder ( ") + plain
-                + QStringLiteral("/media ) cannot be written: Not a directory") });
+            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: Not a directory\n")
+                + plain + QStringLiteral("/media") });
         QCOMPARE(readFile(plain), QByteArray("x"));
 
         // "Deploy" copies again into the last folder without asking.
@@ -425,7 +430,7 @@ private Q_SLOTS:
         QSignalSpy again(page, &DeployPage::runFinished);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QVERIFY(again.count() == 1 || again.wait(20000));
-        QVERIFY(dialogs->texts().value(0).startsWith(QStringLiteral("The deployment stopped: the folder ( ")));
+        QVERIFY(dialogs->texts().value(0).startsWith(QStringLiteral("The deployment stopped: the folder cannot be written")));
 
         // A new playlist empties the lists: "Deploy" has nothing to write.
         dialogs->setNextAnswer(2); // Don't Save
@@ -593,6 +598,86 @@ private Q_SLOTS:
         }
     }
 
+    // The size question and the message of a folder that cannot be written, as the real
+    // message box lays them out in the fonts in use: the "?" never alone on a line, a folder
+    // path never broken across two lines.
+    void messagesLaidOut_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("1 KB") << qint64(1024);
+        QTest::newRow("2 KB") << qint64(2048);
+        QTest::newRow("read-only folder") << qint64(-1);
+    }
+    void messagesLaidOut()
+    {
+        QFETCH(qint64, bytes);
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), qMax<qint64>(bytes, 100));
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        // A card's usual place; as a file, it cannot take the media folder.
+        const QString card = tmp->path() + QStringLiteral("/run/media/operator/CARD 2026");
+        QDir().mkpath(QFileInfo(card).absolutePath());
+        QVERIFY(!makeFile(QFileInfo(card).absolutePath(), QFileInfo(card).fileName(), "x").isEmpty());
+        const QStringList shown = deployTo(page->toCFSDButton, card);
+        QCOMPARE(shown.size(), 2); // the question, then the stop
+        QList<ScriptedDialogs::Shown> messages;
+        for (const ScriptedDialogs::Shown &one : dialogs->shown()) {
+            if (one.kind == ScriptedDialogs::Shown::Message)
+                messages << one;
+        }
+        const ScriptedDialogs::Shown message = messages.value(bytes < 0 ? 1 : 0);
+        if (bytes > 0)
+            QCOMPARE(message.text.section(u' ', 5, 6), QStringLiteral("%1 KB").arg(bytes / 1024));
+        else
+            QVERIFY(message.text.endsWith(card + QStringLiteral("/media")));
+
+        // The same message in the real box, at the sizes of the usual desktop fonts.
+        Dialogs real;
+        Dialogs::setInstance(&real);
+        const QFont font = QApplication::font();
+        for (const int points : { 9, 10, 11, 12 }) {
+            QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+            QStringList lines;
+            QTimer::singleShot(0, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                const QLabel *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                QVERIFY(label);
+                // The lines as the label breaks them at its width.
+                for (const QString &paragraph : label->text().split(u'\n')) {
+                    QTextLayout layout(paragraph, label->font());
+                    QTextOption option;
+                    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                        line.setLineWidth(label->contentsRect().width());
+                        lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+                    }
+                    layout.endLayout();
+                }
+                const QString shot = qEnvironmentVariable("MARLOW2_SHOT");
+                if (!shot.isEmpty())
+                    box->grab().save(shot + QStringLiteral("/message-%1-%2pt.png")
+                                               .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                               .arg(points));
+                box->done(0);
+            });
+            real.showMessage(w, { message.title, message.text, message.informative, message.icon, message.buttons });
+            const QString all = QString::number(points) + QStringLiteral(" pt: ") + lines.join(u'|');
+            QVERIFY2(lines.size() >= 2, qPrintable(all));
+            QVERIFY2(!lines.contains(QStringLiteral("?")), qPrintable(all));
+            if (bytes < 0)
+                QVERIFY2(lines.contains(card + QStringLiteral("/media")), qPrintable(all));
+        }
+        QApplication::setFont(font);
+        Dialogs::setInstance(dialogs.get());
+    }
+
     // A read-only target is reported once, with its folder and the reason, whether its
     // media folder is there already or not; nothing is written.
     void readOnlyTarget_data()
@@ -631,8 +716,8 @@ private Q_SLOTS:
             behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
         };
         QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
-            QStringList { QStringLiteral("The deployment stopped: the folder ( ") + root
-                + QStringLiteral("/media ) cannot be written: Read-only file system") });
+            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: Read-only file system\n")
+                + root + QStringLiteral("/media") });
         dialogs->onMessage = nullptr;
         QCOMPARE(dialogs->shown().last().informative,
             QStringLiteral("Total 0 files were deployed.\n"
