@@ -6,7 +6,8 @@
 // With more than one worker, small files are copied side by side (creating and renaming
 // them costs more than their bytes); a large file is always copied alone. Each file's data is
 // synced to the medium before its rename, so a card pulled out later never holds a short file
-// under a final name. Progress, cancel and the result of each file are reported by signals on
+// under a final name; the files are synced in groups (fileFinished follows when a file's group
+// is synced), and each one's write-back starts as it is written. Progress, cancel and the result of each file are reported by signals on
 // the thread that owns the engine. No shell and no subprocess: a path is only ever a path.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
@@ -106,10 +107,26 @@ Q_SIGNALS:
     void finished(bool cancelled);
 
 private:
-    // Copies one file on the calling thread (a worker of the run).
+    // A file written whole under its temporary name, still open, not yet synced or renamed.
+    struct Written
+    {
+        int fd = -1;
+        QString temporary;
+        int index = 0;
+        CopyResult result;
+    };
+    // A worker syncs and renames its written files in groups of this many files or bytes.
+    static constexpr size_t kGroupFiles = 128;
+    static constexpr qint64 kGroupBytes = qint64(512) << 20;
+
+    // Copies one file on the calling thread (a worker of the run). A file written whole is
+    // left open in written for commitFile; a failure or a cancel leaves nothing behind.
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
         const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener,
-        const FileSyncer &syncer);
+        Written *written);
+    // Syncs a written file, closes it and renames it to its final name; a failure of any of
+    // these removes it and fails the file.
+    static CopyResult commitFile(const CopyJob &job, Written &written, const FileSyncer &syncer);
     void runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results);
     void threadEnded();
 

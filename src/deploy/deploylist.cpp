@@ -47,11 +47,6 @@ QString name(QStringView text)
     return text.toString();
 }
 
-bool sameName(const QString &a, QStringView b)
-{
-    return a.compare(name(b), Qt::CaseInsensitive) == 0;
-}
-
 // A file a deployment can copy: an absolute path to a regular file (after symbolic
 // links) that is not empty. A folder, a device or a pipe is no such file.
 bool foundAt(const QString &path, QFileInfo *info)

@@ -177,7 +177,11 @@ private Q_SLOTS:
         connect(&engine, &CopyEngine::fileFinished, this, [&](int i) { events << QStringLiteral("f%1").arg(i); });
         // (A signal spy would be called on the workers' threads at once.)
         QList<qint64> allDone;
-        connect(&engine, &CopyEngine::progress, this, [&](int, qint64, qint64 sum) { allDone << sum; });
+        QList<int> progressOf; // the file of each progress report
+        connect(&engine, &CopyEngine::progress, this, [&](int i, qint64, qint64 sum) {
+            allDone << sum;
+            progressOf << i;
+        });
         QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
         QCOMPARE(engine.copiedCount(), 39);
         QCOMPARE(engine.results()[20].status, CopyResult::SourceFailed);
@@ -188,9 +192,14 @@ private Q_SLOTS:
         QCOMPARE(entries(dst.path()).size(), 39); // no temporary left
         QVERIFY(std::is_sorted(allDone.begin(), allDone.end()));
         QCOMPARE(allDone.last(), total);
+        // A large file is copied alone: nothing starts beside it, and no other file's bytes
+        // come between its own.
         for (const int large : { 7, 8, 30 }) {
             const qsizetype at = events.indexOf(QStringLiteral("s%1").arg(large));
-            QCOMPARE(events.value(at + 1), QStringLiteral("f%1").arg(large));
+            QVERIFY(!events.value(at + 1).startsWith(u's') || events.value(at + 1) == QStringLiteral("s%1").arg(large + 1));
+            const qsizetype first = progressOf.indexOf(large), last = progressOf.lastIndexOf(large);
+            QVERIFY(first >= 0);
+            QCOMPARE(progressOf.mid(first, last - first + 1).count(large), last - first + 1);
         }
 
         // A folder that is a file as the target of file 2: nothing starts after it. File 3,
