@@ -635,11 +635,11 @@ private Q_SLOTS:
         else
             QVERIFY(message.text.endsWith(card + QStringLiteral("/media")));
 
-        // The same message in the real box, at the sizes of the usual desktop fonts.
+        // The same message in the real box, at the sizes desktops use (7 to 12 points).
         Dialogs real;
         Dialogs::setInstance(&real);
         const QFont font = QApplication::font();
-        for (const int points : { 9, 10, 11, 12 }) {
+        for (const int points : { 7, 8, 9, 10, 11, 12 }) {
             QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
             QStringList lines;
             QTimer::singleShot(0, this, [&] {
