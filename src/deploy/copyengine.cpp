@@ -202,12 +202,14 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
         std::vector<Written> pending;
         qint64 writtenBytes = 0;
         auto commitWritten = [&] {
-            // One flush of the file system for the group; the sync of each file after it
-            // finds nothing left to write and reports that file's own write-back errors.
-            if (pending.size() > 1)
-                ::syncfs(pending.front().fd);
+            // One flush of the file system for the whole group: when it succeeds (it reports
+            // any write-back error of the file system since the files were opened), every
+            // file of the group is on the medium and needs no sync of its own. A replaced
+            // syncer (tests) is asked for each file.
+            const bool groupSynced = !m_syncer && pending.size() > 1 && ::syncfs(pending.front().fd) == 0;
+            const FileSyncer alreadySynced = [](int) { return 0; };
             for (Written &w : pending)
-                finish(w.index, commitFile(m_jobs.at(w.index), w, m_syncer));
+                finish(w.index, commitFile(m_jobs.at(w.index), w, groupSynced ? alreadySynced : m_syncer));
             pending.clear();
             writtenBytes = 0;
         };
