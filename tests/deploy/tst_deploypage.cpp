@@ -401,6 +401,9 @@ private Q_SLOTS:
         QStringList behind; // the progress as the message is shown
         dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
             behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
+            // By hand: MARLOW2_SHOT=<folder> keeps a picture of the page behind the message.
+            if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
+                w->grab().save(shot + QStringLiteral("/deploy-stopped.png"));
         };
         shown = deployTo(page->toCFSDButton, full);
         dialogs->onMessage = nullptr;
