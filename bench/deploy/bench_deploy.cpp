@@ -2,8 +2,9 @@
 // on the same disk with the copy engine as a deployment does it (each file synced before its
 // rename, the target's file system synced at the end), next to `cp -r` followed by `sync` of
 // the same files in the same run (goal: the deployment takes no longer, a time ratio of at
-// most 1; the longest event-loop stall under 50 ms, memory flat); and building the deploy list through the Deploy item for one playlist of 3000
-// tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
+// most 1; the longest event-loop stall under 50 ms, memory flat); and building the deploy
+// list through the Deploy item for one playlist of 3000 tracks and for a project of 40
+// playlists x 100 tracks (goal: under 300 ms each).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [rounds]
 // The benchmark works in a new folder inside the folder named (which must be on the disk to

@@ -213,7 +213,8 @@ void exportProject(Window1 *w, App *app)
     for (const deploy::GeneratedFile &file : deploy::generatedFiles()) {
         if (file.kind == deploy::GeneratedKind::Project || file.kind == deploy::GeneratedKind::Playlist)
             continue;
-        const bool update = file.kind == deploy::GeneratedKind::Update || file.kind == deploy::GeneratedKind::Getlog;
+        const bool update
+            = file.kind == deploy::GeneratedKind::Update || file.kind == deploy::GeneratedKind::Getlog;
         if ((update && series() == PlayerSeries::Kipra)
             || (file.kind == deploy::GeneratedKind::Getlog && !sources.getDatalog))
             continue;

@@ -187,7 +187,8 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
     // starts after it.
     auto finish = [&](int i, const CopyResult &result) {
         results[i] = result;
-        const bool stops = rule == StopOnTargetFailure && stopsEveryLaterFile(result, m_jobs.at(i).destination);
+        const bool stops
+            = rule == StopOnTargetFailure && stopsEveryLaterFile(result, m_jobs.at(i).destination);
         if (stops) {
             std::lock_guard lock(mutex);
             stopped = true;
@@ -408,7 +409,8 @@ CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const Fi
     if (::close(out) != 0)
         return discard(errno);
     if (!written.temporary.isEmpty()
-        && ::rename(QFile::encodeName(written.temporary).constData(), QFile::encodeName(job.destination).constData())
+        && ::rename(QFile::encodeName(written.temporary).constData(),
+               QFile::encodeName(job.destination).constData())
             != 0)
         return discard(errno);
     return result;

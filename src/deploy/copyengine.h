@@ -4,11 +4,12 @@
 // (copy_file_range where the kernel can, read/write otherwise), each to a temporary name
 // in its target folder that is renamed to the final name only when every byte is there.
 // With more than one worker, small files are copied side by side (creating and renaming
-// them costs more than their bytes); a large file is always copied alone. Each file's data is
-// synced to the medium before its rename, so a card pulled out later never holds a short file
-// under a final name; the files are synced in groups (fileFinished follows when a file's group
-// is synced), and each one's write-back starts as it is written. Progress, cancel and the result of each file are reported by signals on
-// the thread that owns the engine. No shell and no subprocess: a path is only ever a path.
+// them costs more than their bytes); a large file is always copied alone. Each file's data
+// is synced to the medium before its rename, so a card pulled out later never holds a short
+// file under a final name; the files are synced in groups (fileFinished follows when a file's
+// group is synced), and each one's write-back starts as it is written. Progress, cancel and
+// the result of each file are reported by signals on the thread that owns the engine. No
+// shell and no subprocess: a path is only ever a path.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
 // "not a regular file". An existing file of the final name is replaced. Cancel or a failed

@@ -235,7 +235,8 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
             step.kind = DeployStep::Copy;
         } else if (generated) {
             // UPDATE.INI and GETLOG.INI are passed over for the Kipra series.
-            const bool update = generated->kind == GeneratedKind::Update || generated->kind == GeneratedKind::Getlog;
+            const bool update
+                = generated->kind == GeneratedKind::Update || generated->kind == GeneratedKind::Getlog;
             if (update && input.kipra) {
                 step.kind = DeployStep::PassedOver;
             } else {

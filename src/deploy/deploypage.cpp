@@ -116,7 +116,8 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
         sources.tasks = schedule->tasks();
     }
     for (int row = 0; row < w->storePlaylistListbox->rowCount(); ++row)
-        sources.editorPlaylists.append({ w->storePlaylistListbox->cell(row, 0), w->storePlaylistListbox->cell(row, 1) });
+        sources.editorPlaylists.append(
+            { w->storePlaylistListbox->cell(row, 0), w->storePlaylistListbox->cell(row, 1) });
     sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox);
     sources.editorTrackCodes = trackCodes(w->trackListbox);
     if (const PlaylistPage *editor = w->playlistPage())

@@ -110,8 +110,8 @@ bool DeployPage::folderTakesFiles(const QString &folder)
     if (error == 0)
         return true;
     // The folder on a line of its own: a path is never broken at a "/" across two lines.
-    m_stopReason = QStringLiteral("the folder cannot be written: ") + QString::fromLocal8Bit(std::strerror(error))
-        + u'\n' + visibleName(folder);
+    m_stopReason = QStringLiteral("the folder cannot be written: ")
+        + QString::fromLocal8Bit(std::strerror(error)) + u'\n' + visibleName(folder);
     return false;
 }
 
@@ -125,8 +125,8 @@ void DeployPage::runNext()
         }
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
-        const bool inRoot = step.kind == DeployStep::Generated
-            && generatedFile(step.generated).folder == FolderRule::Root;
+        const bool inRoot
+            = step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
         if (!folderTakesFiles(media) || (inRoot && !folderTakesFiles(m_root))) {
             stopAt(m_next, m_stopReason);
             endRun(false);
@@ -268,7 +268,8 @@ void DeployPage::endRun(bool cancelled)
     } else if (m_stopped) {
         // The bar and the text stay at the row the run stopped at.
         ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
-        copyingText->setText(QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
+        copyingText->setText(
+            QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
         copyingProgressWheel->hide();
         QStringList lines = m_problems;
         lines.removeDuplicates();
@@ -293,7 +294,8 @@ void DeployPage::endRun(bool cancelled)
                 lines.join(u'\n'), Dialogs::Icon::Caution);
         } else {
             Dialogs::instance().message(w,
-                QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
+                QStringLiteral("Total ") + QString::number(m_written)
+                    + QStringLiteral(" files were deployed."));
             m_problems.removeDuplicates(); // two tracks of one missing file: named once
             if (!m_problems.isEmpty()) {
                 Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),

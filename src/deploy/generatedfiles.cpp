@@ -76,7 +76,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, bo
 
 } // namespace
 
-bool writeGeneratedFile(GeneratedKind kind, const QString &path, const GeneratedSources &sources, QString *error)
+bool writeGeneratedFile(
+    GeneratedKind kind, const QString &path, const GeneratedSources &sources, QString *error)
 {
     const bool schedule = sources.mode == DeployMode::Schedule;
     switch (kind) {
@@ -86,13 +87,14 @@ bool writeGeneratedFile(GeneratedKind kind, const QString &path, const Generated
                                                : scheduleModeData(sources.selection, sources.projectFileName);
         const std::optional<QByteArray> bytes = encodeProjectFile(data);
         if (!bytes)
-            return fail(error, QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists));
+            return fail(
+                error, QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists));
         return writeBytes(path, *bytes, error);
     }
     case GeneratedKind::Barcode:
         return writeBytes(path,
-            schedule ? barcodeIniData(sources.projectCodes, int(sources.selection.playlists.size()),
-                           sources.commandKeys)
+            schedule ? barcodeIniData(
+                sources.projectCodes, int(sources.selection.playlists.size()), sources.commandKeys)
                      : barcodeIniData(sources.editorTrackCodes, sources.commandKeys),
             error);
     case GeneratedKind::Playlist: {
@@ -112,7 +114,8 @@ bool writeGeneratedFile(GeneratedKind kind, const QString &path, const Generated
         saveGetlogFile(path, false); // the request is taken back: deleted in any letter case
         return true;
     case GeneratedKind::Virizu:
-        return writeBytes(path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, /*ownerOnly=*/true);
+        return writeBytes(
+            path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, /*ownerOnly=*/true);
     }
     return false;
 }

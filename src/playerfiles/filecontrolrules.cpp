@@ -89,7 +89,8 @@ QString uploadTargetFolder(bool serverMode, const QString &listedPath)
     return serverMode ? listedPath + QLatin1Char('/') : QStringLiteral("/media/");
 }
 
-std::optional<deploy::GeneratedKind> generatedFileOf(const QString &name, const QString &path, bool projectWritten)
+std::optional<deploy::GeneratedKind> generatedFileOf(
+    const QString &name, const QString &path, bool projectWritten)
 {
     using deploy::GeneratedKind;
     if (const deploy::GeneratedFile *file = deploy::generatedFileNamed(name)) {

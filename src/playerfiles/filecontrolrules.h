@@ -48,7 +48,8 @@ QString uploadTargetFolder(bool serverMode, const QString &listedPath);
 // ".") is PLL is the playlist when projectWritten is set and the row carries no path;
 // anything else is none. The file is written under its fixed name (the playlist under the
 // row's trimmed name).
-std::optional<deploy::GeneratedKind> generatedFileOf(const QString &name, const QString &path, bool projectWritten);
+std::optional<deploy::GeneratedKind> generatedFileOf(
+    const QString &name, const QString &path, bool projectWritten);
 
 // The upload list's REBOOT row (the reboot marker of server mode) by its name: "REBOOT",
 // letter case ignored.

@@ -378,7 +378,8 @@ void TestBundle::hostileBundles()
     // whole, the name shown with its control characters made visible, nothing written.
     ProjectFileData data;
     data.startupNumber = 1;
-    const QList<std::pair<QString, QString>> refusedNames { { "../x.pll", "../x.pll" }, { "a\nb.pll", "a\\nb.pll" } };
+    const QList<std::pair<QString, QString>> refusedNames { { "../x.pll", "../x.pll" },
+        { "a\nb.pll", "a\\nb.pll" } };
     for (const auto &[name, shown] : refusedNames) {
         data.playlists = { { name, home("outside/x.pll") } };
         QVERIFY(writeProjectFile(home("hostile/bad.prj"), data));
@@ -452,8 +453,8 @@ void TestBundle::bundleCommandKeys_data()
     QTest::newRow("own keys, Replace") << keys << 1 << true << true << QString() << QString();
     QTest::newRow("no key") << codes << 2 << false << false << QString() << QString();
     QTest::newRow("key with a comma")
-        << codes + "[43,21]\r\naction=3\r\n" << 2 << false << false
-        << refusedCommandKeyMessage(QStringLiteral("43,21")) << QString();
+        << codes + "[43,21]\r\naction=3\r\n"
+        << 2 << false << false << refusedCommandKeyMessage(QStringLiteral("43,21")) << QString();
     QTest::newRow("link out of the bundle")
         << QByteArray("link") << 2 << false << false << QString()
         << QStringLiteral("BARCODE.INI: \"BARCODE.INI\" points outside the bundle");

@@ -3,8 +3,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -196,7 +196,8 @@ private Q_SLOTS:
         // come between its own.
         for (const int large : { 7, 8, 30 }) {
             const qsizetype at = events.indexOf(QStringLiteral("s%1").arg(large));
-            QVERIFY(!events.value(at + 1).startsWith(u's') || events.value(at + 1) == QStringLiteral("s%1").arg(large + 1));
+            QVERIFY(!events.value(at + 1).startsWith(u's')
+                || events.value(at + 1) == QStringLiteral("s%1").arg(large + 1));
             const qsizetype first = progressOf.indexOf(large), last = progressOf.lastIndexOf(large);
             QVERIFY(first >= 0);
             QCOMPARE(progressOf.mid(first, last - first + 1).count(large), last - first + 1);
@@ -301,7 +302,8 @@ private Q_SLOTS:
     void eachFileIsSyncedBeforeItsRename()
     {
         QTemporaryDir src, dst;
-        const QStringList names { QStringLiteral("a.mp4"), QStringLiteral("bad.jpg"), QStringLiteral("c.mp3") };
+        const QStringList names { QStringLiteral("a.mp4"), QStringLiteral("bad.jpg"),
+            QStringLiteral("c.mp3") };
         QList<CopyJob> jobs;
         for (int i = 0; i < names.size(); ++i) {
             writeFile(src.filePath(names[i]), pattern(3000 + i));
@@ -315,8 +317,8 @@ private Q_SLOTS:
             {
             };
             ::fstat(fd, &st);
-            seen << entries(dst.path()).filter(QRegularExpression(QStringLiteral("^[^.]"))).join(u',')
-                    + u' ' + QString::number(st.st_size);
+            seen << entries(dst.path()).filter(QRegularExpression(QStringLiteral("^[^.]"))).join(u',') + u' '
+                    + QString::number(st.st_size);
             if (seen.size() == 2) {
                 errno = EIO;
                 return -1;

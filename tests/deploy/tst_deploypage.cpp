@@ -11,16 +11,16 @@
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
-#include "scheduleprojectkit.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
-#include "playlist/playlistpage.h"
 #include "playerfiles/playerfilespage.h"
+#include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
+#include "scheduleprojectkit.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -32,17 +32,17 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMessageBox>
-#include <QTextLayout>
-#include <QTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -285,9 +285,11 @@ private Q_SLOTS:
         start(Nerka);
         Project p = makeProject();
         for (int i = 0; i < p.playlists.size(); ++i)
-            QVERIFY(saveBcfFile(bcfPathFor(p.playlists[i]), { QStringLiteral("1%1,").arg(i), QStringLiteral("2%1,").arg(i) }));
+            QVERIFY(saveBcfFile(bcfPathFor(p.playlists[i]),
+                { QStringLiteral("1%1,").arg(i), QStringLiteral("2%1,").arg(i) }));
         app->PRJSave(); // the project's own BARCODE.INI, with the codes
-        QVERIFY(readFile(p.folder + QStringLiteral("/BARCODE.INI")).contains("[10]\r\nplaylist=0\r\ntrack=0"));
+        QVERIFY(
+            readFile(p.folder + QStringLiteral("/BARCODE.INI")).contains("[10]\r\nplaylist=0\r\ntrack=0"));
 
         app.reset();
         start(Nerka);
@@ -416,7 +418,8 @@ private Q_SLOTS:
                            "c.mpg - not written"));
         QCOMPARE(dialogs->shown().last().icon, Dialogs::Icon::Caution);
         QCOMPARE(behind.mid(1), QStringList { "66 Stopped at 4 of 6" });
-        QCOMPARE(tree(full), (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QCOMPARE(tree(full),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
         QVERIFY(!page->ProgressBar1->isVisible() && !page->copyingText->isVisible());
         page->copyEngine()->setTargetOpener({});
 
@@ -424,7 +427,8 @@ private Q_SLOTS:
         const QString plain = makeFile(tmp->path(), QStringLiteral("plain"), "x");
         shown = deployTo(page->toCFSDButton, plain);
         QCOMPARE(shown.mid(1),
-            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: Not a directory\n")
+            QStringList {
+                QStringLiteral("The deployment stopped: the folder cannot be written: Not a directory\n")
                 + plain + QStringLiteral("/media") });
         QCOMPARE(readFile(plain), QByteArray("x"));
 
@@ -433,7 +437,8 @@ private Q_SLOTS:
         QSignalSpy again(page, &DeployPage::runFinished);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QVERIFY(again.count() == 1 || again.wait(20000));
-        QVERIFY(dialogs->texts().value(0).startsWith(QStringLiteral("The deployment stopped: the folder cannot be written")));
+        QVERIFY(dialogs->texts().value(0).startsWith(
+            QStringLiteral("The deployment stopped: the folder cannot be written")));
 
         // A new playlist empties the lists: "Deploy" has nothing to write.
         dialogs->setNextAnswer(2); // Don't Save
@@ -589,15 +594,16 @@ private Q_SLOTS:
         });
         const QStringList shown = deployTo(page->toCFSDButton, root);
         QCOMPARE(synced,
-            (QStringList { root, "1",
-                "media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg" }));
+            (QStringList {
+                root, "1", "media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg" }));
         if (error == 0) {
             QCOMPARE(shown.mid(1), QStringList { "Total 4 files were deployed." });
         } else {
             QCOMPARE(shown.mid(1),
                 QStringList { "The deployment did not complete: its files may not be on the medium." });
             QCOMPARE(dialogs->shown().last().informative,
-                QStringLiteral("The folder ( ") + root + QStringLiteral(" ) could not be synced: Input/output error"));
+                QStringLiteral("The folder ( ") + root
+                    + QStringLiteral(" ) could not be synced: Input/output error"));
         }
     }
 
@@ -665,12 +671,14 @@ private Q_SLOTS:
                 }
                 const QString shot = qEnvironmentVariable("MARLOW2_SHOT");
                 if (!shot.isEmpty())
-                    box->grab().save(shot + QStringLiteral("/message-%1-%2pt.png")
-                                               .arg(QString::fromLatin1(QTest::currentDataTag()))
-                                               .arg(points));
+                    box->grab().save(shot
+                        + QStringLiteral("/message-%1-%2pt.png")
+                              .arg(QString::fromLatin1(QTest::currentDataTag()))
+                              .arg(points));
                 box->done(0);
             });
-            real.showMessage(w, { message.title, message.text, message.informative, message.icon, message.buttons });
+            real.showMessage(
+                w, { message.title, message.text, message.informative, message.icon, message.buttons });
             const QString all = QString::number(points) + QStringLiteral(" pt: ") + lines.join(u'|');
             QVERIFY2(lines.size() >= 2, qPrintable(all));
             QVERIFY2(!lines.contains(QStringLiteral("?")), qPrintable(all));
@@ -719,7 +727,8 @@ private Q_SLOTS:
             behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
         };
         QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
-            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: Read-only file system\n")
+            QStringList { QStringLiteral(
+                              "The deployment stopped: the folder cannot be written: Read-only file system\n")
                 + root + QStringLiteral("/media") });
         dialogs->onMessage = nullptr;
         QCOMPARE(dialogs->shown().last().informative,

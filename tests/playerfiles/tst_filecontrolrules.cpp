@@ -74,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(generatedFileOf(QStringLiteral(" SCHEDULE.INI "), QStringLiteral("/x"), false),
             Kind(GeneratedKind::Schedule));
         QCOMPARE(deploy::generatedFile(GeneratedKind::Schedule).name, u"SCHEDULE.INI");
-        QCOMPARE(generatedFileOf(QStringLiteral("default.prj"), QString(), false), Kind(GeneratedKind::Project));
+        QCOMPARE(
+            generatedFileOf(QStringLiteral("default.prj"), QString(), false), Kind(GeneratedKind::Project));
         QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), true), Kind(GeneratedKind::Playlist));
         QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), false), Kind());
         QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QStringLiteral("/p/my.pll"), true), Kind());
