@@ -1,8 +1,10 @@
 // Deployment: copying 2 GB of media (a few large files and 1,000 small ones) into a folder
-// on the same disk with the copy engine, next to `cp -r` of the same files in the same run
-// (goal: at least 0.95 of cp's throughput, the longest event-loop stall under 50 ms, memory
-// flat); and building the deploy list through the Deploy item for one playlist of 3000
-// tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
+// on the same disk with the copy engine as a deployment does it (each file synced before its
+// rename, the target's file system synced at the end), next to `cp -r` followed by `sync` of
+// the same files in the same run (goal: the deployment takes no longer, a time ratio of at
+// most 1; the longest event-loop stall under 50 ms, memory flat); and building the deploy
+// list through the Deploy item for one playlist of 3000 tracks and for a project of 40
+// playlists x 100 tracks (goal: under 300 ms each).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [rounds]
 // The benchmark works in a new folder inside the folder named (which must be on the disk to
@@ -170,7 +172,7 @@ int main(int argc, char **argv)
             startMs = std::max(startMs, startCall.elapsed());
             loop.exec();
             beat.stop();
-            QProcess::execute(QStringLiteral("sync"), {});
+            engine.syncTarget(work + QStringLiteral("/engine")); // as the deployment's final step
             engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
             copied = engine.copiedCount();
         };
@@ -193,17 +195,17 @@ int main(int argc, char **argv)
     if (!cpFirst.isEmpty() && !engineFirst.isEmpty()) {
         std::sort(cpFirst.begin(), cpFirst.end());
         std::sort(engineFirst.begin(), engineFirst.end());
-        out << "ratio of the runs that went first (medians): "
-            << cpFirst[cpFirst.size() / 2] / engineFirst[engineFirst.size() / 2] << "\n";
+        out << "time ratio engine/cp of the runs that went first (medians): "
+            << engineFirst[engineFirst.size() / 2] / cpFirst[cpFirst.size() / 2] << "\n";
     }
     std::sort(cpTimes.begin(), cpTimes.end());
     std::sort(engineTimes.begin(), engineTimes.end());
     const double cpMs = cpTimes[cpTimes.size() / 2], engineMs = engineTimes[engineTimes.size() / 2];
-    out << "cp -r:        " << cpMs << " ms median of " << rounds << " (" << totalBytes / 1048.576 / cpMs
-        << " MB/s)\n";
-    out << "copy engine:  " << engineMs << " ms median of " << rounds << " ("
+    out << "cp -r + sync:          " << cpMs << " ms median of " << rounds << " ("
+        << totalBytes / 1048.576 / cpMs << " MB/s)\n";
+    out << "engine, synced files:  " << engineMs << " ms median of " << rounds << " ("
         << totalBytes / 1048.576 / engineMs << " MB/s), " << copied << " copied\n";
-    out << "throughput ratio engine/cp: " << cpMs / engineMs << " (goal >= 0.95)\n";
+    out << "time ratio engine/cp: " << engineMs / cpMs << " (goal <= 1)\n";
     out << "longest event-loop stall: " << longestStall << " ms (goal < 50), " << stallsOver50
         << " stalls over 50 ms; start() took at most " << startMs << " ms; load average "
         << QString::fromLatin1(readLoad()) << "\n";

@@ -133,10 +133,12 @@ void BundleRun::copyFinished(bool cancelled)
         int number = m_first + int(m_rows.size());
         for (const Generated &file : std::as_const(m_generated)) {
             update(number++, file.name);
-            if (file.write())
+            QString error;
+            if (file.write(&error))
                 ++summary.written;
             else
-                summary.notCopied << file.name + QStringLiteral(": could not be written");
+                summary.notCopied << file.name + QStringLiteral(": ")
+                        + (error.isEmpty() ? QStringLiteral("could not be written") : error);
         }
     }
     summary.cancelled = cancelled;

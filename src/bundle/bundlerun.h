@@ -27,7 +27,7 @@ public:
     struct Generated
     {
         QString name;
-        std::function<bool()> write;
+        std::function<bool(QString *error)> write; // false with the reason in error
     };
 
     BundleRun(Window1 *w, bool exporting);
@@ -41,6 +41,9 @@ public:
         const QList<Generated> &generated = {});
 
     CopyEngine *engine() const { return m_engine; }
+    // The number of the first copied file in the task line, and the count it shows.
+    int firstNumber() const { return m_first; }
+    int total() const { return m_total; }
 
     // The run of window w, if one is going on.
     static BundleRun *of(Window1 *w);

@@ -13,6 +13,9 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
+#include "deploy/deploypage.h"
+#include "deploy/generatedfiles.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerfiles/progresswin.h"
 #include "playlist/playlistpage.h"
@@ -174,7 +177,8 @@ void exportProject(Window1 *w, App *app)
     const int tk = int(selection.playlists.size());
 
     auto *run = new BundleRun(w, true);
-    if (!writeProjectFile(location->filePath, exportModeData(selection, location->filePath))) {
+    const deploy::GeneratedSources sources = generatedSourcesOf(w, deploy::DeployMode::Schedule);
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources)) {
         Dialogs::instance().message(
             w->dialogParent(), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
         BundleRun::resetWindow(w);
@@ -201,31 +205,25 @@ void exportProject(Window1 *w, App *app)
     }
     const QList<BundleRow> rows = bundle::exportMediaRows(files, folder);
 
-    // The INI files are written into the bundle by their writers from the project as it
-    // stands (it has just been saved), whatever folder the project came from.
+    // The INI files are written into the bundle by their writers in the table of generated
+    // files, from the project as it stands (it has just been saved), whatever folder the
+    // project came from: UPDATE.INI and GETLOG.INI not for the Kipra series, GETLOG.INI only
+    // while the datalog is asked for.
     QList<BundleRun::Generated> generated;
-    ControlCodes *codes = w->controlCodes();
-    generated.append({ kProjectBarcodeIni.toString(), [folder, pllPaths, codes, tk] {
-                          DirectTrackCodeStore store;
-                          openProjectBcfFiles(pllPaths, store);
-                          const QList<CommandKey> keys = codes ? codes->commandKeys() : QList<CommandKey>();
-                          return saveBarcodeFile(
-                                     folder + u'/' + kProjectBarcodeIni.toString(), store, tk, keys)
-                              == BarcodeWriteStatus::Written;
-                      } });
-    QPointer<Window1> win = w;
-    auto writer = [win, folder](bool (Window1::*save)(const QString &), QStringView name) {
-        const QString file = name.toString();
-        return BundleRun::Generated { file,
-            [win, folder, save, file] { return win && (win.data()->*save)(folder + u'/' + file); } };
-    };
-    generated.append(writer(&Window1::saveScheduleFile, kProjectScheduleIni));
-    if (series() != PlayerSeries::Kipra) {
-        generated.append(writer(&Window1::saveUSBupdateFile, kProjectUpdateIni));
-        if (w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked())
-            generated.append(writer(&Window1::saveGetlogFile, kProjectGetlogIni));
+    for (const deploy::GeneratedFile &file : deploy::generatedFiles()) {
+        if (file.kind == deploy::GeneratedKind::Project || file.kind == deploy::GeneratedKind::Playlist)
+            continue;
+        const bool update
+            = file.kind == deploy::GeneratedKind::Update || file.kind == deploy::GeneratedKind::Getlog;
+        if ((update && series() == PlayerSeries::Kipra)
+            || (file.kind == deploy::GeneratedKind::Getlog && !sources.getDatalog))
+            continue;
+        const QString name = file.name.toString();
+        const deploy::GeneratedKind kind = file.kind;
+        generated.append({ name, [folder, name, kind, sources](QString *error) {
+                              return deploy::writeGeneratedFile(kind, folder + u'/' + name, sources, error);
+                          } });
     }
-    generated.append(writer(&Window1::saveVIrizuFile, kProjectVirizuIni));
     run->summary.notes << bundle::clearPasswordNote();
 
     const int m = int(rows.size() + generated.size());
@@ -284,7 +282,7 @@ void importProject(Window1 *w, const QString &chosen)
     if (!read.ok()) {
         QString details;
         if (!read.unsafeName.isEmpty())
-            details = QStringLiteral("Refused: the playlist name \"") + read.unsafeName
+            details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
                 + QStringLiteral("\" is not a plain file name.");
         Dialogs::instance().message(w->dialogParent(), read.message(), details);
         w->errorPRJBool = false;
@@ -389,9 +387,9 @@ void importProject(Window1 *w, const QString &chosen)
     if (copyBarcode) {
         ini << kProjectBarcodeIni.toString();
     } else {
-        generated.append({ kProjectBarcodeIni.toString(), [projectFolder, store, n, current] {
+        generated.append({ kProjectBarcodeIni.toString(), [projectFolder, store, n, current](QString *reason) {
                               return saveBarcodeFile(projectFolder + u'/' + kProjectBarcodeIni.toString(),
-                                         store, n, current)
+                                         store, n, current, reason)
                                   == BarcodeWriteStatus::Written;
                           } });
     }

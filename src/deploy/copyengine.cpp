@@ -96,6 +96,18 @@ bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &de
         || ::access(folder.constData(), W_OK | X_OK) != 0;
 }
 
+int CopyEngine::syncTarget(const QString &folder) const
+{
+    if (m_targetSyncer)
+        return m_targetSyncer(folder);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 CopyEngine::CopyEngine(QObject *parent)
     : QObject(parent)
 {
@@ -171,7 +183,37 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
     qint64 allDone = 0;
     const int count = int(m_jobs.size());
 
+    // Reports a file's result; a stop is settled before the failure is reported, so no file
+    // starts after it.
+    auto finish = [&](int i, const CopyResult &result) {
+        results[i] = result;
+        const bool stops
+            = rule == StopOnTargetFailure && stopsEveryLaterFile(result, m_jobs.at(i).destination);
+        if (stops) {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        Q_EMIT fileFinished(i, result);
+    };
+
     auto work = [&] {
+        // The files this worker has written whole and not yet synced and renamed. They are
+        // synced as a group, so that the file system commits them together rather than once
+        // per file; each file's data is still on the medium before its name is.
+        std::vector<Written> pending;
+        qint64 writtenBytes = 0;
+        auto commitWritten = [&] {
+            // One flush of the file system for the whole group: when it succeeds (it reports
+            // any write-back error of the file system since the files were opened), every
+            // file of the group is on the medium and needs no sync of its own. A replaced
+            // syncer (tests) is asked for each file.
+            const bool groupSynced = !m_syncer && pending.size() > 1 && ::syncfs(pending.front().fd) == 0;
+            const FileSyncer alreadySynced = [](int) { return 0; };
+            for (Written &w : pending)
+                finish(w.index, commitFile(m_jobs.at(w.index), w, groupSynced ? alreadySynced : m_syncer));
+            pending.clear();
+            writtenBytes = 0;
+        };
         for (;;) {
             int i = 0;
             bool large = false;
@@ -191,6 +233,7 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
             const CopyJob &job = m_jobs.at(i);
             Q_EMIT fileStarted(i, sizes.at(i));
             qint64 reported = 0;
+            Written written;
             const CopyResult result = copyFile(
                 job, &m_cancel,
                 [&](qint64 done) {
@@ -200,15 +243,19 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
                     reported = done;
                     Q_EMIT progress(i, done, allDone, total);
                 },
-                m_chunk, m_opener);
-            results[i] = result;
-            // A stop is settled before the failure is reported: no file starts after it.
-            const bool stops = rule == StopOnTargetFailure && stopsEveryLaterFile(result, job.destination);
-            if (stops) {
-                std::lock_guard lock(mutex);
-                stopped = true;
+                m_chunk, m_opener, &written);
+            if (written.fd >= 0) {
+                // Written whole: synced and renamed with the others of its group.
+                written.index = i;
+                written.result = result;
+                writtenBytes += result.bytes;
+                pending.push_back(written);
+                if (pending.size() >= kGroupFiles || writtenBytes >= kGroupBytes)
+                    commitWritten();
+            } else {
+                commitWritten(); // the results stay in order
+                finish(i, result);
             }
-            Q_EMIT fileFinished(i, result);
             {
                 std::lock_guard lock(mutex);
                 --running;
@@ -217,6 +264,7 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
             }
             changed.notify_all();
         }
+        commitWritten();
         changed.notify_all();
     };
 
@@ -229,7 +277,7 @@ void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total
 }
 
 CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
-    const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener)
+    const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener, Written *written)
 {
     CopyResult result;
     // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
@@ -318,19 +366,53 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         }
         if (n == 0)
             break;
+        // Its write-back starts now, so the medium is kept busy while the copy goes on and
+        // the sync before the rename finds little left to write.
+        if (n > 0)
+            ::sync_file_range(out, done, n, SYNC_FILE_RANGE_WRITE);
         done += n;
         result.bytes = done;
         if (progress)
             progress(done);
     }
     ::close(in);
-    if (::close(out) != 0)
-        return discard(CopyResult::TargetFailed, errno);
-    if (!temporary.isEmpty()
-        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.destination).constData())
-            != 0)
-        return discard(CopyResult::TargetFailed, errno);
     result.status = CopyResult::Copied;
+    written->fd = out;
+    written->temporary = temporary;
+    return result;
+}
+
+CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const FileSyncer &syncer)
+{
+    CopyResult result = written.result;
+    const int out = written.fd;
+    written.fd = -1;
+    auto discard = [&](int code) {
+        if (!written.temporary.isEmpty())
+            ::unlink(QFile::encodeName(written.temporary).constData());
+        result.status = CopyResult::TargetFailed;
+        result.error = errnoText(code);
+        result.code = code;
+        return result;
+    };
+    // The data is on the medium before the name is: a rename that reached the card ahead of
+    // the bytes would leave a short file under its final name.
+    int synced = 0;
+    do
+        synced = syncer ? syncer(out) : ::fdatasync(out);
+    while (synced != 0 && errno == EINTR);
+    if (synced != 0) {
+        const int error = errno;
+        ::close(out);
+        return discard(error);
+    }
+    if (::close(out) != 0)
+        return discard(errno);
+    if (!written.temporary.isEmpty()
+        && ::rename(QFile::encodeName(written.temporary).constData(),
+               QFile::encodeName(job.destination).constData())
+            != 0)
+        return discard(errno);
     return result;
 }
 

@@ -4,8 +4,12 @@
 // (copy_file_range where the kernel can, read/write otherwise), each to a temporary name
 // in its target folder that is renamed to the final name only when every byte is there.
 // With more than one worker, small files are copied side by side (creating and renaming
-// them costs more than their bytes); a large file is always copied alone. Progress, cancel and the result of each file are reported by signals on the
-// thread that owns the engine. No shell and no subprocess: a path is only ever a path.
+// them costs more than their bytes); a large file is always copied alone. Each file's data
+// is synced to the medium before its rename, so a card pulled out later never holds a short
+// file under a final name; the files are synced in groups (fileFinished follows when a file's
+// group is synced), and each one's write-back starts as it is written. Progress, cancel and
+// the result of each file are reported by signals on the thread that owns the engine. No
+// shell and no subprocess: a path is only ever a path.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
 // "not a regular file". An existing file of the final name is replaced. Cancel or a failed
@@ -76,6 +80,16 @@ public:
     using TargetOpener = std::function<int(const QString &finalPath, QString *temporaryPath)>;
     void setTargetOpener(TargetOpener opener) { m_opener = std::move(opener); }
 
+    // Syncs a copied file's data (the descriptor of its temporary file) before the rename:
+    // 0, or -1 with errno set, which fails the file. ::fdatasync unless replaced (tests fail it).
+    using FileSyncer = std::function<int(int fd)>;
+    void setFileSyncer(FileSyncer syncer) { m_syncer = std::move(syncer); }
+    // Syncs the file system that holds folder (names and renames included): 0, or the
+    // system's error number. syncfs unless replaced by setTargetSyncer.
+    int syncTarget(const QString &folder) const;
+    using TargetSyncer = std::function<int(const QString &folder)>;
+    void setTargetSyncer(TargetSyncer syncer) { m_targetSyncer = std::move(syncer); }
+
     // How many files may be copied at once (1 to 4; 1 unless set). Only files of at most
     // kSmallFile bytes are copied side by side.
     void setWorkers(int workers) { m_workers = qBound(1, workers, 4); }
@@ -94,9 +108,26 @@ Q_SIGNALS:
     void finished(bool cancelled);
 
 private:
-    // Copies one file on the calling thread (a worker of the run).
+    // A file written whole under its temporary name, still open, not yet synced or renamed.
+    struct Written
+    {
+        int fd = -1;
+        QString temporary;
+        int index = 0;
+        CopyResult result;
+    };
+    // A worker syncs and renames its written files in groups of this many files or bytes.
+    static constexpr size_t kGroupFiles = 128;
+    static constexpr qint64 kGroupBytes = qint64(512) << 20;
+
+    // Copies one file on the calling thread (a worker of the run). A file written whole is
+    // left open in written for commitFile; a failure or a cancel leaves nothing behind.
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
-        const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener);
+        const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener,
+        Written *written);
+    // Syncs a written file, closes it and renames it to its final name; a failure of any of
+    // these removes it and fails the file.
+    static CopyResult commitFile(const CopyJob &job, Written &written, const FileSyncer &syncer);
     void runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results);
     void threadEnded();
 
@@ -105,6 +136,8 @@ private:
     QThread *m_thread = nullptr;
     std::atomic<bool> m_cancel { false };
     TargetOpener m_opener;
+    FileSyncer m_syncer;
+    TargetSyncer m_targetSyncer;
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
 };

@@ -1,6 +1,8 @@
 #include "deploy/deploylist.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
+#include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playlistfile/playlistfile.h"
@@ -9,18 +11,40 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace marlow2::deploy {
 
 namespace {
 
+// The message for a project playlist that is there but cannot be opened (no permission, an
+// I/O error), naming it and why; empty when it opens or is not there. It is looked for where
+// the reader looks: at its stored path, else beside the project file.
+QString cannotReadMessage(const ProjectPlaylist &playlist, const QString &projectFilePath)
+{
+    QString path = playlist.path;
+    if (!path.startsWith(u'/') || !QFileInfo::exists(path)) {
+        path = projectFilePath.isEmpty()
+            ? QString()
+            : joinInside(QFileInfo(projectFilePath).absolutePath(), pll::storedFileName(playlist.path));
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return QStringLiteral("The playlist file ( ") + visibleName(QFileInfo(path).fileName())
+        + QStringLiteral(" ) cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
 QString name(QStringView text)
 {
     return text.toString();
-}
-
-bool sameName(const QString &a, QStringView b)
-{
-    return a.compare(name(b), Qt::CaseInsensitive) == 0;
 }
 
 // A file a deployment can copy: an absolute path to a regular file (after symbolic
@@ -157,7 +181,8 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
                 row.path = read.path;
                 row.length = QString::number(read.size);
             } else if (!read.message.isEmpty()) {
-                build.messages.append(read.message);
+                const QString unreadable = cannotReadMessage(p, input.projectFilePath);
+                build.messages.append(unreadable.isEmpty() ? read.message : unreadable);
             }
             // A damaged playlist still lists the tracks read before the fault.
             for (const QString &track : read.trackPaths)
@@ -205,39 +230,33 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
         QString folder = media;
         QString fileName = step.name;
 
-        if (!step.source.isEmpty() && !sameName(step.name, kProjectFileName)) {
+        const GeneratedFile *generated = generatedFileNamed(step.name);
+        if (!step.source.isEmpty() && !(generated && generated->kind == GeneratedKind::Project)) {
             step.kind = DeployStep::Copy;
-        } else if (sameName(step.name, kProjectFileName)) {
-            step.kind = DeployStep::ProjectFile;
-            fileName = name(kProjectFileName);
-        } else if (sameName(step.name, kProjectBarcodeIni)) {
-            step.kind = DeployStep::BarcodeFile;
-            fileName = name(kProjectBarcodeIni);
+        } else if (generated) {
+            // UPDATE.INI and GETLOG.INI are passed over for the Kipra series.
+            const bool update
+                = generated->kind == GeneratedKind::Update || generated->kind == GeneratedKind::Getlog;
+            if (update && input.kipra) {
+                step.kind = DeployStep::PassedOver;
+            } else {
+                step.kind = DeployStep::Generated;
+                step.generated = generated->kind;
+                fileName = generated->name.toString();
+                if (generated->folder == FolderRule::Root)
+                    folder = input.root;
+            }
         } else if (step.name.contains(QStringLiteral(".PLL"), Qt::CaseInsensitive)) {
             // Only the editor's own playlist is written from the editor, and only in a
             // playlist deployment; a project playlist that could not be read is missing.
             if (input.mode == DeployMode::Playlist && untrimmed == editorRow) {
-                step.kind = DeployStep::PlaylistFile;
+                step.kind = DeployStep::Generated;
+                step.generated = GeneratedKind::Playlist;
                 fileName = untrimmed;
             } else {
                 step.kind = DeployStep::Missing;
                 step.reason = QStringLiteral("the playlist file could not be read");
             }
-        } else if (sameName(step.name, kProjectScheduleIni)) {
-            step.kind = DeployStep::ScheduleFile;
-            fileName = name(kProjectScheduleIni);
-        } else if (sameName(step.name, kProjectUpdateIni) || sameName(step.name, kProjectGetlogIni)) {
-            if (input.kipra) {
-                step.kind = DeployStep::PassedOver;
-            } else {
-                const bool update = sameName(step.name, kProjectUpdateIni);
-                step.kind = update ? DeployStep::UpdateFile : DeployStep::GetlogFile;
-                fileName = name(update ? kProjectUpdateIni : kProjectGetlogIni);
-                folder = input.root;
-            }
-        } else if (sameName(step.name, kProjectVirizuIni)) {
-            step.kind = DeployStep::VirizuFile;
-            fileName = name(kProjectVirizuIni);
         } else {
             step.kind = DeployStep::Missing;
             step.reason = QStringLiteral("the file is missing");

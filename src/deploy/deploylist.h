@@ -102,22 +102,19 @@ DeployBuild buildDeployList(const DeployBuildInput &input);
 
 // ---- the run into a folder ----
 
+enum class GeneratedKind;
+
 struct DeployStep
 {
     enum Kind {
         Copy, // copy source to target
-        ProjectFile,
-        BarcodeFile,
-        PlaylistFile, // the editor's playlist
-        ScheduleFile,
-        UpdateFile, // then GETLOG.INI is deleted when the datalog box is off
-        GetlogFile, // written or deleted by the datalog box
-        VirizuFile,
+        Generated, // written by the writer of its entry in the table of generated files
         Missing, // nothing to copy: listed in the warning
         Refused, // the name is no plain file name: listed in the warning
         PassedOver, // UPDATE.INI and GETLOG.INI for the Kipra series
     };
     Kind kind = PassedOver;
+    GeneratedKind generated {}; // for Generated
     QString name; // the row's name
     QString source;
     QString target; // full path of the file in the target (empty for the last three kinds)

@@ -9,6 +9,8 @@
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "controls/codetabshost.h"
+#include "controls/controlwidgets.h"
 #include "deploy/copyengine.h"
 #include "media/mediatexts.h"
 #include "media/progresswheel.h"
@@ -98,6 +100,36 @@ DeployRow iniRow(const QString &name)
 }
 
 } // namespace
+
+GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
+{
+    GeneratedSources sources;
+    sources.mode = mode;
+    sources.projectFileName = App::instance()->prjTempHeader;
+    sources.exportMode = w->exportBool;
+    if (const SchedulePage *schedule = w->schedulePage()) {
+        if (mode == DeployMode::Schedule) {
+            sources.selection = selectProjectPlaylists(
+                schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist());
+            sources.projectCodes = projectDirectTrackCodes(sources.selection);
+        }
+        sources.tasks = schedule->tasks();
+    }
+    for (int row = 0; row < w->storePlaylistListbox->rowCount(); ++row)
+        sources.editorPlaylists.append(
+            { w->storePlaylistListbox->cell(row, 0), w->storePlaylistListbox->cell(row, 1) });
+    sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox);
+    sources.editorTrackCodes = trackCodes(w->trackListbox);
+    if (const PlaylistPage *editor = w->playlistPage())
+        sources.playlist = editor->collectPlaylistData();
+    if (const UsbUpdateTab *usb = w->usbUpdateTab()) {
+        sources.usbUpdate = usb->settings();
+        sources.getDatalog = usb->getDatalogCheckBox->isChecked();
+    }
+    if (const VirizuTab *virizu = w->virizuTab())
+        sources.sync = virizu->settings();
+    return sources;
+}
 
 DeployPage::DeployPage(Window1 *window, App *app)
     : QObject(window)
@@ -534,8 +566,9 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     Dialogs::MessageRequest question;
     question.title = QStringLiteral("Marlow 2");
     question.icon = Dialogs::Icon::Question;
+    // The question on a line of its own, so that its "?" never stands alone on a line.
     question.text = QStringLiteral("Deploy this playlist files require ") + media::sizeCount(total)
-        + QStringLiteral(" of space. Do you want to proceed ?");
+        + QStringLiteral(" of space.\nDo you want to proceed ?");
     question.buttons = { QStringLiteral("OK"), QStringLiteral("Cancel") };
     question.defaultButton = 0;
     question.escapeButton = 1;

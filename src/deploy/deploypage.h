@@ -13,6 +13,7 @@
 // The rows are taken as they stood when the run began.
 
 #include "deploy/deploylist.h"
+#include "deploy/generatedfiles.h"
 #include "playerconfig/settingstabs.h"
 
 #include <QObject>
@@ -35,6 +36,10 @@ class ListBox;
 class ProgressWheel;
 class Window1;
 struct CopyResult;
+
+// What the generated files are written from, gathered from the window as it stands, in mode
+// (Playlist or Schedule).
+deploy::GeneratedSources generatedSourcesOf(Window1 *w, deploy::DeployMode mode);
 
 class DeployPage : public QObject, public IniFileQueue
 {
@@ -89,13 +94,11 @@ public:
     void CopyProgressing(const QString &root);
     bool isCopying() const { return m_running; }
 
-    // Writes one generated file of the lists at target (a full path), in the mode the lists
-    // were built in: the project with its playlists after a schedule deploy, the editor's
-    // playlist otherwise, and no .bcf beside a playlist. The run into a folder and the upload
-    // to a player or server both write through it. False when the writer failed (the
-    // writers of the project and INI files have shown their message then); error, when
-    // given, gets the playlist writer's reason.
-    bool writeGeneratedFile(deploy::DeployStep::Kind kind, const QString &target, QString *error = nullptr);
+    // What the generated files of the lists are written from, in the mode the lists were
+    // built in: the project with its playlists after a schedule deploy, the editor's
+    // playlist otherwise. The run into a folder and the upload to a player or server both
+    // write from it (deploy::writeGeneratedFile).
+    deploy::GeneratedSources generatedSources() const;
     // The mode of the lists as last built (None before the first build).
     deploy::DeployMode builtMode() const { return m_builtMode; }
     CopyEngine *copyEngine() const { return m_engine; }
@@ -127,6 +130,12 @@ private:
     void copyFileFinished(int index, const CopyResult &result);
     void copyBatchFinished(bool cancelled);
     void endRun(bool cancelled);
+    // Marks the run stopped at row for reason (said once in the final message).
+    void stopAt(int row, const QString &reason);
+    // The rows from the stop on that were not written, each with why.
+    QStringList rowsNotWritten() const;
+    // Syncs the target's file system; false (m_syncFailure says why) when it failed.
+    bool syncTarget();
 
     Window1 *w;
     App *m_app;
@@ -139,6 +148,10 @@ private:
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
     bool m_stopped = false; // a target failure ended the run
+    int m_stopRow = -1; // the row it ended at
+    QString m_stopReason;
+    QString m_syncFailure;
+    deploy::GeneratedSources m_sources; // what the generated files of the run are written from
     QList<deploy::DeployStep> m_steps;
     int m_next = 0;
     int m_batchStart = 0;

@@ -1,10 +1,14 @@
 // Writing a deployment into a folder (CopyProgressing): the rows as they stand when the run
-// begins, in order; each generated file written by its own writer into the target, each
-// other file copied by the copy engine on its worker thread. A file that cannot be written
-// fails alone and the run goes on; only a target that no later file can be written to (no
-// space left, a read-only file system, no writable folder) stops it; Cancel stops it after
-// the current chunk. None leaves a partial file under a final name. The final message
-// counts the files actually written and a warning lists the rows that were not.
+// begins, in order; each generated file written by its writer in the table of generated
+// files, from what the document held when the run began, each other file copied by the copy
+// engine on its worker thread. A file that cannot be written fails alone and the run goes on;
+// only a target that no later file can be written to (no space left, a read-only file system,
+// no writable folder) stops it; Cancel stops it after the current chunk. None leaves a
+// partial file under a final name. Before the final message the target's file system is
+// synced, so what the message counts is on the medium. The final message counts the files
+// actually written and a warning lists the rows that were not with the reason of each; a
+// stopped run says so, with its reason, keeps the progress where it stopped and lists every
+// row it did not write.
 
 #include "deploy/deploypage.h"
 
@@ -13,6 +17,7 @@
 #include "app/window1.h"
 #include "core/visiblename.h"
 #include "deploy/copyengine.h"
+#include "deploy/generatedfiles.h"
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playlist/playlistpage.h"
@@ -69,7 +74,10 @@ void DeployPage::CopyProgressing(const QString &root)
     m_next = 0;
     m_written = 0;
     m_stopped = false;
+    m_stopReason.clear();
+    m_stopRow = -1;
     m_problems.clear();
+    m_sources = generatedSources();
     w->cancelCopy = false;
     setRunning(true);
     runNext();
@@ -101,8 +109,9 @@ bool DeployPage::folderTakesFiles(const QString &folder)
         error = errno;
     if (error == 0)
         return true;
-    m_problems.append(QStringLiteral("The folder ( ") + visibleName(folder)
-        + QStringLiteral(" ) cannot be written: ") + QString::fromLocal8Bit(std::strerror(error)));
+    // The folder on a line of its own: a path is never broken at a "/" across two lines.
+    m_stopReason = QStringLiteral("the folder cannot be written: ")
+        + QString::fromLocal8Bit(std::strerror(error)) + u'\n' + visibleName(folder);
     return false;
 }
 
@@ -116,9 +125,10 @@ void DeployPage::runNext()
         }
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
-        const bool inRoot = step.kind == DeployStep::UpdateFile || step.kind == DeployStep::GetlogFile;
+        const bool inRoot
+            = step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
         if (!folderTakesFiles(media) || (inRoot && !folderTakesFiles(m_root))) {
-            m_stopped = true;
+            stopAt(m_next, m_stopReason);
             endRun(false);
             return;
         }
@@ -139,53 +149,14 @@ void DeployPage::runNext()
     endRun(false);
 }
 
-bool DeployPage::writeGeneratedFile(DeployStep::Kind kind, const QString &target, QString *error)
+GeneratedSources DeployPage::generatedSources() const
 {
-    // The writers read the mode flag and deployON: set for this file from the lists as
-    // built, then given back.
-    const bool savedMode = w->pllOrprjDeployBool;
-    const bool savedDeployOn = w->deployON;
-    w->pllOrprjDeployBool = m_builtMode == DeployMode::Schedule;
-    w->deployON = true;
-    bool ok = false;
-    switch (kind) {
-    case DeployStep::ProjectFile:
-        ok = w->saveProjectFile(target);
-        break;
-    case DeployStep::BarcodeFile:
-        ok = w->saveBarcodeFile(QFileInfo(target).absolutePath());
-        break;
-    case DeployStep::PlaylistFile:
-        ok = w->playlistPage() && w->playlistPage()->savePlaylistFile(target, error);
-        break;
-    case DeployStep::ScheduleFile:
-        ok = w->saveScheduleFile(target);
-        break;
-    case DeployStep::UpdateFile:
-        ok = w->saveUSBupdateFile(target);
-        break;
-    case DeployStep::GetlogFile:
-        ok = w->saveGetlogFile(target);
-        break;
-    case DeployStep::VirizuFile:
-        ok = w->saveVIrizuFile(target);
-        break;
-    case DeployStep::Copy:
-    case DeployStep::Missing:
-    case DeployStep::Refused:
-    case DeployStep::PassedOver:
-        break;
-    }
-    w->pllOrprjDeployBool = savedMode;
-    w->deployON = savedDeployOn;
-    return ok;
+    return generatedSourcesOf(
+        w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist);
 }
 
 bool DeployPage::writeGenerated(const DeployStep &step)
 {
-    bool written = true;
-    const bool getDatalog = w->usbUpdateTab() && w->usbUpdateTab()->getDatalogCheckBox->isChecked();
-    QString error;
     switch (step.kind) {
     case DeployStep::Missing:
     case DeployStep::Refused:
@@ -194,19 +165,20 @@ bool DeployPage::writeGenerated(const DeployStep &step)
     case DeployStep::PassedOver:
     case DeployStep::Copy:
         return false;
-    case DeployStep::GetlogFile:
-        written = getDatalog; // with the box off the request is deleted instead
-        break;
-    default:
+    case DeployStep::Generated:
         break;
     }
-    if (!writeGeneratedFile(step.kind, step.target, &error)) {
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - could not be written")
-            + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    QString error;
+    if (!writeGeneratedFile(step.generated, step.target, m_sources, &error)) {
+        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + error);
         return false;
     }
-    if (step.kind == DeployStep::UpdateFile && !getDatalog)
-        writeGeneratedFile(DeployStep::GetlogFile, QDir(m_root).filePath(kProjectGetlogIni.toString()));
+    // UPDATE.INI takes GETLOG.INI with it when the datalog is not asked for.
+    if (step.generated == GeneratedKind::Update && !m_sources.getDatalog)
+        writeGeneratedFile(GeneratedKind::Getlog,
+            QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString()), m_sources);
+    // With the box off GETLOG.INI is deleted instead: nothing written.
+    const bool written = step.generated != GeneratedKind::Getlog || m_sources.getDatalog;
     if (written)
         ++m_written;
     return written;
@@ -223,11 +195,11 @@ void DeployPage::copyFileFinished(int index, const CopyResult &result)
         m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
         break;
     case CopyResult::TargetFailed:
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
         // One file's name or place fails that file only; the rest goes on unless no
         // later file could be written either.
-        if (CopyEngine::stopsEveryLaterFile(result, step.target))
-            m_stopped = true;
+        if (CopyEngine::stopsEveryLaterFile(result, step.target) && !m_stopped)
+            stopAt(m_batchStart + index, result.error);
+        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
         break;
     case CopyResult::Cancelled:
     case CopyResult::NotRun:
@@ -247,24 +219,88 @@ void DeployPage::copyBatchFinished(bool cancelled)
         runNext();
 }
 
+void DeployPage::stopAt(int row, const QString &reason)
+{
+    m_stopped = true;
+    m_stopRow = row;
+    m_stopReason = reason;
+}
+
+QStringList DeployPage::rowsNotWritten() const
+{
+    // The rows of the stopped batch that never started, and every row after it.
+    QStringList out;
+    const QList<CopyResult> &results = m_engine->results();
+    for (int i = m_stopRow; i < m_steps.size(); ++i) {
+        const DeployStep &step = m_steps.at(i);
+        const bool inBatch = i >= m_batchStart && i < m_batchStart + results.size()
+            && step.kind == DeployStep::Copy && i < m_next;
+        if (inBatch && results.at(i - m_batchStart).status != CopyResult::NotRun)
+            continue; // copied, or named with its own reason
+        if (step.kind == DeployStep::PassedOver)
+            continue;
+        if (step.kind == DeployStep::Missing || step.kind == DeployStep::Refused)
+            out.append(visibleName(step.reportName) + QStringLiteral(" - ") + step.reason);
+        else
+            out.append(visibleName(step.name) + QStringLiteral(" - not written"));
+    }
+    return out;
+}
+
+bool DeployPage::syncTarget()
+{
+    const int error = m_engine->syncTarget(m_root);
+    if (error == 0 || !QFileInfo(m_root).isDir())
+        return true; // a chosen folder that is not there has nothing written to sync
+    m_syncFailure = QStringLiteral("The folder ( ") + visibleName(m_root)
+        + QStringLiteral(" ) could not be synced: ") + QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
 void DeployPage::endRun(bool cancelled)
 {
     const QString media = mediaFolder(m_root, kipra());
+    const QString n = QString::number(w->fileNoOfTrack);
     if (cancelled) {
         copyingProgressWheel->hide();
         copyingText->hide();
         w->cancelCopy = false;
+    } else if (m_stopped) {
+        // The bar and the text stay at the row the run stopped at.
+        ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
+        copyingText->setText(
+            QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
+        copyingProgressWheel->hide();
+        QStringList lines = m_problems;
+        lines.removeDuplicates();
+        lines += rowsNotWritten();
+        if (!syncTarget()) // what was written is on the medium before the count is given
+            lines.append(m_syncFailure);
+        Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
+            QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.\n")
+                + QStringLiteral("These files were not deployed:\n") + lines.join(u'\n'),
+            Dialogs::Icon::Caution);
     } else {
-        const QString n = QString::number(w->fileNoOfTrack);
         ProgressBar1->setValue(100);
         copyingText->setText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
         copyingProgressWheel->hide();
-        Dialogs::instance().message(w,
-            QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
-        m_problems.removeDuplicates(); // two tracks of one missing file: named once
-        if (!m_problems.isEmpty()) {
-            Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
-                m_problems.join(u'\n'), Dialogs::Icon::Caution);
+        if (!syncTarget()) {
+            // Written, but not known to be on the medium: not reported as deployed.
+            QStringList lines = m_problems;
+            lines.removeDuplicates();
+            lines.prepend(m_syncFailure);
+            Dialogs::instance().message(w,
+                QStringLiteral("The deployment did not complete: its files may not be on the medium."),
+                lines.join(u'\n'), Dialogs::Icon::Caution);
+        } else {
+            Dialogs::instance().message(w,
+                QStringLiteral("Total ") + QString::number(m_written)
+                    + QStringLiteral(" files were deployed."));
+            m_problems.removeDuplicates(); // two tracks of one missing file: named once
+            if (!m_problems.isEmpty()) {
+                Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
+                    m_problems.join(u'\n'), Dialogs::Icon::Caution);
+            }
         }
     }
     ProgressBar1->hide();

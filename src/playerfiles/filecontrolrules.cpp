@@ -1,6 +1,7 @@
 #include "playerfiles/filecontrolrules.h"
 
 #include "core/safefile.h"
+#include "deploy/generatedfiles.h"
 #include "project/projectrules.h"
 
 namespace marlow2::filecontrol {
@@ -82,40 +83,21 @@ QString uploadTargetFolder(bool serverMode, const QString &listedPath)
     return listedPath.endsWith(QLatin1Char('/')) ? listedPath : listedPath + QLatin1Char('/');
 }
 
-GeneratedFile generatedFileOf(const QString &name, const QString &path, bool projectWritten)
+std::optional<deploy::GeneratedKind> generatedFileOf(
+    const QString &name, const QString &path, bool projectWritten)
 {
+    using deploy::GeneratedKind;
+    if (const deploy::GeneratedFile *file = deploy::generatedFileNamed(name)) {
+        // UPDATE.INI and GETLOG.INI go by card or drive only: such a row is a file to send.
+        if (file->kind != GeneratedKind::Update && file->kind != GeneratedKind::Getlog)
+            return file->kind;
+        return std::nullopt;
+    }
     const QString n = name.trimmed();
-    auto is = [&n](const char *fixed) { return n.compare(QLatin1String(fixed), Qt::CaseInsensitive) == 0; };
-    if (is("SCHEDULE.INI"))
-        return GeneratedFile::Schedule;
-    if (is("VIRIZU.INI"))
-        return GeneratedFile::Virizu;
-    if (is("DEFAULT.PRJ"))
-        return GeneratedFile::Project;
-    if (is("BARCODE.INI"))
-        return GeneratedFile::Barcode;
     if (projectWritten && path.trimmed().isEmpty()
         && extensionOf(n).compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0)
-        return GeneratedFile::Playlist;
-    return GeneratedFile::None;
-}
-
-QString generatedFileName(GeneratedFile kind, const QString &rowName)
-{
-    switch (kind) {
-    case GeneratedFile::Schedule:
-        return QStringLiteral("SCHEDULE.INI");
-    case GeneratedFile::Virizu:
-        return QStringLiteral("VIRIZU.INI");
-    case GeneratedFile::Project:
-        return QStringLiteral("DEFAULT.PRJ");
-    case GeneratedFile::Barcode:
-        return QStringLiteral("BARCODE.INI");
-    case GeneratedFile::Playlist:
-    case GeneratedFile::None:
-        break;
-    }
-    return rowName.trimmed();
+        return GeneratedKind::Playlist;
+    return std::nullopt;
 }
 
 bool isRebootName(const QString &name)

@@ -10,6 +10,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
+namespace marlow2::deploy {
+enum class GeneratedKind;
+}
+
 namespace marlow2::filecontrol {
 
 // Picture of a media file by the text after the first "." of its name (the whole name
@@ -41,15 +47,14 @@ int portNumber(const QString &text);
 // listed followed by "/" ("/" itself for the root).
 QString uploadTargetFolder(bool serverMode, const QString &listedPath);
 
-// Upload rows whose file is written afresh for each upload, by their trimmed name.
-enum class GeneratedFile { None, Schedule, Virizu, Project, Barcode, Playlist };
-// The fixed names SCHEDULE.INI, VIRIZU.INI, DEFAULT.PRJ and BARCODE.INI (letter case
-// ignored); a name whose extension (after the first ".") is PLL is Playlist when
-// projectWritten is set and the row carries no path; anything else is None.
-GeneratedFile generatedFileOf(const QString &name, const QString &path, bool projectWritten);
-// The name the file is written under (the row's name, trimmed; the fixed names as spelt
-// above).
-QString generatedFileName(GeneratedFile kind, const QString &rowName);
+// Upload rows whose file is written afresh for each upload, by their trimmed name: the fixed
+// names of the generated files that an upload list holds (SCHEDULE.INI, VIRIZU.INI,
+// DEFAULT.PRJ, BARCODE.INI, letter case ignored); a name whose extension (after the first
+// ".") is PLL is the playlist when projectWritten is set and the row carries no path;
+// anything else is none. The file is written under its fixed name (the playlist under the
+// row's trimmed name).
+std::optional<deploy::GeneratedKind> generatedFileOf(
+    const QString &name, const QString &path, bool projectWritten);
 
 // The upload list's REBOOT row (the reboot marker of server mode) by its name: "REBOOT",
 // letter case ignored.

@@ -6,6 +6,7 @@
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "deploy/deploypage.h"
+#include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
@@ -746,7 +747,7 @@ void PlayerFilesPage::UploadButton_Action()
             continue;
         }
         const QString rowPath = upload->cell(row, 3).trimmed();
-        if (filecontrol::generatedFileOf(name, rowPath, false) == filecontrol::GeneratedFile::Project)
+        if (filecontrol::generatedFileOf(name, rowPath, false) == deploy::GeneratedKind::Project)
             projectRowAbove = true;
         if (path.isEmpty())
             path = rowPath;
@@ -754,7 +755,7 @@ void PlayerFilesPage::UploadButton_Action()
             nothingToSend = true;
             if (!projectRowAbove
                 && filecontrol::generatedFileOf(name, rowPath, true)
-                    == filecontrol::GeneratedFile::Playlist) {
+                    == deploy::GeneratedKind::Playlist) {
                 // The editor's playlist is written only with the project file above it.
                 Dialogs::instance().message(w,
                     QStringLiteral("The playlist ( ") + visibleName(name.trimmed())
@@ -814,57 +815,41 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *sta
 {
     Window1 *w = m_w;
     ListBox *upload = w->localPortListbox;
-    DeployPage *deploy = w->deployPage();
-    const bool projectBuilt = deploy && deploy->builtMode() == deploy::DeployMode::Schedule;
+    DeployPage *deployPage = w->deployPage();
+    const bool projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
+    const deploy::GeneratedSources sources
+        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
     QStringList paths(upload->rowCount());
     // A playlist row is written from the editor only below a DEFAULT.PRJ row.
     bool projectWritten = false;
     bool ok = true;
     for (int row = 0; row < upload->rowCount() && ok; ++row) {
         const QString name = upload->cell(row, 0).trimmed();
-        const filecontrol::GeneratedFile kind
+        const std::optional<deploy::GeneratedKind> kind
             = filecontrol::generatedFileOf(name, upload->cell(row, 3), projectWritten);
-        if (kind == filecontrol::GeneratedFile::None)
+        if (!kind)
             continue;
-        if (kind == filecontrol::GeneratedFile::Playlist && projectBuilt) {
+        if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {
             // A project's playlist that could not be read: never replaced by the editor's.
             Dialogs::instance().message(w,
                 QStringLiteral("The playlist ( ") + visibleName(name)
                     + QStringLiteral(" ) could not be read, so it is not sent."));
             continue;
         }
-        const QString fileName = filecontrol::generatedFileName(kind, name);
+        const QString fileName
+            = *kind == deploy::GeneratedKind::Playlist ? name : deploy::generatedFile(*kind).name.toString();
         const QString path = joinInside(folder, fileName);
         if (path.isEmpty())
             continue;
         QFile::remove(path); // written afresh for every upload
-        deploy::DeployStep::Kind step = deploy::DeployStep::PassedOver;
-        switch (kind) {
-        case filecontrol::GeneratedFile::Schedule:
-            step = deploy::DeployStep::ScheduleFile;
-            break;
-        case filecontrol::GeneratedFile::Virizu:
-            step = deploy::DeployStep::VirizuFile;
-            break;
-        case filecontrol::GeneratedFile::Project:
+        if (*kind == deploy::GeneratedKind::Project)
             projectWritten = true;
-            step = deploy::DeployStep::ProjectFile;
-            break;
-        case filecontrol::GeneratedFile::Barcode:
-            step = deploy::DeployStep::BarcodeFile;
-            break;
-        case filecontrol::GeneratedFile::Playlist:
-            step = deploy::DeployStep::PlaylistFile;
-            break;
-        case filecontrol::GeneratedFile::None:
-            break;
-        }
-        if (deploy)
-            deploy->writeGeneratedFile(step, path);
-        if (!QFileInfo(path).isFile()) {
+        QString error;
+        if (!deploy::writeGeneratedFile(*kind, path, sources, &error)) {
             Dialogs::instance().message(w,
                 QStringLiteral("The file ( ") + visibleName(fileName)
-                    + QStringLiteral(" ) could not be written, so nothing was sent."));
+                    + QStringLiteral(" ) could not be written, so nothing was sent."),
+                error);
             ok = false;
             break;
         }

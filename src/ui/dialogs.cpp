@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace marlow2 {
 
@@ -137,6 +140,23 @@ int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
     // The informative text is auto-detected as rich text by Qt; make it plain as well.
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
+    // A line that is a path (it starts with "/") is laid out whole, never broken at a blank
+    // or a "/": its label is made wide enough for it, within the screen.
+    for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
+        auto *label = box.findChild<QLabel *>(QLatin1String(name));
+        if (!label)
+            continue;
+        int widest = 0;
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : label->text().split(u'\n')) {
+            if (line.startsWith(u'/'))
+                widest = qMax(widest, metrics.horizontalAdvance(line) + 2 * metrics.averageCharWidth());
+        }
+        const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
+        if (widest > 0)
+            label->setMinimumWidth(qMin(widest, limit));
+    }
     QList<QPushButton *> buttons;
     for (int i = 0; i < request.buttons.size(); ++i) {
         // The first button is the action; later ones keep their place from left to right.

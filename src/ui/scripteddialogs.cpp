@@ -62,6 +62,8 @@ int ScriptedDialogs::showMessage(QWidget *, const MessageRequest &request)
     s.buttons = request.buttons;
     s.icon = request.icon;
     m_shown.append(s);
+    if (onMessage)
+        onMessage(s);
     const int count = int(request.buttons.size());
     if (count < 2)
         return count == 1 ? 0 : -1;

@@ -47,6 +47,8 @@ public:
     int pendingFileNames() const { return int(m_fileNames.size()); }
 
     const QList<Shown> &shown() const { return m_shown; }
+    // Called as each message is shown, while what lies behind it is still on the screen.
+    std::function<void(const Shown &)> onMessage;
     // The texts of the messages shown, in order.
     QStringList texts() const;
     QString lastText() const;

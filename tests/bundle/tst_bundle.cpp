@@ -379,18 +379,24 @@ void TestBundle::hostileBundles()
     QVERIFY(details.contains(QLatin1String("\"link.mp4\" points outside the bundle")));
     QVERIFY(details.contains(QLatin1String("evil.bcf: \"evil.bcf\" is not in the bundle")));
 
-    // A project whose playlist table names "../x": refused as a whole, nothing written.
+    // A project whose playlist table names "../x" or a name with a line break: refused as a
+    // whole, the name shown with its control characters made visible, nothing written.
     ProjectFileData data;
-    data.playlists = { { "../x.pll", home("outside/x.pll") } };
     data.startupNumber = 1;
-    QVERIFY(writeProjectFile(home("hostile/bad.prj"), data));
-    m_dialogs->clear();
-    m_dialogs->setNextFileName(home("hostile/bad.prj"));
-    app.runCommand(QStringLiteral("ImportSchedule"));
-    waitForRun(w);
-    QCOMPARE(m_dialogs->lastText(), notScheduleFileMessage());
-    QVERIFY(m_dialogs->shown().last().informative.contains(QLatin1String("\"../x.pll\"")));
-    QVERIFY(entries(w->prjFolder).isEmpty());
+    const QList<std::pair<QString, QString>> refusedNames { { "../x.pll", "../x.pll" },
+        { "a\nb.pll", "a\\nb.pll" } };
+    for (const auto &[name, shown] : refusedNames) {
+        data.playlists = { { name, home("outside/x.pll") } };
+        QVERIFY(writeProjectFile(home("hostile/bad.prj"), data));
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(home("hostile/bad.prj"));
+        app.runCommand(QStringLiteral("ImportSchedule"));
+        waitForRun(w);
+        QCOMPARE(m_dialogs->lastText(), notScheduleFileMessage());
+        QCOMPARE(m_dialogs->shown().last().informative,
+            u"Refused: the playlist name \"" + shown + u"\" is not a plain file name.");
+        QVERIFY(entries(w->prjFolder).isEmpty());
+    }
 
     // A project whose playlist lies outside the bundle: that one is refused, the next keeps
     // its codes' index.
@@ -441,26 +447,34 @@ void TestBundle::unreadablePlaylistIsSkipped()
 void TestBundle::bundleCommandKeys_data()
 {
     QTest::addColumn<QByteArray>("barcode"); // the bundle's BARCODE.INI; "link": a link out of it
+    QTest::addColumn<int>("answer"); // to the question, when it is asked: 1 Replace, 2 Keep
     QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("bundleKeys"); // the bundle's keys are taken (else the operator's stay)
     QTest::addColumn<QString>("said"); // a message shown before the copy, or none
     QTest::addColumn<QString>("notImported"); // a line of the summary, or none
     const QByteArray codes = "[Barcode]\r\n[0005]\r\nplaylist=0\r\ntrack=0\r\n";
-    QTest::newRow("own keys, Keep") << codes + "[4321]\r\naction=3\r\n" << true << QString() << QString();
-    QTest::newRow("no key") << codes << false << QString() << QString();
+    const QByteArray keys = codes + "[4321]\r\naction=3\r\n";
+    QTest::newRow("own keys, Keep") << keys << 2 << true << false << QString() << QString();
+    QTest::newRow("own keys, Replace") << keys << 1 << true << true << QString() << QString();
+    QTest::newRow("no key") << codes << 2 << false << false << QString() << QString();
     QTest::newRow("key with a comma")
         << codes + "[43,21]\r\naction=3\r\n"
-        << false << refusedCommandKeyMessage(QStringLiteral("43,21")) << QString();
+        << 2 << false << false << refusedCommandKeyMessage(QStringLiteral("43,21")) << QString();
     QTest::newRow("link out of the bundle")
-        << QByteArray("link") << false << QString()
+        << QByteArray("link") << 2 << false << false << QString()
         << QStringLiteral("BARCODE.INI: \"BARCODE.INI\" points outside the bundle");
 }
 
 // The operator's command keys stay unless the operator takes the bundle's: Keep (and a
-// bundle without keys) leaves them, also in the imported project, which a later Open reads.
+// bundle without keys) leaves them, Replace takes the bundle's; the imported project's
+// BARCODE.INI holds the keys in use, so a later Open of it changes none. A BARCODE.INI that
+// is a link out of the bundle is not imported at all.
 void TestBundle::bundleCommandKeys()
 {
     QFETCH(QByteArray, barcode);
+    QFETCH(int, answer);
     QFETCH(bool, asks);
+    QFETCH(bool, bundleKeys);
     QFETCH(QString, said);
     QFETCH(QString, notImported);
     App app;
@@ -482,13 +496,15 @@ void TestBundle::bundleCommandKeys()
     } else {
         writeFile(home("hostile/BARCODE.INI"), barcode);
     }
+    const QList<CommandKey> expected = bundleKeys ? barcodeContents(home("hostile/BARCODE.INI")).keys : own;
+    QVERIFY(expected != own || !bundleKeys);
     ProjectFileData data;
     data.playlists = { { "Q.pll", home("hostile/Q.pll") } };
     data.startupNumber = 1;
     QVERIFY(writeProjectFile(home("hostile/keys.prj"), data));
 
     m_dialogs->setNextFileName(home("hostile/keys.prj"));
-    m_dialogs->setNextAnswer(2); // "Keep" when asked
+    m_dialogs->setNextAnswer(answer);
     app.runCommand(QStringLiteral("ImportSchedule"));
     waitForRun(w);
     const QString question = QStringLiteral(
@@ -498,25 +514,29 @@ void TestBundle::bundleCommandKeys()
     const QString details = m_dialogs->shown().last().informative;
     if (!notImported.isEmpty())
         QVERIFY2(details.contains(notImported), qPrintable(details));
-    QCOMPARE(w->controlCodes()->commandKeys(), own);
+    QCOMPARE(w->controlCodes()->commandKeys(), expected);
 
     const QString imported = w->prjFolder + QStringLiteral("/keys");
-    if (barcode != "link") {
-        // The imported project keeps the bundle's codes and holds the operator's keys.
-        const BarcodeContents inProject = barcodeContents(imported + QStringLiteral("/BARCODE.INI"));
-        QCOMPARE(inProject.keys, own);
-        QCOMPARE(inProject.code, QStringLiteral("0005,"));
-        QCOMPARE(
-            readFile(w->playlistFolder + QStringLiteral("/Q.bcf")), bcfData({ QStringLiteral("0005,") }));
-    }
+    QCOMPARE(QFile::exists(imported + QStringLiteral("/BARCODE.INI")), barcode != "link");
+    if (barcode == "link")
+        return;
+    // The imported project keeps the bundle's codes and holds the keys in use.
+    const BarcodeContents inProject = barcodeContents(imported + QStringLiteral("/BARCODE.INI"));
+    QCOMPARE(inProject.keys, expected);
+    QCOMPARE(inProject.code, QStringLiteral("0005,"));
+    QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Q.bcf")), bcfData({ QStringLiteral("0005,") }));
+    // Opening it later reads its BARCODE.INI: the keys stay those in use.
+    w->controlCodes()->setCommandKeys({});
     m_dialogs->clear();
     m_dialogs->setNextFileName(imported + QStringLiteral("/keys.prj"));
     app.runCommand(QStringLiteral("OpenPRJFile"));
-    QCOMPARE(w->controlCodes()->commandKeys(), own);
+    QCOMPARE(w->controlCodes()->commandKeys(), expected);
 }
 
 // A project file whose header counts two playlists but that carries no table: the import
-// numbers the playlists by the header's count, not by the playlists it could read.
+// numbers the playlists by the header's count, not by the playlists it could read: in the
+// task line (the project file, then two playlists, then the other files) and in the codes of
+// BARCODE.INI, which keep the entries of playlist index 1.
 void TestBundle::playlistCountFromTheProjectFile()
 {
     App app;
@@ -535,22 +555,30 @@ void TestBundle::playlistCountFromTheProjectFile()
     writeFile(prj, bytes);
     QCOMPARE(readProjectFile(prj).playlistCount, 2);
     QVERIFY(readProjectFile(prj).playlists.isEmpty());
-    // The bundle's codes for playlists 0 and 1, with a key of its own that is kept: the
-    // project's BARCODE.INI is written anew, for as many playlists as the import numbers.
+    // Codes without keys: the import writes BARCODE.INI itself with this computer's keys.
     writeFile(home("hostile/BARCODE.INI"),
-        "[Barcode]\r\n[0005]\r\nplaylist=0\r\ntrack=0\r\n[0006]\r\nplaylist=1\r\ntrack=0\r\n"
-        "[4321]\r\naction=3\r\n");
+        "[Barcode]\r\n[0005]\r\nplaylist=1\r\ntrack=0\r\n[0006]\r\nplaylist=2\r\ntrack=0\r\n");
+    for (const char *ini : { "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        writeFile(home("hostile/") + QLatin1String(ini), "[x]\r\n");
 
     m_dialogs->setNextFileName(prj);
     m_dialogs->setNextAnswer(2); // "Keep"
     app.runCommand(QStringLiteral("ImportSchedule"));
+    const BundleRun *run = BundleRun::of(w);
+    QVERIFY(run);
+    // Files 1 to 3 are the project file and the two playlists; the three INI files copied and
+    // the BARCODE.INI written follow as 4 to 7.
+    QCOMPARE(run->firstNumber(), 4);
+    QCOMPARE(run->total(), 7);
     waitForRun(w);
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
     QCOMPARE(openBarcodeFile(w->prjFolder + QStringLiteral("/count/BARCODE.INI"), store, keys),
         BarcodeReadStatus::Read);
-    QCOMPARE(store.rs232Array(0, 0), QStringLiteral("0005,"));
-    QCOMPARE(store.rs232Array(1, 0), QStringLiteral("0006,"));
+    QCOMPARE(store.rs232CountArray(0), 0);
+    QCOMPARE(store.rs232Array(1, 0), QStringLiteral("0005,"));
+    QCOMPARE(store.rs232CountArray(2), 0); // beyond the count: left out
+    QCOMPARE(keys, w->controlCodes()->commandKeys());
 }
 
 void TestBundle::exportNameRule_data()

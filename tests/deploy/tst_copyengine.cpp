@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -176,7 +177,11 @@ private Q_SLOTS:
         connect(&engine, &CopyEngine::fileFinished, this, [&](int i) { events << QStringLiteral("f%1").arg(i); });
         // (A signal spy would be called on the workers' threads at once.)
         QList<qint64> allDone;
-        connect(&engine, &CopyEngine::progress, this, [&](int, qint64, qint64 sum) { allDone << sum; });
+        QList<int> progressOf; // the file of each progress report
+        connect(&engine, &CopyEngine::progress, this, [&](int i, qint64, qint64 sum) {
+            allDone << sum;
+            progressOf << i;
+        });
         QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
         QCOMPARE(engine.copiedCount(), 39);
         QCOMPARE(engine.results()[20].status, CopyResult::SourceFailed);
@@ -187,9 +192,15 @@ private Q_SLOTS:
         QCOMPARE(entries(dst.path()).size(), 39); // no temporary left
         QVERIFY(std::is_sorted(allDone.begin(), allDone.end()));
         QCOMPARE(allDone.last(), total);
+        // A large file is copied alone: nothing starts beside it, and no other file's bytes
+        // come between its own.
         for (const int large : { 7, 8, 30 }) {
             const qsizetype at = events.indexOf(QStringLiteral("s%1").arg(large));
-            QCOMPARE(events.value(at + 1), QStringLiteral("f%1").arg(large));
+            QVERIFY(!events.value(at + 1).startsWith(u's')
+                || events.value(at + 1) == QStringLiteral("s%1").arg(large + 1));
+            const qsizetype first = progressOf.indexOf(large), last = progressOf.lastIndexOf(large);
+            QVERIFY(first >= 0);
+            QCOMPARE(progressOf.mid(first, last - first + 1).count(large), last - first + 1);
         }
 
         // A folder that is a file as the target of file 2: nothing starts after it. File 3,
@@ -283,6 +294,45 @@ private Q_SLOTS:
             QCOMPARE(readFile(jobs[i].destination), pattern(100 + i));
         }
         QCOMPARE(entries(dst.path()).size(), names.size()); // no temporary left
+    }
+
+    // Each file's data is synced while it is still under its temporary name, with every
+    // byte written; a file whose sync fails (an I/O error of the card) fails alone, leaves
+    // nothing under its name and the run goes on.
+    void eachFileIsSyncedBeforeItsRename()
+    {
+        QTemporaryDir src, dst;
+        const QStringList names { QStringLiteral("a.mp4"), QStringLiteral("bad.jpg"),
+            QStringLiteral("c.mp3") };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < names.size(); ++i) {
+            writeFile(src.filePath(names[i]), pattern(3000 + i));
+            jobs.append({ src.filePath(names[i]), dst.filePath(names[i]) });
+        }
+        writeFile(dst.filePath(QStringLiteral("bad.jpg")), "previous");
+        CopyEngine engine;
+        QStringList seen; // per sync: the final names there, and the bytes behind the descriptor
+        engine.setFileSyncer([&](int fd) {
+            struct stat st
+            {
+            };
+            ::fstat(fd, &st);
+            seen << entries(dst.path()).filter(QRegularExpression(QStringLiteral("^[^.]"))).join(u',') + u' '
+                    + QString::number(st.st_size);
+            if (seen.size() == 2) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        });
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(seen, (QStringList { "bad.jpg 3000", "a.mp4,bad.jpg 3001", "a.mp4,bad.jpg 3002" }));
+        QCOMPARE(engine.results()[0].status, CopyResult::Copied);
+        QCOMPARE(engine.results()[1].status, CopyResult::TargetFailed);
+        QCOMPARE(engine.results()[1].error, QString::fromLocal8Bit(std::strerror(EIO)));
+        QCOMPARE(engine.results()[2].status, CopyResult::Copied);
+        QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), QByteArray("previous"));
+        QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left,

@@ -1,14 +1,18 @@
 #include "deploy/deploylist.h"
+#include "deploy/generatedfiles.h"
 #include "deploytestdata.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "testmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace marlow2;
 using namespace marlow2::deploy;
@@ -147,24 +151,57 @@ private Q_SLOTS:
         const QString night = deploytest::playlistFile(dir.path() + QStringLiteral("/Night.pll"), { y, x });
         QVERIFY(!day.isEmpty() && !night.isEmpty());
         QVERIFY(deploytest::damage(night));
+        // Locked.pll is there but cannot be read (as a user without the right reads it).
+        const QString locked = deploytest::playlistFile(dir.path() + QStringLiteral("/Locked.pll"), { x });
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        // Run as root, the build reads as another user who owns the files.
+        const uid_t other = 65534;
+        if (::geteuid() == 0) {
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                QDirIterator::Subdirectories);
+            QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), other, other) == 0);
+            while (it.hasNext())
+                QVERIFY(::chown(QFile::encodeName(it.next()).constData(), other, other) == 0);
+        }
+        struct NotRoot
+        {
+            int saved = ::geteuid() == 0 ? ::setfsuid(other) : -1;
+            ~NotRoot()
+            {
+                if (saved >= 0)
+                    ::setfsuid(saved);
+            }
+        };
 
         DeployBuildInput in;
         in.mode = DeployMode::Schedule;
         in.playlists = { { "Day.pll", dir.path() + QStringLiteral("/old/Day.pll") },
-            { "Gone.pll", "/nowhere/Gone.pll" }, { "Night.pll", night } };
+            { "Gone.pll", "/nowhere/Gone.pll" }, { "Night.pll", night }, { "Locked.pll", locked } };
         in.projectFilePath = projectFile;
         in.schedulePage = true;
         in.scheduleApplied = true;
-        const DeployBuild build = buildDeployList(in);
+        const DeployBuild build = [&] {
+            const NotRoot user;
+            return buildDeployList(in);
+        }();
         QCOMPARE(names(build.rows),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "x.mpg", "GONE.PLL", "NIGHT.PLL", "y.mpg",
-                "SCHEDULE.INI" }));
+                "LOCKED.PLL", "SCHEDULE.INI" }));
         QCOMPARE(build.rows.at(2).path, day);
         QCOMPARE(build.rows.at(4).cells(), (QStringList { "GONE.PLL", "", "", "", "" }));
         QCOMPARE(build.rows.at(5).path, QString()); // a damaged file is not copied
+        QCOMPARE(build.rows.at(7).path, QString());
         QCOMPARE(build.messages,
-            (QStringList { pll::missingMessage(QStringLiteral("Gone.pll")), pll::notPlaylistMessage() }));
+            (QStringList { pll::missingMessage(QStringLiteral("Gone.pll")), pll::notPlaylistMessage(),
+                "The playlist file ( Locked.pll ) cannot be read: Permission denied" }));
         QCOMPARE(build.totalSize, double(QFileInfo(day).size()) + 300);
+    }
+
+    // A step's kind in the table below; a generated file by its writer.
+    static int written(GeneratedKind kind) { return 100 + int(kind); }
+    static int kindOf(const DeployStep &step)
+    {
+        return step.kind == DeployStep::Generated ? written(step.generated) : int(step.kind);
     }
 
     void plan_data()
@@ -181,11 +218,11 @@ private Q_SLOTS:
         QTest::newRow("media") << false << playlist << QStringList { " a.mpg ", "/m/a.mpg" }
                                << int(DeployStep::Copy) << "/media/a.mpg";
         QTest::newRow("project with a path") << false << schedule << QStringList { "default.prj", "/x" }
-                                             << int(DeployStep::ProjectFile) << "/media/DEFAULT.PRJ";
+                                             << written(GeneratedKind::Project) << "/media/DEFAULT.PRJ";
         QTest::newRow("barcode") << true << playlist << QStringList { "BARCODE.INI", "" }
-                                 << int(DeployStep::BarcodeFile) << "/BARCODE.INI";
+                                 << written(GeneratedKind::Barcode) << "/BARCODE.INI";
         QTest::newRow("editor's playlist") << false << playlist << QStringList { "NEWPLL1.PLL", "" }
-                                           << int(DeployStep::PlaylistFile) << "/media/NEWPLL1.PLL";
+                                           << written(GeneratedKind::Playlist) << "/media/NEWPLL1.PLL";
         QTest::newRow("another playlist")
             << false << playlist << QStringList { "OTHER.PLL", "" } << int(DeployStep::Missing) << "";
         QTest::newRow("unread project playlist")
@@ -194,15 +231,15 @@ private Q_SLOTS:
             << false << schedule << QStringList { "DAY.PLL", "/p/Day.pll" } << int(DeployStep::Copy)
             << "/media/DAY.PLL";
         QTest::newRow("schedule") << false << schedule << QStringList { "SCHEDULE.INI", "" }
-                                  << int(DeployStep::ScheduleFile) << "/media/SCHEDULE.INI";
+                                  << written(GeneratedKind::Schedule) << "/media/SCHEDULE.INI";
         QTest::newRow("update") << false << schedule << QStringList { "UPDATE.INI", "" }
-                                << int(DeployStep::UpdateFile) << "/UPDATE.INI";
+                                << written(GeneratedKind::Update) << "/UPDATE.INI";
         QTest::newRow("getlog") << false << schedule << QStringList { "getlog.ini", "" }
-                                << int(DeployStep::GetlogFile) << "/GETLOG.INI";
+                                << written(GeneratedKind::Getlog) << "/GETLOG.INI";
         QTest::newRow("update, kipra")
             << true << schedule << QStringList { "UPDATE.INI", "" } << int(DeployStep::PassedOver) << "";
         QTest::newRow("virizu") << false << schedule << QStringList { "VIRIZU.INI", "" }
-                                << int(DeployStep::VirizuFile) << "/media/VIRIZU.INI";
+                                << written(GeneratedKind::Virizu) << "/media/VIRIZU.INI";
         QTest::newRow("missing file") << false << schedule << QStringList { "x.mpg - file missing", "" }
                                       << int(DeployStep::Missing) << "";
         QTest::newRow("path in a name")
@@ -225,7 +262,7 @@ private Q_SLOTS:
         in.rows = { { cells.at(0), {}, {}, cells.at(1), {} } };
         const QList<DeployStep> steps = planDeployment(in);
         QCOMPARE(steps.size(), 1);
-        QCOMPARE(int(steps.at(0).kind), kind);
+        QCOMPARE(kindOf(steps.at(0)), kind);
         QCOMPARE(steps.at(0).target, target.isEmpty() ? QString() : QStringLiteral("/card") + target);
         QCOMPARE(steps.at(0).source, cells.at(1));
     }

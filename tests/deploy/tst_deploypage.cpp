@@ -7,35 +7,42 @@
 #include "app/choosebox.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "controls/bcffile.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
-#include "scheduleprojectkit.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
+#include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
+#include "scheduleprojectkit.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -223,7 +230,7 @@ private Q_SLOTS:
         QToolButton *target = series == Kipra ? page->toCFSDButton : page->toUSBDirveButton;
         const QStringList shown = deployTo(target, root);
         const QString total
-            = QStringLiteral("Deploy this playlist files require %1 of space. Do you want to proceed ?");
+            = QStringLiteral("Deploy this playlist files require %1 of space.\nDo you want to proceed ?");
         const int rows = series == Kipra ? 8 : 10;
         QCOMPARE(shown,
             (QStringList { total.arg(media::sizeCount(double(375000 + QFileInfo(p.playlists[0]).size()
@@ -269,6 +276,42 @@ private Q_SLOTS:
                 + QStringLiteral(".png"));
         QVERIFY(w->Toolbar1->isEnabled());
         QVERIFY(!w->deployON);
+    }
+
+    // BARCODE.INI of a project carries the direct-track codes of its playlists as their .bcf
+    // files hold them, whether or not DEFAULT.PRJ is written before it: here a playlist's
+    // codes changed after the project was opened, and the upload writes BARCODE.INI alone
+    // (the operator took DEFAULT.PRJ out of the upload list).
+    void barcodeWrittenWithoutTheProjectFile()
+    {
+        start(Nerka);
+        Project p = makeProject();
+        for (int i = 0; i < p.playlists.size(); ++i)
+            QVERIFY(saveBcfFile(bcfPathFor(p.playlists[i]),
+                { QStringLiteral("1%1,").arg(i), QStringLiteral("2%1,").arg(i) }));
+        app->PRJSave(); // the project's own BARCODE.INI, with the codes
+        QVERIFY(
+            readFile(p.folder + QStringLiteral("/BARCODE.INI")).contains("[10]\r\nplaylist=0\r\ntrack=0"));
+
+        app.reset();
+        start(Nerka);
+        dialogs->setNextFileName(p.file);
+        app->runCommand(QStringLiteral("OpenPRJFile"));
+        QCOMPARE(w->schListbox->rowCount(), 2);
+        QVERIFY(saveBcfFile(bcfPathFor(p.playlists[0]), { QStringLiteral("77,"), QStringLiteral("20,") }));
+        w->Toolbar1->scheduleItem()->trigger();
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(dialogs->texts(), QStringList());
+        QCOMPARE(column0(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
+        w->localPortListbox->removeRow(0);
+        QStringList staged;
+        QDir().mkpath(tmp->path() + QStringLiteral("/staged"));
+        QVERIFY(w->playerFilesPage()->saveFTPUploadFiles(tmp->path() + QStringLiteral("/staged"), &staged));
+        const QByteArray barcode = readFile(staged.value(0));
+        QVERIFY2(barcode.contains("[77]\r\nplaylist=0\r\ntrack=0\r\n[20]\r\nplaylist=0\r\ntrack=1\r\n"
+                                  "[11]\r\nplaylist=1\r\ntrack=0"),
+            barcode.constData());
+        QVERIFY(!barcode.contains("[10]"));
     }
 
     void singlePlaylistAndFailures()
@@ -350,25 +393,45 @@ private Q_SLOTS:
             (QStringList { "Total 5 files were deployed.", "These files were not deployed:" }));
         QVERIFY(dialogs->shown().last().informative.startsWith(QStringLiteral("b.jpg - ")));
 
-        // A full disk: reported with the file's name, and the run stops there.
+        // A full disk: the run stops at the file that found it full and says so once, with
+        // the reason; the rows after it are named as not written, and the progress stays
+        // at the row it stopped at.
         page->copyEngine()->setTargetOpener([](const QString &, QString *temporary) {
             temporary->clear();
             return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         });
         const QString full = tmp->path() + QStringLiteral("/full");
         QDir().mkpath(full);
+        QStringList behind; // the progress as the message is shown
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
+            behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
+            // By hand: MARLOW2_SHOT=<folder> keeps a picture of the page behind the message.
+            if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
+                w->grab().save(shot + QStringLiteral("/deploy-stopped.png"));
+        };
         shown = deployTo(page->toCFSDButton, full);
-        QCOMPARE(shown.mid(1, 2),
-            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
-        QVERIFY(dialogs->shown().last().informative.startsWith(QStringLiteral("a.mpg - ")));
-        QVERIFY(!dialogs->shown().last().informative.contains(QStringLiteral("c.mpg")));
+        dialogs->onMessage = nullptr;
+        QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("Total 3 files were deployed.\n"
+                           "These files were not deployed:\n"
+                           "a.mpg - No space left on device\n"
+                           "b.jpg - not written\n"
+                           "c.mpg - not written"));
+        QCOMPARE(dialogs->shown().last().icon, Dialogs::Icon::Caution);
+        QCOMPARE(behind.mid(1), QStringList { "66 Stopped at 4 of 6" });
+        QCOMPARE(tree(full),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QVERIFY(!page->ProgressBar1->isVisible() && !page->copyingText->isVisible());
         page->copyEngine()->setTargetOpener({});
 
         // A folder that is a file: nothing is written.
         const QString plain = makeFile(tmp->path(), QStringLiteral("plain"), "x");
         shown = deployTo(page->toCFSDButton, plain);
-        QCOMPARE(shown.mid(1, 2),
-            (QStringList { "Total 0 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(shown.mid(1),
+            QStringList {
+                QStringLiteral("The deployment stopped: the folder cannot be written: Not a directory\n")
+                + plain + QStringLiteral("/media") });
         QCOMPARE(readFile(plain), QByteArray("x"));
 
         // "Deploy" copies again into the last folder without asking.
@@ -376,7 +439,8 @@ private Q_SLOTS:
         QSignalSpy again(page, &DeployPage::runFinished);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QVERIFY(again.count() == 1 || again.wait(20000));
-        QCOMPARE(dialogs->texts().value(0), QStringLiteral("Total 0 files were deployed."));
+        QVERIFY(dialogs->texts().value(0).startsWith(
+            QStringLiteral("The deployment stopped: the folder cannot be written")));
 
         // A new playlist empties the lists: "Deploy" has nothing to write.
         dialogs->setNextAnswer(2); // Don't Save
@@ -449,9 +513,10 @@ private Q_SLOTS:
         QTRY_COMPARE(w->localFileNoOfTrack, 0);
     }
 
-    // One file that cannot be deployed fails alone: a name the card refuses, a name with a
-    // control character, a missing file (named once, by its name); every other file, the
-    // INI files after them included, is deployed.
+    // One file that cannot be deployed fails alone: a generated file that cannot be written,
+    // a name the card refuses, a name with a control character, a missing file (named once,
+    // by its name); every other file, the INI files after them included, is deployed, and
+    // each failure is named with its reason in one report at the end.
     void oneFileFailsTheRestIsDeployed()
     {
         start(Nerka);
@@ -487,17 +552,143 @@ private Q_SLOTS:
                 QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         });
         const QString root = tmp->path() + QStringLiteral("/card");
-        QDir().mkpath(root);
+        // A generated file fails with its reason, in the one report at the end.
+        QDir().mkpath(root + QStringLiteral("/media/BARCODE.INI"));
         const QStringList shown = deployTo(page->toCFSDButton, root);
         QCOMPARE(
-            shown.mid(1), (QStringList { "Total 6 files were deployed.", "These files were not deployed:" }));
+            shown.mid(1), (QStringList { "Total 5 files were deployed.", "These files were not deployed:" }));
         QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("b?.jpg - Invalid argument\n"
+            QStringLiteral("BARCODE.INI - Filename refers to a directory\n"
+                           "b?.jpg - Invalid argument\n"
                            "tab\\tx.jpg - its name is not a plain file name\n"
                            "gone.jpg - the file is missing"));
         QCOMPARE(tree(root + QStringLiteral("/media")),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));
+        QVERIFY(QFileInfo(root + QStringLiteral("/media/BARCODE.INI")).isDir());
         QCOMPARE(readFile(root + QStringLiteral("/media/c.mpg")), readFile(files[4]));
+    }
+
+    // The target's file system is synced once, after every file is written and before the
+    // final message; when that sync fails nothing is reported as deployed.
+    void targetSyncedBeforeTheFinalMessage_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("synced") << 0;
+        QTest::newRow("I/O error") << EIO;
+    }
+    void targetSyncedBeforeTheFinalMessage()
+    {
+        QFETCH(int, error);
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 100);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        QStringList synced; // the folder, the messages shown by then and the files there
+        page->copyEngine()->setTargetSyncer([&](const QString &folder) {
+            synced << folder << QString::number(dialogs->texts().size()) << tree(folder).join(u',');
+            return error;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, root);
+        QCOMPARE(synced,
+            (QStringList {
+                root, "1", "media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg" }));
+        if (error == 0) {
+            QCOMPARE(shown.mid(1), QStringList { "Total 4 files were deployed." });
+        } else {
+            QCOMPARE(shown.mid(1),
+                QStringList { "The deployment did not complete: its files may not be on the medium." });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("The folder ( ") + root
+                    + QStringLiteral(" ) could not be synced: Input/output error"));
+        }
+    }
+
+    // The size question and the message of a folder that cannot be written, as the real
+    // message box lays them out in the fonts in use: the "?" never alone on a line, a folder
+    // path never broken across two lines.
+    void messagesLaidOut_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("1 KB") << qint64(1024);
+        QTest::newRow("2 KB") << qint64(2048);
+        QTest::newRow("read-only folder") << qint64(-1);
+    }
+    void messagesLaidOut()
+    {
+        QFETCH(qint64, bytes);
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), qMax<qint64>(bytes, 100));
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        // A card's usual place; as a file, it cannot take the media folder.
+        const QString card = tmp->path() + QStringLiteral("/run/media/operator/CARD 2026");
+        QDir().mkpath(QFileInfo(card).absolutePath());
+        QVERIFY(!makeFile(QFileInfo(card).absolutePath(), QFileInfo(card).fileName(), "x").isEmpty());
+        const QStringList shown = deployTo(page->toCFSDButton, card);
+        QCOMPARE(shown.size(), 2); // the question, then the stop
+        QList<ScriptedDialogs::Shown> messages;
+        for (const ScriptedDialogs::Shown &one : dialogs->shown()) {
+            if (one.kind == ScriptedDialogs::Shown::Message)
+                messages << one;
+        }
+        const ScriptedDialogs::Shown message = messages.value(bytes < 0 ? 1 : 0);
+        if (bytes > 0)
+            QCOMPARE(message.text.section(u' ', 5, 6), QStringLiteral("%1 KB").arg(bytes / 1024));
+        else
+            QVERIFY(message.text.endsWith(card + QStringLiteral("/media")));
+
+        // The same message in the real box, at the sizes desktops use (7 to 12 points).
+        Dialogs real;
+        Dialogs::setInstance(&real);
+        const QFont font = QApplication::font();
+        for (const int points : { 7, 8, 9, 10, 11, 12 }) {
+            QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+            QStringList lines;
+            QTimer::singleShot(0, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                const QLabel *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                QVERIFY(label);
+                // The lines as the label breaks them at its width.
+                for (const QString &paragraph : label->text().split(u'\n')) {
+                    QTextLayout layout(paragraph, label->font());
+                    QTextOption option;
+                    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                        line.setLineWidth(label->contentsRect().width());
+                        lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+                    }
+                    layout.endLayout();
+                }
+                const QString shot = qEnvironmentVariable("MARLOW2_SHOT");
+                if (!shot.isEmpty())
+                    box->grab().save(shot
+                        + QStringLiteral("/message-%1-%2pt.png")
+                              .arg(QString::fromLatin1(QTest::currentDataTag()))
+                              .arg(points));
+                box->done(0);
+            });
+            real.showMessage(
+                w, { message.title, message.text, message.informative, message.icon, message.buttons });
+            const QString all = QString::number(points) + QStringLiteral(" pt: ") + lines.join(u'|');
+            QVERIFY2(lines.size() >= 2, qPrintable(all));
+            QVERIFY2(!lines.contains(QStringLiteral("?")), qPrintable(all));
+            if (bytes < 0)
+                QVERIFY2(lines.contains(card + QStringLiteral("/media")), qPrintable(all));
+        }
+        QApplication::setFont(font);
+        Dialogs::setInstance(dialogs.get());
     }
 
     // A read-only target is reported once, with its folder and the reason, whether its
@@ -533,11 +724,23 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         w->Toolbar1->deployItem()->trigger();
+        QStringList behind; // the progress as the message is shown
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
+            behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
+        };
         QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
-            (QStringList { "Total 0 files were deployed.", "These files were not deployed:" }));
+            QStringList { QStringLiteral(
+                              "The deployment stopped: the folder cannot be written: Read-only file system\n")
+                + root + QStringLiteral("/media") });
+        dialogs->onMessage = nullptr;
         QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("The folder ( ") + root
-                + QStringLiteral("/media ) cannot be written: Read-only file system"));
+            QStringLiteral("Total 0 files were deployed.\n"
+                           "These files were not deployed:\n"
+                           "DEFAULT.PRJ - not written\n"
+                           "BARCODE.INI - not written\n"
+                           "SHOP.PLL - not written\n"
+                           "a.mpg - not written"));
+        QCOMPARE(behind.mid(1), QStringList { "25 Stopped at 1 of 4" });
         QCOMPARE(tree(root), mediaThere ? QStringList { "media" } : QStringList());
     }
 };

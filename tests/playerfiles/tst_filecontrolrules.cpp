@@ -1,6 +1,7 @@
 // The player-file page's plain rules: pictures and texts of the lists, the host text, the
 // names an upload writes afresh, drop names and the bytes of the small files.
 
+#include "deploy/generatedfiles.h"
 #include "playerfiles/filecontrolrules.h"
 #include "testmain.h"
 
@@ -69,17 +70,20 @@ private Q_SLOTS:
 
     void generatedRows()
     {
+        using deploy::GeneratedKind;
+        using Kind = std::optional<GeneratedKind>;
         QCOMPARE(generatedFileOf(QStringLiteral(" SCHEDULE.INI "), QStringLiteral("/x"), false),
-            GeneratedFile::Schedule);
-        QCOMPARE(generatedFileName(GeneratedFile::Schedule, QStringLiteral(" schedule.ini ")),
-            QStringLiteral("SCHEDULE.INI"));
-        QCOMPARE(generatedFileOf(QStringLiteral("default.prj"), QString(), false), GeneratedFile::Project);
-        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), true), GeneratedFile::Playlist);
-        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), false), GeneratedFile::None);
-        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QStringLiteral("/p/my.pll"), true),
-            GeneratedFile::None);
-        QCOMPARE(generatedFileOf(QStringLiteral("MY.LIST.PLL"), QString(), true), GeneratedFile::None);
-        QCOMPARE(generatedFileOf(QStringLiteral("a.mpg"), QString(), true), GeneratedFile::None);
+            Kind(GeneratedKind::Schedule));
+        QCOMPARE(deploy::generatedFile(GeneratedKind::Schedule).name, u"SCHEDULE.INI");
+        QCOMPARE(
+            generatedFileOf(QStringLiteral("default.prj"), QString(), false), Kind(GeneratedKind::Project));
+        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), true), Kind(GeneratedKind::Playlist));
+        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QString(), false), Kind());
+        QCOMPARE(generatedFileOf(QStringLiteral("MY.PLL"), QStringLiteral("/p/my.pll"), true), Kind());
+        QCOMPARE(generatedFileOf(QStringLiteral("MY.LIST.PLL"), QString(), true), Kind());
+        QCOMPARE(generatedFileOf(QStringLiteral("a.mpg"), QString(), true), Kind());
+        // UPDATE.INI and GETLOG.INI go by card or drive only.
+        QCOMPARE(generatedFileOf(QStringLiteral("UPDATE.INI"), QString(), true), Kind());
     }
 
     void smallFiles()
