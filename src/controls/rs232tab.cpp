@@ -2,6 +2,7 @@
 
 #include "controls/controlwidgets.h"
 #include "ui/dialogs.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QCheckBox>
@@ -9,9 +10,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace marlow2 {
 
 namespace {
+
+// A text of zeros: the range fields' rules replace it, once the operator has finished typing.
+bool isZeroTyping(const QLineEdit *field)
+{
+    const QString text = field->text();
+    return typingInProgress(field) && !text.isEmpty()
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
+}
 
 QLabel *label(const QString &text)
 {
@@ -108,6 +119,16 @@ void Rs232Tab::connectHandlers()
     connect(autoGenCheckBox, &QCheckBox::clicked, this, &Rs232Tab::autoGenCheckBox_Action);
     connect(startTtextField, &QLineEdit::textChanged, this, &Rs232Tab::startTtextField_TextChange);
     connect(endTtextField, &QLineEdit::textEdited, this, &Rs232Tab::endTtextField_KeyUp);
+    // A range typed as "07" over a selected text passes through "0": zeros wait for the end
+    // of the typing before the rule (and its alert) replaces them.
+    whenTypingFinished(startTtextField, this, [this] {
+        if (isZeroTyping(startTtextField))
+            applyStartTrackRule();
+    });
+    whenTypingFinished(endTtextField, this, [this] {
+        if (isZeroTyping(endTtextField))
+            applyEndTrackRule();
+    });
     connect(rs232RemoveButton, &QPushButton::clicked, this, &Rs232Tab::rs232RemoveButton_Action);
     connect(rs232AddButton, &QPushButton::clicked, this, &Rs232Tab::rs232AddButton_Action);
     connect(rs232Listbox, &ListBox::itemSelectionChanged, this, &Rs232Tab::rs232Listbox_Change);
@@ -285,6 +306,18 @@ void Rs232Tab::autoRemoveCheckBox_Action()
 
 void Rs232Tab::startTtextField_TextChange()
 {
+    if (!isZeroTyping(startTtextField))
+        applyStartTrackRule();
+}
+
+void Rs232Tab::endTtextField_KeyUp()
+{
+    if (!isZeroTyping(endTtextField))
+        applyEndTrackRule();
+}
+
+void Rs232Tab::applyStartTrackRule()
+{
     const RangeFieldRule rule = startTrackRule(startTtextField->text(), trackCount());
     if (rule.alert)
         Dialogs::instance().beep();
@@ -292,7 +325,7 @@ void Rs232Tab::startTtextField_TextChange()
         startTtextField->setText(rule.text);
 }
 
-void Rs232Tab::endTtextField_KeyUp()
+void Rs232Tab::applyEndTrackRule()
 {
     const RangeFieldRule rule = endTrackRule(endTtextField->text(), trackCount());
     if (rule.alert)

@@ -76,6 +76,8 @@ private:
     void build(QWidget *tabPage);
     void connectHandlers();
     int trackCount() const;
+    void applyStartTrackRule();
+    void applyEndTrackRule();
     void storeTrackCodes(const QStringList &before, const QStringList &after);
     DirectTrackPanel panel() const;
     void showPanel(const DirectTrackPanel &panel);

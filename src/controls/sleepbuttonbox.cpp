@@ -1,9 +1,11 @@
 #include "controls/sleepbuttonbox.h"
 
 #include "controls/controlwidgets.h"
+#include "controls/pushbuttons.h"
 #include "controls/sleepbuttons.h"
 #include "core/textnumber.h"
 #include "ui/anchors.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QButtonGroup>
@@ -111,6 +113,11 @@ void SleepButtonBox::build()
             userDifRadioButton_Action();
     });
     connect(userTextField, &QLineEdit::textChanged, this, &SleepButtonBox::userTextField_TextChange);
+    // A count left at zeros, or empty, shows the count it gave the list once the typing ends.
+    whenTypingFinished(userTextField, this, [this] {
+        if (typingInProgress(userTextField) && isZeroNumber(userTextField->text(), 2))
+            userTextField->setText(QStringLiteral("1"));
+    });
     connect(
         pushButtonListbox, &ListBox::itemSelectionChanged, this, &SleepButtonBox::pushButtonListbox_Change);
     connect(nofunctionRadioButton, &QRadioButton::toggled, this, [this](bool on) {
@@ -203,6 +210,12 @@ void SleepButtonBox::userDifRadioButton_Action()
 void SleepButtonBox::userTextField_TextChange()
 {
     const SleepCountFieldRule rule = sleepCountFieldRule(userTextField->text());
+    // A count of zeros the operator is still typing ("0" on the way to "08"), or an emptied
+    // field, stays; the list holds the one button it gives meanwhile.
+    if (typingInProgress(userTextField) && isZeroNumber(userTextField->text(), 2)) {
+        loadNoOfSleepButton(rule.count);
+        return;
+    }
     if (rule.text != userTextField->text()) {
         userTextField->setText(rule.text); // runs this rule again on the new text
         return;

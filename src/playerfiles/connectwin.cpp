@@ -81,7 +81,7 @@ ConnectWin::ConnectWin(Window1 *window)
     m_w->PwordStr = PassField->text(); // PassField_Open
     makeLabel(this, "StaticText4", QStringLiteral("Password:"), QRect(171, 117, 94, 22), 13);
     makeLabel(this, "StaticText3", QStringLiteral("Username:"), QRect(171, 75, 104, 22), 13);
-    makeLabel(this, "StaticText1", QStringLiteral("Devices IP / Host:"), QRect(171, 3, 128, 22), 13);
+    makeLabel(this, "StaticText1", QStringLiteral("Devices IP / Host:"), QRect(171, 3, 150, 22), 13);
 
     const QRect octets[]
         = { QRect(194, 25, 30, 22), QRect(235, 25, 30, 22), QRect(277, 25, 30, 22), QRect(319, 25, 30, 22) };

@@ -189,6 +189,12 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
                 : QStringLiteral("The upload was cancelled. The player holds only part of this file:"),
             cut.join(QLatin1Char('\n')));
     }
+    // A download from the remote list names what did not arrive, as an upload does.
+    if (m_playerFilesPage) {
+        const QStringList failed = m_playerFilesPage->downloadFailures(finished);
+        if (!failed.isEmpty())
+            ShowError(QStringLiteral("Protocol Error"), failed.join(QLatin1Char('\n')));
+    }
     // A completion finishes the pending operation only when it is that operation's own.
     if (QueueOperation != 0 && finished.id() != QueueOperation)
         return;

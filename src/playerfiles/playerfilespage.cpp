@@ -476,7 +476,8 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             else
                 queue.DownloadDirectory(item.Path, local, false, false);
         }
-        if (!w->mySocket->Perform(queue))
+        m_downloadOperation = w->mySocket->Perform(queue);
+        if (!m_downloadOperation)
             reportRefusal();
     } else if (caption == QLatin1String("Delete")) {
         if (!connectionReady())
@@ -493,6 +494,17 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
     } else if (caption == QLatin1String("Create directory")) {
         showNewDirWin();
     }
+}
+
+QStringList PlayerFilesPage::downloadFailures(const FTPQueue &finished) const
+{
+    if (m_downloadOperation == 0 || finished.id() != m_downloadOperation)
+        return {};
+    for (int i = 0; i < finished.Count(); ++i) {
+        if (finished.Item(i).result == FTPQueue::Result::Failed)
+            return finished.failedItems();
+    }
+    return {};
 }
 
 // ---- upload list ----

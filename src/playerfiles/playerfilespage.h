@@ -115,6 +115,10 @@ public:
     void DoContextualClick(const QPoint &globalPos);
     // Carries out a context-menu choice by its caption.
     void contextMenuAction(const QString &caption);
+    // The files and folders of the context menu's last Download that did not arrive, each
+    // with the server's reply, once finished is that download's queue; empty otherwise, and
+    // for a download the operator cancelled before anything was refused.
+    QStringList downloadFailures(const FTPQueue &finished) const;
     // Picks a menu caption (tests replace it; by default the menu pops up and waits).
     std::function<QString(const QStringList &items, const QPoint &globalPos)> menuChooser;
 
@@ -182,6 +186,7 @@ private:
     Window1 *m_w;
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
+    quint64 m_downloadOperation = 0; // the queue of the context menu's last Download
     // The REBOOT file of the upload under way, sent after everything else, and its remote path.
     QString m_rebootMarker, m_rebootMarkerTarget;
     QPointer<QLabel> m_localPorInfo;

@@ -1,5 +1,5 @@
-// Every caption of the main window's pages and tabs, of the options dialog and of the
-// sleep-button dialog shows whole at the system font: its text fits its control, and no
+// Every caption of the main window's pages and tabs, of the options dialog, of the
+// sleep-button dialog and of the FTP connect dialog shows whole at the system font: its text fits its control, and no
 // control stacked over it covers it.
 
 #include "app/app.h"
@@ -9,6 +9,8 @@
 #include "controls/setupbox.h"
 #include "controls/sleepbuttonbox.h"
 #include "guitestmain.h"
+#include "playerfiles/connectwin.h"
+#include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
 #include "ui/pagepanel.h"
@@ -113,7 +115,7 @@ QStringList cutCaptions(QWidget *root)
 
 // What the operator has on the screen for one row of the table: a page of the main window
 // with one of its tabs, or a dialog with one of its tabs.
-enum class Place { MainPage, PlaylistTab, ToolsTab, OptionsTab, SleepButtons };
+enum class Place { MainPage, PlaylistTab, ToolsTab, OptionsTab, SleepButtons, ConnectDialog };
 Q_DECLARE_METATYPE(Place)
 
 class TestCaptions : public QObject
@@ -138,6 +140,7 @@ private Q_SLOTS:
         QTest::newRow("options, Folders") << Place::OptionsTab << 0;
         QTest::newRow("options, Command Key") << Place::OptionsTab << 1;
         QTest::newRow("sleep buttons") << Place::SleepButtons << 0;
+        QTest::newRow("FTP connect") << Place::ConnectDialog << 0;
     }
 
     void captionsShowWhole()
@@ -178,6 +181,11 @@ private Q_SLOTS:
         case Place::SleepButtons:
             w->controlCodes()->sleepDefPushButton_Action();
             shown = w->controlCodes()->sleepButtonBox();
+            break;
+        case Place::ConnectDialog:
+            w->setMainPage(3);
+            w->playerFilesPage()->connectWin()->open();
+            shown = w->playerFilesPage()->openConnectWin();
             break;
         }
         QVERIFY(shown && shown->isVisible());

@@ -6,6 +6,7 @@
 #include "codetabsfixture.h"
 
 #include "controls/controlwidgets.h"
+#include "controls/sleepbuttonbox.h"
 #include "ui/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void addAndRemoveCodes();
     void autoGenerateReloadsList();
     void codeFieldRefusesControlCharacters();
+    void zerosWaitForTheEndOfTyping_data();
+    void zerosWaitForTheEndOfTyping();
 };
 
 void TestCodeTabs::buttonCounts_data()
@@ -436,6 +439,74 @@ void TestCodeTabs::codeFieldRefusesControlCharacters()
     QVERIFY(field.text().isEmpty());
     field.insert(QStringLiteral("äb]c"));
     QCOMPARE(field.text(), QStringLiteral("äb]c"));
+}
+
+// Start Track, End Track and the sleep-button count typed over a selected text: a zero on
+// the way to "07" stays while the operator types; a text of zeros, or an emptied count, is
+// replaced once the typing ends, the range fields with their alert.
+void TestCodeTabs::zerosWaitForTheEndOfTyping_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // empty: the selected text is erased
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("Start Track 07") << "startTtextField" << "07" << "07" << 0;
+    QTest::newRow("Start Track 0") << "startTtextField" << "0" << "1" << 1;
+    QTest::newRow("Start Track 000") << "startTtextField" << "000" << "1" << 1;
+    QTest::newRow("Start Track 0012 above the count") << "startTtextField" << "0012" << "9" << 0;
+    QTest::newRow("End Track 07") << "endTtextField" << "07" << "07" << 0;
+    QTest::newRow("End Track 0") << "endTtextField" << "0" << "2" << 1;
+    QTest::newRow("End Track 00") << "endTtextField" << "00" << "2" << 1;
+    QTest::newRow("sleep count 07") << "userTextField" << "07" << "07" << 0;
+    QTest::newRow("sleep count 0") << "userTextField" << "0" << "1" << 0;
+    QTest::newRow("sleep count 00") << "userTextField" << "00" << "1" << 0;
+    QTest::newRow("sleep count emptied") << "userTextField" << "" << "1" << 0;
+}
+
+void TestCodeTabs::zerosWaitForTheEndOfTyping()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, finished);
+    QFETCH(int, beeps);
+    ScriptedDialogs dialogs;
+    CodeTabsFixture f(10);
+    f.select({ 0 });
+    f.rs232->autoGenCheckBox->click();
+    f.rs232->startTtextField->setText(QStringLiteral("3"));
+    f.rs232->endTtextField->setText(QStringLiteral("5"));
+    SleepButtonBox box(SleepButtonBox::Input { QStringLiteral("24"), QList<int>(65, 0), {}, {} });
+    const bool sleep = field == QLatin1String("userTextField");
+    if (sleep) {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+    }
+    auto *edit = sleep ? box.userTextField : f.window.findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    if (typed.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(edit->text().isEmpty()); // stays empty while the operator types
+    }
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        if (c == u'0') {
+            QVERIFY(edit->text().endsWith(u'0')); // a typed zero stays
+            QCOMPARE(dialogs.beeps(), 0);
+            if (sleep)
+                QCOMPARE(box.pushButtonListbox->rowCount(), 1); // the count it gives meanwhile
+        }
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), finished);
+    QCOMPARE(dialogs.beeps(), beeps);
+    if (sleep) {
+        // Return also pressed OK: the count stored is the finished one.
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+        QCOMPARE(box.countText(), finished);
+        QCOMPARE(box.pushButtonListbox->rowCount(), finished.toInt());
+    }
 }
 
 MARLOW2_GUI_TEST_MAIN(TestCodeTabs)

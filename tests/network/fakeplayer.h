@@ -104,12 +104,24 @@ public:
                 peer->disconnectFromHost();
         }
     }
-    // A port on loopback where nothing listens.
+    // A port on loopback where nothing listens: a socket bound to it, never listening, holds
+    // it for the test's whole life, so connections to it are refused by the system and no
+    // other socket can take it (the socket has no SO_REUSEADDR).
     static quint16 closedPort()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
+        static const quint16 port = [] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+            Q_ASSERT(bound);
+            Q_UNUSED(bound);
+            return quint16(ntohs(address.sin_port)); // fd stays open until the test ends
+        }();
+        return port;
     }
     bool waitForReceived(const QByteArray &bytes, int ms = 5000)
     {

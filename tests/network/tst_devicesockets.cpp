@@ -8,6 +8,8 @@
 #include "wakeups.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 using namespace marlow2::network;
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void discoveryPortInUse();
     void countdownWithoutBusyWait();
     void connectionLifecycle();
+    void closedPortStaysClosed();
 };
 
 void TestDeviceSockets::discovery()
@@ -114,6 +117,21 @@ void TestDeviceSockets::connectionLifecycle()
     QVERIFY(dropped.wait());
     QCOMPARE(connection.state(), PlayerConnection::State::Idle);
     QCOMPARE(player.connections, 1);
+}
+
+// The closed port stays the test's own: no other socket can listen on it, and a connection
+// to it is refused, however busy the machine.
+void TestDeviceSockets::closedPortStaysClosed()
+{
+    const quint16 port = FakePlayer::closedPort();
+    QTcpServer other;
+    QVERIFY(!other.listen(QHostAddress::LocalHost, port));
+    QCOMPARE(other.serverError(), QAbstractSocket::AddressInUseError);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!client.waitForConnected(10000));
+    QCOMPARE(client.error(), QAbstractSocket::ConnectionRefusedError);
+    QCOMPARE(FakePlayer::closedPort(), port);
 }
 
 MARLOW2_TEST_MAIN(TestDeviceSockets)

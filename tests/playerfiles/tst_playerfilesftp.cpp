@@ -1,7 +1,8 @@
 // The player-file page against a real FTP server on loopback, tried as an operator would:
-// connect in player and server mode, a refused login, browse, download a folder, delete,
-// make a folder, upload a deployment with the reboot request, change the login; a server
-// that stops answering and a file the server refuses in the middle of an upload.
+// connect in player and server mode, a refused login, browse, download a folder (also one
+// with files the server refuses), delete, make a folder, upload a deployment with the
+// reboot request, change the login; a server that stops answering and a file the server
+// refuses in the middle of an upload.
 
 #include "../deploy/deploytestdata.h"
 #include "../deploy/scheduleprojectkit.h"
@@ -223,6 +224,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             readFile(local.path() + QStringLiteral("/sub/b.jpg")), QByteArray("bb"), 20000);
         QCOMPARE(w->QueueID, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QVERIFY(!errorSheet(w)); // everything arrived
 
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         QTest::mouseClick(page->UpButton, Qt::LeftButton);
@@ -237,6 +240,43 @@ private Q_SLOTS:
         list->setListIndex(0);
         QTest::keyClick(list, Qt::Key_Enter);
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
+    }
+
+    // A download from the list's menu goes on past the files the server refuses and names
+    // each of them with the server's reply on one sheet.
+    void downloadNamesRefusedFiles()
+    {
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
+        writeFile(server->root() + QStringLiteral("/media/unreadable.jpg"), "xx");
+        writeFile(server->root() + QStringLiteral("/media/z.jpg"), "zz");
+        writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
+        writeFile(server->root() + QStringLiteral("/unreadable.mpg"), "yy");
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *list = page->FileList;
+        QCOMPARE(column0(list), (QStringList { QStringLiteral("media"), QStringLiteral("unreadable.mpg") }));
+
+        QTemporaryDir local;
+        list->setSelected(0, true);
+        list->setSelected(1, true);
+        dialogs.setNextFileName(local.path());
+        page->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+        QCOMPARE(errorSheet(w)->MessageField->text(),
+            QStringLiteral("/media/unreadable.jpg: 550 Cannot read the file.\n"
+                           "/unreadable.mpg: 550 Cannot read the file."));
+        QVERIFY(w->mySocket->IsIdle());
+        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(readFile(local.path() + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
+        QCOMPARE(readFile(local.path() + QStringLiteral("/media/z.jpg")), QByteArray("zz"));
+        QCOMPARE(readFile(local.path() + QStringLiteral("/media/sub/b.jpg")), QByteArray("bb"));
+        QVERIFY(dialogs.texts().isEmpty());
     }
 
     void serverModeFolderAndUpload()
