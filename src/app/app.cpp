@@ -251,8 +251,8 @@ void App::Event_EnableMenuItems()
         mb->setMenuEnabled(QStringLiteral("toolsMenu"), false);
     } else {
         const int page = w->MainPage();
-        mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), page == 0);
-        mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), page == 1);
+        mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), page == MainPage::Playlist);
+        mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), page == MainPage::Schedule);
         const bool tracks = w->trackListbox->rowCount() > 0;
         mb->setItemEnabled(QStringLiteral("SavePlaylist"), tracks);
         mb->setItemEnabled(QStringLiteral("SaveAsPlaylist"), tracks);
@@ -293,7 +293,7 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(menu, false);
     }
     if (w)
-        w->setMoviePlayerControllerStyle(w->MainPage() == 0 ? 2 : 0);
+        w->setMoviePlayerControllerStyle(w->MainPage() == MainPage::Playlist ? 2 : 0);
 }
 
 // ---- menu command handlers of the shell ----
@@ -325,7 +325,7 @@ void App::showToolsTab(int tab)
 {
     Window1 *w = window1();
     w->stopmovie();
-    w->setMainPage(2);
+    w->setMainPage(MainPage::Tools);
     if (w->ToolsTab() == tab)
         w->TabPanel2_Change(); // the tab shown already: its change handling runs all the same
     else
@@ -336,23 +336,23 @@ void App::showToolsTab(int tab)
 
 void App::_ToolsUSBUpdate_Action()
 {
-    showToolsTab(0);
+    showToolsTab(ToolsTab::UsbUpdate);
 }
 void App::_ToolsVIRIZUTool_Action()
 {
-    showToolsTab(1);
+    showToolsTab(ToolsTab::VirizuTool);
 }
 void App::_ToolsDatalogReader_Action()
 {
-    showToolsTab(2);
+    showToolsTab(ToolsTab::DatalogReader);
 }
 void App::_ToolsIPLocator_Action()
 {
-    showToolsTab(3);
+    showToolsTab(ToolsTab::IpLocator);
 }
 void App::_ToolsZKRemote_Action()
 {
-    showToolsTab(4);
+    showToolsTab(ToolsTab::Remote);
 }
 
 void App::_ToolsOption_Action()

@@ -78,8 +78,8 @@ void ControlCodes::buildTabs(TabPanel *tabPanel1)
 {
     if (m_buttonTab || !tabPanel1)
         return;
-    m_buttonTab = new ButtonTab(tabPanel1->page(1), host(), this);
-    m_rs232Tab = new Rs232Tab(tabPanel1->page(2), host(), this);
+    m_buttonTab = new ButtonTab(tabPanel1->page(SettingsTab::Button), host(), this);
+    m_rs232Tab = new Rs232Tab(tabPanel1->page(SettingsTab::Rs232), host(), this);
 }
 
 // ---- the playlist editor's calls ----

@@ -1,5 +1,6 @@
 #include "controls/setupbox.h"
 
+#include "app/pages.h"
 #include "controls/commandkeys.h"
 #include "controls/controlwidgets.h"
 #include "ui/anchors.h"
@@ -123,7 +124,7 @@ void SetupBox::build()
 
 void SetupBox::buildDirectoryTab()
 {
-    Anchors *tab = Anchors::of(TabPanel1->page(0));
+    Anchors *tab = Anchors::of(TabPanel1->page(OptionsTab::DefaultDirectory));
 
     StaticText2 = label(QStringLiteral("Default PRJ Directory:"));
     tab->place(StaticText2, QRect(20, 35, 176, 20));
@@ -161,7 +162,7 @@ void SetupBox::buildDirectoryTab()
 
 void SetupBox::buildCommandKeyTab()
 {
-    Anchors *tab = Anchors::of(TabPanel1->page(1));
+    Anchors *tab = Anchors::of(TabPanel1->page(OptionsTab::CommandKey));
 
     bcCodeDisplayListbox = new ListBox(2);
     bcCodeDisplayListbox->setObjectName(QStringLiteral("bcCodeDisplayListbox"));

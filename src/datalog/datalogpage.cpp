@@ -105,7 +105,7 @@ DatalogPage::DatalogPage(Window1 *window)
 
 void DatalogPage::build()
 {
-    QWidget *page = w->toolsTab(2);
+    QWidget *page = w->toolsTab(ToolsTab::DatalogReader);
     OpenFileBtn = pushButton(page, QStringLiteral("Open"), QRect(33, 47, 70, 20), LockTopLeft);
     csvPushbutton = pushButton(page, QStringLiteral("Save As CSV"), QRect(114, 47, 110, 20), LockTopLeft);
     csvPushbutton->setEnabled(false);
@@ -152,18 +152,18 @@ void DatalogPage::build()
     const QRect panelGeometry(30, 136, 454, 422);
     PagePanel2 = new PagePanel(2, panelGeometry, page);
     place(page, PagePanel2, panelGeometry, LockAll);
-    PagePanel2->setCurrentIndex(0);
-    TrackInfoList = logTable(PagePanel2->page(0),
+    PagePanel2->setCurrentIndex(LogView::Table);
+    TrackInfoList = logTable(PagePanel2->page(LogView::Table),
         { QStringLiteral("Line"), QStringLiteral("Time"), QStringLiteral("Track Name") },
         QStringLiteral("15%,47%,38%"), QRect(31, 137, 452, 420), LockAll);
-    chartCanvas = new ChartCanvas(PagePanel2->page(1));
-    place(PagePanel2->page(1), chartCanvas, QRect(32, 138, 448, 418), LockAll);
-    ScrollBar1 = new QScrollBar(Qt::Vertical, PagePanel2->page(1));
+    chartCanvas = new ChartCanvas(PagePanel2->page(LogView::Chart));
+    place(PagePanel2->page(LogView::Chart), chartCanvas, QRect(32, 138, 448, 418), LockAll);
+    ScrollBar1 = new QScrollBar(Qt::Vertical, PagePanel2->page(LogView::Chart));
     ScrollBar1->setRange(0, 100);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(20);
     ScrollBar1->setTracking(false);
-    place(PagePanel2->page(1), ScrollBar1, QRect(466, 138, 20, 418), kTopRightBottom);
+    place(PagePanel2->page(LogView::Chart), ScrollBar1, QRect(466, 138, 20, 418), kTopRightBottom);
     chartCanvas->setScrollBar(ScrollBar1);
 
     logFilelist = new ListBox(1, page);
@@ -380,7 +380,7 @@ void DatalogPage::refreshLogListHeading()
 
 void DatalogPage::showTableOnly()
 {
-    PagePanel2->setCurrentIndex(0);
+    PagePanel2->setCurrentIndex(LogView::Table);
     chartButton->setEnabled(false);
     printButton->hide();
     clockSlider->hide();
@@ -452,7 +452,7 @@ void DatalogPage::LoadSystemFile(const QString &path, const QString &text)
 
 void DatalogPage::dataButton_Action()
 {
-    PagePanel2->setCurrentIndex(0);
+    PagePanel2->setCurrentIndex(LogView::Table);
     if (TrackInfoList->rowCount() > 0)
         csvPushbutton->setEnabled(true);
     printButton->hide();
@@ -464,7 +464,7 @@ void DatalogPage::dataButton_Action()
 
 void DatalogPage::chartButton_Action()
 {
-    PagePanel2->setCurrentIndex(1);
+    PagePanel2->setCurrentIndex(LogView::Chart);
     csvPushbutton->setEnabled(false);
     clockSlider->show();
     clockText->show();

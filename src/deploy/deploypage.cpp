@@ -214,7 +214,7 @@ void DeployPage::buildControls()
     Anchors::of(w->GroupBox24)
         ->place(cancelDeployCopyButton, QRect(725, 505, 101, 40), Locks(LockRight) | LockBottom);
 
-    Anchors *page = Anchors::of(w->page(4));
+    Anchors *page = Anchors::of(w->page(MainPage::Deploy));
     ProgressBar1 = named(new QProgressBar, "ProgressBar1");
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -251,7 +251,7 @@ void DeployPage::deployProcessing()
     const bool tasks = w->schListbox->rowCount() > 0;
     SchedulePage *schedule = w->schedulePage();
 
-    if (page == 0 && tracks) {
+    if (page == MainPage::Playlist && tracks) {
         if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->editPlaylistItem()->setChecked(true);
@@ -269,7 +269,7 @@ void DeployPage::deployProcessing()
             schedule->schCancelButton_Action();
         AllListboxListCount();
         showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
-    } else if (page == 1 && tasks) {
+    } else if (page == MainPage::Schedule && tasks) {
         if (!m_app->prjSavedBool) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->scheduleItem()->setChecked(true);
@@ -287,7 +287,7 @@ void DeployPage::deployProcessing()
         addINIandTrackFileToDeploylist();
         AllListboxListCount();
         showDeployPage(m_app->prjHeader, QStringLiteral("Deploy Schedule:"), true);
-    } else if (page == 2 && !tracks && !tasks) {
+    } else if (page == MainPage::Tools && !tracks && !tasks) {
         clearLists();
         addINIandTrackFileToDeploylist();
         if (schedule)
@@ -298,9 +298,9 @@ void DeployPage::deployProcessing()
         clearLists();
         AllListboxListCount();
         showDeployPage(QString(), QString(), false);
-    } else if (page == 1 && tracks) {
+    } else if (page == MainPage::Schedule && tracks) {
         showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
-    } else if (page == 0 && tasks) {
+    } else if (page == MainPage::Playlist && tasks) {
         showDeployPage(m_app->prjHeader, QStringLiteral("Deploy Schedule:"), true);
     } else {
         showDeployPage(QString(), QString(), false);
@@ -314,7 +314,7 @@ void DeployPage::showDeployPage(const QString &name, const QString &caption, boo
     w->Toolbar1->addPlaylistItem()->setEnabled(false);
     w->setMoviePlayerControllerStyle(0);
     w->stopmovie();
-    w->setMainPage(4);
+    w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     if (setLabels) {
         w->setWindowTitle(name + kTitleSuffix);
@@ -342,9 +342,9 @@ void DeployPage::addINIandTrackFileToDeploylist()
 {
     DeployBuildInput in;
     const int page = w->MainPage();
-    if (page == 0 && w->trackListbox->rowCount() > 0)
+    if (page == MainPage::Playlist && w->trackListbox->rowCount() > 0)
         in.mode = DeployMode::Playlist;
-    else if (page == 1 && w->schListbox->rowCount() > 0)
+    else if (page == MainPage::Schedule && w->schListbox->rowCount() > 0)
         in.mode = DeployMode::Schedule;
     in.kipra = kipra();
     in.lurna = chosenSeries(m_app) == PlayerSeries::Lurna;
@@ -374,7 +374,7 @@ void DeployPage::addINIandTrackFileToDeploylist()
     if (in.mode != DeployMode::None)
         m_builtMode = in.mode;
 
-    in.schedulePage = page == 1;
+    in.schedulePage = page == MainPage::Schedule;
     in.scheduleApplied = schedule && schedule->scheduleApplied();
     if (UsbUpdateTab *usb = w->usbUpdateTab()) {
         in.usbApplied = !usb->usbApplyButton->isEnabled();
@@ -465,7 +465,7 @@ void DeployPage::recountSoon()
     QTimer::singleShot(0, this, [this] {
         m_recountPending = false;
         AllListboxListCount();
-        if (w->MainPage() == 3 || w->MainPage() == 4)
+        if (w->MainPage() == MainPage::PlayerFiles || w->MainPage() == MainPage::Deploy)
             w->PagePanel1_Change();
     });
 }
@@ -579,7 +579,7 @@ void DeployPage::sendToServer(bool serverMode)
 {
     if (m_running)
         return;
-    w->setMainPage(3);
+    w->setMainPage(MainPage::PlayerFiles);
     const ShellHooks &hooks = w->shellHooks();
     const bool connected = hooks.mySocketIsConnected && hooks.mySocketIsConnected();
     if (!connected && hooks.openConnectWinFor)

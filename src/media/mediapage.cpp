@@ -16,7 +16,7 @@ namespace marlow2 {
 MediaPage::MediaPage(Window1 *w)
     : QObject(w)
     , m_w(w)
-    , m_source(new SourceGroup(w->GroupBox15, w->page(0), this))
+    , m_source(new SourceGroup(w->GroupBox15, w->page(MainPage::Playlist), this))
     , m_preview(new PreviewGroup(w->GroupBox1, this))
 {
     w->placesListBox = m_source->placesListBox();

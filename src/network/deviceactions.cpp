@@ -108,13 +108,13 @@ void DeviceTools::ipListbox_DoubleClick()
         fields[i]->setText(octets.at(i));
         *remembered[i] = octets.at(i);
     }
-    w->setToolsTab(4);
+    w->setToolsTab(ToolsTab::Remote);
     tcpipConnect();
 }
 
 bool DeviceTools::ipLocatorShows() const
 {
-    return w->MainPage() == 2 && w->ToolsTab() == 3;
+    return w->MainPage() == MainPage::Tools && w->ToolsTab() == ToolsTab::IpLocator;
 }
 
 // ---- host change ----
@@ -267,8 +267,8 @@ void DeviceTools::showDisconnected()
 
 void DeviceTools::Tmttimeout_Action()
 {
-    const bool remote = m_link == Link::Remote && w->ToolsTab() == 4;
-    const bool host = hostChangePending() && w->ToolsTab() == 3 && enabledChangeButton();
+    const bool remote = m_link == Link::Remote && w->ToolsTab() == ToolsTab::Remote;
+    const bool host = hostChangePending() && w->ToolsTab() == ToolsTab::IpLocator && enabledChangeButton();
     if (!remote && !host)
         return; // counted while the owner's tab shows (and a Change button could retry)
     --w->Tout;

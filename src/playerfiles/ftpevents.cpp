@@ -75,7 +75,7 @@ void Window1::disconnectFTPButton_Action()
         openingStaticText->hide();
     if (FileList)
         FileList->deleteAllRows();
-    setMainPage(4);
+    setMainPage(MainPage::Deploy);
     Toolbar1->deployItem()->setChecked(true);
 }
 

@@ -322,7 +322,7 @@ void PlayerFilesPage::buildControls()
     connect(&m_localPathsTimer, &QTimer::timeout, this, &PlayerFilesPage::showLocalPaths);
     connect(upload, &ListBox::rowCountChanged, &m_localPathsTimer, qOverload<>(&QTimer::start));
     connect(w->PagePanel1, &PagePanel::currentChanged, this, [this](int mainPage) {
-        if (mainPage == 3)
+        if (mainPage == MainPage::PlayerFiles)
             showLocalPaths();
     });
     connect(removeItemButton, &QPushButton::clicked, this, &PlayerFilesPage::removeItemButton_Action);

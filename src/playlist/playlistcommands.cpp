@@ -200,7 +200,7 @@ void App::doubleClickOpenPLL()
     const ListBox *list = projectPlaylistList(w);
     if (!list || list->listIndex() < 0 || page->busy())
         return;
-    w->setMainPage(0);
+    w->setMainPage(MainPage::Playlist);
     w->Toolbar1->editPlaylistItem()->setChecked(true);
     w->moveMarker(212);
     w->Toolbar1->openPlaylistItem()->setEnabled(true);

@@ -271,8 +271,8 @@ void PlaylistPage::buildTrackGroup()
 
     // The page's default button: Return and Enter press Remove Track while it is the
     // default, but not while a text field has the focus.
-    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(0));
-    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(0));
+    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(MainPage::Playlist));
+    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(MainPage::Playlist));
     for (QShortcut *key : { m_returnKey, m_enterKey }) {
         key->setContext(Qt::WidgetWithChildrenShortcut);
         key->setEnabled(false);
@@ -282,7 +282,7 @@ void PlaylistPage::buildTrackGroup()
 
 void PlaylistPage::buildPlayModeTab()
 {
-    Anchors *tab = Anchors::of(TabPanel1->page(0));
+    Anchors *tab = Anchors::of(TabPanel1->page(SettingsTab::PlayMode));
 
     GroupBox5 = makeGroup(
         tab, "GroupBox5", QStringLiteral("Preset Volume Level "), QRect(26, 518, 385, 43), LockTopLeft);
@@ -540,7 +540,7 @@ void PlaylistPage::trackListbox_Change()
         m_w->detailPushButton->setEnabled(current);
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(rows == 0);
-    if (current && TabPanel1->currentIndex() == 0)
+    if (current && TabPanel1->currentIndex() == SettingsTab::PlayMode)
         getTrackSetting();
     if (ControlCodes *codes = m_w->controlCodes())
         codes->codeTabsSelectionChanged(current, rows);

@@ -437,7 +437,7 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
         // The project's start-up playlist changes with the operator's command.
         startUPplaylistComboBox->setCurrentIndex(0);
         m_startupChanged = false;
-        if (w->MainPage() == 1)
+        if (w->MainPage() == MainPage::Schedule)
             markChanged();
     }
     addPlaylistText->setVisible(false);

@@ -44,8 +44,8 @@ DatalogPage *openTab(App &app, int series)
     if (!QTest::qWaitForWindowExposed(w))
         qFatal("the main window is not shown");
     w->Win1Activate();
-    w->setMainPage(2);
-    w->setToolsTab(2);
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(ToolsTab::DatalogReader);
     return w->datalogPage();
 }
 
