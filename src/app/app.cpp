@@ -7,6 +7,7 @@
 #include "app/startupprofile.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
@@ -429,7 +430,7 @@ int App::saveMsgBox(const QString &message, int kind)
 bool App::playlistUnsaved()
 {
     const Window1 *w = window1();
-    return w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes");
+    return w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes");
 }
 
 bool App::projectUnsaved()
@@ -443,7 +444,7 @@ App::SaveAnswer App::askToSavePlaylist(int kind, bool saveAs, const QString &mes
     SaveAnswer result;
     result.answer = saveMsgBox(message.isNull()
             ? QStringLiteral("Do you want to save the changes you made in the playlist \"")
-                + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?")
+                + w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name) + QStringLiteral("\" ?")
             : message,
         kind);
     if (result.answer != 1)

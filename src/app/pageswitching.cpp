@@ -8,6 +8,7 @@
 #include "app/window1.h"
 #include "core/clock.h"
 #include "core/textnumber.h"
+#include "deploy/deploycolumns.h"
 #include "media/mediatexts.h"
 #include "schedule/schedulepage.h"
 #include "ui/listbox.h"
@@ -134,7 +135,7 @@ void deployItem_Action(Window1 &w)
     }
     QPushButton *showFLButton = w.showFLButton;
     if (w.deployFileListbox->rowCount() == 0) {
-        w.deployFileListbox->setHeading(0, QStringLiteral("File Name"));
+        w.deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
         if (showFLButton)
             showFLButton->setEnabled(false);
     } else if (showFLButton) {
@@ -180,7 +181,7 @@ void Window1::showTotalSize(const ListBox *list)
 {
     totalSizeDob = 0;
     for (int i = 0; i < list->rowCount(); ++i)
-        totalSizeDob += leadingNumber(list->cell(i, 4));
+        totalSizeDob += leadingNumber(list->cell(i, DeployListColumn::Length));
     totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
 }
 

@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 
 #include <QAction>
 
@@ -38,7 +39,7 @@ bool Window1::askToSaveBeforeClosing()
 
     if (playlistUnsaved) {
         showQuestionPage(*this, 212, MainPage::Playlist, Toolbar1->editPlaylistItem(), app.pllHeader);
-        if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, 0))).mayGoOn())
+        if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, PlaylistRowColumn::Name))).mayGoOn())
             return false; // cancelled, or the save did not complete
     }
 

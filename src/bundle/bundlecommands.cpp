@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 
 namespace marlow2 {
 
@@ -26,7 +27,7 @@ void App::_ExportPlaylist_Action()
     if (w->bundleRunning())
         return;
     showDocumentPage(w, MainPage::Playlist, pllHeader);
-    if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+    if (w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
         if (!askToSavePlaylist(3).saved)
             return;
     }

@@ -15,6 +15,7 @@
 #include "core/safefile.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerfiles/progresswin.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectcompanions.h"
@@ -116,7 +117,7 @@ void exportPlaylist(Window1 *w, App *app)
 {
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
-            w->storePlaylistListbox->cell(0, 0), FileTypes::ppllFiles(), u".pll");
+            w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll");
     if (!location)
         return;
     w->fdnew = location->filePath;

@@ -8,10 +8,12 @@
 #include "core/safefile.h"
 #include "datalog/chartgeometry.h"
 #include "datalog/csvexport.h"
+#include "datalog/datalogcolumns.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "playerconfig/tabcontrols.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilescolumns.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -168,7 +170,7 @@ void DatalogPage::build()
 
     logFilelist = new ListBox(1, page);
     logFilelist->setHasHeading(true);
-    logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+    logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
     logFilelist->setColumnWidths(QStringLiteral("100%"));
     setRowLook(logFilelist, 18, GridLines::Rows);
     logFilelist->setSortingEnabled(false);
@@ -322,7 +324,7 @@ void DatalogPage::OpenFileBtn_Action()
 
 QString DatalogPage::fileListPath(int row) const
 {
-    return w->FolderAbsPath + logFilelist->cell(row, 0);
+    return w->FolderAbsPath + logFilelist->cell(row, LogFileColumn::Name);
 }
 
 void DatalogPage::logFilelist_Change()
@@ -373,7 +375,7 @@ void DatalogPage::selectShownLog()
 void DatalogPage::refreshLogListHeading()
 {
     const int n = logFilelist->rowCount();
-    logFilelist->setHeading(0,
+    logFilelist->setHeading(LogFileColumn::Name,
         QStringLiteral("Log File List: ") + QString::number(n)
             + (n > 1 ? QStringLiteral(" Files") : QStringLiteral(" File")));
 }
@@ -479,7 +481,7 @@ void DatalogPage::SummaryList_Change()
     const int row = SummaryList->listIndex();
     if (row < 0)
         return;
-    TrackInfoList->setScrollPosition(SummaryList->cell(row, 0).toInt() - 1);
+    TrackInfoList->setScrollPosition(SummaryList->cell(row, LogLineColumn::Line).toInt() - 1);
     if (SummaryList->listIndex() == row)
         dataButton->click();
 }
@@ -660,7 +662,7 @@ void DatalogPage::FilterFolder(const QString &path)
         csvPushbutton->setEnabled(false);
         DateText->setText(QStringLiteral("Date:"));
         TZLabel->setText(QString());
-        logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+        logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
         m_shownPath.clear();
         return;
     }
@@ -709,7 +711,7 @@ void DatalogPage::saveAsCSV()
         QList<QStringList> rows;
         rows.reserve(TrackInfoList->rowCount());
         for (int r = 0; r < TrackInfoList->rowCount(); ++r)
-            rows.append({ TrackInfoList->cell(r, 1), TrackInfoList->cell(r, 2) });
+            rows.append({ TrackInfoList->cell(r, LogLineColumn::Time), TrackInfoList->cell(r, LogLineColumn::Message) });
         QString error;
         if (!writeFileAtomically(path, csvBytes(rows), &error)) {
             Dialogs::instance().message(
@@ -749,10 +751,10 @@ bool DatalogPage::getDatalogData()
         return false;
     QStringList remotes;
     for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
-        if (w->FileList->cell(row, 0).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
+        if (w->FileList->cell(row, RemoteListColumn::Name).compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
-        QString remote = w->FileList->cellTag(row, 0).value<FTPListItem>().Path;
-        remotes.append(remote.isEmpty() ? w->FileList->cell(row, 0) : remote);
+        QString remote = w->FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>().Path;
+        remotes.append(remote.isEmpty() ? w->FileList->cell(row, RemoteListColumn::Name) : remote);
     }
     if (remotes.isEmpty()) {
         Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),

@@ -10,11 +10,13 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "deploy/copyengine.h"
+#include "deploy/deploycolumns.h"
 #include "media/mediatexts.h"
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -252,7 +254,7 @@ void DeployPage::deployProcessing()
     SchedulePage *schedule = w->schedulePage();
 
     if (page == MainPage::Playlist && tracks) {
-        if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+        if (w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->editPlaylistItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
@@ -352,10 +354,10 @@ void DeployPage::addINIandTrackFileToDeploylist()
 
     if (in.mode == DeployMode::Playlist) {
         w->pllOrprjDeployBool = false;
-        in.editorPlaylistName = w->storePlaylistListbox->cell(0, 0);
+        in.editorPlaylistName = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
         in.trackPaths.reserve(w->trackListbox->rowCount());
         for (int i = 0; i < w->trackListbox->rowCount(); ++i)
-            in.trackPaths.append(w->trackListbox->cell(i, 3));
+            in.trackPaths.append(w->trackListbox->cell(i, TrackListColumn::Path));
         m_builtPlaylistName = in.editorPlaylistName;
     } else if (in.mode == DeployMode::Schedule) {
         if (schedule)
@@ -395,7 +397,7 @@ void DeployPage::appendRow(ListBox *list, const DeployRow &row)
 {
     const int index = list->addRow(row.cells());
     if (!row.missingName.isEmpty())
-        list->setCellTag(index, 0, row.missingName); // the warning of a run names the file
+        list->setCellTag(index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
     if (!row.picture.isEmpty())
         list->setRowPicture(index, Pictures::get(row.picture));
 }
@@ -429,7 +431,7 @@ void DeployPage::Cancel_ini_item(const QString &name)
     for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
         for (int i = 0; i < list->rowCount(); ++i) {
             list->setListIndex(i);
-            if (list->cell(i, 0).compare(name, Qt::CaseInsensitive) == 0) {
+            if (list->cell(i, DeployListColumn::Name).compare(name, Qt::CaseInsensitive) == 0) {
                 list->removeRow(i);
                 break;
             }
@@ -453,7 +455,7 @@ void DeployPage::setDeployListHeading()
 {
     // The list's own row count, so that the heading is right whether or not the lists
     // were counted since their last change.
-    w->deployFileListbox->setHeading(0,
+    w->deployFileListbox->setHeading(DeployListColumn::Name,
         QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount()) + QStringLiteral(" )"));
 }
 

@@ -6,6 +6,7 @@
 // the current chunk. None leaves a partial file under a final name. The final message
 // counts the files actually written and a warning lists the rows that were not.
 
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 
 #include "app/app.h"
@@ -61,7 +62,7 @@ void DeployPage::CopyProgressing(const QString &root)
     in.rows.reserve(list->rowCount());
     for (int i = 0; i < list->rowCount(); ++i) {
         in.rows.append(list->rowCells(i));
-        in.missingNames.append(list->cellTag(i, 0).toString());
+        in.missingNames.append(list->cellTag(i, DeployListColumn::Name).toString());
     }
 
     m_root = in.root;

@@ -4,6 +4,7 @@
 #include "media/previewgroup.h"
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
+#include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/anchors.h"
 
@@ -36,7 +37,7 @@ MediaPage::MediaPage(Window1 *w)
         const int row = w->trackListbox->listIndex();
         if (!w->trackListbox->selected(row))
             return std::nullopt;
-        return w->trackListbox->cell(row, 3);
+        return w->trackListbox->cell(row, TrackListColumn::Path);
     });
     connect(m_preview, &PreviewGroup::filePreviewRequested, this, &MediaPage::filePreview);
 
@@ -71,7 +72,7 @@ void MediaPage::filePreview()
     const int row = tracks->listIndex();
     std::optional<QString> path;
     if (row >= 0)
-        path = tracks->cell(row, 3);
+        path = tracks->cell(row, TrackListColumn::Path);
     m_preview->filePreview(path, tracks->selected(row));
 }
 

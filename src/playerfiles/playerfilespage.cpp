@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "media/mediatexts.h"
 #include "playerfiles/connectwin.h"
@@ -12,6 +13,7 @@
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
+#include "playerfiles/playerfilescolumns.h"
 #include "playlist/playlistpage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -391,7 +393,7 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
             FileList->row(row)->setFont(0, font);
         }
         FileList->setRowPicture(row, Pictures::get(picture));
-        FileList->setCellTag(row, 0, QVariant::fromValue(item));
+        FileList->setCellTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
     }
     rebootOrClearAllButton->setEnabled(true);
     playerPortStaticText->setText(filecontrol::portLineText(
@@ -401,7 +403,7 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 
 FTPListItem PlayerFilesPage::listItem(int row) const
 {
-    return FileList->cellTag(row, 0).value<FTPListItem>();
+    return FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>();
 }
 
 void PlayerFilesPage::UpButton_Action()
@@ -561,8 +563,8 @@ void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
         // Rows of the deploy list: the files they name (generated files have no path yet).
         ListBox *deploy = m_w->deployFileListbox;
         for (int row = 0; row < deploy->rowCount(); ++row) {
-            if (deploy->selected(row) && !deploy->cell(row, 3).isEmpty())
-                paths << deploy->cell(row, 3);
+            if (deploy->selected(row) && !deploy->cell(row, DeployListColumn::Path).isEmpty())
+                paths << deploy->cell(row, DeployListColumn::Path);
         }
     } else {
         for (const QUrl &url : event->mimeData()->urls()) {
@@ -622,7 +624,7 @@ void PlayerFilesPage::showLocalPaths()
 {
     ListBox *upload = m_w->localPortListbox;
     for (int row = 0; row < upload->rowCount(); ++row)
-        upload->row(row)->setToolTip(0, upload->cell(row, 3));
+        upload->row(row)->setToolTip(DeployListColumn::Name, upload->cell(row, DeployListColumn::Path));
 }
 
 void PlayerFilesPage::ensureRebootRow()
@@ -646,7 +648,7 @@ void PlayerFilesPage::localPortListbox_Change()
 {
     ListBox *upload = m_w->localPortListbox;
     const int row = upload->listIndex();
-    removeItemButton->setEnabled(row >= 0 && !filecontrol::isRebootName(upload->cell(row, 0)));
+    removeItemButton->setEnabled(row >= 0 && !filecontrol::isRebootName(upload->cell(row, DeployListColumn::Name)));
     UploadButton->setEnabled(upload->rowCount() > 0);
 }
 
@@ -731,12 +733,12 @@ void PlayerFilesPage::UploadButton_Action()
     bool nothingToSend = false;
     for (int row = 0; row < upload->rowCount(); ++row) {
         QString path = staged.value(row);
-        if (filecontrol::isRebootName(upload->cell(row, 0))) {
+        if (filecontrol::isRebootName(upload->cell(row, DeployListColumn::Name))) {
             path = folder + QLatin1Char('/') + filecontrol::rebootName();
             writeFileAtomically(path, filecontrol::rebootFileBytes(), nullptr, true);
         }
         if (path.isEmpty())
-            path = upload->cell(row, 3).trimmed();
+            path = upload->cell(row, DeployListColumn::Path).trimmed();
         if (path.isEmpty()) {
             nothingToSend = true;
             continue;
@@ -748,7 +750,7 @@ void PlayerFilesPage::UploadButton_Action()
             queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            refused << visibleName(upload->cell(row, 0));
+            refused << visibleName(upload->cell(row, DeployListColumn::Name));
         }
     }
     if (!refused.isEmpty()) {
@@ -777,9 +779,9 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *sta
     bool projectWritten = false;
     bool ok = true;
     for (int row = 0; row < upload->rowCount() && ok; ++row) {
-        const QString name = upload->cell(row, 0).trimmed();
+        const QString name = upload->cell(row, DeployListColumn::Name).trimmed();
         const filecontrol::GeneratedFile kind
-            = filecontrol::generatedFileOf(name, upload->cell(row, 3), projectWritten);
+            = filecontrol::generatedFileOf(name, upload->cell(row, DeployListColumn::Path), projectWritten);
         if (kind == filecontrol::GeneratedFile::None)
             continue;
         if (kind == filecontrol::GeneratedFile::Playlist && projectBuilt) {

@@ -7,9 +7,11 @@
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectrules.h"
+#include "schedule/schedulecolumns.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -116,7 +118,7 @@ void App::openPLLProcessing()
         const int row = list ? list->listIndex() : -1;
         if (row < 0)
             return;
-        path = list->cell(row, 1);
+        path = list->cell(row, ProjectPlaylistColumn::Path);
     } else {
         path = Dialogs::instance().openFile(w, playlistDialog(w, QStringLiteral("Open Play List")));
         if (path.isEmpty())
@@ -134,7 +136,7 @@ void App::openPLLProcessing()
     page->openBcfFile(bcfPathFor(path));
     pllHeader = QFileInfo(path).fileName();
     w->setWindowTitle(pllHeader + kTitleSuffix);
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
 }
 
 void App::PlaylistSave()
@@ -143,7 +145,7 @@ void App::PlaylistSave()
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
-    const QString path = w->storePlaylistListbox->cell(0, 1);
+    const QString path = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Path);
     if (path.isEmpty()) {
         saveButtonBol = true;
         PlaylistSaveAs();
@@ -154,8 +156,8 @@ void App::PlaylistSave()
         showSaveFailure(w, page->playlistName(), error);
         return;
     }
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-    pllHeader = w->storePlaylistListbox->cell(0, 0);
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    pllHeader = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
     w->setWindowTitle(pllHeader + kTitleSuffix);
     saveButtonBol = false;
 }
@@ -184,9 +186,9 @@ void App::PlaylistSaveAs()
         showSaveFailure(w, name, error);
         return;
     }
-    w->storePlaylistListbox->setCell(0, 0, name);
-    w->storePlaylistListbox->setCell(0, 1, path);
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, name);
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, path);
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     pllHeader = name;
     w->setWindowTitle(pllHeader + kTitleSuffix);
     saveButtonBol = false;

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "playlist/editorrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
 #include "ui/listbox.h"
 
@@ -37,20 +38,20 @@ void PlaylistPage::startTrackRadioButton_Action()
 {
     startTrackTextField->setEnabled(true);
     sleepDefPushButton->setEnabled(false);
-    storePlaylistListbox->setCell(0, 2, QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::sleepRadioButton_Action()
 {
     sleepDefPushButton->setEnabled(true);
     startTrackTextField->setEnabled(false);
-    storePlaylistListbox->setCell(0, 2, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::repeatCheckBox_Action()
 {
     storePlaylistListbox->setCell(
-        0, 2, QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
+        0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::startTrackTextField_TextChange()
@@ -61,7 +62,7 @@ void PlaylistPage::startTrackTextField_TextChange()
         startTrackTextField->setText(ruled);
         return;
     }
-    storePlaylistListbox->setCell(0, 3, text);
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartTrack, text);
 }
 
 void PlaylistPage::setRepeat(bool on)

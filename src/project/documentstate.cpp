@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 
 namespace marlow2 {
 
@@ -14,7 +15,7 @@ void App::needSaveMark(const QString &name)
     w->withdrawCloseApproval();
     const int page = w->MainPage();
     if (page == MainPage::Playlist && w->trackListbox->rowCount() > 0) {
-        w->storePlaylistListbox->setCell(0, 5, QString());
+        w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QString());
         pllHeader = name + QStringLiteral(" * ");
         w->setWindowTitle(pllHeader + QStringLiteral("- Marlow 2"));
     } else if (page == MainPage::Schedule) {
