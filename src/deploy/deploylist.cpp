@@ -1,6 +1,7 @@
 #include "deploy/deploylist.h"
 
 #include "core/safefile.h"
+#include "deploy/deploycolumns.h"
 #include "media/mediatexts.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playlistfile/playlistfile.h"
@@ -197,11 +198,11 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
     for (qsizetype i = 0; i < input.rows.size(); ++i) {
         const QStringList &cells = input.rows.at(i);
         DeployStep step;
-        const QString untrimmed = cells.value(0);
+        const QString untrimmed = cells.value(DeployListColumn::Name);
         step.name = untrimmed.trimmed();
         const QString missingName = input.missingNames.value(i);
         step.reportName = missingName.isEmpty() ? step.name : missingName;
-        step.source = cells.value(3).trimmed();
+        step.source = cells.value(DeployListColumn::Path).trimmed();
         QString folder = media;
         QString fileName = step.name;
 
