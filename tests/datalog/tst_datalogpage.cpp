@@ -274,7 +274,7 @@ private Q_SLOTS:
         p->FilterFile(write(dir.filePath("00010316.txt"), log));
         QCOMPARE(p->PagePanel2->currentIndex(), 1);
         const QRect rowRect = p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1));
-        p->PagePanel2->setCurrentIndex(0);
+        p->PagePanel2->setCurrentIndex(LogView::Table);
         QTest::mouseClick(p->SummaryList->viewport(), Qt::LeftButton, {}, rowRect.center());
         QCOMPARE(p->TrackInfoList->scrollPosition(), 56);
         QCOMPARE(p->PagePanel2->currentIndex(), 0);
