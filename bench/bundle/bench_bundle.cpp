@@ -131,7 +131,7 @@ int main(int argc, char **argv)
             tasks.append({ QString::number(p + 1), QStringLiteral("Daily"), QStringLiteral("Day"),
                 QStringLiteral("08 : %1 : 00").arg(p, 2, 10, QLatin1Char('0')), name, QString() });
         }
-        w->setMainPage(1);
+        w->setMainPage(MainPage::Schedule);
         w->schedulePage()->setProjectPlaylists(playlists);
         w->schedulePage()->setTasks(tasks);
         app.needSaveMark(app.prjTempHeader);

@@ -193,7 +193,7 @@ int main(int argc, char **argv)
     Window1 *w = app.window1();
     w->show();
     w->Win1Activate();
-    w->setMainPage(2);
+    w->setMainPage(MainPage::Tools);
     w->setToolsTab(2);
     DatalogPage *page = w->datalogPage();
     QCoreApplication::processEvents();

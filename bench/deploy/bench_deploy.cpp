@@ -236,7 +236,7 @@ int main(int argc, char **argv)
         rounds,
         [&] {
             w->passDeployBool = false;
-            w->setMainPage(0);
+            w->setMainPage(MainPage::Playlist);
         },
         [&] { w->deployPage()->deployProcessing(); });
     out << "deploy list, one playlist of 3000 tracks: " << playlistMs << " ms, "
@@ -260,7 +260,7 @@ int main(int argc, char **argv)
         rounds,
         [&] {
             w->passDeployBool = false;
-            w->setMainPage(1);
+            w->setMainPage(MainPage::Schedule);
         },
         [&] { w->deployPage()->deployProcessing(); });
     out << "deploy list, 40 playlists x 100 tracks: " << projectMs << " ms, "

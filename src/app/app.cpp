@@ -7,6 +7,7 @@
 #include "app/startupprofile.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
@@ -251,8 +252,8 @@ void App::Event_EnableMenuItems()
         mb->setMenuEnabled(QStringLiteral("toolsMenu"), false);
     } else {
         const int page = w->MainPage();
-        mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), page == 0);
-        mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), page == 1);
+        mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), page == MainPage::Playlist);
+        mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), page == MainPage::Schedule);
         const bool tracks = w->trackListbox->rowCount() > 0;
         mb->setItemEnabled(QStringLiteral("SavePlaylist"), tracks);
         mb->setItemEnabled(QStringLiteral("SaveAsPlaylist"), tracks);
@@ -295,7 +296,7 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(menu, false);
     }
     if (w)
-        w->setMoviePlayerControllerStyle(w->MainPage() == 0 ? 2 : 0);
+        w->setMoviePlayerControllerStyle(w->MainPage() == MainPage::Playlist ? 2 : 0);
 }
 
 // ---- menu command handlers of the shell ----
@@ -327,7 +328,7 @@ void App::showToolsTab(int tab)
 {
     Window1 *w = window1();
     w->stopmovie();
-    w->setMainPage(2);
+    w->setMainPage(MainPage::Tools);
     if (w->ToolsTab() == tab)
         w->TabPanel2_Change(); // the tab shown already: its change handling runs all the same
     else
@@ -338,23 +339,23 @@ void App::showToolsTab(int tab)
 
 void App::_ToolsUSBUpdate_Action()
 {
-    showToolsTab(0);
+    showToolsTab(ToolsTab::UsbUpdate);
 }
 void App::_ToolsVIRIZUTool_Action()
 {
-    showToolsTab(1);
+    showToolsTab(ToolsTab::VirizuTool);
 }
 void App::_ToolsDatalogReader_Action()
 {
-    showToolsTab(2);
+    showToolsTab(ToolsTab::DatalogReader);
 }
 void App::_ToolsIPLocator_Action()
 {
-    showToolsTab(3);
+    showToolsTab(ToolsTab::IpLocator);
 }
 void App::_ToolsZKRemote_Action()
 {
-    showToolsTab(4);
+    showToolsTab(ToolsTab::Remote);
 }
 
 void App::_ToolsOption_Action()
@@ -431,7 +432,7 @@ int App::saveMsgBox(const QString &message, int kind)
 bool App::playlistUnsaved()
 {
     const Window1 *w = window1();
-    return w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes");
+    return w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes");
 }
 
 bool App::projectUnsaved()
@@ -445,7 +446,7 @@ App::SaveAnswer App::askToSavePlaylist(int kind, bool saveAs, const QString &mes
     SaveAnswer result;
     result.answer = saveMsgBox(message.isNull()
             ? QStringLiteral("Do you want to save the changes you made in the playlist \"")
-                + w->storePlaylistListbox->cell(0, 0) + QStringLiteral("\" ?")
+                + w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name) + QStringLiteral("\" ?")
             : message,
         kind);
     if (result.answer != 1)

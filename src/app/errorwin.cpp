@@ -136,7 +136,7 @@ void ErrorWin::OKButton_Action()
     done(QDialog::Accepted);
     if (!w)
         return;
-    w->setMainPage(4);
+    w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     if (w->FileList)
         w->FileList->deleteAllRows();

@@ -8,6 +8,7 @@
 #include "app/window1.h"
 #include "core/clock.h"
 #include "core/textnumber.h"
+#include "deploy/deploycolumns.h"
 #include "media/mediatexts.h"
 #include "schedule/schedulepage.h"
 #include "ui/listbox.h"
@@ -32,11 +33,11 @@ void closeUDPSocket1(Window1 &w)
 QAction *pageItem(const Window1 &w, int mainPage)
 {
     switch (mainPage) {
-    case 0:
+    case MainPage::Playlist:
         return w.Toolbar1->editPlaylistItem();
-    case 1:
+    case MainPage::Schedule:
         return w.Toolbar1->scheduleItem();
-    case 2:
+    case MainPage::Tools:
         return w.Toolbar1->toolsItem();
     default:
         return w.Toolbar1->deployItem();
@@ -50,7 +51,7 @@ void editPlaylistItem_Action(Window1 &w, App &app)
     w.Toolbar1->openPlaylistItem()->setEnabled(true);
     w.Toolbar1->addPlaylistItem()->setEnabled(false);
     w.moveMarker(212);
-    w.setMainPage(0);
+    w.setMainPage(MainPage::Playlist);
     w.setWindowTitle(app.pllHeader + kTitleSuffix);
     w.setMoviePlayerControllerStyle(2);
     w.stopmovie();
@@ -83,7 +84,7 @@ void scheduleItem_Action(Window1 &w, App &app)
         page->scheduleItemShown();
     else
         w.getDate = Clock::instance().now();
-    w.setMainPage(1);
+    w.setMainPage(MainPage::Schedule);
     if (SchedulePage *page = w.schedulePage())
         page->openPlayListBox->setFocus(Qt::OtherFocusReason);
     w.setWindowTitle(app.prjHeader + kTitleSuffix);
@@ -107,7 +108,7 @@ void toolsItem_Action(Window1 &w, App &app)
     w.moveMarker(345);
     w.setMoviePlayerControllerStyle(0);
     w.stopmovie();
-    w.setMainPage(2);
+    w.setMainPage(MainPage::Tools);
     if (w.shellHooks().discoverIP)
         w.shellHooks().discoverIP();
     if (QPushButton *netFolderBtn = w.netFolderBtn) {
@@ -134,7 +135,7 @@ void deployItem_Action(Window1 &w)
     }
     QPushButton *showFLButton = w.showFLButton;
     if (w.deployFileListbox->rowCount() == 0) {
-        w.deployFileListbox->setHeading(0, QStringLiteral("File Name"));
+        w.deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
         if (showFLButton)
             showFLButton->setEnabled(false);
     } else if (showFLButton) {
@@ -153,7 +154,7 @@ void Window1::Toolbar1_Action(QAction *item)
     const QString name = item->objectName();
     if (name == QLatin1String("openPlaylistItem")) {
         m_app->PlaylistOpen();
-        setMainPage(0);
+        setMainPage(MainPage::Playlist);
         moveMarker(212);
     } else if (name == QLatin1String("addPlaylistItem")) {
         m_app->addPlaylistFile();
@@ -170,7 +171,7 @@ void Window1::Toolbar1_Action(QAction *item)
 
 void Window1::PagePanel1_Change()
 {
-    ListBox *list = MainPage() == 3 ? localPortListbox : MainPage() == 4 ? deployFileListbox : nullptr;
+    ListBox *list = MainPage() == MainPage::PlayerFiles ? localPortListbox : MainPage() == MainPage::Deploy ? deployFileListbox : nullptr;
     if (list)
         showTotalSize(list);
     m_app->Event_EnableMenuItems();
@@ -180,7 +181,7 @@ void Window1::showTotalSize(const ListBox *list)
 {
     totalSizeDob = 0;
     for (int i = 0; i < list->rowCount(); ++i)
-        totalSizeDob += leadingNumber(list->cell(i, 4));
+        totalSizeDob += leadingNumber(list->cell(i, DeployListColumn::Length));
     totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
 }
 
@@ -189,7 +190,7 @@ void Window1::TabPanel2_Change()
     TabPanel2->update();
     // The sync tool tab's Apply is its page's default button from the tab's creation on
     // (playerconfig), so choosing the tab has nothing more to do for it.
-    if (ToolsTab() == 3) {
+    if (ToolsTab() == ToolsTab::IpLocator) {
         if (m_shellHooks.discoverIP)
             m_shellHooks.discoverIP();
     } else {

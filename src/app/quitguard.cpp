@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -40,13 +41,13 @@ bool Window1::askToSaveBeforeClosing()
     const bool projectUnsaved = app.projectUnsaved();
 
     if (playlistUnsaved) {
-        showQuestionPage(*this, 212, 0, Toolbar1->editPlaylistItem(), app.pllHeader);
-        if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, 0))).mayGoOn())
+        showQuestionPage(*this, 212, MainPage::Playlist, Toolbar1->editPlaylistItem(), app.pllHeader);
+        if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, PlaylistRowColumn::Name))).mayGoOn())
             return false; // cancelled, or the save did not complete
     }
 
     if (projectUnsaved) {
-        showQuestionPage(*this, 287, 1, Toolbar1->scheduleItem(), app.prjHeader);
+        showQuestionPage(*this, 287, MainPage::Schedule, Toolbar1->scheduleItem(), app.prjHeader);
         if (!app.askToSaveProject(1, closingQuestion(app.prjTempHeader)).mayGoOn())
             return false; // cancelled, or the save did not complete
     }

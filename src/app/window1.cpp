@@ -156,7 +156,7 @@ void Window1::buildFrame()
 void Window1::buildPages()
 {
     // MainPage 0, Edit Playlist
-    Anchors *p0 = Anchors::of(page(0));
+    Anchors *p0 = Anchors::of(page(MainPage::Playlist));
     GroupBox15 = groupBox(
         p0, "GroupBox15", QStringLiteral("Source"), QRect(9, 9, 883, 223), LockLeft | LockTop | LockRight);
     trackGroupBox = groupBox(p0, "trackGroupBox", QStringLiteral("Playlist"), QRect(8, 233, 582, 343),
@@ -164,11 +164,11 @@ void Window1::buildPages()
     GroupBox1 = groupBox(p0, "GroupBox1", QStringLiteral("Preview"), QRect(597, 233, 295, 343), LockAll);
 
     // MainPage 1, Schedule
-    Anchors *p1 = Anchors::of(page(1));
+    Anchors *p1 = Anchors::of(page(MainPage::Schedule));
     GroupBox23 = groupBox(p1, "GroupBox23", QString(), QRect(8, 10, 884, 566), LockAll);
 
     // MainPage 2, Tools
-    Anchors *p2 = Anchors::of(page(2));
+    Anchors *p2 = Anchors::of(page(MainPage::Tools));
     GroupBox8 = groupBox(p2, "GroupBox8", QString(), QRect(8, 10, 884, 566), LockAll);
     const QStringList tabs { QStringLiteral("USB Update"), QStringLiteral("VIRIZU Tool"),
         QStringLiteral("Datalog Reader"), QStringLiteral("IP Locator"), QStringLiteral("ZK Remote") };
@@ -180,11 +180,11 @@ void Window1::buildPages()
     TabPanel2->syncPages();
 
     // MainPage 3, player files
-    Anchors *p3 = Anchors::of(page(3));
+    Anchors *p3 = Anchors::of(page(MainPage::PlayerFiles));
     GroupBox12 = groupBox(p3, "GroupBox12", QString(), QRect(8, 10, 884, 566), LockAll);
 
     // MainPage 4, Deploy
-    Anchors *p4 = Anchors::of(page(4));
+    Anchors *p4 = Anchors::of(page(MainPage::Deploy));
     GroupBox17 = groupBox(p4, "GroupBox17", QString(), QRect(8, 10, 884, 461), LockAll);
     SelectDirvesGroupBox = groupBox(
         p4, "SelectDirvesGroupBox", QString(), QRect(8, 476, 652, 73), LockLeft | LockRight | LockBottom);
@@ -205,7 +205,7 @@ void Window1::buildSharedLists()
     storePlaylistListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     storePlaylistListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     storePlaylistListbox->setEnabled(false);
-    Anchors::of(page(0))->place(storePlaylistListbox, QRect(433, 268, 143, 20));
+    Anchors::of(page(MainPage::Playlist))->place(storePlaylistListbox, QRect(433, 268, 143, 20));
 
     // The schedule's task list, on the page itself, over the schedule editor's frame.
     schListbox = new ListBox(6);
@@ -216,12 +216,12 @@ void Window1::buildSharedLists()
             QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate") });
     schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
     schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
-    Anchors::of(page(1))->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
-    GroupBox14 = groupBox(Anchors::of(page(1)), "GroupBox14", QString(), QRect(709, 259, 86, 310),
+    Anchors::of(page(MainPage::Schedule))->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
+    GroupBox14 = groupBox(Anchors::of(page(MainPage::Schedule)), "GroupBox14", QString(), QRect(709, 259, 86, 310),
         LockLeft | LockTop | LockBottom);
 
     // The command keys: a hidden list on the USB Update tab; eight keys at first.
-    bcCodeStoreListbox = new ListBox(2, toolsTab(0));
+    bcCodeStoreListbox = new ListBox(2, toolsTab(ToolsTab::UsbUpdate));
     bcCodeStoreListbox->setObjectName(QStringLiteral("bcCodeStoreListbox"));
     bcCodeStoreListbox->hide();
     for (int i = 1; i <= 8; ++i)
@@ -286,11 +286,11 @@ void Window1::buildLate(const std::function<void()> &build)
 
 void Window1::buildPage(int mainPage)
 {
-    if (mainPage == 1 && !m_schedulePageBuilt) {
+    if (mainPage == MainPage::Schedule && !m_schedulePageBuilt) {
         m_schedulePageBuilt = true;
         buildLate([this] { m_schedulePage = new SchedulePage(this); });
         startupprofile::mark("page: schedule (built late)");
-    } else if (mainPage == 2) {
+    } else if (mainPage == MainPage::Tools) {
         buildToolsTabs();
     }
 }
@@ -313,7 +313,7 @@ void Window1::buildToolsTabs()
 
 SchedulePage *Window1::schedulePage() const
 {
-    const_cast<Window1 *>(this)->buildPage(1);
+    const_cast<Window1 *>(this)->buildPage(MainPage::Schedule);
     return m_schedulePage;
 }
 

@@ -23,6 +23,7 @@
 // them. Controls of later pages that the shell's rules touch are pointers (null until
 // their page sets them).
 
+#include "app/pages.h"
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
 #include "controls/codestore.h"

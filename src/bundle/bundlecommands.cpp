@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 
 namespace marlow2 {
 
@@ -13,8 +14,8 @@ namespace {
 void showDocumentPage(Window1 *w, int page, const QString &title)
 {
     w->setMainPage(page);
-    (page == 0 ? w->Toolbar1->editPlaylistItem() : w->Toolbar1->scheduleItem())->setChecked(true);
-    w->moveMarker(page == 0 ? 212 : 287);
+    (page == MainPage::Playlist ? w->Toolbar1->editPlaylistItem() : w->Toolbar1->scheduleItem())->setChecked(true);
+    w->moveMarker(page == MainPage::Playlist ? 212 : 287);
     w->setWindowTitle(title + kTitleSuffix);
 }
 
@@ -25,8 +26,8 @@ void App::_ExportPlaylist_Action()
     Window1 *w = window1();
     if (w->bundleRunning())
         return;
-    showDocumentPage(w, 0, pllHeader);
-    if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+    showDocumentPage(w, MainPage::Playlist, pllHeader);
+    if (w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
         if (!askToSavePlaylist(3).saved)
             return;
     }
@@ -38,7 +39,7 @@ void App::_ExportSchedule_Action()
     Window1 *w = window1();
     if (w->bundleRunning())
         return;
-    showDocumentPage(w, 1, prjHeader);
+    showDocumentPage(w, MainPage::Schedule, prjHeader);
     if (!prjSavedBool) {
         if (!askToSaveProject(3).saved)
             return;

@@ -18,6 +18,7 @@
 #include "deploy/generatedfiles.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerfiles/progresswin.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectcompanions.h"
@@ -85,17 +86,17 @@ QString contentFolderOf(const Window1 *w)
 // Shows a page the way the export and import commands do: page, pushed item, marker.
 void showPage(Window1 *w, int page)
 {
-    if (page == 0) {
+    if (page == MainPage::Playlist) {
         w->Toolbar1->openPlaylistItem()->setEnabled(true);
         w->Toolbar1->addPlaylistItem()->setEnabled(false);
         w->moveMarker(212);
-        w->setMainPage(0);
+        w->setMainPage(MainPage::Playlist);
         w->Toolbar1->editPlaylistItem()->setChecked(true);
     } else {
         w->Toolbar1->openPlaylistItem()->setEnabled(false);
         w->Toolbar1->addPlaylistItem()->setEnabled(true);
         w->moveMarker(287);
-        w->setMainPage(1);
+        w->setMainPage(MainPage::Schedule);
         w->Toolbar1->scheduleItem()->setChecked(true);
     }
 }
@@ -119,7 +120,7 @@ void exportPlaylist(Window1 *w, App *app)
 {
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
-            w->storePlaylistListbox->cell(0, 0), FileTypes::ppllFiles(), u".pll");
+            w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll");
     if (!location)
         return;
     w->fdnew = location->filePath;
@@ -242,7 +243,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
         w->errorPLLBool = false;
         return;
     }
-    showPage(w, 0);
+    showPage(w, MainPage::Playlist);
     const QString bundleFolder = QFileInfo(chosen).absolutePath();
     const QString contentFolder = contentFolderOf(w);
     const pll::LoadPlaylistResult read = pll::loadPlaylistData(chosen, QString());
@@ -288,7 +289,7 @@ void importProject(Window1 *w, const QString &chosen)
         w->errorPRJBool = false;
         return;
     }
-    showPage(w, 1);
+    showPage(w, MainPage::Schedule);
     const QString bundleFolder = QFileInfo(chosen).absolutePath();
     const QString fileName = QFileInfo(chosen).fileName();
     const QString contentFolder = contentFolderOf(w);

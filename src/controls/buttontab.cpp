@@ -1,7 +1,9 @@
 #include "controls/buttontab.h"
 
+#include "controls/controlcolumns.h"
 #include "controls/controlwidgets.h"
 #include "core/textnumber.h"
+#include "playlist/playlistcolumns.h"
 #include "ui/digitmask.h"
 #include "ui/listbox.h"
 
@@ -43,7 +45,7 @@ void ButtonTab::build(QWidget *tabPage)
     buttonListbox->setObjectName(QStringLiteral("buttonListbox"));
     setTextSize(buttonListbox, 11);
     buttonListbox->setColumnWidths(QStringLiteral("100%"));
-    buttonListbox->setColumnHidden(1, true);
+    buttonListbox->setColumnHidden(ButtonListColumn::Code, true);
     buttonListbox->setMultipleSelection(true);
     buttonListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     buttonListbox->setEnabled(false);
@@ -182,7 +184,7 @@ void ButtonTab::loadNoOfButton(int count)
     const QString setting = defaultButtonSetting(count);
     for (int row = 0; row < tracks->rowCount(); ++row) {
         if (tracks->selected(row))
-            tracks->setCell(row, 9, setting);
+            tracks->setCell(row, TrackListColumn::PushButtons, setting);
     }
 }
 
@@ -192,7 +194,7 @@ void ButtonTab::getButtonSetting()
     ListBox *tracks = m_host.trackListbox;
     const int row = tracks ? tracks->listIndex() : -1;
     if (row >= 0 && tracks->selected(row)) {
-        const QString text = tracks->cell(row, 9);
+        const QString text = tracks->cell(row, TrackListColumn::PushButtons);
         if (text.isEmpty()) {
             noneRdButton->setChecked(true);
             userDfTextField->setEnabled(false);
@@ -225,14 +227,14 @@ void ButtonTab::addButtonSetting(const QString &code)
     codes.reserve(n);
     for (int j = 0; j < n; ++j) {
         if (buttonListbox->selected(j))
-            buttonListbox->setCell(j, 1, code);
-        codes.append(buttonListbox->cell(j, 1));
+            buttonListbox->setCell(j, ButtonListColumn::Code, code);
+        codes.append(buttonListbox->cell(j, ButtonListColumn::Code));
     }
     if (ListBox *tracks = m_host.trackListbox) {
         const QString setting = buttonSettingText(codes);
         for (int row = 0; row < tracks->rowCount(); ++row) {
             if (tracks->selected(row))
-                tracks->setCell(row, 9, setting);
+                tracks->setCell(row, TrackListColumn::PushButtons, setting);
         }
     }
     m_host.markChanged();
@@ -323,7 +325,7 @@ void ButtonTab::buttonListbox_Change()
     playerModeComboBox->setEnabled(on && playerModeRdButton->isChecked());
     if (!on || trackCount() == 0 || buttonListbox->rowCount() == 0)
         return;
-    const QString code = buttonListbox->cell(s, 1);
+    const QString code = buttonListbox->cell(s, ButtonListColumn::Code);
     const int mode = playerModeIndex(code);
     if (mode >= 0) {
         playerModeRdButton->setChecked(true);

@@ -1,5 +1,6 @@
 #include "controls/codetabshost.h"
 
+#include "playlist/playlistcolumns.h"
 #include "ui/listbox.h"
 
 namespace marlow2 {
@@ -22,7 +23,7 @@ QStringList CodeTabsHost::trackCodes() const
 
 QString CodeTabsHost::playlistName() const
 {
-    return storePlaylistListbox ? storePlaylistListbox->cell(0, 0) : QString();
+    return storePlaylistListbox ? storePlaylistListbox->cell(0, PlaylistRowColumn::Name) : QString();
 }
 
 void CodeTabsHost::markChanged() const

@@ -7,6 +7,7 @@
 // marker and the count choices of the chosen series.
 
 #include "controls/pushbuttons.h"
+#include "playlist/playlistcolumns.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,7 +24,7 @@ QStringList trackCodes(const ListBox *tracks);
 
 struct CodeTabsHost
 {
-    static constexpr int kCodesColumn = 8;
+    static constexpr int kCodesColumn = TrackListColumn::DirectTrackCodes;
 
     QPointer<ListBox> trackListbox;
     QPointer<ListBox> storePlaylistListbox;

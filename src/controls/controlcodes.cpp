@@ -10,6 +10,7 @@
 #include "controls/rs232tab.h"
 #include "controls/setupbox.h"
 #include "controls/sleepbuttonbox.h"
+#include "playlist/playlistcolumns.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -78,8 +79,8 @@ void ControlCodes::buildTabs(TabPanel *tabPanel1)
 {
     if (m_buttonTab || !tabPanel1)
         return;
-    m_buttonTab = new ButtonTab(tabPanel1->page(1), host(), this);
-    m_rs232Tab = new Rs232Tab(tabPanel1->page(2), host(), this);
+    m_buttonTab = new ButtonTab(tabPanel1->page(SettingsTab::Button), host(), this);
+    m_rs232Tab = new Rs232Tab(tabPanel1->page(SettingsTab::Rs232), host(), this);
 }
 
 // ---- the playlist editor's calls ----
@@ -130,17 +131,17 @@ void ControlCodes::sleepDefPushButton_Action()
     if (m_sleepButtonBox)
         return; // the dialog exists at most once
     SleepButtonBox::Input input;
-    input.countText = m_w->storePlaylistListbox->cell(0, 4);
+    input.countText = m_w->storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
     input.functions = m_w->sleepButArray.value(0);
     for (int row = 0; row < m_w->trackListbox->rowCount(); ++row)
-        input.trackNames.append(m_w->trackListbox->cell(row, 1));
+        input.trackNames.append(m_w->trackListbox->cell(row, TrackListColumn::Name));
     input.choices = host().choices();
 
     m_sleepButtonBox = new SleepButtonBox(input, m_w);
     m_sleepButtonBox->setAttribute(Qt::WA_DeleteOnClose);
     SleepButtonBox *box = m_sleepButtonBox;
     connect(box, &QDialog::accepted, this, [this, box] {
-        m_w->storePlaylistListbox->setCell(0, 4, box->countText());
+        m_w->storePlaylistListbox->setCell(0, PlaylistRowColumn::SleepCount, box->countText());
         if (m_w->sleepButArray.isEmpty())
             m_w->sleepButArray.append(QList<int>(65, 0));
         QList<int> &slot = m_w->sleepButArray[0];

@@ -1,5 +1,6 @@
 #include "controls/controlwidgets.h"
 
+#include "controls/controlcolumns.h"
 #include "controls/directtrackcodes.h"
 #include "ui/digitmask.h"
 #include "ui/fonts.h"
@@ -34,7 +35,7 @@ QList<CommandKey> commandKeyRows(const ListBox *list)
         return keys;
     keys.reserve(list->rowCount());
     for (int row = 0; row < list->rowCount(); ++row)
-        keys.append({ list->cell(row, 0), list->cell(row, 1) });
+        keys.append({ list->cell(row, CommandKeyColumn::Code), list->cell(row, CommandKeyColumn::Action) });
     return keys;
 }
 

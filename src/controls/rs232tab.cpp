@@ -1,5 +1,6 @@
 #include "controls/rs232tab.h"
 
+#include "controls/controlcolumns.h"
 #include "controls/controlwidgets.h"
 #include "ui/dialogs.h"
 #include "ui/digitmask.h"
@@ -167,7 +168,7 @@ DirectTrackPanel Rs232Tab::panel() const
     DirectTrackPanel p;
     p.listRows.reserve(rs232Listbox->rowCount());
     for (int row = 0; row < rs232Listbox->rowCount(); ++row)
-        p.listRows.append(rs232Listbox->cell(row, 0));
+        p.listRows.append(rs232Listbox->cell(row, Rs232ListColumn::Code));
     p.listSelected = rs232Listbox->listIndex();
     p.codeField = rs232TextField->text();
     p.autoGenerate = autoGenCheckBox->isChecked();

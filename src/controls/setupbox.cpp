@@ -1,6 +1,8 @@
 #include "controls/setupbox.h"
 
+#include "app/pages.h"
 #include "controls/commandkeys.h"
+#include "controls/controlcolumns.h"
 #include "controls/controlwidgets.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -59,7 +61,7 @@ QList<CommandKey> keysOf(const ListBox *list)
     QList<CommandKey> keys;
     keys.reserve(list->rowCount());
     for (int row = 0; row < list->rowCount(); ++row)
-        keys.append({ list->cell(row, 0), list->cell(row, 1) });
+        keys.append({ list->cell(row, CommandKeyColumn::Code), list->cell(row, CommandKeyColumn::Action) });
     return keys;
 }
 
@@ -123,7 +125,7 @@ void SetupBox::build()
 
 void SetupBox::buildDirectoryTab()
 {
-    Anchors *tab = Anchors::of(TabPanel1->page(0));
+    Anchors *tab = Anchors::of(TabPanel1->page(OptionsTab::DefaultDirectory));
 
     StaticText2 = label(QStringLiteral("Default PRJ Directory:"));
     tab->place(StaticText2, QRect(20, 35, 176, 20));
@@ -161,12 +163,12 @@ void SetupBox::buildDirectoryTab()
 
 void SetupBox::buildCommandKeyTab()
 {
-    Anchors *tab = Anchors::of(TabPanel1->page(1));
+    Anchors *tab = Anchors::of(TabPanel1->page(OptionsTab::CommandKey));
 
     bcCodeDisplayListbox = new ListBox(2);
     bcCodeDisplayListbox->setObjectName(QStringLiteral("bcCodeDisplayListbox"));
     bcCodeDisplayListbox->setColumnWidths(QStringLiteral("100%"));
-    bcCodeDisplayListbox->setColumnHidden(1, true);
+    bcCodeDisplayListbox->setColumnHidden(CommandKeyColumn::Action, true);
     bcCodeDisplayListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tab->place(bcCodeDisplayListbox, QRect(116, 49, 141, 137));
 
@@ -357,7 +359,7 @@ void SetupBox::bcCodeDisplayListbox_Change()
     }
     bcKayONOFF(true);
     bcCodeTextField->clear();
-    const int action = commandKeyActionNumber(bcCodeDisplayListbox->cell(row, 1));
+    const int action = commandKeyActionNumber(bcCodeDisplayListbox->cell(row, CommandKeyColumn::Action));
     if (action > 0)
         actionRadio(action)->setChecked(true);
     else
@@ -409,7 +411,7 @@ void SetupBox::actionRadio_MouseDown(int action)
 {
     const int row = bcCodeDisplayListbox->listIndex();
     if (row >= 0 && bcCodeTextField->text().isEmpty()) {
-        bcCodeDisplayListbox->setCell(row, 1, QString::number(action));
+        bcCodeDisplayListbox->setCell(row, CommandKeyColumn::Action, QString::number(action));
         return;
     }
     *(m_context.keyNo ? m_context.keyNo : &m_keyNo) = QString::number(action);

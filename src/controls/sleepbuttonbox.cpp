@@ -1,5 +1,6 @@
 #include "controls/sleepbuttonbox.h"
 
+#include "controls/controlcolumns.h"
 #include "controls/controlwidgets.h"
 #include "controls/pushbuttons.h"
 #include "controls/sleepbuttons.h"
@@ -68,7 +69,7 @@ void SleepButtonBox::build()
     pushButtonListbox = new ListBox(2);
     pushButtonListbox->setObjectName(QStringLiteral("pushButtonListbox"));
     pushButtonListbox->setColumnWidths(QStringLiteral("100%"));
-    pushButtonListbox->setColumnHidden(1, true);
+    pushButtonListbox->setColumnHidden(SleepButtonColumn::Function, true);
     pushButtonListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     group->place(pushButtonListbox, QRect(19, 65, 140, 259));
 
@@ -175,7 +176,7 @@ void SleepButtonBox::storeFunction(const QString &text)
 {
     const int row = selectedRow();
     if (row >= 0)
-        pushButtonListbox->setCell(row, 1, text);
+        pushButtonListbox->setCell(row, SleepButtonColumn::Function, text);
 }
 
 void SleepButtonBox::loadNoOfSleepButton(int count)
@@ -244,7 +245,7 @@ void SleepButtonBox::pushButtonListbox_Change()
         jumpToRadioButton_Action();
     else
         jumpToRadioButton->setChecked(true);
-    const QString function = pushButtonListbox->cell(row, 1);
+    const QString function = pushButtonListbox->cell(row, SleepButtonColumn::Function);
     if (function == QString::number(kSleepNoFunction)) {
         nofunctionRadioButton->setChecked(true);
     } else if (m_trackCount > 0 && pushButtonListbox->rowCount() > 0) {
@@ -290,7 +291,7 @@ void SleepButtonBox::okPushButton_Action()
     if (m_functions.size() < rows)
         m_functions.resize(rows, 0);
     for (int i = 0; i < rows; ++i)
-        m_functions[i] = int(leadingInteger(pushButtonListbox->cell(i, 1)));
+        m_functions[i] = int(leadingInteger(pushButtonListbox->cell(i, SleepButtonColumn::Function)));
     done(Accepted);
 }
 

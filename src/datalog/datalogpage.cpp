@@ -8,10 +8,12 @@
 #include "core/safefile.h"
 #include "datalog/chartgeometry.h"
 #include "datalog/csvexport.h"
+#include "datalog/datalogcolumns.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "playerconfig/tabcontrols.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilescolumns.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -105,7 +107,7 @@ DatalogPage::DatalogPage(Window1 *window)
 
 void DatalogPage::build()
 {
-    QWidget *page = w->toolsTab(2);
+    QWidget *page = w->toolsTab(ToolsTab::DatalogReader);
     OpenFileBtn = pushButton(page, QStringLiteral("Open"), QRect(33, 47, 70, 20), LockTopLeft);
     csvPushbutton = pushButton(page, QStringLiteral("Save As CSV"), QRect(114, 47, 110, 20), LockTopLeft);
     csvPushbutton->setEnabled(false);
@@ -154,23 +156,23 @@ void DatalogPage::build()
     const QRect panelGeometry(30, 136, 454, 422);
     PagePanel2 = new PagePanel(2, panelGeometry, page);
     place(page, PagePanel2, panelGeometry, LockAll);
-    PagePanel2->setCurrentIndex(0);
-    TrackInfoList = logTable(PagePanel2->page(0),
+    PagePanel2->setCurrentIndex(LogView::Table);
+    TrackInfoList = logTable(PagePanel2->page(LogView::Table),
         { QStringLiteral("Line"), QStringLiteral("Time"), QStringLiteral("Track Name") },
         QStringLiteral("15%,47%,38%"), QRect(31, 137, 452, 420), LockAll);
-    chartCanvas = new ChartCanvas(PagePanel2->page(1));
-    place(PagePanel2->page(1), chartCanvas, QRect(32, 138, 448, 418), LockAll);
-    ScrollBar1 = new QScrollBar(Qt::Vertical, PagePanel2->page(1));
+    chartCanvas = new ChartCanvas(PagePanel2->page(LogView::Chart));
+    place(PagePanel2->page(LogView::Chart), chartCanvas, QRect(32, 138, 448, 418), LockAll);
+    ScrollBar1 = new QScrollBar(Qt::Vertical, PagePanel2->page(LogView::Chart));
     ScrollBar1->setRange(0, 100);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(20);
     ScrollBar1->setTracking(false);
-    place(PagePanel2->page(1), ScrollBar1, QRect(466, 138, 20, 418), kTopRightBottom);
+    place(PagePanel2->page(LogView::Chart), ScrollBar1, QRect(466, 138, 20, 418), kTopRightBottom);
     chartCanvas->setScrollBar(ScrollBar1);
 
     logFilelist = new ListBox(1, page);
     logFilelist->setHasHeading(true);
-    logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+    logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
     logFilelist->setColumnWidths(QStringLiteral("100%"));
     setRowLook(logFilelist, 18, GridLines::Rows);
     logFilelist->setSortingEnabled(false);
@@ -324,7 +326,7 @@ void DatalogPage::OpenFileBtn_Action()
 
 QString DatalogPage::fileListPath(int row) const
 {
-    return w->FolderAbsPath + logFilelist->cell(row, 0);
+    return w->FolderAbsPath + logFilelist->cell(row, LogFileColumn::Name);
 }
 
 void DatalogPage::logFilelist_Change()
@@ -375,14 +377,14 @@ void DatalogPage::selectShownLog()
 void DatalogPage::refreshLogListHeading()
 {
     const int n = logFilelist->rowCount();
-    logFilelist->setHeading(0,
+    logFilelist->setHeading(LogFileColumn::Name,
         QStringLiteral("Log File List: ") + QString::number(n)
             + (n > 1 ? QStringLiteral(" Files") : QStringLiteral(" File")));
 }
 
 void DatalogPage::showTableOnly()
 {
-    PagePanel2->setCurrentIndex(0);
+    PagePanel2->setCurrentIndex(LogView::Table);
     chartButton->setEnabled(false);
     printButton->hide();
     clockSlider->hide();
@@ -454,7 +456,7 @@ void DatalogPage::LoadSystemFile(const QString &path, const QString &text)
 
 void DatalogPage::dataButton_Action()
 {
-    PagePanel2->setCurrentIndex(0);
+    PagePanel2->setCurrentIndex(LogView::Table);
     if (TrackInfoList->rowCount() > 0)
         csvPushbutton->setEnabled(true);
     printButton->hide();
@@ -466,7 +468,7 @@ void DatalogPage::dataButton_Action()
 
 void DatalogPage::chartButton_Action()
 {
-    PagePanel2->setCurrentIndex(1);
+    PagePanel2->setCurrentIndex(LogView::Chart);
     csvPushbutton->setEnabled(false);
     clockSlider->show();
     clockText->show();
@@ -481,7 +483,7 @@ void DatalogPage::SummaryList_Change()
     const int row = SummaryList->listIndex();
     if (row < 0)
         return;
-    TrackInfoList->setScrollPosition(SummaryList->cell(row, 0).toInt() - 1);
+    TrackInfoList->setScrollPosition(SummaryList->cell(row, LogLineColumn::Line).toInt() - 1);
     if (SummaryList->listIndex() == row)
         dataButton->click();
 }
@@ -669,7 +671,7 @@ void DatalogPage::FilterFolder(const QString &path)
         csvPushbutton->setEnabled(false);
         DateText->setText(QStringLiteral("Date:"));
         TZLabel->setText(QString());
-        logFilelist->setHeading(0, QStringLiteral("Log File List: 0 File"));
+        logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
         m_shownPath.clear();
         return;
     }
@@ -718,7 +720,7 @@ void DatalogPage::saveAsCSV()
         QList<QStringList> rows;
         rows.reserve(TrackInfoList->rowCount());
         for (int r = 0; r < TrackInfoList->rowCount(); ++r)
-            rows.append({ TrackInfoList->cell(r, 1), TrackInfoList->cell(r, 2) });
+            rows.append({ TrackInfoList->cell(r, LogLineColumn::Time), TrackInfoList->cell(r, LogLineColumn::Message) });
         QString error;
         if (!writeFileAtomically(path, csvBytes(rows), &error)) {
             Dialogs::instance().message(
@@ -758,10 +760,10 @@ bool DatalogPage::getDatalogData()
         return false;
     QStringList remotes, names;
     for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
-        const QString name = w->FileList->cell(row, 0);
+        const QString name = w->FileList->cell(row, RemoteListColumn::Name);
         if (name.compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
-        QString remote = w->FileList->cellTag(row, 0).value<FTPListItem>().Path;
+        QString remote = w->FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>().Path;
         remotes.append(remote.isEmpty() ? name : remote);
         names.append(name);
     }

@@ -2,6 +2,7 @@
 
 #include "core/safefile.h"
 #include "core/visiblename.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
 #include "playerfiles/filecontrolrules.h"
@@ -222,11 +223,11 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
     for (qsizetype i = 0; i < input.rows.size(); ++i) {
         const QStringList &cells = input.rows.at(i);
         DeployStep step;
-        const QString untrimmed = cells.value(0);
+        const QString untrimmed = cells.value(DeployListColumn::Name);
         step.name = untrimmed.trimmed();
         const QString missingName = input.missingNames.value(i);
         step.reportName = missingName.isEmpty() ? step.name : missingName;
-        step.source = cells.value(3).trimmed();
+        step.source = cells.value(DeployListColumn::Path).trimmed();
         QString folder = media;
         QString fileName = step.name;
 

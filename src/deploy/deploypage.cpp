@@ -12,11 +12,13 @@
 #include "controls/codetabshost.h"
 #include "controls/controlwidgets.h"
 #include "deploy/copyengine.h"
+#include "deploy/deploycolumns.h"
 #include "media/mediatexts.h"
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -117,7 +119,7 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
     }
     for (int row = 0; row < w->storePlaylistListbox->rowCount(); ++row)
         sources.editorPlaylists.append(
-            { w->storePlaylistListbox->cell(row, 0), w->storePlaylistListbox->cell(row, 1) });
+            { w->storePlaylistListbox->cell(row, PlaylistRowColumn::Name), w->storePlaylistListbox->cell(row, PlaylistRowColumn::Path) });
     sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox);
     sources.editorTrackCodes = trackCodes(w->trackListbox);
     if (const PlaylistPage *editor = w->playlistPage())
@@ -246,7 +248,7 @@ void DeployPage::buildControls()
     Anchors::of(w->GroupBox24)
         ->place(cancelDeployCopyButton, QRect(725, 505, 101, 40), Locks(LockRight) | LockBottom);
 
-    Anchors *page = Anchors::of(w->page(4));
+    Anchors *page = Anchors::of(w->page(MainPage::Deploy));
     ProgressBar1 = named(new QProgressBar, "ProgressBar1");
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -283,8 +285,8 @@ void DeployPage::deployProcessing()
     const bool tasks = w->schListbox->rowCount() > 0;
     SchedulePage *schedule = w->schedulePage();
 
-    if (page == 0 && tracks) {
-        if (w->storePlaylistListbox->cell(0, 5) != QLatin1String("Yes")) {
+    if (page == MainPage::Playlist && tracks) {
+        if (w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->editPlaylistItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
@@ -301,7 +303,7 @@ void DeployPage::deployProcessing()
             schedule->schCancelButton_Action();
         AllListboxListCount();
         showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
-    } else if (page == 1 && tasks) {
+    } else if (page == MainPage::Schedule && tasks) {
         if (!m_app->prjSavedBool) {
             w->Toolbar1->deployItem()->setChecked(false);
             w->Toolbar1->scheduleItem()->setChecked(true);
@@ -319,7 +321,7 @@ void DeployPage::deployProcessing()
         addINIandTrackFileToDeploylist();
         AllListboxListCount();
         showDeployPage(m_app->prjHeader, QStringLiteral("Deploy Schedule:"), true);
-    } else if (page == 2 && !tracks && !tasks) {
+    } else if (page == MainPage::Tools && !tracks && !tasks) {
         clearLists();
         addINIandTrackFileToDeploylist();
         if (schedule)
@@ -330,9 +332,9 @@ void DeployPage::deployProcessing()
         clearLists();
         AllListboxListCount();
         showDeployPage(QString(), QString(), false);
-    } else if (page == 1 && tracks) {
+    } else if (page == MainPage::Schedule && tracks) {
         showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
-    } else if (page == 0 && tasks) {
+    } else if (page == MainPage::Playlist && tasks) {
         showDeployPage(m_app->prjHeader, QStringLiteral("Deploy Schedule:"), true);
     } else {
         showDeployPage(QString(), QString(), false);
@@ -346,7 +348,7 @@ void DeployPage::showDeployPage(const QString &name, const QString &caption, boo
     w->Toolbar1->addPlaylistItem()->setEnabled(false);
     w->setMoviePlayerControllerStyle(0);
     w->stopmovie();
-    w->setMainPage(4);
+    w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     if (setLabels) {
         w->setWindowTitle(name + kTitleSuffix);
@@ -374,9 +376,9 @@ void DeployPage::addINIandTrackFileToDeploylist()
 {
     DeployBuildInput in;
     const int page = w->MainPage();
-    if (page == 0 && w->trackListbox->rowCount() > 0)
+    if (page == MainPage::Playlist && w->trackListbox->rowCount() > 0)
         in.mode = DeployMode::Playlist;
-    else if (page == 1 && w->schListbox->rowCount() > 0)
+    else if (page == MainPage::Schedule && w->schListbox->rowCount() > 0)
         in.mode = DeployMode::Schedule;
     in.kipra = kipra();
     in.lurna = chosenSeries(m_app) == PlayerSeries::Lurna;
@@ -384,10 +386,10 @@ void DeployPage::addINIandTrackFileToDeploylist()
 
     if (in.mode == DeployMode::Playlist) {
         w->pllOrprjDeployBool = false;
-        in.editorPlaylistName = w->storePlaylistListbox->cell(0, 0);
+        in.editorPlaylistName = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
         in.trackPaths.reserve(w->trackListbox->rowCount());
         for (int i = 0; i < w->trackListbox->rowCount(); ++i)
-            in.trackPaths.append(w->trackListbox->cell(i, 3));
+            in.trackPaths.append(w->trackListbox->cell(i, TrackListColumn::Path));
         m_builtPlaylistName = in.editorPlaylistName;
     } else if (in.mode == DeployMode::Schedule) {
         if (schedule)
@@ -406,7 +408,7 @@ void DeployPage::addINIandTrackFileToDeploylist()
     if (in.mode != DeployMode::None)
         m_builtMode = in.mode;
 
-    in.schedulePage = page == 1;
+    in.schedulePage = page == MainPage::Schedule;
     in.scheduleApplied = schedule && schedule->scheduleApplied();
     if (UsbUpdateTab *usb = w->usbUpdateTab()) {
         in.usbApplied = !usb->usbApplyButton->isEnabled();
@@ -427,7 +429,7 @@ void DeployPage::appendRow(ListBox *list, const DeployRow &row)
 {
     const int index = list->addRow(row.cells());
     if (!row.missingName.isEmpty())
-        list->setCellTag(index, 0, row.missingName); // the warning of a run names the file
+        list->setCellTag(index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
     if (!row.picture.isEmpty())
         list->setRowPicture(index, Pictures::get(row.picture));
 }
@@ -461,7 +463,7 @@ void DeployPage::Cancel_ini_item(const QString &name)
     for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
         for (int i = 0; i < list->rowCount(); ++i) {
             list->setListIndex(i);
-            if (list->cell(i, 0).compare(name, Qt::CaseInsensitive) == 0) {
+            if (list->cell(i, DeployListColumn::Name).compare(name, Qt::CaseInsensitive) == 0) {
                 list->removeRow(i);
                 break;
             }
@@ -485,7 +487,7 @@ void DeployPage::setDeployListHeading()
 {
     // The list's own row count, so that the heading is right whether or not the lists
     // were counted since their last change.
-    w->deployFileListbox->setHeading(0,
+    w->deployFileListbox->setHeading(DeployListColumn::Name,
         QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount()) + QStringLiteral(" )"));
 }
 
@@ -497,7 +499,7 @@ void DeployPage::recountSoon()
     QTimer::singleShot(0, this, [this] {
         m_recountPending = false;
         AllListboxListCount();
-        if (w->MainPage() == 3 || w->MainPage() == 4)
+        if (w->MainPage() == MainPage::PlayerFiles || w->MainPage() == MainPage::Deploy)
             w->PagePanel1_Change();
     });
 }
@@ -612,7 +614,7 @@ void DeployPage::sendToServer(bool serverMode)
 {
     if (m_running)
         return;
-    w->setMainPage(3);
+    w->setMainPage(MainPage::PlayerFiles);
     const ShellHooks &hooks = w->shellHooks();
     const bool connected = hooks.mySocketIsConnected && hooks.mySocketIsConnected();
     if (!connected && hooks.openConnectWinFor)

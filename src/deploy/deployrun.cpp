@@ -10,6 +10,7 @@
 // stopped run says so, with its reason, keeps the progress where it stopped and lists every
 // row it did not write.
 
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 
 #include "app/app.h"
@@ -66,7 +67,7 @@ void DeployPage::CopyProgressing(const QString &root)
     in.rows.reserve(list->rowCount());
     for (int i = 0; i < list->rowCount(); ++i) {
         in.rows.append(list->rowCells(i));
-        in.missingNames.append(list->cellTag(i, 0).toString());
+        in.missingNames.append(list->cellTag(i, DeployListColumn::Name).toString());
     }
 
     m_root = in.root;

@@ -4,6 +4,7 @@
 #include "media/previewgroup.h"
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
+#include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/anchors.h"
 
@@ -16,7 +17,7 @@ namespace marlow2 {
 MediaPage::MediaPage(Window1 *w)
     : QObject(w)
     , m_w(w)
-    , m_source(new SourceGroup(w->GroupBox15, w->page(0), this))
+    , m_source(new SourceGroup(w->GroupBox15, w->page(MainPage::Playlist), this))
     , m_preview(new PreviewGroup(w->GroupBox1, this))
 {
     w->placesListBox = m_source->placesListBox();
@@ -36,7 +37,7 @@ MediaPage::MediaPage(Window1 *w)
         const int row = w->trackListbox->listIndex();
         if (!w->trackListbox->selected(row))
             return std::nullopt;
-        return w->trackListbox->cell(row, 3);
+        return w->trackListbox->cell(row, TrackListColumn::Path);
     });
     connect(m_preview, &PreviewGroup::filePreviewRequested, this, &MediaPage::filePreview);
 
@@ -71,7 +72,7 @@ void MediaPage::filePreview()
     const int row = tracks->listIndex();
     std::optional<QString> path;
     if (row >= 0)
-        path = tracks->cell(row, 3);
+        path = tracks->cell(row, TrackListColumn::Path);
     m_preview->filePreview(path, tracks->selected(row));
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/window1.h"
 #include "network/devicetools.h"
+#include "network/networkcolumns.h"
 #include "network/socketerrors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -71,7 +72,7 @@ void DeviceTools::UDPSocket1_Reply(const QString &sender, const QByteArray &payl
     }
     devicesText->hide();
     for (int row = 0; row < ipListbox->rowCount(); ++row) {
-        if (ipListbox->cell(row, 0).compare(sender, Qt::CaseInsensitive) == 0) {
+        if (ipListbox->cell(row, DeviceListColumn::Address).compare(sender, Qt::CaseInsensitive) == 0) {
             ipListbox->removeRow(row);
             break;
         }
@@ -84,7 +85,7 @@ void DeviceTools::ipListbox_Change()
     const int row = ipListbox->listIndex();
     doubleClickInfo->setVisible(row >= 0);
     hostNameGroupBox->setEnabled(row >= 0);
-    hostIP->setText(row >= 0 ? ipListbox->cell(row, 0) : QString());
+    hostIP->setText(row >= 0 ? ipListbox->cell(row, DeviceListColumn::Address) : QString());
     // With no device selected the group is closed and no Change button can retry: a change
     // still connecting ends here (a new discovery lists the rows again and so drops the
     // selection). One whose command is out waits for its answer all the same.
@@ -101,20 +102,20 @@ void DeviceTools::ipListbox_DoubleClick()
     if (row < 0)
         return;
     tcpipDisconnect();
-    const QStringList octets = network::addressOctets(ipListbox->cell(row, 0));
+    const QStringList octets = network::addressOctets(ipListbox->cell(row, DeviceListColumn::Address));
     OctetField *fields[] = { ipTextField1, ipTextField2, ipTextField3, ipTextField4 };
     QString *remembered[] = { &w->tempIP1, &w->tempIP2, &w->tempIP3, &w->tempIP4 };
     for (int i = 0; i < 4; ++i) {
         fields[i]->setText(octets.at(i));
         *remembered[i] = octets.at(i);
     }
-    w->setToolsTab(4);
+    w->setToolsTab(ToolsTab::Remote);
     tcpipConnect();
 }
 
 bool DeviceTools::ipLocatorShows() const
 {
-    return w->MainPage() == 2 && w->ToolsTab() == 3;
+    return w->MainPage() == MainPage::Tools && w->ToolsTab() == ToolsTab::IpLocator;
 }
 
 // ---- host change ----
@@ -267,8 +268,8 @@ void DeviceTools::showDisconnected()
 
 void DeviceTools::Tmttimeout_Action()
 {
-    const bool remote = m_link == Link::Remote && w->ToolsTab() == 4;
-    const bool host = hostChangePending() && w->ToolsTab() == 3 && enabledChangeButton();
+    const bool remote = m_link == Link::Remote && w->ToolsTab() == ToolsTab::Remote;
+    const bool host = hostChangePending() && w->ToolsTab() == ToolsTab::IpLocator && enabledChangeButton();
     if (!remote && !host)
         return; // counted while the owner's tab shows (and a Change button could retry)
     --w->Tout;

@@ -154,8 +154,8 @@ DeviceTools::DeviceTools(Window1 *window)
     , w(window)
     , m_connection(window->Tmttimeout)
 {
-    buildIpLocatorTab(w->toolsTab(3));
-    buildRemoteTab(w->toolsTab(4));
+    buildIpLocatorTab(w->toolsTab(ToolsTab::IpLocator));
+    buildRemoteTab(w->toolsTab(ToolsTab::Remote));
     wire();
 }
 

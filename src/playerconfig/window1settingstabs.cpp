@@ -13,8 +13,8 @@ namespace marlow2 {
 
 void Window1::createSettingsTabs()
 {
-    m_usbUpdateTab = new UsbUpdateTab(toolsTab(0), m_iniFileQueue, this);
-    m_virizuTab = new VirizuTab(toolsTab(1), m_iniFileQueue, this);
+    m_usbUpdateTab = new UsbUpdateTab(toolsTab(ToolsTab::UsbUpdate), m_iniFileQueue, this);
+    m_virizuTab = new VirizuTab(toolsTab(ToolsTab::VirizuTool), m_iniFileQueue, this);
 
     addOptionsRule(
         [this](const Options &options) {

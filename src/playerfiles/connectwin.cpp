@@ -201,7 +201,7 @@ void ConnectWin::Event_Open()
     hostTextField->setCursorPosition(int(hostTextField->text().size()));
     UserField->setText(m_w->UnameStr);
 
-    if (m_w->MainPage() == 2) {
+    if (m_w->MainPage() == MainPage::Tools) {
         if (m_w->ftpModeBool)
             m_w->zkRemotePlayerSetting();
         zkFtpRdButton->setEnabled(false);
@@ -290,11 +290,11 @@ void ConnectWin::CancelFtpButton_Action()
 {
     Window1 *w = m_w;
     done(QDialog::Rejected);
-    if (w->MainPage() == 2 && w->ToolsTab() == 2) {
-        w->setMainPage(2);
+    if (w->MainPage() == MainPage::Tools && w->ToolsTab() == ToolsTab::DatalogReader) {
+        w->setMainPage(MainPage::Tools);
         w->Toolbar1->toolsItem()->setChecked(true);
     } else {
-        w->setMainPage(4);
+        w->setMainPage(MainPage::Deploy);
         w->Toolbar1->deployItem()->setChecked(true);
     }
 }

@@ -3,6 +3,7 @@
 // operation QueueID, and the FTP side of the progress window's Cancel.
 
 #include "app/window1.h"
+#include "deploy/deploycolumns.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
@@ -75,7 +76,7 @@ void Window1::disconnectFTPButton_Action()
         openingStaticText->hide();
     if (FileList)
         FileList->deleteAllRows();
-    setMainPage(4);
+    setMainPage(MainPage::Deploy);
     Toolbar1->deployItem()->setChecked(true);
 }
 
@@ -84,7 +85,7 @@ void Window1::disconnectFTPButton_Action()
 int Window1::rebootScan()
 {
     for (int row = 0; row < localPortListbox->rowCount(); ++row) {
-        if (filecontrol::isRebootName(localPortListbox->cell(row, 0))) {
+        if (filecontrol::isRebootName(localPortListbox->cell(row, DeployListColumn::Name))) {
             rebootFileBool = true;
             return row;
         }

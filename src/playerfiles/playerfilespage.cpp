@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
@@ -13,6 +14,7 @@
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
+#include "playerfiles/playerfilescolumns.h"
 #include "playlist/playlistpage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -323,7 +325,7 @@ void PlayerFilesPage::buildControls()
     connect(&m_localPathsTimer, &QTimer::timeout, this, &PlayerFilesPage::showLocalPaths);
     connect(upload, &ListBox::rowCountChanged, &m_localPathsTimer, qOverload<>(&QTimer::start));
     connect(w->PagePanel1, &PagePanel::currentChanged, this, [this](int mainPage) {
-        if (mainPage == 3)
+        if (mainPage == MainPage::PlayerFiles)
             showLocalPaths();
     });
     connect(removeItemButton, &QPushButton::clicked, this, &PlayerFilesPage::removeItemButton_Action);
@@ -392,7 +394,7 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
             FileList->row(row)->setFont(0, font);
         }
         FileList->setRowPicture(row, Pictures::get(picture));
-        FileList->setCellTag(row, 0, QVariant::fromValue(item));
+        FileList->setCellTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
     }
     rebootOrClearAllButton->setEnabled(true);
     playerPortStaticText->setText(filecontrol::portLineText(
@@ -402,7 +404,7 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 
 FTPListItem PlayerFilesPage::listItem(int row) const
 {
-    return FileList->cellTag(row, 0).value<FTPListItem>();
+    return FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>();
 }
 
 void PlayerFilesPage::UpButton_Action()
@@ -574,8 +576,8 @@ void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
         // Rows of the deploy list: the files they name (generated files have no path yet).
         ListBox *deploy = m_w->deployFileListbox;
         for (int row = 0; row < deploy->rowCount(); ++row) {
-            if (deploy->selected(row) && !deploy->cell(row, 3).isEmpty())
-                paths << deploy->cell(row, 3);
+            if (deploy->selected(row) && !deploy->cell(row, DeployListColumn::Path).isEmpty())
+                paths << deploy->cell(row, DeployListColumn::Path);
         }
     } else {
         for (const QUrl &url : event->mimeData()->urls()) {
@@ -635,7 +637,7 @@ void PlayerFilesPage::showLocalPaths()
 {
     ListBox *upload = m_w->localPortListbox;
     for (int row = 0; row < upload->rowCount(); ++row)
-        upload->row(row)->setToolTip(0, upload->cell(row, 3));
+        upload->row(row)->setToolTip(DeployListColumn::Name, upload->cell(row, DeployListColumn::Path));
 }
 
 void PlayerFilesPage::ensureRebootRow()
@@ -655,7 +657,7 @@ void PlayerFilesPage::localPortListbox_Change()
 {
     ListBox *upload = m_w->localPortListbox;
     const int row = upload->listIndex();
-    removeItemButton->setEnabled(row >= 0 && !filecontrol::isRebootName(upload->cell(row, 0)));
+    removeItemButton->setEnabled(row >= 0 && !filecontrol::isRebootName(upload->cell(row, DeployListColumn::Name)));
     UploadButton->setEnabled(upload->rowCount() > 0);
 }
 
@@ -744,7 +746,7 @@ void PlayerFilesPage::UploadButton_Action()
     bool projectRowAbove = false;
     for (int row = 0; row < upload->rowCount(); ++row) {
         QString path = staged.value(row);
-        const QString name = upload->cell(row, 0);
+        const QString name = upload->cell(row, DeployListColumn::Name);
         if (filecontrol::isRebootName(name)) {
             if (!marker.isEmpty())
                 continue; // one marker, whatever the number of rows
@@ -758,7 +760,7 @@ void PlayerFilesPage::UploadButton_Action()
             marker = file;
             continue;
         }
-        const QString rowPath = upload->cell(row, 3).trimmed();
+        const QString rowPath = upload->cell(row, DeployListColumn::Path).trimmed();
         if (filecontrol::generatedFileOf(name, rowPath, false) == deploy::GeneratedKind::Project)
             projectRowAbove = true;
         if (path.isEmpty())
@@ -836,9 +838,9 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *sta
     bool projectWritten = false;
     bool ok = true;
     for (int row = 0; row < upload->rowCount() && ok; ++row) {
-        const QString name = upload->cell(row, 0).trimmed();
+        const QString name = upload->cell(row, DeployListColumn::Name).trimmed();
         const std::optional<deploy::GeneratedKind> kind
-            = filecontrol::generatedFileOf(name, upload->cell(row, 3), projectWritten);
+            = filecontrol::generatedFileOf(name, upload->cell(row, DeployListColumn::Path), projectWritten);
         if (!kind)
             continue;
         if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {

@@ -7,9 +7,11 @@
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectrules.h"
+#include "schedule/schedulecolumns.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -122,7 +124,7 @@ void App::openPLLProcessing()
         const int row = list ? list->listIndex() : -1;
         if (row < 0)
             return;
-        path = list->cell(row, 1);
+        path = list->cell(row, ProjectPlaylistColumn::Path);
     } else {
         path = Dialogs::instance().openFile(w, playlistDialog(w, QStringLiteral("Open Play List")));
         if (path.isEmpty())
@@ -142,7 +144,7 @@ void App::openPLLProcessing()
     page->openBcfFile(bcfPathFor(path));
     pllHeader = QFileInfo(path).fileName();
     w->setWindowTitle(pllHeader + kTitleSuffix);
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
 }
 
 void App::PlaylistSave()
@@ -151,7 +153,7 @@ void App::PlaylistSave()
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
-    const QString path = w->storePlaylistListbox->cell(0, 1);
+    const QString path = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Path);
     if (path.isEmpty()) {
         saveButtonBol = true;
         PlaylistSaveAs();
@@ -162,8 +164,8 @@ void App::PlaylistSave()
         showSaveFailure(w, page->playlistName(), error);
         return;
     }
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-    pllHeader = w->storePlaylistListbox->cell(0, 0);
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    pllHeader = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
     w->setWindowTitle(pllHeader + kTitleSuffix);
     saveButtonBol = false;
 }
@@ -192,9 +194,9 @@ void App::PlaylistSaveAs()
         showSaveFailure(w, name, error);
         return;
     }
-    w->storePlaylistListbox->setCell(0, 0, name);
-    w->storePlaylistListbox->setCell(0, 1, path);
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, name);
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, path);
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     pllHeader = name;
     w->setWindowTitle(pllHeader + kTitleSuffix);
     saveButtonBol = false;
@@ -208,7 +210,7 @@ void App::doubleClickOpenPLL()
     const ListBox *list = projectPlaylistList(w);
     if (!list || list->listIndex() < 0 || page->busy())
         return;
-    w->setMainPage(0);
+    w->setMainPage(MainPage::Playlist);
     w->Toolbar1->editPlaylistItem()->setChecked(true);
     w->moveMarker(212);
     w->Toolbar1->openPlaylistItem()->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "app/window1.h"
 #include "media/mediatexts.h"
 #include "playlist/editorrules.h"
+#include "playlist/playlistcolumns.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 
@@ -149,9 +150,9 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         m_w->totalSizeDob += m_w->trackSizeDob;
         m_w->totalSizeText->setText(
             QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
-        trackListbox->setCell(row, 5, defaultPlayTime(verdict.extension));
-        trackListbox->setCell(row, 6, QStringLiteral("Next"));
-        trackListbox->setCell(row, 7, QStringLiteral("NoChange"));
+        trackListbox->setCell(row, TrackListColumn::PlayTime, defaultPlayTime(verdict.extension));
+        trackListbox->setCell(row, TrackListColumn::ThenAction, QStringLiteral("Next"));
+        trackListbox->setCell(row, TrackListColumn::Volume, QStringLiteral("NoChange"));
         showDropDefaults(verdict.extension);
         m_w->noOfTrack = trackListbox->rowCount();
         infoStaticText1->hide();

@@ -8,9 +8,11 @@
 #include "controls/bcffile.h"
 #include "media/mediatexts.h"
 #include "playlist/editorrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
+#include "schedule/schedulecolumns.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -28,17 +30,17 @@ namespace {
 
 // Cell tags of a missing track's row: the name and path the file stores, which saving
 // writes back (the row shows "name - file missing" and an empty path).
-constexpr int kStoredNameColumn = 1;
-constexpr int kStoredPathColumn = 3;
+constexpr int kStoredNameColumn = TrackListColumn::Name;
+constexpr int kStoredPathColumn = TrackListColumn::Path;
 
 } // namespace
 
 pll::PlaylistData PlaylistPage::collectPlaylistData() const
 {
     pll::PlaylistData data;
-    data.startUpFlags = storePlaylistListbox->cell(0, 2);
-    data.startTrack = storePlaylistListbox->cell(0, 3);
-    data.sleepCount = storePlaylistListbox->cell(0, 4);
+    data.startUpFlags = storePlaylistListbox->cell(0, PlaylistRowColumn::StartUpFlags);
+    data.startTrack = storePlaylistListbox->cell(0, PlaylistRowColumn::StartTrack);
+    data.sleepCount = storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
     const int sleepCount = int(qBound(qint64(0), cellNumber(data.sleepCount), qint64(pll::MaxSleepButtons)));
     const QList<int> &sleep = m_w->sleepButArray.value(0);
     for (int i = 0; i < sleepCount; ++i)
@@ -47,13 +49,13 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
     for (int row = 0; row < trackListbox->rowCount(); ++row) {
         pll::TrackData track;
         const QVariant storedName = trackListbox->cellTag(row, kStoredNameColumn);
-        track.name = storedName.isValid() ? storedName.toString() : trackListbox->cell(row, 1);
+        track.name = storedName.isValid() ? storedName.toString() : trackListbox->cell(row, TrackListColumn::Name);
         const QVariant storedPath = trackListbox->cellTag(row, kStoredPathColumn);
-        track.path = storedPath.isValid() ? storedPath.toString() : trackListbox->cell(row, 3);
-        track.playTime = trackListbox->cell(row, 5);
-        track.thenAction = trackListbox->cell(row, 6);
-        track.volume = trackListbox->cell(row, 7);
-        track.buttons = trackListbox->cell(row, 9);
+        track.path = storedPath.isValid() ? storedPath.toString() : trackListbox->cell(row, TrackListColumn::Path);
+        track.playTime = trackListbox->cell(row, TrackListColumn::PlayTime);
+        track.thenAction = trackListbox->cell(row, TrackListColumn::ThenAction);
+        track.volume = trackListbox->cell(row, TrackListColumn::Volume);
+        track.buttons = trackListbox->cell(row, TrackListColumn::PushButtons);
         data.tracks.append(track);
     }
     return data;
@@ -136,19 +138,19 @@ void PlaylistPage::openPlaylistFile(const QString &path)
         repeatCheckBox->setEnabled(true);
         select(value & 128 ? sleepRadioButton : startTrackRadioButton);
         setRepeat(value & 64);
-        storePlaylistListbox->setCell(store, 2, flags);
+        storePlaylistListbox->setCell(store, PlaylistRowColumn::StartUpFlags, flags);
     }
     setFieldText(startTrackTextField, result.data.startTrack);
-    storePlaylistListbox->setCell(store, 3, startTrackTextField->text());
+    storePlaylistListbox->setCell(store, PlaylistRowColumn::StartTrack, startTrackTextField->text());
 
     // The tracks, filled without the per-track total: the size total is counted once.
     for (int i = 0; i < result.data.tracks.size(); ++i) {
         const pll::TrackData &track = result.data.tracks.at(i);
         const int row = appendTrackRow();
-        trackListbox->setCell(row, 5, track.playTime);
-        trackListbox->setCell(row, 6, track.thenAction);
-        trackListbox->setCell(row, 7, track.volume);
-        trackListbox->setCell(row, 9, track.buttons);
+        trackListbox->setCell(row, TrackListColumn::PlayTime, track.playTime);
+        trackListbox->setCell(row, TrackListColumn::ThenAction, track.thenAction);
+        trackListbox->setCell(row, TrackListColumn::Volume, track.volume);
+        trackListbox->setCell(row, TrackListColumn::PushButtons, track.buttons);
         m_w->fullPath = track.path;
         fillTrackRow(row, track.name, track.path, result.locations.value(i));
     }
@@ -157,7 +159,7 @@ void PlaylistPage::openPlaylistFile(const QString &path)
     TrackText->setText(trackCountText(m_w->noOfTrack));
     trackSizeCount();
 
-    storePlaylistListbox->setCell(store, 4, result.data.sleepCount);
+    storePlaylistListbox->setCell(store, PlaylistRowColumn::SleepCount, result.data.sleepCount);
     QList<int> &sleep = m_w->sleepButArray[qBound(0, m_w->pllNo, 40)];
     for (int i = 0; i < result.data.sleepButtons.size() && i < sleep.size(); ++i)
         sleep[i] = result.data.sleepButtons.at(i);
@@ -181,11 +183,11 @@ void PlaylistPage::storeToPllNamePathArray()
     QList<ProjectPlaylist> playlists;
     if (ListBox *list = schedule ? schedule->openPlayListBox : nullptr) {
         for (int row = 0; row < list->rowCount(); ++row)
-            playlists.append({ list->cell(row, 0), list->cell(row, 1) });
+            playlists.append({ list->cell(row, ProjectPlaylistColumn::Name), list->cell(row, ProjectPlaylistColumn::Path) });
     }
     QStringList taskActions;
     for (int row = 0; row < m_w->schListbox->rowCount(); ++row)
-        taskActions.append(m_w->schListbox->cell(row, 4));
+        taskActions.append(m_w->schListbox->cell(row, TaskListColumn::Action));
     QString startUp;
     if (QComboBox *combo = schedule ? schedule->startUPplaylistComboBox : nullptr;
         combo && combo->currentIndex() >= 0)

@@ -9,6 +9,7 @@
 #include "media/movieplayer.h"
 #include "media/volumebrowser.h"
 #include "playlist/editorrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
@@ -272,8 +273,8 @@ void PlaylistPage::buildTrackGroup()
 
     // The page's default button: Return and Enter press Remove Track while it is the
     // default, but not while a text field has the focus.
-    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(0));
-    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(0));
+    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(MainPage::Playlist));
+    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(MainPage::Playlist));
     for (QShortcut *key : { m_returnKey, m_enterKey }) {
         key->setContext(Qt::WidgetWithChildrenShortcut);
         key->setEnabled(false);
@@ -283,7 +284,7 @@ void PlaylistPage::buildTrackGroup()
 
 void PlaylistPage::buildPlayModeTab()
 {
-    Anchors *tab = Anchors::of(TabPanel1->page(0));
+    Anchors *tab = Anchors::of(TabPanel1->page(SettingsTab::PlayMode));
 
     GroupBox5 = makeGroup(
         tab, "GroupBox5", QStringLiteral("Preset Volume Level "), QRect(26, 518, 385, 43), LockTopLeft);
@@ -362,7 +363,7 @@ void PlaylistPage::buildStagingLists()
 
 QString PlaylistPage::playlistName() const
 {
-    return storePlaylistListbox->cell(0, 0);
+    return storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
 }
 
 bool PlaylistPage::volumeBrowserEnabled() const
@@ -416,17 +417,17 @@ void PlaylistPage::addTrackDataToTrackListbox(const QString &ext)
     const QFileInfo info(m_w->fd);
     m_w->trackSizeDob = !m_w->fd.isEmpty() && info.isFile() ? double(info.size()) : 0.0;
     m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
-    trackListbox->setCell(row, 0, QString::number(m_w->noOfTrack));
-    trackListbox->setCell(row, 1, m_w->objName);
-    trackListbox->setCell(row, 2, m_w->tracksizestr);
-    trackListbox->setCell(row, 3, m_w->fullPath);
-    trackListbox->setCell(row, 4, numberText(m_w->trackSizeDob));
+    trackListbox->setCell(row, TrackListColumn::Number, QString::number(m_w->noOfTrack));
+    trackListbox->setCell(row, TrackListColumn::Name, m_w->objName);
+    trackListbox->setCell(row, TrackListColumn::SizeText, m_w->tracksizestr);
+    trackListbox->setCell(row, TrackListColumn::Path, m_w->fullPath);
+    trackListbox->setCell(row, TrackListColumn::Size, numberText(m_w->trackSizeDob));
 }
 
 void PlaylistPage::renewTrackNo()
 {
     for (int row = 0; row < trackListbox->rowCount(); ++row)
-        trackListbox->setCell(row, 0, QString::number(row + 1));
+        trackListbox->setCell(row, TrackListColumn::Number, QString::number(row + 1));
 }
 
 void PlaylistPage::trackSizeCount()
@@ -437,7 +438,7 @@ void PlaylistPage::trackSizeCount()
     }
     double sum = 0;
     for (int row = 0; row < trackListbox->rowCount(); ++row)
-        sum += trackListbox->cell(row, 4).toDouble();
+        sum += trackListbox->cell(row, TrackListColumn::Size).toDouble();
     txttTrackSize->setText(QStringLiteral("Size: ") + media::sizeCount(sum));
 }
 
@@ -532,7 +533,7 @@ void PlaylistPage::trackListbox_Change()
     const bool current = row >= 0;
     const int rows = trackListbox->rowCount();
     timesRadioButton->setEnabled(
-        !(current && trackListbox->cell(row, 1).contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
+        !(current && trackListbox->cell(row, TrackListColumn::Name).contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
     removeTrackButton->setEnabled(current);
     removeTrackButton->setDefault(current);
     m_returnKey->setEnabled(current);

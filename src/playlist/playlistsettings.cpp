@@ -2,6 +2,7 @@
 
 #include "app/window1.h"
 #include "playlist/editorrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
 #include "ui/digitmask.h"
 #include "ui/updownarrows.h"
@@ -60,10 +61,10 @@ void PlaylistPage::connectSettings()
     operatorAction(nextRadioButton, [this] { thenGroupAction(false); });
     operatorAction(stopRadioButton, [this] { thenGroupAction(false); });
     operatorAction(trackRadioButton, [this] { thenGroupAction(true); });
-    operatorAction(timesRadioButton, [this] { AddTrackSetting(5); });
-    operatorAction(secondsRadioButton, [this] { AddTrackSetting(5); });
+    operatorAction(timesRadioButton, [this] { AddTrackSetting(TrackListColumn::PlayTime); });
+    operatorAction(secondsRadioButton, [this] { AddTrackSetting(TrackListColumn::PlayTime); });
 
-    connect(levelComboBox, &QComboBox::currentIndexChanged, this, [this] { AddTrackSetting(7); });
+    connect(levelComboBox, &QComboBox::currentIndexChanged, this, [this] { AddTrackSetting(TrackListColumn::Volume); });
     // The level shown before the operator's key, click or wheel on the menu.
     levelComboBox->installEventFilter(this);
     connect(levelComboBox, &QComboBox::activated, this, [this](int index) {
@@ -71,7 +72,7 @@ void PlaylistPage::connectSettings()
         if (index == before)
             return;
         m_w->addTrackSettingBool = true;
-        AddTrackSetting(7);
+        AddTrackSetting(TrackListColumn::Volume);
         m_w->addTrackSettingBool = false;
     });
 
@@ -99,14 +100,14 @@ void PlaylistPage::connectSettings()
 void PlaylistPage::levelGroupAction(bool level)
 {
     levelComboBox->setEnabled(level);
-    AddTrackSetting(7);
+    AddTrackSetting(TrackListColumn::Volume);
 }
 
 void PlaylistPage::thenGroupAction(bool track)
 {
     trackTextField->setEnabled(track);
     trackUpDown->setEnabled(track);
-    AddTrackSetting(6);
+    AddTrackSetting(TrackListColumn::ThenAction);
 }
 
 void PlaylistPage::timesTextField_TextChange()
@@ -123,7 +124,7 @@ void PlaylistPage::timesTextField_TextChange()
         timesTextField->setText(ruled); // its own change handling writes the column
         return;
     }
-    AddTrackSetting(5);
+    AddTrackSetting(TrackListColumn::PlayTime);
 }
 
 void PlaylistPage::trackTextField_TextChange()
@@ -139,7 +140,7 @@ void PlaylistPage::trackTextField_TextChange()
         trackTextField->setText(ruled);
         return;
     }
-    AddTrackSetting(6);
+    AddTrackSetting(TrackListColumn::ThenAction);
 }
 
 // The end of the typing shows the value that a text of zeros gave the tracks.
@@ -165,7 +166,7 @@ void PlaylistPage::getTrackSetting()
     if (trackListbox->rowCount() == 0 || row < 0)
         return;
 
-    const QString playTime = trackListbox->cell(row, 5);
+    const QString playTime = trackListbox->cell(row, TrackListColumn::PlayTime);
     if (beginsWith(playTime, QLatin1StringView("Time"))) {
         select(timesRadioButton);
         setFieldText(timesTextField, playTime.mid(4));
@@ -174,7 +175,7 @@ void PlaylistPage::getTrackSetting()
         setFieldText(timesTextField, playTime.mid(6));
     }
 
-    const QString then = trackListbox->cell(row, 6);
+    const QString then = trackListbox->cell(row, TrackListColumn::ThenAction);
     if (beginsWith(then, QLatin1StringView("Next"))) {
         select(nextRadioButton);
     } else if (beginsWith(then, QLatin1StringView("Stop"))) {
@@ -184,7 +185,7 @@ void PlaylistPage::getTrackSetting()
         setFieldText(trackTextField, then);
     }
 
-    const QString volume = trackListbox->cell(row, 7);
+    const QString volume = trackListbox->cell(row, TrackListColumn::Volume);
     if (beginsWith(volume, QLatin1StringView("NoChange"))) {
         select(noChangeRadioButton);
     } else if (equalsText(volume, QLatin1StringView("Mute"))) {
@@ -202,17 +203,17 @@ void PlaylistPage::AddTrackSetting(int column, const QString &fieldText)
         return;
     QString value;
     switch (column) {
-    case 5:
+    case TrackListColumn::PlayTime:
         value = (timesRadioButton->isChecked() ? QStringLiteral("Time") : QStringLiteral("Second"))
             + (fieldText.isNull() ? timesTextField->text() : fieldText);
         break;
-    case 6:
+    case TrackListColumn::ThenAction:
         value = nextRadioButton->isChecked() ? QStringLiteral("Next")
             : stopRadioButton->isChecked()   ? QStringLiteral("Stop")
             : fieldText.isNull()             ? trackTextField->text()
                                              : fieldText;
         break;
-    case 7:
+    case TrackListColumn::Volume:
         value = noChangeRadioButton->isChecked() ? QStringLiteral("NoChange")
             : muteRadioButton->isChecked()       ? QStringLiteral("Mute")
                                                  : QString::number(levelComboBox->currentIndex() + 1);

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "playlist/editorrules.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
 #include "ui/digitmask.h"
 #include "ui/listbox.h"
@@ -39,20 +40,20 @@ void PlaylistPage::startTrackRadioButton_Action()
 {
     startTrackTextField->setEnabled(true);
     sleepDefPushButton->setEnabled(false);
-    storePlaylistListbox->setCell(0, 2, QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::sleepRadioButton_Action()
 {
     sleepDefPushButton->setEnabled(true);
     startTrackTextField->setEnabled(false);
-    storePlaylistListbox->setCell(0, 2, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::repeatCheckBox_Action()
 {
     storePlaylistListbox->setCell(
-        0, 2, QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
+        0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::startTrackTextField_TextChange()
@@ -62,13 +63,13 @@ void PlaylistPage::startTrackTextField_TextChange()
     if (ruled != text) {
         // A text of zeros being typed stays; the playlist starts at track 1 meanwhile.
         if (typingInProgress(startTrackTextField) && isZeroText(text)) {
-            storePlaylistListbox->setCell(0, 3, ruled);
+            storePlaylistListbox->setCell(0, PlaylistRowColumn::StartTrack, ruled);
             return;
         }
         startTrackTextField->setText(ruled);
         return;
     }
-    storePlaylistListbox->setCell(0, 3, text);
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartTrack, text);
 }
 
 void PlaylistPage::setRepeat(bool on)

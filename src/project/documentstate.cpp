@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 
 namespace marlow2 {
 
@@ -13,11 +14,11 @@ void App::needSaveMark(const QString &name)
     Window1 *w = window1();
     w->withdrawCloseApproval();
     const int page = w->MainPage();
-    if (page == 0 && w->trackListbox->rowCount() > 0) {
-        w->storePlaylistListbox->setCell(0, 5, QString());
+    if (page == MainPage::Playlist && w->trackListbox->rowCount() > 0) {
+        w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QString());
         pllHeader = name + QStringLiteral(" * ");
         w->setWindowTitle(pllHeader + QStringLiteral("- Marlow 2"));
-    } else if (page == 1) {
+    } else if (page == MainPage::Schedule) {
         prjHeader = name + QStringLiteral(" * ");
         w->setWindowTitle(prjHeader + QStringLiteral("- Marlow 2"));
         prjSavedBool = false;

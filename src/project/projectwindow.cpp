@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playlist/playlistcolumns.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -65,7 +66,7 @@ bool Window1::saveProjectFile(const QString &path)
         // Single-playlist mode: the editor's playlist.
         QList<ProjectPlaylist> rows;
         for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
-            rows.append({ storePlaylistListbox->cell(row, 0), storePlaylistListbox->cell(row, 1) });
+            rows.append({ storePlaylistListbox->cell(row, PlaylistRowColumn::Name), storePlaylistListbox->cell(row, PlaylistRowColumn::Path) });
         file = singlePlaylistModeData(rows);
     }
     if (!writeProjectFile(path, file)) {

@@ -3,6 +3,7 @@
 #include "app/window1.h"
 #include "core/clock.h"
 #include "schedule/gtcalendar.h"
+#include "schedule/schedulecolumns.h"
 #include "ui/digitmask.h"
 #include "ui/listbox.h"
 
@@ -93,7 +94,7 @@ TaskActionKind SchedulePage::currentActionKind() const
 QString SchedulePage::selectedPlaylistName() const
 {
     const int row = openPlayListBox->listIndex();
-    return row < 0 ? QString() : openPlayListBox->cell(row, 0);
+    return row < 0 ? QString() : openPlayListBox->cell(row, ProjectPlaylistColumn::Name);
 }
 
 TaskEditorValues SchedulePage::editorValues() const

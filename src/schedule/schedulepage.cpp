@@ -1,5 +1,6 @@
 #include "schedule/schedulepage.h"
 
+#include "schedule/schedulecolumns.h"
 #include "ui/fonts.h"
 #include "app/app.h"
 #include "app/window1.h"
@@ -86,7 +87,7 @@ void SchedulePage::buildEditor()
     Anchors *action = Anchors::of(GroupBox18);
     openPlayListBox = named(new ListBox(2), "openPlayListBox");
     openPlayListBox->setColumnWidths(QStringLiteral("100%"));
-    openPlayListBox->setColumnHidden(1, true);
+    openPlayListBox->setColumnHidden(ProjectPlaylistColumn::Path, true);
     openPlayListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     openPlayListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     openPlayListBox->setIconSize(QSize(16, 16));
@@ -202,7 +203,7 @@ void SchedulePage::configureTaskList()
         headings << heading;
     list->setHeadings(headings);
     list->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
-    list->setColumnHidden(5, true);
+    list->setColumnHidden(TaskListColumn::RealDate, true);
     list->setSortingEnabled(false);
     list->header()->setSortIndicatorShown(false);
     list->header()->setSectionsClickable(false);
@@ -358,7 +359,7 @@ QStringList SchedulePage::taskActions() const
 {
     QStringList actions;
     for (int row = 0; row < schListbox()->rowCount(); ++row)
-        actions << schListbox()->cell(row, 4);
+        actions << schListbox()->cell(row, TaskListColumn::Action);
     return actions;
 }
 
@@ -366,7 +367,7 @@ QList<ProjectPlaylist> SchedulePage::projectPlaylists() const
 {
     QList<ProjectPlaylist> list;
     for (int row = 0; row < openPlayListBox->rowCount(); ++row)
-        list.append({ openPlayListBox->cell(row, 0), openPlayListBox->cell(row, 1) });
+        list.append({ openPlayListBox->cell(row, ProjectPlaylistColumn::Name), openPlayListBox->cell(row, ProjectPlaylistColumn::Path) });
     return list;
 }
 
@@ -417,7 +418,7 @@ void SchedulePage::clearProjectPlaylists()
 bool SchedulePage::refuseExistingPlaylist(const QString &name)
 {
     for (int row = 0; row < openPlayListBox->rowCount(); ++row) {
-        if (openPlayListBox->cell(row, 0).compare(name, Qt::CaseInsensitive) == 0) {
+        if (openPlayListBox->cell(row, ProjectPlaylistColumn::Name).compare(name, Qt::CaseInsensitive) == 0) {
             Dialogs::instance().message(
                 w, QStringLiteral("Playlist ( ") + name + QStringLiteral(" )") + QStringLiteral(" already exists."));
             return true;
@@ -439,7 +440,7 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
         // The project's start-up playlist changes with the operator's command.
         startUPplaylistComboBox->setCurrentIndex(0);
         m_startupChanged = false;
-        if (w->MainPage() == 1)
+        if (w->MainPage() == MainPage::Schedule)
             markChanged();
     }
     addPlaylistText->setVisible(false);

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "playerconfig/settingstabs.h"
+#include "schedule/schedulecolumns.h"
 #include "schedule/schedulefile.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -72,7 +73,7 @@ void SchedulePage::removePushButton_Action()
         return; // no selected row: nothing to remove
     list->removeRow(row);
     for (int i = 0; i < list->rowCount(); ++i)
-        list->setCell(i, 0, remaining.at(i).number);
+        list->setCell(i, TaskListColumn::Task, remaining.at(i).number);
     // No task stays selected, so a second click never removes the next one.
     list->clearSelection();
     if (list->rowCount() == 0)
@@ -170,7 +171,7 @@ void SchedulePage::schListbox_Change()
         turnOn(displayOFFRadioButton);
     } else {
         for (int i = 0; i < openPlayListBox->rowCount(); ++i) {
-            if (openPlayListBox->cell(i, 0).compare(task.action, Qt::CaseInsensitive) == 0) {
+            if (openPlayListBox->cell(i, ProjectPlaylistColumn::Name).compare(task.action, Qt::CaseInsensitive) == 0) {
                 openPlayListBox->setListIndex(i);
                 break;
             }

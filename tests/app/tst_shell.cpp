@@ -150,7 +150,7 @@ void TestShell::pageItems()
     installHooks(w, log);
     app.pllHeader = QStringLiteral("a.pll");
     app.prjHeader = QStringLiteral("p.prj");
-    w->setMainPage(4);
+    w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     w->moveMarker(398);
     w->pllOrprjDeployBool = true;
@@ -379,13 +379,13 @@ void TestShell::toolsItemNetFolderButton()
     log.connected = connected;
     w->ftpModeBool = serverMode;
     app.chooseBox()->kiprabol = kipra;
-    auto *button = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    auto *button = named<QPushButton>(w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
     w->netFolderBtn = button;
-    w->setToolsTab(2);
+    w->setToolsTab(ToolsTab::DatalogReader);
 
     click(w, w->Toolbar1->toolsItem());
     QTEST(button->text(), "caption");
-    QTEST(button->isVisibleTo(w->toolsTab(2)), "visible");
+    QTEST(button->isVisibleTo(w->toolsTab(ToolsTab::DatalogReader)), "visible");
 }
 
 void TestShell::deployItem()
@@ -403,7 +403,7 @@ void TestShell::deployItem()
     w->shellHooks().deployProcessing = [w, &log] {
         ++log.deploy;
         w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120") });
-        w->setMainPage(4);
+        w->setMainPage(MainPage::Deploy);
         w->passDeployBool = true;
     };
 
@@ -443,16 +443,16 @@ void TestShell::totalsLine()
     App app;
     Window1 *w = app.window1();
     w->totalSizeText->setText(QStringLiteral("kept"));
-    w->setMainPage(2);
+    w->setMainPage(MainPage::Tools);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("kept"));
 
-    w->setMainPage(4);
+    w->setMainPage(MainPage::Deploy);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 0 bytes"));
 
     w->localPortListbox->addRow({ QStringLiteral("a"), {}, {}, {}, QStringLiteral("1048576") });
     w->localPortListbox->addRow({ QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number") });
     w->localPortListbox->addRow({ QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes") });
-    w->setMainPage(3);
+    w->setMainPage(MainPage::PlayerFiles);
     QCOMPARE(w->totalSizeDob, 1572864.0);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 1.5 MB"));
 }
@@ -465,14 +465,14 @@ void TestShell::toolsTabs()
     w->show();
     HookLog log;
     installHooks(w, log);
-    w->setMainPage(2);
-    w->setToolsTab(3);
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(ToolsTab::IpLocator);
     QCOMPARE(log.discover, 1);
     QCOMPARE(pushedItem(w), 9);
     QVERIFY(!w->Toolbar1->openPlaylistItem()->isEnabled());
-    w->setToolsTab(1);
+    w->setToolsTab(ToolsTab::VirizuTool);
     QCOMPARE(log.closeSocket, 1);
-    w->setToolsTab(0);
+    w->setToolsTab(ToolsTab::UsbUpdate);
     QCOMPARE(log.closeSocket, 2);
     QCOMPARE(pushedItem(w), 9);
 }
@@ -511,8 +511,8 @@ void TestShell::relayout()
     named<QGroupBox>(w, w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
     named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
     named<QPushButton>(w, w->GroupBox23, "todayPushButton", QRect(565, 24, 58, 19));
-    named<QGroupBox>(w, w->toolsTab(4), "setupGroupBox", QRect(200, 80, 500, 100));
-    auto *chartCanvas = named<QWidget>(w, w->toolsTab(2), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
+    named<QGroupBox>(w, w->toolsTab(ToolsTab::Remote), "setupGroupBox", QRect(200, 80, 500, 100));
+    auto *chartCanvas = named<QWidget>(w, w->toolsTab(ToolsTab::DatalogReader), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
 
     const QSize minimum = w->frame->size();
     QCOMPARE(minimum, QSize(1000, 600));
@@ -576,14 +576,14 @@ void TestShell::errorSheet()
     portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
     auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
     upload->setEnabled(false);
-    auto *netFolderBtn = named<QPushButton>(w, w->toolsTab(2), "netFolderBtn", QRect(700, 520, 150, 20));
+    auto *netFolderBtn = named<QPushButton>(w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
     w->netFolderBtn = netFolderBtn;
     netFolderBtn->setText(QStringLiteral("Open From Player"));
-    w->setMainPage(3);
+    w->setMainPage(MainPage::PlayerFiles);
     w->Toolbar1->deployItem()->setChecked(true);
 
     for (const bool byEscape : { false, true }) {
-        w->setMainPage(3);
+        w->setMainPage(MainPage::PlayerFiles);
         w->Toolbar1->editPlaylistItem()->setChecked(true);
         w->ShowError(QStringLiteral("Connection closed"),
             QStringLiteral("The server exceeded the 30 second timeout."));

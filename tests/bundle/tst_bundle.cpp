@@ -161,7 +161,7 @@ void makeProject(App &app, ScriptedDialogs &dialogs)
     QVERIFY(saveBcfFile(bcfPathFor(a), { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
     QVERIFY(saveBcfFile(bcfPathFor(b), { QString(), QStringLiteral("0009,") }));
 
-    w->setMainPage(1);
+    w->setMainPage(MainPage::Schedule);
     SchedulePage *page = w->schedulePage();
     page->setProjectPlaylists({ { "A.pll", a }, { "B.pll", b } });
     page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", "A.pll", QString() },
@@ -623,7 +623,7 @@ void TestBundle::exportNeedsSave()
     App app;
     Window1 *w = app.window1();
     chooseSeries(app, Nerka);
-    w->setMainPage(2);
+    w->setMainPage(MainPage::Tools);
     m_dialogs->setNextAnswer(2); // Don't Save
     app.runCommand(QStringLiteral("ExportSchedule"));
     QCOMPARE(m_dialogs->texts(),

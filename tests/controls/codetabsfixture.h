@@ -3,6 +3,7 @@
 // A settings tab panel with the "Button" and "RS-232" tabs over a track list of its own,
 // as the playlist editor lays them out, for the tests of the two tabs.
 
+#include "app/pages.h"
 #include "controls/buttontab.h"
 #include "controls/rs232tab.h"
 #include "ui/listbox.h"
@@ -42,8 +43,8 @@ struct CodeTabsFixture
         host.storePlaylistListbox = storePlaylistListbox;
         host.needSaveMark = [this](const QString &name) { marks.append(name); };
         host.countChoices = [this] { return choices; };
-        buttons = new ButtonTab(tabPanel1->page(1), host, &window);
-        rs232 = new Rs232Tab(tabPanel1->page(2), host, &window);
+        buttons = new ButtonTab(tabPanel1->page(SettingsTab::Button), host, &window);
+        rs232 = new Rs232Tab(tabPanel1->page(SettingsTab::Rs232), host, &window);
         for (int i = 1; i <= tracks; ++i)
             trackListbox->addRow({ QString::number(i), QStringLiteral("clip%1.mp4").arg(i) });
         buttons->reset();

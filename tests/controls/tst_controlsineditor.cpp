@@ -153,7 +153,7 @@ void TestControlsInEditor::playlistCarriesButtonsAndCodes()
 
     // Track 2 gets two push buttons: play track 3, and "Next Track".
     selectTrack(1);
-    p->TabPanel1->setCurrentIndex(1);
+    p->TabPanel1->setCurrentIndex(SettingsTab::Button);
     QTest::mouseClick(b->userDifRdButton, Qt::LeftButton);
     b->userDfTextField->selectAll();
     QTest::keyClicks(b->userDfTextField, QStringLiteral("2"));
@@ -171,7 +171,7 @@ void TestControlsInEditor::playlistCarriesButtonsAndCodes()
     QCOMPARE(p->trackListbox->cell(1, 9), QStringLiteral("2_3,A9,"));
 
     // And a direct-track code.
-    p->TabPanel1->setCurrentIndex(2);
+    p->TabPanel1->setCurrentIndex(SettingsTab::Rs232);
     r->rs232TextField->setFocus();
     QTest::keyClicks(r->rs232TextField, QStringLiteral("555"));
     QTest::keyClick(r->rs232TextField, Qt::Key_Return);
@@ -262,10 +262,10 @@ void TestControlsInEditor::renderTabs()
     p->trackListbox->setCell(1, 9, defaultButtonSetting(8));
     selectTrack(1);
     w->controlCodes()->buttonTab()->buttonListbox->setListIndex(4);
-    p->TabPanel1->setCurrentIndex(1);
+    p->TabPanel1->setCurrentIndex(SettingsTab::Button);
     QTest::qWait(50);
     QVERIFY(w->grab().save(out + QStringLiteral("/controls-button-tab.png")));
-    p->TabPanel1->setCurrentIndex(2);
+    p->TabPanel1->setCurrentIndex(SettingsTab::Rs232);
     QTest::qWait(50);
     QVERIFY(w->grab().save(out + QStringLiteral("/controls-rs232-tab.png")));
 }

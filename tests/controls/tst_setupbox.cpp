@@ -3,6 +3,7 @@
 
 #include "../common/guitestmain.h"
 
+#include "app/pages.h"
 #include "controls/controlwidgets.h"
 #include "controls/setupbox.h"
 #include "ui/listbox.h"
@@ -112,7 +113,7 @@ void TestSetupBox::foldersAndOk()
     QCOMPARE(box.contentFolderTextField->text(), QStringLiteral("/media/card/clips"));
     QVERIFY(main.contentFolderStr.isEmpty()); // only OK stores it
 
-    box.TabPanel1->setCurrentIndex(1);
+    box.TabPanel1->setCurrentIndex(OptionsTab::CommandKey);
     box.bcCodeDisplayListbox->setListIndex(3);
     box.bcRemoveButton->click();
     box.okPushButton->click();
@@ -155,7 +156,7 @@ void TestSetupBox::commandKeyChecks()
     SetupBox box(main.context());
     box.show();
     QVERIFY(QTest::qWaitForWindowActive(&box));
-    box.TabPanel1->setCurrentIndex(1);
+    box.TabPanel1->setCurrentIndex(OptionsTab::CommandKey);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box.bcCodeTextField));
 
     enterCode(box, QString());

@@ -119,8 +119,8 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->Win1Activate();
-        w->setMainPage(2);
-        w->setToolsTab(2);
+        w->setMainPage(MainPage::Tools);
+        w->setToolsTab(ToolsTab::DatalogReader);
         pageFileList = w->FileList;
         w->FileList = &fileList;
         p = w->datalogPage();

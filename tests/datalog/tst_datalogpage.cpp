@@ -46,8 +46,8 @@ DatalogPage *openTab(App &app, int series)
     if (!QTest::qWaitForWindowExposed(w))
         qFatal("the main window is not shown");
     w->Win1Activate();
-    w->setMainPage(2);
-    w->setToolsTab(2);
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(ToolsTab::DatalogReader);
     return w->datalogPage();
 }
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
         p->FilterFile(write(dir.filePath("00010316.txt"), log));
         QCOMPARE(p->PagePanel2->currentIndex(), 1);
         const QRect rowRect = p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1));
-        p->PagePanel2->setCurrentIndex(0);
+        p->PagePanel2->setCurrentIndex(LogView::Table);
         QTest::mouseClick(p->SummaryList->viewport(), Qt::LeftButton, {}, rowRect.center());
         QCOMPARE(p->TrackInfoList->scrollPosition(), 56);
         QCOMPARE(p->PagePanel2->currentIndex(), 0);

@@ -458,7 +458,7 @@ private Q_SLOTS:
         start(Rokta);
         // The sync settings queued on the Tools page: both lists; Cancel withdraws them.
         w->Toolbar1->toolsItem()->trigger();
-        w->setToolsTab(1);
+        w->setToolsTab(ToolsTab::VirizuTool);
         VirizuTab *virizu = w->virizuTab();
         QTest::mouseClick(virizu->virizuApplyButton, Qt::LeftButton);
         QCOMPARE(column0(w->deployFileListbox), QStringList { "VIRIZU.INI" });
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 0 File"));
 
         // The USB update settings: the deploy list only.
-        w->setToolsTab(0);
+        w->setToolsTab(ToolsTab::UsbUpdate);
         QTest::mouseClick(w->usbUpdateTab()->usbApplyButton, Qt::LeftButton);
         QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("UPDATE.INI"));
         QCOMPARE(w->localPortListbox->rowCount(), 0);
@@ -521,7 +521,7 @@ private Q_SLOTS:
     {
         start(Nerka);
         w->Toolbar1->toolsItem()->trigger();
-        w->setToolsTab(1);
+        w->setToolsTab(ToolsTab::VirizuTool);
         QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
         w->Toolbar1->editPlaylistItem()->trigger();
 

@@ -73,19 +73,19 @@ struct Fixture
         t->UDPSocket1().setTarget(
             network::discoveryTarget(QStringLiteral("127.0.0.1:") + QString::number(player.udpPort())));
         w->Tmttimeout.setInterval(10);
-        w->setMainPage(2);
+        w->setMainPage(MainPage::Tools);
     }
 
     // The IP Locator tab shown, the discovery answered.
     void discover()
     {
-        w->setToolsTab(3);
+        w->setToolsTab(ToolsTab::IpLocator);
         QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 1; }, 5000));
     }
 
     void connectRemote(quint16 port)
     {
-        w->setToolsTab(4);
+        w->setToolsTab(ToolsTab::Remote);
         for (OctetField *field : { t->ipTextField1, t->ipTextField2, t->ipTextField3, t->ipTextField4 })
             field->clear();
         t->ipTextField1->setText(QStringLiteral("127"));
@@ -166,7 +166,7 @@ void TestDeviceTools::layout()
 {
     Fixture f;
     DeviceTools *t = f.t;
-    f.w->setToolsTab(4);
+    f.w->setToolsTab(ToolsTab::Remote);
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
     QCOMPARE(t->playerLabel->text(), QStringLiteral("Player: Rokta"));
     QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Char R"));
@@ -241,7 +241,7 @@ void TestDeviceTools::discoveryList()
     QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 0; }, 5000));
 
     // Another tab closes the socket: no replies are taken any more.
-    f.w->setToolsTab(0);
+    f.w->setToolsTab(ToolsTab::UsbUpdate);
     QVERIFY(!t->UDPSocket1().isActive());
     QCOMPARE(f.dialogs.texts(), QStringList());
 }
@@ -255,7 +255,7 @@ void TestDeviceTools::discoveryPortInUse()
     target.localPort = other.localPort();
     f.t->UDPSocket1().setTarget(target);
     f.t->ipListbox->addRow({ "10.0.0.9", "old" });
-    f.w->setToolsTab(3);
+    f.w->setToolsTab(ToolsTab::IpLocator);
     QCOMPARE(f.dialogs.texts(),
         QStringList {
             "Unable to transmit discovery message. Check network connectivity and ensure that no other "
@@ -750,7 +750,7 @@ void TestDeviceTools::countdown()
     QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { shown << t->displayStaticText->text(); });
 
     // Blank address, port out of range: refused before any attempt.
-    f.w->setToolsTab(4);
+    f.w->setToolsTab(ToolsTab::Remote);
     t->connectButton->click();
     t->ipTextField1->setText(QStringLiteral("127"));
     t->remotePortTextField->setText(QStringLiteral("70000"));

@@ -65,7 +65,7 @@ struct Tabs
         , virizu(w->virizuTab())
         , queue(w->iniFileQueue())
     {
-        w->setMainPage(2);
+        w->setMainPage(MainPage::Tools);
         w->setToolsTab(tab);
     }
 
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI"), usbStored));
 
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
-        t.w->setToolsTab(1);
+        t.w->setToolsTab(ToolsTab::VirizuTool);
         QTest::mouseClick(t.virizu->virizuApplyButton, Qt::LeftButton);
         const QStringList deploy = t.deployList();
         const QStringList upload = t.uploadList();
@@ -577,8 +577,8 @@ private Q_SLOTS:
         QVERIFY(!u.usbCancelButton->isEnabled() && !v.virizuCancelButton->isEnabled());
 
         // The first edit finds nothing to withdraw and enables Apply; Apply then queues.
-        w->setMainPage(2);
-        w->setToolsTab(1);
+        w->setMainPage(MainPage::Tools);
+        w->setToolsTab(ToolsTab::VirizuTool);
         v.txtSyncContentIPName->setFocus();
         QTest::keyClick(v.txtSyncContentIPName, Qt::Key_A);
         QVERIFY(v.virizuApplyButton->isEnabled() && !v.virizuCancelButton->isEnabled());
@@ -598,7 +598,7 @@ private Q_SLOTS:
         Tabs t(0);
         t.w->deployFileListbox->addRow({QStringLiteral("DEFAULT.PRJ")});
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
-        t.w->setToolsTab(1);
+        t.w->setToolsTab(ToolsTab::VirizuTool);
         QTest::mouseClick(t.virizu->virizuApplyButton, Qt::LeftButton);
         QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
         QCOMPARE(t.uploadList(), QStringList{"VIRIZU.INI"});
@@ -613,7 +613,7 @@ private Q_SLOTS:
         QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI"}));
         QVERIFY(t.uploadList().isEmpty());
         QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 3 )"));
-        t.w->setToolsTab(0);
+        t.w->setToolsTab(ToolsTab::UsbUpdate);
         QTest::mouseClick(t.usb->usbCancelButton, Qt::LeftButton);
         QCOMPARE(t.deployList(), QStringList{"DEFAULT.PRJ"});
     }
@@ -727,12 +727,12 @@ private Q_SLOTS:
         w->openUSBupdateFile(folder);
         w->openVIRizuFile(folder + QStringLiteral("VIRIZU.INI"));
         VirizuTab &v = *w->virizuTab();
-        w->setMainPage(2);
-        w->setToolsTab(1);
+        w->setMainPage(MainPage::Tools);
+        w->setToolsTab(ToolsTab::VirizuTool);
         v.txtSyncDatalogPortNo->setFocus();
         v.txtSyncDatalogPortNo->selectAll();
         QTest::keyClicks(v.txtSyncDatalogPortNo, QStringLiteral("2121"));
-        w->setMainPage(0);
+        w->setMainPage(MainPage::Playlist);
         auto *preview = w->findChild<QCheckBox *>(QStringLiteral("autoFilePreviewCheckBox"));
         QVERIFY(preview && preview->isVisible());
         QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(6, preview->height() / 2));
@@ -774,7 +774,7 @@ private Q_SLOTS:
     {
         App app;
         Window1 *w = chooseSeries(app, 2);
-        w->setMainPage(2);
+        w->setMainPage(MainPage::Tools);
         const QString dir = qEnvironmentVariable("MARLOW2_RENDER_DIR");
         for (int tab : {0, 1}) {
             w->setToolsTab(tab);

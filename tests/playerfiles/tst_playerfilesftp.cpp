@@ -54,7 +54,7 @@ QStringList column0(const ListBox *list)
 // The connect dialog filled in by keyboard, as the operator does, and Connect pressed.
 void connectThroughDialog(Window1 *w, int port, const QString &user, const QString &password, bool serverMode)
 {
-    w->setMainPage(3);
+    w->setMainPage(MainPage::PlayerFiles);
     w->playerFilesPage()->openConnectWinFor(serverMode);
     ConnectWin *c = w->playerFilesPage()->openConnectWin();
     typeConnection(c, port, user, password);

@@ -64,7 +64,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        w->setMainPage(3);
+        w->setMainPage(MainPage::PlayerFiles);
         PlayerFilesPage *page = w->playerFilesPage();
         QCOMPARE(page->ftpHeadingText->text(), QStringLiteral("Player:"));
         QCOMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port:"));
@@ -120,7 +120,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        w->setMainPage(3);
+        w->setMainPage(MainPage::PlayerFiles);
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         const QString clip = makeFile(dir.path(), QStringLiteral("CLIP.MPG"), 2048);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(!page->removeItemButton->isEnabled());
         w->deployPage()->toVIRizuButton_Action();
         QCOMPARE(column0(upload), QStringList { QStringLiteral("reboot") });
-        w->setMainPage(3);
+        w->setMainPage(MainPage::PlayerFiles);
         QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
 
         // A drop whose every file is refused still leaves the REBOOT row; back in player
@@ -262,8 +262,8 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         w->show();
         w->viRizuFTPSetting();
-        w->setMainPage(2);
-        w->setToolsTab(2);
+        w->setMainPage(MainPage::Tools);
+        w->setToolsTab(ToolsTab::DatalogReader);
         w->shellHooks().openConnectWin(); // the datalog tab's button, not connected
         ConnectWin *c = w->playerFilesPage()->openConnectWin();
         QVERIFY(c && c->isVisible());
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(w->Toolbar1->toolsItem()->isChecked());
 
         // From the deploy page's FTP-server target: server mode, Connect disabled.
-        w->setMainPage(3);
+        w->setMainPage(MainPage::PlayerFiles);
         w->playerFilesPage()->openConnectWinFor(true);
         c = w->playerFilesPage()->openConnectWin();
         QVERIFY(c);

@@ -1031,7 +1031,7 @@ private Q_SLOTS:
         p->trackListbox->setListIndex(1);
         QTest::qWait(50);
         QVERIFY(w->grab().save(out + QStringLiteral("/playlist-tracks.png")));
-        p->TabPanel1->setCurrentIndex(1);
+        p->TabPanel1->setCurrentIndex(SettingsTab::Button);
         QTest::qWait(50);
         QVERIFY(w->grab().save(out + QStringLiteral("/playlist-buttons.png")));
     }

@@ -93,7 +93,7 @@ void TestDocumentState::changeMarkerOnceOnly()
     ScriptedDialogs dialogs;
     App app;
     Window1 *w = app.window1();
-    w->setMainPage(1);
+    w->setMainPage(MainPage::Schedule);
     for (int i = 0; i < 3; ++i)
         app.needSaveMark(app.prjTempHeader);
     QCOMPARE(app.prjHeader, QStringLiteral("newprj.prj * "));

@@ -72,7 +72,7 @@ QStringList folderEntries(const QString &path)
 
 void showSchedulePage(Window1 *w)
 {
-    w->setMainPage(1);
+    w->setMainPage(MainPage::Schedule);
     w->Toolbar1->scheduleItem()->setChecked(true);
 }
 
@@ -691,7 +691,7 @@ void TestProjectCommands::quitGuardQuestions()
     app.prjSavedBool = projectSaved;
     app.prjTempHeader = QStringLiteral("show.prj");
     app.prjHeader = QStringLiteral("show.prj * ");
-    w->setMainPage(4);
+    w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     w->moveMarker(398);
     for (int answer : answers)

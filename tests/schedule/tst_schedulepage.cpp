@@ -148,7 +148,7 @@ private Q_SLOTS:
         page = w->schedulePage();
         QVERIFY(page);
         w->show();
-        w->setMainPage(1);
+        w->setMainPage(MainPage::Schedule);
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 

@@ -71,13 +71,13 @@ int main(int argc, char **argv)
             QTest::qWait(50);
             ok = save(w, out, QStringLiteral("window-page%1.png").arg(page)) && ok;
         }
-        for (int tab : { 3, 4 }) {
-            w->setMainPage(2);
+        for (int tab : { marlow2::ToolsTab::IpLocator, marlow2::ToolsTab::Remote }) {
+            w->setMainPage(marlow2::MainPage::Tools);
             w->setToolsTab(tab);
             QTest::qWait(50);
             ok = save(w, out, QStringLiteral("window-tools%1.png").arg(tab)) && ok;
         }
-        w->setMainPage(0);
+        w->setMainPage(marlow2::MainPage::Playlist);
     }
     return ok ? 0 : 1;
 }
