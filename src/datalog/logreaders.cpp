@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <type_traits>
 
 namespace marlow2::datalog {
 
@@ -33,37 +34,50 @@ template<typename F> void forEachLine(const QString &text, F &&line)
         line(start, n - start);
 }
 
-// Appends to a list by writing into room made ahead (a quarter more whenever it runs out);
-// finish() cuts the list to what was appended. A log's rows and plays are many and small.
+// Appends to a list by writing into room made ahead, which is left unwritten until used (a
+// quarter more whenever it runs out); finish() hands the list what was appended. A log's
+// rows and plays are many and small.
 template<typename T> class Filler
 {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     explicit Filler(QList<T> &list, qsizetype expected = 0)
         : m_list(list)
     {
-        m_list.resize(expected);
-        m_data = m_list.data();
+        allocate(qMax<qsizetype>(64, expected));
     }
     void append(const T &value)
     {
-        if (m_count == m_list.size()) [[unlikely]]
-            grow();
-        m_data[m_count++] = value;
+        if (m_count == m_capacity) [[unlikely]]
+            allocate(m_count + m_count / 4);
+        new (m_data + m_count++) T(value);
     }
     qsizetype size() const { return m_count; }
     const T &last() const { return m_data[m_count - 1]; }
-    void finish() { m_list.resize(m_count); }
+    void finish()
+    {
+        m_room.size = m_count;
+        m_list = QList<T>(std::move(m_room));
+    }
 
 private:
-    Q_NEVER_INLINE void grow()
+    // Room for capacity items, those appended so far moved into it.
+    Q_NEVER_INLINE void allocate(qsizetype capacity)
     {
-        m_list.resize(qMax<qsizetype>(64, m_count + m_count / 4));
-        m_data = m_list.data();
+        QArrayDataPointer<T> room(QTypedArrayData<T>::allocate(capacity));
+        if (m_count > 0)
+            std::memcpy(static_cast<void *>(room.data()), m_data, size_t(m_count) * sizeof(T));
+        m_room.swap(room);
+        m_data = m_room.data();
+        m_capacity = m_room.constAllocatedCapacity();
     }
 
     QList<T> &m_list;
+    QArrayDataPointer<T> m_room;
     T *m_data = nullptr;
     qsizetype m_count = 0;
+    qsizetype m_capacity = 0;
 };
 
 // Numbers the distinct writings of the plays' names, in order of first appearance, found
@@ -107,46 +121,54 @@ private:
         int id = -1;
     };
 
-    // Names are short: compared four characters at a time, without a call.
+    // Four characters from p.
+    static quint64 load(const char16_t *p)
+    {
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    // Names are short: compared four characters at a time, without a call; the last four
+    // of a name of four or more are read as one piece, whatever its length.
     static bool same(QStringView a, QStringView b)
     {
-        qsizetype n = a.size();
+        const qsizetype n = a.size();
         if (n != b.size())
             return false;
         const char16_t *p = a.utf16();
         const char16_t *q = b.utf16();
-        for (; n >= 4; n -= 4, p += 4, q += 4) {
-            quint64 x, y;
-            std::memcpy(&x, p, sizeof x);
-            std::memcpy(&y, q, sizeof y);
-            if (x != y)
-                return false;
+        if (n < 4) {
+            for (qsizetype i = 0; i < n; ++i)
+                if (p[i] != q[i])
+                    return false;
+            return true;
         }
-        for (; n > 0; --n)
-            if (*p++ != *q++)
+        for (qsizetype i = 0; i < n - 4; i += 4)
+            if (load(p + i) != load(q + i))
                 return false;
-        return true;
+        return load(p + n - 4) == load(q + n - 4);
     }
 
     static quint64 hash(QStringView name)
     {
         constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
         const char16_t *p = name.utf16();
-        qsizetype n = name.size();
+        const qsizetype n = name.size();
         quint64 h = quint64(n) * k;
-        while (n >= 4) {
-            quint64 v;
-            std::memcpy(&v, p, sizeof v);
+        const auto mix = [&h](quint64 v) {
             h = (h ^ v) * k;
             h ^= h >> 29;
-            p += 4;
-            n -= 4;
-        }
-        if (n > 0) {
+        };
+        if (n < 4) {
             quint64 v = 0;
-            for (; n > 0; --n)
-                v = (v << 16) | *p++;
-            h = (h ^ v) * k;
+            for (qsizetype i = 0; i < n; ++i)
+                v = (v << 16) | p[i];
+            mix(v);
+        } else {
+            for (qsizetype i = 0; i < n - 4; i += 4)
+                mix(load(p + i));
+            mix(load(p + n - 4));
         }
         h ^= h >> 32;
         return h * k;
@@ -295,17 +317,20 @@ LogContents readPlayDatalog(const QString &text)
         const qsizetype c = scan.comma;
         if (c < 0)
             return;
-        b.lineStart = scan.start;
-        b.lineLength = scan.length;
         const PlayLineKind kind = scan.kind();
         if (kind == PlayLineKind::Play) [[likely]] {
-            const Span time = b.mid(c + 1);
-            const Span body = b.between(0, c);
+            // The time after the comma, the name before it.
+            const qint32 start = qint32(scan.start);
+            const qint32 rest = qint32(scan.length - c - 1);
+            const Span time = rest > 0 ? Span { start + qint32(c) + 1, rest } : Span {};
+            const Span body { start, qint32(c) };
             b.addRow(time, body, false);
             const Span name = trimmed(log.source, body);
             plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
             return;
         }
+        b.lineStart = scan.start;
+        b.lineLength = scan.length;
         const QStringView line = log.view(b.between(0, scan.length));
         Span time, body;
         switch (kind) {
