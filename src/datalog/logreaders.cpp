@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace marlow2::datalog {
 
@@ -82,7 +84,8 @@ private:
 
 // Numbers the distinct writings of the plays' names, in order of first appearance, found
 // by a hash of their characters: a play costs one hash of its name, read while it is at
-// hand, and mostly one comparison.
+// hand, and mostly one comparison, with a copy of the names kept together (a few
+// kilobytes that stay in the cache, where the log's text is read once).
 class NameIds
 {
 public:
@@ -95,30 +98,32 @@ public:
     // The number of the name at span (0, 1, ... in the order of first appearance).
     int id(Span span)
     {
-        const QStringView name = view(span);
-        const quint64 h = hash(name);
+        const char16_t *name = QStringView(m_source).utf16() + span.start;
+        const qsizetype n = span.length;
+        const quint64 h = hash(name, n);
         const qsizetype mask = m_slots.size() - 1;
-        for (qsizetype i = qsizetype(h) & mask;; i = (i + 1) & mask) {
+        for (qsizetype i = slotOf(h); ; i = (i + 1) & mask) {
             Slot &slot = m_slots.data()[i];
             if (slot.id < 0) {
-                slot = { h, int(m_names.size()) };
+                slot = { h, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
+                m_chars.insert(m_chars.end(), name, name + n);
                 m_names.append(span);
                 if (m_names.size() * 2 > m_slots.size())
                     grow();
                 return int(m_names.size() - 1);
             }
-            if (slot.hash == h && same(view(m_names.at(slot.id)), name))
+            if (slot.hash == h && slot.length == n && same(m_chars.data() + slot.offset, name, n))
                 return slot.id;
         }
     }
 
 private:
-    QStringView view(Span span) const { return QStringView(m_source.constData() + span.start, span.length); }
-
     struct Slot
     {
         quint64 hash = 0;
         int id = -1;
+        qint32 length = 0;
+        qsizetype offset = 0; // of the name's copy in m_chars
     };
 
     // Four characters from p.
@@ -131,13 +136,8 @@ private:
 
     // Names are short: compared four characters at a time, without a call; the last four
     // of a name of four or more are read as one piece, whatever its length.
-    static bool same(QStringView a, QStringView b)
+    static bool same(const char16_t *p, const char16_t *q, qsizetype n)
     {
-        const qsizetype n = a.size();
-        if (n != b.size())
-            return false;
-        const char16_t *p = a.utf16();
-        const char16_t *q = b.utf16();
         if (n < 4) {
             for (qsizetype i = 0; i < n; ++i)
                 if (p[i] != q[i])
@@ -150,15 +150,12 @@ private:
         return load(p + n - 4) == load(q + n - 4);
     }
 
-    static quint64 hash(QStringView name)
+    static quint64 hash(const char16_t *p, qsizetype n)
     {
         constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
-        const char16_t *p = name.utf16();
-        const qsizetype n = name.size();
         quint64 h = quint64(n) * k;
         const auto mix = [&h](quint64 v) {
             h = (h ^ v) * k;
-            h ^= h >> 29;
         };
         if (n < 4) {
             quint64 v = 0;
@@ -170,9 +167,11 @@ private:
                 mix(load(p + i));
             mix(load(p + n - 4));
         }
-        h ^= h >> 32;
-        return h * k;
+        return h;
     }
+
+    // A hash's first slot: its top bits, where each round of the hash mixes all it read.
+    qsizetype slotOf(quint64 hash) const { return qsizetype(hash >> (64 - std::countr_zero(quint64(m_slots.size())))); }
 
     void grow()
     {
@@ -182,7 +181,7 @@ private:
         for (const Slot &slot : std::as_const(old)) {
             if (slot.id < 0)
                 continue;
-            qsizetype i = qsizetype(slot.hash) & mask;
+            qsizetype i = slotOf(slot.hash);
             while (m_slots.at(i).id >= 0)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
@@ -192,6 +191,7 @@ private:
     const QString &m_source;
     QList<Span> &m_names;
     QList<Slot> m_slots;
+    std::vector<char16_t> m_chars;
 };
 
 // About how many records text holds (lines with a comma), from those among its first
