@@ -253,6 +253,11 @@ struct Builder
 
 Span trimmed(const QString &source, Span span)
 {
+    // Mostly a name begins and ends with a visible ASCII character.
+    const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
+    const char16_t *chars = QStringView(source).utf16();
+    if (span.length > 0 && visible(chars[span.start]) && visible(chars[span.start + span.length - 1]))
+        return span;
     while (span.length > 0 && source.at(span.start).isSpace()) {
         ++span.start;
         --span.length;
