@@ -18,6 +18,8 @@ PlayStatistics::PlayStatistics(const LogContents &log)
 
     const auto group = [this](Grouping &grouping, bool withoutNul) {
         QHash<QString, int> ids;
+        ids.reserve(m_rawNames.size());
+        grouping.groups.reserve(m_rawNames.size());
         QList<int> groupOfRaw(m_rawNames.size());
         for (int r = 0; r < m_rawNames.size(); ++r) {
             QString name = m_rawNames.at(r);
@@ -106,12 +108,14 @@ QList<TrackCount> PlayStatistics::count(int hour) const
 {
     QList<TrackCount> counts;
     if (hour == kWholeDay) {
+        counts.reserve(m_day.order.size());
         for (const int g : m_day.order)
             counts.append({ m_day.groups.at(g).name, m_dayCounts.at(g) });
         return counts;
     }
     if (hour < 0 || hour > 23 || m_hourCounts[hour].isEmpty())
         return counts;
+    counts.reserve(m_hour.order.size());
     for (const int g : m_hour.order) {
         if (const int n = m_hourCounts[hour].at(g))
             counts.append({ m_rawNames.at(m_hourLast[hour].at(g)), n });
