@@ -195,11 +195,11 @@ private:
 };
 
 // About how many records text holds (lines with a comma), from those among its first
-// 65,536 characters: the room made ahead for its rows and plays, which is written before
-// use and so costly to overshoot.
+// 16,384 characters: the room made ahead for its rows and plays, which stays unwritten
+// until used, so that a little too much costs only address space.
 qsizetype expectedRecords(QStringView text)
 {
-    const QStringView sample = text.left(65536);
+    const QStringView sample = text.left(16384);
     if (sample.isEmpty())
         return 0;
     qsizetype records = 0;
@@ -213,7 +213,7 @@ qsizetype expectedRecords(QStringView text)
         }
     }
     records += comma;
-    return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.05) + 64;
+    return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.1) + 64;
 }
 
 // Builds the rows of a log; positions are within the line that begins at lineStart.
