@@ -68,6 +68,7 @@ private:
     Q_NEVER_INLINE void allocate(qsizetype capacity)
     {
         QArrayDataPointer<T> room(QTypedArrayData<T>::allocate(capacity));
+        Q_CHECK_PTR(room.data());
         if (m_count > 0)
             std::memcpy(static_cast<void *>(room.data()), m_data, size_t(m_count) * sizeof(T));
         m_room.swap(room);
