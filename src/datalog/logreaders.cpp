@@ -103,7 +103,7 @@ public:
         const qsizetype n = span.length;
         const quint64 h = hash(name, n);
         const qsizetype mask = m_slots.size() - 1;
-        for (qsizetype i = slotOf(h); ; i = (i + 1) & mask) {
+        for (qsizetype i = slotOf(h);; i = (i + 1) & mask) {
             Slot &slot = m_slots.data()[i];
             if (slot.id < 0) {
                 slot = { h, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
@@ -155,9 +155,7 @@ private:
     {
         constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
         quint64 h = quint64(n) * k;
-        const auto mix = [&h](quint64 v) {
-            h = (h ^ v) * k;
-        };
+        const auto mix = [&h](quint64 v) { h = (h ^ v) * k; };
         if (n < 4) {
             quint64 v = 0;
             for (qsizetype i = 0; i < n; ++i)
@@ -172,7 +170,10 @@ private:
     }
 
     // A hash's first slot: its top bits, where each round of the hash mixes all it read.
-    qsizetype slotOf(quint64 hash) const { return qsizetype(hash >> (64 - std::countr_zero(quint64(m_slots.size())))); }
+    qsizetype slotOf(quint64 hash) const
+    {
+        return qsizetype(hash >> (64 - std::countr_zero(quint64(m_slots.size()))));
+    }
 
     void grow()
     {

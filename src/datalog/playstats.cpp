@@ -71,18 +71,19 @@ PlayStatistics::PlayStatistics(const LogContents &log)
         cell.last = int(i);
         played[hour + 1] = true;
     }
-    const auto fold = [&](const Cell *row, const QList<int> &groupOfRaw, int *counts, int *lastRaw, int *lastPlay) {
-        for (qsizetype r = 0; r < raws; ++r) {
-            if (row[r].plays == 0)
-                continue;
-            const int g = groupOfRaw.at(r);
-            counts[g] += row[r].plays;
-            if (row[r].last > lastPlay[g]) {
-                lastPlay[g] = row[r].last;
-                lastRaw[g] = int(r);
-            }
-        }
-    };
+    const auto fold
+        = [&](const Cell *row, const QList<int> &groupOf, int *counts, int *lastRaw, int *lastAt) {
+              for (qsizetype r = 0; r < raws; ++r) {
+                  if (row[r].plays == 0)
+                      continue;
+                  const int g = groupOf.at(r);
+                  counts[g] += row[r].plays;
+                  if (row[r].last > lastAt[g]) {
+                      lastAt[g] = row[r].last;
+                      lastRaw[g] = int(r);
+                  }
+              }
+          };
     m_dayCounts = QList<int>(m_day.groups.size(), 0);
     QList<int> dayLast(m_day.groups.size(), -1);
     QList<int> dayLastPlay(m_day.groups.size(), -1);
