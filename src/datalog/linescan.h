@@ -131,22 +131,22 @@ template<typename F> void scanLines(QStringView text, F &&line)
     qsizetype i = 0;
 #if defined(__SSE2__)
     // Eight characters at a time: most blocks hold nothing the table marks.
+    // "," and "-" differ in their lowest bit only, as do "d" and "e": one comparison each.
     const __m128i cr = _mm_set1_epi16(short(u'\r'));
     const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i commas = _mm_set1_epi16(short(u','));
-    const __m128i dashes = _mm_set1_epi16(short(u'-'));
+    const __m128i lowBit = _mm_set1_epi16(1);
     const __m128i lowerCase = _mm_set1_epi16(0x20);
-    const __m128i e = _mm_set1_epi16(short(u'e'));
-    const __m128i d = _mm_set1_epi16(short(u'd'));
+    const __m128i signs = _mm_set1_epi16(short(u'-'));
+    const __m128i de = _mm_set1_epi16(short(u'e'));
     const __m128i v = _mm_set1_epi16(short(u'v'));
     for (; i + 8 <= n; i += 8) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const __m128i folded = _mm_or_si128(chars, lowerCase);
         const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(chars, cr), _mm_cmpeq_epi16(chars, lf));
-        const __m128i signs = _mm_or_si128(_mm_cmpeq_epi16(chars, commas), _mm_cmpeq_epi16(chars, dashes));
-        const __m128i letters = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(folded, e), _mm_cmpeq_epi16(folded, d)), _mm_cmpeq_epi16(folded, v));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, signs), letters)));
+        const __m128i commaOrDash = _mm_cmpeq_epi16(_mm_or_si128(chars, lowBit), signs);
+        const __m128i letters
+            = _mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(folded, lowBit), de), _mm_cmpeq_epi16(folded, v));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, commaOrDash), letters)));
         while (mask) {
             const qsizetype at = i + std::countr_zero(mask) / 2;
             mask &= mask - 1;

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace marlow2::datalog {
 
@@ -33,42 +36,57 @@ template<typename F> void forEachLine(const QString &text, F &&line)
         line(start, n - start);
 }
 
-// Appends to a list by writing into room made ahead (a quarter more whenever it runs out);
-// finish() cuts the list to what was appended. A log's rows and plays are many and small.
+// Appends to a list by writing into room made ahead, which is left unwritten until used (a
+// quarter more whenever it runs out); finish() hands the list what was appended. A log's
+// rows and plays are many and small.
 template<typename T> class Filler
 {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     explicit Filler(QList<T> &list, qsizetype expected = 0)
         : m_list(list)
     {
-        m_list.resize(expected);
-        m_data = m_list.data();
+        allocate(qMax<qsizetype>(64, expected));
     }
     void append(const T &value)
     {
-        if (m_count == m_list.size()) [[unlikely]]
-            grow();
-        m_data[m_count++] = value;
+        if (m_count == m_capacity) [[unlikely]]
+            allocate(m_count + m_count / 4);
+        new (m_data + m_count++) T(value);
     }
     qsizetype size() const { return m_count; }
     const T &last() const { return m_data[m_count - 1]; }
-    void finish() { m_list.resize(m_count); }
+    void finish()
+    {
+        m_room.size = m_count;
+        m_list = QList<T>(std::move(m_room));
+    }
 
 private:
-    Q_NEVER_INLINE void grow()
+    // Room for capacity items, those appended so far moved into it.
+    Q_NEVER_INLINE void allocate(qsizetype capacity)
     {
-        m_list.resize(qMax<qsizetype>(64, m_count + m_count / 4));
-        m_data = m_list.data();
+        QArrayDataPointer<T> room(QTypedArrayData<T>::allocate(capacity));
+        Q_CHECK_PTR(room.data());
+        if (m_count > 0)
+            std::memcpy(static_cast<void *>(room.data()), m_data, size_t(m_count) * sizeof(T));
+        m_room.swap(room);
+        m_data = m_room.data();
+        m_capacity = m_room.constAllocatedCapacity();
     }
 
     QList<T> &m_list;
+    QArrayDataPointer<T> m_room;
     T *m_data = nullptr;
     qsizetype m_count = 0;
+    qsizetype m_capacity = 0;
 };
 
 // Numbers the distinct writings of the plays' names, in order of first appearance, found
 // by a hash of their characters: a play costs one hash of its name, read while it is at
-// hand, and mostly one comparison.
+// hand, and mostly one comparison, with a copy of the names kept together (a few
+// kilobytes that stay in the cache, where the log's text is read once).
 class NameIds
 {
 public:
@@ -81,75 +99,80 @@ public:
     // The number of the name at span (0, 1, ... in the order of first appearance).
     int id(Span span)
     {
-        const QStringView name = view(span);
-        const quint64 h = hash(name);
+        const char16_t *name = QStringView(m_source).utf16() + span.start;
+        const qsizetype n = span.length;
+        const quint64 h = hash(name, n);
         const qsizetype mask = m_slots.size() - 1;
-        for (qsizetype i = qsizetype(h) & mask;; i = (i + 1) & mask) {
+        for (qsizetype i = slotOf(h);; i = (i + 1) & mask) {
             Slot &slot = m_slots.data()[i];
             if (slot.id < 0) {
-                slot = { h, int(m_names.size()) };
+                slot = { h, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
+                m_chars.insert(m_chars.end(), name, name + n);
                 m_names.append(span);
                 if (m_names.size() * 2 > m_slots.size())
                     grow();
                 return int(m_names.size() - 1);
             }
-            if (slot.hash == h && same(view(m_names.at(slot.id)), name))
+            if (slot.hash == h && slot.length == n && same(m_chars.data() + slot.offset, name, n))
                 return slot.id;
         }
     }
 
 private:
-    QStringView view(Span span) const { return QStringView(m_source.constData() + span.start, span.length); }
-
     struct Slot
     {
         quint64 hash = 0;
         int id = -1;
+        qint32 length = 0;
+        qsizetype offset = 0; // of the name's copy in m_chars
     };
 
-    // Names are short: compared four characters at a time, without a call.
-    static bool same(QStringView a, QStringView b)
+    // Four characters from p.
+    static quint64 load(const char16_t *p)
     {
-        qsizetype n = a.size();
-        if (n != b.size())
-            return false;
-        const char16_t *p = a.utf16();
-        const char16_t *q = b.utf16();
-        for (; n >= 4; n -= 4, p += 4, q += 4) {
-            quint64 x, y;
-            std::memcpy(&x, p, sizeof x);
-            std::memcpy(&y, q, sizeof y);
-            if (x != y)
-                return false;
-        }
-        for (; n > 0; --n)
-            if (*p++ != *q++)
-                return false;
-        return true;
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 
-    static quint64 hash(QStringView name)
+    // Names are short: compared four characters at a time, without a call; the last four
+    // of a name of four or more are read as one piece, whatever its length.
+    static bool same(const char16_t *p, const char16_t *q, qsizetype n)
+    {
+        if (n < 4) {
+            for (qsizetype i = 0; i < n; ++i)
+                if (p[i] != q[i])
+                    return false;
+            return true;
+        }
+        for (qsizetype i = 0; i < n - 4; i += 4)
+            if (load(p + i) != load(q + i))
+                return false;
+        return load(p + n - 4) == load(q + n - 4);
+    }
+
+    static quint64 hash(const char16_t *p, qsizetype n)
     {
         constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
-        const char16_t *p = name.utf16();
-        qsizetype n = name.size();
         quint64 h = quint64(n) * k;
-        while (n >= 4) {
-            quint64 v;
-            std::memcpy(&v, p, sizeof v);
-            h = (h ^ v) * k;
-            h ^= h >> 29;
-            p += 4;
-            n -= 4;
-        }
-        if (n > 0) {
+        const auto mix = [&h](quint64 v) { h = (h ^ v) * k; };
+        if (n < 4) {
             quint64 v = 0;
-            for (; n > 0; --n)
-                v = (v << 16) | *p++;
-            h = (h ^ v) * k;
+            for (qsizetype i = 0; i < n; ++i)
+                v = (v << 16) | p[i];
+            mix(v);
+        } else {
+            for (qsizetype i = 0; i < n - 4; i += 4)
+                mix(load(p + i));
+            mix(load(p + n - 4));
         }
-        h ^= h >> 32;
-        return h * k;
+        return h;
+    }
+
+    // A hash's first slot: its top bits, where each round of the hash mixes all it read.
+    qsizetype slotOf(quint64 hash) const
+    {
+        return qsizetype(hash >> (64 - std::countr_zero(quint64(m_slots.size()))));
     }
 
     void grow()
@@ -160,7 +183,7 @@ private:
         for (const Slot &slot : std::as_const(old)) {
             if (slot.id < 0)
                 continue;
-            qsizetype i = qsizetype(slot.hash) & mask;
+            qsizetype i = slotOf(slot.hash);
             while (m_slots.at(i).id >= 0)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
@@ -170,14 +193,15 @@ private:
     const QString &m_source;
     QList<Span> &m_names;
     QList<Slot> m_slots;
+    std::vector<char16_t> m_chars;
 };
 
 // About how many records text holds (lines with a comma), from those among its first
-// 65,536 characters: the room made ahead for its rows and plays, which is written before
-// use and so costly to overshoot.
+// 16,384 characters: the room made ahead for its rows and plays, which stays unwritten
+// until used, so that a little too much costs only address space.
 qsizetype expectedRecords(QStringView text)
 {
-    const QStringView sample = text.left(65536);
+    const QStringView sample = text.left(16384);
     if (sample.isEmpty())
         return 0;
     qsizetype records = 0;
@@ -191,7 +215,7 @@ qsizetype expectedRecords(QStringView text)
         }
     }
     records += comma;
-    return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.05) + 64;
+    return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.1) + 64;
 }
 
 // Builds the rows of a log; positions are within the line that begins at lineStart.
@@ -231,6 +255,11 @@ struct Builder
 
 Span trimmed(const QString &source, Span span)
 {
+    // Mostly a name begins and ends with a visible ASCII character.
+    const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
+    const char16_t *chars = QStringView(source).utf16();
+    if (span.length > 0 && visible(chars[span.start]) && visible(chars[span.start + span.length - 1]))
+        return span;
     while (span.length > 0 && source.at(span.start).isSpace()) {
         ++span.start;
         --span.length;
@@ -295,17 +324,20 @@ LogContents readPlayDatalog(const QString &text)
         const qsizetype c = scan.comma;
         if (c < 0)
             return;
-        b.lineStart = scan.start;
-        b.lineLength = scan.length;
         const PlayLineKind kind = scan.kind();
         if (kind == PlayLineKind::Play) [[likely]] {
-            const Span time = b.mid(c + 1);
-            const Span body = b.between(0, c);
+            // The time after the comma, the name before it.
+            const qint32 start = qint32(scan.start);
+            const qint32 rest = qint32(scan.length - c - 1);
+            const Span time = rest > 0 ? Span { start + qint32(c) + 1, rest } : Span {};
+            const Span body { start, qint32(c) };
             b.addRow(time, body, false);
             const Span name = trimmed(log.source, body);
             plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
             return;
         }
+        b.lineStart = scan.start;
+        b.lineLength = scan.length;
         const QStringView line = log.view(b.between(0, scan.length));
         Span time, body;
         switch (kind) {

@@ -18,6 +18,8 @@ PlayStatistics::PlayStatistics(const LogContents &log)
 
     const auto group = [this](Grouping &grouping, bool withoutNul) {
         QHash<QString, int> ids;
+        ids.reserve(m_rawNames.size());
+        grouping.groups.reserve(m_rawNames.size());
         QList<int> groupOfRaw(m_rawNames.size());
         for (int r = 0; r < m_rawNames.size(); ++r) {
             QString name = m_rawNames.at(r);
@@ -49,32 +51,53 @@ PlayStatistics::PlayStatistics(const LogContents &log)
         dayGroupOfRaw = hourGroupOfRaw;
     }
 
-    m_dayCounts = QList<int>(m_day.groups.size(), 0);
-    QList<int> dayLast(m_day.groups.size(), -1);
-    int *dayCounts = m_dayCounts.data();
-    int *dayLastRaw = dayLast.data();
-    std::array<int *, 24> hourCounts {};
-    std::array<int *, 24> hourLast {};
-    const int *dayGroups = dayGroupOfRaw.constData();
-    const int *hourGroups = hourGroupOfRaw.constData();
+    // First the plays of each writing per hour (a row for the plays of no hour, then one
+    // per hour), with the place of its last play; then those folded into the groups, each
+    // group listed as its last play there writes it.
+    struct Cell
+    {
+        int plays = 0;
+        int last = -1; // index of the last play
+    };
+    const qsizetype raws = m_rawNames.size();
+    QList<Cell> cells((24 + 1) * raws);
+    Cell *byHour = cells.data() + raws; // byHour[hour * raws + raw], hour -1 to 23
+    std::array<bool, 24 + 1> played {}; // by hour + 1
     const Play *plays = log.plays.constData();
     for (qsizetype i = 0; i < log.plays.size(); ++i) {
-        const int raw = plays[i].nameId;
-        const int dayGroup = dayGroups[raw];
-        ++dayCounts[dayGroup];
-        dayLastRaw[dayGroup] = raw;
         const int hour = plays[i].hour;
-        if (hour < 0)
+        Cell &cell = byHour[hour * raws + plays[i].nameId];
+        ++cell.plays;
+        cell.last = int(i);
+        played[hour + 1] = true;
+    }
+    const auto fold
+        = [&](const Cell *row, const QList<int> &groupOf, int *counts, int *lastRaw, int *lastAt) {
+              for (qsizetype r = 0; r < raws; ++r) {
+                  if (row[r].plays == 0)
+                      continue;
+                  const int g = groupOf.at(r);
+                  counts[g] += row[r].plays;
+                  if (row[r].last > lastAt[g]) {
+                      lastAt[g] = row[r].last;
+                      lastRaw[g] = int(r);
+                  }
+              }
+          };
+    m_dayCounts = QList<int>(m_day.groups.size(), 0);
+    QList<int> dayLast(m_day.groups.size(), -1);
+    QList<int> dayLastPlay(m_day.groups.size(), -1);
+    for (int hour = -1; hour < 24; ++hour)
+        fold(byHour + hour * raws, dayGroupOfRaw, m_dayCounts.data(), dayLast.data(), dayLastPlay.data());
+    QList<int> lastPlay;
+    for (int hour = 0; hour < 24; ++hour) {
+        if (!played[hour + 1])
             continue;
-        if (!hourCounts[hour]) {
-            m_hourCounts[hour] = QList<int>(m_hour.groups.size(), 0);
-            m_hourLast[hour] = QList<int>(m_hour.groups.size(), -1);
-            hourCounts[hour] = m_hourCounts[hour].data();
-            hourLast[hour] = m_hourLast[hour].data();
-        }
-        const int hourGroup = hourGroups[raw];
-        ++hourCounts[hour][hourGroup];
-        hourLast[hour][hourGroup] = raw;
+        m_hourCounts[hour] = QList<int>(m_hour.groups.size(), 0);
+        m_hourLast[hour] = QList<int>(m_hour.groups.size(), -1);
+        lastPlay.fill(-1, m_hour.groups.size());
+        fold(byHour + hour * raws, hourGroupOfRaw, m_hourCounts[hour].data(), m_hourLast[hour].data(),
+            lastPlay.data());
     }
     for (int g = 0; g < m_day.groups.size(); ++g) {
         m_day.groups[g].name = m_rawNames.at(dayLast.at(g));
@@ -86,12 +109,14 @@ QList<TrackCount> PlayStatistics::count(int hour) const
 {
     QList<TrackCount> counts;
     if (hour == kWholeDay) {
+        counts.reserve(m_day.order.size());
         for (const int g : m_day.order)
             counts.append({ m_day.groups.at(g).name, m_dayCounts.at(g) });
         return counts;
     }
     if (hour < 0 || hour > 23 || m_hourCounts[hour].isEmpty())
         return counts;
+    counts.reserve(m_hour.order.size());
     for (const int g : m_hour.order) {
         if (const int n = m_hourCounts[hour].at(g))
             counts.append({ m_rawNames.at(m_hourLast[hour].at(g)), n });

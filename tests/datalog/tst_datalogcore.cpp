@@ -71,6 +71,11 @@ private Q_SLOTS:
             << QStringList { "9: A", "24 A", "xx A" } << 24 << Counts { { "A", 3 } };
         QTest::newRow("case ignored") << QStringList { "09 song.mpg", "09 SONG.MPG", "09 a" } << 24
                                       << Counts { { "a", 1 }, { "SONG.MPG", 2 } };
+        // A track is listed as its last play in the counted hour writes it.
+        QTest::newRow("case: the hour's last writing")
+            << QStringList { "09 song", "09 SONG", "10 Song" } << 9 << Counts { { "SONG", 2 } };
+        QTest::newRow("case: the day's last writing")
+            << QStringList { "10 Song", "09 song", "xx SONG" } << 24 << Counts { { "SONG", 3 } };
         QTest::newRow("empty name") << QStringList { "09 ", "09 A", "09 " } << 24
                                     << Counts { { "", 2 }, { "A", 1 } };
         QTest::newRow("NUL dropped for the day")
