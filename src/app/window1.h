@@ -65,6 +65,9 @@ class FTPSocket;
 class FTPQueue;
 struct FTPResponse;
 class FTPListing;
+namespace deploy {
+struct GeneratedSources;
+}
 
 // What follows the document's name in the main window's title.
 inline constexpr QLatin1StringView kTitleSuffix{" - Marlow 2"};
@@ -372,8 +375,8 @@ public:
     ControlCodes *controlCodes() const { return m_controlCodes; }
     bool saveBcfFile(const QString &path);
     bool openBcfFile(const QString &path);
-    void openProjectBcfFiles(const QStringList &pllPaths);
-    bool saveBarcodeFile(const QString &folder);
+    DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
+    bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
     bool openBarcodeFile(const QString &folder);
     void sleepDefPushButton_Action();
     // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
@@ -436,11 +439,9 @@ public:
     void ShowError(const QString &title, const QString &message);
 
     // ---- the project file (src/project/projectwindow.cpp) ----
-    // Writes the project file at path: in schedule mode (pllOrprjDeployBool) the Schedule
-    // page's project, loading its playlists' direct-track codes into directTrackCodes and
-    // setting pllNameArray, pllPathArray and tk; else the editor's playlist. Shows the
-    // message and returns false when the file could not be written.
-    bool saveProjectFile(const QString &path);
+    // Writes the project file at path from sources, in their mode (generatedfiles.h). Shows
+    // the message and returns false when the file could not be written.
+    bool saveProjectFile(const QString &path, const deploy::GeneratedSources &sources);
     // Reads the project file at path into the Schedule page and loads the companion files
     // of its folder; a rejected file shows its message, sets errorPRJBool and stops.
     void openProjectFile(const QString &path);

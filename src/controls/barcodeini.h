@@ -11,8 +11,8 @@
 //   [code] playlist=p track=t      per direct-track code
 //   [code] rs232key=1 action=a     per command key ("action=256" without action)
 //
-// Window1.saveBarcodeFile collects its source according to pllOrprjDeployBool: the
-// editor's track list in playlist mode, the direct-track code store in project mode.
+// The source is the caller's: the editor's track list for a playlist, the direct-track code
+// store of a project's playlists for a project.
 
 #include "controls/codestore.h"
 #include "controls/commandkeys.h"

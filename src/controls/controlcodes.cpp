@@ -10,6 +10,7 @@
 #include "controls/rs232tab.h"
 #include "controls/setupbox.h"
 #include "controls/sleepbuttonbox.h"
+#include "deploy/generatedfiles.h"
 #include "playlist/playlistcolumns.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -177,30 +178,31 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
     return true;
 }
 
-void ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
+DirectTrackCodeStore ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
 {
-    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, m_w->directTrackCodes);
-    m_w->pllBC = int(pllPaths.size());
+    DirectTrackCodeStore store;
+    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, store);
     for (BcfReadStatus status : statuses) {
         if (status == BcfReadStatus::Unreadable) {
             Dialogs::instance().beep();
             Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
         }
     }
+    return store;
 }
 
 // ---- BARCODE.INI ----
 
-bool ControlCodes::saveBarcodeFile(const QString &folder)
+bool ControlCodes::saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources)
 {
     const QString path = barcodeIniPath(folder);
-    const QList<CommandKey> keys = commandKeys();
-    const BarcodeWriteStatus status = m_w->pllOrprjDeployBool
-        ? marlow2::saveBarcodeFile(path, m_w->directTrackCodes, m_w->tk, keys)
-        : marlow2::saveBarcodeFile(path, trackCodes(m_w->trackListbox), keys);
-    if (status == BarcodeWriteStatus::Failed)
+    if (path.isEmpty())
+        return false;
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, path, sources)) {
         Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated));
-    return status == BarcodeWriteStatus::Written;
+        return false;
+    }
+    return true;
 }
 
 bool ControlCodes::openBarcodeFile(const QString &folder)

@@ -7,9 +7,9 @@
 // BARCODE.INI, the sleep-button dialog's opener and the options dialog's opener.
 //
 // The codes of the editor's playlist live in the track list (column 8); the codes of the
-// current project's playlists in the store, filled from the playlists' .bcf files when
-// the project file is written and from BARCODE.INI when a project is opened; the command
-// keys in bcCodeStoreListbox.
+// current project's playlists in the store, filled from BARCODE.INI when a project is
+// opened and from the playlists' .bcf files when it is saved; the command keys in
+// bcCodeStoreListbox.
 
 #include "controls/codestore.h"
 #include "controls/codetabshost.h"
@@ -31,6 +31,9 @@ class SetupBox;
 class SleepButtonBox;
 class TabPanel;
 class Window1;
+namespace deploy {
+struct GeneratedSources;
+}
 
 class ControlCodes : public QObject
 {
@@ -67,17 +70,16 @@ public:
     // Reads the .bcf at bcfPath into the track list. A missing file changes nothing; an
     // unreadable one beeps and shows "There was an error loading the file." (false).
     bool openBcfFile(const QString &bcfPath);
-    // The project file writer's reads: the store emptied, then each playlist's .bcf
-    // (beside its .pll) read into playlist index 0, 1, ... in the order of the project's
-    // playlist table; an unreadable one reported as above. Window1.pllBC ends at their count.
-    void openProjectBcfFiles(const QStringList &pllPaths);
+    // The codes of a project's playlists: each playlist's .bcf (beside its .pll) read into
+    // playlist index 0, 1, ... in the order of pllPaths, the project's playlist table; an
+    // unreadable one reported as above. Changes nothing of the window.
+    DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
 
     // ---- BARCODE.INI ----
-    // Writes folder/BARCODE.INI: in project mode (Window1.pllOrprjDeployBool) playlists
-    // 0 .. Window1.tk - 1 of the store, else the track list's codes as playlist 0; then
-    // the command keys. A file that cannot be written shows "The barcode.ini could not be
-    // created." and gives false; the old file stays.
-    bool saveBarcodeFile(const QString &folder);
+    // Writes folder/BARCODE.INI from sources, in their mode (generatedfiles.h). A file that
+    // cannot be written shows "The barcode.ini could not be created." and gives false; the
+    // old file stays.
+    bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
     // Reads folder/BARCODE.INI (found regardless of letter case) into the store and the
     // command-key list. False when there is none or it cannot be read (both keep theirs).
     bool openBarcodeFile(const QString &folder);

@@ -17,14 +17,14 @@ bool Window1::openBcfFile(const QString &path)
     return m_controlCodes->openBcfFile(path);
 }
 
-void Window1::openProjectBcfFiles(const QStringList &pllPaths)
+DirectTrackCodeStore Window1::openProjectBcfFiles(const QStringList &pllPaths)
 {
-    m_controlCodes->openProjectBcfFiles(pllPaths);
+    return m_controlCodes->openProjectBcfFiles(pllPaths);
 }
 
-bool Window1::saveBarcodeFile(const QString &folder)
+bool Window1::saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources)
 {
-    return m_controlCodes->saveBarcodeFile(folder);
+    return m_controlCodes->saveBarcodeFile(folder, sources);
 }
 
 bool Window1::openBarcodeFile(const QString &folder)

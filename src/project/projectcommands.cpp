@@ -30,17 +30,16 @@ bool askAboutUnsavedProject(App &app)
     return !app.projectUnsaved() || app.askToSaveProject(1).mayGoOn();
 }
 
-// Writes the project file at filePath and its companion files beside it, in project
-// mode. False when any of them could not be written (its message was shown).
+// Writes the project file at filePath, named after prjTempHeader, and its companion files
+// beside it, all from what is gathered once here. False when any of them could not be
+// written (its message was shown).
 bool writeProject(App &app, Window1 &w, const QString &filePath)
 {
-    w.pllOrprjDeployBool = true;
-    bool written = w.saveProjectFile(filePath);
-    if (written)
-        written = saveProjectCompanions(
-            w, QFileInfo(filePath).absolutePath(), chosenSeries(&app) == PlayerSeries::Kipra);
-    w.pllOrprjDeployBool = false;
-    return written;
+    const deploy::GeneratedSources sources = projectSaveSources(w, app.prjTempHeader);
+    keepSavedProject(w, sources);
+    return w.saveProjectFile(filePath, sources)
+        && saveProjectCompanions(
+            w, QFileInfo(filePath).absolutePath(), chosenSeries(&app) == PlayerSeries::Kipra, sources);
 }
 
 // Asks before Save As replaces the files of a project already there; true for Yes. No,

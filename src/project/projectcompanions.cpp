@@ -14,12 +14,13 @@ QString inFolder(const QString &folder, QStringView name)
 
 } // namespace
 
-bool saveProjectCompanions(Window1 &w, const QString &folder, bool kipraSeries)
+bool saveProjectCompanions(
+    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources)
 {
     // Every file that can be written is, so the new project file never stands beside
     // companions of an older save where only one of them failed.
     bool written = w.saveScheduleFile(inFolder(folder, kProjectScheduleIni));
-    written = w.saveBarcodeFile(folder) && written;
+    written = w.saveBarcodeFile(folder, sources) && written;
     if (!kipraSeries) {
         written = w.saveUSBupdateFile(inFolder(folder, kProjectUpdateIni)) && written;
         written = w.saveGetlogFile(inFolder(folder, kProjectGetlogIni)) && written;

@@ -1,9 +1,11 @@
 #pragma once
 
-// The companion files of a project folder, written after the project file and read after
+// The companion files of a project folder, written beside the project file and read after
 // it, each through the subsystem that owns it: SCHEDULE.INI (the schedule page),
 // BARCODE.INI (the direct-track codes and command keys), UPDATE.INI and GETLOG.INI (the
 // USB Update tab; not for the Kipra series) and VIRIZU.INI (the sync settings tab).
+
+#include "deploy/generatedfiles.h"
 
 #include <QString>
 
@@ -11,11 +13,22 @@ namespace marlow2 {
 
 class Window1;
 
+// What a project save writes from, gathered once: the Schedule page's project in schedule
+// mode, named after projectFileName (its trailer), the direct-track codes read from its
+// playlists' .bcf files (an unreadable one reported) and the command keys.
+deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName);
+
+// After a save the window's project arrays (pllNameArray, pllPathArray, tk) and its codes
+// (directTrackCodes, pllBC) describe the playlist table of sources.
+void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources);
+
 // Writes the companion files into folder in the project's order: SCHEDULE.INI,
-// BARCODE.INI, then (unless kipraSeries) UPDATE.INI and GETLOG.INI, and VIRIZU.INI last.
-// A file that cannot be written (its writer shows its message) does not stop the others:
-// every file that can be written is; false when any failed, and the project is not saved.
-bool saveProjectCompanions(Window1 &w, const QString &folder, bool kipraSeries);
+// BARCODE.INI (from sources), then (unless kipraSeries) UPDATE.INI and GETLOG.INI, and
+// VIRIZU.INI last. None of them needs the project file written first. A file that cannot
+// be written (its writer shows its message) does not stop the others: every file that can
+// be written is; false when any failed, and the project is not saved.
+bool saveProjectCompanions(
+    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
 
 // Reads the companion files of folder back in the same order (each missing file changes
 // nothing of its own).

@@ -1,11 +1,11 @@
 // The main window's project file methods: the writer and reader of the schedule page's
-// project (saveProjectFile, openProjectFile) and the playlist arrays of the project. The
-// file format is the core's (project/projectfile.h); these methods collect the window's
-// state and fill it.
+// project (saveProjectFile, openProjectFile), what a project save writes from, and the
+// playlist arrays of the project. The file format is the core's (project/projectfile.h);
+// these methods collect the window's state and fill it.
 
 #include "app/app.h"
 #include "app/window1.h"
-#include "playlist/playlistcolumns.h"
+#include "controls/controlcodes.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -45,31 +45,33 @@ QString projectFileWriteFailure(const QString &path)
         + QStringLiteral(" could not be created - unknown reason.");
 }
 
-bool Window1::saveProjectFile(const QString &path)
+deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName)
 {
-    pllNameArray = QStringList(kMaxProjectPlaylists);
-    pllPathArray = QStringList(kMaxProjectPlaylists);
-    ProjectFileData file;
-    if (pllOrprjDeployBool) {
-        // Schedule mode: the playlists that tasks play, and the start-up playlist.
-        const PlaylistSelection selection = projectSelection(*this);
-        file = exportBool ? exportModeData(selection, path)
-                          : scheduleModeData(selection, m_app->prjTempHeader);
-        setPlaylistArrays(*this, file.playlists);
-        tk = int(file.playlists.size());
-        // Each playlist's direct-track codes go to its own table position.
-        QStringList paths;
-        for (const ProjectPlaylist &playlist : std::as_const(file.playlists))
-            paths.append(playlist.path);
-        openProjectBcfFiles(paths);
-    } else {
-        // Single-playlist mode: the editor's playlist.
-        QList<ProjectPlaylist> rows;
-        for (int row = 0; row < storePlaylistListbox->rowCount(); ++row)
-            rows.append({ storePlaylistListbox->cell(row, PlaylistRowColumn::Name), storePlaylistListbox->cell(row, PlaylistRowColumn::Path) });
-        file = singlePlaylistModeData(rows);
-    }
-    if (!writeProjectFile(path, file)) {
+    deploy::GeneratedSources sources;
+    sources.mode = deploy::DeployMode::Schedule;
+    sources.selection = projectSelection(w);
+    sources.projectFileName = projectFileName;
+    // Each playlist's direct-track codes go to its own table position.
+    QStringList paths;
+    for (const ProjectPlaylist &playlist : std::as_const(sources.selection.playlists))
+        paths.append(playlist.path);
+    sources.projectCodes = w.openProjectBcfFiles(paths);
+    sources.commandKeys = w.controlCodes()->commandKeys();
+    return sources;
+}
+
+void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
+{
+    const QList<ProjectPlaylist> &playlists = sources.selection.playlists;
+    setPlaylistArrays(w, playlists);
+    w.tk = int(playlists.size());
+    w.directTrackCodes = sources.projectCodes;
+    w.pllBC = w.tk;
+}
+
+bool Window1::saveProjectFile(const QString &path, const deploy::GeneratedSources &sources)
+{
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, path, sources)) {
         Dialogs::instance().message(
             dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
         return false;
