@@ -146,7 +146,10 @@ private Q_SLOTS:
                 if (!afterAnswers)
                     QTest::qWait(pauses[random.bounded(int(std::size(pauses)))]);
             }
-            QTest::keyClick(page->browser, Qt::Key_Down); // the round's last choice
+            // The round's last choice, always another row.
+            const int rows = page->browser->topLevelItemCount();
+            const bool atEnd = page->browser->currentRow() == page->browser->topLevelItem(rows - 1);
+            QTest::keyClick(page->browser, atEnd ? Qt::Key_Up : Qt::Key_Down);
             QVERIFY(page->browser->currentRow());
             QVERIFY2(QTest::qWaitFor([&] { return describesCurrentRow(*page); }, 100000),
                 qPrintable(page->browser->rowPath(page->browser->currentRow()) + QStringLiteral(" shows ")
@@ -159,6 +162,7 @@ private Q_SLOTS:
             = page->browser->findItems(QStringLiteral("*.webm"), Qt::MatchWildcard);
         QVERIFY(!movies.isEmpty());
         page->browser->setCurrentItem(movies.first());
+        QTest::qWait(1); // the movie is handed to the back end
         page.reset();
     }
 };
