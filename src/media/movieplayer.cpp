@@ -1,6 +1,7 @@
 #include "media/movieplayer.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -93,6 +94,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_playButton(new QToolButton(m_bar))
     , m_position(new QSlider(Qt::Horizontal, m_bar))
     , m_frameWait(new QTimer(this))
+    , m_settleWait(new QTimer(this))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -131,6 +133,12 @@ MoviePlayer::MoviePlayer(QWidget *parent)
             finishOpen(0, 0);
             m_sizeLate = true;
         }
+    });
+    m_settleWait->setSingleShot(true);
+    m_settleWait->setInterval(settleWaitMs);
+    connect(m_settleWait, &QTimer::timeout, this, [this] {
+        if (m_settling)
+            abandonPlayer();
     });
     connect(m_playButton, &QToolButton::clicked, this, [this] {
         if (m_player && !m_settling && m_player->playbackState() == QMediaPlayer::PlayingState)
@@ -227,6 +235,7 @@ void MoviePlayer::applyWanted()
         if (!m_player->source().isEmpty()) {
             m_player->stop();
             m_player->setSource(QUrl());
+            delete m_file;
         }
         return;
     }
@@ -235,13 +244,56 @@ void MoviePlayer::applyWanted()
     m_reload = false;
     if (m_player->source() == m_wanted)
         m_player->setSource(QUrl()); // the same file opened afresh
+    // The back end reads the file through a device whose data it is handed from this
+    // thread's event loop, so its streaming thread reaches the file's streams only after
+    // setSourceDevice() has returned. Given a path, it may set up a stream while its own
+    // setSource() still seeks to the start, and the two then wait on each other for good.
+    auto *file = new QFile(m_wanted.toLocalFile(), m_player);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        m_player->setSource(QUrl());
+        delete m_file;
+        if (m_opening)
+            failOpen();
+        return;
+    }
     m_settling = true; // before the call: it reports its first statuses from inside
-    m_player->setSource(m_wanted);
+    m_settleWait->start();
+    m_player->setSourceDevice(file, m_wanted);
+    delete m_file; // the file before, let go by the player
+    m_file = file;
+}
+
+void MoviePlayer::abandonPlayer()
+{
+    // The file has not settled within the wait: the player is left to itself, kept until
+    // it settles and never touched before, and a new one takes the next request.
+    const bool answer = m_opening && !m_reload && m_player->source() == m_wanted;
+    disconnect(m_video->videoSink(), nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    disconnect(m_position, nullptr, m_player, nullptr);
+    m_stack->removeWidget(m_video);
+    retire(m_player, m_audio, m_video);
+    m_player = nullptr;
+    m_audio = nullptr;
+    m_video = nullptr;
+    m_file = nullptr;
+    m_settling = false;
+    if (answer) {
+        failOpen(); // the file gives no movie
+        return;
+    }
+    if (!m_wanted.isEmpty()) {
+        ensurePlayer();
+        m_reload = true;
+        scheduleApply();
+    }
 }
 
 void MoviePlayer::settled()
 {
     m_settling = false;
+    m_settleWait->stop();
     if (m_reload || m_player->source() != m_wanted)
         scheduleApply(); // a later request waited for this
 }

@@ -10,7 +10,9 @@
 // the back end is still opening a file, its streaming thread sets up the file's streams
 // and a state change asked for meanwhile can wait on it for good. A request made in that
 // time is kept, the latest replacing any earlier one, and carried out once the file has
-// settled; a player still opening when this widget goes is kept until it settles.
+// settled; a player still opening when this widget goes is kept until it settles. The
+// file itself is handed over through a device read from the event loop, so that the back
+// end cannot set up the file's streams before it has taken the file in.
 
 #include <QPointer>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 class QAudioOutput;
+class QFile;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
@@ -63,6 +66,9 @@ public:
     // (3 s) before it opens without a size; its size follows with resized() when the
     // picture comes later.
     static constexpr int frameWaitMs = 3000;
+    // A file the multimedia player has not loaded or refused within this time (15 s)
+    // gives no movie; that player is left alone and a new one takes the next file.
+    static constexpr int settleWaitMs = 15000;
 
     // The multimedia player; none until the first movie is opened.
     QMediaPlayer *mediaPlayer() const { return m_player; }
@@ -91,8 +97,10 @@ private:
     void scheduleApply();
     void applyWanted();
     void settled();
+    void abandonPlayer();
 
     QMediaPlayer *m_player = nullptr; // these three are made for the first movie
+    QPointer<QFile> m_file; // what the player reads (a child of the player)
     QAudioOutput *m_audio = nullptr;
     QVideoWidget *m_video = nullptr;
     QStackedWidget *m_stack;
@@ -101,6 +109,7 @@ private:
     QToolButton *m_playButton;
     QSlider *m_position;
     QTimer *m_frameWait;
+    QTimer *m_settleWait;
     QString m_path;
     quint64 m_generation = 0;
     QUrl m_wanted; // the file the multimedia player is to hold
