@@ -12,7 +12,8 @@
 // time is kept, the latest replacing any earlier one, and carried out once the file has
 // settled; a player still opening when this widget goes is kept until it settles. The
 // file itself is handed over through a device read from the event loop, so that the back
-// end cannot set up the file's streams before it has taken the file in.
+// end's streaming thread cannot reach the file's streams while the player is still being
+// handed the file.
 
 #include <QPointer>
 #include <QString>
@@ -72,8 +73,6 @@ public:
 
     // The multimedia player; none until the first movie is opened.
     QMediaPlayer *mediaPlayer() const { return m_player; }
-    // True while the multimedia player is opening a file and takes no other request.
-    bool isSettling() const { return m_settling; }
 
 Q_SIGNALS:
     void opened(const marlow2::MovieInfo &info);
