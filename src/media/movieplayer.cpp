@@ -173,6 +173,7 @@ void MoviePlayer::ensurePlayer()
     if (m_player)
         return;
     m_player = new QMediaPlayer(this);
+    m_playerUsed = false;
     m_audio = new QAudioOutput(this);
     m_video = new QVideoWidget;
     m_video->setPalette(m_picture->palette());
@@ -242,8 +243,8 @@ void MoviePlayer::applyWanted()
     if (!m_reload && m_player->source() == m_wanted)
         return;
     m_reload = false;
-    if (m_player->source() == m_wanted)
-        m_player->setSource(QUrl()); // the same file opened afresh
+    if (m_playerUsed)
+        replacePlayer();
     // The back end reads the file through a device whose data it is handed from this
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
@@ -258,10 +259,30 @@ void MoviePlayer::applyWanted()
         return;
     }
     m_settling = true; // before the call: it reports its first statuses from inside
+    m_playerUsed = true;
     m_settleWait->start();
     m_player->setSourceDevice(file, m_wanted);
     delete m_file; // the file before, let go by the player
     m_file = file;
+}
+
+void MoviePlayer::replacePlayer()
+{
+    // Each file is read by a player of its own: a player that has read a file through a
+    // device may show no picture of the next one. The old one has settled and ends now.
+    disconnect(m_video->videoSink(), nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    disconnect(m_position, nullptr, m_player, nullptr);
+    m_player->stop();
+    delete m_player;
+    m_stack->removeWidget(m_video);
+    delete m_video;
+    delete m_audio;
+    m_player = nullptr;
+    m_audio = nullptr;
+    m_video = nullptr;
+    ensurePlayer();
+    m_stack->setCurrentWidget(m_video);
 }
 
 void MoviePlayer::abandonPlayer()

@@ -13,7 +13,7 @@
 // settled; a player still opening when this widget goes is kept until it settles. The
 // file itself is handed over through a device read from the event loop, so that the back
 // end's streaming thread cannot reach the file's streams while the player is still being
-// handed the file.
+// handed the file; each file gets a multimedia player of its own.
 
 #include <QPointer>
 #include <QString>
@@ -97,6 +97,7 @@ private:
     void applyWanted();
     void settled();
     void abandonPlayer();
+    void replacePlayer();
 
     QMediaPlayer *m_player = nullptr; // these three are made for the first movie
     QPointer<QFile> m_file; // what the player reads (a child of the player)
@@ -114,6 +115,7 @@ private:
     QUrl m_wanted; // the file the multimedia player is to hold
     bool m_reload = false; // m_wanted is to be opened afresh, also when it is held
     bool m_settling = false; // the multimedia player is opening the file last given
+    bool m_playerUsed = false; // the multimedia player has been given a file
     bool m_applyQueued = false;
     bool m_opening = false; // waiting for the player to load m_path
     bool m_waitingFrame = false;

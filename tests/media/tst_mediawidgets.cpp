@@ -33,6 +33,8 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <list>
+
 using namespace marlow2;
 
 namespace {
@@ -483,27 +485,28 @@ private Q_SLOTS:
         player->show();
         QSignalSpy opened(player, &MoviePlayer::opened);
         QSignalSpy failed(player, &MoviePlayer::failed);
-        QPointer<QMediaPlayer> media;
-        // What the multimedia player reports: its statuses, and its playback states (+ 100).
-        QList<int> reports;
+        // What each multimedia player reports: its statuses, and its playback states (+ 100).
+        std::list<QList<int>> reports;
+        QPointer<QMediaPlayer> media; // the latest
         QObject recorder;
+        auto follow = [&] {
+            QMediaPlayer *current = player->mediaPlayer();
+            if (current && current != media) {
+                media = current;
+                QList<int> &history = reports.emplace_back(QList<int> { current->mediaStatus() });
+                connect(current, &QMediaPlayer::mediaStatusChanged, &recorder,
+                    [&history](QMediaPlayer::MediaStatus status) { history << status; });
+                connect(current, &QMediaPlayer::playbackStateChanged, &recorder,
+                    [&history](QMediaPlayer::PlaybackState state) { history << 100 + state; });
+            }
+            return media && media->mediaStatus() == QMediaPlayer::LoadingMedia;
+        };
         // Caught while the multimedia player still reports the movie as loading.
         bool caught = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             player->open(movie);
-            if (!media) {
-                media = player->mediaPlayer();
-                QVERIFY(media);
-                reports << media->mediaStatus();
-                connect(media, &QMediaPlayer::mediaStatusChanged, &recorder,
-                    [&reports](QMediaPlayer::MediaStatus status) { reports << status; });
-                connect(media, &QMediaPlayer::playbackStateChanged, &recorder,
-                    [&reports](QMediaPlayer::PlaybackState state) { reports << 100 + state; });
-            }
-            QVERIFY(QTest::qWaitFor(
-                [&] { return media->mediaStatus() == QMediaPlayer::LoadingMedia || !opened.isEmpty(); },
-                60000));
-            caught = media->mediaStatus() == QMediaPlayer::LoadingMedia;
+            QVERIFY(QTest::qWaitFor([&] { return follow() || !opened.isEmpty(); }, 60000));
+            caught = follow();
             if (!caught)
                 opened.clear();
         }
@@ -545,16 +548,18 @@ private Q_SLOTS:
                 } else {
                     QCOMPARE(failed.count(), 1);
                 }
-                QTRY_VERIFY_WITH_TIMEOUT(media->mediaStatus() != QMediaPlayer::LoadingMedia, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(!follow(), 60000);
             }
             QTest::qWait(20);
             QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
         }
-        for (qsizetype i = 1; i < reports.size(); ++i) {
-            if (reports.at(i - 1) == QMediaPlayer::LoadingMedia)
-                QVERIFY2(
-                    reports.at(i) == QMediaPlayer::LoadedMedia || reports.at(i) == QMediaPlayer::InvalidMedia,
-                    qPrintable(QStringLiteral("loading was followed by report %1").arg(reports.at(i))));
+        for (const QList<int> &history : reports) {
+            for (qsizetype i = 1; i < history.size(); ++i) {
+                if (history.at(i - 1) == QMediaPlayer::LoadingMedia)
+                    QVERIFY2(history.at(i) == QMediaPlayer::LoadedMedia
+                            || history.at(i) == QMediaPlayer::InvalidMedia,
+                        qPrintable(QStringLiteral("loading was followed by report %1").arg(history.at(i))));
+            }
         }
         delete player;
     }
