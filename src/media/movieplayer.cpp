@@ -65,6 +65,7 @@ void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
     auto end = [player, audio, video, keeper] {
         QObject::disconnect(player, nullptr, keeper, nullptr);
         player->stop();
+        player->setSource(QUrl());
         delete player;
         delete video;
         delete audio;
@@ -162,6 +163,7 @@ MoviePlayer::~MoviePlayer()
         retire(m_player, m_audio, m_video);
     } else {
         m_player->stop();
+        m_player->setSource(QUrl()); // its file let go while the player is whole
         delete m_player;
     }
     m_player = nullptr;
@@ -274,6 +276,7 @@ void MoviePlayer::replacePlayer()
     disconnect(m_player, nullptr, this, nullptr);
     disconnect(m_position, nullptr, m_player, nullptr);
     m_player->stop();
+    m_player->setSource(QUrl()); // its file let go while the player is whole
     delete m_player;
     m_stack->removeWidget(m_video);
     delete m_video;
