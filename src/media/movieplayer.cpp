@@ -262,6 +262,7 @@ void MoviePlayer::applyWanted()
     }
     m_settling = true; // before the call: it reports its first statuses from inside
     m_playerUsed = true;
+    m_earlySize = QSize();
     m_settleWait->start();
     m_player->setSourceDevice(file, m_wanted);
     delete m_file; // the file before, let go by the player
@@ -395,6 +396,9 @@ void MoviePlayer::onStatus(int status)
         if (size.isValid() && !size.isEmpty()) {
             finishOpen(size.width(), size.height());
             pauseAtStart();
+        } else if (m_earlySize.isValid()) {
+            finishOpen(m_earlySize.width(), m_earlySize.height());
+            pauseAtStart();
         } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
             // The first decoded picture gives the size. A status that comes before the
             // player knows any track of the file waits the same way (see tracksChanged).
@@ -438,8 +442,14 @@ void MoviePlayer::onError()
 
 void MoviePlayer::onFrame(const QVideoFrame &frame)
 {
-    if (m_settling || !frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
+    if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
         return;
+    if (m_settling) {
+        // A picture of the file being opened (each file has a player of its own), shown
+        // before the player reports the file loaded: it gives the size then.
+        m_earlySize = frame.size();
+        return;
+    }
     if (m_waitingFrame) {
         finishOpen(frame.width(), frame.height());
     } else if (m_sizeLate && m_loaded) {

@@ -16,6 +16,7 @@
 // handed the file; each file gets a multimedia player of its own.
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -125,6 +126,7 @@ private:
     bool m_pauseIconShown = false; // the bar's button shows Pause, else Play
     int m_controller = 2;
     MovieInfo m_info;
+    QSize m_earlySize; // of a picture shown while the file was being opened
 };
 
 } // namespace marlow2
