@@ -1,6 +1,7 @@
 #include "media/movieplayer.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -23,9 +24,6 @@
 namespace marlow2 {
 
 namespace {
-
-// Some containers name no picture size; the first decoded frame gives it then.
-int s_frameWaitMs = 3000;
 
 class StillPicture : public QLabel
 {
@@ -55,6 +53,38 @@ private:
     QPixmap m_pixmap;
 };
 
+// Keeps a multimedia player that is still opening a file, with its outputs, until the file
+// has settled, then ends them. One that never settles is left as it is, never touched.
+void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
+{
+    auto *keeper = new QObject;
+    player->setParent(keeper);
+    audio->setParent(keeper);
+    video->hide();
+    video->setParent(nullptr);
+    auto end = [player, audio, video, keeper] {
+        QObject::disconnect(player, nullptr, keeper, nullptr);
+        player->stop();
+        player->setSource(QUrl());
+        delete player;
+        delete video;
+        delete audio;
+        keeper->deleteLater();
+    };
+    // Queued: the player is not ended inside its own report of the status.
+    QObject::connect(
+        player, &QMediaPlayer::mediaStatusChanged, keeper, [player, end](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia) {
+                QObject::disconnect(player, nullptr, player->parent(), nullptr);
+                QMetaObject::invokeMethod(player->parent(), end, Qt::QueuedConnection);
+            }
+        });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, keeper, [player, end] {
+        QObject::disconnect(player, nullptr, player->parent(), nullptr);
+        QMetaObject::invokeMethod(player->parent(), end, Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 MoviePlayer::MoviePlayer(QWidget *parent)
@@ -65,6 +95,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_playButton(new QToolButton(m_bar))
     , m_position(new QSlider(Qt::Horizontal, m_bar))
     , m_frameWait(new QTimer(this))
+    , m_settleWait(new QTimer(this))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -97,23 +128,26 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     setMinimumSize(1, 1);
 
     m_frameWait->setSingleShot(true);
-    m_frameWait->setInterval(s_frameWaitMs);
+    m_frameWait->setInterval(frameWaitMs);
     connect(m_frameWait, &QTimer::timeout, this, [this] {
-        if (m_waitingFrame)
+        if (m_waitingFrame) {
             finishOpen(0, 0);
+            m_sizeLate = true;
+        }
+    });
+    m_settleWait->setSingleShot(true);
+    m_settleWait->setInterval(settleWaitMs);
+    connect(m_settleWait, &QTimer::timeout, this, [this] {
+        if (m_settling)
+            abandonPlayer();
     });
     connect(m_playButton, &QToolButton::clicked, this, [this] {
-        if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (m_player && !m_settling && m_player->playbackState() == QMediaPlayer::PlayingState)
             m_player->pause();
         else
             Play();
     });
     updateBar();
-}
-
-void MoviePlayer::setFrameWait(int milliseconds)
-{
-    s_frameWaitMs = milliseconds;
 }
 
 MoviePlayer::~MoviePlayer()
@@ -123,8 +157,15 @@ MoviePlayer::~MoviePlayer()
     // The player is ended while this object is whole: on its way out it still signals.
     disconnect(m_video->videoSink(), nullptr, this, nullptr);
     disconnect(m_player, nullptr, this, nullptr);
-    m_player->stop();
-    delete m_player;
+    disconnect(m_position, nullptr, m_player, nullptr);
+    if (m_settling) {
+        m_stack->removeWidget(m_video);
+        retire(m_player, m_audio, m_video);
+    } else {
+        m_player->stop();
+        m_player->setSource(QUrl()); // its file let go while the player is whole
+        delete m_player;
+    }
     m_player = nullptr;
 }
 
@@ -134,6 +175,7 @@ void MoviePlayer::ensurePlayer()
     if (m_player)
         return;
     m_player = new QMediaPlayer(this);
+    m_playerUsed = false;
     m_audio = new QAudioOutput(this);
     m_video = new QVideoWidget;
     m_video->setPalette(m_picture->palette());
@@ -142,15 +184,13 @@ void MoviePlayer::ensurePlayer()
     m_player->setVideoOutput(m_video);
     m_player->setAudioOutput(m_audio);
 
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MoviePlayer::onStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] {
-        if (m_opening)
-            failOpen();
-    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+        [this](QMediaPlayer::MediaStatus status) { onStatus(int(status)); });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &MoviePlayer::onError);
     connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
     connect(m_player, &QMediaPlayer::tracksChanged, this, [this] {
         // Tracks known after the file's status: with sound and no picture it is sound only.
-        if (m_waitingFrame && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
+        if (m_waitingFrame && !m_settling && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
             finishOpen(0, 0);
     });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
@@ -160,7 +200,10 @@ void MoviePlayer::ensurePlayer()
         if (!m_position->isSliderDown())
             m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
+    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) {
+        if (m_loaded && !m_still && !m_settling)
+            m_player->setPosition(value);
+    });
 }
 
 void MoviePlayer::showBlack()
@@ -169,12 +212,115 @@ void MoviePlayer::showBlack()
     m_stack->setCurrentWidget(m_video ? static_cast<QWidget *>(m_video) : m_picture);
 }
 
-void MoviePlayer::stopPlayer()
+void MoviePlayer::want(const QUrl &url, bool reload)
 {
-    if (!m_player)
+    m_wanted = url;
+    // A file still being opened is not opened again: its settling answers.
+    m_reload = reload && !(m_settling && m_player->source() == url);
+    scheduleApply();
+}
+
+void MoviePlayer::scheduleApply()
+{
+    // Never inside the multimedia player's own signals: carried out from the event loop.
+    if (m_applyQueued || m_settling || !m_player)
         return;
+    m_applyQueued = true;
+    QMetaObject::invokeMethod(this, &MoviePlayer::applyWanted, Qt::QueuedConnection);
+}
+
+void MoviePlayer::applyWanted()
+{
+    m_applyQueued = false;
+    if (!m_player || m_settling)
+        return; // done when the file being opened has settled
+    if (m_wanted.isEmpty()) {
+        if (!m_player->source().isEmpty()) {
+            m_player->stop();
+            m_player->setSource(QUrl());
+            delete m_file;
+        }
+        return;
+    }
+    if (!m_reload && m_player->source() == m_wanted)
+        return;
+    m_reload = false;
+    if (m_playerUsed)
+        replacePlayer();
+    // The back end reads the file through a device whose data it is handed from this
+    // thread's event loop, so its streaming thread reaches the file's streams only after
+    // setSourceDevice() has returned. Given a path, it may set up a stream while its own
+    // setSource() still seeks to the start, and the two then wait on each other for good.
+    auto *file = new QFile(m_wanted.toLocalFile(), m_player);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        m_player->setSource(QUrl());
+        delete m_file;
+        if (m_opening)
+            failOpen();
+        return;
+    }
+    m_settling = true; // before the call: it reports its first statuses from inside
+    m_playerUsed = true;
+    m_earlySize = QSize();
+    m_settleWait->start();
+    m_player->setSourceDevice(file, m_wanted);
+    delete m_file; // the file before, let go by the player
+    m_file = file;
+}
+
+void MoviePlayer::replacePlayer()
+{
+    // Each file is read by a player of its own: a player that has read a file through a
+    // device may show no picture of the next one. The old one has settled and ends now.
+    disconnect(m_video->videoSink(), nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    disconnect(m_position, nullptr, m_player, nullptr);
     m_player->stop();
-    m_player->setSource(QUrl());
+    m_player->setSource(QUrl()); // its file let go while the player is whole
+    delete m_player;
+    m_stack->removeWidget(m_video);
+    delete m_video;
+    delete m_audio;
+    m_player = nullptr;
+    m_audio = nullptr;
+    m_video = nullptr;
+    ensurePlayer();
+    m_stack->setCurrentWidget(m_video);
+}
+
+void MoviePlayer::abandonPlayer()
+{
+    // The file has not settled within the wait: the player is left to itself, kept until
+    // it settles and never touched before, and a new one takes the next request.
+    const bool answer = m_opening && !m_reload && m_player->source() == m_wanted;
+    disconnect(m_video->videoSink(), nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    disconnect(m_position, nullptr, m_player, nullptr);
+    m_stack->removeWidget(m_video);
+    retire(m_player, m_audio, m_video);
+    m_player = nullptr;
+    m_audio = nullptr;
+    m_video = nullptr;
+    m_file = nullptr;
+    m_settling = false;
+    if (answer) {
+        failOpen(); // the file gives no movie
+        return;
+    }
+    if (!m_wanted.isEmpty()) {
+        ensurePlayer();
+        m_reload = true;
+        scheduleApply();
+    }
+}
+
+void MoviePlayer::settled()
+{
+    m_settling = false;
+    m_settleWait->stop();
+    if (m_reload || m_player->source() != m_wanted)
+        scheduleApply(); // a later request waited for this
 }
 
 void MoviePlayer::open(const QString &path)
@@ -184,9 +330,11 @@ void MoviePlayer::open(const QString &path)
     m_loaded = false;
     m_still = false;
     m_waitingFrame = false;
+    m_sizeLate = false;
     m_frameWait->stop();
     m_info = {};
-    stopPlayer();
+    if (m_player)
+        want(QUrl(), false);
     showBlack();
 
     const QFileInfo info(path);
@@ -228,28 +376,35 @@ void MoviePlayer::open(const QString &path)
     m_opening = true;
     ensurePlayer();
     m_stack->setCurrentWidget(m_video);
-    m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    want(QUrl::fromLocalFile(info.absoluteFilePath()), true);
 }
 
-void MoviePlayer::onStatus()
+void MoviePlayer::onStatus(int status)
 {
-    // A picture, a folder or a missing file is answered without the multimedia player,
-    // whose source is then empty; a status it still reports for the movie before is stale.
-    if (!m_opening || m_waitingFrame || m_player->source().isEmpty())
+    if (!m_settling)
+        return; // the player has a file loaded, or none: its later statuses tell nothing new
+    if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::InvalidMedia)
+        return; // still opening
+    settled();
+    // The file was wanted by an earlier request when a later one waits for its turn.
+    if (!m_opening || m_waitingFrame || m_reload || m_player->source() != m_wanted)
         return;
-    switch (m_player->mediaStatus()) {
+    switch (status) {
     case QMediaPlayer::LoadedMedia: {
         m_info.durationMs = qMax<qint64>(0, m_player->duration());
         const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
         if (size.isValid() && !size.isEmpty()) {
             finishOpen(size.width(), size.height());
-            m_player->pause(); // paused at its start, the movie shows its first picture
+            pauseAtStart();
+        } else if (m_earlySize.isValid()) {
+            finishOpen(m_earlySize.width(), m_earlySize.height());
+            pauseAtStart();
         } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
             // The first decoded picture gives the size. A status that comes before the
             // player knows any track of the file waits the same way (see tracksChanged).
             m_waitingFrame = true;
             m_frameWait->start();
-            m_player->pause();
+            pauseAtStart();
         } else {
             finishOpen(0, 0); // sound only: no picture, no size
         }
@@ -263,10 +418,47 @@ void MoviePlayer::onStatus()
     }
 }
 
+void MoviePlayer::pauseAtStart()
+{
+    // Paused at its start, the movie shows its first picture. Asked from the event loop,
+    // as every other request, not inside the multimedia player's report of its status.
+    QMetaObject::invokeMethod(
+        this,
+        [this, source = m_player->source()] {
+            if (!m_settling && source == m_wanted && m_player->source() == source)
+                m_player->pause();
+        },
+        Qt::QueuedConnection);
+}
+
+void MoviePlayer::onError()
+{
+    if (m_settling)
+        settled();
+    // Only the file of the request waiting for its answer fails it.
+    if (m_opening && !m_reload && m_player->source() == m_wanted)
+        failOpen();
+}
+
 void MoviePlayer::onFrame(const QVideoFrame &frame)
 {
-    if (m_waitingFrame && frame.isValid() && frame.width() > 0 && frame.height() > 0)
+    if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
+        return;
+    if (m_settling) {
+        // A picture of the file being opened (each file has a player of its own), shown
+        // before the player reports the file loaded: it gives the size then.
+        m_earlySize = frame.size();
+        return;
+    }
+    if (m_waitingFrame) {
         finishOpen(frame.width(), frame.height());
+    } else if (m_sizeLate && m_loaded) {
+        // The first picture came after the wait: the movie's size is known now.
+        m_sizeLate = false;
+        m_info.width = frame.width();
+        m_info.height = frame.height();
+        Q_EMIT resized(m_info);
+    }
 }
 
 void MoviePlayer::finishOpen(int width, int height)
@@ -289,7 +481,8 @@ void MoviePlayer::failOpen()
     m_waitingFrame = false;
     m_frameWait->stop();
     m_loaded = false;
-    stopPlayer();
+    if (m_player)
+        want(QUrl(), false);
     showBlack();
     updateBar();
     Q_EMIT failed();
@@ -297,16 +490,16 @@ void MoviePlayer::failOpen()
 
 void MoviePlayer::Play()
 {
-    if (m_loaded && !m_still && m_player)
+    if (m_loaded && !m_still && m_player && !m_settling)
         m_player->play();
 }
 
 void MoviePlayer::Stop()
 {
-    if (!m_player)
+    // Only a movie that is loaded has anything to stop.
+    if (!m_loaded || m_still || !m_player || m_settling)
         return;
-    if (!m_still)
-        m_player->pause();
+    m_player->pause();
     m_player->setPosition(0);
 }
 
@@ -315,11 +508,13 @@ void MoviePlayer::Clear()
     ++m_generation;
     m_opening = false;
     m_waitingFrame = false;
+    m_sizeLate = false;
     m_frameWait->stop();
     m_loaded = false;
     m_still = false;
     m_path.clear();
-    stopPlayer();
+    if (m_player)
+        want(QUrl(), false);
     showBlack();
     updateBar();
 }

@@ -4,12 +4,25 @@
 // pause, and the position). It opens a file as a movie asynchronously and says what it
 // found: the movie's size in pixels and its duration, or that the file is no movie.
 // Pictures open too (shown still, duration 0); sound files open with a size of 0 x 0.
+//
+// The multimedia player is only ever handed a new file, told to stop or pause, or ended
+// while the file it was last given has settled (loaded, found invalid or failed): while
+// the back end is still opening a file, its streaming thread sets up the file's streams
+// and a state change asked for meanwhile can wait on it for good. A request made in that
+// time is kept, the latest replacing any earlier one, and carried out once the file has
+// settled; a player still opening when this widget goes is kept until it settles. The
+// file itself is handed over through a device read from the event loop, so that the back
+// end's streaming thread cannot reach the file's streams while the player is still being
+// handed the file; each file gets a multimedia player of its own.
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QAudioOutput;
+class QFile;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
@@ -51,10 +64,13 @@ public:
     int Controller() const { return m_controller; }
     void setController(int style);
 
-    // How long a movie whose size is not in its metadata waits for its first picture
-    // before it opens without a size (3 s). Applies to players made afterwards; tests on a
-    // loaded machine lengthen it.
-    static void setFrameWait(int milliseconds);
+    // A movie whose size is not in its metadata waits this long for its first picture
+    // (3 s) before it opens without a size; its size follows with resized() when the
+    // picture comes later.
+    static constexpr int frameWaitMs = 3000;
+    // A file the multimedia player has not loaded or refused within this time (15 s)
+    // gives no movie; that player is left alone and a new one takes the next file.
+    static constexpr int settleWaitMs = 15000;
 
     // The multimedia player; none until the first movie is opened.
     QMediaPlayer *mediaPlayer() const { return m_player; }
@@ -62,18 +78,30 @@ public:
 Q_SIGNALS:
     void opened(const marlow2::MovieInfo &info);
     void failed();
+    // The movie opened without a size has shown its first picture: info holds its size.
+    void resized(const marlow2::MovieInfo &info);
 
 private:
-    void onStatus();
+    void onStatus(int status);
+    void onError();
+    void pauseAtStart();
     void onFrame(const QVideoFrame &frame);
     void finishOpen(int width, int height);
     void failOpen();
     void updateBar();
     void ensurePlayer();
-    void stopPlayer();
     void showBlack();
+    // The multimedia player is to hold url (none: empty); carried out at once when the
+    // player is free, else once the file it is opening has settled.
+    void want(const QUrl &url, bool reload);
+    void scheduleApply();
+    void applyWanted();
+    void settled();
+    void abandonPlayer();
+    void replacePlayer();
 
     QMediaPlayer *m_player = nullptr; // these three are made for the first movie
+    QPointer<QFile> m_file; // what the player reads (a child of the player)
     QAudioOutput *m_audio = nullptr;
     QVideoWidget *m_video = nullptr;
     QStackedWidget *m_stack;
@@ -82,15 +110,23 @@ private:
     QToolButton *m_playButton;
     QSlider *m_position;
     QTimer *m_frameWait;
+    QTimer *m_settleWait;
     QString m_path;
     quint64 m_generation = 0;
+    QUrl m_wanted; // the file the multimedia player is to hold
+    bool m_reload = false; // m_wanted is to be opened afresh, also when it is held
+    bool m_settling = false; // the multimedia player is opening the file last given
+    bool m_playerUsed = false; // the multimedia player has been given a file
+    bool m_applyQueued = false;
     bool m_opening = false; // waiting for the player to load m_path
     bool m_waitingFrame = false;
+    bool m_sizeLate = false; // opened without a size; the first picture gives it
     bool m_loaded = false;
     bool m_still = false; // a picture is shown
     bool m_pauseIconShown = false; // the bar's button shows Pause, else Play
     int m_controller = 2;
     MovieInfo m_info;
+    QSize m_earlySize; // of a picture shown while the file was being opened
 };
 
 } // namespace marlow2

@@ -82,6 +82,10 @@ PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
     connect(m_detailPushButton, &QPushButton::clicked, this, &PreviewGroup::detailPushButton_Action);
     connect(m_moviePlayer1, &MoviePlayer::opened, this, &PreviewGroup::movieOpened);
     connect(m_moviePlayer1, &MoviePlayer::failed, this, &PreviewGroup::movieFailed);
+    connect(m_moviePlayer1, &MoviePlayer::resized, this, [this](const MovieInfo &info) {
+        showSize(info);
+        Q_EMIT previewResized();
+    });
     connect(&m_runner, &media::MediaInfoRunner::reportReady, this, &PreviewGroup::onReport);
     connect(&m_runner, &media::MediaInfoRunner::failed, this, &PreviewGroup::onReportFailed);
 }
@@ -164,15 +168,20 @@ void PreviewGroup::movieOpened(const MovieInfo &info)
 {
     const QString path = m_previewPath;
     m_fileNameText->setText(media::fileNameLabel() + QFileInfo(path).fileName());
-    *m_aspectRatio = double(info.height) / double(info.width);
-    m_txtResolution->setText(media::resolutionText(info.width, info.height));
-    m_txtAspectRatio->setText(media::aspectClassText(*m_aspectRatio, m_previewSource));
+    showSize(info);
     m_durationText->setText(media::durationText(info.durationMs));
     m_detailPushButton->setEnabled(true);
-    previewFit();
     if (!*m_meIfWinOnOff)
         createMediaDetailFile(path);
     Q_EMIT previewShown();
+}
+
+void PreviewGroup::showSize(const MovieInfo &info)
+{
+    *m_aspectRatio = double(info.height) / double(info.width);
+    m_txtResolution->setText(media::resolutionText(info.width, info.height));
+    m_txtAspectRatio->setText(media::aspectClassText(*m_aspectRatio, m_previewSource));
+    previewFit();
 }
 
 void PreviewGroup::movieFailed()
@@ -265,10 +274,12 @@ void PreviewGroup::onReportFailed(const QString &path, const QString &reason)
     // Never leave the report of another file on show; say why there is none.
     if (m_detailsWindow)
         m_detailsWindow->clearReport();
-    QWidget *parent = m_detailsWindow && m_detailsWindow->isVisible() ? static_cast<QWidget *>(m_detailsWindow)
-                                                                      : m_group->window();
+    QWidget *parent = m_detailsWindow && m_detailsWindow->isVisible()
+        ? static_cast<QWidget *>(m_detailsWindow)
+        : m_group->window();
     Dialogs::instance().message(parent,
-        QStringLiteral("The details of \"") + QFileInfo(path).fileName() + QStringLiteral("\" could not be read."),
+        QStringLiteral("The details of \"") + QFileInfo(path).fileName()
+            + QStringLiteral("\" could not be read."),
         reason);
 }
 

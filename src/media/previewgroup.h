@@ -85,14 +85,18 @@ public:
 Q_SIGNALS:
     // The operator clicked "Auto File Preview": preview the track list's selection.
     void filePreviewRequested();
-    // A preview ended: its texts and the Detail button are final (with or without movie).
+    // A preview ended: its texts and the Detail button are final (with or without movie),
+    // but for the size of a movie whose first picture came late (previewResized()).
     void previewShown();
+    // The movie previewed without a size showed its first picture: its size is shown now.
+    void previewResized();
     // The details window shows a new report.
     void detailsShown();
 
 private:
     void previewSteps(const QString &path, media::PreviewSource source);
     void movieOpened(const MovieInfo &info);
+    void showSize(const MovieInfo &info);
     void movieFailed();
     void clearTexts();
     void onReport(const QString &path, const QByteArray &report);

@@ -3,6 +3,7 @@
 // Media files made at test time with GStreamer's command-line tool (no stored fixtures).
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -38,6 +39,24 @@ inline QString makeClip(const QString &folder, const QString &name, int width, i
     if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
         return {};
     return QFileInfo(path).size() > 0 ? path : QString();
+}
+
+// Makes a Motion JPEG clip in AVI whose pictures cannot be decoded (each picture's start
+// marker is wiped): the player loads it but never shows a picture. Its path, or an empty
+// text.
+inline QString makeBlindClip(const QString &folder, const QString &name)
+{
+    const QString path = makeClip(folder, name, 320, 180, 5);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (!bytes.contains(QByteArray("\xff\xd8\xff", 3)))
+        return {};
+    bytes.replace(QByteArray("\xff\xd8\xff", 3), QByteArray(3, '\0'));
+    if (!file.seek(0) || file.write(bytes) != bytes.size() || !file.flush())
+        return {};
+    return path;
 }
 
 // Makes a sound of about a second (Vorbis in Ogg) in folder; its path, or an empty text.

@@ -45,8 +45,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        // A loaded machine can take seconds to decode a first picture.
-        MoviePlayer::setFrameWait(120000);
         m_app = new App;
         m_app->start();
         if (m_app->hasAboutBox())

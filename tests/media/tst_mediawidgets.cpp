@@ -20,12 +20,20 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include <list>
 
 using namespace marlow2;
 
@@ -98,8 +106,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        // A loaded machine can take seconds to decode a first picture.
-        MoviePlayer::setFrameWait(120000);
         Clock::setInstance(&m_clock);
         m_page = new EditPlaylistPage;
         m_source = new SourceGroup(m_page->GroupBox15, m_page->page());
@@ -324,7 +330,8 @@ private Q_SLOTS:
         preview.filePreview(clip, true);
         QVERIFY(shown.wait(60000));
         QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: ") + name);
-        QCOMPARE(preview.txtResolution()->text(), resolution);
+        // A size the file does not name follows its first picture, however late it comes.
+        QTRY_COMPARE_WITH_TIMEOUT(preview.txtResolution()->text(), resolution, 60000);
         QCOMPARE(preview.txtAspectRatio()->text(), fromTracks);
         QCOMPARE(preview.DurationText()->text(), QStringLiteral("Duration: 0h:0m:2s"));
         QVERIFY(preview.detailPushButton()->isEnabled());
@@ -339,7 +346,8 @@ private Q_SLOTS:
         browser.addTopLevelItems({ row, folderRow });
         row->setSelected(true);
         QVERIFY(shown.wait(60000));
-        QCOMPARE(preview.txtAspectRatio()->text(), fromBrowser);
+        QTRY_COMPARE_WITH_TIMEOUT(preview.txtAspectRatio()->text(), fromBrowser, 60000);
+        QCOMPARE(preview.txtResolution()->text(), resolution);
 
         // A folder gives no movie: the texts are emptied, the size stays.
         row->setSelected(false);
@@ -400,6 +408,160 @@ private Q_SLOTS:
         QCOMPARE(preview.MoviePlayer1()->size(), pictureSize);
         QTest::qWait(200);
         QCOMPARE(shown.count(), 2); // answered once
+    }
+
+    // A movie that shows no picture within the program's wait opens without a size; its
+    // first picture, whenever it comes, gives the size.
+    void pictureLaterThanTheWait()
+    {
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        const QString clip = test::makeBlindClip(m_clips.path(), QStringLiteral("blind.avi"));
+        QVERIFY(!clip.isEmpty());
+        EditPlaylistPage page;
+        PreviewGroup preview(page.GroupBox1);
+        preview.setWindowSize([] { return QSize(1000, 600); });
+        page.frame.show();
+        const QSize before = preview.MoviePlayer1()->size();
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+        QSignalSpy resized(&preview, &PreviewGroup::previewResized);
+
+        preview.filePreview(clip, true);
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: blind.avi"));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 0 x 0 pixels"));
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: Unknown"));
+        QVERIFY(preview.detailPushButton()->isEnabled());
+        QCOMPARE(preview.MoviePlayer1()->size(), before);
+        QCOMPARE(resized.count(), 0);
+
+        // The picture comes late.
+        auto *video = preview.MoviePlayer1()->findChild<QVideoWidget *>();
+        QVERIFY(video);
+        const QVideoFrame frame(QVideoFrameFormat(QSize(320, 180), QVideoFrameFormat::Format_RGBA8888));
+        video->videoSink()->setVideoFrame(frame);
+        QTRY_COMPARE(resized.count(), 1);
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 180 pixels"));
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 16:9"));
+        QCOMPARE(preview.aspectRatio(), 0.5625);
+        QCOMPARE(preview.MoviePlayer1()->size(), QSize(365, 220));
+        video->videoSink()->setVideoFrame(frame); // later pictures change nothing
+        QTest::qWait(50);
+        QCOMPARE(resized.count(), 1);
+        QCOMPARE(shown.count(), 1);
+    }
+
+    // Whatever is asked of the player while its multimedia player is opening a movie
+    // waits until that file has settled (loaded or refused): the back end is never handed
+    // another file, stopped or ended meanwhile. The latest request is answered.
+    void requestsWaitForTheFileBeingOpened_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QSize>("answer"); // the size opened; invalid: failed; 0 x 0: none
+        QTest::newRow("another movie") << QStringLiteral("tall") << QSize(180, 320);
+        QTest::newRow("the same movie") << QStringLiteral("same") << QSize(320, 200);
+        QTest::newRow("a picture") << QStringLiteral("picture") << QSize(64, 48);
+        QTest::newRow("a folder") << QStringLiteral("folder") << QSize();
+        QTest::newRow("the page left") << QStringLiteral("stopmovie") << QSize(0, 0);
+        QTest::newRow("two movies") << QStringLiteral("tall then same") << QSize(320, 200);
+        QTest::newRow("the player goes") << QStringLiteral("destroy") << QSize(0, 0);
+    }
+    void requestsWaitForTheFileBeingOpened()
+    {
+        QFETCH(QString, action);
+        QFETCH(QSize, answer);
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        const QString movie = test::makeClip(m_clips.path(), QStringLiteral("opening.webm"), 320, 200);
+        const QString tall = test::makeClip(m_clips.path(), QStringLiteral("opening-tall.webm"), 180, 320);
+        QVERIFY(!movie.isEmpty() && !tall.isEmpty());
+        const QString picture = m_clips.filePath(QStringLiteral("small.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        QVERIFY(image.save(picture));
+
+        auto *player = new MoviePlayer;
+        player->resize(200, 150);
+        player->show();
+        QSignalSpy opened(player, &MoviePlayer::opened);
+        QSignalSpy failed(player, &MoviePlayer::failed);
+        // What each multimedia player reports: its statuses, and its playback states (+ 100).
+        std::list<QList<int>> reports;
+        QPointer<QMediaPlayer> media; // the latest
+        QObject recorder;
+        auto follow = [&] {
+            QMediaPlayer *current = player->mediaPlayer();
+            if (current && current != media) {
+                media = current;
+                QList<int> &history = reports.emplace_back(QList<int> { current->mediaStatus() });
+                connect(current, &QMediaPlayer::mediaStatusChanged, &recorder,
+                    [&history](QMediaPlayer::MediaStatus status) { history << status; });
+                connect(current, &QMediaPlayer::playbackStateChanged, &recorder,
+                    [&history](QMediaPlayer::PlaybackState state) { history << 100 + state; });
+            }
+            return media && media->mediaStatus() == QMediaPlayer::LoadingMedia;
+        };
+        // Caught while the multimedia player still reports the movie as loading.
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            player->open(movie);
+            QVERIFY(QTest::qWaitFor([&] { return follow() || !opened.isEmpty(); }, 60000));
+            caught = follow();
+            if (!caught)
+                opened.clear();
+        }
+        QVERIFY(caught);
+
+        if (action == QStringLiteral("tall")) {
+            player->open(tall);
+        } else if (action == QStringLiteral("same")) {
+            player->open(movie);
+        } else if (action == QStringLiteral("picture")) {
+            player->open(picture);
+        } else if (action == QStringLiteral("folder")) {
+            player->open(m_clips.path());
+        } else if (action == QStringLiteral("stopmovie")) {
+            player->Stop();
+            player->Clear();
+        } else if (action == QStringLiteral("tall then same")) {
+            player->open(tall);
+            player->open(movie);
+        } else {
+            delete player;
+            player = nullptr;
+            QVERIFY(media); // kept while it opens the file
+            QTRY_VERIFY_WITH_TIMEOUT(!media, 60000); // and ended once it has settled
+        }
+
+        const bool none = answer == QSize(0, 0);
+        if (player) {
+            if (none) {
+                // Nothing to answer; the file is let go once it has settled.
+                QTRY_VERIFY_WITH_TIMEOUT(media->source().isEmpty(), 60000);
+                QVERIFY(!player->hasMovie());
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(opened.count() + failed.count(), 1, 60000);
+                if (answer.isValid()) {
+                    QCOMPARE(opened.count(), 1);
+                    const auto info = opened.at(0).at(0).value<MovieInfo>();
+                    QCOMPARE(QSize(info.width, info.height), answer);
+                } else {
+                    QCOMPARE(failed.count(), 1);
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(!follow(), 60000);
+            }
+            QTest::qWait(20);
+            QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
+        }
+        for (const QList<int> &history : reports) {
+            for (qsizetype i = 1; i < history.size(); ++i) {
+                if (history.at(i - 1) == QMediaPlayer::LoadingMedia)
+                    QVERIFY2(history.at(i) == QMediaPlayer::LoadedMedia
+                            || history.at(i) == QMediaPlayer::InvalidMedia,
+                        qPrintable(QStringLiteral("loading was followed by report %1").arg(history.at(i))));
+            }
+        }
+        delete player;
     }
 
     void detailsWindowListsAndSaves()

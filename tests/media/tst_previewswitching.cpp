@@ -1,0 +1,171 @@
+// The preview while the operator runs through a folder of movies, pictures and sounds with
+// the arrow keys faster than the multimedia back end opens them: it never freezes, and the
+// file chosen last is the one described.
+
+#include "guitestmain.h"
+#include "hangwatchdog.h"
+#include "media/movieplayer.h"
+#include "media/previewgroup.h"
+#include "media/volumebrowser.h"
+#include "mediafixtures.h"
+#include "ui/anchors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace marlow2;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the preview shows for a file once it has answered: its resolution line, or none
+// for a file that gives no movie.
+struct Expected
+{
+    QString resolution; // empty: no movie
+};
+
+} // namespace
+
+class TestPreviewSwitching : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QHash<QString, Expected> m_expected; // by file name
+
+    struct Page
+    {
+        QWidget frame;
+        QGroupBox *group = nullptr;
+        VolumeBrowser *browser = nullptr;
+        std::unique_ptr<PreviewGroup> preview;
+        Page()
+        {
+            frame.resize(1000, 600);
+            Anchors::attach(&frame, QSize(1000, 600));
+            browser = new VolumeBrowser(&frame);
+            browser->setGeometry(10, 10, 580, 300);
+            group = new QGroupBox(QStringLiteral("Preview"), &frame);
+            group->setGeometry(597, 233, 395, 343);
+            Anchors::attach(group, QSize(395, 343), QPoint(597, 233));
+            preview = std::make_unique<PreviewGroup>(group);
+            preview->setWindowSize([] { return QSize(1000, 600); });
+            preview->setBrowser(browser);
+        }
+    };
+
+    // The preview describes the browser's current row.
+    bool describesCurrentRow(const Page &page) const
+    {
+        const QString name = QFileInfo(page.browser->rowPath(page.browser->currentRow())).fileName();
+        const Expected expected = m_expected.value(name);
+        if (expected.resolution.isEmpty())
+            return page.preview->FileNameText()->text() == QStringLiteral("File Name: ")
+                && page.preview->txtResolution()->text() == QStringLiteral("Resolution ( W x H ): ")
+                && !page.preview->detailPushButton()->isEnabled();
+        return page.preview->FileNameText()->text() == QStringLiteral("File Name: ") + name
+            && page.preview->txtResolution()->text() == expected.resolution
+            && page.preview->detailPushButton()->isEnabled();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        m_folder = m_dir.path();
+        auto clip = [this](const QString &name, int width, int height) {
+            QVERIFY(!test::makeClip(m_folder, name, width, height).isEmpty());
+            m_expected.insert(
+                name, { QStringLiteral("Resolution ( W x H ): %1 x %2 pixels").arg(width).arg(height) });
+        };
+        clip(QStringLiteral("wide.avi"), 320, 180);
+        clip(QStringLiteral("tenth.webm"), 320, 200);
+        clip(QStringLiteral("tall.webm"), 180, 320);
+        QVERIFY(!test::makeSound(m_folder, QStringLiteral("jingle.ogg")).isEmpty());
+        m_expected.insert(
+            QStringLiteral("jingle.ogg"), { QStringLiteral("Resolution ( W x H ): 0 x 0 pixels") });
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(QDir(m_folder).filePath(QStringLiteral("menu board.jpg"))));
+        m_expected.insert(
+            QStringLiteral("menu board.jpg"), { QStringLiteral("Resolution ( W x H ): 640 x 480 pixels") });
+        QFile notes(QDir(m_folder).filePath(QStringLiteral("notes.mov")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("no movie in here\n");
+        notes.close();
+        m_expected.insert(QStringLiteral("notes.mov"), {});
+        QVERIFY(QDir(m_folder).mkdir(QStringLiteral("sub folder")));
+        m_expected.insert(QStringLiteral("sub folder"), {});
+    }
+
+    // Hundreds of choices, at intervals from none to a quarter of a second or each the
+    // moment the one before has answered, with the page left now and then; every fiftieth
+    // choice is waited for and checked. Last, the preview is taken down while a movie is
+    // still opening.
+    void keysRunThroughAFolder()
+    {
+        auto page = std::make_unique<Page>();
+        page->frame.show();
+        QVERIFY(page->browser->listFolder(m_folder));
+        QVERIFY(QTest::qWaitFor([&] { return !page->browser->isListing(); }, 10000));
+        QCOMPARE(page->browser->topLevelItemCount(), m_expected.size());
+        page->browser->setFocus();
+
+        QRandomGenerator random(20261214);
+        const int keys[]
+            = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp };
+        const int pauses[] = { 0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233 };
+        constexpr int rounds = 6;
+        constexpr int choicesPerRound = 50;
+        QSignalSpy shown(page->preview.get(), &PreviewGroup::previewShown);
+        for (int round = 0; round < rounds; ++round) {
+            test::HangWatchdog watchdog(150s, "a round of choices in the browser");
+            // Every other round the next key follows the moment the preview has answered.
+            const bool afterAnswers = round % 2 == 1;
+            for (int i = 0; i < choicesPerRound; ++i) {
+                const QTreeWidgetItem *before = page->browser->currentRow();
+                shown.clear();
+                QTest::keyClick(page->browser, Qt::Key(keys[random.bounded(int(std::size(keys)))]));
+                const bool chosen = page->browser->currentRow() != before;
+                if (random.bounded(20) == 0)
+                    page->preview->stopmovie(); // the page is left
+                else if (afterAnswers && chosen)
+                    QVERIFY(shown.count() > 0 || shown.wait(100000));
+                if (!afterAnswers)
+                    QTest::qWait(pauses[random.bounded(int(std::size(pauses)))]);
+            }
+            // The round's last choice, always another row.
+            const int rows = page->browser->topLevelItemCount();
+            const bool atEnd = page->browser->currentRow() == page->browser->topLevelItem(rows - 1);
+            QTest::keyClick(page->browser, atEnd ? Qt::Key_Up : Qt::Key_Down);
+            QVERIFY(page->browser->currentRow());
+            QVERIFY2(QTest::qWaitFor([&] { return describesCurrentRow(*page); }, 100000),
+                qPrintable(page->browser->rowPath(page->browser->currentRow()) + QStringLiteral(" shows ")
+                    + page->preview->FileNameText()->text() + QStringLiteral(", ")
+                    + page->preview->txtResolution()->text()));
+        }
+
+        test::HangWatchdog watchdog(150s, "taking the preview down");
+        const QList<QTreeWidgetItem *> movies
+            = page->browser->findItems(QStringLiteral("*.webm"), Qt::MatchWildcard);
+        QVERIFY(!movies.isEmpty());
+        page->browser->setCurrentItem(movies.first());
+        QTest::qWait(1); // the movie is handed to the back end
+        page.reset();
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestPreviewSwitching)
+#include "tst_previewswitching.moc"
