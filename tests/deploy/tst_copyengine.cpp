@@ -171,16 +171,14 @@ private Q_SLOTS:
 
         CopyEngine engine;
         engine.setWorkers(2);
-        // The events in the order the workers sent them.
-        QStringList events;
-        connect(&engine, &CopyEngine::fileStarted, this, [&](int i) { events << QStringLiteral("s%1").arg(i); });
-        connect(&engine, &CopyEngine::fileFinished, this, [&](int i) { events << QStringLiteral("f%1").arg(i); });
         // (A signal spy would be called on the workers' threads at once.)
         QList<qint64> allDone;
-        QList<int> progressOf; // the file of each progress report
+        // Starts and progress reports of every file in one list, in the order they were sent.
+        QStringList order;
+        connect(&engine, &CopyEngine::fileStarted, this, [&](int i) { order << QStringLiteral("s%1").arg(i); });
         connect(&engine, &CopyEngine::progress, this, [&](int i, qint64, qint64 sum) {
             allDone << sum;
-            progressOf << i;
+            order << QStringLiteral("p%1").arg(i);
         });
         QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
         QCOMPARE(engine.copiedCount(), 39);
@@ -192,15 +190,16 @@ private Q_SLOTS:
         QCOMPARE(entries(dst.path()).size(), 39); // no temporary left
         QVERIFY(std::is_sorted(allDone.begin(), allDone.end()));
         QCOMPARE(allDone.last(), total);
-        // A large file is copied alone: nothing starts beside it, and no other file's bytes
-        // come between its own.
+        // A large file is copied alone: from its start to its last byte nothing else starts
+        // and no other file's bytes are reported. (A file's finish is reported later, when
+        // its group is synced, and the next two files' starts may come in either order.)
         for (const int large : { 7, 8, 30 }) {
-            const qsizetype at = events.indexOf(QStringLiteral("s%1").arg(large));
-            QVERIFY(!events.value(at + 1).startsWith(u's')
-                || events.value(at + 1) == QStringLiteral("s%1").arg(large + 1));
-            const qsizetype first = progressOf.indexOf(large), last = progressOf.lastIndexOf(large);
-            QVERIFY(first >= 0);
-            QCOMPARE(progressOf.mid(first, last - first + 1).count(large), last - first + 1);
+            const QString own = QStringLiteral("p%1").arg(large);
+            const qsizetype from = order.indexOf(QStringLiteral("s%1").arg(large));
+            const qsizetype to = order.lastIndexOf(own);
+            QVERIFY(from >= 0 && to > from);
+            for (qsizetype k = from + 1; k <= to; ++k)
+                QCOMPARE(order.at(k), own);
         }
 
         // A folder that is a file as the target of file 2: nothing starts after it. File 3,
