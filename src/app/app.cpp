@@ -432,7 +432,8 @@ int App::saveMsgBox(const QString &message, int kind)
 bool App::playlistUnsaved()
 {
     const Window1 *w = window1();
-    return w->trackListbox->rowCount() > 0 && w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes");
+    return w->trackListbox->rowCount() > 0
+        && w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes");
 }
 
 bool App::projectUnsaved()

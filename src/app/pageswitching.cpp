@@ -171,7 +171,9 @@ void Window1::Toolbar1_Action(QAction *item)
 
 void Window1::PagePanel1_Change()
 {
-    ListBox *list = MainPage() == MainPage::PlayerFiles ? localPortListbox : MainPage() == MainPage::Deploy ? deployFileListbox : nullptr;
+    ListBox *list = MainPage() == MainPage::PlayerFiles ? localPortListbox
+        : MainPage() == MainPage::Deploy                ? deployFileListbox
+                                                        : nullptr;
     if (list)
         showTotalSize(list);
     m_app->Event_EnableMenuItems();

@@ -42,7 +42,9 @@ bool Window1::askToSaveBeforeClosing()
 
     if (playlistUnsaved) {
         showQuestionPage(*this, 212, MainPage::Playlist, Toolbar1->editPlaylistItem(), app.pllHeader);
-        if (!app.askToSavePlaylist(1, false, closingQuestion(storePlaylistListbox->cell(0, PlaylistRowColumn::Name))).mayGoOn())
+        if (!app.askToSavePlaylist(
+                    1, false, closingQuestion(storePlaylistListbox->cell(0, PlaylistRowColumn::Name)))
+                 .mayGoOn())
             return false; // cancelled, or the save did not complete
     }
 

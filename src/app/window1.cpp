@@ -216,9 +216,10 @@ void Window1::buildSharedLists()
             QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate") });
     schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
     schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
-    Anchors::of(page(MainPage::Schedule))->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
-    GroupBox14 = groupBox(Anchors::of(page(MainPage::Schedule)), "GroupBox14", QString(), QRect(709, 259, 86, 310),
-        LockLeft | LockTop | LockBottom);
+    Anchors::of(page(MainPage::Schedule))
+        ->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
+    GroupBox14 = groupBox(Anchors::of(page(MainPage::Schedule)), "GroupBox14", QString(),
+        QRect(709, 259, 86, 310), LockLeft | LockTop | LockBottom);
 
     // The command keys: a hidden list on the USB Update tab; eight keys at first.
     bcCodeStoreListbox = new ListBox(2, toolsTab(ToolsTab::UsbUpdate));

@@ -14,7 +14,8 @@ namespace {
 void showDocumentPage(Window1 *w, int page, const QString &title)
 {
     w->setMainPage(page);
-    (page == MainPage::Playlist ? w->Toolbar1->editPlaylistItem() : w->Toolbar1->scheduleItem())->setChecked(true);
+    (page == MainPage::Playlist ? w->Toolbar1->editPlaylistItem() : w->Toolbar1->scheduleItem())
+        ->setChecked(true);
     w->moveMarker(page == MainPage::Playlist ? 212 : 287);
     w->setWindowTitle(title + kTitleSuffix);
 }

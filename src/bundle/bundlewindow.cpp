@@ -388,11 +388,12 @@ void importProject(Window1 *w, const QString &chosen)
     if (copyBarcode) {
         ini << kProjectBarcodeIni.toString();
     } else {
-        generated.append({ kProjectBarcodeIni.toString(), [projectFolder, store, n, current](QString *reason) {
-                              return saveBarcodeFile(projectFolder + u'/' + kProjectBarcodeIni.toString(),
-                                         store, n, current, reason)
-                                  == BarcodeWriteStatus::Written;
-                          } });
+        generated.append(
+            { kProjectBarcodeIni.toString(), [projectFolder, store, n, current](QString *reason) {
+                 return saveBarcodeFile(
+                            projectFolder + u'/' + kProjectBarcodeIni.toString(), store, n, current, reason)
+                     == BarcodeWriteStatus::Written;
+             } });
     }
     ini << kProjectScheduleIni.toString();
     if (series() != PlayerSeries::Kipra) {

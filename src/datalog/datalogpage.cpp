@@ -720,7 +720,8 @@ void DatalogPage::saveAsCSV()
         QList<QStringList> rows;
         rows.reserve(TrackInfoList->rowCount());
         for (int r = 0; r < TrackInfoList->rowCount(); ++r)
-            rows.append({ TrackInfoList->cell(r, LogLineColumn::Time), TrackInfoList->cell(r, LogLineColumn::Message) });
+            rows.append({ TrackInfoList->cell(r, LogLineColumn::Time),
+                TrackInfoList->cell(r, LogLineColumn::Message) });
         QString error;
         if (!writeFileAtomically(path, csvBytes(rows), &error)) {
             Dialogs::instance().message(

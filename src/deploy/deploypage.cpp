@@ -118,8 +118,8 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
         sources.tasks = schedule->tasks();
     }
     for (int row = 0; row < w->storePlaylistListbox->rowCount(); ++row)
-        sources.editorPlaylists.append(
-            { w->storePlaylistListbox->cell(row, PlaylistRowColumn::Name), w->storePlaylistListbox->cell(row, PlaylistRowColumn::Path) });
+        sources.editorPlaylists.append({ w->storePlaylistListbox->cell(row, PlaylistRowColumn::Name),
+            w->storePlaylistListbox->cell(row, PlaylistRowColumn::Path) });
     sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox);
     sources.editorTrackCodes = trackCodes(w->trackListbox);
     if (const PlaylistPage *editor = w->playlistPage())
@@ -429,7 +429,8 @@ void DeployPage::appendRow(ListBox *list, const DeployRow &row)
 {
     const int index = list->addRow(row.cells());
     if (!row.missingName.isEmpty())
-        list->setCellTag(index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
+        list->setCellTag(
+            index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
     if (!row.picture.isEmpty())
         list->setRowPicture(index, Pictures::get(row.picture));
 }
@@ -488,7 +489,8 @@ void DeployPage::setDeployListHeading()
     // The list's own row count, so that the heading is right whether or not the lists
     // were counted since their last change.
     w->deployFileListbox->setHeading(DeployListColumn::Name,
-        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount()) + QStringLiteral(" )"));
+        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
+            + QStringLiteral(" )"));
 }
 
 void DeployPage::recountSoon()

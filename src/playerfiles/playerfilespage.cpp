@@ -657,7 +657,8 @@ void PlayerFilesPage::localPortListbox_Change()
 {
     ListBox *upload = m_w->localPortListbox;
     const int row = upload->listIndex();
-    removeItemButton->setEnabled(row >= 0 && !filecontrol::isRebootName(upload->cell(row, DeployListColumn::Name)));
+    removeItemButton->setEnabled(
+        row >= 0 && !filecontrol::isRebootName(upload->cell(row, DeployListColumn::Name)));
     UploadButton->setEnabled(upload->rowCount() > 0);
 }
 
@@ -768,8 +769,7 @@ void PlayerFilesPage::UploadButton_Action()
         if (path.isEmpty()) {
             nothingToSend = true;
             if (!projectRowAbove
-                && filecontrol::generatedFileOf(name, rowPath, true)
-                    == deploy::GeneratedKind::Playlist) {
+                && filecontrol::generatedFileOf(name, rowPath, true) == deploy::GeneratedKind::Playlist) {
                 // The editor's playlist is written only with the project file above it.
                 Dialogs::instance().message(w,
                     QStringLiteral("The playlist ( ") + visibleName(name.trimmed())

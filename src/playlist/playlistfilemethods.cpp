@@ -49,9 +49,11 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
     for (int row = 0; row < trackListbox->rowCount(); ++row) {
         pll::TrackData track;
         const QVariant storedName = trackListbox->cellTag(row, kStoredNameColumn);
-        track.name = storedName.isValid() ? storedName.toString() : trackListbox->cell(row, TrackListColumn::Name);
+        track.name
+            = storedName.isValid() ? storedName.toString() : trackListbox->cell(row, TrackListColumn::Name);
         const QVariant storedPath = trackListbox->cellTag(row, kStoredPathColumn);
-        track.path = storedPath.isValid() ? storedPath.toString() : trackListbox->cell(row, TrackListColumn::Path);
+        track.path
+            = storedPath.isValid() ? storedPath.toString() : trackListbox->cell(row, TrackListColumn::Path);
         track.playTime = trackListbox->cell(row, TrackListColumn::PlayTime);
         track.thenAction = trackListbox->cell(row, TrackListColumn::ThenAction);
         track.volume = trackListbox->cell(row, TrackListColumn::Volume);
@@ -183,7 +185,8 @@ void PlaylistPage::storeToPllNamePathArray()
     QList<ProjectPlaylist> playlists;
     if (ListBox *list = schedule ? schedule->openPlayListBox : nullptr) {
         for (int row = 0; row < list->rowCount(); ++row)
-            playlists.append({ list->cell(row, ProjectPlaylistColumn::Name), list->cell(row, ProjectPlaylistColumn::Path) });
+            playlists.append({ list->cell(row, ProjectPlaylistColumn::Name),
+                list->cell(row, ProjectPlaylistColumn::Path) });
     }
     QStringList taskActions;
     for (int row = 0; row < m_w->schListbox->rowCount(); ++row)

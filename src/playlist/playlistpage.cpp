@@ -13,8 +13,8 @@
 #include "playlist/playlistwidgets.h"
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
-#include "ui/digitmask.h"
 #include "ui/dialogs.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/pictures.h"
@@ -532,8 +532,9 @@ void PlaylistPage::trackListbox_Change()
     const int row = currentRow();
     const bool current = row >= 0;
     const int rows = trackListbox->rowCount();
-    timesRadioButton->setEnabled(
-        !(current && trackListbox->cell(row, TrackListColumn::Name).contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
+    timesRadioButton->setEnabled(!(current
+        && trackListbox->cell(row, TrackListColumn::Name)
+               .contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
     removeTrackButton->setEnabled(current);
     removeTrackButton->setDefault(current);
     m_returnKey->setEnabled(current);
@@ -595,9 +596,9 @@ void PlaylistPage::returnPressed()
         return;
     }
     if (focus != removeTrackButton
-        && (qobject_cast<QAbstractButton *>(focus)
-            || qobject_cast<QComboBox *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
-            || TabPanel1->isAncestorOf(focus) || GroupBox13->isAncestorOf(focus)))
+        && (qobject_cast<QAbstractButton *>(focus) || qobject_cast<QComboBox *>(focus)
+            || qobject_cast<QAbstractSpinBox *>(focus) || TabPanel1->isAncestorOf(focus)
+            || GroupBox13->isAncestorOf(focus)))
         return;
     if (removeTrackButton->isEnabled() && removeTrackButton->isDefault())
         removeTrackButton->click();

@@ -64,7 +64,8 @@ void PlaylistPage::connectSettings()
     operatorAction(timesRadioButton, [this] { AddTrackSetting(TrackListColumn::PlayTime); });
     operatorAction(secondsRadioButton, [this] { AddTrackSetting(TrackListColumn::PlayTime); });
 
-    connect(levelComboBox, &QComboBox::currentIndexChanged, this, [this] { AddTrackSetting(TrackListColumn::Volume); });
+    connect(levelComboBox, &QComboBox::currentIndexChanged, this,
+        [this] { AddTrackSetting(TrackListColumn::Volume); });
     // The level shown before the operator's key, click or wheel on the menu.
     levelComboBox->installEventFilter(this);
     connect(levelComboBox, &QComboBox::activated, this, [this](int index) {

@@ -40,20 +40,22 @@ void PlaylistPage::startTrackRadioButton_Action()
 {
     startTrackTextField->setEnabled(true);
     sleepDefPushButton->setEnabled(false);
-    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags,
+        QString::number(startUpFlags(false, repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::sleepRadioButton_Action()
 {
     sleepDefPushButton->setEnabled(true);
     startTrackTextField->setEnabled(false);
-    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(
+        0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(true, repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::repeatCheckBox_Action()
 {
-    storePlaylistListbox->setCell(
-        0, PlaylistRowColumn::StartUpFlags, QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
+    storePlaylistListbox->setCell(0, PlaylistRowColumn::StartUpFlags,
+        QString::number(startUpFlags(sleepRadioButton->isChecked(), repeatCheckBox->isChecked())));
 }
 
 void PlaylistPage::startTrackTextField_TextChange()

@@ -176,8 +176,7 @@ void App::PRJSaveAs()
     // The dialog sees only the chosen file beside the project folder, never the files of
     // an existing project inside it: ask before they are replaced.
     if (location) {
-        const QString replaced
-            = projectFilesReplaced(*location, chosenSeries(this) == PlayerSeries::Kipra);
+        const QString replaced = projectFilesReplaced(*location, chosenSeries(this) == PlayerSeries::Kipra);
         if (!replaced.isEmpty() && !mayReplace(*w, replaced)) {
             prjSavedBool = false;
             return;

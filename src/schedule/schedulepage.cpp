@@ -1,14 +1,14 @@
 #include "schedule/schedulepage.h"
 
-#include "schedule/schedulecolumns.h"
-#include "ui/fonts.h"
 #include "app/app.h"
 #include "app/window1.h"
 #include "core/clock.h"
 #include "schedule/gtcalendar.h"
+#include "schedule/schedulecolumns.h"
 #include "schedule/schedulefile.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
+#include "ui/fonts.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
 
@@ -367,7 +367,8 @@ QList<ProjectPlaylist> SchedulePage::projectPlaylists() const
 {
     QList<ProjectPlaylist> list;
     for (int row = 0; row < openPlayListBox->rowCount(); ++row)
-        list.append({ openPlayListBox->cell(row, ProjectPlaylistColumn::Name), openPlayListBox->cell(row, ProjectPlaylistColumn::Path) });
+        list.append({ openPlayListBox->cell(row, ProjectPlaylistColumn::Name),
+            openPlayListBox->cell(row, ProjectPlaylistColumn::Path) });
     return list;
 }
 

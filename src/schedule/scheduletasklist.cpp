@@ -171,7 +171,9 @@ void SchedulePage::schListbox_Change()
         turnOn(displayOFFRadioButton);
     } else {
         for (int i = 0; i < openPlayListBox->rowCount(); ++i) {
-            if (openPlayListBox->cell(i, ProjectPlaylistColumn::Name).compare(task.action, Qt::CaseInsensitive) == 0) {
+            if (openPlayListBox->cell(i, ProjectPlaylistColumn::Name)
+                    .compare(task.action, Qt::CaseInsensitive)
+                == 0) {
                 openPlayListBox->setListIndex(i);
                 break;
             }

@@ -1,6 +1,6 @@
 // Every caption of the main window's pages and tabs, of the options dialog, of the
-// sleep-button dialog and of the FTP connect dialog shows whole at the system font: its text fits its control, and no
-// control stacked over it covers it.
+// sleep-button dialog and of the FTP connect dialog shows whole at the system font: its text fits its
+// control, and no control stacked over it covers it.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -42,7 +42,8 @@ QRect textRect(const QWidget *control)
             return {};
         text = label->text();
         align = label->alignment();
-        area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        area = label->contentsRect().adjusted(
+            label->margin(), label->margin(), -label->margin(), -label->margin());
         area.translate(label->pos());
     } else if (qobject_cast<const QRadioButton *>(control) || qobject_cast<const QCheckBox *>(control)) {
         const auto *button = static_cast<const QAbstractButton *>(control);
@@ -53,7 +54,8 @@ QRect textRect(const QWidget *control)
         const bool radio = qobject_cast<const QRadioButton *>(control);
         const QRect contents = button->style()->subElementRect(
             radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
-        area = QRect(button->x() + contents.left(), button->y(), button->width() - contents.left(), button->height());
+        area = QRect(
+            button->x() + contents.left(), button->y(), button->width() - contents.left(), button->height());
     } else {
         return {};
     }
@@ -75,7 +77,7 @@ QRect textRect(const QWidget *control)
 QString nameOf(const QWidget *control)
 {
     return control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
-                                            : control->objectName();
+                                           : control->objectName();
 }
 
 // The captions shown under root that are cut: by their own control's edge, or by a control
@@ -90,8 +92,9 @@ QStringList cutCaptions(QWidget *root)
         const QRect text = textRect(control);
         if (text.isNull())
             continue;
-        const QString caption = qobject_cast<QLabel *>(control) ? static_cast<QLabel *>(control)->text()
-                                                                : static_cast<QAbstractButton *>(control)->text();
+        const QString caption = qobject_cast<QLabel *>(control)
+            ? static_cast<QLabel *>(control)->text()
+            : static_cast<QAbstractButton *>(control)->text();
         const QString what = QStringLiteral("%1 \"%2\"").arg(nameOf(control), caption);
         if (text.left() < control->x() || text.right() > control->geometry().right())
             faults << QStringLiteral("%1 needs %2 more pixels")
@@ -193,7 +196,6 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };
-
 
 MARLOW2_GUI_TEST_MAIN(TestCaptions)
 #include "tst_captions.moc"

@@ -379,7 +379,8 @@ void TestShell::toolsItemNetFolderButton()
     log.connected = connected;
     w->ftpModeBool = serverMode;
     app.chooseBox()->kiprabol = kipra;
-    auto *button = named<QPushButton>(w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
+    auto *button = named<QPushButton>(
+        w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
     w->netFolderBtn = button;
     w->setToolsTab(ToolsTab::DatalogReader);
 
@@ -512,7 +513,8 @@ void TestShell::relayout()
     named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
     named<QPushButton>(w, w->GroupBox23, "todayPushButton", QRect(565, 24, 58, 19));
     named<QGroupBox>(w, w->toolsTab(ToolsTab::Remote), "setupGroupBox", QRect(200, 80, 500, 100));
-    auto *chartCanvas = named<QWidget>(w, w->toolsTab(ToolsTab::DatalogReader), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
+    auto *chartCanvas = named<QWidget>(
+        w, w->toolsTab(ToolsTab::DatalogReader), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
 
     const QSize minimum = w->frame->size();
     QCOMPARE(minimum, QSize(1000, 600));
@@ -576,7 +578,8 @@ void TestShell::errorSheet()
     portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
     auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
     upload->setEnabled(false);
-    auto *netFolderBtn = named<QPushButton>(w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
+    auto *netFolderBtn = named<QPushButton>(
+        w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
     w->netFolderBtn = netFolderBtn;
     netFolderBtn->setText(QStringLiteral("Open From Player"));
     w->setMainPage(MainPage::PlayerFiles);

@@ -13,8 +13,8 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
-#include "deploy/deploypage.h"
 #include "deploy/copyengine.h"
+#include "deploy/deploypage.h"
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
 #include "playlistfile/playlistfile.h"
@@ -30,8 +30,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace marlow2;
 using pll::test::track;
@@ -742,7 +742,8 @@ void TestBundle::quitWaitsForTheCopy()
         QVERIFY(BundleRun::of(w));
         whileCopying();
         waitForRun(w);
-        QVERIFY2(m_dialogs->lastText().contains(QLatin1String("finished")), qPrintable(m_dialogs->lastText()));
+        QVERIFY2(
+            m_dialogs->lastText().contains(QLatin1String("finished")), qPrintable(m_dialogs->lastText()));
     }
     QVERIFY(held.checked);
     QVERIFY(held.copying);

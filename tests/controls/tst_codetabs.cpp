@@ -277,15 +277,20 @@ void TestCodeTabs::playTrackTypedKeepsItsZeros_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("setting");
     QTest::newRow("03") << "03"
-                        << "03" << "2_03,A2,";
+                        << "03"
+                        << "2_03,A2,";
     QTest::newRow("0") << "0"
-                       << "1" << "2_1,A2,";
+                       << "1"
+                       << "2_1,A2,";
     QTest::newRow("000") << "000"
-                         << "1" << "2_1,A2,";
+                         << "1"
+                         << "2_1,A2,";
     QTest::newRow("emptied") << ""
-                             << "1" << "2_1,A2,";
+                             << "1"
+                             << "2_1,A2,";
     QTest::newRow("012 above the count") << "012"
-                                         << "5" << "2_5,A2,";
+                                         << "5"
+                                         << "2_5,A2,";
 }
 
 void TestCodeTabs::playTrackTypedKeepsItsZeros()
@@ -450,17 +455,39 @@ void TestCodeTabs::zerosWaitForTheEndOfTyping_data()
     QTest::addColumn<QString>("typed"); // empty: the selected text is erased
     QTest::addColumn<QString>("finished");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("Start Track 07") << "startTtextField" << "07" << "07" << 0;
-    QTest::newRow("Start Track 0") << "startTtextField" << "0" << "1" << 1;
-    QTest::newRow("Start Track 000") << "startTtextField" << "000" << "1" << 1;
-    QTest::newRow("Start Track 0012 above the count") << "startTtextField" << "0012" << "9" << 0;
-    QTest::newRow("End Track 07") << "endTtextField" << "07" << "07" << 0;
-    QTest::newRow("End Track 0") << "endTtextField" << "0" << "2" << 1;
-    QTest::newRow("End Track 00") << "endTtextField" << "00" << "2" << 1;
-    QTest::newRow("sleep count 07") << "userTextField" << "07" << "07" << 0;
-    QTest::newRow("sleep count 0") << "userTextField" << "0" << "1" << 0;
-    QTest::newRow("sleep count 00") << "userTextField" << "00" << "1" << 0;
-    QTest::newRow("sleep count emptied") << "userTextField" << "" << "1" << 0;
+    QTest::newRow("Start Track 07") << "startTtextField"
+                                    << "07"
+                                    << "07" << 0;
+    QTest::newRow("Start Track 0") << "startTtextField"
+                                   << "0"
+                                   << "1" << 1;
+    QTest::newRow("Start Track 000") << "startTtextField"
+                                     << "000"
+                                     << "1" << 1;
+    QTest::newRow("Start Track 0012 above the count") << "startTtextField"
+                                                      << "0012"
+                                                      << "9" << 0;
+    QTest::newRow("End Track 07") << "endTtextField"
+                                  << "07"
+                                  << "07" << 0;
+    QTest::newRow("End Track 0") << "endTtextField"
+                                 << "0"
+                                 << "2" << 1;
+    QTest::newRow("End Track 00") << "endTtextField"
+                                  << "00"
+                                  << "2" << 1;
+    QTest::newRow("sleep count 07") << "userTextField"
+                                    << "07"
+                                    << "07" << 0;
+    QTest::newRow("sleep count 0") << "userTextField"
+                                   << "0"
+                                   << "1" << 0;
+    QTest::newRow("sleep count 00") << "userTextField"
+                                    << "00"
+                                    << "1" << 0;
+    QTest::newRow("sleep count emptied") << "userTextField"
+                                         << ""
+                                         << "1" << 0;
 }
 
 void TestCodeTabs::zerosWaitForTheEndOfTyping()

@@ -91,8 +91,8 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     QVERIFY(saveBcfFile(bcfPathFor(c), { QString(), QStringLiteral("C2,") }));
     sources.mode = deploy::DeployMode::Schedule;
     sources.projectCodes = w->openProjectBcfFiles({ a, dir.filePath(QStringLiteral("missing.pll")), c });
-    sources.selection.playlists = { { QStringLiteral("a.pll"), a }, { QStringLiteral("missing.pll"), QString() },
-        { QStringLiteral("c.PLL"), c } };
+    sources.selection.playlists = { { QStringLiteral("a.pll"), a },
+        { QStringLiteral("missing.pll"), QString() }, { QStringLiteral("c.PLL"), c } };
     QCOMPARE(w->directTrackCodes.rs232CountArray(0), 0);
     w->pllOrprjDeployBool = false;
     w->tk = 0;

@@ -175,7 +175,8 @@ private Q_SLOTS:
         QList<qint64> allDone;
         // Starts and progress reports of every file in one list, in the order they were sent.
         QStringList order;
-        connect(&engine, &CopyEngine::fileStarted, this, [&](int i) { order << QStringLiteral("s%1").arg(i); });
+        connect(
+            &engine, &CopyEngine::fileStarted, this, [&](int i) { order << QStringLiteral("s%1").arg(i); });
         connect(&engine, &CopyEngine::progress, this, [&](int i, qint64, qint64 sum) {
             allDone << sum;
             order << QStringLiteral("p%1").arg(i);

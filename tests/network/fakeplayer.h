@@ -115,7 +115,8 @@ public:
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             socklen_t length = sizeof address;
-            const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            const bool bound = fd >= 0
+                && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
                 && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
             Q_ASSERT(bound);
             Q_UNUSED(bound);

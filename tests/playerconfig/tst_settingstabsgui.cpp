@@ -2,8 +2,8 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "core/folders.h"
-#include "core/secretstore.h"
 #include "core/safefile.h"
+#include "core/secretstore.h"
 #include "guitestmain.h"
 #include "listtexts.h"
 #include "playerconfig/settingstabs.h"
@@ -90,7 +90,8 @@ public:
     KeyringWithoutKeyring()
     {
         for (const char *name : kNames) {
-            m_saved.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            m_saved.append(
+                qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
             qunsetenv(name);
         }
     }
@@ -192,7 +193,7 @@ private Q_SLOTS:
             t.queue->appendToDeployList(QStringLiteral("P%1.PLL").arg(i));
         if (!datalog)
             QTest::mouseClick(t.usb->getDatalogCheckBox, Qt::LeftButton, {},
-                              QPoint(6, t.usb->getDatalogCheckBox->height() / 2));
+                QPoint(6, t.usb->getDatalogCheckBox->height() / 2));
         QCOMPARE(t.usb->getDatalogCheckBox->isChecked(), datalog);
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
         QCOMPARE(t.w->deployFileListbox->rowCount(), earlier + (datalog ? 2 : 1));
@@ -204,7 +205,7 @@ private Q_SLOTS:
     void headingCountsTheListItHeads()
     {
         Tabs t;
-        for (const char *name : {"A.PLL", "UPDATE.INI", "GETLOG.INI"})
+        for (const char *name : { "A.PLL", "UPDATE.INI", "GETLOG.INI" })
             t.queue->appendToDeployList(QLatin1String(name));
         t.queue->setDeployListHeading();
         QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 3 )"));
@@ -384,15 +385,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ended");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("00060") << "txtSyncIntTime" << "00060" << true << "00060"
+        QTest::newRow("00060") << "txtSyncIntTime"
+                               << "00060" << true << "00060"
                                << QByteArray("VIRIZU_INTERVAL_TIME_IN_MINUTE=00060\r\n");
-        QTest::newRow("0") << "txtSyncIntTime" << "0" << true << "1"
-                           << QByteArray("VIRIZU_INTERVAL_TIME_IN_MINUTE=1\r\n");
-        QTest::newRow("emptied") << "txtSyncDatalogTime" << "" << true << "1"
+        QTest::newRow("0") << "txtSyncIntTime"
+                           << "0" << true << "1" << QByteArray("VIRIZU_INTERVAL_TIME_IN_MINUTE=1\r\n");
+        QTest::newRow("emptied") << "txtSyncDatalogTime"
+                                 << "" << true << "1"
                                  << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=1\r\n");
-        QTest::newRow("00 still typed") << "txtSyncDatalogTime" << "00" << false << "00"
-                                        << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=1\r\n");
-        QTest::newRow("09") << "txtSyncDatalogTime" << "09" << true << "09"
+        QTest::newRow("00 still typed")
+            << "txtSyncDatalogTime"
+            << "00" << false << "00" << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=1\r\n");
+        QTest::newRow("09") << "txtSyncDatalogTime"
+                            << "09" << true << "09"
                             << QByteArray("VIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=09\r\n");
     }
 
@@ -424,7 +429,8 @@ private Q_SLOTS:
         QVERIFY(readFile(path).contains(line));
         Options options;
         t.virizu->writeOptions(options);
-        QCOMPARE(options.*(field == u"txtSyncIntTime" ? &Options::txtSyncIntTime : &Options::txtSyncDatalogTime),
+        QCOMPARE(
+            options.*(field == u"txtSyncIntTime" ? &Options::txtSyncIntTime : &Options::txtSyncDatalogTime),
             QString::fromLatin1(line.mid(line.indexOf('=') + 1).trimmed()));
     }
 

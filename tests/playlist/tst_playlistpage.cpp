@@ -446,14 +446,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saved"); // the play time read back from the saved file
         const int tab = Qt::Key_Tab;
         const int ret = Qt::Key_Return;
-        QTest::newRow("play time 007") << "timesTextField" << "007" << tab << "007" << "Second007" << "Second7";
-        QTest::newRow("play time 0") << "timesTextField" << "0" << tab << "1" << "Second1" << "Second1";
-        QTest::newRow("play time 00, Return") << "timesTextField" << "00" << ret << "1" << "Second1" << "Second1";
-        QTest::newRow("play time emptied") << "timesTextField" << "" << tab << "1" << "Second1" << "Second1";
-        QTest::newRow("then track 03") << "trackTextField" << "03" << tab << "03" << "03" << "";
-        QTest::newRow("then track 0, Return") << "trackTextField" << "0" << ret << "1" << "1" << "";
-        QTest::newRow("start track 02") << "startTrackTextField" << "02" << tab << "02" << "02" << "";
-        QTest::newRow("start track 000") << "startTrackTextField" << "000" << tab << "1" << "1" << "";
+        QTest::newRow("play time 007") << "timesTextField"
+                                       << "007" << tab << "007"
+                                       << "Second007"
+                                       << "Second7";
+        QTest::newRow("play time 0") << "timesTextField"
+                                     << "0" << tab << "1"
+                                     << "Second1"
+                                     << "Second1";
+        QTest::newRow("play time 00, Return") << "timesTextField"
+                                              << "00" << ret << "1"
+                                              << "Second1"
+                                              << "Second1";
+        QTest::newRow("play time emptied") << "timesTextField"
+                                           << "" << tab << "1"
+                                           << "Second1"
+                                           << "Second1";
+        QTest::newRow("then track 03") << "trackTextField"
+                                       << "03" << tab << "03"
+                                       << "03"
+                                       << "";
+        QTest::newRow("then track 0, Return") << "trackTextField"
+                                              << "0" << ret << "1"
+                                              << "1"
+                                              << "";
+        QTest::newRow("start track 02") << "startTrackTextField"
+                                        << "02" << tab << "02"
+                                        << "02"
+                                        << "";
+        QTest::newRow("start track 000") << "startTrackTextField"
+                                         << "000" << tab << "1"
+                                         << "1"
+                                         << "";
     }
 
     void typedZerosWaitForTheEndOfTheTyping()
@@ -532,12 +556,12 @@ private Q_SLOTS:
         unfold();
         for (const int tab : { 1, 2 }) {
             p->trackListbox->setListIndex(0);
-            QTest::mouseClick(p->TabPanel1->tabBar(), Qt::LeftButton, {},
-                p->TabPanel1->tabBar()->tabRect(tab).center());
+            QTest::mouseClick(
+                p->TabPanel1->tabBar(), Qt::LeftButton, {}, p->TabPanel1->tabBar()->tabRect(tab).center());
             QCOMPARE(p->TabPanel1->currentIndex(), tab);
             p->trackListbox->setListIndex(1);
-            QTest::mouseClick(p->TabPanel1->tabBar(), Qt::LeftButton, {},
-                p->TabPanel1->tabBar()->tabRect(0).center());
+            QTest::mouseClick(
+                p->TabPanel1->tabBar(), Qt::LeftButton, {}, p->TabPanel1->tabBar()->tabRect(0).center());
             QCOMPARE(p->TabPanel1->currentIndex(), 0);
             QVERIFY(p->secondsRadioButton->isChecked());
             QCOMPARE(p->timesTextField->text(), QStringLiteral("1234"));

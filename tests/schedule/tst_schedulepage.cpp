@@ -534,15 +534,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("minutes");
         QTest::addColumn<QString>("seconds");
         QTest::newRow("blank first") << " 07:05"
-                                     << "07" << "05" << "30";
+                                     << "07"
+                                     << "05"
+                                     << "30";
         QTest::newRow("whole time") << "07:05:09"
-                                    << "07" << "05" << "09";
+                                    << "07"
+                                    << "05"
+                                    << "09";
         QTest::newRow("one digit each") << "7:5:9"
-                                        << "07" << "05" << "09";
+                                        << "07"
+                                        << "05"
+                                        << "09";
         QTest::newRow("digits past a full field") << "0705"
-                                                  << "07" << "20" << "30";
+                                                  << "07"
+                                                  << "20"
+                                                  << "30";
         QTest::newRow("wrapped hours") << "25:61"
-                                       << "00" << "00" << "30";
+                                       << "00"
+                                       << "00"
+                                       << "30";
     }
 
     void typedTimeMovesOnAtTheColon()
@@ -563,7 +573,8 @@ private Q_SLOTS:
         page->setTasks({});
         page->addPlaylist(QStringLiteral("A.pll"), QStringLiteral("/p/A.pll"));
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->cell(0, 3), hours + QStringLiteral(" : ") + minutes + QStringLiteral(" : ") + seconds);
+        QCOMPARE(w->schListbox->cell(0, 3),
+            hours + QStringLiteral(" : ") + minutes + QStringLiteral(" : ") + seconds);
     }
 
     void calendarPickAndToday()

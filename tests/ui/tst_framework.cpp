@@ -15,10 +15,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace marlow2;
@@ -276,10 +276,12 @@ private Q_SLOTS:
         QTest::newRow("its extension in capitals") << "" << QStringList { "SHOW.PLL" } << "SHOW.PLL";
         QTest::newRow("a dot in the name") << "" << QStringList { "Spring.Show" } << "Spring.Show.pll";
         QTest::newRow("another extension") << "" << QStringList { "show.txt" } << "show.txt.pll";
-        QTest::newRow("up to the parent") << "Marlow2/PLL" << QStringList { "..", "show" } << "Marlow2/show.pll";
-        QTest::newRow("a folder's name") << "Marlow2" << QStringList { "PLL", "show" } << "Marlow2/PLL/show.pll";
-        QTest::newRow("a folder's path") << "Marlow2/PLL" << QStringList { "<dir>/Marlow2", "show" }
-                                          << "Marlow2/show.pll";
+        QTest::newRow("up to the parent")
+            << "Marlow2/PLL" << QStringList { "..", "show" } << "Marlow2/show.pll";
+        QTest::newRow("a folder's name")
+            << "Marlow2" << QStringList { "PLL", "show" } << "Marlow2/PLL/show.pll";
+        QTest::newRow("a folder's path")
+            << "Marlow2/PLL" << QStringList { "<dir>/Marlow2", "show" } << "Marlow2/show.pll";
     }
     void saveDialogAddsTheExtension()
     {
