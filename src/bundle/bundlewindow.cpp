@@ -16,7 +16,6 @@
 #include "core/visiblename.h"
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
-#include "playerconfig/usbupdatetab.h"
 #include "playerfiles/progresswin.h"
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
@@ -28,7 +27,6 @@
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 
@@ -172,13 +170,11 @@ void exportProject(Window1 *w, App *app)
     w->exportBool = true;
 
     // The project's playlists as the project file lists them, where they lie.
-    const SchedulePage *schedule = w->schedulePage();
-    const PlaylistSelection selection = selectProjectPlaylists(
-        schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist());
-    const int tk = int(selection.playlists.size());
+    const deploy::GeneratedSources sources = generatedSourcesOf(w, deploy::DeployMode::Schedule);
+    const QList<ProjectPlaylist> &playlists = sources.selection.playlists;
+    const int tk = int(playlists.size());
 
     auto *run = new BundleRun(w, true);
-    const deploy::GeneratedSources sources = generatedSourcesOf(w, deploy::DeployMode::Schedule);
     if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources)) {
         Dialogs::instance().message(
             w->dialogParent(), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
@@ -191,11 +187,9 @@ void exportProject(Window1 *w, App *app)
     // Each playlist read where it lies; one that cannot be read is left out and named in
     // the summary. They are written into the bundle while the media are copied.
     QList<pll::CopyFileEntry> files;
-    QStringList pllPaths;
     QList<pll::LoadPlaylistResult> staged;
     const QString fallback = QFileInfo(w->fdnew).absolutePath();
-    for (const ProjectPlaylist &playlist : selection.playlists) {
-        pllPaths << playlist.path;
+    for (const ProjectPlaylist &playlist : playlists) {
         pll::LoadPlaylistResult read = pll::loadPlaylistData(playlist.path, fallback);
         if (!read.ok) {
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + read.message;
@@ -214,9 +208,7 @@ void exportProject(Window1 *w, App *app)
     for (const deploy::GeneratedFile &file : deploy::generatedFiles()) {
         if (file.kind == deploy::GeneratedKind::Project || file.kind == deploy::GeneratedKind::Playlist)
             continue;
-        const bool update
-            = file.kind == deploy::GeneratedKind::Update || file.kind == deploy::GeneratedKind::Getlog;
-        if ((update && series() == PlayerSeries::Kipra)
+        if ((deploy::isUpdateFile(file.kind) && series() == PlayerSeries::Kipra)
             || (file.kind == deploy::GeneratedKind::Getlog && !sources.getDatalog))
             continue;
         const QString name = file.name.toString();

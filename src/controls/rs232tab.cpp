@@ -1,5 +1,6 @@
 #include "controls/rs232tab.h"
 
+#include "core/textnumber.h"
 #include "controls/controlcolumns.h"
 #include "controls/controlwidgets.h"
 #include "ui/dialogs.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 
 namespace marlow2 {
 
@@ -20,9 +20,7 @@ namespace {
 // A text of zeros: the range fields' rules replace it, once the operator has finished typing.
 bool isZeroTyping(const QLineEdit *field)
 {
-    const QString text = field->text();
-    return typingInProgress(field) && !text.isEmpty()
-        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
+    return typingInProgress(field) && !field->text().isEmpty() && zerosOnly(field->text());
 }
 
 QLabel *label(const QString &text)

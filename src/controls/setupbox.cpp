@@ -55,16 +55,6 @@ QPushButton *button(const QString &caption, int textSize = 0)
     return b;
 }
 
-// The command keys of a list box (column 0 the code, column 1 the action).
-QList<CommandKey> keysOf(const ListBox *list)
-{
-    QList<CommandKey> keys;
-    keys.reserve(list->rowCount());
-    for (int row = 0; row < list->rowCount(); ++row)
-        keys.append({ list->cell(row, CommandKeyColumn::Code), list->cell(row, CommandKeyColumn::Action) });
-    return keys;
-}
-
 } // namespace
 
 void SetupBox::setFolderViewer(FolderViewer viewer)
@@ -277,7 +267,7 @@ void SetupBox::addCommandKey()
 {
     bool &keyOFF = m_context.keyOFF ? *m_context.keyOFF : m_keyOFF;
     const QString &keyNo = m_context.keyNo ? *m_context.keyNo : m_keyNo;
-    QList<CommandKey> keys = keysOf(bcCodeDisplayListbox);
+    QList<CommandKey> keys = commandKeyRows(bcCodeDisplayListbox);
     const CommandKeyAddOutcome outcome = marlow2::addCommandKey(keys, bcCodeTextField->text(), keyOFF, keyNo);
     if (!outcome.added) {
         Dialogs::instance().message(this, outcome.message);

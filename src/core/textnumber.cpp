@@ -121,4 +121,9 @@ qint64 leadingInteger(QByteArrayView text, const NumberRule &rule)
     return toInteger(parse(text, rule));
 }
 
+bool zerosOnly(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
+}
+
 } // namespace marlow2

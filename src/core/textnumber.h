@@ -49,4 +49,7 @@ double leadingNumber(QByteArrayView text, const NumberRule &rule = kDecimalNumbe
 qint64 leadingInteger(QStringView text, const NumberRule &rule = kWholeNumber);
 qint64 leadingInteger(QByteArrayView text, const NumberRule &rule = kWholeNumber);
 
+// True when text holds nothing but the digit 0 (an empty text included).
+bool zerosOnly(QStringView text);
+
 } // namespace marlow2

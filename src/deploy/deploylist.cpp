@@ -236,9 +236,7 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
             step.kind = DeployStep::Copy;
         } else if (generated) {
             // UPDATE.INI and GETLOG.INI are passed over for the Kipra series.
-            const bool update
-                = generated->kind == GeneratedKind::Update || generated->kind == GeneratedKind::Getlog;
-            if (update && input.kipra) {
+            if (isUpdateFile(generated->kind) && input.kipra) {
                 step.kind = DeployStep::PassedOver;
             } else {
                 step.kind = DeployStep::Generated;

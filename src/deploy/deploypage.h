@@ -124,8 +124,8 @@ private:
     // the run
     void runNext();
     bool writeGenerated(const deploy::DeployStep &step);
-    // Whether the folder of target can take files; otherwise the run stops there.
-    bool folderTakesFiles(const QString &folder);
+    // Why the folder of a target cannot take files (the run stops there); empty when it can.
+    QString folderFailure(const QString &folder) const;
     void showRow(int index);
     void copyFileFinished(int index, const CopyResult &result);
     void copyBatchFinished(bool cancelled);
@@ -134,8 +134,9 @@ private:
     void stopAt(int row, const QString &reason);
     // The rows from the stop on that were not written, each with why.
     QStringList rowsNotWritten() const;
-    // Syncs the target's file system; false (m_syncFailure says why) when it failed.
-    bool syncTarget();
+    // Syncs the target's file system; why it failed, or empty.
+    QString syncTarget();
+    bool stopped() const { return m_stopRow >= 0; } // a target failure ended the run
 
     Window1 *w;
     App *m_app;
@@ -147,10 +148,8 @@ private:
     // the run
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
-    bool m_stopped = false; // a target failure ended the run
-    int m_stopRow = -1; // the row it ended at
+    int m_stopRow = -1; // the row a target failure ended the run at
     QString m_stopReason;
-    QString m_syncFailure;
     deploy::GeneratedSources m_sources; // what the generated files of the run are written from
     QList<deploy::DeployStep> m_steps;
     int m_next = 0;

@@ -20,8 +20,6 @@
 #include "deploy/copyengine.h"
 #include "deploy/generatedfiles.h"
 #include "media/progresswheel.h"
-#include "playerconfig/usbupdatetab.h"
-#include "playlist/playlistpage.h"
 #include "project/projectrules.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -74,7 +72,6 @@ void DeployPage::CopyProgressing(const QString &root)
     m_steps = planDeployment(in);
     m_next = 0;
     m_written = 0;
-    m_stopped = false;
     m_stopReason.clear();
     m_stopRow = -1;
     m_problems.clear();
@@ -97,7 +94,7 @@ void DeployPage::showRow(int index)
         + QString::number(w->fileNoOfTrack));
 }
 
-bool DeployPage::folderTakesFiles(const QString &folder)
+QString DeployPage::folderFailure(const QString &folder) const
 {
     // The chosen folder must be there; the media folder is made when missing.
     int error = 0;
@@ -109,11 +106,10 @@ bool DeployPage::folderTakesFiles(const QString &folder)
     else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         error = errno;
     if (error == 0)
-        return true;
+        return QString();
     // The folder on a line of its own: a path is never broken at a "/" across two lines.
-    m_stopReason = QStringLiteral("the folder cannot be written: ")
-        + QString::fromLocal8Bit(std::strerror(error)) + u'\n' + visibleName(folder);
-    return false;
+    return QStringLiteral("the folder cannot be written: ") + QString::fromLocal8Bit(std::strerror(error))
+        + u'\n' + visibleName(folder);
 }
 
 void DeployPage::runNext()
@@ -128,8 +124,11 @@ void DeployPage::runNext()
         showRow(m_next);
         const bool inRoot
             = step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
-        if (!folderTakesFiles(media) || (inRoot && !folderTakesFiles(m_root))) {
-            stopAt(m_next, m_stopReason);
+        QString failure = folderFailure(media);
+        if (failure.isEmpty() && inRoot)
+            failure = folderFailure(m_root);
+        if (!failure.isEmpty()) {
+            stopAt(m_next, failure);
             endRun(false);
             return;
         }
@@ -198,7 +197,7 @@ void DeployPage::copyFileFinished(int index, const CopyResult &result)
     case CopyResult::TargetFailed:
         // One file's name or place fails that file only; the rest goes on unless no
         // later file could be written either.
-        if (CopyEngine::stopsEveryLaterFile(result, step.target) && !m_stopped)
+        if (CopyEngine::stopsEveryLaterFile(result, step.target) && !stopped())
             stopAt(m_batchStart + index, result.error);
         m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
         break;
@@ -214,7 +213,7 @@ void DeployPage::copyBatchFinished(bool cancelled)
         return;
     if (cancelled || w->cancelCopy)
         endRun(true);
-    else if (m_stopped)
+    else if (stopped())
         endRun(false);
     else
         runNext();
@@ -222,7 +221,6 @@ void DeployPage::copyBatchFinished(bool cancelled)
 
 void DeployPage::stopAt(int row, const QString &reason)
 {
-    m_stopped = true;
     m_stopRow = row;
     m_stopReason = reason;
 }
@@ -248,14 +246,13 @@ QStringList DeployPage::rowsNotWritten() const
     return out;
 }
 
-bool DeployPage::syncTarget()
+QString DeployPage::syncTarget()
 {
     const int error = m_engine->syncTarget(m_root);
     if (error == 0 || !QFileInfo(m_root).isDir())
-        return true; // a chosen folder that is not there has nothing written to sync
-    m_syncFailure = QStringLiteral("The folder ( ") + visibleName(m_root)
-        + QStringLiteral(" ) could not be synced: ") + QString::fromLocal8Bit(std::strerror(error));
-    return false;
+        return QString(); // a chosen folder that is not there has nothing written to sync
+    return QStringLiteral("The folder ( ") + visibleName(m_root) + QStringLiteral(" ) could not be synced: ")
+        + QString::fromLocal8Bit(std::strerror(error));
 }
 
 void DeployPage::endRun(bool cancelled)
@@ -266,7 +263,7 @@ void DeployPage::endRun(bool cancelled)
         copyingProgressWheel->hide();
         copyingText->hide();
         w->cancelCopy = false;
-    } else if (m_stopped) {
+    } else if (stopped()) {
         // The bar and the text stay at the row the run stopped at.
         ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
         copyingText->setText(
@@ -275,8 +272,10 @@ void DeployPage::endRun(bool cancelled)
         QStringList lines = m_problems;
         lines.removeDuplicates();
         lines += rowsNotWritten();
-        if (!syncTarget()) // what was written is on the medium before the count is given
-            lines.append(m_syncFailure);
+        // What was written is on the medium before the count is given.
+        const QString syncFailure = syncTarget();
+        if (!syncFailure.isEmpty())
+            lines.append(syncFailure);
         Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.\n")
                 + QStringLiteral("These files were not deployed:\n") + lines.join(u'\n'),
@@ -285,11 +284,12 @@ void DeployPage::endRun(bool cancelled)
         ProgressBar1->setValue(100);
         copyingText->setText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
         copyingProgressWheel->hide();
-        if (!syncTarget()) {
+        const QString syncFailure = syncTarget();
+        if (!syncFailure.isEmpty()) {
             // Written, but not known to be on the medium: not reported as deployed.
             QStringList lines = m_problems;
             lines.removeDuplicates();
-            lines.prepend(m_syncFailure);
+            lines.prepend(syncFailure);
             Dialogs::instance().message(w,
                 QStringLiteral("The deployment did not complete: its files may not be on the medium."),
                 lines.join(u'\n'), Dialogs::Icon::Caution);

@@ -27,6 +27,12 @@ namespace marlow2::deploy {
 
 enum class GeneratedKind { Project, Barcode, Playlist, Schedule, Update, Getlog, Virizu };
 
+// UPDATE.INI and GETLOG.INI: written for a card or drive only, and never for the Kipra series.
+inline bool isUpdateFile(GeneratedKind kind)
+{
+    return kind == GeneratedKind::Update || kind == GeneratedKind::Getlog;
+}
+
 // Where a generated file lands: the media folder (the chosen folder itself for the Kipra
 // series) or the chosen folder.
 enum class FolderRule { MediaFolder, Root };

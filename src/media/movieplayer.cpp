@@ -53,6 +53,14 @@ private:
     QPixmap m_pixmap;
 };
 
+// Ends a multimedia player that has settled, its file let go while the player is whole.
+void endPlayer(QMediaPlayer *player)
+{
+    player->stop();
+    player->setSource(QUrl());
+    delete player;
+}
+
 // Keeps a multimedia player that is still opening a file, with its outputs, until the file
 // has settled, then ends them. One that never settles is left as it is, never touched.
 void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
@@ -64,9 +72,7 @@ void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
     video->setParent(nullptr);
     auto end = [player, audio, video, keeper] {
         QObject::disconnect(player, nullptr, keeper, nullptr);
-        player->stop();
-        player->setSource(QUrl());
-        delete player;
+        endPlayer(player);
         delete video;
         delete audio;
         keeper->deleteLater();
@@ -155,16 +161,12 @@ MoviePlayer::~MoviePlayer()
     if (!m_player)
         return;
     // The player is ended while this object is whole: on its way out it still signals.
-    disconnect(m_video->videoSink(), nullptr, this, nullptr);
-    disconnect(m_player, nullptr, this, nullptr);
-    disconnect(m_position, nullptr, m_player, nullptr);
+    detachPlayer();
     if (m_settling) {
         m_stack->removeWidget(m_video);
         retire(m_player, m_audio, m_video);
     } else {
-        m_player->stop();
-        m_player->setSource(QUrl()); // its file let go while the player is whole
-        delete m_player;
+        endPlayer(m_player);
     }
     m_player = nullptr;
 }
@@ -269,16 +271,24 @@ void MoviePlayer::applyWanted()
     m_file = file;
 }
 
+void MoviePlayer::detachPlayer()
+{
+    disconnect(m_video->videoSink(), nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    disconnect(m_position, nullptr, m_player, nullptr);
+}
+
+bool MoviePlayer::answersOpen() const
+{
+    return m_opening && !m_reload && m_player->source() == m_wanted;
+}
+
 void MoviePlayer::replacePlayer()
 {
     // Each file is read by a player of its own: a player that has read a file through a
     // device may show no picture of the next one. The old one has settled and ends now.
-    disconnect(m_video->videoSink(), nullptr, this, nullptr);
-    disconnect(m_player, nullptr, this, nullptr);
-    disconnect(m_position, nullptr, m_player, nullptr);
-    m_player->stop();
-    m_player->setSource(QUrl()); // its file let go while the player is whole
-    delete m_player;
+    detachPlayer();
+    endPlayer(m_player);
     m_stack->removeWidget(m_video);
     delete m_video;
     delete m_audio;
@@ -293,10 +303,8 @@ void MoviePlayer::abandonPlayer()
 {
     // The file has not settled within the wait: the player is left to itself, kept until
     // it settles and never touched before, and a new one takes the next request.
-    const bool answer = m_opening && !m_reload && m_player->source() == m_wanted;
-    disconnect(m_video->videoSink(), nullptr, this, nullptr);
-    disconnect(m_player, nullptr, this, nullptr);
-    disconnect(m_position, nullptr, m_player, nullptr);
+    const bool answer = answersOpen();
+    detachPlayer();
     m_stack->removeWidget(m_video);
     retire(m_player, m_audio, m_video);
     m_player = nullptr;
@@ -387,7 +395,7 @@ void MoviePlayer::onStatus(int status)
         return; // still opening
     settled();
     // The file was wanted by an earlier request when a later one waits for its turn.
-    if (!m_opening || m_waitingFrame || m_reload || m_player->source() != m_wanted)
+    if (!answersOpen() || m_waitingFrame)
         return;
     switch (status) {
     case QMediaPlayer::LoadedMedia: {
@@ -436,7 +444,7 @@ void MoviePlayer::onError()
     if (m_settling)
         settled();
     // Only the file of the request waiting for its answer fails it.
-    if (m_opening && !m_reload && m_player->source() == m_wanted)
+    if (answersOpen())
         failOpen();
 }
 

@@ -99,6 +99,11 @@ private:
     void settled();
     void abandonPlayer();
     void replacePlayer();
+    // Cuts the player's and its outputs' connections to this object before it is ended or
+    // left to settle on its own.
+    void detachPlayer();
+    // Whether the file the player holds answers the request waiting for it.
+    bool answersOpen() const;
 
     QMediaPlayer *m_player = nullptr; // these three are made for the first movie
     QPointer<QFile> m_file; // what the player reads (a child of the player)

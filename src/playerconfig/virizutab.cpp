@@ -1,5 +1,6 @@
 #include "playerconfig/virizutab.h"
 
+#include "core/textnumber.h"
 #include "playerconfig/settingstabs.h"
 #include "playerconfig/tabcontrols.h"
 #include "project/options.h"
@@ -23,11 +24,6 @@ using namespace tabcontrols;
 namespace {
 
 // An interval the all-zero rule turns into "1": empty or zeros only.
-bool zeroInterval(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
-}
-
 constexpr Locks kTopRight = Locks(LockTop) | LockRight;
 constexpr Locks kTopLeftRight = Locks(LockLeft) | LockTop | LockRight;
 
@@ -265,7 +261,7 @@ VirizuTab::VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent)
             connect(field, &QLineEdit::textEdited, this, [this, field] { intervalEdited(field); });
             // An interval left at zeros, or empty, becomes "1" once the typing ends.
             whenTypingFinished(field, this, [field] {
-                if (zeroInterval(field->text()))
+                if (zerosOnly(field->text()))
                     field->setText(QStringLiteral("1"));
             });
         } else
@@ -290,7 +286,7 @@ QString VirizuTab::fieldValue(const QLineEdit *field) const
 {
     const QString text = field->text();
     if ((field == txtSyncIntTime || field == txtSyncDatalogTime) && typingInProgress(field)
-        && zeroInterval(text))
+        && zerosOnly(text))
         return intervalRule(text);
     return text;
 }
@@ -348,7 +344,7 @@ void VirizuTab::intervalEdited(QLineEdit *field)
     // A text of zeros being typed ("0" on the way to "00060") waits for the end of the
     // typing; a number above the largest interval is capped at once.
     const QString ruled = intervalRule(field->text());
-    if (ruled != field->text() && !zeroInterval(field->text())) {
+    if (ruled != field->text() && !zerosOnly(field->text())) {
         const int caret = field->cursorPosition();
         field->setText(ruled);
         field->setCursorPosition(std::min(caret, int(ruled.size())));

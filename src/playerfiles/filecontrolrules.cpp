@@ -1,5 +1,6 @@
 #include "playerfiles/filecontrolrules.h"
 
+#include "core/textnumber.h"
 #include "core/safefile.h"
 #include "deploy/generatedfiles.h"
 #include "project/projectrules.h"
@@ -72,6 +73,7 @@ QString hostFromText(const QString &hostText)
 
 int portNumber(const QString &text)
 {
+    constexpr NumberRule kPortNumber { true, false, false, 2147483647.0 };
     return int(marlow2::leadingInteger(text, kPortNumber));
 }
 
@@ -89,7 +91,7 @@ std::optional<deploy::GeneratedKind> generatedFileOf(
     using deploy::GeneratedKind;
     if (const deploy::GeneratedFile *file = deploy::generatedFileNamed(name)) {
         // UPDATE.INI and GETLOG.INI go by card or drive only: such a row is a file to send.
-        if (file->kind != GeneratedKind::Update && file->kind != GeneratedKind::Getlog)
+        if (!deploy::isUpdateFile(file->kind))
             return file->kind;
         return std::nullopt;
     }

@@ -5,7 +5,6 @@
 // upload rows are written afresh, and the bytes of the small files sent to a player (the
 // reboot marker and the two login files).
 
-#include "core/textnumber.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,7 +39,6 @@ QString hostFromText(const QString &hostText);
 // The connect dialog's port: the whole number the port text begins with, read as the
 // number fields read theirs (blanks, a sign, then digits), held by a 32-bit integer; 0
 // when the text begins with none (an empty text too).
-inline constexpr NumberRule kPortNumber { true, false, false, 2147483647.0 };
 int portNumber(const QString &text);
 
 // The remote folder an upload goes into: "/media/" for a player, else the folder last

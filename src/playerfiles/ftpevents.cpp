@@ -17,6 +17,17 @@
 
 namespace marlow2 {
 
+namespace {
+
+// What a cancelled or dropped upload leaves on the other side.
+QString partFileText(bool serverMode)
+{
+    return serverMode ? QStringLiteral("The server holds only part of this file:")
+                      : QStringLiteral("The player holds only part of this file:");
+}
+
+} // namespace
+
 void Window1::createFtpConnection()
 {
     mySocket = new FTPSocket(this);
@@ -185,9 +196,7 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
             FileList->deleteAllRows();
         listUploadFolder();
         Dialogs::instance().message(this,
-            ftpModeBool
-                ? QStringLiteral("The upload was cancelled. The server holds only part of this file:")
-                : QStringLiteral("The upload was cancelled. The player holds only part of this file:"),
+            QStringLiteral("The upload was cancelled. ") + partFileText(ftpModeBool),
             cut.join(QLatin1Char('\n')));
     }
     // A download from the remote list names what did not arrive, as an upload does.
@@ -298,9 +307,7 @@ void Window1::mySocket_TCPError(int code)
     const QStringList cut = mySocket->cutShortFiles();
     if (!cut.isEmpty()) {
         // The connection dropped in the middle of a file: it is only partly on the other side.
-        text += (ftpModeBool ? QStringLiteral(" The server holds only part of this file:\n")
-                             : QStringLiteral(" The player holds only part of this file:\n"))
-            + cut.join(QLatin1Char('\n'));
+        text += QLatin1Char(' ') + partFileText(ftpModeBool) + QLatin1Char('\n') + cut.join(QLatin1Char('\n'));
     }
     ShowError(QStringLiteral("Connection Lost"), text);
 }

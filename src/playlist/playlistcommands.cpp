@@ -60,8 +60,8 @@ void App::newPlaylistOpen()
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
-    // The title names the new playlist, also in double-click mode, where the reset itself
-    // leaves the title alone.
+    // The title names the new playlist, also in double-click mode; the reset itself leaves
+    // the title alone.
     const auto startNew = [this, w] {
         newPLLProcessing();
         w->setWindowTitle(pllHeader + kTitleSuffix);
@@ -92,8 +92,6 @@ void App::newPLLProcessing()
     page->enableBrowser();
     w->trackListbox->setEnabled(true);
     pllHeader = name;
-    if (!doubleClickBool)
-        w->setWindowTitle(pllHeader + kTitleSuffix);
     page->newPLLReset();
     page->AddToStorePlaylistListbox(name, QString());
     if (page->links().clearDeployPath)
@@ -137,7 +135,8 @@ void App::openPLLProcessing()
     if (w->errorPLLBool) {
         newPLLProcessing();
         w->errorPLLBool = false;
-        // The editor holds the untitled playlist, also after a double-click.
+        // The editor holds the untitled playlist, also after a double-click (the reset
+        // leaves the title alone).
         w->setWindowTitle(pllHeader + kTitleSuffix);
         return;
     }

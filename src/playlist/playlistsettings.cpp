@@ -119,7 +119,7 @@ void PlaylistPage::timesTextField_TextChange()
         // A text of zeros the operator is still typing ("0" and "00" on the way to "007")
         // stays in the field; the tracks get its value, 1, meanwhile.
         if (typingInProgress(timesTextField) && isZeroText(text)) {
-            AddTrackSetting(5, ruled);
+            AddTrackSetting(TrackListColumn::PlayTime, ruled);
             return;
         }
         timesTextField->setText(ruled); // its own change handling writes the column
@@ -135,7 +135,7 @@ void PlaylistPage::trackTextField_TextChange()
     const QString ruled = trackFieldRule(text, rows);
     if (ruled != text) {
         if (typingInProgress(trackTextField) && isZeroText(text)) {
-            AddTrackSetting(6, ruled);
+            AddTrackSetting(TrackListColumn::ThenAction, ruled);
             return;
         }
         trackTextField->setText(ruled);
