@@ -102,6 +102,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_position(new QSlider(Qt::Horizontal, m_bar))
     , m_frameWait(new QTimer(this))
     , m_settleWait(new QTimer(this))
+    , m_pictureAsk(new QTimer(this))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -147,6 +148,8 @@ MoviePlayer::MoviePlayer(QWidget *parent)
         if (m_settling)
             abandonPlayer();
     });
+    m_pictureAsk->setInterval(pictureAskMs);
+    connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
         if (m_player && !m_settling && m_player->playbackState() == QMediaPlayer::PlayingState)
             m_player->pause();
@@ -339,7 +342,9 @@ void MoviePlayer::open(const QString &path)
     m_still = false;
     m_waitingFrame = false;
     m_sizeLate = false;
+    m_pictured = false;
     m_frameWait->stop();
+    m_pictureAsk->stop();
     m_info = {};
     if (m_player)
         want(QUrl(), false);
@@ -397,6 +402,10 @@ void MoviePlayer::onStatus(int status)
     // The file was wanted by an earlier request when a later one waits for its turn.
     if (!answersOpen() || m_waitingFrame)
         return;
+    if (status == QMediaPlayer::LoadedMedia && !m_pictured) {
+        m_asksLeft = pictureAsks;
+        m_pictureAsk->start();
+    }
     switch (status) {
     case QMediaPlayer::LoadedMedia: {
         m_info.durationMs = qMax<qint64>(0, m_player->duration());
@@ -439,6 +448,21 @@ void MoviePlayer::pauseAtStart()
         Qt::QueuedConnection);
 }
 
+void MoviePlayer::askForPicture()
+{
+    const bool waiting
+        = m_player && !m_pictured && !m_still && (m_waitingFrame || (m_loaded && m_player->hasVideo()));
+    if (!waiting || m_settling || m_player->playbackState() == QMediaPlayer::PlayingState
+        || m_asksLeft <= 0) {
+        m_pictureAsk->stop();
+        return;
+    }
+    --m_asksLeft;
+    // A seek shows the picture at the start again. The back end skips a seek to the
+    // position it is at, so the asks go to 1 ms and back to 0, both in the first picture.
+    m_player->setPosition(m_player->position() > 0 ? 0 : 1);
+}
+
 void MoviePlayer::onError()
 {
     if (m_settling)
@@ -452,6 +476,7 @@ void MoviePlayer::onFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
         return;
+    m_pictured = true;
     if (m_settling) {
         // A picture of the file being opened (each file has a player of its own), shown
         // before the player reports the file loaded: it gives the size then.
@@ -518,6 +543,7 @@ void MoviePlayer::Clear()
     m_waitingFrame = false;
     m_sizeLate = false;
     m_frameWait->stop();
+    m_pictureAsk->stop();
     m_loaded = false;
     m_still = false;
     m_path.clear();

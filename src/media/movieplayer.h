@@ -71,6 +71,12 @@ public:
     // A file the multimedia player has not loaded or refused within this time (15 s)
     // gives no movie; that player is left alone and a new one takes the next file.
     static constexpr int settleWaitMs = 15000;
+    // The back end hands each picture to this thread's event loop and drops it when the
+    // loop does not take it within a fraction of a second, as on a busy machine: a paused
+    // movie then shows no picture until it moves. A movie loaded without showing a picture
+    // asks for one again this often (1 s), at most this many times (10).
+    static constexpr int pictureAskMs = 1000;
+    static constexpr int pictureAsks = 10;
 
     // The multimedia player; none until the first movie is opened.
     QMediaPlayer *mediaPlayer() const { return m_player; }
@@ -85,6 +91,7 @@ private:
     void onStatus(int status);
     void onError();
     void pauseAtStart();
+    void askForPicture();
     void onFrame(const QVideoFrame &frame);
     void finishOpen(int width, int height);
     void failOpen();
@@ -116,6 +123,8 @@ private:
     QSlider *m_position;
     QTimer *m_frameWait;
     QTimer *m_settleWait;
+    QTimer *m_pictureAsk;
+    int m_asksLeft = 0;
     QString m_path;
     quint64 m_generation = 0;
     QUrl m_wanted; // the file the multimedia player is to hold
@@ -126,6 +135,7 @@ private:
     bool m_opening = false; // waiting for the player to load m_path
     bool m_waitingFrame = false;
     bool m_sizeLate = false; // opened without a size; the first picture gives it
+    bool m_pictured = false; // the movie being opened or shown has shown a picture
     bool m_loaded = false;
     bool m_still = false; // a picture is shown
     bool m_pauseIconShown = false; // the bar's button shows Pause, else Play

@@ -33,7 +33,9 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <functional>
 #include <list>
+#include <typeinfo>
 
 using namespace marlow2;
 
@@ -85,6 +87,43 @@ QStringList column(const QList<QTreeWidgetItem *> &rows, int c)
         texts << row->text(c);
     return texts;
 }
+
+// Holds back the multimedia back end's requests to hand a picture to this thread, but the
+// first (which sets its renderer up), until release(): as an event loop too busy to take
+// them does. The back end waits a fraction of a second for each and then goes on.
+class PictureDelay : public QObject
+{
+public:
+    int held = 0;
+    void release()
+    {
+        m_holding = false;
+        for (const QPointer<QObject> &renderer : std::as_const(m_renderers)) {
+            if (renderer)
+                QCoreApplication::postEvent(renderer, new QEvent(QEvent::UpdateRequest));
+        }
+        m_renderers.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_holding || event->type() != QEvent::UpdateRequest
+            || !QByteArray(typeid(*watched).name()).contains("VideoRenderer"))
+            return false;
+        if (m_seen++ == 0)
+            return false;
+        ++held;
+        if (!m_renderers.contains(watched))
+            m_renderers.append(watched);
+        return true;
+    }
+
+private:
+    bool m_holding = true;
+    int m_seen = 0;
+    QList<QPointer<QObject>> m_renderers;
+};
 
 } // namespace
 
@@ -449,6 +488,40 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(resized.count(), 1);
         QCOMPARE(shown.count(), 1);
+    }
+
+    // On a busy machine the back end's first picture of a movie can be dropped: it waits
+    // a fraction of a second for this thread's event loop to take it and then goes on
+    // without it. The loaded movie asks for its picture again, so it still shows the
+    // picture and its size.
+    void firstPictureDroppedWhileOpening()
+    {
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        const QString clip = test::makeClip(m_clips.path(), QStringLiteral("dropped.avi"), 320, 180, 50);
+        QVERIFY(!clip.isEmpty());
+        EditPlaylistPage page;
+        PreviewGroup preview(page.GroupBox1);
+        preview.setWindowSize([] { return QSize(1000, 600); });
+        page.frame.show();
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+
+        // The event loop is too busy for the back end's pictures until the preview has
+        // answered, which it does without a size when no picture came within its wait.
+        PictureDelay delay;
+        qApp->installEventFilter(&delay);
+        connect(&preview, &PreviewGroup::previewShown, &delay, &PictureDelay::release);
+        preview.filePreview(clip, true);
+        QVERIFY(shown.wait(60000));
+        qApp->removeEventFilter(&delay);
+        QVERIFY2(delay.held > 0, "no picture was held back");
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 0 x 0 pixels"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 180 pixels"), 20000);
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 16:9"));
+        QCOMPARE(preview.MoviePlayer1()->size(), QSize(365, 220));
+        QCOMPARE(preview.MoviePlayer1()->mediaPlayer()->playbackState(), QMediaPlayer::PausedState);
     }
 
     // Whatever is asked of the player while its multimedia player is opening a movie
