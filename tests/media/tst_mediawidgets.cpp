@@ -80,6 +80,18 @@ struct EditPlaylistPage
     QWidget *page() const { return panel->page(0); }
 };
 
+// The Preview group on its page, shown, in a main window of 1000 x 600.
+struct ShownPreview
+{
+    EditPlaylistPage page;
+    PreviewGroup preview { page.GroupBox1 };
+    ShownPreview()
+    {
+        preview.setWindowSize([] { return QSize(1000, 600); });
+        page.frame.show();
+    }
+};
+
 QStringList column(const QList<QTreeWidgetItem *> &rows, int c)
 {
     QStringList texts;
@@ -360,10 +372,8 @@ private Q_SLOTS:
         const QString clip = test::makeClip(m_clips.path(), name, size.width(), size.height(), 50);
         QVERIFY(!clip.isEmpty());
 
-        EditPlaylistPage page;
-        PreviewGroup preview(page.GroupBox1);
-        preview.setWindowSize([] { return QSize(1000, 600); });
-        page.frame.show();
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
 
         preview.filePreview(clip, true);
@@ -418,10 +428,8 @@ private Q_SLOTS:
         image.fill(Qt::darkCyan);
         QVERIFY(image.save(picture));
 
-        EditPlaylistPage page;
-        PreviewGroup preview(page.GroupBox1);
-        preview.setWindowSize([] { return QSize(1000, 600); });
-        page.frame.show();
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
 
         preview.filePreview(picture, true);
@@ -457,10 +465,8 @@ private Q_SLOTS:
             QSKIP("gst-launch-1.0 is not installed");
         const QString clip = test::makeBlindClip(m_clips.path(), QStringLiteral("blind.avi"));
         QVERIFY(!clip.isEmpty());
-        EditPlaylistPage page;
-        PreviewGroup preview(page.GroupBox1);
-        preview.setWindowSize([] { return QSize(1000, 600); });
-        page.frame.show();
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
         const QSize before = preview.MoviePlayer1()->size();
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
         QSignalSpy resized(&preview, &PreviewGroup::previewResized);
@@ -500,10 +506,8 @@ private Q_SLOTS:
             QSKIP("gst-launch-1.0 is not installed");
         const QString clip = test::makeClip(m_clips.path(), QStringLiteral("dropped.avi"), 320, 180, 50);
         QVERIFY(!clip.isEmpty());
-        EditPlaylistPage page;
-        PreviewGroup preview(page.GroupBox1);
-        preview.setWindowSize([] { return QSize(1000, 600); });
-        page.frame.show();
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);
 
         // The event loop is too busy for the back end's pictures until the preview has
