@@ -3,8 +3,10 @@
 // One pass over a play datalog's text: it splits the text into lines (ending at CR, LF or
 // CR LF) and finds, in the same pass, what classes each line as a record: its first comma
 // and its markers "-", "ERR", "DAY" and "VIRIZU" (letter case ignored). The characters
-// that matter (line ends, ",", "-" and the markers' first letters) are looked for eight at
-// a time; a marker is looked for in a line only when its first letter is there.
+// that matter (line ends, ",", "-" and the markers' first letters) are found for 64
+// characters at a time, as masks of bits; the lines are then taken from the masks, so that
+// where one line ends never holds up the reading of the next. A marker is looked for in a
+// line only when its first letter is there.
 
 #include "datalog/logreaders.h"
 

@@ -428,38 +428,55 @@ struct PlayReader
         });
     }
 
-    // The records of a later stretch, read into a log of their own (its rows numbered from
-    // 1, its names in their order of first appearance there), appended after those read:
-    // their rows numbered on, their names numbered as they first appear in the whole log (a
-    // name new in the stretch is new in the log there).
-    void join(const LogContents &part)
+    // Where the records of a later stretch go, read into a log of their own (its rows
+    // numbered from 1, its names in their order of first appearance there): after those
+    // read so far and those of the stretches placed before it, their rows numbered on, their
+    // names numbered as they first appear in the whole log (a name new in the stretch is new
+    // in the log there). Its summary, highlights and zone are taken at once; its rows and
+    // plays are copied by copy(), on any thread, once room has been made for all stretches.
+    struct Placing
+    {
+        qsizetype rows = 0, plays = 0; // those of the stretches placed before it
+        int before = 0; // rows in the log before the stretch's
+        std::vector<int> ids; // by the stretch's own numbers
+    };
+    Placing place(const LogContents &part, qsizetype rowsBefore, qsizetype playsBefore)
     {
         LogContents &log = b.log;
-        const int before = int(b.rows.size());
-        std::vector<int> ids;
-        ids.reserve(size_t(part.playNames.size()));
+        Placing placing { rowsBefore, playsBefore, int(b.rows.size() + rowsBefore), {} };
+        placing.ids.reserve(size_t(part.playNames.size()));
         for (const Span name : part.playNames)
-            ids.push_back(names.id(name));
-        // Copied whole, then renumbered: a row or play put together field by field is
-        // written in pieces and read back whole, which stalls.
-        LogRow *rows = b.rows.appendRoom(part.rows.size());
-        std::memcpy(static_cast<void *>(rows), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
-        for (qsizetype r = 0; r < part.rows.size(); ++r)
-            rows[r].number += before;
-        Play *added = plays.appendRoom(part.plays.size());
-        std::memcpy(static_cast<void *>(added), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
-        for (qsizetype q = 0; q < part.plays.size(); ++q)
-            added[q].nameId = ids[size_t(added[q].nameId)];
+            placing.ids.push_back(names.id(name));
         for (LogRow summary : part.summary) {
-            summary.number += before;
+            summary.number += placing.before;
             log.summary.append(summary);
         }
         for (HighlightPair highlight : part.highlights) {
-            highlight.row += before;
+            highlight.row += placing.before;
             log.highlights.append(highlight);
         }
         if (part.timeZone)
             log.timeZone = part.timeZone;
+        return placing;
+    }
+    // Room for the rows and plays of the stretches placed: where the first of each goes.
+    std::pair<LogRow *, Play *> makeRoom(qsizetype rowCount, qsizetype playCount)
+    {
+        LogRow *rowRoom = b.rows.appendRoom(rowCount);
+        return { rowRoom, plays.appendRoom(playCount) };
+    }
+    static void copy(const LogContents &part, const Placing &placing, std::pair<LogRow *, Play *> room)
+    {
+        // Copied whole, then renumbered: a row or play put together field by field is
+        // written in pieces and read back whole, which stalls.
+        LogRow *rowsTo = room.first + placing.rows;
+        std::memcpy(static_cast<void *>(rowsTo), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
+        for (qsizetype r = 0; r < part.rows.size(); ++r)
+            rowsTo[r].number += placing.before;
+        Play *playsTo = room.second + placing.plays;
+        std::memcpy(static_cast<void *>(playsTo), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
+        for (qsizetype q = 0; q < part.plays.size(); ++q)
+            playsTo[q].nameId = placing.ids[size_t(playsTo[q].nameId)];
     }
 
     void finish()
@@ -471,7 +488,8 @@ struct PlayReader
 
 // A play datalog's text in parts of about equal length, each ending after a line's end (a
 // CR LF whole), read from the front into the log itself and, by helpers, from the back each
-// into a log of its own, joined on in order once the two meet.
+// into a log of its own. Once the two meet, the parts read alone are placed in order, and
+// each is copied into the log by the thread that read it (whose cache holds it).
 class PartedRead
 {
 public:
@@ -492,27 +510,91 @@ public:
         m_bounds.push_back(source.size());
         m_back = parts;
         m_alone.resize(size_t(parts));
+        m_placings.resize(size_t(parts));
     }
 
-    int parts() const { return int(m_bounds.size() - 1); }
+    // Takes no more than count parts from the front: the rest are read alone.
+    void setFrontEnd(int count) { m_frontEnd = count; }
 
+    // A helper's share: parts from the back, read alone, then copied into the log.
+    void help()
+    {
+        const std::vector<int> read = readFromBack();
+        if (read.empty())
+            return;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_placed; });
+        }
+        copyRead(read);
+    }
+
+    // The log: the parts taken from the front read into it as they are taken, then those
+    // read alone (by helpers or, when none took them, by this thread) copied in.
+    LogContents readAll()
+    {
+        LogContents log;
+        log.source = m_text;
+        PlayReader reader(log, m_expected);
+        for (int p = takeFront(); p >= 0; p = takeFront())
+            reader.read(m_bounds[size_t(p)], m_bounds[size_t(p) + 1]);
+        const std::vector<int> read = readFromBack();
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_reading == 0; });
+            qsizetype rows = 0, plays = 0;
+            for (size_t p = size_t(m_back); p < m_alone.size(); ++p) {
+                m_placings[p] = reader.place(m_alone[p], rows, plays);
+                rows += m_alone[p].rows.size();
+                plays += m_alone[p].plays.size();
+            }
+            m_room = reader.makeRoom(rows, plays);
+            m_placed = true;
+        }
+        m_changed.notify_all();
+        copyRead(read);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_copying == 0; });
+        }
+        reader.finish();
+        return log;
+    }
+
+private:
     // The next part from the front, or -1 when none is left.
     int takeFront()
     {
         const std::lock_guard lock(m_mutex);
         return m_front < m_back && m_front < m_frontEnd ? m_front++ : -1;
     }
-    // The next part from the back, or -1; each taken is handed back by setAlone().
-    int takeBack()
+
+    // Parts taken from the back, while the front has not reached them, each read alone.
+    std::vector<int> readFromBack()
     {
-        const std::lock_guard lock(m_mutex);
-        if (m_front >= m_back)
-            return -1;
-        ++m_busy;
-        return --m_back;
+        std::vector<int> read;
+        for (;;) {
+            int p;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_front >= m_back)
+                    break;
+                p = --m_back;
+                ++m_reading;
+                ++m_copying;
+            }
+            LogContents part = readAlone(p);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_alone[size_t(p)] = std::move(part);
+                --m_reading;
+            }
+            m_changed.notify_all();
+            read.push_back(p);
+        }
+        return read;
     }
 
-    // Reads part on its own (on any thread).
     LogContents readAlone(int part) const
     {
         LogContents log;
@@ -524,47 +606,38 @@ public:
         reader.finish();
         return log;
     }
-    void setAlone(int part, LogContents log)
+
+    // Copies the parts read alone by this thread into the log, once placed.
+    void copyRead(const std::vector<int> &read)
     {
-        const std::lock_guard lock(m_mutex);
-        m_alone[size_t(part)] = std::move(log);
-        --m_busy;
-        m_done.notify_all();
+        for (const int p : read) {
+            // Only this thread touches the part now; the placing and room are fixed.
+            const LogContents part = std::exchange(m_alone[size_t(p)], {});
+            PlayReader::copy(part, m_placings[size_t(p)], m_room);
+        }
+        if (read.empty())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_copying -= int(read.size());
+        }
+        m_changed.notify_all();
     }
 
-    // The parts in order: those taken from the front read into log as they are taken,
-    // each other joined on once it has been read.
-    LogContents readAll()
-    {
-        LogContents log;
-        log.source = m_text;
-        PlayReader reader(log, m_expected);
-        for (int p = takeFront(); p >= 0; p = takeFront())
-            reader.read(m_bounds[size_t(p)], m_bounds[size_t(p) + 1]);
-        for (int p = takeBack(); p >= 0; p = takeBack())
-            setAlone(p, readAlone(p));
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
-        for (size_t p = size_t(m_back); p < m_alone.size(); ++p)
-            reader.join(std::exchange(m_alone[p], {}));
-        reader.finish();
-        return log;
-    }
-
-    // Takes no more than count parts from the front: the rest are read alone.
-    void setFrontEnd(int count) { m_frontEnd = count; }
-
-private:
     const QString m_text;
     const qsizetype m_expected;
     std::vector<qsizetype> m_bounds;
     std::mutex m_mutex;
-    std::condition_variable m_done;
+    std::condition_variable m_changed;
     int m_front = 0;
     int m_back = 0;
     int m_frontEnd = INT_MAX;
-    int m_busy = 0; // parts taken from the back and not yet handed back
+    int m_reading = 0; // parts taken from the back and not yet read
+    int m_copying = 0; // parts taken from the back and not yet copied
+    bool m_placed = false;
     std::vector<LogContents> m_alone; // by part
+    std::vector<PlayReader::Placing> m_placings; // by part
+    std::pair<LogRow *, Play *> m_room;
 };
 
 } // namespace
@@ -591,11 +664,11 @@ LogContents readPlayDatalog(const QString &text)
         reader.finish();
         return log;
     }
+    // Beyond four threads the reading gains nothing: it waits on the memory.
     const auto read = std::make_shared<PartedRead>(text, parts);
     for (int h = 0; h < qMin(helpers, 3); ++h) {
         QThreadPool::globalInstance()->start([read] {
-            for (int p = read->takeBack(); p >= 0; p = read->takeBack())
-                read->setAlone(p, read->readAlone(p));
+            read->help();
         });
     }
     return read->readAll();
