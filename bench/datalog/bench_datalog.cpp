@@ -133,9 +133,6 @@ int main(int argc, char **argv)
         scanLines(loaded.text, [&](const ScannedLine &line) { records += line.comma >= 0; });
         run.splitting = t.nsecsElapsed() / 1e6;
         t.restart();
-        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rows.size();
-        run.oneThread = t.nsecsElapsed() / 1e6;
-        t.restart();
         const LogContents log = readPlayDatalog(loaded.text);
         run.parsing = t.nsecsElapsed() / 1e6;
         t.restart();
@@ -144,6 +141,10 @@ int main(int argc, char **argv)
         for (int h = 0; h < 24; ++h)
             ourKeys += stats.count(h).size();
         run.counting = t.nsecsElapsed() / 1e6;
+        // After the parts measured, so that they find the memory and caches as before.
+        t.restart();
+        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rows.size();
+        run.oneThread = t.nsecsElapsed() / 1e6;
         return run;
     };
     const auto awk = [&] {
