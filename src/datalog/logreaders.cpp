@@ -9,8 +9,8 @@
 
 #include <bit>
 #include <climits>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -161,7 +161,9 @@ private:
     // without a loop; the pieces of a hash are mixed side by side.
     static bool same(const char16_t *p, const char16_t *q, qsizetype n)
     {
-        const auto eight = [p, q](qsizetype i) { return (load(p + i) ^ load(q + i)) | (load(p + i + 4) ^ load(q + i + 4)); };
+        const auto eight = [p, q](qsizetype i) {
+            return (load(p + i) ^ load(q + i)) | (load(p + i + 4) ^ load(q + i + 4));
+        };
         if (n > 16) {
             for (qsizetype i = 0; i < n - 8; i += 8)
                 if (eight(i) != 0)
@@ -344,7 +346,8 @@ Q_ALWAYS_INLINE int hourOfPlay(QStringView time, QStringView name)
 }
 
 // A record other than a play: a header, an error, a day line or a sync event.
-Q_NEVER_INLINE void addMarkedRecord(Builder &b, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+Q_NEVER_INLINE void addMarkedRecord(
+    Builder &b, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
 {
     LogContents &log = b.log;
     const qsizetype c = scan.comma;
@@ -470,11 +473,13 @@ struct PlayReader
         // Copied whole, then renumbered: a row or play put together field by field is
         // written in pieces and read back whole, which stalls.
         LogRow *rowsTo = room.first + placing.rows;
-        std::memcpy(static_cast<void *>(rowsTo), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
+        std::memcpy(
+            static_cast<void *>(rowsTo), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
         for (qsizetype r = 0; r < part.rows.size(); ++r)
             rowsTo[r].number += placing.before;
         Play *playsTo = room.second + placing.plays;
-        std::memcpy(static_cast<void *>(playsTo), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
+        std::memcpy(
+            static_cast<void *>(playsTo), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
         for (qsizetype q = 0; q < part.plays.size(); ++q)
             playsTo[q].nameId = placing.ids[size_t(playsTo[q].nameId)];
     }
@@ -667,9 +672,7 @@ LogContents readPlayDatalog(const QString &text)
     // Beyond four threads the reading gains nothing: it waits on the memory.
     const auto read = std::make_shared<PartedRead>(text, parts);
     for (int h = 0; h < qMin(helpers, 3); ++h) {
-        QThreadPool::globalInstance()->start([read] {
-            read->help();
-        });
+        QThreadPool::globalInstance()->start([read] { read->help(); });
     }
     return read->readAll();
 }

@@ -59,7 +59,8 @@ QString mixedLog(int records, quint32 seed)
     const QStringList ends { "\n", "\r\n", "\r" };
     QString text;
     for (int i = 0; i < records; ++i) {
-        const QString time = QStringLiteral("%1:%2:00").arg(random.bounded(26), 2, 10, QLatin1Char('0')).arg(i % 60);
+        const QString time
+            = QStringLiteral("%1:%2:00").arg(random.bounded(26), 2, 10, QLatin1Char('0')).arg(i % 60);
         switch (random.bounded(12)) {
         case 0:
             text += QStringLiteral("HEADER-%1,00:00:00 [GMT+%2:00]").arg(i).arg(random.bounded(12));
@@ -77,7 +78,9 @@ QString mixedLog(int records, quint32 seed)
             text += random.bounded(2) ? QStringLiteral("no comma here") : QString();
             break;
         default:
-            text += QStringLiteral(" TRACK%1%2.MPG ,").arg(random.bounded(i / 50 + 3)).arg(random.bounded(2) ? "" : "_LONGER_NAME")
+            text += QStringLiteral(" TRACK%1%2.MPG ,")
+                        .arg(random.bounded(i / 50 + 3))
+                        .arg(random.bounded(2) ? "" : "_LONGER_NAME")
                 + time;
         }
         text += ends.at(int(random.bounded(3)));
@@ -139,7 +142,8 @@ private Q_SLOTS:
     {
         const QStringList pieces { "ERR", "eRr", "DAY", "day", "VIRIZU", "viRizU", "E", "d", "V", ",", ",",
             "-", " ", "A", "B.MPG", "09:", "\r", "\n", "\r\n", QStringLiteral("\u00e9"),
-            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG", "TRACK_0123456789" };
+            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG",
+            "TRACK_0123456789" };
         QRandomGenerator random(20261214);
         for (int t = 0; t < 3000; ++t) {
             QString text;
@@ -202,7 +206,10 @@ private Q_SLOTS:
                     const LogContents log = readPlayDatalogInParts(text, parts, fromFront);
                     compareLogs(log, whole);
                     if (QTest::currentTestFailed())
-                        QFAIL(qPrintable(QStringLiteral("seed %1, %2 parts, %3 from the front").arg(seed).arg(parts).arg(fromFront)));
+                        QFAIL(qPrintable(QStringLiteral("seed %1, %2 parts, %3 from the front")
+                                             .arg(seed)
+                                             .arg(parts)
+                                             .arg(fromFront)));
                 }
             }
         }
