@@ -1,8 +1,10 @@
 // The datalog reader on a generated play datalog of 100,000 lines and a folder of 20,000
 // logs. Goals:
 //  - reading the log and counting the plays of every hour at least 10 times faster than awk
-//    counting the same on the same file, measured in the same run (the median of five runs,
-//    with each part of ours and the spread of the runs);
+//    counting the same on the same file, measured in the same run (the median of eleven
+//    runs, with each part of ours and the spread of the runs). On a machine shared with other
+//    work a run now and then takes twice its time; with eleven runs rather than five, two or
+//    three such runs on either side leave the median where it is;
 //  - the line table filled and shown in under 300 ms;
 //  - one step of the hour slider (a recount of 100,000 plays) in under 20 ms;
 //  - a scan of 20,000 log files in nested folders in under 2 s.
@@ -36,7 +38,8 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kLogs = 20000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 5; // the page's goals: the best of five
+constexpr int kReadRuns = 11;
 
 QByteArray makeLog()
 {
@@ -108,15 +111,17 @@ int main(int argc, char **argv)
     QString awkOut;
 
     // Ours, part by part: the file read into text, the text read as a play datalog (lines
-    // split and classed, cells and plays taken, hours parsed), the plays counted for every
-    // hour. Splitting alone is the reader's first pass, timed on its own as well.
+    // split and classed, cells and plays taken, hours parsed; a large log in parts, on
+    // threads of the pool), the plays counted for every hour. Shown beside them, not counted:
+    // the splitting alone and the whole reading on this thread only.
     struct Run
     {
-        double reading, splitting, parsing, counting;
+        double reading, splitting, oneThread, parsing, counting;
         double total() const { return reading + parsing + counting; }
     };
     qsizetype ourKeys = 0;
     qsizetype records = 0;
+    qsizetype oneThreadRows = 0;
     const auto ours = [&] {
         Run run {};
         QElapsedTimer t;
@@ -136,6 +141,10 @@ int main(int argc, char **argv)
         for (int h = 0; h < 24; ++h)
             ourKeys += stats.count(h).size();
         run.counting = t.nsecsElapsed() / 1e6;
+        // After the parts measured, so that they find the memory and caches as before.
+        t.restart();
+        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rows.size();
+        run.oneThread = t.nsecsElapsed() / 1e6;
         return run;
     };
     const auto awk = [&] {
@@ -150,36 +159,39 @@ int main(int argc, char **argv)
     // awk's runs, then ours, each after one run untimed: the file in the page cache, the
     // memory in use once. (Ours do not follow each start of awk: the start shares this
     // process's memory with the new one for a while, and the next writes to it are slowed.)
-    QList<double> awkRuns, reading, splitting, parsing, counting, totals;
+    QList<double> awkRuns, reading, splitting, oneThread, parsing, counting, totals;
     awk();
-    for (int r = 0; r < kRuns; ++r)
+    for (int r = 0; r < kReadRuns; ++r)
         awkRuns.append(awk());
     ours();
-    for (int r = 0; r < kRuns; ++r) {
+    for (int r = 0; r < kReadRuns; ++r) {
         const Run run = ours();
         reading.append(run.reading);
         splitting.append(run.splitting);
+        oneThread.append(run.oneThread);
         parsing.append(run.parsing);
         counting.append(run.counting);
         totals.append(run.total());
     }
     if (awkOut != QString::number(ourKeys))
         std::printf("counts differ: awk %s, ours %lld\n", qPrintable(awkOut), qlonglong(ourKeys));
-    if (records != kLines)
-        std::printf("%lld records split, not %d\n", qlonglong(records), kLines);
-    std::printf("read + per-hour counts of %d lines, %d runs: median (min - max)\n", kLines, kRuns);
+    if (records != kLines || oneThreadRows != kLines)
+        std::printf("%lld records split, %lld read on this thread, not %d\n", qlonglong(records),
+            qlonglong(oneThreadRows), kLines);
+    std::printf("read + per-hour counts of %d lines, %d runs: median (min - max)\n", kLines, kReadRuns);
     const auto part = [](const char *what, const QList<double> &runs) {
         const Spread s = spread(runs);
         std::printf("  %-42s %8.3f ms  (%.3f - %.3f)\n", what, s.median, s.min, s.max);
     };
     part("reading: the file to text", reading);
-    part("splitting: lines, commas, markers", splitting);
+    part("(splitting: lines, commas, markers)", splitting);
+    part("(parsing on this thread only)", oneThread);
     part("parsing: split, classed, cells, plays, hours", parsing);
     part("counting: names grouped, 24 hours counted", counting);
     part("ours, total (reading + parsing + counting)", totals);
     part("awk, the same counts", awkRuns);
     QList<double> ratios;
-    for (int r = 0; r < kRuns; ++r)
+    for (int r = 0; r < kReadRuns; ++r)
         ratios.append(awkRuns.at(r) / totals.at(r));
     const Spread ratio = spread(ratios);
     const double medianRatio = spread(awkRuns).median / spread(totals).median;

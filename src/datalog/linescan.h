@@ -3,13 +3,16 @@
 // One pass over a play datalog's text: it splits the text into lines (ending at CR, LF or
 // CR LF) and finds, in the same pass, what classes each line as a record: its first comma
 // and its markers "-", "ERR", "DAY" and "VIRIZU" (letter case ignored). The characters
-// that matter (line ends, ",", "-" and the markers' first letters) are looked for eight at
-// a time; a marker is looked for in a line only when its first letter is there.
+// that matter (line ends, ",", "-" and the markers' first letters) are found for 64
+// characters at a time, as masks of bits; the lines are then taken from the masks, so that
+// where one line ends never holds up the reading of the next. A marker is looked for in a
+// line only when its first letter is there.
 
 #include "datalog/logreaders.h"
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -87,16 +90,74 @@ inline bool containsMarker(QStringView line, QLatin1StringView marker)
     return false;
 }
 
-inline ScannedLine finish(QStringView text, qsizetype start, qsizetype end, qsizetype comma, unsigned seen)
+// The line [start, end) of text, with its first comma (in the text; -1 for none). Its
+// markers are looked for only when marked: when "-" or a marker's first letter is in it.
+inline ScannedLine finish(QStringView text, qsizetype start, qsizetype end, qsizetype comma, bool marked)
 {
     using namespace Qt::StringLiterals;
     ScannedLine line { start, end - start, comma < 0 ? -1 : comma - start };
+    if (!marked) [[likely]]
+        return line;
     const QStringView view = text.mid(start, end - start);
+    unsigned seen = 0;
+    for (const QChar c : view)
+        seen |= c.unicode() < 128 ? kFlags[c.unicode()] : 0;
     line.dash = seen & Dash;
     line.err = (seen & LetterE) && containsMarker(view, "ERR"_L1);
     line.day = (seen & LetterD) && containsMarker(view, "DAY"_L1);
     line.virizu = (seen & LetterV) && containsMarker(view, "VIRIZU"_L1);
     return line;
+}
+
+// The text is read in chunks of 64 characters; bit k of each mask stands for the chunk's
+// character k.
+inline constexpr qsizetype kChunk = 64;
+
+struct Chunk
+{
+    quint64 cr = 0, lf = 0, commas = 0;
+    quint64 marks = 0; // "-" and the markers' first letters
+};
+
+inline Chunk readChunk(const char16_t *chars)
+{
+    Chunk chunk;
+#if defined(__SSE2__)
+    // Sixteen characters at a time, narrowed to bytes: a character above 0xFF becomes 0x00
+    // or 0xFF, neither of which marks anything. "d" and "e" differ in their lowest bit
+    // only: one comparison finds both in either case.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i dash = _mm_set1_epi8('-');
+    const __m128i de = _mm_set1_epi8('e');
+    const __m128i v = _mm_set1_epi8('v');
+    const __m128i lowerCase = _mm_set1_epi8(0x20);
+    const __m128i lowBit = _mm_set1_epi8(1);
+    const auto bits = [](__m128i found) { return quint64(quint16(_mm_movemask_epi8(found))); };
+    for (int k = 0; k < kChunk; k += 16) {
+        const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + k)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + k + 8)));
+        const __m128i folded = _mm_or_si128(bytes, lowerCase);
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, dash),
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(folded, lowBit), de), _mm_cmpeq_epi8(folded, v)));
+        chunk.cr |= bits(_mm_cmpeq_epi8(bytes, cr)) << k;
+        chunk.lf |= bits(_mm_cmpeq_epi8(bytes, lf)) << k;
+        chunk.commas |= bits(_mm_cmpeq_epi8(bytes, comma)) << k;
+        chunk.marks |= bits(marks) << k;
+    }
+#else
+    for (int k = 0; k < kChunk; ++k) {
+        const char16_t c = chars[k];
+        const unsigned flags = c < 128 ? kFlags[c] : 0;
+        const quint64 bit = quint64(1) << k;
+        chunk.cr |= c == u'\r' ? bit : 0;
+        chunk.lf |= c == u'\n' ? bit : 0;
+        chunk.commas |= flags & Comma ? bit : 0;
+        chunk.marks |= flags & (Dash | LetterE | LetterD | LetterV) ? bit : 0;
+    }
+#endif
+    return chunk;
 }
 
 } // namespace linescan
@@ -107,61 +168,46 @@ template<typename F> void scanLines(QStringView text, F &&line)
     using namespace linescan;
     const char16_t *data = text.utf16();
     const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype comma = -1;
-    qsizetype skip = -1; // the LF of a CR LF
-    unsigned seen = 0;
-    // One character that the table marks.
-    const auto marked = [&](qsizetype i, unsigned flag) {
-        if (flag == LineEnd) {
-            if (i == skip)
-                return;
-            line(finish(text, start, i, comma, seen));
-            if (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n')
-                skip = i + 1;
-            start = i + 1 + (skip == i + 1);
+    qsizetype start = 0; // of the line being read
+    qsizetype comma = -1; // its first comma, once seen
+    bool marked = false; // whether "-" or a marker's first letter was seen in it
+    quint64 crBefore = 0; // 1 when the last character before the chunk is a CR
+    char16_t tail[kChunk];
+    for (qsizetype base = 0; base < n; base += kChunk) {
+        const char16_t *chars = data + base;
+        if (n - base < kChunk) {
+            // The last characters, followed by NULs, which mark nothing.
+            std::fill(std::copy(chars, data + n, tail), tail + kChunk, u'\0');
+            chars = tail;
+        }
+        const Chunk chunk = readChunk(chars);
+        // The LF of a CR LF ends no line: the CR has ended it.
+        const quint64 crlf = chunk.lf & ((chunk.cr << 1) | crBefore);
+        crBefore = chunk.cr >> (kChunk - 1);
+        start += qsizetype(crlf & 1);
+        quint64 ends = (chunk.cr | chunk.lf) & ~crlf;
+        quint64 open = ~quint64(0); // the characters after the last line end in this chunk
+        while (ends) {
+            const int at = std::countr_zero(ends);
+            ends &= ends - 1;
+            const quint64 inLine = open & ((quint64(1) << at) - 1);
+            const quint64 commas = chunk.commas & inLine;
+            if (commas && comma < 0)
+                comma = base + std::countr_zero(commas);
+            marked = marked || (chunk.marks & inLine);
+            line(finish(text, start, base + at, comma, marked));
+            start = base + at + 1 + qsizetype((crlf >> at) >> 1 & 1);
             comma = -1;
-            seen = 0;
-            return;
+            marked = false;
+            open = ~((quint64(2) << at) - 1);
         }
-        if (flag == Comma && comma < 0)
-            comma = i;
-        seen |= flag;
-    };
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Eight characters at a time: most blocks hold nothing the table marks.
-    // "," and "-" differ in their lowest bit only, as do "d" and "e": one comparison each.
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i lowBit = _mm_set1_epi16(1);
-    const __m128i lowerCase = _mm_set1_epi16(0x20);
-    const __m128i signs = _mm_set1_epi16(short(u'-'));
-    const __m128i de = _mm_set1_epi16(short(u'e'));
-    const __m128i v = _mm_set1_epi16(short(u'v'));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i folded = _mm_or_si128(chars, lowerCase);
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(chars, cr), _mm_cmpeq_epi16(chars, lf));
-        const __m128i commaOrDash = _mm_cmpeq_epi16(_mm_or_si128(chars, lowBit), signs);
-        const __m128i letters
-            = _mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(folded, lowBit), de), _mm_cmpeq_epi16(folded, v));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, commaOrDash), letters)));
-        while (mask) {
-            const qsizetype at = i + std::countr_zero(mask) / 2;
-            mask &= mask - 1;
-            mask &= mask - 1; // both bytes of the character
-            marked(at, kFlags[data[at]]);
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        const char16_t c = data[i];
-        if (c < 128 && kFlags[c])
-            marked(i, kFlags[c]);
+        const quint64 commas = chunk.commas & open;
+        if (commas && comma < 0)
+            comma = base + std::countr_zero(commas);
+        marked = marked || (chunk.marks & open);
     }
     if (start < n)
-        line(finish(text, start, n, comma, seen));
+        line(finish(text, start, n, comma, marked));
 }
 
 } // namespace marlow2::datalog

@@ -5,9 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <bit>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -55,6 +60,15 @@ public:
             allocate(m_count + m_count / 4);
         new (m_data + m_count++) T(value);
     }
+    // Room for count more items, counted as appended: they are written before finish().
+    T *appendRoom(qsizetype count)
+    {
+        if (m_capacity - m_count < count)
+            allocate(m_count + qMax(count, m_count / 4));
+        T *room = m_data + m_count;
+        m_count += count;
+        return room;
+    }
     qsizetype size() const { return m_count; }
     const T &last() const { return m_data[m_count - 1]; }
     void finish()
@@ -97,22 +111,17 @@ public:
     { }
 
     // The number of the name at span (0, 1, ... in the order of first appearance).
-    int id(Span span)
+    Q_ALWAYS_INLINE int id(Span span)
     {
         const char16_t *name = QStringView(m_source).utf16() + span.start;
         const qsizetype n = span.length;
         const quint64 h = hash(name, n);
         const qsizetype mask = m_slots.size() - 1;
+        const Slot *table = m_slots.constData();
         for (qsizetype i = slotOf(h);; i = (i + 1) & mask) {
-            Slot &slot = m_slots.data()[i];
-            if (slot.id < 0) {
-                slot = { h, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
-                m_chars.insert(m_chars.end(), name, name + n);
-                m_names.append(span);
-                if (m_names.size() * 2 > m_slots.size())
-                    grow();
-                return int(m_names.size() - 1);
-            }
+            const Slot &slot = table[i];
+            if (slot.id < 0)
+                return add(i, h, span);
             if (slot.hash == h && slot.length == n && same(m_chars.data() + slot.offset, name, n))
                 return slot.id;
         }
@@ -127,6 +136,18 @@ private:
         qsizetype offset = 0; // of the name's copy in m_chars
     };
 
+    // A new name, put in the empty slot at.
+    Q_NEVER_INLINE int add(qsizetype at, quint64 hash, Span span)
+    {
+        const char16_t *name = QStringView(m_source).utf16() + span.start;
+        m_slots[at] = { hash, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
+        m_chars.insert(m_chars.end(), name, name + span.length);
+        m_names.append(span);
+        if (m_names.size() * 2 > m_slots.size())
+            grow();
+        return int(m_names.size() - 1);
+    }
+
     // Four characters from p.
     static quint64 load(const char16_t *p)
     {
@@ -135,38 +156,50 @@ private:
         return v;
     }
 
-    // Names are short: compared four characters at a time, without a call; the last four
-    // of a name of four or more are read as one piece, whatever its length.
+    // Names are short: one of 8 to 16 characters is read as two pieces of eight (its first
+    // and its last eight, which overlap when it is shorter), one of 4 to 8 as two of four,
+    // without a loop; the pieces of a hash are mixed side by side.
     static bool same(const char16_t *p, const char16_t *q, qsizetype n)
     {
-        if (n < 4) {
-            for (qsizetype i = 0; i < n; ++i)
-                if (p[i] != q[i])
+        const auto eight = [p, q](qsizetype i) {
+            return (load(p + i) ^ load(q + i)) | (load(p + i + 4) ^ load(q + i + 4));
+        };
+        if (n > 16) {
+            for (qsizetype i = 0; i < n - 8; i += 8)
+                if (eight(i) != 0)
                     return false;
-            return true;
+            return eight(n - 8) == 0;
         }
-        for (qsizetype i = 0; i < n - 4; i += 4)
-            if (load(p + i) != load(q + i))
+        if (n >= 8)
+            return (eight(0) | eight(n - 8)) == 0;
+        if (n >= 4)
+            return ((load(p) ^ load(q)) | (load(p + n - 4) ^ load(q + n - 4))) == 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (p[i] != q[i])
                 return false;
-        return load(p + n - 4) == load(q + n - 4);
+        return true;
     }
 
     static quint64 hash(const char16_t *p, qsizetype n)
     {
-        constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
-        quint64 h = quint64(n) * k;
-        const auto mix = [&h](quint64 v) { h = (h ^ v) * k; };
-        if (n < 4) {
+        constexpr quint64 k0 = 0x9E3779B97F4A7C15ULL, k1 = 0xC2B2AE3D27D4EB4FULL, k2 = 0x165667B19E3779F9ULL,
+                          k3 = 0xD6E8FEB86659FD93ULL;
+        quint64 h = quint64(n) * k0;
+        if (n > 16) {
+            for (qsizetype i = 0; i < n - 8; i += 8)
+                h = (h ^ (load(p + i) * k1) ^ (load(p + i + 4) * k2)) * k0;
+            h ^= (load(p + n - 8) * k1) ^ (load(p + n - 4) * k2);
+        } else if (n >= 8) {
+            h ^= (load(p) * k0) ^ (load(p + 4) * k1) ^ (load(p + n - 8) * k2) ^ (load(p + n - 4) * k3);
+        } else if (n >= 4) {
+            h ^= (load(p) * k1) ^ (load(p + n - 4) * k2);
+        } else {
             quint64 v = 0;
             for (qsizetype i = 0; i < n; ++i)
                 v = (v << 16) | p[i];
-            mix(v);
-        } else {
-            for (qsizetype i = 0; i < n - 4; i += 4)
-                mix(load(p + i));
-            mix(load(p + n - 4));
+            h ^= v * k1;
         }
-        return h;
+        return (h ^ (h >> 29)) * k0;
     }
 
     // A hash's first slot: its top bits, where each round of the hash mixes all it read.
@@ -253,13 +286,9 @@ struct Builder
     void finish() { rows.finish(); }
 };
 
-Span trimmed(const QString &source, Span span)
+// span without white space at its ends.
+Q_NEVER_INLINE Span trimmedEnds(const QString &source, Span span)
 {
-    // Mostly a name begins and ends with a visible ASCII character.
-    const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
-    const char16_t *chars = QStringView(source).utf16();
-    if (span.length > 0 && visible(chars[span.start]) && visible(chars[span.start + span.length - 1]))
-        return span;
     while (span.length > 0 && source.at(span.start).isSpace()) {
         ++span.start;
         --span.length;
@@ -269,117 +298,390 @@ Span trimmed(const QString &source, Span span)
     return span;
 }
 
-// The hour a play counts for: the first two characters of its hour key (the time's first
-// three characters followed by the track name, white space at both ends removed).
-int hourOfPlay(QStringView time, QStringView name)
+Q_ALWAYS_INLINE Span trimmed(const QString &source, Span span)
+{
+    // Mostly a name begins and ends with a visible ASCII character.
+    const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
+    const char16_t *chars = QStringView(source).utf16();
+    if (span.length > 0 && visible(chars[span.start]) && visible(chars[span.start + span.length - 1]))
+        return span;
+    return trimmedEnds(source, span);
+}
+
+// The hour of a play whose time begins with white space or is shorter than two characters.
+Q_NEVER_INLINE int hourOfKey(QStringView time, QStringView name)
 {
     char16_t digits[2];
-    if (time.size() >= 2 && !time.front().isSpace()) {
-        // Mostly: the key begins with the time's first two characters.
-        digits[0] = time[0].unicode();
-        digits[1] = time[1].unicode();
-    } else {
-        int found = 0;
-        bool leading = true;
-        for (QStringView part : { time.left(3), name }) {
-            for (const QChar c : part) {
-                if (leading && c.isSpace())
-                    continue;
-                leading = false;
-                digits[found++] = c.unicode();
-                if (found == 2)
-                    break;
-            }
+    int found = 0;
+    bool leading = true;
+    for (QStringView part : { time.left(3), name }) {
+        for (const QChar c : part) {
+            if (leading && c.isSpace())
+                continue;
+            leading = false;
+            digits[found++] = c.unicode();
             if (found == 2)
                 break;
         }
-        if (found < 2)
-            return -1;
+        if (found == 2)
+            break;
     }
-    if (digits[0] < u'0' || digits[0] > u'9' || digits[1] < u'0' || digits[1] > u'9')
+    if (found < 2 || digits[0] < u'0' || digits[0] > u'9' || digits[1] < u'0' || digits[1] > u'9')
         return -1;
     const int hour = (digits[0] - u'0') * 10 + (digits[1] - u'0');
     return hour < 24 ? hour : -1;
 }
 
+// The hour a play counts for: the first two characters of its hour key (the time's first
+// three characters followed by the track name, white space at both ends removed).
+Q_ALWAYS_INLINE int hourOfPlay(QStringView time, QStringView name)
+{
+    // Mostly: the key begins with the time's first two characters.
+    if (time.size() < 2 || time.front().isSpace())
+        return hourOfKey(time, name);
+    const unsigned tens = time[0].unicode() - unsigned(u'0');
+    const unsigned ones = time[1].unicode() - unsigned(u'0');
+    const unsigned hour = tens * 10 + ones;
+    return tens < 10 && ones < 10 && hour < 24 ? int(hour) : -1;
+}
+
+// A record other than a play: a header, an error, a day line or a sync event.
+Q_NEVER_INLINE void addMarkedRecord(
+    Builder &b, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+{
+    LogContents &log = b.log;
+    const qsizetype c = scan.comma;
+    b.lineStart = lineStart;
+    b.lineLength = scan.length;
+    const QStringView line = log.view(b.between(0, scan.length));
+    Span time, body;
+    switch (kind) {
+    case PlayLineKind::Header: {
+        time = b.mid(c + 1, 9);
+        body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
+        const qsizetype open = line.indexOf(u'[', c);
+        log.timeZone = open < 0 ? QString() : log.string(b.between(open + 1, line.indexOf(u']', c)));
+        b.addRow(time, body, true);
+        b.addHighlight(HeaderHighlight);
+        break;
+    }
+    case PlayLineKind::Error: {
+        const qsizetype err = line.indexOf("ERR"_L1, 0, Qt::CaseInsensitive);
+        const qsizetype dash = line.indexOf(u'-', err);
+        if (dash >= 0) {
+            const qsizetype comma = line.indexOf(u',', dash);
+            time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
+        }
+        body = b.between(err, dash);
+        b.addRow(time, body, true);
+        b.addSummary(time, body);
+        b.addHighlight(ErrorHighlight);
+        break;
+    }
+    case PlayLineKind::Day:
+        b.addRow(b.mid(c + 1, 9), b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7), true);
+        break;
+    case PlayLineKind::SyncEvent:
+        time = b.mid(c + 1, 9);
+        body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
+        b.addRow(time, body, true);
+        b.addSummary(time, body);
+        b.addHighlight(SyncHighlight);
+        break;
+    case PlayLineKind::Play:
+        break;
+    }
+}
+
+// Reads the records of stretches of a play datalog's text, in order, into a log: its rows,
+// summary, highlights, zone, plays and their names. finish() before the log is handed on.
+struct PlayReader
+{
+    Builder b;
+    Filler<Play> plays;
+    NameIds names;
+
+    PlayReader(LogContents &log, qsizetype expected)
+        : b(log, expected)
+        , plays(log.plays, expected)
+        , names(log.source, log.playNames)
+    { }
+
+    // The lines of [from, to) of the text, which ends a line at to (or is the text's end).
+    void read(qsizetype from, qsizetype to)
+    {
+        LogContents &log = b.log;
+        scanLines(QStringView(log.source).sliced(from, to - from), [&](const ScannedLine &scan) {
+            const qsizetype c = scan.comma;
+            if (c < 0)
+                return;
+            const PlayLineKind kind = scan.kind();
+            if (kind == PlayLineKind::Play) [[likely]] {
+                // The time after the comma, the name before it.
+                const qint32 start = qint32(from + scan.start);
+                const qint32 rest = qint32(scan.length - c - 1);
+                const Span time = rest > 0 ? Span { start + qint32(c) + 1, rest } : Span {};
+                const Span body { start, qint32(c) };
+                b.addRow(time, body, false);
+                const Span name = trimmed(log.source, body);
+                plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
+                return;
+            }
+            addMarkedRecord(b, from + scan.start, scan, kind);
+        });
+    }
+
+    // Where the records of a later stretch go, read into a log of their own (its rows
+    // numbered from 1, its names in their order of first appearance there): after those
+    // read so far and those of the stretches placed before it, their rows numbered on, their
+    // names numbered as they first appear in the whole log (a name new in the stretch is new
+    // in the log there). Its summary, highlights and zone are taken at once; its rows and
+    // plays are copied by copy(), on any thread, once room has been made for all stretches.
+    struct Placing
+    {
+        qsizetype rows = 0, plays = 0; // those of the stretches placed before it
+        int before = 0; // rows in the log before the stretch's
+        std::vector<int> ids; // by the stretch's own numbers
+    };
+    Placing place(const LogContents &part, qsizetype rowsBefore, qsizetype playsBefore)
+    {
+        LogContents &log = b.log;
+        Placing placing { rowsBefore, playsBefore, int(b.rows.size() + rowsBefore), {} };
+        placing.ids.reserve(size_t(part.playNames.size()));
+        for (const Span name : part.playNames)
+            placing.ids.push_back(names.id(name));
+        for (LogRow summary : part.summary) {
+            summary.number += placing.before;
+            log.summary.append(summary);
+        }
+        for (HighlightPair highlight : part.highlights) {
+            highlight.row += placing.before;
+            log.highlights.append(highlight);
+        }
+        if (part.timeZone)
+            log.timeZone = part.timeZone;
+        return placing;
+    }
+    // Room for the rows and plays of the stretches placed: where the first of each goes.
+    std::pair<LogRow *, Play *> makeRoom(qsizetype rowCount, qsizetype playCount)
+    {
+        LogRow *rowRoom = b.rows.appendRoom(rowCount);
+        return { rowRoom, plays.appendRoom(playCount) };
+    }
+    static void copy(const LogContents &part, const Placing &placing, std::pair<LogRow *, Play *> room)
+    {
+        // Copied whole, then renumbered: a row or play put together field by field is
+        // written in pieces and read back whole, which stalls.
+        LogRow *rowsTo = room.first + placing.rows;
+        std::memcpy(
+            static_cast<void *>(rowsTo), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
+        for (qsizetype r = 0; r < part.rows.size(); ++r)
+            rowsTo[r].number += placing.before;
+        Play *playsTo = room.second + placing.plays;
+        std::memcpy(
+            static_cast<void *>(playsTo), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
+        for (qsizetype q = 0; q < part.plays.size(); ++q)
+            playsTo[q].nameId = placing.ids[size_t(playsTo[q].nameId)];
+    }
+
+    void finish()
+    {
+        b.finish();
+        plays.finish();
+    }
+};
+
+// A play datalog's text in parts of about equal length, each ending after a line's end (a
+// CR LF whole), read from the front into the log itself and, by helpers, from the back each
+// into a log of its own. Once the two meet, the parts read alone are placed in order, and
+// each is copied into the log by the thread that read it (whose cache holds it).
+class PartedRead
+{
+public:
+    PartedRead(const QString &text, int parts)
+        : m_text(text)
+        , m_expected(expectedRecords(text))
+    {
+        const QStringView source(text);
+        m_bounds.push_back(0);
+        for (int p = 1; p < parts; ++p) {
+            qsizetype at = qMax(m_bounds.back(), source.size() * p / parts);
+            while (at < source.size() && source[at] != u'\r' && source[at] != u'\n')
+                ++at;
+            if (at < source.size())
+                at += 1 + (source[at] == u'\r' && at + 1 < source.size() && source[at + 1] == u'\n');
+            m_bounds.push_back(at);
+        }
+        m_bounds.push_back(source.size());
+        m_back = parts;
+        m_alone.resize(size_t(parts));
+        m_placings.resize(size_t(parts));
+    }
+
+    // Takes no more than count parts from the front: the rest are read alone.
+    void setFrontEnd(int count) { m_frontEnd = count; }
+
+    // A helper's share: parts from the back, read alone, then copied into the log.
+    void help()
+    {
+        const std::vector<int> read = readFromBack();
+        if (read.empty())
+            return;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_placed; });
+        }
+        copyRead(read);
+    }
+
+    // The log: the parts taken from the front read into it as they are taken, then those
+    // read alone (by helpers or, when none took them, by this thread) copied in.
+    LogContents readAll()
+    {
+        LogContents log;
+        log.source = m_text;
+        PlayReader reader(log, m_expected);
+        for (int p = takeFront(); p >= 0; p = takeFront())
+            reader.read(m_bounds[size_t(p)], m_bounds[size_t(p) + 1]);
+        const std::vector<int> read = readFromBack();
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_reading == 0; });
+            qsizetype rows = 0, plays = 0;
+            for (size_t p = size_t(m_back); p < m_alone.size(); ++p) {
+                m_placings[p] = reader.place(m_alone[p], rows, plays);
+                rows += m_alone[p].rows.size();
+                plays += m_alone[p].plays.size();
+            }
+            m_room = reader.makeRoom(rows, plays);
+            m_placed = true;
+        }
+        m_changed.notify_all();
+        copyRead(read);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_copying == 0; });
+        }
+        reader.finish();
+        return log;
+    }
+
+private:
+    // The next part from the front, or -1 when none is left.
+    int takeFront()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_front < m_back && m_front < m_frontEnd ? m_front++ : -1;
+    }
+
+    // Parts taken from the back, while the front has not reached them, each read alone.
+    std::vector<int> readFromBack()
+    {
+        std::vector<int> read;
+        for (;;) {
+            int p;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_front >= m_back)
+                    break;
+                p = --m_back;
+                ++m_reading;
+                ++m_copying;
+            }
+            LogContents part = readAlone(p);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_alone[size_t(p)] = std::move(part);
+                --m_reading;
+            }
+            m_changed.notify_all();
+            read.push_back(p);
+        }
+        return read;
+    }
+
+    LogContents readAlone(int part) const
+    {
+        LogContents log;
+        log.source = m_text;
+        const qsizetype from = m_bounds[size_t(part)];
+        const qsizetype to = m_bounds[size_t(part) + 1];
+        PlayReader reader(log, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size()));
+        reader.read(from, to);
+        reader.finish();
+        return log;
+    }
+
+    // Copies the parts read alone by this thread into the log, once placed.
+    void copyRead(const std::vector<int> &read)
+    {
+        for (const int p : read) {
+            // Only this thread touches the part now; the placing and room are fixed.
+            const LogContents part = std::exchange(m_alone[size_t(p)], {});
+            PlayReader::copy(part, m_placings[size_t(p)], m_room);
+        }
+        if (read.empty())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_copying -= int(read.size());
+        }
+        m_changed.notify_all();
+    }
+
+    const QString m_text;
+    const qsizetype m_expected;
+    std::vector<qsizetype> m_bounds;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_front = 0;
+    int m_back = 0;
+    int m_frontEnd = INT_MAX;
+    int m_reading = 0; // parts taken from the back and not yet read
+    int m_copying = 0; // parts taken from the back and not yet copied
+    bool m_placed = false;
+    std::vector<LogContents> m_alone; // by part
+    std::vector<PlayReader::Placing> m_placings; // by part
+    std::pair<LogRow *, Play *> m_room;
+};
+
 } // namespace
 
 PlayLineKind playLineKind(QStringView line)
 {
-    unsigned seen = 0;
-    for (const QChar c : line)
-        seen |= c.unicode() < 128 ? linescan::kFlags[c.unicode()] : 0;
-    return linescan::finish(line, 0, line.size(), line.indexOf(u','), seen).kind();
+    return linescan::finish(line, 0, line.size(), line.indexOf(u','), true).kind();
 }
 
 LogContents readPlayDatalog(const QString &text)
 {
-    LogContents log;
-    log.source = text;
-    const qsizetype expected = expectedRecords(text);
-    Builder b(log, expected);
-    Filler<Play> plays(log.plays, expected);
-    NameIds names(log.source, log.playNames);
-    scanLines(log.source, [&](const ScannedLine &scan) {
-        const qsizetype c = scan.comma;
-        if (c < 0)
-            return;
-        const PlayLineKind kind = scan.kind();
-        if (kind == PlayLineKind::Play) [[likely]] {
-            // The time after the comma, the name before it.
-            const qint32 start = qint32(scan.start);
-            const qint32 rest = qint32(scan.length - c - 1);
-            const Span time = rest > 0 ? Span { start + qint32(c) + 1, rest } : Span {};
-            const Span body { start, qint32(c) };
-            b.addRow(time, body, false);
-            const Span name = trimmed(log.source, body);
-            plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
-            return;
-        }
-        b.lineStart = scan.start;
-        b.lineLength = scan.length;
-        const QStringView line = log.view(b.between(0, scan.length));
-        Span time, body;
-        switch (kind) {
-        case PlayLineKind::Header: {
-            time = b.mid(c + 1, 9);
-            body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
-            const qsizetype open = line.indexOf(u'[', c);
-            log.timeZone = open < 0 ? QString() : log.string(b.between(open + 1, line.indexOf(u']', c)));
-            b.addRow(time, body, true);
-            b.addHighlight(HeaderHighlight);
-            break;
-        }
-        case PlayLineKind::Error: {
-            const qsizetype err = line.indexOf("ERR"_L1, 0, Qt::CaseInsensitive);
-            const qsizetype dash = line.indexOf(u'-', err);
-            if (dash >= 0) {
-                const qsizetype comma = line.indexOf(u',', dash);
-                time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
-            }
-            body = b.between(err, dash);
-            b.addRow(time, body, true);
-            b.addSummary(time, body);
-            b.addHighlight(ErrorHighlight);
-            break;
-        }
-        case PlayLineKind::Day:
-            b.addRow(b.mid(c + 1, 9), b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7), true);
-            break;
-        case PlayLineKind::SyncEvent:
-            time = b.mid(c + 1, 9);
-            body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
-            b.addRow(time, body, true);
-            b.addSummary(time, body);
-            b.addHighlight(SyncHighlight);
-            break;
-        case PlayLineKind::Play:
-            break;
-        }
-    });
-    b.finish();
-    plays.finish();
-    return log;
+    // A large log is read in parts, some by threads of the pool that take them from the
+    // back while this one reads from the front: when no thread is free, this one reads
+    // them all, in one pass over the text as a small log is read. A part of 128 Ki
+    // characters (some 6,000 lines) is read in far more time than a thread takes to wake.
+    constexpr qsizetype kPartSize = 128 * 1024;
+    const int parts = int(qBound<qsizetype>(1, text.size() / kPartSize, qsizetype(32)));
+    const int helpers = qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1;
+    if (helpers <= 0) {
+        LogContents log;
+        log.source = text;
+        PlayReader reader(log, expectedRecords(text));
+        reader.read(0, text.size());
+        reader.finish();
+        return log;
+    }
+    // Beyond four threads the reading gains nothing: it waits on the memory.
+    const auto read = std::make_shared<PartedRead>(text, parts);
+    for (int h = 0; h < qMin(helpers, 3); ++h) {
+        QThreadPool::globalInstance()->start([read] { read->help(); });
+    }
+    return read->readAll();
+}
+
+LogContents readPlayDatalogInParts(const QString &text, int parts, int fromFront)
+{
+    PartedRead read(text, qMax(1, parts));
+    read.setFrontEnd(fromFront);
+    return read.readAll();
 }
 
 LogContents readSyncLog(const QString &text)

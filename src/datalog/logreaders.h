@@ -84,6 +84,10 @@ enum class PlayLineKind { Header, Error, Day, SyncEvent, Play };
 PlayLineKind playLineKind(QStringView line);
 
 LogContents readPlayDatalog(const QString &text);
+// The same, read on this thread in parts of about equal length: the first fromFront in
+// order, each other on its own, joined on in order. readPlayDatalog reads a large log so,
+// threads of the pool reading parts on their own from the back.
+LogContents readPlayDatalogInParts(const QString &text, int parts, int fromFront);
 LogContents readSyncLog(const QString &text);
 LogContents readSystemFile(const QString &text);
 

@@ -39,6 +39,55 @@ QList<QPair<int, QString>> plays(const LogContents &log)
     return list;
 }
 
+// Every field of two logs read from the same text.
+void compareLogs(const LogContents &actual, const LogContents &expected)
+{
+    QCOMPARE(actual.rows, expected.rows);
+    QCOMPARE(actual.summary, expected.summary);
+    QCOMPARE(actual.highlights, expected.highlights);
+    QCOMPARE(actual.plays, expected.plays);
+    QCOMPARE(actual.playNames, expected.playNames);
+    QCOMPARE(actual.timeZone, expected.timeZone);
+    QCOMPARE(actual.date, expected.date);
+}
+
+// A play datalog of the given number of records of every kind, with blank lines, lines
+// without a comma and the three line ends, the names repeated and new throughout.
+QString mixedLog(int records, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const QStringList ends { "\n", "\r\n", "\r" };
+    QString text;
+    for (int i = 0; i < records; ++i) {
+        const QString time
+            = QStringLiteral("%1:%2:00").arg(random.bounded(26), 2, 10, QLatin1Char('0')).arg(i % 60);
+        switch (random.bounded(12)) {
+        case 0:
+            text += QStringLiteral("HEADER-%1,00:00:00 [GMT+%2:00]").arg(i).arg(random.bounded(12));
+            break;
+        case 1:
+            text += QStringLiteral("ERR file missing-T%1.MPG,%2").arg(random.bounded(40)).arg(time);
+            break;
+        case 2:
+            text += QStringLiteral("HOLIDAY.MPG,") + time;
+            break;
+        case 3:
+            text += QStringLiteral("VIRIZU DOWNLOAD,") + time;
+            break;
+        case 4:
+            text += random.bounded(2) ? QStringLiteral("no comma here") : QString();
+            break;
+        default:
+            text += QStringLiteral(" TRACK%1%2.MPG ,")
+                        .arg(random.bounded(i / 50 + 3))
+                        .arg(random.bounded(2) ? "" : "_LONGER_NAME")
+                + time;
+        }
+        text += ends.at(int(random.bounded(3)));
+    }
+    return text;
+}
+
 // The kind of a record as the format describes it, with the markers found in an ASCII
 // upper-case copy of the line.
 PlayLineKind plainKind(const QString &line)
@@ -93,11 +142,12 @@ private Q_SLOTS:
     {
         const QStringList pieces { "ERR", "eRr", "DAY", "day", "VIRIZU", "viRizU", "E", "d", "V", ",", ",",
             "-", " ", "A", "B.MPG", "09:", "\r", "\n", "\r\n", QStringLiteral("\u00e9"),
-            QStringLiteral("\u0145") };
+            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG",
+            "TRACK_0123456789" };
         QRandomGenerator random(20261214);
         for (int t = 0; t < 3000; ++t) {
             QString text;
-            const int length = int(random.bounded(60));
+            const int length = int(random.bounded(t % 8 == 0 ? 240 : 60)); // some across several chunks
             for (int i = 0; i < length; ++i)
                 text += pieces.at(int(random.bounded(pieces.size())));
             QStringList records;
@@ -126,6 +176,7 @@ private Q_SLOTS:
                     continue;
                 const qsizetype comma = line.indexOf(u',');
                 QCOMPARE(log.string(log.rows.at(r).time), line.mid(comma + 1));
+                QCOMPARE(log.string(log.rows.at(r).text), line.left(comma));
                 QCOMPARE(log.string(log.plays.at(play).name), line.left(comma).trimmed());
                 ++play;
             }
@@ -140,6 +191,35 @@ private Q_SLOTS:
             }
             QCOMPARE(log.playNames.size(), names.size());
         }
+    }
+
+    // A log read in parts, some in order and the others each on its own and joined on,
+    // gives what one pass over it gives, wherever the parts' ends fall.
+    void partsJoinAsOnePass()
+    {
+        for (quint32 seed = 1; seed <= 20; ++seed) {
+            const QString text = mixedLog(int(seed) * 7, seed);
+            const LogContents whole = readPlayDatalogInParts(text, 1, 1);
+            QCOMPARE(whole.rows.size(), readPlayDatalog(text).rows.size());
+            for (int parts = 2; parts <= 9; ++parts) {
+                for (int fromFront = 0; fromFront <= parts; ++fromFront) {
+                    const LogContents log = readPlayDatalogInParts(text, parts, fromFront);
+                    compareLogs(log, whole);
+                    if (QTest::currentTestFailed())
+                        QFAIL(qPrintable(QStringLiteral("seed %1, %2 parts, %3 from the front")
+                                             .arg(seed)
+                                             .arg(parts)
+                                             .arg(fromFront)));
+                }
+            }
+        }
+        // A large log, read by threads of the pool as well.
+        const QString large = mixedLog(60000, 99);
+        QVERIFY(large.size() > 1000000);
+        const LogContents whole = readPlayDatalogInParts(large, 1, 1);
+        QVERIFY(whole.playNames.size() > 1000);
+        for (int run = 0; run < 3; ++run)
+            compareLogs(readPlayDatalog(large), whole);
     }
 
     // Room is made for the records a text holds, not for its lines: millions of blank lines
