@@ -526,6 +526,10 @@ private Q_SLOTS:
         QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 16:9"));
         QCOMPARE(preview.MoviePlayer1()->size(), QSize(365, 220));
         QCOMPARE(preview.MoviePlayer1()->mediaPlayer()->playbackState(), QMediaPlayer::PausedState);
+        // The picture is on show: the video area holds it.
+        auto *video = preview.MoviePlayer1()->findChild<QVideoWidget *>();
+        QVERIFY(video);
+        QCOMPARE(video->videoSink()->videoFrame().size(), QSize(320, 180));
     }
 
     // Whatever is asked of the player while its multimedia player is opening a movie
