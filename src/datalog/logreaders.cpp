@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <condition_variable>
@@ -645,7 +647,108 @@ private:
     std::pair<LogRow *, Play *> m_room;
 };
 
+// A large log's bytes decoded as decodeName decodes them (UTF-8 without a BOM at the start,
+// or all of it as Latin-1 when it is not UTF-8), in parts that end after a line feed, where
+// UTF-8 never leaves a character open: the parts' texts joined are the whole's text, and
+// the whole is UTF-8 only when each part is. Threads of the pool take parts as this one
+// does, each writing its part's text where the part's bytes stand in the text (UTF-8 never
+// gives more UTF-16 units than bytes), so that the text's fresh memory is written, and its
+// pages faulted in, by several threads at once. The parts are moved together afterwards
+// only where some came out shorter than their bytes (a log that is not all ASCII).
+class PartedDecode
+{
+public:
+    PartedDecode(const QByteArray &bytes, int parts)
+        : m_bytes(bytes)
+        , m_bom(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0)
+        , m_text(bytes.size() - m_bom, Qt::Uninitialized)
+        , m_out(m_text.data())
+        , m_lengths(size_t(parts), -1)
+    {
+        m_bounds.push_back(m_bom);
+        for (int p = 1; p < parts; ++p) {
+            const qsizetype at = qMax(m_bounds.back(), bytes.size() * p / parts);
+            const qsizetype feed = bytes.indexOf('\n', at);
+            m_bounds.push_back(feed < 0 ? bytes.size() : feed + 1);
+        }
+        m_bounds.push_back(bytes.size());
+    }
+
+    // Decodes parts while any is left untaken.
+    void help()
+    {
+        while (decodeNext()) { }
+    }
+
+    // The text, once every part is decoded (this thread decoding those left).
+    QString text()
+    {
+        help();
+        {
+            std::unique_lock lock(m_mutex);
+            m_done.wait(lock, [this] { return m_decoding == 0; });
+        }
+        if (std::find(m_lengths.cbegin(), m_lengths.cend(), -1) != m_lengths.cend())
+            return QString::fromLatin1(m_bytes);
+        qsizetype length = 0;
+        for (size_t p = 0; p < m_lengths.size(); ++p) {
+            const qsizetype at = m_bounds[p] - m_bom;
+            if (at != length)
+                std::memmove(m_out + length, m_out + at, size_t(m_lengths[p]) * sizeof(QChar));
+            length += m_lengths[p];
+        }
+        m_text.resize(length);
+        return std::move(m_text);
+    }
+
+private:
+    bool decodeNext()
+    {
+        size_t p;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_next == m_lengths.size())
+                return false;
+            p = m_next++;
+            ++m_decoding;
+        }
+        // The BOM, when there is one, is left out of the first part: a U+FEFF at the start
+        // of a part is a character of the text, as it is after the start of the whole.
+        QStringDecoder decoder(
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QChar *out = m_out + (m_bounds[p] - m_bom);
+        const QChar *end = decoder.appendToBuffer(
+            out, QByteArrayView(m_bytes).sliced(m_bounds[p], m_bounds[p + 1] - m_bounds[p]));
+        {
+            const std::lock_guard lock(m_mutex);
+            m_lengths[p] = decoder.hasError() ? -1 : end - out;
+            --m_decoding;
+        }
+        m_done.notify_all();
+        return true;
+    }
+
+    const QByteArray m_bytes;
+    const qsizetype m_bom;
+    QString m_text;
+    QChar *const m_out; // m_text's characters, taken once: the text is not shared
+    std::vector<qsizetype> m_bounds; // of the parts in the bytes
+    std::vector<qsizetype> m_lengths; // of the parts' texts; -1 where not UTF-8
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    size_t m_next = 0;
+    int m_decoding = 0;
+};
+
 } // namespace
+
+QString decodeLog(const QByteArray &bytes, int parts)
+{
+    if (parts <= 1)
+        return decodeName(bytes);
+    PartedDecode decode(bytes, parts);
+    return decode.text();
+}
 
 PlayLineKind playLineKind(QStringView line)
 {
@@ -808,7 +911,18 @@ LoadedLog loadLogFile(const QString &path)
         return { LogLoadError::CannotOpen, {} };
     if (bytes.size() > kMaxLogSize || !looksLikeText(bytes))
         return { LogLoadError::NotText, {} };
-    return { LogLoadError::None, decodeName(bytes) };
+    // A large log is decoded in parts, some by threads of the pool (when any is free): the
+    // decoding and the writing of the text's fresh memory then take a fraction of their time
+    // on one thread. A part of 256 KiB is decoded in far more time than a thread takes to wake.
+    constexpr qsizetype kPartSize = 256 * 1024;
+    const int parts = int(qBound<qsizetype>(1, bytes.size() / kPartSize, qsizetype(16)));
+    const int helpers = qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1;
+    if (helpers <= 0)
+        return { LogLoadError::None, decodeName(bytes) };
+    const auto decode = std::make_shared<PartedDecode>(bytes, parts);
+    for (int h = 0; h < qMin(helpers, 3); ++h)
+        QThreadPool::globalInstance()->start([decode] { decode->help(); });
+    return { LogLoadError::None, decode->text() };
 }
 
 } // namespace marlow2::datalog

@@ -108,6 +108,10 @@ struct LoadedLog
     QString text;
 };
 LoadedLog loadLogFile(const QString &path);
+// The text of a log's bytes, as decodeName gives it, decoded on this thread in parts (of
+// about equal length, each ending after a line feed). loadLogFile decodes a large log so,
+// threads of the pool taking parts too.
+QString decodeLog(const QByteArray &bytes, int parts);
 bool looksLikeText(const QByteArray &bytes);
 
 } // namespace marlow2::datalog

@@ -1,11 +1,33 @@
 #include "datalog/playstats.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <numeric>
 
 namespace marlow2::datalog {
+
+namespace {
+
+// name case-folded; an ASCII name (the common case) without the Unicode tables, which fold
+// it alike: A to Z to a to z, every other character as it is.
+QString caseFolded(const QString &name)
+{
+    bool ascii = true, upper = false;
+    for (const QChar c : name) {
+        ascii = ascii && c.unicode() < 0x80;
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!ascii)
+        return name.toCaseFolded();
+    if (!upper)
+        return name;
+    QString key(name.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(key.data());
+    for (const QChar c : name)
+        *to++ = c >= u'A' && c <= u'Z' ? char16_t(c.unicode() + (u'a' - u'A')) : c.unicode();
+    return key;
+}
+
+} // namespace
 
 PlayStatistics::PlayStatistics(const LogContents &log)
     : m_total(log.plays.size())
@@ -17,26 +39,33 @@ PlayStatistics::PlayStatistics(const LogContents &log)
         m_rawNames.append(log.string(name));
 
     const auto group = [this](Grouping &grouping, bool withoutNul) {
-        QHash<QString, int> ids;
-        ids.reserve(m_rawNames.size());
-        grouping.groups.reserve(m_rawNames.size());
-        QList<int> groupOfRaw(m_rawNames.size());
-        for (int r = 0; r < m_rawNames.size(); ++r) {
+        // The writings sorted by their compared form (in their own order where it is the
+        // same): each run of one form is a group, so the groups are numbered in ascending
+        // order of key, each named as its first writing.
+        const qsizetype raws = m_rawNames.size();
+        QList<Group> forms(raws);
+        for (qsizetype r = 0; r < raws; ++r) {
             QString name = m_rawNames.at(r);
             if (withoutNul)
                 name.remove(QChar(u'\0'));
-            const QString key = name.toCaseFolded();
-            auto it = ids.constFind(key);
-            if (it == ids.constEnd()) {
-                it = ids.insert(key, int(grouping.groups.size()));
-                grouping.groups.append({ key, name });
-            }
-            groupOfRaw[r] = it.value();
+            forms[r] = { caseFolded(name), name };
+        }
+        QList<int> sorted(raws);
+        std::iota(sorted.begin(), sorted.end(), 0);
+        std::sort(sorted.begin(), sorted.end(), [&forms](int a, int b) {
+            const int order = QString::compare(forms.at(a).key, forms.at(b).key);
+            return order < 0 || (order == 0 && a < b);
+        });
+        QList<int> groupOfRaw(raws);
+        grouping.groups.reserve(raws);
+        for (qsizetype i = 0; i < raws; ++i) {
+            const int r = sorted.at(i);
+            if (i == 0 || forms.at(r).key != grouping.groups.constLast().key)
+                grouping.groups.append(forms.at(r));
+            groupOfRaw[r] = int(grouping.groups.size() - 1);
         }
         grouping.order.resize(grouping.groups.size());
         std::iota(grouping.order.begin(), grouping.order.end(), 0);
-        std::sort(grouping.order.begin(), grouping.order.end(),
-            [&grouping](int a, int b) { return grouping.groups.at(a).key < grouping.groups.at(b).key; });
         return groupOfRaw;
     };
     const QList<int> hourGroupOfRaw = group(m_hour, false);

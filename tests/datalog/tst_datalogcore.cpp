@@ -71,6 +71,15 @@ private Q_SLOTS:
             << QStringList { "9: A", "24 A", "xx A" } << 24 << Counts { { "A", 3 } };
         QTest::newRow("case ignored") << QStringList { "09 song.mpg", "09 SONG.MPG", "09 a" } << 24
                                       << Counts { { "a", 1 }, { "SONG.MPG", 2 } };
+        // Beyond ASCII too, and an ASCII writing in the group of one that is not (the Kelvin
+        // sign folds to k), listed in order of the folded names.
+        QTest::newRow("case ignored beyond ASCII")
+            << QStringList { QStringLiteral("09 \u00c9T\u00c9.MPG"), QStringLiteral("09 K.MPG"),
+                   QStringLiteral("09 \u00e9t\u00e9.mpg"), QStringLiteral("09 \u212a.MPG"), "09 Z",
+                   QStringLiteral("09 \u00c4"), "09 k.mpg" }
+            << 24
+            << Counts { { "k.mpg", 3 }, { "Z", 1 }, { QStringLiteral("\u00c4"), 1 },
+                   { QStringLiteral("\u00e9t\u00e9.mpg"), 2 } };
         // A track is listed as its last play in the counted hour writes it.
         QTest::newRow("case: the hour's last writing")
             << QStringList { "09 song", "09 SONG", "10 Song" } << 9 << Counts { { "SONG", 2 } };

@@ -1,3 +1,4 @@
+#include "core/bytes.h"
 #include "datalog/logreaders.h"
 #include "testmain.h"
 
@@ -442,6 +443,62 @@ private Q_SLOTS:
         QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxLogSize + 1));
         big.close();
         QCOMPARE(loadLogFile(big.fileName()).error, LogLoadError::NotText);
+    }
+
+    // A log's bytes decoded in parts give the text decoded whole, however many parts there
+    // are and wherever they would end inside a character: UTF-8 with characters of two,
+    // three and four bytes, its BOM dropped only at the start, or all of it Latin-1 when
+    // some part is not UTF-8.
+    void decodingInParts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray mixed = "caf\xc3\xa9,09:00\r\n\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\n"
+                                 "\xf0\x9f\x98\x80\xf0\x9f\x98\x80,10:00\n\xc3\xa9\xc3\xa9\xc3\xa9\n";
+        QTest::newRow("ascii, CR LF") << QByteArray("A.MPG,09:00\r\nB.MPG,10:00\r\n").repeated(9);
+        QTest::newRow("utf-8") << mixed.repeated(5);
+        QTest::newRow("utf-8 without line feeds") << QByteArray("\xe2\x82\xac\xc3\xa9.MPG,1\r").repeated(20);
+        QTest::newRow("bom") << "\xef\xbb\xbf" + mixed.repeated(4);
+        QTest::newRow("two boms") << "\xef\xbb\xbf\xef\xbb\xbf" + mixed.repeated(4);
+        QTest::newRow("bom alone") << QByteArray("\xef\xbb\xbf");
+        QTest::newRow("U+FEFF at line starts") << QByteArray("\xef\xbb\xbf"
+                                                             "A,1\n")
+                                                      .repeated(12);
+        QTest::newRow("latin-1 at the end") << mixed.repeated(6) + "caf\xe9,1\n";
+        QTest::newRow("latin-1 at the start") << "caf\xe9,1\n" + mixed.repeated(6);
+        QTest::newRow("bom, then latin-1") << "\xef\xbb\xbf" + mixed.repeated(3) + "\xe9\n";
+        QTest::newRow("character cut at the end") << mixed.repeated(4) + "A,\xe2\x82";
+        QTest::newRow("character cut before a line feed") << mixed.repeated(3) + "A,\xe2\x82\n" + mixed;
+        QTest::newRow("surrogate written in utf-8") << mixed.repeated(3) + "\xed\xa0\x80\n" + mixed;
+        QTest::newRow("line feeds only") << QByteArray(40, '\n');
+        QTest::newRow("empty") << QByteArray();
+    }
+    void decodingInParts()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString whole = marlow2::decodeName(bytes);
+        for (int parts = 1; parts <= 12; ++parts)
+            QVERIFY2(decodeLog(bytes, parts) == whole, qPrintable(QStringLiteral("%1 parts").arg(parts)));
+    }
+
+    // A large log is decoded in parts by threads of the pool: its text is the text decoded
+    // whole, UTF-8 or, for a byte that is not, Latin-1.
+    void loadingLargeLog()
+    {
+        QByteArray bytes = "\xef\xbb\xbf";
+        for (int i = 0; bytes.size() < 3 * 1024 * 1024; ++i)
+            bytes += "TRACK" + QByteArray::number(i % 250) + (i % 7 ? ".MPG" : "\xc3\xa9\xe2\x82\xac.MPG")
+                + ",10:00:00" + (i % 3 ? "\n" : "\r\n");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("00A0C12345671231.txt"));
+        for (const QByteArray &tail : { QByteArray("A,1\n"), QByteArray("caf\xe9,1\n") }) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes + tail) > 0);
+            f.close();
+            const QString whole = marlow2::decodeName(bytes + tail);
+            QCOMPARE(whole.startsWith(u'T'), tail.size() == 4); // UTF-8 without its BOM, or Latin-1
+            for (int run = 0; run < 3; ++run)
+                QVERIFY(loadLogFile(path).text == whole);
+        }
     }
 };
 
