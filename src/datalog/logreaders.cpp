@@ -493,6 +493,39 @@ struct PlayReader
     }
 };
 
+// The records of [from, to) of text read into a log of their own, with room for expected.
+LogContents readStretch(const QString &text, qsizetype from, qsizetype to, qsizetype expected)
+{
+    LogContents log;
+    log.source = text;
+    PlayReader reader(log, expected);
+    reader.read(from, to);
+    reader.finish();
+    return log;
+}
+
+// How a text of `size` is shared out in parts of about partSize, at most `most` of them:
+// the parts, and how many threads of the pool help this one. None help with a single part
+// or a pool of one thread; beyond four threads in all the work gains nothing, as it waits
+// on the memory.
+struct PartPlan
+{
+    int parts = 1;
+    int helpers = 0;
+};
+PartPlan planParts(qsizetype size, qsizetype partSize, int most)
+{
+    const int parts = int(qBound<qsizetype>(1, size / partSize, qsizetype(most)));
+    return { parts, qBound(0, qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1, 3) };
+}
+
+// Starts `helpers` threads of the pool on job->help(); the job lives until the last is done.
+template<typename Job> void startHelpers(const std::shared_ptr<Job> &job, int helpers)
+{
+    for (int h = 0; h < helpers; ++h)
+        QThreadPool::globalInstance()->start([job] { job->help(); });
+}
+
 // A play datalog's text in parts of about equal length, each ending after a line's end (a
 // CR LF whole), read from the front into the log itself and, by helpers, from the back each
 // into a log of its own. Once the two meet, the parts read alone are placed in order, and
@@ -604,14 +637,9 @@ private:
 
     LogContents readAlone(int part) const
     {
-        LogContents log;
-        log.source = m_text;
         const qsizetype from = m_bounds[size_t(part)];
         const qsizetype to = m_bounds[size_t(part) + 1];
-        PlayReader reader(log, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size()));
-        reader.read(from, to);
-        reader.finish();
-        return log;
+        return readStretch(m_text, from, to, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size()));
     }
 
     // Copies the parts read alone by this thread into the log, once placed.
@@ -761,22 +789,11 @@ LogContents readPlayDatalog(const QString &text)
     // back while this one reads from the front: when no thread is free, this one reads
     // them all, in one pass over the text as a small log is read. A part of 128 Ki
     // characters (some 6,000 lines) is read in far more time than a thread takes to wake.
-    constexpr qsizetype kPartSize = 128 * 1024;
-    const int parts = int(qBound<qsizetype>(1, text.size() / kPartSize, qsizetype(32)));
-    const int helpers = qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1;
-    if (helpers <= 0) {
-        LogContents log;
-        log.source = text;
-        PlayReader reader(log, expectedRecords(text));
-        reader.read(0, text.size());
-        reader.finish();
-        return log;
-    }
-    // Beyond four threads the reading gains nothing: it waits on the memory.
-    const auto read = std::make_shared<PartedRead>(text, parts);
-    for (int h = 0; h < qMin(helpers, 3); ++h) {
-        QThreadPool::globalInstance()->start([read] { read->help(); });
-    }
+    const PartPlan plan = planParts(text.size(), 128 * 1024, 32);
+    if (plan.helpers == 0)
+        return readStretch(text, 0, text.size(), expectedRecords(text));
+    const auto read = std::make_shared<PartedRead>(text, plan.parts);
+    startHelpers(read, plan.helpers);
     return read->readAll();
 }
 
@@ -914,14 +931,11 @@ LoadedLog loadLogFile(const QString &path)
     // A large log is decoded in parts, some by threads of the pool (when any is free): the
     // decoding and the writing of the text's fresh memory then take a fraction of their time
     // on one thread. A part of 256 KiB is decoded in far more time than a thread takes to wake.
-    constexpr qsizetype kPartSize = 256 * 1024;
-    const int parts = int(qBound<qsizetype>(1, bytes.size() / kPartSize, qsizetype(16)));
-    const int helpers = qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1;
-    if (helpers <= 0)
+    const PartPlan plan = planParts(bytes.size(), 256 * 1024, 16);
+    if (plan.helpers == 0)
         return { LogLoadError::None, decodeName(bytes) };
-    const auto decode = std::make_shared<PartedDecode>(bytes, parts);
-    for (int h = 0; h < qMin(helpers, 3); ++h)
-        QThreadPool::globalInstance()->start([decode] { decode->help(); });
+    const auto decode = std::make_shared<PartedDecode>(bytes, plan.parts);
+    startHelpers(decode, plan.helpers);
     return { LogLoadError::None, decode->text() };
 }
 
