@@ -23,7 +23,9 @@ struct ChartInput
     datalog::LogFamily family = datalog::LogFamily::None;
     int windowWidth = 1000; // W and H: the main window's size
     int windowHeight = 600;
-    int canvasWidth = 0; // the canvas the picture is shown on (0: as wide as the picture)
+    // Of the canvas the picture is shown on, less what its scroll bar covers (0: as wide as
+    // the picture).
+    int canvasWidth = 0;
     int offset = 0; // the bars' vertical shift, 0 or negative
 };
 

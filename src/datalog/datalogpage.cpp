@@ -535,10 +535,14 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     // The window's content area: what the layout calls the window's size.
     input.windowWidth = w->frame->width();
     input.windowHeight = w->frame->height();
-    input.canvasWidth = chartCanvas->width();
+    const bool scrolls = chartScrolls(rows, input.windowHeight);
+    // The scroll bar, when shown, covers the canvas's right edge: the chart's texts keep left
+    // of it.
+    input.canvasWidth
+        = scrolls ? qMin(chartCanvas->width(), ScrollBar1->x() - chartCanvas->x()) : chartCanvas->width();
     input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
     drawChart(w->picBuffer, input, m_colours);
-    if (chartScrolls(rows, input.windowHeight)) {
+    if (scrolls) {
         ScrollBar1->setMaximum(chartScrollMaximum(rows, input.windowHeight));
         ScrollBar1->show();
     } else {
@@ -860,7 +864,8 @@ void DatalogPage::stopFetch()
         [this, operation = m_fetch.operation] {
             if (m_fetch.operation == operation && w->mySocket && !w->mySocket->IsIdle())
                 w->mySocket->Abort(true);
-            Dialogs::instance().message(w, QStringLiteral("The player's datalog folder is too large to fetch."),
+            Dialogs::instance().message(w,
+                QStringLiteral("The player's datalog folder is too large to fetch."),
                 QStringLiteral("At most %1 files and %2 MB are fetched.")
                     .arg(m_maxFetchFiles)
                     .arg(m_maxFetchBytes >> 20),

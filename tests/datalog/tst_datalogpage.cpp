@@ -33,6 +33,19 @@ const QString kOtherMac = QStringLiteral("00A0C7654321");
 
 // The main window on the Datalog Reader tab once the series is chosen
 // (0 Kipra, 1 Lurna, 2 Nerka, 3 Rokta).
+// The rightmost pixel of a text in picture's rows [top, bottom), from column left: the last
+// column in which one is nearer to fore than to back (light: a light text on dark); -1 for
+// none.
+int lastInkIn(const QImage &picture, int left, int top, int bottom, bool light)
+{
+    int last = -1;
+    for (int x = left; x < picture.width(); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (light ? qGray(picture.pixel(x, y)) > 0xD0 : qGray(picture.pixel(x, y)) < 0x80)
+                last = x;
+    return last;
+}
+
 DatalogPage *openTab(App &app, int series)
 {
     ChooseBox *box = app.chooseBox();
@@ -718,15 +731,8 @@ private Q_SLOTS:
         QCOMPARE(colour(right, 30), 0xFFFFFFu);
         QCOMPARE(colour(right, axis + 5), 0xFFFFFFu);
 
-        // The rightmost pixel of a text: the last column in which one is nearer to fore
-        // than to back.
-        const auto lastInk = [&](int left, int top, int bottom, bool light) {
-            int last = -1;
-            for (int x = left; x < shown.width(); ++x)
-                for (int y = top; y < bottom; ++y)
-                    if (light ? qGray(shown.pixel(x, y)) > 0xD0 : qGray(shown.pixel(x, y)) < 0x80)
-                        last = x;
-            return last;
+        const auto lastInk = [&shown](int left, int top, int bottom, bool light) {
+            return lastInkIn(shown, left, top, bottom, light);
         };
         QFont font = QGuiApplication::font();
         font.setBold(true);
@@ -757,6 +763,28 @@ private Q_SLOTS:
             QVERIFY2(qAbs(secondEnd - datePart) <= 2,
                 qPrintable(QStringLiteral("%1, not %2").arg(secondEnd).arg(datePart)));
         }
+    }
+
+    // With more tracks than the canvas holds, the scroll bar covers the canvas's right
+    // edge: the player line ends before it.
+    void playerLineClearOfTheScrollBar()
+    {
+        App app;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        QByteArray log;
+        for (int t = 0; t < 40; ++t)
+            log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        p->chartCanvas->repaint();
+        QVERIFY(!p->ScrollBar1->isHidden());
+        const int barLeft = p->ScrollBar1->x() - p->chartCanvas->x();
+        QVERIFY(barLeft < p->chartCanvas->width());
+        const QImage chart = p->chartCanvas->grab().toImage();
+        const int end = lastInkIn(chart, 300, 25, 58, false);
+        QVERIFY2(
+            end > 300 && end < barLeft, qPrintable(QStringLiteral("%1, bar at %2").arg(end).arg(barLeft)));
     }
 
     // The wheel adds its delta to the chart's scroll value: a notch moves a page step, a
