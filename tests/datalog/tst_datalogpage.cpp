@@ -73,6 +73,17 @@ QString write(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+// Reads a log of 40 tracks, more than the chart's canvas holds, and shows its chart.
+void showChartOfManyTracks(DatalogPage *p, const QTemporaryDir &dir)
+{
+    QByteArray log;
+    for (int t = 0; t < 40; ++t)
+        log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
+    p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
+    QTest::mouseClick(p->chartButton, Qt::LeftButton);
+    p->chartCanvas->repaint();
+}
+
 // A play datalog: a header, an error, a sync event, a day line and plays at 09 and 10.
 const QByteArray kPlayLog = "HEADER-1,00:00:00 [GMT-08:00]\r\n"
                             "B.MPG,09:00:01\r\n"
@@ -772,12 +783,7 @@ private Q_SLOTS:
         App app;
         QTemporaryDir dir;
         DatalogPage *p = openTab(app, 2);
-        QByteArray log;
-        for (int t = 0; t < 40; ++t)
-            log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
-        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
-        QTest::mouseClick(p->chartButton, Qt::LeftButton);
-        p->chartCanvas->repaint();
+        showChartOfManyTracks(p, dir);
         QVERIFY(!p->ScrollBar1->isHidden());
         const int barLeft = p->ScrollBar1->x() - p->chartCanvas->x();
         QVERIFY(barLeft < p->chartCanvas->width());
@@ -810,12 +816,7 @@ private Q_SLOTS:
         App app;
         QTemporaryDir dir;
         DatalogPage *p = openTab(app, 2);
-        QByteArray log;
-        for (int t = 0; t < 40; ++t)
-            log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
-        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
-        QTest::mouseClick(p->chartButton, Qt::LeftButton);
-        p->chartCanvas->repaint();
+        showChartOfManyTracks(p, dir);
         QVERIFY(!p->ScrollBar1->isHidden());
         const QPointF at = p->chartCanvas->rect().center();
         const auto wheel = [&] {
