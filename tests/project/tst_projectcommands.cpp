@@ -199,7 +199,7 @@ private:
     static bool isYes(QWidget *focus)
     {
         auto *button = qobject_cast<QPushButton *>(focus);
-        return button && button->text() == QLatin1String("Yes");
+        return button && button->text().remove(u'&') == QLatin1String("Yes");
     }
 
     QString m_name;
