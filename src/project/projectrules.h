@@ -35,8 +35,8 @@ struct ProjectLocation
 };
 std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStringView suffix = u".prj");
 
-// A project's folder: a folder that holds its project file, named like the folder with
-// ".prj" (letter case ignored), as Save As lays a project out. projectFileIn gives that
+// A project's folder: a folder that holds its project file, named like the folder followed
+// by ".prj" in any letter case, as Save As lays a project out. projectFileIn gives that
 // file's name (the exact "<folder>.prj" first), empty when the folder holds none.
 QString projectFileIn(const QString &folderPath);
 bool isProjectFolder(const QString &folderPath);
