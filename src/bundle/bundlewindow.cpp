@@ -154,12 +154,7 @@ void exportPlaylist(Window1 *w, App *app)
 
 void exportProject(Window1 *w, App *app)
 {
-    QString suggested = QStringLiteral("newprj.prj");
-    if (app->prjHeader.compare(suggested, Qt::CaseInsensitive) != 0) {
-        if (!app->prjTempHeader.contains(QLatin1String(".prj"), Qt::CaseInsensitive))
-            app->prjTempHeader += QStringLiteral(".prj");
-        suggested = app->prjTempHeader;
-    }
+    const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
             FileTypes::pprjFiles(), u".prj");

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -113,28 +114,40 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
-// Answers the real dialogs as the operator does, with the keyboard: types name into the
-// first file dialog and presses Return, then answers each message box with its key
-// ("Return", "Escape", or "Yes": Tab to the Yes button and Space) and keeps its text.
+// Answers the real dialogs as the operator does, with the keyboard. In the first file
+// dialog: opens the folder openFirst from the dialog's list when one is given (its name
+// typed into the list, then Return), types name into the name field and presses Return; a
+// dialog still open after that is cancelled. Each message box is answered with its key
+// ("Return", "Escape", or "Yes": Tab to the Yes button and Space), and its text kept.
 class KeyboardAnswers : public QObject
 {
 public:
-    KeyboardAnswers(const QString &name, const QString &answer)
+    KeyboardAnswers(const QString &name, const QString &answer, const QString &openFirst = {})
         : m_name(name)
         , m_answer(answer)
+        , m_openFirst(openFirst)
     {
-        m_timer.callOnTimeout(this, &KeyboardAnswers::answer);
+        m_timer.callOnTimeout(this, &KeyboardAnswers::look);
         m_timer.start(10);
     }
     QStringList questions;
 
 private:
-    void answer()
+    void look()
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_done)
             return;
         m_done = modal;
+        // The keys go in on a turn of the event loop of their own, so that a box they open
+        // is answered by this timer meanwhile.
+        QTimer::singleShot(0, this, [this, modal = QPointer<QWidget>(modal)] {
+            if (modal)
+                answer(modal);
+        });
+    }
+    void answer(QWidget *modal)
+    {
         modal->activateWindow();
         if (!QTest::qWaitForWindowActive(modal)) {
             // Never left waiting: the command then sees a cancelled dialog.
@@ -143,11 +156,16 @@ private:
             return;
         }
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            QPointer<QFileDialog> open = dialog;
+            if (!m_openFirst.isEmpty())
+                openFolder(dialog);
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             edit->setFocus();
             edit->clear();
             QTest::keyClicks(edit, m_name);
             QTest::keyClick(edit, Qt::Key_Return);
+            if (open && open->isVisible())
+                open->reject();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             questions << box->text();
             if (m_answer == QLatin1String("Yes")) {
@@ -160,14 +178,33 @@ private:
             }
         }
     }
+    // The folder's row in the dialog's list, once the dialog has read its folder, found by
+    // typing its name and opened with Return.
+    void openFolder(QFileDialog *dialog)
+    {
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        const auto listed = [&] {
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                if (list->model()->index(row, 0, root).data().toString() == m_openFirst)
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(listed, 10000))
+            return;
+        QTest::keyClicks(list, m_openFirst);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
     static bool isYes(QWidget *focus)
     {
         auto *button = qobject_cast<QPushButton *>(focus);
-        return button && button->text() == QLatin1String("Yes");
+        return button && button->text().remove(u'&') == QLatin1String("Yes");
     }
 
     QString m_name;
     QString m_answer;
+    QString m_openFirst;
     QTimer m_timer;
     QPointer<QWidget> m_done;
 };
@@ -188,6 +225,8 @@ private Q_SLOTS:
     void saveAsCancelled();
     void saveAsOverAnExistingProject_data();
     void saveAsOverAnExistingProject();
+    void saveAsOffersTheProjectName_data();
+    void saveAsOffersTheProjectName();
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
     void saveWritesAgainWithoutDialog();
@@ -289,7 +328,7 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
     QCOMPARE((QList<int> { w->directTrackCodes.rs232CountArray(0), w->directTrackCodes.rs232CountArray(1),
-                  w->directTrackCodes.rs232CountArray(2) }),
+                 w->directTrackCodes.rs232CountArray(2) }),
         (QList<int> { 0, 2, 0 }));
     QCOMPARE(w->directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
     QCOMPARE(w->pllBC, 3);
@@ -370,27 +409,55 @@ void TestProjectCommands::saveAsCancelled()
 
 // Save As with the name of a saved project writes into that project's folder, where the
 // dialog sees nothing of it: the operator is asked first, and only Yes replaces its files.
+// The project's bare name, as an operator types it, names that project too; whatever is
+// typed, no project is written inside the folder of another.
 void TestProjectCommands::saveAsOverAnExistingProject_data()
 {
+    QTest::addColumn<QString>("openFirst"); // the folder opened from the dialog's list first
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("replaced");
-    const QString r1 = QStringLiteral("r1.prj already exists.\nDo you want to replace it?");
-    QTest::newRow("Return: No is the default") << "r1.prj"
-                                               << "Return" << r1 << false;
-    QTest::newRow("Escape") << "r1.prj"
-                            << "Escape" << r1 << false;
-    QTest::newRow("Yes") << "r1.prj"
-                         << "Yes" << r1 << true;
+    const QString r1prj = QStringLiteral("r1.prj already exists.\nDo you want to replace it?");
+    const QString r1 = QStringLiteral("r1 already exists.\nDo you want to replace it?");
+    QTest::newRow("Return: No is the default") << ""
+                                               << "r1.prj"
+                                               << "Return" << r1prj << false;
+    QTest::newRow("Escape") << ""
+                            << "r1.prj"
+                            << "Escape" << r1prj << false;
+    QTest::newRow("Yes") << ""
+                         << "r1.prj"
+                         << "Yes" << r1prj << true;
     // Another file name for the same folder: its INI files would be replaced.
-    QTest::newRow("the folder's INI files") << "r1.PRJ"
-                                            << "Escape"
-                                            << "r1 already exists.\nDo you want to replace it?" << false;
+    QTest::newRow("the folder's INI files") << ""
+                                            << "r1.PRJ"
+                                            << "Escape" << r1 << false;
+    QTest::newRow("bare name, Return: No") << ""
+                                           << "r1"
+                                           << "Return" << r1 << false;
+    QTest::newRow("bare name, Escape") << ""
+                                       << "r1"
+                                       << "Escape" << r1 << false;
+    QTest::newRow("bare name, Yes") << ""
+                                    << "r1"
+                                    << "Yes" << r1 << true;
+    QTest::newRow("bare name inside the project's folder, Yes") << "r1"
+                                                                << "r1"
+                                                                << "Yes" << r1prj << true;
+    QTest::newRow("bare name inside the project's folder, Escape") << "r1"
+                                                                   << "r1"
+                                                                   << "Escape" << r1prj << false;
+    QTest::newRow("another name inside the project's folder")
+        << "r1"
+        << "r2"
+        << "Return"
+        << "The project folder ( r1 ) cannot hold another project." << false;
 }
 
 void TestProjectCommands::saveAsOverAnExistingProject()
 {
+    QFETCH(QString, openFirst);
     QFETCH(QString, typed);
     QFETCH(QString, answer);
     QFETCH(QString, question);
@@ -419,16 +486,18 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     app.needSaveMark(app.prjTempHeader);
     delete m_dialogs;
     m_dialogs = nullptr;
-    KeyboardAnswers answers(typed, answer);
+    KeyboardAnswers answers(typed, answer, openFirst);
     app._SaveAsPRJFile_Action();
 
     QCOMPARE(answers.questions, QStringList { question });
+    // Nothing new in the project folder or beside it: no project inside it.
+    QCOMPARE(folderEntries(folder), saved.keys());
+    QCOMPARE(folderEntries(w->prjFolder), QStringList { "r1" });
     const QMap<QString, QByteArray> after = tree(folder);
     if (replaced) {
         QVERIFY(app.prjSavedBool);
         QCOMPARE(app.prjFullPath, folder + QStringLiteral("/r1.prj"));
         QCOMPARE(w->windowTitle(), QStringLiteral("r1.prj - Marlow 2"));
-        QCOMPARE(after.keys(), saved.keys());
         QVERIFY(after.value(QStringLiteral("SCHEDULE.INI")) != saved.value(QStringLiteral("SCHEDULE.INI")));
         QVERIFY(after.value(QStringLiteral("r1.prj")) != saved.value(QStringLiteral("r1.prj")));
     } else {
@@ -438,6 +507,41 @@ void TestProjectCommands::saveAsOverAnExistingProject()
         QCOMPARE(app.prjFullPath, QString());
         QCOMPARE(w->schListbox->rowCount(), 1);
     }
+}
+
+// Save As offers the project's file name with ".prj" in any letter case, and the name
+// keeps it: a name saved in capitals is offered and titled as it is.
+void TestProjectCommands::saveAsOffersTheProjectName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("capitals") << "SHOW.PRJ"
+                              << "SHOW.PRJ";
+    QTest::newRow("small letters") << "show.prj"
+                                   << "show.prj";
+    QTest::newRow("no extension") << "show"
+                                  << "show.prj";
+}
+
+void TestProjectCommands::saveAsOffersTheProjectName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, offered);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(w->prjFolder + QLatin1Char('/') + chosen);
+    app._SaveAsPRJFile_Action();
+    QCOMPARE(w->windowTitle(), chosen + QStringLiteral(" - Marlow 2"));
+
+    app._SaveAsPRJFile_Action(); // cancelled
+    QCOMPARE(m_dialogs->shown().last().file.suggestedName, offered);
+    QCOMPARE(app.prjTempHeader, offered);
+    app.PRJSave();
+    QVERIFY(app.prjSavedBool);
+    QCOMPARE(w->windowTitle(), offered + QStringLiteral(" - Marlow 2"));
 }
 
 void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
