@@ -229,11 +229,6 @@ void App::Event_Open()
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
-void App::Event_Close()
-{
-    quit();
-}
-
 void App::Event_EnableMenuItems()
 {
     MenuBar1 *mb = m_menuBar;
@@ -268,8 +263,8 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), false);
             mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
         }
-        for (QAction *item : { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(),
-                 w->Toolbar1->deployItem() }) {
+        for (QAction *item :
+            { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(), w->Toolbar1->deployItem() }) {
             // Held items get back the state they had before.
             const QVariant held = item->property("heldByBundle");
             if (bundle) {
@@ -291,8 +286,8 @@ void App::Event_EnableMenuItems()
     mb->setItemEnabled(QStringLiteral("FileQuit"), !w || (!w->bundleRunning() && !w->deployBusy()));
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
-        for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
-                 QStringLiteral("toolsMenu") })
+        for (const QString &menu :
+            { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"), QStringLiteral("toolsMenu") })
             mb->setMenuEnabled(menu, false);
     }
     if (w)

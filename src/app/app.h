@@ -75,7 +75,6 @@ public:
 
     // ---- events ----
     void Event_Open();
-    void Event_Close();
     // The menu enabling rule; runs before a menu opens and whenever its inputs change.
     void Event_EnableMenuItems();
 

@@ -53,7 +53,6 @@ void BundleRun::resetWindow(Window1 *w)
     w->exportBool = false;
     w->importBool = false;
     w->cancelCopy = false;
-    w->pllOrprjDeployBool = false;
 }
 
 void BundleRun::update(int number, const QString &name)

@@ -191,7 +191,6 @@ private Q_SLOTS:
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
     void saveWritesAgainWithoutDialog();
-    void saveThroughMenuKeepsFileBytes_data();
     void saveThroughMenuKeepsFileBytes();
     void companionsNeedNoProjectFile();
     void openReadsProjectBack();
@@ -268,7 +267,6 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(app.prjTempHeader, QStringLiteral("show.prj"));
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
     QCOMPARE(w->copyPathStr, folder + QLatin1Char('/'));
-    QCOMPARE(w->pllOrprjDeployBool, false);
 
     // The project file: B, A, C with S = 3, named show.
     const ProjectFileReadResult read = readProjectFile(folder + QStringLiteral("/show.prj"));
@@ -289,7 +287,7 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
     QCOMPARE((QList<int> { w->directTrackCodes.rs232CountArray(0), w->directTrackCodes.rs232CountArray(1),
-                  w->directTrackCodes.rs232CountArray(2) }),
+                 w->directTrackCodes.rs232CountArray(2) }),
         (QList<int> { 0, 2, 0 }));
     QCOMPARE(w->directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
     QCOMPARE(w->pllBC, 3);
@@ -486,7 +484,6 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
     QCOMPARE(w->windowTitle(), title);
-    QCOMPARE(w->pllOrprjDeployBool, false);
     // Every other companion file is written beside the new project file.
     if (blocked.count(u'/') >= 1 && !blocked.endsWith(QLatin1String(".prj"))) {
         for (const char *name : { "SCHEDULE.INI", "BARCODE.INI", "UPDATE.INI", "VIRIZU.INI" }) {
@@ -537,13 +534,6 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 // BARCODE.INI byte for byte as they have always been written, from the Schedule page and
 // the playlists' .bcf files: whatever codes, counts and mode the window held before do not
 // reach them, and the window's own mode stays the page's.
-void TestProjectCommands::saveThroughMenuKeepsFileBytes_data()
-{
-    QTest::addColumn<bool>("projectMode"); // the window's mode when Save is chosen
-    QTest::newRow("schedule mode") << true;
-    QTest::newRow("playlist mode") << false;
-}
-
 void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 {
     App app;
@@ -557,8 +547,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     w->directTrackCodes.setRs232CountArray(0, 1);
     w->tk = 7;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
-    QFETCH(bool, projectMode);
-    w->pllOrprjDeployBool = projectMode;
     app.needSaveMark(app.prjTempHeader);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -578,7 +566,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
         QVERIFY2(file.open(QIODevice::ReadOnly), name);
         QCOMPARE(file.readAll(), bytes);
     }
-    QCOMPARE(w->pllOrprjDeployBool, projectMode);
 
     // Save again, with nothing changed, writes the same bytes.
     m_dialogs->clear();
@@ -587,7 +574,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     QFile again(folder + QStringLiteral("show.prj"));
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), prj);
-    QCOMPARE(w->pllOrprjDeployBool, projectMode);
 }
 
 // The companion files need no project file written before them: BARCODE.INI holds the
@@ -603,7 +589,6 @@ void TestProjectCommands::companionsNeedNoProjectFile()
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
     w->directTrackCodes.clear();
     w->tk = 0;
-    w->pllOrprjDeployBool = false;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     const QString folder = w->prjFolder + QStringLiteral("/solo");
     QVERIFY(QDir().mkpath(folder));
