@@ -77,8 +77,8 @@ bool Window1::Event_CancelClose()
 
 bool Window1::approveSessionEnd()
 {
-    if (!m_closeApproved)
-        m_closeApproved = askToSaveBeforeClosing();
+    // Every logout asks from the first question: one asked before did not happen.
+    m_closeApproved = askToSaveBeforeClosing();
     if (m_closeApproved)
         QCoreApplication::instance()->installEventFilter(this);
     return m_closeApproved;

@@ -285,7 +285,7 @@ public:
     // The desktop session's logout: the quit guard's questions, asked now and closing
     // nothing; true when they let the window close. The close with which the session then
     // ends the program asks nothing more, unless a document changed in between; any other
-    // close (the logout did not happen) asks again.
+    // close, and the next logout (the logout did not happen), ask again.
     bool approveSessionEnd();
     // A document changed: a close approved at a logout asks again.
     void withdrawCloseApproval() { m_closeApproved = false; }

@@ -867,17 +867,19 @@ void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 // the program (its quit event), the window closes without asking again. The chooser, the
 // connect dialog and the discovery socket stay open until then; a cancelled logout closes
 // nothing, and a change made after the logout was allowed asks again. When the logout does
-// not happen after all, the answers are spent: the next close asks from the first question.
+// not happen after all, the answers are spent: the next close, or the next logout, asks from
+// the first question.
 void TestProjectCommands::logoutAsksOnce_data()
 {
-    QTest::addColumn<bool>("sessionEnds");
-    QTest::newRow("the session ends the program") << true;
-    QTest::newRow("the logout does not happen") << false;
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the session ends the program") << "session ends";
+    QTest::newRow("the logout does not happen, the window is closed") << "close";
+    QTest::newRow("the logout does not happen, a second logout") << "logout";
 }
 
 void TestProjectCommands::logoutAsksOnce()
 {
-    QFETCH(bool, sessionEnds);
+    QFETCH(QString, then);
     App app;
     Window1 *w = app.window1();
     int socketClosed = 0;
@@ -910,7 +912,23 @@ void TestProjectCommands::logoutAsksOnce()
     QCOMPARE(m_dialogs->texts().size(), 1);
 
     m_dialogs->clear();
-    if (sessionEnds) {
+    if (then == QLatin1String("logout")) {
+        // Nothing changed since, yet the second logout asks again; Cancel refuses it.
+        m_dialogs->setNextAnswer(3);
+        QCOMPARE(app.commitData(true), false);
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("Do you want to save changes to \"newprj.prj\" before closing ?") });
+        QVERIFY(w->isVisible());
+        QCOMPARE(socketClosed + connectWinClosed, 0);
+        // Its refusal holds for the session's end too: the close asks from the start.
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(3);
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY(w->isVisible());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(!app.quitRequested());
+    } else if (then == QLatin1String("session ends")) {
         // The session ends the program: the window closes without a second question.
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
