@@ -215,8 +215,7 @@ bool App::runCommand(const QString &name)
     if (it == m_commands.constEnd())
         return false;
     // While a deployment, an export or an import runs only the About box may open.
-    if (m_window1 && (m_window1->deployBusy() || m_window1->bundleRunning())
-        && name != QLatin1String("AboutMarlow2"))
+    if (m_window1 && m_window1->copyRunning() && name != QLatin1String("AboutMarlow2"))
         return true;
     (*it)();
     return true;
@@ -279,11 +278,10 @@ void App::Event_EnableMenuItems()
     }
     // Export and import need the main window, and wait while a copy runs.
     for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" }) {
-        mb->setItemEnabled(
-            QLatin1String(name), w && w->isVisible() && !w->bundleRunning() && !w->deployBusy());
+        mb->setItemEnabled(QLatin1String(name), w && w->isVisible() && !w->copyRunning());
     }
     // Quit waits for a running copy too: its item and key are off until the copy ends.
-    mb->setItemEnabled(QStringLiteral("FileQuit"), !w || (!w->bundleRunning() && !w->deployBusy()));
+    mb->setItemEnabled(QStringLiteral("FileQuit"), !w || !w->copyRunning());
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
         for (const QString &menu :
@@ -306,9 +304,7 @@ void App::_FileQuit_Action()
 
 bool App::commitData(bool allowsInteraction)
 {
-    if (!allowsInteraction || !hasWindow1())
-        return true;
-    return window1()->approveSessionEnd();
+    return !hasWindow1() || window1()->approveSessionEnd(allowsInteraction);
 }
 
 void App::_AboutMarlow2_Action()
