@@ -215,7 +215,8 @@ bool App::runCommand(const QString &name)
     if (it == m_commands.constEnd())
         return false;
     // While a deployment, an export or an import runs only the About box may open.
-    if (m_window1 && m_window1->copyRunning() && name != QLatin1String("AboutMarlow2"))
+    if (m_window1 && (m_window1->deployBusy() || m_window1->bundleRunning())
+        && name != QLatin1String("AboutMarlow2"))
         return true;
     (*it)();
     return true;
@@ -262,8 +263,8 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), false);
             mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
         }
-        for (QAction *item :
-            { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(), w->Toolbar1->deployItem() }) {
+        for (QAction *item : { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(),
+                 w->Toolbar1->deployItem() }) {
             // Held items get back the state they had before.
             const QVariant held = item->property("heldByBundle");
             if (bundle) {
@@ -284,8 +285,8 @@ void App::Event_EnableMenuItems()
     mb->setItemEnabled(QStringLiteral("FileQuit"), !w || !w->copyRunning());
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
-        for (const QString &menu :
-            { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"), QStringLiteral("toolsMenu") })
+        for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
+                 QStringLiteral("toolsMenu") })
             mb->setMenuEnabled(menu, false);
     }
     if (w)

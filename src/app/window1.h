@@ -70,7 +70,7 @@ struct GeneratedSources;
 }
 
 // What follows the document's name in the main window's title.
-inline constexpr QLatin1StringView kTitleSuffix { " - Marlow 2" };
+inline constexpr QLatin1StringView kTitleSuffix{" - Marlow 2"};
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -397,14 +397,8 @@ public:
     // The player-file page of MainPage 3 (playerfiles/playerfilespage.h).
     PlayerFilesPage *playerFilesPage() const { return m_playerFilesPage; }
     // ---- the FTP connection and its events (playerfiles/ftpevents.cpp) ----
-    enum PendingFtpOperation {
-        QueueNone = 0,
-        QueueUpload = 1,
-        QueueLoginChange = 2,
-        QueueDelete = 3,
-        QueueDatalog = 4,
-        QueueNewDirectory = 5
-    };
+    enum PendingFtpOperation { QueueNone = 0, QueueUpload = 1, QueueLoginChange = 2, QueueDelete = 3,
+                               QueueDatalog = 4, QueueNewDirectory = 5 };
     // Creates mySocket and wires its events to the handlers below (once, at construction).
     void createFtpConnection();
     // Begins a login on mySocket; the outcome arrives as its events. False (after an
@@ -430,9 +424,9 @@ public:
     void mySocket_LoginFailed(const FTPResponse &response);
     void mySocket_OperationCompleted(const FTPQueue &finished);
     void mySocket_FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
-        bool customMode, bool isText, bool upload, bool resumed);
-    void mySocket_DirectoryComplete(
-        const QString &remotePath, const QString &localFolder, bool customMode, bool isText, bool upload);
+                               bool customMode, bool isText, bool upload, bool resumed);
+    void mySocket_DirectoryComplete(const QString &remotePath, const QString &localFolder, bool customMode,
+                                    bool isText, bool upload);
     void mySocket_TransferProgress(double done, double total, double third);
     void mySocket_ProgressChange(const QString &task, const QString &detail);
     void mySocket_TimedOut(const QString &command, const FTPResponse &response);

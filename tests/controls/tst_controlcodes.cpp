@@ -137,8 +137,7 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 1);
     QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0008"));
     QCOMPARE(dialogs.texts(),
-        QStringList {
-            QStringLiteral("The command key \"00,7\" of the barcode.ini holds a comma and was not read.") });
+        QStringList { QStringLiteral("The command key \"00,7\" of the barcode.ini holds a comma and was not read.") });
 }
 
 void TestControlCodes::bcfThroughWindow()
