@@ -161,7 +161,6 @@ void exportProject(Window1 *w, App *app)
     if (!location)
         return;
     const QString folder = location->folderPath;
-    w->pllOrprjDeployBool = true;
     w->exportBool = true;
 
     // The project's playlists as the project file lists them, where they lie.

@@ -32,6 +32,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 using namespace marlow2;
 using pll::test::track;
@@ -196,8 +200,15 @@ private Q_SLOTS:
     void cancelLeavesNoPartialFile();
     void quitWaitsForTheCopy_data();
     void quitWaitsForTheCopy();
+    void closingDuringTheCopy_data();
+    void closingDuringTheCopy();
 
 private:
+    // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
+    // "import" (of a playlist); whileCopying runs once while it copies (nothing of the copy
+    // can end before it returns to the event loop). Returns once the copy has ended.
+    void runCopy(App &app, const QString &copy, const std::function<void()> &whileCopying);
+
     ScriptedDialogs *m_dialogs = nullptr;
 };
 
@@ -697,54 +708,29 @@ void TestBundle::quitWaitsForTheCopy()
     QVERIFY(quit && quit->isEnabled());
     QSignalSpy quitTriggered(quit, &QAction::triggered);
 
-    // Read while the copy runs: nothing of it can end before the test returns to the loop.
+    // Read while the copy runs.
     struct Held
     {
         bool checked = false, copying = false, itemEnabled = true;
         qsizetype triggered = -1;
         bool windowOpen = false;
     } held;
-    const auto whileCopying = [&] {
-        if (held.checked)
-            return;
+    m_dialogs->clear();
+    runCopy(app, copy, [&] {
         held.checked = true;
-        held.copying = w->bundleRunning() || w->deployBusy();
+        held.copying = w->copyRunning();
         held.itemEnabled = app.menuBar1()->isItemEnabled(QStringLiteral("FileQuit"));
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         held.triggered = quitTriggered.size();
         held.windowOpen = w->isVisible();
-    };
-
-    m_dialogs->clear();
-    if (copy == QLatin1String("deployment")) {
-        w->Toolbar1->deployItem()->trigger();
-        DeployPage *page = w->deployPage();
-        QDir().mkpath(home("out/card"));
-        m_dialogs->setNextFileName(home("out/card"));
-        m_dialogs->setNextAnswer(1); // the size question
-        connect(page->copyEngine(), &CopyEngine::fileStarted, w, whileCopying);
-        QSignalSpy finished(page, &DeployPage::runFinished);
-        QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
-        QVERIFY(finished.wait(20000));
+    });
+    if (QTest::currentTestFailed())
+        return;
+    if (copy == QLatin1String("deployment"))
         QCOMPARE(m_dialogs->lastText(), QStringLiteral("Total 10 files were deployed."));
-    } else {
-        if (copy == QLatin1String("export")) {
-            m_dialogs->setNextFileName(home("out/expo.prj"));
-            app.runCommand(QStringLiteral("ExportSchedule"));
-        } else {
-            pll::PlaylistData show = pll::test::onePicture();
-            show.tracks = { track("clip.mp4", home("bundle/clip.mp4")) };
-            writeFile(home("bundle/clip.mp4"), QByteArray(1000, 'c'));
-            QVERIFY(pll::savePlaylistFile(home("bundle/Show.pll"), show).ok);
-            m_dialogs->setNextFileName(home("bundle/Show.pll"));
-            app.runCommand(QStringLiteral("ImportPlaylist"));
-        }
-        QVERIFY(BundleRun::of(w));
-        whileCopying();
-        waitForRun(w);
+    else
         QVERIFY2(
             m_dialogs->lastText().contains(QLatin1String("finished")), qPrintable(m_dialogs->lastText()));
-    }
     QVERIFY(held.checked);
     QVERIFY(held.copying);
     QVERIFY(!held.itemEnabled);
@@ -760,6 +746,188 @@ void TestBundle::quitWaitsForTheCopy()
     QCOMPARE(quitTriggered.size(), 1);
     QVERIFY(!w->isVisible());
     QVERIFY(app.quitRequested());
+}
+
+void TestBundle::runCopy(App &app, const QString &copy, const std::function<void()> &whileCopying)
+{
+    Window1 *w = app.window1();
+    bool ran = false;
+    const auto once = [&] {
+        if (!std::exchange(ran, true))
+            whileCopying();
+    };
+    if (copy == QLatin1String("deployment")) {
+        w->Toolbar1->deployItem()->trigger();
+        DeployPage *page = w->deployPage();
+        QDir().mkpath(home("out/card"));
+        m_dialogs->setNextFileName(home("out/card"));
+        m_dialogs->setNextAnswer(1); // the size question
+        const QMetaObject::Connection hook = connect(page->copyEngine(), &CopyEngine::fileStarted, w, once);
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
+        const bool ended = finished.wait(20000);
+        disconnect(hook);
+        QVERIFY(ended);
+    } else {
+        if (copy == QLatin1String("export")) {
+            m_dialogs->setNextFileName(home("out/expo.prj"));
+            app.runCommand(QStringLiteral("ExportSchedule"));
+        } else {
+            pll::PlaylistData show = pll::test::onePicture();
+            show.tracks = { track("clip.mp4", home("bundle/clip.mp4")) };
+            writeFile(home("bundle/clip.mp4"), QByteArray(1000, 'c'));
+            QVERIFY(pll::savePlaylistFile(home("bundle/Show.pll"), show).ok);
+            m_dialogs->setNextFileName(home("bundle/Show.pll"));
+            app.runCommand(QStringLiteral("ImportPlaylist"));
+        }
+        BundleRun *run = BundleRun::of(w);
+        QVERIFY(run);
+        QSignalSpy done(run, &BundleRun::done);
+        once();
+        QVERIFY(done.wait(20000));
+    }
+    QVERIFY(ran);
+}
+
+// While a deployment, an export or an import copies, no save question is asked (the project
+// here is unsaved meanwhile) and the copy is not cut short. The close button asks whether to
+// stop the copy and quit: No lets it finish, with its progress in view; Yes stops it, the
+// stop names every file not written, and then the window closes through the save question.
+// A logout is refused, and the copy goes on.
+void TestBundle::closingDuringTheCopy_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("way");
+    for (const char *copy : { "deployment", "export", "import" }) {
+        for (const char *way : { "close, No", "close, Yes", "logout" })
+            QTest::addRow("%s, %s", copy, way) << QString::fromLatin1(copy) << QString::fromLatin1(way);
+    }
+}
+
+void TestBundle::closingDuringTheCopy()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, way);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const bool deployment = copy == QLatin1String("deployment");
+    const QString question = QStringLiteral("The ") + copy
+        + QStringLiteral(" is still copying files. Do you want to stop it and quit?");
+    const QString saveQuestion
+        = QStringLiteral("Do you want to save changes to \"show.prj\" before closing ?");
+
+    // The messages from the hook's start on (the deployment's size question comes before).
+    qsizetype base = 0;
+    const auto messages = [&] {
+        QList<ScriptedDialogs::Shown> shown;
+        for (const ScriptedDialogs::Shown &message : m_dialogs->shown()) {
+            if (message.kind == ScriptedDialogs::Shown::Message)
+                shown.append(message);
+        }
+        return shown.mid(base);
+    };
+    const auto texts = [&] { return m_dialogs->texts().mid(base); };
+    struct Seen
+    {
+        bool closed = true, logoutAllowed = true;
+        QStringList texts;
+        int page = -1;
+        bool progressShown = false;
+    } seen;
+    m_dialogs->clear();
+    runCopy(app, copy, [&] {
+        base = m_dialogs->texts().size();
+        app.prjSavedBool = false;
+        if (way == QLatin1String("logout")) {
+            seen.logoutAllowed = app.commitData(true) || app.commitData(false);
+        } else {
+            m_dialogs->setNextAnswer(way == QLatin1String("close, Yes") ? 1 : 2);
+            seen.closed = w->windowHandle()->close(); // as the window's close button
+        }
+        seen.texts = texts();
+        seen.page = w->MainPage();
+        seen.progressShown = w->myProgress && w->myProgress->isVisible();
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const QString finished
+        = deployment ? QStringLiteral("Total 10 files were deployed.") : texts().value(seen.texts.size());
+
+    if (way == QLatin1String("logout")) {
+        QVERIFY(!seen.logoutAllowed);
+        QCOMPARE(seen.texts, QStringList());
+        QCOMPARE(texts(), QStringList { finished });
+        QVERIFY2(
+            finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
+        QVERIFY(w->isVisible());
+        return;
+    }
+    QVERIFY(!seen.closed);
+    QCOMPARE(seen.texts, QStringList { question });
+    QCOMPARE(messages().first().buttons, (QStringList { "Yes", "No" }));
+    if (way == QLatin1String("close, No")) {
+        // The copy went on to its end, in view; the window stays.
+        if (deployment)
+            QCOMPARE(seen.page, int(MainPage::Deploy));
+        else
+            QVERIFY(seen.progressShown);
+        QCOMPARE(texts(), (QStringList { question, finished }));
+        QVERIFY2(
+            finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
+        QVERIFY(w->isVisible());
+        QVERIFY(!app.quitRequested());
+        if (deployment)
+            QCOMPARE(w->MainPage(), int(MainPage::Deploy));
+        return;
+    }
+
+    // Yes: the copy stopped and said so, naming each file it did not write; then the save
+    // question, and the window closed.
+    m_dialogs->setNextAnswer(2); // Don't Save
+    QVERIFY(QTest::qWaitFor([&] { return !w->isVisible(); }, 20000));
+    QVERIFY(app.quitRequested());
+    QCOMPARE(texts().size(), 3);
+    QCOMPARE(texts().at(2), saveQuestion);
+    const ScriptedDialogs::Shown report = messages().at(1);
+    QStringList notWritten;
+    QStringList folders;
+    if (deployment) {
+        QCOMPARE(report.text, QStringLiteral("The deployment stopped: the program is closing"));
+        const QStringList lines = report.informative.split(u'\n');
+        QVERIFY2(lines.value(1) == QLatin1String("These files were not deployed:"),
+            qPrintable(report.informative));
+        for (const QString &line : lines.mid(2))
+            notWritten << line.section(QStringLiteral(" - "), 0, 0);
+        QVERIFY(!notWritten.isEmpty()); // at least the INI files after the media
+        folders = { home("out/card"), home("out/card/media") };
+        int present = 0;
+        for (const QString &folder : std::as_const(folders))
+            present += int(QDir(folder).entryList(QDir::Files).size());
+        QCOMPARE(lines.first(), QStringLiteral("Total %1 files were deployed.").arg(present));
+    } else {
+        const QString what
+            = copy == QLatin1String("export") ? QStringLiteral("Export") : QStringLiteral("Import");
+        QVERIFY2(report.text.startsWith(what + QStringLiteral(" stopped, the program is closing: ")),
+            qPrintable(report.text));
+        for (const QString &line : report.informative.split(u'\n')) {
+            if (line.endsWith(QLatin1String(": not written")))
+                notWritten << line.chopped(13);
+        }
+        if (copy == QLatin1String("export")) {
+            QVERIFY(!notWritten.isEmpty()); // at least the INI files written after the copy
+            folders = { home("out/expo") };
+        } else {
+            folders = { w->contentFolder, w->playlistFolder };
+        }
+    }
+    for (const QString &name : std::as_const(notWritten)) {
+        for (const QString &folder : std::as_const(folders))
+            QVERIFY2(!QFileInfo::exists(folder + u'/' + name), qPrintable(folder + u'/' + name));
+    }
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)

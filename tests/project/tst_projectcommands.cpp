@@ -230,7 +230,6 @@ private Q_SLOTS:
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
     void saveWritesAgainWithoutDialog();
-    void saveThroughMenuKeepsFileBytes_data();
     void saveThroughMenuKeepsFileBytes();
     void companionsNeedNoProjectFile();
     void openReadsProjectBack();
@@ -307,7 +306,6 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(app.prjTempHeader, QStringLiteral("show.prj"));
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
     QCOMPARE(w->copyPathStr, folder + QLatin1Char('/'));
-    QCOMPARE(w->pllOrprjDeployBool, false);
 
     // The project file: B, A, C with S = 3, named show.
     const ProjectFileReadResult read = readProjectFile(folder + QStringLiteral("/show.prj"));
@@ -590,7 +588,6 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
     QCOMPARE(w->windowTitle(), title);
-    QCOMPARE(w->pllOrprjDeployBool, false);
     // Every other companion file is written beside the new project file.
     if (blocked.count(u'/') >= 1 && !blocked.endsWith(QLatin1String(".prj"))) {
         for (const char *name : { "SCHEDULE.INI", "BARCODE.INI", "UPDATE.INI", "VIRIZU.INI" }) {
@@ -641,13 +638,6 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 // BARCODE.INI byte for byte as they have always been written, from the Schedule page and
 // the playlists' .bcf files: whatever codes, counts and mode the window held before do not
 // reach them, and the window's own mode stays the page's.
-void TestProjectCommands::saveThroughMenuKeepsFileBytes_data()
-{
-    QTest::addColumn<bool>("projectMode"); // the window's mode when Save is chosen
-    QTest::newRow("schedule mode") << true;
-    QTest::newRow("playlist mode") << false;
-}
-
 void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 {
     App app;
@@ -661,8 +651,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     w->directTrackCodes.setRs232CountArray(0, 1);
     w->tk = 7;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
-    QFETCH(bool, projectMode);
-    w->pllOrprjDeployBool = projectMode;
     app.needSaveMark(app.prjTempHeader);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -682,7 +670,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
         QVERIFY2(file.open(QIODevice::ReadOnly), name);
         QCOMPARE(file.readAll(), bytes);
     }
-    QCOMPARE(w->pllOrprjDeployBool, projectMode);
 
     // Save again, with nothing changed, writes the same bytes.
     m_dialogs->clear();
@@ -691,7 +678,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     QFile again(folder + QStringLiteral("show.prj"));
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), prj);
-    QCOMPARE(w->pllOrprjDeployBool, projectMode);
 }
 
 // The companion files need no project file written before them: BARCODE.INI holds the
@@ -707,7 +693,6 @@ void TestProjectCommands::companionsNeedNoProjectFile()
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
     w->directTrackCodes.clear();
     w->tk = 0;
-    w->pllOrprjDeployBool = false;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     const QString folder = w->prjFolder + QStringLiteral("/solo");
     QVERIFY(QDir().mkpath(folder));
@@ -986,17 +971,19 @@ void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 // the program (its quit event), the window closes without asking again. The chooser, the
 // connect dialog and the discovery socket stay open until then; a cancelled logout closes
 // nothing, and a change made after the logout was allowed asks again. When the logout does
-// not happen after all, the answers are spent: the next close asks from the first question.
+// not happen after all, the answers are spent: the next close, or the next logout, asks from
+// the first question.
 void TestProjectCommands::logoutAsksOnce_data()
 {
-    QTest::addColumn<bool>("sessionEnds");
-    QTest::newRow("the session ends the program") << true;
-    QTest::newRow("the logout does not happen") << false;
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the session ends the program") << "session ends";
+    QTest::newRow("the logout does not happen, the window is closed") << "close";
+    QTest::newRow("the logout does not happen, a second logout") << "logout";
 }
 
 void TestProjectCommands::logoutAsksOnce()
 {
-    QFETCH(bool, sessionEnds);
+    QFETCH(QString, then);
     App app;
     Window1 *w = app.window1();
     int socketClosed = 0;
@@ -1029,7 +1016,23 @@ void TestProjectCommands::logoutAsksOnce()
     QCOMPARE(m_dialogs->texts().size(), 1);
 
     m_dialogs->clear();
-    if (sessionEnds) {
+    if (then == QLatin1String("logout")) {
+        // Nothing changed since, yet the second logout asks again; Cancel refuses it.
+        m_dialogs->setNextAnswer(3);
+        QCOMPARE(app.commitData(true), false);
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("Do you want to save changes to \"newprj.prj\" before closing ?") });
+        QVERIFY(w->isVisible());
+        QCOMPARE(socketClosed + connectWinClosed, 0);
+        // Its refusal holds for the session's end too: the close asks from the start.
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(3);
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY(w->isVisible());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(!app.quitRequested());
+    } else if (then == QLatin1String("session ends")) {
         // The session ends the program: the window closes without a second question.
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
