@@ -89,6 +89,7 @@ DatalogPage::DatalogPage(Window1 *window)
         moveToWindowLeft(clockText, w->frame, 300);
         moveToWindowLeft(clockSlider, w->frame, 430);
     });
+    connect(w, &Window1::resizing, this, &DatalogPage::fitChartScrollBar);
     w->addSeriesRule([this](PlayerSeries series) {
         if (series == PlayerSeries::Kipra || series == PlayerSeries::Lurna) {
             MACorIDtxt->setText(QStringLiteral("ID:"));
@@ -505,10 +506,27 @@ void DatalogPage::clockSlider_ValueChanged()
 void DatalogPage::calTrackProcessing(int hour)
 {
     m_trackTimes.clear();
-    if (m_plays.isEmpty())
-        return;
-    m_trackTimes = m_plays.count(hour);
-    chartCanvas->update();
+    if (!m_plays.isEmpty())
+        m_trackTimes = m_plays.count(hour);
+    fitChartScrollBar();
+    if (!m_plays.isEmpty())
+        chartCanvas->update();
+}
+
+void DatalogPage::fitChartScrollBar()
+{
+    // Decided before the chart is drawn, as the counts or the window's height change: a
+    // scroll bar shown or hidden by the drawing itself would leave its place to a drawing
+    // after it, so that the first drawing on show would not be whole.
+    const int rows = int(m_trackTimes.size());
+    const int height = w->frame->height();
+    if (chartScrolls(rows, height)) {
+        ScrollBar1->setMaximum(chartScrollMaximum(rows, height));
+        ScrollBar1->show();
+    } else {
+        ScrollBar1->setValue(0);
+        ScrollBar1->hide();
+    }
 }
 
 void DatalogPage::drawChartProcessing(QPainter &g)
@@ -523,6 +541,7 @@ void DatalogPage::drawChartProcessing(QPainter &g)
         w->picBuffer = QImage(canvas.width() + 100, canvas.height(), QImage::Format_ARGB32);
         w->picBuffer.fill(Qt::white);
     }
+    fitChartScrollBar();
     const int rows = int(m_trackTimes.size());
     if (w->chartColorBool)
         m_colours.pick(rows);
@@ -542,13 +561,6 @@ void DatalogPage::drawChartProcessing(QPainter &g)
         = scrolls ? qMin(chartCanvas->width(), ScrollBar1->x() - chartCanvas->x()) : chartCanvas->width();
     input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
     drawChart(w->picBuffer, input, m_colours);
-    if (scrolls) {
-        ScrollBar1->setMaximum(chartScrollMaximum(rows, input.windowHeight));
-        ScrollBar1->show();
-    } else {
-        ScrollBar1->setValue(0);
-        ScrollBar1->hide();
-    }
     g.drawImage(0, 0, w->picBuffer);
     w->chartColorBool = false;
 }

@@ -141,6 +141,8 @@ private:
     void selectShownLog();
     void refreshLogListHeading();
     void showTableOnly();
+    // Shows the chart's scroll bar when the bars of the counts on show run below the axis.
+    void fitChartScrollBar();
     void rescan();
     std::optional<QString> readLogText(const QString &path);
     QString fileListPath(int row) const;
