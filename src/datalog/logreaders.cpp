@@ -11,11 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace marlow2::datalog {
@@ -42,62 +39,6 @@ template<typename F> void forEachLine(const QString &text, F &&line)
     if (start < n)
         line(start, n - start);
 }
-
-// Appends to a list by writing into room made ahead, which is left unwritten until used (a
-// quarter more whenever it runs out); finish() hands the list what was appended. A log's
-// rows and plays are many and small.
-template<typename T> class Filler
-{
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
-public:
-    explicit Filler(QList<T> &list, qsizetype expected = 0)
-        : m_list(list)
-    {
-        allocate(qMax<qsizetype>(64, expected));
-    }
-    void append(const T &value)
-    {
-        if (m_count == m_capacity) [[unlikely]]
-            allocate(m_count + m_count / 4);
-        new (m_data + m_count++) T(value);
-    }
-    // Room for count more items, counted as appended: they are written before finish().
-    T *appendRoom(qsizetype count)
-    {
-        if (m_capacity - m_count < count)
-            allocate(m_count + qMax(count, m_count / 4));
-        T *room = m_data + m_count;
-        m_count += count;
-        return room;
-    }
-    qsizetype size() const { return m_count; }
-    const T &last() const { return m_data[m_count - 1]; }
-    void finish()
-    {
-        m_room.size = m_count;
-        m_list = QList<T>(std::move(m_room));
-    }
-
-private:
-    // Room for capacity items, those appended so far moved into it.
-    Q_NEVER_INLINE void allocate(qsizetype capacity)
-    {
-        QArrayDataPointer<T> room(QTypedArrayData<T>::allocate(capacity));
-        Q_CHECK_PTR(room.data());
-        if (m_count > 0)
-            std::memcpy(static_cast<void *>(room.data()), m_data, size_t(m_count) * sizeof(T));
-        m_room.swap(room);
-        m_data = m_room.data();
-        m_capacity = m_room.constAllocatedCapacity();
-    }
-
-    QList<T> &m_list;
-    QArrayDataPointer<T> m_room;
-    T *m_data = nullptr;
-    qsizetype m_count = 0;
-    qsizetype m_capacity = 0;
-};
 
 // Numbers the distinct writings of the plays' names, in order of first appearance, found
 // by a hash of their characters: a play costs one hash of its name, read while it is at
@@ -253,19 +194,11 @@ qsizetype expectedRecords(QStringView text)
     return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.1) + 64;
 }
 
-// Builds the rows of a log; positions are within the line that begins at lineStart.
-// finish() before the log is handed on.
-struct Builder
+// Positions within the line that begins at lineStart.
+struct LineSpans
 {
-    LogContents &log;
-    Filler<LogRow> rows;
     qsizetype lineStart = 0;
     qsizetype lineLength = 0;
-
-    explicit Builder(LogContents &contents, qsizetype expectedRows = 0)
-        : log(contents)
-        , rows(contents.rows, expectedRows)
-    { }
 
     // [from, to) of the line, or an empty span when the bounds are missing or out of order.
     Span between(qsizetype from, qsizetype to) const
@@ -282,10 +215,26 @@ struct Builder
         const qsizetype rest = lineLength - from;
         return { qint32(lineStart + from), qint32(count < 0 ? rest : qMin(count, rest)) };
     }
-    void addRow(Span time, Span text, bool bold) { rows.append({ time, text, int(rows.size() + 1), bold }); }
-    void addSummary(Span time, Span text) { log.summary.append({ time, text, rows.last().number, false }); }
-    void addHighlight(int kind) { log.highlights.append({ int(rows.size() - 1), kind }); }
-    void finish() { rows.finish(); }
+};
+
+// Builds the rows of a sync log or a system file.
+struct Builder : LineSpans
+{
+    LogContents &log;
+
+    explicit Builder(LogContents &contents)
+        : log(contents)
+    { }
+
+    void addRow(Span time, Span text, bool bold)
+    {
+        log.rows.append({ time, text, int(log.rows.size() + 1), bold });
+    }
+    void addSummary(Span time, Span text)
+    {
+        log.summary.append({ time, text, log.rows.constLast().number, false });
+    }
+    void addHighlight(int kind) { log.highlights.append({ int(log.rows.size() - 1), kind }); }
 };
 
 // span without white space at its ends.
@@ -347,24 +296,26 @@ Q_ALWAYS_INLINE int hourOfPlay(QStringView time, QStringView name)
     return tens < 10 && ones < 10 && hour < 24 ? int(hour) : -1;
 }
 
-// A record other than a play: a header, an error, a day line or a sync event.
-Q_NEVER_INLINE void addMarkedRecord(
-    Builder &b, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+// The cells of a record other than a play (a header, an error, a day line or a sync event)
+// and, for a header, the span of its time zone.
+struct MarkedCells
 {
-    LogContents &log = b.log;
+    Span time, body, zone;
+};
+MarkedCells markedCells(
+    const QString &source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+{
     const qsizetype c = scan.comma;
-    b.lineStart = lineStart;
-    b.lineLength = scan.length;
-    const QStringView line = log.view(b.between(0, scan.length));
-    Span time, body;
+    const LineSpans b { lineStart, scan.length };
+    const QStringView line = QStringView(source).mid(lineStart, scan.length);
+    MarkedCells cells;
     switch (kind) {
     case PlayLineKind::Header: {
-        time = b.mid(c + 1, 9);
-        body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
+        cells.time = b.mid(c + 1, 9);
+        cells.body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
         const qsizetype open = line.indexOf(u'[', c);
-        log.timeZone = open < 0 ? QString() : log.string(b.between(open + 1, line.indexOf(u']', c)));
-        b.addRow(time, body, true);
-        b.addHighlight(HeaderHighlight);
+        if (open >= 0)
+            cells.zone = b.between(open + 1, line.indexOf(u']', c));
         break;
     }
     case PlayLineKind::Error: {
@@ -372,125 +323,97 @@ Q_NEVER_INLINE void addMarkedRecord(
         const qsizetype dash = line.indexOf(u'-', err);
         if (dash >= 0) {
             const qsizetype comma = line.indexOf(u',', dash);
-            time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
+            cells.time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
         }
-        body = b.between(err, dash);
-        b.addRow(time, body, true);
-        b.addSummary(time, body);
-        b.addHighlight(ErrorHighlight);
+        cells.body = b.between(err, dash);
         break;
     }
     case PlayLineKind::Day:
-        b.addRow(b.mid(c + 1, 9), b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7), true);
+        cells.time = b.mid(c + 1, 9);
+        cells.body = b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7);
         break;
     case PlayLineKind::SyncEvent:
-        time = b.mid(c + 1, 9);
-        body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
-        b.addRow(time, body, true);
-        b.addSummary(time, body);
-        b.addHighlight(SyncHighlight);
+        cells.time = b.mid(c + 1, 9);
+        cells.body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
         break;
     case PlayLineKind::Play:
         break;
     }
+    return cells;
 }
 
-// Reads the records of stretches of a play datalog's text, in order, into a log: its rows,
-// summary, highlights, zone, plays and their names. finish() before the log is handed on.
+// A play's cells: the time after the comma (every character after it), the name before it.
+Q_ALWAYS_INLINE std::pair<Span, Span> playSpans(qsizetype lineStart, const ScannedLine &scan)
+{
+    const qint32 start = qint32(lineStart);
+    const qint32 rest = qint32(scan.length - scan.comma - 1);
+    return { rest > 0 ? Span { start + qint32(scan.comma) + 1, rest } : Span {},
+        Span { start, qint32(scan.comma) } };
+}
+
+// Reads the records of a stretch of a play datalog's text into a log: where each begins,
+// the summary, highlights and zone, and the plays counted by name and hour.
 struct PlayReader
 {
-    Builder b;
-    Filler<Play> plays;
+    LogContents &log;
+    QList<qint32> starts;
     NameIds names;
 
-    PlayReader(LogContents &log, qsizetype expected)
-        : b(log, expected)
-        , plays(log.plays, expected)
-        , names(log.source, log.playNames)
-    { }
+    PlayReader(LogContents &contents, qsizetype expected)
+        : log(contents)
+        , names(contents.source, contents.playNames)
+    {
+        starts.reserve(expected);
+    }
 
     // The lines of [from, to) of the text, which ends a line at to (or is the text's end).
     void read(qsizetype from, qsizetype to)
     {
-        LogContents &log = b.log;
         scanLines(QStringView(log.source).sliced(from, to - from), [&](const ScannedLine &scan) {
-            const qsizetype c = scan.comma;
-            if (c < 0)
+            if (scan.comma < 0)
                 return;
+            const qsizetype lineStart = from + scan.start;
+            starts.append(qint32(lineStart));
             const PlayLineKind kind = scan.kind();
             if (kind == PlayLineKind::Play) [[likely]] {
-                // The time after the comma, the name before it.
-                const qint32 start = qint32(from + scan.start);
-                const qint32 rest = qint32(scan.length - c - 1);
-                const Span time = rest > 0 ? Span { start + qint32(c) + 1, rest } : Span {};
-                const Span body { start, qint32(c) };
-                b.addRow(time, body, false);
+                const auto [time, body] = playSpans(lineStart, scan);
                 const Span name = trimmed(log.source, body);
-                plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
+                const int id = names.id(name);
+                if (qsizetype(id) * kPlayCells == log.playCells.size()) [[unlikely]]
+                    log.playCells.resize(log.playCells.size() + kPlayCells);
+                PlayCell &cell
+                    = log.playCells[id * kPlayCells + hourOfPlay(log.view(time), log.view(body)) + 1];
+                ++cell.plays;
+                cell.last = int(log.playCount++);
                 return;
             }
-            addMarkedRecord(b, from + scan.start, scan, kind);
+            addMarked(lineStart, scan, kind);
         });
     }
 
-    // Where the records of a later stretch go, read into a log of their own (its rows
-    // numbered from 1, its names in their order of first appearance there): after those
-    // read so far and those of the stretches placed before it, their rows numbered on, their
-    // names numbered as they first appear in the whole log (a name new in the stretch is new
-    // in the log there). Its summary, highlights and zone are taken at once; its rows and
-    // plays are copied by copy(), on any thread, once room has been made for all stretches.
-    struct Placing
+    Q_NEVER_INLINE void addMarked(qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
     {
-        qsizetype rows = 0, plays = 0; // those of the stretches placed before it
-        int before = 0; // rows in the log before the stretch's
-        std::vector<int> ids; // by the stretch's own numbers
-    };
-    Placing place(const LogContents &part, qsizetype rowsBefore, qsizetype playsBefore)
-    {
-        LogContents &log = b.log;
-        Placing placing { rowsBefore, playsBefore, int(b.rows.size() + rowsBefore), {} };
-        placing.ids.reserve(size_t(part.playNames.size()));
-        for (const Span name : part.playNames)
-            placing.ids.push_back(names.id(name));
-        for (LogRow summary : part.summary) {
-            summary.number += placing.before;
-            log.summary.append(summary);
+        const MarkedCells cells = markedCells(log.source, lineStart, scan, kind);
+        const int number = int(starts.size());
+        switch (kind) {
+        case PlayLineKind::Header:
+            log.timeZone = log.string(cells.zone);
+            log.highlights.append({ number - 1, HeaderHighlight });
+            break;
+        case PlayLineKind::Error:
+            log.summary.append({ cells.time, cells.body, number, false });
+            log.highlights.append({ number - 1, ErrorHighlight });
+            break;
+        case PlayLineKind::SyncEvent:
+            log.summary.append({ cells.time, cells.body, number, false });
+            log.highlights.append({ number - 1, SyncHighlight });
+            break;
+        default:
+            break;
         }
-        for (HighlightPair highlight : part.highlights) {
-            highlight.row += placing.before;
-            log.highlights.append(highlight);
-        }
-        if (part.timeZone)
-            log.timeZone = part.timeZone;
-        return placing;
-    }
-    // Room for the rows and plays of the stretches placed: where the first of each goes.
-    std::pair<LogRow *, Play *> makeRoom(qsizetype rowCount, qsizetype playCount)
-    {
-        LogRow *rowRoom = b.rows.appendRoom(rowCount);
-        return { rowRoom, plays.appendRoom(playCount) };
-    }
-    static void copy(const LogContents &part, const Placing &placing, std::pair<LogRow *, Play *> room)
-    {
-        // Copied whole, then renumbered: a row or play put together field by field is
-        // written in pieces and read back whole, which stalls.
-        LogRow *rowsTo = room.first + placing.rows;
-        std::memcpy(
-            static_cast<void *>(rowsTo), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
-        for (qsizetype r = 0; r < part.rows.size(); ++r)
-            rowsTo[r].number += placing.before;
-        Play *playsTo = room.second + placing.plays;
-        std::memcpy(
-            static_cast<void *>(playsTo), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
-        for (qsizetype q = 0; q < part.plays.size(); ++q)
-            playsTo[q].nameId = placing.ids[size_t(playsTo[q].nameId)];
     }
 
-    void finish()
-    {
-        b.finish();
-        plays.finish();
-    }
+    void finish() { log.records.append(std::move(starts)); }
 };
 
 // The records of [from, to) of text read into a log of their own, with room for expected.
@@ -501,6 +424,46 @@ LogContents readStretch(const QString &text, qsizetype from, qsizetype to, qsize
     PlayReader reader(log, expected);
     reader.read(from, to);
     reader.finish();
+    return log;
+}
+
+// The logs of a text's parts, in order, joined into one: their rows numbered on, their
+// names numbered as they first appear in the whole log (a name new in a part is new in
+// the log there), their plays counted on. The parts' records stay where they were read.
+LogContents joinParts(const QString &text, std::vector<LogContents *> parts)
+{
+    LogContents log;
+    log.source = text;
+    NameIds names(log.source, log.playNames);
+    qsizetype rows = 0;
+    for (LogContents *part : parts) {
+        for (LogRow summary : std::as_const(part->summary)) {
+            summary.number += int(rows);
+            log.summary.append(summary);
+        }
+        for (HighlightPair highlight : std::as_const(part->highlights)) {
+            highlight.row += int(rows);
+            log.highlights.append(highlight);
+        }
+        if (part->timeZone)
+            log.timeZone = part->timeZone;
+        for (qsizetype k = 0; k < part->playNames.size(); ++k) {
+            const int id = names.id(part->playNames.at(k));
+            if (log.playCells.size() < qsizetype(id + 1) * kPlayCells)
+                log.playCells.resize(qsizetype(id + 1) * kPlayCells);
+            const PlayCell *from = part->playCells.constData() + k * kPlayCells;
+            PlayCell *to = log.playCells.data() + qsizetype(id) * kPlayCells;
+            for (int h = 0; h < kPlayCells; ++h) {
+                if (from[h].plays == 0)
+                    continue;
+                to[h].plays += from[h].plays;
+                to[h].last = from[h].last + int(log.playCount);
+            }
+        }
+        log.playCount += part->playCount;
+        rows += part->records.size();
+        log.records.append(std::move(*part).records);
+    }
     return log;
 }
 
@@ -527,15 +490,20 @@ template<typename Job> void startHelpers(const std::shared_ptr<Job> &job, int he
 }
 
 // A play datalog's text in parts of about equal length, each ending after a line's end (a
-// CR LF whole), read from the front into the log itself and, by helpers, from the back each
-// into a log of its own. Once the two meet, the parts read alone are placed in order, and
-// each is copied into the log by the thread that read it (whose cache holds it).
+// CR LF whole), each read into a log of its own by the thread that takes it: this one and
+// helpers of the pool take the parts in order, one at a time. Helpers only ever make the
+// reading faster: once no part is left to take, this thread does not wait for a part that
+// a helper took and has not finished (it may have been put aside by a busy machine), but
+// reads it too, and the first reading of a part to end is the one kept. The parts' logs
+// are then joined in order.
 class PartedRead
 {
 public:
-    PartedRead(const QString &text, int parts)
+    PartedRead(const QString &text, int parts, const std::atomic<bool> *stop)
         : m_text(text)
         , m_expected(expectedRecords(text))
+        , m_stop(stop)
+        , m_read(size_t(parts))
     {
         const QStringView source(text);
         m_bounds.push_back(0);
@@ -548,234 +516,130 @@ public:
             m_bounds.push_back(at);
         }
         m_bounds.push_back(source.size());
-        m_back = parts;
-        m_alone.resize(size_t(parts));
-        m_placings.resize(size_t(parts));
+    }
+    ~PartedRead()
+    {
+        for (std::atomic<LogContents *> &part : m_read)
+            delete part.load();
     }
 
-    // Takes no more than count parts from the front: the rest are read alone.
-    void setFrontEnd(int count) { m_frontEnd = count; }
-
-    // A helper's share: parts from the back, read alone, then copied into the log.
+    // A helper's share: parts taken in order while any is left.
     void help()
     {
-        const std::vector<int> read = readFromBack();
-        if (read.empty())
-            return;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_placed; });
+        for (;;) {
+            if (m_over.load(std::memory_order_relaxed) || stopped())
+                return;
+            const int p = m_next.fetch_add(1);
+            if (p >= parts())
+                return;
+            readPart(p);
         }
-        copyRead(read);
     }
 
-    // The log: the parts taken from the front read into it as they are taken, then those
-    // read alone (by helpers or, when none took them, by this thread) copied in.
+    // The log, once every part is read (empty when stopped).
     LogContents readAll()
     {
-        LogContents log;
-        log.source = m_text;
-        PlayReader reader(log, m_expected);
-        for (int p = takeFront(); p >= 0; p = takeFront())
-            reader.read(m_bounds[size_t(p)], m_bounds[size_t(p) + 1]);
-        const std::vector<int> read = readFromBack();
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_reading == 0; });
-            qsizetype rows = 0, plays = 0;
-            for (size_t p = size_t(m_back); p < m_alone.size(); ++p) {
-                m_placings[p] = reader.place(m_alone[p], rows, plays);
-                rows += m_alone[p].rows.size();
-                plays += m_alone[p].plays.size();
-            }
-            m_room = reader.makeRoom(rows, plays);
-            m_placed = true;
+        for (int p = m_next.fetch_add(1); p < parts(); p = m_next.fetch_add(1)) {
+            if (stopped())
+                return finish({});
+            readPart(p);
         }
-        m_changed.notify_all();
-        copyRead(read);
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_copying == 0; });
+        // Those a helper took and has not finished, read here as well.
+        for (int p = 0; p < parts(); ++p) {
+            if (m_read[size_t(p)].load(std::memory_order_acquire))
+                continue;
+            if (stopped())
+                return finish({});
+            readPart(p);
         }
-        reader.finish();
-        return log;
+        std::vector<LogContents *> read;
+        for (std::atomic<LogContents *> &part : m_read)
+            read.push_back(part.load(std::memory_order_acquire));
+        return finish(joinParts(m_text, std::move(read)));
     }
 
 private:
-    // The next part from the front, or -1 when none is left.
-    int takeFront()
+    int parts() const { return int(m_read.size()); }
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    LogContents finish(LogContents log)
     {
-        const std::lock_guard lock(m_mutex);
-        return m_front < m_back && m_front < m_frontEnd ? m_front++ : -1;
+        m_over.store(true, std::memory_order_relaxed);
+        return log;
     }
 
-    // Parts taken from the back, while the front has not reached them, each read alone.
-    std::vector<int> readFromBack()
+    // Reads part p and keeps it, unless another reading of it ended first.
+    void readPart(int p)
     {
-        std::vector<int> read;
-        for (;;) {
-            int p;
-            {
-                const std::lock_guard lock(m_mutex);
-                if (m_front >= m_back)
-                    break;
-                p = --m_back;
-                ++m_reading;
-                ++m_copying;
-            }
-            LogContents part = readAlone(p);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_alone[size_t(p)] = std::move(part);
-                --m_reading;
-            }
-            m_changed.notify_all();
-            read.push_back(p);
-        }
-        return read;
-    }
-
-    LogContents readAlone(int part) const
-    {
-        const qsizetype from = m_bounds[size_t(part)];
-        const qsizetype to = m_bounds[size_t(part) + 1];
-        return readStretch(m_text, from, to, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size()));
-    }
-
-    // Copies the parts read alone by this thread into the log, once placed.
-    void copyRead(const std::vector<int> &read)
-    {
-        for (const int p : read) {
-            // Only this thread touches the part now; the placing and room are fixed.
-            const LogContents part = std::exchange(m_alone[size_t(p)], {});
-            PlayReader::copy(part, m_placings[size_t(p)], m_room);
-        }
-        if (read.empty())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_copying -= int(read.size());
-        }
-        m_changed.notify_all();
+        const qsizetype from = m_bounds[size_t(p)];
+        const qsizetype to = m_bounds[size_t(p) + 1];
+        auto part = std::make_unique<LogContents>(
+            readStretch(m_text, from, to, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size())));
+        LogContents *none = nullptr;
+        if (m_read[size_t(p)].compare_exchange_strong(none, part.get(), std::memory_order_acq_rel))
+            part.release();
     }
 
     const QString m_text;
     const qsizetype m_expected;
+    const std::atomic<bool> *const m_stop;
     std::vector<qsizetype> m_bounds;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_front = 0;
-    int m_back = 0;
-    int m_frontEnd = INT_MAX;
-    int m_reading = 0; // parts taken from the back and not yet read
-    int m_copying = 0; // parts taken from the back and not yet copied
-    bool m_placed = false;
-    std::vector<LogContents> m_alone; // by part
-    std::vector<PlayReader::Placing> m_placings; // by part
-    std::pair<LogRow *, Play *> m_room;
-};
-
-// A large log's bytes decoded as decodeName decodes them (UTF-8 without a BOM at the start,
-// or all of it as Latin-1 when it is not UTF-8), in parts that end after a line feed, where
-// UTF-8 never leaves a character open: the parts' texts joined are the whole's text, and
-// the whole is UTF-8 only when each part is. Threads of the pool take parts as this one
-// does, each writing its part's text where the part's bytes stand in the text (UTF-8 never
-// gives more UTF-16 units than bytes), so that the text's fresh memory is written, and its
-// pages faulted in, by several threads at once. The parts are moved together afterwards
-// only where some came out shorter than their bytes (a log that is not all ASCII).
-class PartedDecode
-{
-public:
-    PartedDecode(const QByteArray &bytes, int parts)
-        : m_bytes(bytes)
-        , m_bom(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0)
-        , m_text(bytes.size() - m_bom, Qt::Uninitialized)
-        , m_out(m_text.data())
-        , m_lengths(size_t(parts), -1)
-    {
-        m_bounds.push_back(m_bom);
-        for (int p = 1; p < parts; ++p) {
-            const qsizetype at = qMax(m_bounds.back(), bytes.size() * p / parts);
-            const qsizetype feed = bytes.indexOf('\n', at);
-            m_bounds.push_back(feed < 0 ? bytes.size() : feed + 1);
-        }
-        m_bounds.push_back(bytes.size());
-    }
-
-    // Decodes parts while any is left untaken.
-    void help()
-    {
-        while (decodeNext()) { }
-    }
-
-    // The text, once every part is decoded (this thread decoding those left).
-    QString text()
-    {
-        help();
-        {
-            std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [this] { return m_decoding == 0; });
-        }
-        if (std::find(m_lengths.cbegin(), m_lengths.cend(), -1) != m_lengths.cend())
-            return QString::fromLatin1(m_bytes);
-        qsizetype length = 0;
-        for (size_t p = 0; p < m_lengths.size(); ++p) {
-            const qsizetype at = m_bounds[p] - m_bom;
-            if (at != length)
-                std::memmove(m_out + length, m_out + at, size_t(m_lengths[p]) * sizeof(QChar));
-            length += m_lengths[p];
-        }
-        m_text.resize(length);
-        return std::move(m_text);
-    }
-
-private:
-    bool decodeNext()
-    {
-        size_t p;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_next == m_lengths.size())
-                return false;
-            p = m_next++;
-            ++m_decoding;
-        }
-        // The BOM, when there is one, is left out of the first part: a U+FEFF at the start
-        // of a part is a character of the text, as it is after the start of the whole.
-        QStringDecoder decoder(
-            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QChar *out = m_out + (m_bounds[p] - m_bom);
-        const QChar *end = decoder.appendToBuffer(
-            out, QByteArrayView(m_bytes).sliced(m_bounds[p], m_bounds[p + 1] - m_bounds[p]));
-        {
-            const std::lock_guard lock(m_mutex);
-            m_lengths[p] = decoder.hasError() ? -1 : end - out;
-            --m_decoding;
-        }
-        m_done.notify_all();
-        return true;
-    }
-
-    const QByteArray m_bytes;
-    const qsizetype m_bom;
-    QString m_text;
-    QChar *const m_out; // m_text's characters, taken once: the text is not shared
-    std::vector<qsizetype> m_bounds; // of the parts in the bytes
-    std::vector<qsizetype> m_lengths; // of the parts' texts; -1 where not UTF-8
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    size_t m_next = 0;
-    int m_decoding = 0;
+    std::vector<std::atomic<LogContents *>> m_read; // by part, once read
+    std::atomic<int> m_next { 0 };
+    std::atomic<bool> m_over { false };
 };
 
 } // namespace
 
-QString decodeLog(const QByteArray &bytes, int parts)
+qint32 RecordStarts::at(qsizetype record) const
 {
-    if (parts <= 1)
-        return decodeName(bytes);
-    PartedDecode decode(bytes, parts);
-    return decode.text();
+    if (m_parts.size() == 1)
+        return m_parts.constFirst().at(record);
+    const auto part = std::upper_bound(m_ends.cbegin(), m_ends.cend(), record) - m_ends.cbegin();
+    return m_parts.at(part).at(record - (part == 0 ? 0 : m_ends.at(part - 1)));
+}
+
+void RecordStarts::append(QList<qint32> part)
+{
+    if (part.isEmpty())
+        return;
+    m_size += part.size();
+    m_parts.append(std::move(part));
+    m_ends.append(m_size);
+}
+
+qsizetype RecordStarts::capacity() const
+{
+    qsizetype room = 0;
+    for (const QList<qint32> &part : m_parts)
+        room += part.capacity();
+    return room;
+}
+
+void RecordStarts::append(RecordStarts other)
+{
+    for (QList<qint32> &part : other.m_parts)
+        append(std::move(part));
+}
+
+LogRow LogContents::row(qsizetype i) const
+{
+    if (records.size() == 0)
+        return rows.at(i);
+    // The record's line, read again as the reader read it.
+    const qsizetype start = records.at(i);
+    const QStringView rest = QStringView(source).sliced(start);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != u'\r' && rest[end] != u'\n')
+        ++end;
+    const QStringView line = rest.first(end);
+    ScannedLine scan = linescan::finish(line, 0, line.size(), line.indexOf(u','), true);
+    const PlayLineKind kind = scan.kind();
+    if (kind == PlayLineKind::Play) {
+        const auto [time, body] = playSpans(start, scan);
+        return { time, body, int(i + 1), false };
+    }
+    const MarkedCells cells = markedCells(source, start, scan, kind);
+    return { cells.time, cells.body, int(i + 1), true };
 }
 
 PlayLineKind playLineKind(QStringView line)
@@ -783,24 +647,22 @@ PlayLineKind playLineKind(QStringView line)
     return linescan::finish(line, 0, line.size(), line.indexOf(u','), true).kind();
 }
 
-LogContents readPlayDatalog(const QString &text)
+LogContents readPlayDatalog(const QString &text, const std::atomic<bool> *stop)
 {
-    // A large log is read in parts, some by threads of the pool that take them from the
-    // back while this one reads from the front: when no thread is free, this one reads
-    // them all, in one pass over the text as a small log is read. A part of 128 Ki
-    // characters (some 6,000 lines) is read in far more time than a thread takes to wake.
+    // A large log is read in parts, some by threads of the pool: when no thread is free,
+    // this one reads them all. A part of 128 Ki characters (some 6,000 lines) is read in
+    // far more time than a thread takes to wake.
     const PartPlan plan = planParts(text.size(), 128 * 1024, 32);
     if (plan.helpers == 0)
         return readStretch(text, 0, text.size(), expectedRecords(text));
-    const auto read = std::make_shared<PartedRead>(text, plan.parts);
+    const auto read = std::make_shared<PartedRead>(text, plan.parts, stop);
     startHelpers(read, plan.helpers);
     return read->readAll();
 }
 
-LogContents readPlayDatalogInParts(const QString &text, int parts, int fromFront)
+LogContents readPlayDatalogInParts(const QString &text, int parts)
 {
-    PartedRead read(text, qMax(1, parts));
-    read.setFrontEnd(fromFront);
+    PartedRead read(text, qMax(1, parts), nullptr);
     return read.readAll();
 }
 
@@ -833,7 +695,6 @@ LogContents readSyncLog(const QString &text)
             b.addHighlight(failure ? SyncHighlight : HeaderHighlight);
         }
     });
-    b.finish();
     return log;
 }
 
@@ -882,7 +743,6 @@ LogContents readSystemFile(const QString &text)
             b.addHighlight(NoHighlight);
         }
     });
-    b.finish();
     return log;
 }
 
@@ -915,28 +775,103 @@ bool looksLikeText(const QByteArray &bytes)
     return control * 10 <= n; // at most one byte in ten
 }
 
-LoadedLog loadLogFile(const QString &path)
+LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomic<bool> *stop)
 {
     // Only regular files: a device or a pipe could be read without end.
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return { LogLoadError::CannotOpen, {} };
+        return { LogLoadError::CannotOpen, 0, {} };
+    const qint64 size = file.size();
+    if (size > kMaxLogSize)
+        return { LogLoadError::TooLarge, size, {} };
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+
+    // The text is decoded block by block, each block up to its last line feed (after which
+    // UTF-8 leaves no character open), into room for one character per byte, which UTF-8
+    // never passes; a file found not to be UTF-8 is read again as Latin-1.
+    const auto decode = [&](QStringDecoder::Encoding encoding, QString &text) -> LogLoadError {
+        if (!file.seek(0))
+            return LogLoadError::CannotOpen;
+        // U+FEFF at the start of a block is a character of the text, as it is after the
+        // start of the whole; the BOM at the file's start is left out.
+        QStringDecoder decoder(
+            encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = QString(qMax<qint64>(size, 1), Qt::Uninitialized);
+        qsizetype length = 0;
+        QByteArray block;
+        bool bomSeen = encoding != QStringDecoder::Utf8;
+        for (;;) {
+            if (stopped())
+                return LogLoadError::Stopped;
+            const qsizetype kept = block.size();
+            block.resize(kept + blockSize);
+            const qint64 got = file.read(block.data() + kept, blockSize);
+            if (got < 0)
+                return LogLoadError::CannotOpen;
+            block.resize(kept + got);
+            const bool end = got == 0;
+            if (!bomSeen) {
+                if (block.size() < 3 && !end)
+                    continue;
+                if (block.startsWith("\xEF\xBB\xBF"))
+                    block.remove(0, 3);
+                bomSeen = true;
+            }
+            if (block.size() > kMaxLogSize) // a file that grew while it was read
+                return LogLoadError::TooLarge;
+            const qsizetype feed = end ? block.size() : block.lastIndexOf('\n') + 1;
+            if (feed > 0) {
+                if (length + feed > text.size()) // the file grew while it was read
+                    text.resize(length + feed);
+                QChar *out = text.data() + length;
+                length = decoder.appendToBuffer(out, QByteArrayView(block).first(feed)) - text.constData();
+                if (decoder.hasError())
+                    return LogLoadError::NotText;
+                block.remove(0, feed);
+            }
+            if (end)
+                break;
+        }
+        text.resize(length);
+        return LogLoadError::None;
+    };
+
+    QByteArray head(qMin<qint64>(size, 8192), Qt::Uninitialized);
+    if (file.read(head.data(), head.size()) != head.size())
+        return { LogLoadError::CannotOpen, size, {} };
+    if (!looksLikeText(head))
+        return { LogLoadError::NotText, size, {} };
+    LoadedLog loaded { LogLoadError::None, size, {} };
+    loaded.error = decode(QStringDecoder::Utf8, loaded.text);
+    if (loaded.error == LogLoadError::NotText)
+        loaded.error = decode(QStringDecoder::Latin1, loaded.text);
+    if (loaded.error != LogLoadError::None)
+        loaded.text.clear();
     if (file.size() > kMaxLogSize)
-        return { LogLoadError::NotText, {} };
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { LogLoadError::CannotOpen, {} };
-    if (bytes.size() > kMaxLogSize || !looksLikeText(bytes))
-        return { LogLoadError::NotText, {} };
-    // A large log is decoded in parts, some by threads of the pool (when any is free): the
-    // decoding and the writing of the text's fresh memory then take a fraction of their time
-    // on one thread. A part of 256 KiB is decoded in far more time than a thread takes to wake.
-    const PartPlan plan = planParts(bytes.size(), 256 * 1024, 16);
-    if (plan.helpers == 0)
-        return { LogLoadError::None, decodeName(bytes) };
-    const auto decode = std::make_shared<PartedDecode>(bytes, plan.parts);
-    startHelpers(decode, plan.helpers);
-    return { LogLoadError::None, decode->text() };
+        return { LogLoadError::TooLarge, file.size(), {} };
+    return loaded;
+}
+
+ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *stop)
+{
+    LoadedLog loaded = loadLogFile(path, kLogBlock, stop);
+    ReadLog read { loaded.error, loaded.size, {} };
+    if (loaded.error != LogLoadError::None)
+        return read;
+    switch (kind) {
+    case LogKind::Play:
+        read.log = readPlayDatalog(loaded.text, stop);
+        break;
+    case LogKind::Sync:
+        read.log = readSyncLog(loaded.text);
+        break;
+    case LogKind::System:
+        read.log = readSystemFile(loaded.text);
+        break;
+    }
+    if (stop && stop->load())
+        return { LogLoadError::Stopped, loaded.size, {} };
+    return read;
 }
 
 } // namespace marlow2::datalog

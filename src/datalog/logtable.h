@@ -12,6 +12,7 @@
 #include "datalog/logreaders.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTreeView>
 
 namespace marlow2 {
@@ -26,6 +27,8 @@ public:
     // rows: cells that point into source.
     void setLog(const QString &source, QList<datalog::LogRow> rows,
         const QList<datalog::HighlightPair> &highlights = {});
+    // The rows of a log's line table (its cells taken from the log as they are shown).
+    void setLog(datalog::LogContents log);
     void clear() { setLog({}, {}); }
     // The text of a cell (column 0 the row's number).
     QString cellText(int row, int column) const;
@@ -40,9 +43,9 @@ public:
 
 private:
     QStringList m_headings;
-    QString m_source;
-    QList<datalog::LogRow> m_rows;
-    QList<int> m_kinds;
+    datalog::LogContents m_log;
+    QHash<int, int> m_kinds; // of the coloured rows
+    int m_rowCount = 0;
 };
 
 class LogTable : public QTreeView

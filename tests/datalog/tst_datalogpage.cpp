@@ -543,7 +543,7 @@ private Q_SLOTS:
         // A click in the list opens the row's file, in its sub-folder.
         const QRect second = p->logFilelist->visualItemRect(p->logFilelist->row(3));
         QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second.center());
-        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt  (in May/week1/)");
 
         const auto rows = [p] {
             QStringList list;
