@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +222,7 @@ int main(int argc, char **argv)
         t.restart();
         oneThreadRows = readPlayDatalogInParts(loaded.text, 1).rowCount();
         run.oneThread = t.nsecsElapsed() / 1e6;
+
         return run;
     };
     const auto awk = [&] {
@@ -254,7 +256,8 @@ int main(int argc, char **argv)
     if (records != kLines || oneThreadRows != kLines)
         std::printf("%lld records split, %lld read on this thread, not %d\n", qlonglong(records),
             qlonglong(oneThreadRows), kLines);
-    std::printf("read + per-hour counts of %d lines, %d runs: median (min - max)\n", kLines, kReadRuns);
+    std::printf("read + per-hour counts of %d lines, %d runs, %d threads in the pool: median (min - max)\n",
+        kLines, kReadRuns, QThreadPool::globalInstance()->maxThreadCount());
     const auto part = [](const char *what, const QList<double> &runs) {
         const Spread s = spread(runs);
         std::printf("  %-42s %8.3f ms  (%.3f - %.3f)\n", what, s.median, s.min, s.max);
@@ -273,6 +276,9 @@ int main(int argc, char **argv)
     const double medianRatio = spread(awkRuns).median / spread(totals).median;
     std::printf("  %-42s %8.1fx     (%.1fx - %.1fx per run)   goal >= 10x   %s\n", "ratio awk / ours",
         medianRatio, ratio.min, ratio.max, medianRatio >= 10 ? "ok" : "MISSED");
+
+    if (qapp.arguments().contains(QStringLiteral("--reading")))
+        return 0;
 
     // The page: the table filled and shown.
     App app;

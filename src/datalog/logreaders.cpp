@@ -467,10 +467,11 @@ LogContents joinParts(const QString &text, std::vector<LogContents *> parts)
     return log;
 }
 
-// How a text of `size` is shared out in parts of about partSize, at most `most` of them:
+// How a text of `size` is shared out in parts of at least partSize, at most `most` of them:
 // the parts, and how many threads of the pool help this one. None help with a single part
 // or a pool of one thread; beyond four threads in all the work gains nothing, as it waits
-// on the memory.
+// on the memory. Two parts for each thread: each part costs the numbering of its names
+// anew, and a part left to this thread by a helper put aside is read here again.
 struct PartPlan
 {
     int parts = 1;
@@ -478,8 +479,9 @@ struct PartPlan
 };
 PartPlan planParts(qsizetype size, qsizetype partSize, int most)
 {
-    const int parts = int(qBound<qsizetype>(1, size / partSize, qsizetype(most)));
-    return { parts, qBound(0, qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1, 3) };
+    const int threads = qBound(1, QThreadPool::globalInstance()->maxThreadCount(), 4);
+    const int parts = int(qBound<qsizetype>(1, size / partSize, qsizetype(qMin(most, 2 * threads))));
+    return { parts, qMin(parts, threads) - 1 };
 }
 
 // Starts `helpers` threads of the pool on job->help(); the job lives until the last is done.

@@ -15,12 +15,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSlider>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace marlow2;
@@ -267,11 +271,94 @@ private Q_SLOTS:
         p->FilterFile(write(dir.filePath(kMac + "0102.txt"), QByteArray(1000, '\0')));
         p->FilterFile(dir.filePath(kMac + "0103.txt"));
         p->FilterFile(write(dir.filePath(kMac + "0103.doc"), "A,1\n"));
-        QCOMPARE(dialogs.texts(),
+        QFile big(dir.filePath(kMac + "0104.txt")); // a log of 101 MB, past the limit
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(101) << 20));
+        big.close();
+        p->FilterFile(big.fileName());
+        QTRY_COMPARE(dialogs.texts(),
             (QStringList { "The selected file is not a Nerka/Rokta series datalog file.",
-                "The selected file is not a log file.", "The selected file could not be opened." }));
+                "The selected file is not a log file.", "The selected file could not be opened.",
+                "The selected log is too large." }));
+        QCOMPARE(dialogs.shown().constLast().informative,
+            QStringLiteral("It holds 101 MB; a log of at most 64 MB can be read."));
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: 00A0C12345670101.txt"));
         QCOMPARE(p->TrackInfoList->rowCount(), 2);
+    }
+
+    // A log of tens of MB is read off the window's thread: the page shows whose reading is
+    // under way while the window goes on (its timers run, it repaints and moves); opening
+    // another log or leaving the tab ends the reading, and its result never lands.
+    void largeLogReadInBackground()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        QByteArray lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += "TRACK" + QByteArray::number(i % 97) + ".MPG,10:" + QByteArray::number(10 + i % 50)
+                + ":00\n";
+        const QString large = write(dir.filePath(kMac + "1231.txt"), lines.repeated(1000));
+        QVERIFY(QFileInfo(large).size() > 20 * 1000 * 1000);
+        const QString small = write(dir.filePath(kMac + "0101.txt"), kPlayLog);
+        QSemaphore gate;
+        p->setReadHook([&gate] { gate.acquire(); });
+        const auto released = [&gate] {
+            gate.release(8);
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+            QCoreApplication::processEvents();
+        };
+
+        p->FilterFile(large);
+        QVERIFY(p->isReading());
+        QVERIFY(p->readingPanel->isVisible());
+        QCOMPARE(p->readingText->text(), "Reading " + kMac + "1231.txt ...");
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        int paints = 0;
+        PaintCounter counter(p->TrackInfoList->viewport(), &paints);
+        p->TrackInfoList->viewport()->update();
+        QTRY_VERIFY(paints > 0);
+        const QPoint moved = w->pos() + QPoint(7, 5);
+        w->move(moved);
+        QTRY_COMPARE(w->pos(), moved);
+        QVERIFY(p->isReading());
+
+        // Another log: shown, and the reading before it ends without a trace.
+        p->FilterFile(small);
+        QVERIFY(!p->isReading() && p->readingPanel->isHidden());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0101.txt");
+        released();
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0101.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+
+        // Leaving the tab ends it too.
+        p->FilterFile(large);
+        QVERIFY(p->isReading());
+        w->setToolsTab(ToolsTab::IpLocator);
+        QVERIFY(!p->isReading());
+        released();
+        w->setToolsTab(ToolsTab::DatalogReader);
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+
+        // Read to its end: shown, ticks counted while it was read.
+        p->setReadHook({});
+        ticks = 0;
+        int ticksWhileReading = 0;
+        connect(&timer, &QTimer::timeout, [&] { ticksWhileReading += p->isReading(); });
+        p->FilterFile(large);
+        QVERIFY(p->isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 120000);
+        QCOMPARE(p->TrackInfoList->rowCount(), 1000000);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1231.txt");
+        QVERIFY(p->readingPanel->isHidden());
+        QCOMPARE(p->trackTimes().size(), 97);
+        QVERIFY(dialogs.texts().isEmpty());
+        qInfo("%d ticks of 10 ms while the log was read", ticksWhileReading);
     }
 
     void syncLogAndSystemFile()
