@@ -491,6 +491,12 @@ template<typename Job> void startHelpers(const std::shared_ptr<Job> &job, int he
         QThreadPool::globalInstance()->start([job] { job->help(); });
 }
 
+std::function<void()> &helperHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // A play datalog's text in parts of about equal length, each ending after a line's end (a
 // CR LF whole), each read into a log of its own by the thread that takes it: this one and
 // helpers of the pool take the parts in order, one at a time. Helpers only ever make the
@@ -534,6 +540,8 @@ public:
             const int p = m_next.fetch_add(1);
             if (p >= parts())
                 return;
+            if (helperHook())
+                helperHook()();
             readPart(p);
         }
     }
@@ -660,6 +668,11 @@ LogContents readPlayDatalog(const QString &text, const std::atomic<bool> *stop)
     const auto read = std::make_shared<PartedRead>(text, plan.parts, stop);
     startHelpers(read, plan.helpers);
     return read->readAll();
+}
+
+void setHelperHook(std::function<void()> hook)
+{
+    helperHook() = std::move(hook);
 }
 
 LogContents readPlayDatalogInParts(const QString &text, int parts)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace marlow2::datalog {
@@ -121,6 +122,9 @@ LogContents readPlayDatalog(const QString &text, const std::atomic<bool> *stop =
 // The same, read on this thread in parts of about equal length, each on its own, joined on
 // in order: what readPlayDatalog does with a large log.
 LogContents readPlayDatalogInParts(const QString &text, int parts);
+// Tests: called on a helper's thread once it has taken a part, before it reads it (none:
+// nothing). Set only while no log is read.
+void setHelperHook(std::function<void()> hook);
 LogContents readSyncLog(const QString &text);
 LogContents readSystemFile(const QString &text);
 
@@ -144,7 +148,7 @@ struct LoadedLog
     qint64 size = 0; // of the file, when it could be opened
     QString text;
 };
-constexpr qsizetype kLogBlock = 1024 * 1024;
+constexpr qsizetype kLogBlock = 256 * 1024;
 LoadedLog loadLogFile(
     const QString &path, qsizetype blockSize = kLogBlock, const std::atomic<bool> *stop = nullptr);
 bool looksLikeText(const QByteArray &bytes);

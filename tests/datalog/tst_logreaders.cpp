@@ -3,7 +3,10 @@
 #include "testmain.h"
 
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 using namespace marlow2::datalog;
 
@@ -240,6 +243,32 @@ private Q_SLOTS:
         QVERIFY(whole.playNames.size() > 1000);
         for (int run = 0; run < 3; ++run)
             compareLogs(readPlayDatalog(large), whole);
+    }
+
+    // A helper that has taken a part and then stands still (a busy machine put it aside)
+    // holds nothing up: the reading ends without it, as one pass reads the log.
+    void helperPutAside()
+    {
+        const QString large = mixedLog(60000, 7);
+        const LogContents whole = readPlayDatalogInParts(large, 1);
+        QSemaphore aside;
+        std::atomic<int> held { 0 };
+        setHelperHook([&] {
+            ++held;
+            aside.acquire();
+        });
+        LogContents log;
+        QThread *reader = QThread::create([&] { log = readPlayDatalog(large); });
+        reader->start();
+        const bool ended = reader->wait(QDeadlineTimer(120000));
+        aside.release(100);
+        reader->wait();
+        delete reader;
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+        setHelperHook({});
+        QVERIFY2(ended, qPrintable(QStringLiteral("%1 helpers held").arg(held.load())));
+        compareLogs(log, whole);
+        qInfo("%d helpers held while the log was read", held.load());
     }
 
     // Room is made for the records a text holds, not for its lines: millions of blank lines
