@@ -207,7 +207,11 @@ int main(int argc, char **argv)
         run.reading = t.nsecsElapsed() / 1e6;
         t.restart();
         records = 0;
-        scanLines(loaded.text, [&](const ScannedLine &line) { records += line.comma >= 0; });
+        const auto count = [&](const ScannedLine &line) { records += line.comma >= 0; };
+        if (loaded.text.isLatin1())
+            scanLines(loaded.text.latin1(), count);
+        else
+            scanLines(loaded.text.utf16(), count);
         run.splitting = t.nsecsElapsed() / 1e6;
         t.restart();
         const LogContents log = readPlayDatalog(loaded.text);

@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "datalog/linescan.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -18,6 +19,7 @@
 namespace marlow2::datalog {
 
 using namespace Qt::StringLiterals;
+using linescan::unitAt;
 
 namespace {
 
@@ -44,10 +46,10 @@ template<typename F> void forEachLine(const QString &text, F &&line)
 // by a hash of their characters: a play costs one hash of its name, read while it is at
 // hand, and mostly one comparison, with a copy of the names kept together (a few
 // kilobytes that stay in the cache, where the log's text is read once).
-class NameIds
+template<typename Char> class NameIds
 {
 public:
-    NameIds(const QString &source, QList<Span> &names)
+    NameIds(const Char *source, QList<Span> &names)
         : m_source(source)
         , m_names(names)
         , m_slots(256)
@@ -56,8 +58,8 @@ public:
     // The number of the name at span (0, 1, ... in the order of first appearance).
     Q_ALWAYS_INLINE int id(Span span)
     {
-        const char16_t *name = QStringView(m_source).utf16() + span.start;
-        const qsizetype n = span.length;
+        const uchar *name = bytesOf(span);
+        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
         const quint64 h = hash(name, n);
         const qsizetype mask = m_slots.size() - 1;
         const Slot *table = m_slots.constData();
@@ -75,71 +77,74 @@ private:
     {
         quint64 hash = 0;
         int id = -1;
-        qint32 length = 0;
+        qint32 length = 0; // in bytes
         qsizetype offset = 0; // of the name's copy in m_chars
     };
+
+    const uchar *bytesOf(Span span) const { return reinterpret_cast<const uchar *>(m_source + span.start); }
 
     // A new name, put in the empty slot at.
     Q_NEVER_INLINE int add(qsizetype at, quint64 hash, Span span)
     {
-        const char16_t *name = QStringView(m_source).utf16() + span.start;
-        m_slots[at] = { hash, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
-        m_chars.insert(m_chars.end(), name, name + span.length);
+        const uchar *name = bytesOf(span);
+        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
+        m_slots[at] = { hash, int(m_names.size()), qint32(n), qsizetype(m_chars.size()) };
+        m_chars.insert(m_chars.end(), name, name + n);
         m_names.append(span);
         if (m_names.size() * 2 > m_slots.size())
             grow();
         return int(m_names.size() - 1);
     }
 
-    // Four characters from p.
-    static quint64 load(const char16_t *p)
+    // Eight bytes from p.
+    static quint64 load(const uchar *p)
     {
         quint64 v;
         std::memcpy(&v, p, sizeof v);
         return v;
     }
 
-    // Names are short: one of 8 to 16 characters is read as two pieces of eight (its first
-    // and its last eight, which overlap when it is shorter), one of 4 to 8 as two of four,
-    // without a loop; the pieces of a hash are mixed side by side.
-    static bool same(const char16_t *p, const char16_t *q, qsizetype n)
+    // Names are short: one of 16 to 32 bytes is read as two pieces of sixteen (its first
+    // and its last sixteen, which overlap when it is shorter), one of 8 to 16 as two of
+    // eight, without a loop; the pieces of a hash are mixed side by side.
+    Q_ALWAYS_INLINE static bool same(const uchar *p, const uchar *q, qsizetype n)
     {
-        const auto eight = [p, q](qsizetype i) {
-            return (load(p + i) ^ load(q + i)) | (load(p + i + 4) ^ load(q + i + 4));
+        const auto sixteen = [p, q](qsizetype i) {
+            return (load(p + i) ^ load(q + i)) | (load(p + i + 8) ^ load(q + i + 8));
         };
-        if (n > 16) {
-            for (qsizetype i = 0; i < n - 8; i += 8)
-                if (eight(i) != 0)
+        if (n > 32) {
+            for (qsizetype i = 0; i < n - 16; i += 16)
+                if (sixteen(i) != 0)
                     return false;
-            return eight(n - 8) == 0;
+            return sixteen(n - 16) == 0;
         }
+        if (n >= 16)
+            return (sixteen(0) | sixteen(n - 16)) == 0;
         if (n >= 8)
-            return (eight(0) | eight(n - 8)) == 0;
-        if (n >= 4)
-            return ((load(p) ^ load(q)) | (load(p + n - 4) ^ load(q + n - 4))) == 0;
+            return ((load(p) ^ load(q)) | (load(p + n - 8) ^ load(q + n - 8))) == 0;
         for (qsizetype i = 0; i < n; ++i)
             if (p[i] != q[i])
                 return false;
         return true;
     }
 
-    static quint64 hash(const char16_t *p, qsizetype n)
+    Q_ALWAYS_INLINE static quint64 hash(const uchar *p, qsizetype n)
     {
         constexpr quint64 k0 = 0x9E3779B97F4A7C15ULL, k1 = 0xC2B2AE3D27D4EB4FULL, k2 = 0x165667B19E3779F9ULL,
                           k3 = 0xD6E8FEB86659FD93ULL;
         quint64 h = quint64(n) * k0;
-        if (n > 16) {
-            for (qsizetype i = 0; i < n - 8; i += 8)
-                h = (h ^ (load(p + i) * k1) ^ (load(p + i + 4) * k2)) * k0;
-            h ^= (load(p + n - 8) * k1) ^ (load(p + n - 4) * k2);
+        if (n > 32) {
+            for (qsizetype i = 0; i < n - 16; i += 16)
+                h = (h ^ (load(p + i) * k1) ^ (load(p + i + 8) * k2)) * k0;
+            h ^= (load(p + n - 16) * k1) ^ (load(p + n - 8) * k2);
+        } else if (n >= 16) {
+            h ^= (load(p) * k0) ^ (load(p + 8) * k1) ^ (load(p + n - 16) * k2) ^ (load(p + n - 8) * k3);
         } else if (n >= 8) {
-            h ^= (load(p) * k0) ^ (load(p + 4) * k1) ^ (load(p + n - 8) * k2) ^ (load(p + n - 4) * k3);
-        } else if (n >= 4) {
-            h ^= (load(p) * k1) ^ (load(p + n - 4) * k2);
+            h ^= (load(p) * k1) ^ (load(p + n - 8) * k2);
         } else {
             quint64 v = 0;
             for (qsizetype i = 0; i < n; ++i)
-                v = (v << 16) | p[i];
+                v = (v << 8) | p[i];
             h ^= v * k1;
         }
         return (h ^ (h >> 29)) * k0;
@@ -166,23 +171,37 @@ private:
         }
     }
 
-    const QString &m_source;
+    const Char *m_source;
     QList<Span> &m_names;
     QList<Slot> m_slots;
-    std::vector<char16_t> m_chars;
+    std::vector<uchar> m_chars;
+};
+
+// The characters of a log's text, as bytes (Latin-1) or UTF-16 (Char char or char16_t).
+template<typename Char> struct Text;
+template<> struct Text<char>
+{
+    using View = QLatin1StringView;
+    static View of(const LogText &text) { return text.latin1(); }
+};
+template<> struct Text<char16_t>
+{
+    using View = QStringView;
+    static View of(const LogText &text) { return text.utf16(); }
 };
 
 // About how many records text holds (lines with a comma), from those among its first
 // 16,384 characters: the room made ahead for its rows and plays, which stays unwritten
 // until used, so that a little too much costs only address space.
-qsizetype expectedRecords(QStringView text)
+template<typename View> qsizetype expectedRecords(View text)
 {
-    const QStringView sample = text.left(16384);
+    const View sample = text.left(16384);
     if (sample.isEmpty())
         return 0;
     qsizetype records = 0;
     bool comma = false;
-    for (const QChar c : sample) {
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        const char16_t c = unitAt(sample, i);
         if (c == u',') {
             comma = true;
         } else if (c == u'\n' || c == u'\r') {
@@ -237,40 +256,45 @@ struct Builder : LineSpans
     void addHighlight(int kind) { log.highlights.append({ int(log.rows.size() - 1), kind }); }
 };
 
-// span without white space at its ends.
-Q_NEVER_INLINE Span trimmedEnds(const QString &source, Span span)
+bool isSpaceAt(auto text, qsizetype i)
 {
-    while (span.length > 0 && source.at(span.start).isSpace()) {
+    return QChar(unitAt(text, i)).isSpace();
+}
+
+// span without white space at its ends.
+template<typename View> Q_NEVER_INLINE Span trimmedEnds(View source, Span span)
+{
+    while (span.length > 0 && isSpaceAt(source, span.start)) {
         ++span.start;
         --span.length;
     }
-    while (span.length > 0 && source.at(span.start + span.length - 1).isSpace())
+    while (span.length > 0 && isSpaceAt(source, span.start + span.length - 1))
         --span.length;
     return span;
 }
 
-Q_ALWAYS_INLINE Span trimmed(const QString &source, Span span)
+template<typename View> Q_ALWAYS_INLINE Span trimmed(View source, Span span)
 {
     // Mostly a name begins and ends with a visible ASCII character.
     const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
-    const char16_t *chars = QStringView(source).utf16();
-    if (span.length > 0 && visible(chars[span.start]) && visible(chars[span.start + span.length - 1]))
+    if (span.length > 0 && visible(unitAt(source, span.start))
+        && visible(unitAt(source, span.start + span.length - 1)))
         return span;
     return trimmedEnds(source, span);
 }
 
 // The hour of a play whose time begins with white space or is shorter than two characters.
-Q_NEVER_INLINE int hourOfKey(QStringView time, QStringView name)
+template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name)
 {
     char16_t digits[2];
     int found = 0;
     bool leading = true;
-    for (QStringView part : { time.left(3), name }) {
-        for (const QChar c : part) {
-            if (leading && c.isSpace())
+    for (View part : { time.left(3), name }) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (leading && isSpaceAt(part, i))
                 continue;
             leading = false;
-            digits[found++] = c.unicode();
+            digits[found++] = unitAt(part, i);
             if (found == 2)
                 break;
         }
@@ -285,13 +309,13 @@ Q_NEVER_INLINE int hourOfKey(QStringView time, QStringView name)
 
 // The hour a play counts for: the first two characters of its hour key (the time's first
 // three characters followed by the track name, white space at both ends removed).
-Q_ALWAYS_INLINE int hourOfPlay(QStringView time, QStringView name)
+template<typename View> Q_ALWAYS_INLINE int hourOfPlay(View time, View name)
 {
     // Mostly: the key begins with the time's first two characters.
-    if (time.size() < 2 || time.front().isSpace())
+    if (time.size() < 2 || isSpaceAt(time, 0))
         return hourOfKey(time, name);
-    const unsigned tens = time[0].unicode() - unsigned(u'0');
-    const unsigned ones = time[1].unicode() - unsigned(u'0');
+    const unsigned tens = unitAt(time, 0) - unsigned(u'0');
+    const unsigned ones = unitAt(time, 1) - unsigned(u'0');
     const unsigned hour = tens * 10 + ones;
     return tens < 10 && ones < 10 && hour < 24 ? int(hour) : -1;
 }
@@ -302,12 +326,12 @@ struct MarkedCells
 {
     Span time, body, zone;
 };
-MarkedCells markedCells(
-    const QString &source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+template<typename View>
+MarkedCells markedCells(View source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
 {
     const qsizetype c = scan.comma;
     const LineSpans b { lineStart, scan.length };
-    const QStringView line = QStringView(source).mid(lineStart, scan.length);
+    const View line = source.mid(lineStart, scan.length);
     MarkedCells cells;
     switch (kind) {
     case PlayLineKind::Header: {
@@ -353,15 +377,20 @@ Q_ALWAYS_INLINE std::pair<Span, Span> playSpans(qsizetype lineStart, const Scann
 
 // Reads the records of a stretch of a play datalog's text into a log: where each begins,
 // the summary, highlights and zone, and the plays counted by name and hour.
-struct PlayReader
+template<typename Char> struct PlayReader
 {
+    using View = typename Text<Char>::View;
     LogContents &log;
+    const View text;
     QList<qint32> starts;
-    NameIds names;
+    NameIds<Char> names;
+    PlayCell *cells = nullptr; // the log's, while no name is added
+    int plays = 0;
 
     PlayReader(LogContents &contents, qsizetype expected)
         : log(contents)
-        , names(contents.source, contents.playNames)
+        , text(Text<Char>::of(contents.source))
+        , names(unitsOf(text), contents.playNames)
     {
         starts.reserve(expected);
     }
@@ -369,7 +398,7 @@ struct PlayReader
     // The lines of [from, to) of the text, which ends a line at to (or is the text's end).
     void read(qsizetype from, qsizetype to)
     {
-        scanLines(QStringView(log.source).sliced(from, to - from), [&](const ScannedLine &scan) {
+        scanLines(text.sliced(from, to - from), [&](const ScannedLine &scan) {
             if (scan.comma < 0)
                 return;
             const qsizetype lineStart = from + scan.start;
@@ -377,14 +406,17 @@ struct PlayReader
             const PlayLineKind kind = scan.kind();
             if (kind == PlayLineKind::Play) [[likely]] {
                 const auto [time, body] = playSpans(lineStart, scan);
-                const Span name = trimmed(log.source, body);
+                const Span name = trimmed(text, body);
                 const int id = names.id(name);
-                if (qsizetype(id) * kPlayCells == log.playCells.size()) [[unlikely]]
+                if (qsizetype(id) * kPlayCells == log.playCells.size()) [[unlikely]] {
                     log.playCells.resize(log.playCells.size() + kPlayCells);
-                PlayCell &cell
-                    = log.playCells[id * kPlayCells + hourOfPlay(log.view(time), log.view(body)) + 1];
+                    cells = log.playCells.data();
+                }
+                const int hour
+                    = hourOfPlay(text.sliced(time.start, time.length), text.sliced(body.start, body.length));
+                PlayCell &cell = cells[id * kPlayCells + hour + 1];
                 ++cell.plays;
-                cell.last = int(log.playCount++);
+                cell.last = plays++;
                 return;
             }
             addMarked(lineStart, scan, kind);
@@ -393,19 +425,19 @@ struct PlayReader
 
     Q_NEVER_INLINE void addMarked(qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
     {
-        const MarkedCells cells = markedCells(log.source, lineStart, scan, kind);
+        const MarkedCells marked = markedCells(text, lineStart, scan, kind);
         const int number = int(starts.size());
         switch (kind) {
         case PlayLineKind::Header:
-            log.timeZone = log.string(cells.zone);
+            log.timeZone = log.string(marked.zone);
             log.highlights.append({ number - 1, HeaderHighlight });
             break;
         case PlayLineKind::Error:
-            log.summary.append({ cells.time, cells.body, number, false });
+            log.summary.append({ marked.time, marked.body, number, false });
             log.highlights.append({ number - 1, ErrorHighlight });
             break;
         case PlayLineKind::SyncEvent:
-            log.summary.append({ cells.time, cells.body, number, false });
+            log.summary.append({ marked.time, marked.body, number, false });
             log.highlights.append({ number - 1, SyncHighlight });
             break;
         default:
@@ -413,28 +445,38 @@ struct PlayReader
         }
     }
 
-    void finish() { log.records.append(std::move(starts)); }
+    void finish()
+    {
+        log.records.append(std::move(starts));
+        log.playCount = plays;
+    }
 };
 
 // The records of [from, to) of text read into a log of their own, with room for expected.
-LogContents readStretch(const QString &text, qsizetype from, qsizetype to, qsizetype expected)
+template<typename Char>
+LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsizetype expected)
 {
     LogContents log;
     log.source = text;
-    PlayReader reader(log, expected);
+    PlayReader<Char> reader(log, expected);
     reader.read(from, to);
     reader.finish();
     return log;
+}
+LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsizetype expected)
+{
+    return text.isLatin1() ? readStretch<char>(text, from, to, expected)
+                           : readStretch<char16_t>(text, from, to, expected);
 }
 
 // The logs of a text's parts, in order, joined into one: their rows numbered on, their
 // names numbered as they first appear in the whole log (a name new in a part is new in
 // the log there), their plays counted on. The parts' records stay where they were read.
-LogContents joinParts(const QString &text, std::vector<LogContents *> parts)
+template<typename Char> LogContents joinParts(const LogText &text, const std::vector<LogContents *> &parts)
 {
     LogContents log;
     log.source = text;
-    NameIds names(log.source, log.playNames);
+    NameIds<Char> names(unitsOf(Text<Char>::of(log.source)), log.playNames);
     qsizetype rows = 0;
     for (LogContents *part : parts) {
         for (LogRow summary : std::as_const(part->summary)) {
@@ -462,9 +504,33 @@ LogContents joinParts(const QString &text, std::vector<LogContents *> parts)
         }
         log.playCount += part->playCount;
         rows += part->records.size();
-        log.records.append(std::move(*part).records);
+        log.records.append(std::move(part->records));
     }
     return log;
+}
+LogContents joinParts(const LogText &text, const std::vector<LogContents *> &parts)
+{
+    return text.isLatin1() ? joinParts<char>(text, parts) : joinParts<char16_t>(text, parts);
+}
+
+// A row of a play datalog's line table, from its record's line, read again as the reader
+// read it.
+template<typename Char> LogRow recordRow(const LogText &source, qsizetype start, int number)
+{
+    using View = typename Text<Char>::View;
+    const View rest = Text<Char>::of(source).sliced(start);
+    qsizetype end = 0;
+    while (end < rest.size() && unitAt(rest, end) != u'\r' && unitAt(rest, end) != u'\n')
+        ++end;
+    const View line = rest.first(end);
+    const ScannedLine scan = linescan::finish(line, 0, line.size(), line.indexOf(u','), true);
+    const PlayLineKind kind = scan.kind();
+    if (kind == PlayLineKind::Play) {
+        const auto [time, body] = playSpans(start, scan);
+        return { time, body, number, false };
+    }
+    const MarkedCells cells = markedCells(Text<Char>::of(source), start, scan, kind);
+    return { cells.time, cells.body, number, true };
 }
 
 // How a text of `size` is shared out in parts of at least partSize, at most `most` of them:
@@ -507,23 +573,16 @@ std::function<void()> &helperHook()
 class PartedRead
 {
 public:
-    PartedRead(const QString &text, int parts, const std::atomic<bool> *stop)
+    PartedRead(const LogText &text, int parts, const std::atomic<bool> *stop)
         : m_text(text)
-        , m_expected(expectedRecords(text))
+        , m_expected(text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()))
         , m_stop(stop)
         , m_read(size_t(parts))
     {
-        const QStringView source(text);
-        m_bounds.push_back(0);
-        for (int p = 1; p < parts; ++p) {
-            qsizetype at = qMax(m_bounds.back(), source.size() * p / parts);
-            while (at < source.size() && source[at] != u'\r' && source[at] != u'\n')
-                ++at;
-            if (at < source.size())
-                at += 1 + (source[at] == u'\r' && at + 1 < source.size() && source[at + 1] == u'\n');
-            m_bounds.push_back(at);
-        }
-        m_bounds.push_back(source.size());
+        if (text.isLatin1())
+            findBounds(text.latin1(), parts);
+        else
+            findBounds(text.utf16(), parts);
     }
     ~PartedRead()
     {
@@ -565,10 +624,28 @@ public:
         std::vector<LogContents *> read;
         for (std::atomic<LogContents *> &part : m_read)
             read.push_back(part.load(std::memory_order_acquire));
-        return finish(joinParts(m_text, std::move(read)));
+        return finish(joinParts(m_text, read));
     }
 
 private:
+    template<typename View> void findBounds(View source, int parts)
+    {
+        const auto end
+            = [source](qsizetype i) { return unitAt(source, i) == u'\r' || unitAt(source, i) == u'\n'; };
+        m_bounds.push_back(0);
+        for (int p = 1; p < parts; ++p) {
+            qsizetype at = qMax(m_bounds.back(), source.size() * p / parts);
+            while (at < source.size() && !end(at))
+                ++at;
+            if (at < source.size())
+                at += 1
+                    + (unitAt(source, at) == u'\r' && at + 1 < source.size()
+                        && unitAt(source, at + 1) == u'\n');
+            m_bounds.push_back(at);
+        }
+        m_bounds.push_back(source.size());
+    }
+
     int parts() const { return int(m_read.size()); }
     bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     LogContents finish(LogContents log)
@@ -589,7 +666,7 @@ private:
             part.release();
     }
 
-    const QString m_text;
+    const LogText m_text;
     const qsizetype m_expected;
     const std::atomic<bool> *const m_stop;
     std::vector<qsizetype> m_bounds;
@@ -635,21 +712,8 @@ LogRow LogContents::row(qsizetype i) const
 {
     if (records.size() == 0)
         return rows.at(i);
-    // The record's line, read again as the reader read it.
-    const qsizetype start = records.at(i);
-    const QStringView rest = QStringView(source).sliced(start);
-    qsizetype end = 0;
-    while (end < rest.size() && rest[end] != u'\r' && rest[end] != u'\n')
-        ++end;
-    const QStringView line = rest.first(end);
-    ScannedLine scan = linescan::finish(line, 0, line.size(), line.indexOf(u','), true);
-    const PlayLineKind kind = scan.kind();
-    if (kind == PlayLineKind::Play) {
-        const auto [time, body] = playSpans(start, scan);
-        return { time, body, int(i + 1), false };
-    }
-    const MarkedCells cells = markedCells(source, start, scan, kind);
-    return { cells.time, cells.body, int(i + 1), true };
+    return source.isLatin1() ? recordRow<char>(source, records.at(i), int(i + 1))
+                             : recordRow<char16_t>(source, records.at(i), int(i + 1));
 }
 
 PlayLineKind playLineKind(QStringView line)
@@ -657,14 +721,15 @@ PlayLineKind playLineKind(QStringView line)
     return linescan::finish(line, 0, line.size(), line.indexOf(u','), true).kind();
 }
 
-LogContents readPlayDatalog(const QString &text, const std::atomic<bool> *stop)
+LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop)
 {
     // A large log is read in parts, some by threads of the pool: when no thread is free,
     // this one reads them all. A part of 128 Ki characters (some 6,000 lines) is read in
     // far more time than a thread takes to wake.
     const PartPlan plan = planParts(text.size(), 128 * 1024, 32);
     if (plan.helpers == 0)
-        return readStretch(text, 0, text.size(), expectedRecords(text));
+        return readStretch(text, 0, text.size(),
+            text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()));
     const auto read = std::make_shared<PartedRead>(text, plan.parts, stop);
     startHelpers(read, plan.helpers);
     return read->readAll();
@@ -675,7 +740,7 @@ void setHelperHook(std::function<void()> hook)
     helperHook() = std::move(hook);
 }
 
-LogContents readPlayDatalogInParts(const QString &text, int parts)
+LogContents readPlayDatalogInParts(const LogText &text, int parts)
 {
     PartedRead read(text, qMax(1, parts), nullptr);
     return read.readAll();
@@ -688,8 +753,8 @@ LogContents readSyncLog(const QString &text)
     LogContents log;
     log.source = text;
     Builder b(log);
-    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
-        const QStringView line = QStringView(log.source).mid(start, length);
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(text).mid(start, length);
         if (line.isEmpty() || line.contains(u'-'))
             return;
         b.lineStart = start;
@@ -718,8 +783,8 @@ LogContents readSystemFile(const QString &text)
     LogContents log;
     log.source = text;
     Builder b(log);
-    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
-        const QStringView line = QStringView(log.source).mid(start, length);
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(text).mid(start, length);
         if (line.isEmpty())
             return;
         b.lineStart = start;
@@ -790,6 +855,26 @@ bool looksLikeText(const QByteArray &bytes)
     return control * 10 <= n; // at most one byte in ten
 }
 
+namespace {
+
+bool isAscii(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    quint64 high = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 v;
+        std::memcpy(&v, p + i, sizeof v);
+        high |= v;
+    }
+    for (; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomic<bool> *stop)
 {
     // Only regular files: a device or a pipe could be read without end.
@@ -801,20 +886,46 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
         return { LogLoadError::TooLarge, size, {} };
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
-    // The text is decoded block by block, each block up to its last line feed (after which
-    // UTF-8 leaves no character open), into room for one character per byte, which UTF-8
-    // never passes; a file found not to be UTF-8 is read again as Latin-1.
-    const auto decode = [&](QStringDecoder::Encoding encoding, QString &text) -> LogLoadError {
+    // The file's bytes, blockSize at a time.
+    const auto readBytes = [&](QByteArray &bytes) -> LogLoadError {
+        if (!file.seek(0))
+            return LogLoadError::CannotOpen;
+        bytes = QByteArray(qMax<qint64>(size, 1), Qt::Uninitialized);
+        qsizetype length = 0;
+        for (;;) {
+            if (stopped())
+                return LogLoadError::Stopped;
+            if (length == bytes.size()) { // the file grew while it was read
+                if (length > kMaxLogSize)
+                    return LogLoadError::TooLarge;
+                bytes.resize(length + blockSize);
+            }
+            const qint64 got
+                = file.read(bytes.data() + length, qMin<qint64>(blockSize, bytes.size() - length));
+            if (got < 0)
+                return LogLoadError::CannotOpen;
+            if (got == 0)
+                break;
+            length += got;
+        }
+        bytes.resize(length);
+        return length > kMaxLogSize ? LogLoadError::TooLarge : LogLoadError::None;
+    };
+
+    // The text of UTF-8 decoded from the file block by block, each block up to its last
+    // line feed (after which UTF-8 leaves no character open), into room for one character
+    // per byte, which UTF-8 never passes.
+    const auto decode = [&](QString &text) -> LogLoadError {
         if (!file.seek(0))
             return LogLoadError::CannotOpen;
         // U+FEFF at the start of a block is a character of the text, as it is after the
         // start of the whole; the BOM at the file's start is left out.
         QStringDecoder decoder(
-            encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = QString(qMax<qint64>(size, 1), Qt::Uninitialized);
         qsizetype length = 0;
         QByteArray block;
-        bool bomSeen = encoding != QStringDecoder::Utf8;
+        bool bomSeen = false;
         for (;;) {
             if (stopped())
                 return LogLoadError::Stopped;
@@ -851,19 +962,28 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
         return LogLoadError::None;
     };
 
-    QByteArray head(qMin<qint64>(size, 8192), Qt::Uninitialized);
-    if (file.read(head.data(), head.size()) != head.size())
-        return { LogLoadError::CannotOpen, size, {} };
-    if (!looksLikeText(head))
-        return { LogLoadError::NotText, size, {} };
     LoadedLog loaded { LogLoadError::None, size, {} };
-    loaded.error = decode(QStringDecoder::Utf8, loaded.text);
-    if (loaded.error == LogLoadError::NotText)
-        loaded.error = decode(QStringDecoder::Latin1, loaded.text);
+    QByteArray bytes;
+    if (const LogLoadError error = readBytes(bytes); error != LogLoadError::None)
+        return { error, qMax<qint64>(size, bytes.size()), {} };
+    if (!looksLikeText(bytes))
+        return { LogLoadError::NotText, size, {} };
+    // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole.
+    if (isAscii(bytes) || !QByteArrayView(bytes).isValidUtf8()) {
+        loaded.text = LogText::fromLatin1(std::move(bytes));
+        return loaded;
+    }
+    bytes = QByteArray();
+    QString text;
+    loaded.error = decode(text);
+    if (loaded.error == LogLoadError::NotText) { // changed since it was read
+        loaded.error = readBytes(bytes);
+        loaded.text = LogText::fromLatin1(std::move(bytes));
+    } else {
+        loaded.text = LogText(text);
+    }
     if (loaded.error != LogLoadError::None)
-        loaded.text.clear();
-    if (file.size() > kMaxLogSize)
-        return { LogLoadError::TooLarge, file.size(), {} };
+        loaded.text = LogText();
     return loaded;
 }
 
@@ -878,10 +998,10 @@ ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *
         read.log = readPlayDatalog(loaded.text, stop);
         break;
     case LogKind::Sync:
-        read.log = readSyncLog(loaded.text);
+        read.log = readSyncLog(loaded.text.toString());
         break;
     case LogKind::System:
-        read.log = readSystemFile(loaded.text);
+        read.log = readSystemFile(loaded.text.toString());
         break;
     }
     if (stop && stop->load())

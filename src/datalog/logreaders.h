@@ -7,6 +7,7 @@
 // shape is skipped or shown as it stands.
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,39 @@ struct PlayCell
 // those of each hour 0 to 23.
 constexpr int kPlayCells = 25;
 
+// The text of a log: one byte per character when it is all Latin-1 (an ASCII file, or one
+// that is not UTF-8), else UTF-16. Positions count characters either way.
+class LogText
+{
+public:
+    LogText() = default;
+    LogText(const QString &text) // NOLINT: a text is a log's text
+        : m_utf16(text)
+    { }
+    static LogText fromLatin1(QByteArray bytes)
+    {
+        LogText text;
+        text.m_latin1 = std::move(bytes);
+        text.m_isLatin1 = true;
+        return text;
+    }
+    bool isLatin1() const { return m_isLatin1; }
+    qsizetype size() const { return m_isLatin1 ? m_latin1.size() : m_utf16.size(); }
+    QLatin1StringView latin1() const { return QLatin1StringView(m_latin1); }
+    QStringView utf16() const { return m_utf16; }
+    QString mid(qsizetype start, qsizetype length) const
+    {
+        return m_isLatin1 ? QString::fromLatin1(m_latin1.constData() + start, length)
+                          : QString(m_utf16.constData() + start, length);
+    }
+    QString toString() const { return m_isLatin1 ? QString::fromLatin1(m_latin1) : m_utf16; }
+
+private:
+    QByteArray m_latin1;
+    QString m_utf16;
+    bool m_isLatin1 = false;
+};
+
 // Where each record of a play datalog begins in its text, kept in the parts it was read in
 // (a large log is read in parts, which stay where they were written).
 class RecordStarts
@@ -83,7 +117,7 @@ private:
 
 struct LogContents
 {
-    QString source; // the whole text; every span points into it
+    LogText source; // the whole text; every span points into it
     // The rows of the line table: a play datalog keeps where each record begins and takes
     // its cells from its line when they are asked for (row()); the other logs keep rows.
     RecordStarts records;
@@ -104,8 +138,7 @@ struct LogContents
     const PlayCell &playCell(int name, int hour) const { return playCells.at(name * kPlayCells + hour + 1); }
 
     // The readers' spans lie within source.
-    QStringView view(Span span) const { return QStringView(source.constData() + span.start, span.length); }
-    QString string(Span span) const { return view(span).toString(); }
+    QString string(Span span) const { return source.mid(span.start, span.length); }
 };
 
 // The kinds of a play datalog's records, decided by markers in the whole line.
@@ -118,10 +151,10 @@ PlayLineKind playLineKind(QStringView line);
 
 // Reads a play datalog; a large one in parts, threads of the pool reading some of them.
 // Once stop is set it ends soon, with an empty log.
-LogContents readPlayDatalog(const QString &text, const std::atomic<bool> *stop = nullptr);
+LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop = nullptr);
 // The same, read on this thread in parts of about equal length, each on its own, joined on
 // in order: what readPlayDatalog does with a large log.
-LogContents readPlayDatalogInParts(const QString &text, int parts);
+LogContents readPlayDatalogInParts(const LogText &text, int parts);
 // Tests: called on a helper's thread once it has taken a part, before it reads it (none:
 // nothing). Set only while no log is read.
 void setHelperHook(std::function<void()> hook);
@@ -140,13 +173,14 @@ enum class LogLoadError { None, CannotOpen, NotText, TooLarge, Stopped };
 // Reads a log file for the page: refused when it cannot be read, is larger than
 // kMaxLogSize, or does not look like text (many control bytes near its start). The text is
 // UTF-8 without a BOM at its start, or all of it Latin-1 when it is not UTF-8 (as
-// decodeName gives it), decoded as the file is read, blockSize bytes at a time, so that
-// the file's bytes are never held whole beside the text.
+// decodeName gives it). A file all ASCII, or not UTF-8, is kept as its bytes; one of UTF-8
+// with other characters is decoded from the file again, blockSize bytes at a time, once
+// its bytes are let go, so that they are never held whole beside the decoded text.
 struct LoadedLog
 {
     LogLoadError error = LogLoadError::None;
     qint64 size = 0; // of the file, when it could be opened
-    QString text;
+    LogText text;
 };
 constexpr qsizetype kLogBlock = 256 * 1024;
 LoadedLog loadLogFile(

@@ -110,15 +110,34 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 LogTable::LogTable(QWidget *parent)
-    : QTreeView(parent)
+    : QTableView(parent)
     , m_model(new LogTableModel(this))
 {
     setModel(m_model);
-    setFlatListLook(this);
-    setRowLook(this, 18, GridLines::RowsAndColumns);
+    // Looks and acts as the program's other lists: whole rows selected one at a time, Tab
+    // leaves the list, headings on the left.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setTextElideMode(Qt::ElideRight);
+    setWordWrap(false);
+    setShowGrid(true);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSortingEnabled(false);
-    header()->setSortIndicatorShown(false);
-    header()->setSectionsClickable(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView *headings = horizontalHeader();
+    headings->setSortIndicatorShown(false);
+    headings->setSectionsClickable(false);
+    headings->setSectionsMovable(false);
+    headings->setHighlightSections(false);
+    headings->setStretchLastSection(false);
+    headings->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QString LogTable::cell(int row, int column) const
@@ -143,8 +162,15 @@ void LogTable::applyWidths()
 
 void LogTable::resizeEvent(QResizeEvent *event)
 {
-    QTreeView::resizeEvent(event);
+    QTableView::resizeEvent(event);
     applyWidths();
+}
+
+QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 int LogTable::listIndex() const

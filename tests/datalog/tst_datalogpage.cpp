@@ -22,6 +22,7 @@
 #include <QSemaphore>
 #include <QSlider>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -568,13 +569,21 @@ private Q_SLOTS:
         QCOMPARE(p->SummaryList->rowCount(), 2);
         w->FileList->addRow({ QStringLiteral("a") });
         w->localPortListbox->addRow({ QStringLiteral("a") });
-        for (QTreeView *list : std::initializer_list<QTreeView *> {
+        // A row's place: from its top to the next row's (a table view draws its grid there,
+        // outside the cell), as wide as its column.
+        const auto place = [](QAbstractItemView *list, int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 0));
+            if (auto *table = qobject_cast<QTableView *>(list))
+                return QRect(cell.topLeft(), QSize(table->columnWidth(0), table->rowHeight(row)));
+            return cell;
+        };
+        for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *> {
                  p->TrackInfoList, p->SummaryList, p->logFilelist, w->FileList, w->localPortListbox })
-            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), 18);
+            QCOMPARE(place(list, 0).height(), 18);
 
         const struct
         {
-            QTreeView *list;
+            QAbstractItemView *list;
             bool columns;
         } grids[] = { { p->TrackInfoList, true }, { p->SummaryList, true }, { p->logFilelist, false } };
         for (const auto &g : grids) {
@@ -582,7 +591,7 @@ private Q_SLOTS:
             const QImage image = g.list->viewport()->grab().toImage();
             const QColor grid = gridColour(g.list);
             // Column 0 of row 1: its bottom line, and its right edge in a list of columns.
-            const QRect cell = g.list->visualRect(g.list->model()->index(1, 0));
+            const QRect cell = place(g.list, 1);
             QCOMPARE(image.pixelColor(cell.center().x(), cell.bottom()), grid);
             QCOMPARE(image.pixelColor(cell.right(), cell.center().y()) == grid, g.columns);
         }

@@ -208,6 +208,12 @@ private Q_SLOTS:
             }
             QCOMPARE(log.playCount, qsizetype(play));
             QCOMPARE(log.playNames.size(), names.size());
+            // A text of Latin-1 characters only, held as its bytes, reads the same.
+            if (QString::fromLatin1(text.toLatin1()) == text) {
+                compareLogs(readPlayDatalog(LogText::fromLatin1(text.toLatin1())), log);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("text %1 as Latin-1").arg(t)));
+            }
             for (int n = 0; n < names.size(); ++n) {
                 QCOMPARE(log.string(log.playNames.at(n)), names.at(n));
                 int plays = 0, last = -1;
@@ -243,6 +249,12 @@ private Q_SLOTS:
         QVERIFY(whole.playNames.size() > 1000);
         for (int run = 0; run < 3; ++run)
             compareLogs(readPlayDatalog(large), whole);
+        // The same held as its bytes.
+        const LogText bytes = LogText::fromLatin1(large.toLatin1());
+        compareLogs(readPlayDatalogInParts(bytes, 5), whole);
+        compareLogs(readPlayDatalog(bytes), whole);
+        for (const qsizetype row : { 0, 1, 2, 17, 1000, 29999 })
+            QCOMPARE(texts(whole, { whole.row(row) }), texts(readPlayDatalog(bytes), { whole.row(row) }));
     }
 
     // A helper that has taken a part and then stands still (a busy machine put it aside)
@@ -491,8 +503,8 @@ private Q_SLOTS:
         write(QStringLiteral("utf8.txt"), QByteArray("caf\xc3\xa9,1\n"));
         write(QStringLiteral("binary.txt"), QByteArray(4096, '\0'));
         write(QStringLiteral("nul.txt"), QByteArray("A\0B.MPG,10:00\n", 14));
-        QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text, QStringLiteral("caf\u00e9,1\n"));
-        QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text, QStringLiteral("caf\u00e9,1\n"));
+        QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
+        QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
         QCOMPARE(loadLogFile(dir.filePath("binary.txt")).error, LogLoadError::NotText);
         QCOMPARE(loadLogFile(dir.filePath("nul.txt")).error, LogLoadError::None);
         QCOMPARE(loadLogFile(dir.filePath("missing.txt")).error, LogLoadError::CannotOpen);
@@ -543,7 +555,7 @@ private Q_SLOTS:
         for (int block = 1; block <= 12; ++block) {
             const LoadedLog loaded = loadLogFile(path, block);
             QCOMPARE(loaded.error, LogLoadError::None);
-            if (loaded.text != whole)
+            if (loaded.text.toString() != whole)
                 QFAIL(qPrintable(QStringLiteral("blocks of %1 bytes").arg(block)));
         }
     }
@@ -564,8 +576,8 @@ private Q_SLOTS:
             f.close();
             const QString whole = marlow2::decodeName(bytes + tail);
             QCOMPARE(whole.startsWith(u'T'), tail.size() == 4); // UTF-8 without its BOM, or Latin-1
-            QVERIFY(loadLogFile(path).text == whole);
-            QVERIFY(loadLogFile(path, 4096).text == whole);
+            QVERIFY(loadLogFile(path).text.toString() == whole);
+            QVERIFY(loadLogFile(path, 4096).text.toString() == whole);
         }
     }
 };
