@@ -224,7 +224,7 @@ int main(int argc, char **argv)
         run.counting = t.nsecsElapsed() / 1e6;
         // After the parts measured, so that they find the memory and caches as before.
         t.restart();
-        oneThreadRows = readPlayDatalogInParts(loaded.text, 1).rowCount();
+        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rowCount();
         run.oneThread = t.nsecsElapsed() / 1e6;
 
         return run;

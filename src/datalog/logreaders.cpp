@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace marlow2::datalog {
@@ -564,12 +565,12 @@ std::function<void()> &helperHook()
 }
 
 // A play datalog's text in parts of about equal length, each ending after a line's end (a
-// CR LF whole), each read into a log of its own by the thread that takes it: this one and
-// helpers of the pool take the parts in order, one at a time. Helpers only ever make the
-// reading faster: once no part is left to take, this thread does not wait for a part that
-// a helper took and has not finished (it may have been put aside by a busy machine), but
-// reads it too, and the first reading of a part to end is the one kept. The parts' logs
-// are then joined in order.
+// CR LF whole). This thread reads parts from the front, in one pass, into the log itself;
+// helpers of the pool take parts from the back, each read into a log of its own. Helpers
+// only ever make the reading faster: this thread never waits for a part that a helper took
+// and has not finished (it may have been put aside by a busy machine), but reads it too,
+// and the first reading of a part to end is the one kept. When no helper came, the log is
+// read as in one pass; else the parts read alone are joined on in order.
 class PartedRead
 {
 public:
@@ -578,6 +579,7 @@ public:
         , m_expected(text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()))
         , m_stop(stop)
         , m_read(size_t(parts))
+        , m_back(parts)
     {
         if (text.isLatin1())
             findBounds(text.latin1(), parts);
@@ -590,14 +592,14 @@ public:
             delete part.load();
     }
 
-    // A helper's share: parts taken in order while any is left.
+    // Takes no more than count parts from the front: the rest are read alone.
+    void setFrontEnd(int count) { m_frontEnd = count; }
+
+    // A helper's share: parts taken from the back while the front has not reached them.
     void help()
     {
-        for (;;) {
-            if (m_over.load(std::memory_order_relaxed) || stopped())
-                return;
-            const int p = m_next.fetch_add(1);
-            if (p >= parts())
+        for (int p = takeBack(); p >= 0; p = takeBack()) {
+            if (stopped())
                 return;
             if (helperHook())
                 helperHook()();
@@ -608,26 +610,56 @@ public:
     // The log, once every part is read (empty when stopped).
     LogContents readAll()
     {
-        for (int p = m_next.fetch_add(1); p < parts(); p = m_next.fetch_add(1)) {
-            if (stopped())
-                return finish({});
-            readPart(p);
+        LogContents log = m_text.isLatin1() ? readFront<char>() : readFront<char16_t>();
+        int first;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            first = m_front;
         }
-        // Those a helper took and has not finished, read here as well.
-        for (int p = 0; p < parts(); ++p) {
-            if (m_read[size_t(p)].load(std::memory_order_acquire))
-                continue;
-            if (stopped())
-                return finish({});
-            readPart(p);
+        if (stopped())
+            return {};
+        if (first == parts())
+            return log;
+        // The parts after those read here: each as a helper read it or, where none has
+        // finished it, read here alone.
+        std::vector<LogContents *> read { &log };
+        for (int p = first; p < parts(); ++p) {
+            if (!m_read[size_t(p)].load(std::memory_order_acquire)) {
+                if (stopped())
+                    return {};
+                readPart(p);
+            }
+            read.push_back(m_read[size_t(p)].load(std::memory_order_acquire));
         }
-        std::vector<LogContents *> read;
-        for (std::atomic<LogContents *> &part : m_read)
-            read.push_back(part.load(std::memory_order_acquire));
-        return finish(joinParts(m_text, read));
+        return joinParts(m_text, read);
     }
 
 private:
+    template<typename Char> LogContents readFront()
+    {
+        LogContents log;
+        log.source = m_text;
+        PlayReader<Char> reader(log, m_expected);
+        for (int p = takeFront(); p >= 0 && !stopped(); p = takeFront())
+            reader.read(m_bounds[size_t(p)], m_bounds[size_t(p) + 1]);
+        reader.finish();
+        return log;
+    }
+
+    // The next part from the front, or -1 when none is left for it.
+    int takeFront()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_front < m_back && m_front < m_frontEnd ? m_front++ : -1;
+    }
+    // The next part from the back, or -1 when the front has reached it.
+    int takeBack()
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_closed && m_front < m_back ? --m_back : -1;
+    }
+
     template<typename View> void findBounds(View source, int parts)
     {
         const auto end
@@ -648,11 +680,6 @@ private:
 
     int parts() const { return int(m_read.size()); }
     bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
-    LogContents finish(LogContents log)
-    {
-        m_over.store(true, std::memory_order_relaxed);
-        return log;
-    }
 
     // Reads part p and keeps it, unless another reading of it ended first.
     void readPart(int p)
@@ -670,9 +697,12 @@ private:
     const qsizetype m_expected;
     const std::atomic<bool> *const m_stop;
     std::vector<qsizetype> m_bounds;
-    std::vector<std::atomic<LogContents *>> m_read; // by part, once read
-    std::atomic<int> m_next { 0 };
-    std::atomic<bool> m_over { false };
+    std::vector<std::atomic<LogContents *>> m_read; // by part, once read alone
+    std::mutex m_mutex; // over the taking of parts only: nothing waits on a reading
+    int m_front = 0;
+    int m_back;
+    int m_frontEnd = INT_MAX;
+    bool m_closed = false; // the front is done: no more parts taken from the back
 };
 
 } // namespace
@@ -740,9 +770,10 @@ void setHelperHook(std::function<void()> hook)
     helperHook() = std::move(hook);
 }
 
-LogContents readPlayDatalogInParts(const LogText &text, int parts)
+LogContents readPlayDatalogInParts(const LogText &text, int parts, int fromFront)
 {
     PartedRead read(text, qMax(1, parts), nullptr);
+    read.setFrontEnd(fromFront);
     return read.readAll();
 }
 

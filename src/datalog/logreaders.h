@@ -152,9 +152,10 @@ PlayLineKind playLineKind(QStringView line);
 // Reads a play datalog; a large one in parts, threads of the pool reading some of them.
 // Once stop is set it ends soon, with an empty log.
 LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop = nullptr);
-// The same, read on this thread in parts of about equal length, each on its own, joined on
-// in order: what readPlayDatalog does with a large log.
-LogContents readPlayDatalogInParts(const LogText &text, int parts);
+// The same, read on this thread in parts of about equal length: the first fromFront in
+// one pass, each other on its own, joined on in order. readPlayDatalog reads a large log
+// so, threads of the pool reading parts on their own from the back.
+LogContents readPlayDatalogInParts(const LogText &text, int parts, int fromFront);
 // Tests: called on a helper's thread once it has taken a part, before it reads it (none:
 // nothing). Set only while no log is read.
 void setHelperHook(std::function<void()> hook);

@@ -227,31 +227,35 @@ private Q_SLOTS:
         }
     }
 
-    // A log read in parts, each on its own and joined on, gives what one pass over it
-    // gives, wherever the parts' ends fall.
+    // A log read in parts, some in one pass from the front and the others each on its own
+    // and joined on, gives what one pass over it gives, wherever the parts' ends fall.
     void partsJoinAsOnePass()
     {
         for (quint32 seed = 1; seed <= 20; ++seed) {
             const QString text = mixedLog(int(seed) * 7, seed);
-            const LogContents whole = readPlayDatalogInParts(text, 1);
+            const LogContents whole = readPlayDatalogInParts(text, 1, 1);
             compareLogs(readPlayDatalog(text), whole);
             for (int parts = 2; parts <= 9; ++parts) {
-                const LogContents log = readPlayDatalogInParts(text, parts);
-                compareLogs(log, whole);
-                if (QTest::currentTestFailed())
-                    QFAIL(qPrintable(QStringLiteral("seed %1, %2 parts").arg(seed).arg(parts)));
+                for (int fromFront = 0; fromFront <= parts; ++fromFront) {
+                    compareLogs(readPlayDatalogInParts(text, parts, fromFront), whole);
+                    if (QTest::currentTestFailed())
+                        QFAIL(qPrintable(QStringLiteral("seed %1, %2 parts, %3 from the front")
+                                             .arg(seed)
+                                             .arg(parts)
+                                             .arg(fromFront)));
+                }
             }
         }
         // A large log, read by threads of the pool as well.
         const QString large = mixedLog(60000, 99);
         QVERIFY(large.size() > 1000000);
-        const LogContents whole = readPlayDatalogInParts(large, 1);
+        const LogContents whole = readPlayDatalogInParts(large, 1, 1);
         QVERIFY(whole.playNames.size() > 1000);
         for (int run = 0; run < 3; ++run)
             compareLogs(readPlayDatalog(large), whole);
         // The same held as its bytes.
         const LogText bytes = LogText::fromLatin1(large.toLatin1());
-        compareLogs(readPlayDatalogInParts(bytes, 5), whole);
+        compareLogs(readPlayDatalogInParts(bytes, 5, 2), whole);
         compareLogs(readPlayDatalog(bytes), whole);
         for (const qsizetype row : { 0, 1, 2, 17, 1000, 29999 })
             QCOMPARE(texts(whole, { whole.row(row) }), texts(readPlayDatalog(bytes), { whole.row(row) }));
@@ -262,7 +266,7 @@ private Q_SLOTS:
     void helperPutAside()
     {
         const QString large = mixedLog(60000, 7);
-        const LogContents whole = readPlayDatalogInParts(large, 1);
+        const LogContents whole = readPlayDatalogInParts(large, 1, 1);
         QSemaphore aside;
         std::atomic<int> held { 0 };
         setHelperHook([&] {
