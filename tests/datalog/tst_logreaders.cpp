@@ -509,6 +509,12 @@ private Q_SLOTS:
         write(QStringLiteral("nul.txt"), QByteArray("A\0B.MPG,10:00\n", 14));
         QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
         QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
+        // An ASCII or Latin-1 log is held as its bytes, one of UTF-8 with other characters
+        // as UTF-16.
+        write(QStringLiteral("ascii.txt"), QByteArray("A.MPG,10:00\n"));
+        QVERIFY(loadLogFile(dir.filePath("ascii.txt")).text.isLatin1());
+        QVERIFY(loadLogFile(dir.filePath("latin.txt")).text.isLatin1());
+        QVERIFY(!loadLogFile(dir.filePath("utf8.txt")).text.isLatin1());
         QCOMPARE(loadLogFile(dir.filePath("binary.txt")).error, LogLoadError::NotText);
         QCOMPARE(loadLogFile(dir.filePath("nul.txt")).error, LogLoadError::None);
         QCOMPARE(loadLogFile(dir.filePath("missing.txt")).error, LogLoadError::CannotOpen);
