@@ -121,6 +121,19 @@ void writeLogOf(const QString &path, int megabytes)
     f.write(block);
 }
 
+// The Datalog Reader tab of a main window shown for the Nerka series.
+DatalogPage *openPage(App &app)
+{
+    app.chooseBox()->nerkaBol = true;
+    Window1 *w = app.window1();
+    w->show();
+    w->Win1Activate();
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(2);
+    QCoreApplication::processEvents();
+    return w->datalogPage();
+}
+
 // Run as a child: the peak memory of opening one log (by the reader alone, or on the page),
 // in KiB above what the process held before.
 int peakChild(const QString &path, const QString &mode)
@@ -133,14 +146,7 @@ int peakChild(const QString &path, const QString &mode)
         return 0;
     }
     App app;
-    app.chooseBox()->nerkaBol = true;
-    Window1 *w = app.window1();
-    w->show();
-    w->Win1Activate();
-    w->setMainPage(MainPage::Tools);
-    w->setToolsTab(2);
-    DatalogPage *page = w->datalogPage();
-    QCoreApplication::processEvents();
+    DatalogPage *page = openPage(app);
     const qint64 base = restartPeak();
     page->FilterFile(path);
     while (page->isReading())
@@ -286,15 +292,7 @@ int main(int argc, char **argv)
 
     // The page: the table filled and shown.
     App app;
-    ChooseBox *box = app.chooseBox();
-    box->nerkaBol = true;
-    Window1 *w = app.window1();
-    w->show();
-    w->Win1Activate();
-    w->setMainPage(MainPage::Tools);
-    w->setToolsTab(2);
-    DatalogPage *page = w->datalogPage();
-    QCoreApplication::processEvents();
+    DatalogPage *page = openPage(app);
     const double tableMs = bestMs([&] {
         page->FilterFile(logPath);
         while (page->isReading())
