@@ -2,9 +2,10 @@
 // logs. Goals:
 //  - reading the log and counting the plays of every hour at least 10 times faster than awk
 //    counting the same on the same file, measured in the same run (the median of eleven
-//    runs, with each part of ours and the spread of the runs). On a machine shared with other
-//    work a run now and then takes twice its time; with eleven runs rather than five, two or
-//    three such runs on either side leave the median where it is;
+//    runs, awk's and ours in turn, with each part of ours and the spread of the runs). On a
+//    machine shared with other work a run now and then takes twice its time; with eleven
+//    runs rather than five, two or three such runs on either side leave the median where it
+//    is;
 //  - the line table filled and shown in under 300 ms;
 //  - one step of the hour slider (a recount of 100,000 plays) in under 20 ms;
 //  - a scan of 20,000 log files in nested folders in under 2 s.
@@ -32,6 +33,10 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace marlow2;
 using namespace marlow2::datalog;
@@ -235,24 +240,37 @@ int main(int argc, char **argv)
 
         return run;
     };
+    // awk is started by posix_spawn, which shares this process's memory with the new one
+    // only until it runs awk (a fork would leave every page of ours to be copied on its next
+    // write), so that a run of ours may follow a run of awk at once.
+    const QString awkOutPath = dir.filePath(QStringLiteral("awk.out"));
     const auto awk = [&] {
         QElapsedTimer t;
         t.start();
-        QProcess process;
-        process.start(QStringLiteral("awk"), { awkProgram, logPath });
-        process.waitForFinished(-1);
-        awkOut = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        return t.nsecsElapsed() / 1e6;
+        const QByteArray program = awkProgram.toUtf8(), path = QFile::encodeName(logPath),
+                         out = QFile::encodeName(awkOutPath);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char *const args[] = { const_cast<char *>("awk"), const_cast<char *>(program.constData()),
+            const_cast<char *>(path.constData()), nullptr };
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "awk", &actions, nullptr, args, environ) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const double ms = t.nsecsElapsed() / 1e6;
+        QFile result(awkOutPath);
+        awkOut = result.open(QIODevice::ReadOnly) ? QString::fromUtf8(result.readAll()).trimmed() : QString();
+        return ms;
     };
-    // awk's runs, then ours, each after one run untimed: the file in the page cache, the
-    // memory in use once. (Ours do not follow each start of awk: the start shares this
-    // process's memory with the new one for a while, and the next writes to it are slowed.)
+    // A run of awk and one of ours in turn, so that both meet the same load of the machine;
+    // each side once untimed first: the file in the page cache, the memory in use once.
     QList<double> awkRuns, reading, splitting, oneThread, parsing, counting, totals;
     awk();
-    for (int r = 0; r < kReadRuns; ++r)
-        awkRuns.append(awk());
     ours();
     for (int r = 0; r < kReadRuns; ++r) {
+        awkRuns.append(awk());
         const Run run = ours();
         reading.append(run.reading);
         splitting.append(run.splitting);

@@ -68,7 +68,7 @@ public:
             const Slot &slot = table[i];
             if (slot.id < 0)
                 return add(i, h, span);
-            if (slot.hash == h && slot.length == n && same(m_chars.data() + slot.offset, name, n))
+            if (slot.hash == quint32(h) && slot.length == n && same(m_chars.data() + slot.offset, name, n))
                 return slot.id;
         }
     }
@@ -76,10 +76,10 @@ public:
 private:
     struct Slot
     {
-        quint64 hash = 0;
+        quint32 hash = 0; // the hash's low half (its top bits choose the slot)
         int id = -1;
         qint32 length = 0; // in bytes
-        qsizetype offset = 0; // of the name's copy in m_chars
+        qint32 offset = 0; // of the name's copy in m_chars
     };
 
     const uchar *bytesOf(Span span) const { return reinterpret_cast<const uchar *>(m_source + span.start); }
@@ -89,7 +89,8 @@ private:
     {
         const uchar *name = bytesOf(span);
         const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
-        m_slots[at] = { hash, int(m_names.size()), qint32(n), qsizetype(m_chars.size()) };
+        m_slots[at] = { quint32(hash), int(m_names.size()), qint32(n), qint32(m_chars.size()) };
+        m_hashes.push_back(hash);
         m_chars.insert(m_chars.end(), name, name + n);
         m_names.append(span);
         if (m_names.size() * 2 > m_slots.size())
@@ -165,7 +166,7 @@ private:
         for (const Slot &slot : std::as_const(old)) {
             if (slot.id < 0)
                 continue;
-            qsizetype i = slotOf(slot.hash);
+            qsizetype i = slotOf(m_hashes[size_t(slot.id)]);
             while (m_slots.at(i).id >= 0)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
@@ -176,6 +177,7 @@ private:
     QList<Span> &m_names;
     QList<Slot> m_slots;
     std::vector<uchar> m_chars;
+    std::vector<quint64> m_hashes; // by number
 };
 
 // The characters of a log's text, as bytes (Latin-1) or UTF-16 (Char char or char16_t).
@@ -383,7 +385,7 @@ template<typename Char> struct PlayReader
     using View = typename Text<Char>::View;
     LogContents &log;
     const View text;
-    QList<qint32> starts;
+    std::vector<qint32> starts;
     NameIds<Char> names;
     PlayCell *cells = nullptr; // the log's, while no name is added
     int plays = 0;
@@ -403,7 +405,7 @@ template<typename Char> struct PlayReader
             if (scan.comma < 0)
                 return;
             const qsizetype lineStart = from + scan.start;
-            starts.append(qint32(lineStart));
+            starts.push_back(qint32(lineStart));
             const PlayLineKind kind = scan.kind();
             if (kind == PlayLineKind::Play) [[likely]] {
                 const auto [time, body] = playSpans(lineStart, scan);
@@ -710,31 +712,31 @@ private:
 qint32 RecordStarts::at(qsizetype record) const
 {
     if (m_parts.size() == 1)
-        return m_parts.constFirst().at(record);
+        return m_parts.front()[size_t(record)];
     const auto part = std::upper_bound(m_ends.cbegin(), m_ends.cend(), record) - m_ends.cbegin();
-    return m_parts.at(part).at(record - (part == 0 ? 0 : m_ends.at(part - 1)));
+    return m_parts[size_t(part)][size_t(record - (part == 0 ? 0 : m_ends.at(part - 1)))];
 }
 
-void RecordStarts::append(QList<qint32> part)
+void RecordStarts::append(std::vector<qint32> part)
 {
-    if (part.isEmpty())
+    if (part.empty())
         return;
-    m_size += part.size();
-    m_parts.append(std::move(part));
+    m_size += qsizetype(part.size());
+    m_parts.push_back(std::move(part));
     m_ends.append(m_size);
 }
 
 qsizetype RecordStarts::capacity() const
 {
     qsizetype room = 0;
-    for (const QList<qint32> &part : m_parts)
-        room += part.capacity();
+    for (const std::vector<qint32> &part : m_parts)
+        room += qsizetype(part.capacity());
     return room;
 }
 
 void RecordStarts::append(RecordStarts other)
 {
-    for (QList<qint32> &part : other.m_parts)
+    for (std::vector<qint32> &part : other.m_parts)
         append(std::move(part));
 }
 

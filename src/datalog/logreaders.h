@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace marlow2::datalog {
 
@@ -104,13 +105,13 @@ public:
     qsizetype size() const { return m_size; }
     qint32 at(qsizetype record) const;
     // Adds a part's records after those there.
-    void append(QList<qint32> part);
+    void append(std::vector<qint32> part);
     void append(RecordStarts other);
     // The room held for records.
     qsizetype capacity() const;
 
 private:
-    QList<QList<qint32>> m_parts;
+    std::vector<std::vector<qint32>> m_parts;
     QList<qsizetype> m_ends; // of each part, counted over the parts
     qsizetype m_size = 0;
 };
