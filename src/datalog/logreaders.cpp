@@ -536,21 +536,24 @@ template<typename Char> LogRow recordRow(const LogText &source, qsizetype start,
     return { cells.time, cells.body, number, true };
 }
 
-// How a text of `size` is shared out in parts of at least partSize, at most `most` of them:
-// the parts, and how many threads of the pool help this one. None help with a single part
-// or a pool of one thread; beyond four threads in all the work gains nothing, as it waits
-// on the memory. Two parts for each thread: each part costs the numbering of its names
-// anew, and a part left to this thread by a helper put aside is read here again.
+// How a text of `size` is shared out in parts: the parts, and how many threads of the pool
+// help this one. A text shorter than kHelpedFrom is read in one pass: it is read in a few
+// milliseconds, about what a helper takes to be woken and run on a busy machine, and a
+// part that a helper has not finished when this thread reaches it is read here again.
+// Else two parts for each thread (each part costs the numbering of its names anew), four
+// threads at most: beyond them the work gains nothing, as it waits on the memory.
 struct PartPlan
 {
     int parts = 1;
     int helpers = 0;
 };
-PartPlan planParts(qsizetype size, qsizetype partSize, int most)
+constexpr qsizetype kHelpedFrom = qsizetype(4) << 20;
+PartPlan planParts(qsizetype size)
 {
+    if (size < kHelpedFrom)
+        return {};
     const int threads = qBound(1, QThreadPool::globalInstance()->maxThreadCount(), 4);
-    const int parts = int(qBound<qsizetype>(1, size / partSize, qsizetype(qMin(most, 2 * threads))));
-    return { parts, qMin(parts, threads) - 1 };
+    return { 2 * threads, threads - 1 };
 }
 
 // Starts `helpers` threads of the pool on job->help(); the job lives until the last is done.
@@ -756,9 +759,8 @@ PlayLineKind playLineKind(QStringView line)
 LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop)
 {
     // A large log is read in parts, some by threads of the pool: when no thread is free,
-    // this one reads them all. A part of 128 Ki characters (some 6,000 lines) is read in
-    // far more time than a thread takes to wake.
-    const PartPlan plan = planParts(text.size(), 128 * 1024, 32);
+    // this one reads them all.
+    const PartPlan plan = planParts(text.size());
     if (plan.helpers == 0)
         return readStretch(text, 0, text.size(),
             text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()));

@@ -105,6 +105,13 @@ QString mixedLog(int records, quint32 seed)
     return text;
 }
 
+// A log large enough to be read by threads of the pool.
+const QString &largeLog()
+{
+    static const QString log = mixedLog(240000, 99);
+    return log;
+}
+
 // The kind of a record as the format describes it, with the markers found in an ASCII
 // upper-case copy of the line.
 PlayLineKind plainKind(const QString &line)
@@ -247,17 +254,17 @@ private Q_SLOTS:
             }
         }
         // A large log, read by threads of the pool as well.
-        const QString large = mixedLog(60000, 99);
-        QVERIFY(large.size() > 1000000);
+        const QString &large = largeLog();
+        QVERIFY(large.size() > 4500000);
         const LogContents whole = readPlayDatalogInParts(large, 1, 1);
         QVERIFY(whole.playNames.size() > 1000);
-        for (int run = 0; run < 3; ++run)
+        for (int run = 0; run < 2; ++run)
             compareLogs(readPlayDatalog(large), whole);
         // The same held as its bytes.
         const LogText bytes = LogText::fromLatin1(large.toLatin1());
         compareLogs(readPlayDatalogInParts(bytes, 5, 2), whole);
         compareLogs(readPlayDatalog(bytes), whole);
-        for (const qsizetype row : { 0, 1, 2, 17, 1000, 29999 })
+        for (const qsizetype row : { 0, 1, 2, 17, 1000, 29999, 199999 })
             QCOMPARE(texts(whole, { whole.row(row) }), texts(readPlayDatalog(bytes), { whole.row(row) }));
     }
 
@@ -265,7 +272,7 @@ private Q_SLOTS:
     // holds nothing up: the reading ends without it, as one pass reads the log.
     void helperPutAside()
     {
-        const QString large = mixedLog(60000, 7);
+        const QString &large = largeLog();
         const LogContents whole = readPlayDatalogInParts(large, 1, 1);
         QSemaphore aside;
         std::atomic<int> held { 0 };
