@@ -892,10 +892,9 @@ bool looksLikeText(const QByteArray &bytes)
 
 namespace {
 
-bool isAscii(const QByteArray &bytes)
+// Whether the n bytes at p are all ASCII.
+bool isAscii(const char *p, qsizetype n)
 {
-    const char *p = bytes.constData();
-    const qsizetype n = bytes.size();
     qsizetype i = 0;
     quint64 high = 0;
     for (; i + 8 <= n; i += 8) {
@@ -921,8 +920,11 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
         return { LogLoadError::TooLarge, size, {} };
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
-    // The file's bytes, blockSize at a time.
+    // The file's bytes, blockSize at a time, each block looked over for bytes past ASCII
+    // while it is at hand.
+    bool ascii = true;
     const auto readBytes = [&](QByteArray &bytes) -> LogLoadError {
+        ascii = true;
         if (!file.seek(0))
             return LogLoadError::CannotOpen;
         bytes = QByteArray(qMax<qint64>(size, 1), Qt::Uninitialized);
@@ -941,6 +943,7 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
                 return LogLoadError::CannotOpen;
             if (got == 0)
                 break;
+            ascii = ascii && isAscii(bytes.constData() + length, got);
             length += got;
         }
         bytes.resize(length);
@@ -1004,7 +1007,7 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     if (!looksLikeText(bytes))
         return { LogLoadError::NotText, size, {} };
     // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole.
-    if (isAscii(bytes) || !QByteArrayView(bytes).isValidUtf8()) {
+    if (ascii || !QByteArrayView(bytes).isValidUtf8()) {
         loaded.text = LogText::fromLatin1(std::move(bytes));
         return loaded;
     }
