@@ -701,7 +701,7 @@ private Q_SLOTS:
         // A failed save says so.
         dialogs.setNextFileName(m_clips.filePath(QStringLiteral("no such folder/x.txt")));
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.lastText(), QStringLiteral("The file could not be saved."));
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( x.txt ) could not be saved."));
         // Cancelled: nothing more.
         window->saveTextButton()->click();
         QCOMPARE(dialogs.texts().size(), 2);

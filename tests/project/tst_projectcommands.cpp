@@ -447,7 +447,7 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
     QTest::newRow("project folder") << "show"
                                     << "";
     QTest::newRow("project file") << "show/show.prj"
-                                  << "The show.prj could not be created - unknown reason.";
+                                  << "The project file ( show.prj ) could not be written.";
     // (A folder SCHEDULE.INI counts as the folder that holds the file.)
     QTest::newRow("SCHEDULE.INI") << "show/SCHEDULE.INI/SCHEDULE.INI"
                                   << "The schedule.ini could not be created - unknown reason.";
@@ -480,8 +480,10 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     app._SaveAsPRJFile_Action();
 
     QCOMPARE(m_dialogs->texts().size(), 1);
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
         QCOMPARE(m_dialogs->lastText(), message);
+        QVERIFY(!m_dialogs->shown().last().informative.isEmpty()); // the reason
+    }
     QCOMPARE(app.prjSavedBool, false);
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
