@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -94,6 +95,13 @@ extern "C" ssize_t write(int fd, const void *buf, size_t count)
 extern "C" ssize_t copy_file_range(
     int in, loff_t *inOffset, int out, loff_t *outOffset, size_t count, unsigned int flags)
 {
+    // What is left to copy: at the end of the source the copy takes nothing, full or not.
+    struct stat st
+    {
+    };
+    const off_t at = inOffset ? *inOffset : ::lseek(in, 0, SEEK_CUR);
+    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && at >= 0)
+        count = std::min(count, size_t(std::max<off_t>(st.st_size - at, 0)));
     return limited(
         out, count, [&](size_t n) { return realCopyRange()(in, inOffset, out, outOffset, n, flags); });
 }

@@ -6,6 +6,7 @@
 #include "app/menubar1.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectcompanions.h"
@@ -27,8 +28,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 
 using namespace marlow2;
 
@@ -190,6 +195,8 @@ private Q_SLOTS:
     void saveAsOverAnExistingProject();
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
+    void fullDiskLeavesProjectUnsaved_data();
+    void fullDiskLeavesProjectUnsaved();
     void saveWritesAgainWithoutDialog();
     void saveThroughMenuKeepsFileBytes_data();
     void saveThroughMenuKeepsFileBytes();
@@ -504,6 +511,80 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._NewPRJFile_Action();
     QCOMPARE(w->schListbox->rowCount(), 2);
+}
+
+// Save on a full disk: each file that could not be written is named with the reason, every
+// file of the project folder stays as it was, and the project stays unsaved. The companion
+// files are written after the project file: with room for the project file alone, each of
+// them fails.
+void TestProjectCommands::fullDiskLeavesProjectUnsaved_data()
+{
+    QTest::addColumn<bool>("tmpfs"); // a real full file system, else the seam
+    QTest::addColumn<bool>("roomForProjectFile");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList projectFile { "The project file ( show.prj ) could not be written." };
+    QTest::newRow("project file") << false << false << projectFile;
+    QTest::newRow("companions") << false << true
+                                << QStringList { "The schedule.ini could not be created - unknown reason.",
+                                       "The barcode.ini could not be created.",
+                                       "The update.ini could not be created - unknown reason.",
+                                       "The getlog.ini could not be created - unknown reason.",
+                                       "The VIrizu.ini could not be created - unknown reason." };
+    QTest::newRow("project file, tmpfs") << true << false << projectFile;
+}
+
+void TestProjectCommands::fullDiskLeavesProjectUnsaved()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(bool, roomForProjectFile);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card"));
+    std::unique_ptr<test::SmallTmpfs> fs;
+    if (tmpfs) {
+        fs = std::make_unique<test::SmallTmpfs>(card);
+        if (!fs->mounted())
+            QSKIP(fs->reason().constData());
+    }
+    QVERIFY(QDir().mkpath(card));
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(card + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    const QString folder = card + QStringLiteral("/show");
+    const QMap<QString, QByteArray> saved = tree(folder);
+    QCOMPARE(saved.size(), 6);
+
+    // A third task: the project is changed.
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("A.pll")),
+        dailyTask(2, QStringLiteral("B.pll")), dailyTask(3, QStringLiteral("C.pll")) });
+    app.needSaveMark(app.prjTempHeader);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
+    qint64 room = 0;
+    if (roomForProjectFile) {
+        const QString scratch = dir.filePath(QStringLiteral("scratch.prj"));
+        QVERIFY(w->saveProjectFile(scratch, projectSaveSources(*w, app.prjTempHeader)));
+        room = QFileInfo(scratch).size();
+    }
+    if (tmpfs)
+        QVERIFY(fs->fillLeaving(room));
+    m_dialogs->clear();
+    {
+        std::optional<test::FullFileSystem> full;
+        if (!tmpfs)
+            full.emplace(folder, room);
+        app._SavePRJFile_Action();
+    }
+    QCOMPARE(m_dialogs->texts(), messages);
+    for (const ScriptedDialogs::Shown &shown : m_dialogs->shown())
+        QCOMPARE(shown.informative, QStringLiteral("No space left on device"));
+    QCOMPARE(tree(folder), saved);
+    QVERIFY(!app.prjSavedBool);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
 }
 
 void TestProjectCommands::saveWritesAgainWithoutDialog()
