@@ -186,4 +186,38 @@ bool SmallTmpfs::fillLeaving(qint64 room)
     return bytesFree() <= room;
 }
 
+FullDisk::FullDisk(bool tmpfs, const QString &folder)
+    : m_folder(folder)
+{
+    if (tmpfs)
+        m_tmpfs = std::make_unique<SmallTmpfs>(folder);
+    QDir().mkpath(folder);
+}
+
+FullDisk::~FullDisk() = default;
+
+bool FullDisk::ready() const
+{
+    return !m_tmpfs || m_tmpfs->mounted();
+}
+
+QByteArray FullDisk::reason() const
+{
+    return m_tmpfs ? m_tmpfs->reason() : QByteArray();
+}
+
+bool FullDisk::fill(qint64 room)
+{
+    if (m_tmpfs)
+        return m_tmpfs->fillLeaving(room);
+    m_seam.reset();
+    m_seam = std::make_unique<FullFileSystem>(m_folder, room);
+    return true;
+}
+
+void FullDisk::release()
+{
+    m_seam.reset();
+}
+
 } // namespace marlow2::test

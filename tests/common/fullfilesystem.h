@@ -12,9 +12,13 @@
 // SmallTmpfs (root): a real tmpfs of a few pages mounted over a folder for the length of a
 // test and filled until only a given room is left; unmounted when it goes. Where mounting is
 // refused, mounted() is false and reason() says why, for QSKIP.
+//
+// FullDisk: a folder that a test makes full in either way, so one test runs on both.
 
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 namespace marlow2::test {
 
@@ -55,6 +59,30 @@ private:
     QString m_folder;
     bool m_mounted = false;
     QByteArray m_reason;
+};
+
+class FullDisk
+{
+public:
+    // The folder (made when missing) on a small tmpfs of its own, or left where it is for
+    // the seam.
+    FullDisk(bool tmpfs, const QString &folder);
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+    // False (reason() says why, for QSKIP) when the tmpfs cannot be mounted.
+    bool ready() const;
+    QByteArray reason() const;
+    // From now on only room bytes are free in the folder: the tmpfs filled, or the seam set.
+    bool fill(qint64 room = 0);
+    // The seam lets the writes through again; a filled tmpfs stays full.
+    void release();
+
+private:
+    QString m_folder;
+    std::unique_ptr<SmallTmpfs> m_tmpfs;
+    std::unique_ptr<FullFileSystem> m_seam;
 };
 
 } // namespace marlow2::test

@@ -51,7 +51,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <sys/mount.h>
 
 using namespace marlow2;
@@ -468,12 +467,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, tmpfs);
         const QString card = tmp->path() + QStringLiteral("/card");
-        std::unique_ptr<test::SmallTmpfs> fs;
-        if (tmpfs) {
-            fs = std::make_unique<test::SmallTmpfs>(card);
-            if (!fs->mounted())
-                QSKIP(fs->reason().constData());
-        }
+        test::FullDisk full(tmpfs, card);
+        if (!full.ready())
+            QSKIP(full.reason().constData());
         QVERIFY(QDir().mkpath(card + QStringLiteral("/media")));
         start(Nerka);
         w->playlistPage()->trackListbox_DropObject(
@@ -502,15 +498,9 @@ private Q_SLOTS:
         const QString m = card + QStringLiteral("/media/");
         for (const char *name : { "BARCODE.INI", "SHOP.PLL", "VIRIZU.INI" })
             QVERIFY(!makeFile(m, QLatin1String(name), QByteArray("earlier ") + name).isEmpty());
-        QStringList shown;
-        {
-            std::optional<test::FullFileSystem> full;
-            if (tmpfs)
-                QVERIFY(fs->fillLeaving(4096));
-            else
-                full.emplace(m, allButVirizu);
-            shown = deployTo(page->toCFSDButton, card);
-        }
+        QVERIFY(full.fill(tmpfs ? 4096 : allButVirizu));
+        const QStringList shown = deployTo(page->toCFSDButton, card);
+        full.release();
         if (tmpfs) {
             // The project file takes the last page; the run stops at the media file.
             QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
@@ -544,12 +534,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(staging));
         dialogs->clear();
         QStringList staged;
-        {
-            std::optional<test::FullFileSystem> full;
-            if (!tmpfs)
-                full.emplace(staging);
-            QVERIFY(!w->playerFilesPage()->saveFTPUploadFiles(staging, &staged));
-        }
+        QVERIFY(full.fill());
+        QVERIFY(!w->playerFilesPage()->saveFTPUploadFiles(staging, &staged));
+        full.release();
         QCOMPARE(dialogs->texts(),
             QStringList { "The file ( DEFAULT.PRJ ) could not be written, so nothing was sent." });
         QCOMPARE(dialogs->shown().last().informative, QStringLiteral("No space left on device"));

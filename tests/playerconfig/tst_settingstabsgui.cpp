@@ -30,7 +30,6 @@
 #include <QTemporaryDir>
 
 #include <iterator>
-#include <memory>
 #include <optional>
 
 using namespace marlow2;
@@ -726,13 +725,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const bool options = file == QLatin1String("options.dat");
         const QString folder = options ? folders::optionsFolder() : dir.filePath(QStringLiteral("card"));
-        std::unique_ptr<test::SmallTmpfs> fs;
-        if (tmpfs) {
-            fs = std::make_unique<test::SmallTmpfs>(folder);
-            if (!fs->mounted())
-                QSKIP(fs->reason().constData());
-        }
-        QVERIFY(QDir().mkpath(folder));
+        test::FullDisk full(tmpfs, folder);
+        if (!full.ready())
+            QSKIP(full.reason().constData());
         const QString path = folder + u'/' + file;
         const auto removeOptions = qScopeGuard([&] {
             if (options)
@@ -759,14 +754,9 @@ private Q_SLOTS:
         // Changed settings, saved on a full disk.
         t.usb->RadioButton6->setChecked(true);
         t.virizu->txtSyncIntTime->setText(QStringLiteral("15"));
-        if (tmpfs)
-            QVERIFY(fs->fillLeaving(0));
-        {
-            std::optional<test::FullFileSystem> full;
-            if (!tmpfs)
-                full.emplace(folder);
-            QVERIFY(!save());
-        }
+        QVERIFY(full.fill());
+        QVERIFY(!save());
+        full.release();
         QCOMPARE(dialogs.texts(), QStringList { message });
         QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
         QCOMPARE(readFile(path), before);

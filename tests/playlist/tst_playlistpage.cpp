@@ -31,9 +31,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <memory>
-#include <optional>
-
 using namespace marlow2;
 
 namespace {
@@ -959,13 +956,9 @@ private Q_SLOTS:
         QFETCH(bool, tmpfs);
         QFETCH(bool, bcfFails);
         const QString folder = m_media->path() + QStringLiteral("/card");
-        std::unique_ptr<test::SmallTmpfs> card;
-        if (tmpfs) {
-            card = std::make_unique<test::SmallTmpfs>(folder);
-            if (!card->mounted())
-                QSKIP(card->reason().constData());
-        }
-        QVERIFY(QDir().mkpath(folder));
+        test::FullDisk card(tmpfs, folder);
+        if (!card.ready())
+            QSKIP(card.reason().constData());
         start();
         drop({ media(QStringLiteral("one.mpg"), 2000) });
         const QString path = folder + QStringLiteral("/KEEP.pll");
@@ -980,15 +973,10 @@ private Q_SLOTS:
         drop({ media(QStringLiteral("two.jpg"), 3000) });
         QCOMPARE(w->windowTitle(), QStringLiteral("KEEP.pll * - Marlow 2"));
         const qint64 room = bcfFails ? pll::encodePlaylist(p->collectPlaylistData()).value().size() : 0;
-        if (tmpfs)
-            QVERIFY(card->fillLeaving(room));
+        QVERIFY(card.fill(room));
         m_dialogs->clear();
-        {
-            std::optional<test::FullFileSystem> full;
-            if (!tmpfs)
-                full.emplace(folder, room);
-            m_app->PlaylistSave();
-        }
+        m_app->PlaylistSave();
+        card.release();
         QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( KEEP.pll ) could not be saved." });
         QCOMPARE(m_dialogs->shown().last().informative,
             (bcfFails ? QStringLiteral("KEEP.bcf") : QStringLiteral("KEEP.pll"))

@@ -32,9 +32,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
-
 using namespace marlow2;
 
 namespace {
@@ -540,13 +537,9 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
     QFETCH(QStringList, messages);
     QTemporaryDir dir;
     const QString card = dir.filePath(QStringLiteral("card"));
-    std::unique_ptr<test::SmallTmpfs> fs;
-    if (tmpfs) {
-        fs = std::make_unique<test::SmallTmpfs>(card);
-        if (!fs->mounted())
-            QSKIP(fs->reason().constData());
-    }
-    QVERIFY(QDir().mkpath(card));
+    test::FullDisk full(tmpfs, card);
+    if (!full.ready())
+        QSKIP(full.reason().constData());
     App app;
     Window1 *w = app.window1();
     chooseSeries(app, Nerka);
@@ -570,15 +563,10 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
         QVERIFY(w->saveProjectFile(scratch, projectSaveSources(*w, app.prjTempHeader)));
         room = QFileInfo(scratch).size();
     }
-    if (tmpfs)
-        QVERIFY(fs->fillLeaving(room));
+    QVERIFY(full.fill(room));
     m_dialogs->clear();
-    {
-        std::optional<test::FullFileSystem> full;
-        if (!tmpfs)
-            full.emplace(folder, room);
-        app._SavePRJFile_Action();
-    }
+    app._SavePRJFile_Action();
+    full.release();
     QCOMPARE(m_dialogs->texts(), messages);
     for (const ScriptedDialogs::Shown &shown : m_dialogs->shown())
         QCOMPARE(shown.informative, QStringLiteral("No space left on device"));
