@@ -376,7 +376,7 @@ public:
 
     // Control buttons and command codes (controls/controlcodes.h; defined there).
     ControlCodes *controlCodes() const { return m_controlCodes; }
-    bool saveBcfFile(const QString &path);
+    bool saveBcfFile(const QString &path, QString *error = nullptr);
     bool openBcfFile(const QString &path);
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
     bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);

@@ -112,6 +112,17 @@ bool writeStaged(
     return written.ok;
 }
 
+// The playlist file that an export or import writes first could not be written: nothing
+// more is done.
+void showPlaylistWriteFailure(Window1 *w, const QString &path, const QString &reason)
+{
+    Dialogs::instance().message(w->dialogParent(),
+        QStringLiteral("The playlist ( ") + visibleName(QFileInfo(path).fileName())
+            + QStringLiteral(" ) could not be written."),
+        reason, Dialogs::Icon::Caution);
+    BundleRun::resetWindow(w);
+}
+
 // ---- export ----
 
 void exportPlaylist(Window1 *w, App *app)
@@ -137,15 +148,15 @@ void exportPlaylist(Window1 *w, App *app)
     w->myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
     QString error;
-    if (page->savePlaylistFile(w->fdnew, &error)) {
+    QString failedFile;
+    if (page->savePlaylistFile(w->fdnew, &error, &failedFile)) {
         run->summary.written += 2;
-    } else if (QFileInfo::exists(w->fdnew)) {
-        // The playlist file is there; its .bcf is not.
+    } else if (failedFile != w->fdnew) {
+        // The playlist file is written; its .bcf is not.
         ++run->summary.written;
-        run->summary.notCopied << QFileInfo(bcfPathFor(w->fdnew)).fileName() + QStringLiteral(": ") + error;
+        run->summary.notCopied << QFileInfo(failedFile).fileName() + QStringLiteral(": ") + error;
     } else {
-        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
-        BundleRun::resetWindow(w);
+        showPlaylistWriteFailure(w, w->fdnew, error);
         delete run;
         return;
     }
@@ -169,9 +180,10 @@ void exportProject(Window1 *w, App *app)
     const int tk = int(playlists.size());
 
     auto *run = new BundleRun(w, true);
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources)) {
+    QString reason;
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources, &reason)) {
         Dialogs::instance().message(
-            w->dialogParent(), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
+            w->dialogParent(), projectFileWriteFailure(location->filePath), reason, Dialogs::Icon::Caution);
         BundleRun::resetWindow(w);
         delete run;
         return;
@@ -244,8 +256,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     options.contentFolderStr = contentFolder;
     const pll::WriteResult written = pll::savePlaylistData(target, read.data, options);
     if (!written.ok) {
-        Dialogs::instance().message(w->dialogParent(), written.error, {}, Dialogs::Icon::Caution);
-        BundleRun::resetWindow(w);
+        showPlaylistWriteFailure(w, target, written.error);
         return;
     }
 
@@ -281,16 +292,18 @@ void importProject(Window1 *w, const QString &chosen)
     const QString contentFolder = contentFolderOf(w);
     const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
     QString error;
+    QString writeError;
     if (!location)
         error = QStringLiteral("The filename ( ") + fileName
             + QStringLiteral(" ) cannot name a project folder.");
     else
         createProjectFolder(location->folderPath, &error);
     if (error.isEmpty()
-        && !writeProjectFile(location->filePath, importedProjectData(read, w->playlistFolder, fileName)))
+        && !writeProjectFile(
+            location->filePath, importedProjectData(read, w->playlistFolder, fileName), &writeError))
         error = projectFileWriteFailure(location->filePath);
     if (!error.isEmpty()) {
-        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), error, writeError, Dialogs::Icon::Caution);
         return;
     }
 
@@ -399,10 +412,11 @@ void importProject(Window1 *w, const QString &chosen)
             continue;
         int c = playlist.index;
         const QString bcf = bcfPathFor(playlist.target);
-        if (saveBcfFile(bcf, store, c))
+        QString bcfError;
+        if (saveBcfFile(bcf, store, c, &bcfError))
             ++run->summary.written;
         else
-            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": could not be written");
+            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": ") + bcfError;
     }
 }
 

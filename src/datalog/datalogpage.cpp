@@ -6,6 +6,7 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "datalog/chartgeometry.h"
 #include "datalog/csvexport.h"
 #include "datalog/datalogcolumns.h"
@@ -888,8 +889,9 @@ void DatalogPage::saveAsCSV()
                 TrackInfoList->cell(r, LogLineColumn::Message) });
         QString error;
         if (!writeFileAtomically(path, csvBytes(rows), &error)) {
-            Dialogs::instance().message(
-                w, QStringLiteral("The file could not be created!"), error, Dialogs::Icon::Caution);
+            Dialogs::instance().message(w, QStringLiteral("The file could not be created!"),
+                visibleName(QFileInfo(path).fileName()) + QStringLiteral(": ") + error,
+                Dialogs::Icon::Caution);
             return;
         }
         Dialogs::instance().message(w, QStringLiteral("File save completed."));

@@ -15,6 +15,7 @@
 #include "core/folders.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
 #include "playlistfile/playlistfile.h"
@@ -196,6 +197,8 @@ private Q_SLOTS:
     void exportNameRule_data();
     void exportNameRule();
     void exportNeedsSave();
+    void fullDiskNamesTheFileNotWritten_data();
+    void fullDiskNamesTheFileNotWritten();
     void cancelLeavesNoPartialFile_data();
     void cancelLeavesNoPartialFile();
     void quitWaitsForTheCopy_data();
@@ -645,6 +648,58 @@ void TestBundle::exportNeedsSave()
     QCOMPARE(w->MainPage(), 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
     QVERIFY(!BundleRun::of(w));
+}
+
+// An export or import whose first file finds the disk full: the file is named with the
+// reason, nothing of it is left, and nothing more is done.
+void TestBundle::fullDiskNamesTheFileNotWritten_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    const QString playlist = QStringLiteral("The playlist ( Show.PLL ) could not be written.");
+    const QString project = QStringLiteral("The project file ( Show.prj ) could not be written.");
+    QTest::newRow("playlist export") << "ExportPlaylist" << playlist;
+    QTest::newRow("project export") << "ExportSchedule" << project;
+    QTest::newRow("playlist import") << "ImportPlaylist" << playlist;
+    QTest::newRow("project import") << "ImportSchedule" << project;
+}
+
+void TestBundle::fullDiskNamesTheFileNotWritten()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    const bool playlist = command.endsWith(QLatin1String("Playlist"));
+    const bool import = command.startsWith(QLatin1String("Import"));
+    const QString name = playlist ? QStringLiteral("Show.PLL") : QStringLiteral("Show.prj");
+    if (playlist) {
+        m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
+        app.runCommand(QStringLiteral("OpenPlaylist"));
+        QCOMPARE(w->trackListbox->rowCount(), 2);
+    }
+    QVERIFY(QDir().mkpath(home("out")));
+    if (import) { // a bundle to import
+        m_dialogs->setNextFileName(home("out/") + name);
+        app.runCommand(playlist ? QStringLiteral("ExportPlaylist") : QStringLiteral("ExportSchedule"));
+        waitForRun(w);
+        QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
+    }
+    // The folder the command writes into is full.
+    const QString full = !import ? home("out") : playlist ? w->playlistFolder : w->prjFolder;
+    const QMap<QString, QByteArray> before = tree(full);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(import ? home("out/Show/") + name : home("out/") + name);
+    {
+        test::FullFileSystem fullDisk(full);
+        app.runCommand(command);
+        waitForRun(w);
+    }
+    QCOMPARE(m_dialogs->texts(), QStringList { message });
+    QCOMPARE(m_dialogs->shown().last().informative, QStringLiteral("No space left on device"));
+    QCOMPARE(tree(full), before);
 }
 
 void TestBundle::cancelLeavesNoPartialFile_data()

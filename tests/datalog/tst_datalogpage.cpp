@@ -2,8 +2,10 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "app/window1.h"
+#include "core/safefile.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -705,6 +707,17 @@ private Q_SLOTS:
         dialogs.setNextFileName(dir.filePath(QStringLiteral("missing/out.csv")));
         p->saveAsCSV();
         QTRY_COMPARE(dialogs.texts(), QStringList { "The file could not be created!" });
+        // On a full disk: named with the reason; the file exported before stays whole.
+        dialogs.clear();
+        dialogs.setNextFileName(target);
+        {
+            test::FullFileSystem full(dir.path());
+            p->saveAsCSV();
+            QTRY_COMPARE(dialogs.texts(), QStringList { "The file could not be created!" });
+        }
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("out.csv: No space left on device"));
+        QCOMPARE(
+            readWholeFile(target).value(), QByteArray("10:00,\"DOWNLOAD FILE FAIL, a.mpg\"\r\n10:01,ok\r\n"));
         // Cancelled: nothing.
         dialogs.clear();
         p->saveAsCSV();

@@ -11,6 +11,7 @@
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
@@ -484,6 +485,95 @@ private Q_SLOTS:
         QCOMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
         QVERIFY(!page->cancelDeployCopyButton->isEnabled());
         QTRY_COMPARE(w->fileNoOfTrack, 0);
+    }
+
+    // A card that is full, or nearly: a generated file that does not reach it is named among
+    // the files not deployed, with the reason, and not counted; its file of an earlier
+    // deployment stays as it was. The upload's staged files are refused the same way.
+    void fullCardNamesTheGeneratedFilesNotDeployed_data()
+    {
+        QTest::addColumn<bool>("tmpfs"); // a card of 4 KB left, else the seam
+        QTest::newRow("room for all but VIRIZU.INI") << false;
+        QTest::newRow("4 KB left, tmpfs") << true;
+    }
+    void fullCardNamesTheGeneratedFilesNotDeployed()
+    {
+        QFETCH(bool, tmpfs);
+        const QString card = tmp->path() + QStringLiteral("/card");
+        test::FullDisk full(tmpfs, card);
+        if (!full.ready())
+            QSKIP(full.reason().constData());
+        QVERIFY(QDir().mkpath(card + QStringLiteral("/media")));
+        start(Nerka);
+        w->playlistPage()->trackListbox_DropObject(
+            { QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 20000)) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        w->Toolbar1->toolsItem()->trigger();
+        w->setToolsTab(ToolsTab::VirizuTool);
+        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
+        w->Toolbar1->editPlaylistItem()->trigger();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(column0(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
+
+        // Every file once where there is room: what each file takes.
+        const QString roomy = tmp->path() + QStringLiteral("/roomy");
+        QDir().mkpath(roomy);
+        QCOMPARE(
+            deployTo(page->toCFSDButton, roomy).value(1), QStringLiteral("Total 5 files were deployed."));
+        qint64 allButVirizu = 0;
+        for (const QFileInfo &file : QDir(roomy + QStringLiteral("/media")).entryInfoList(QDir::Files))
+            allButVirizu += file.fileName() == QLatin1String("VIRIZU.INI") ? 0 : file.size();
+
+        // Files of an earlier deployment on the card.
+        const QString m = card + QStringLiteral("/media/");
+        for (const char *name : { "BARCODE.INI", "SHOP.PLL", "VIRIZU.INI" })
+            QVERIFY(!makeFile(m, QLatin1String(name), QByteArray("earlier ") + name).isEmpty());
+        QVERIFY(full.fill(tmpfs ? 4096 : allButVirizu));
+        const QStringList shown = deployTo(page->toCFSDButton, card);
+        full.release();
+        if (tmpfs) {
+            // The project file takes the last page; the run stops at the media file.
+            QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("Total 1 files were deployed.\n"
+                               "These files were not deployed:\n"
+                               "BARCODE.INI - No space left on device\n"
+                               "SHOP.PLL - No space left on device\n"
+                               "a.mpg - No space left on device\n"
+                               "VIRIZU.INI - not written"));
+            QCOMPARE(readFile(m + QStringLiteral("SHOP.PLL")), QByteArray("earlier SHOP.PLL"));
+        } else {
+            QCOMPARE(shown.mid(1),
+                (QStringList { "Total 4 files were deployed.", "These files were not deployed:" }));
+            QCOMPARE(
+                dialogs->shown().last().informative, QStringLiteral("VIRIZU.INI - No space left on device"));
+            for (const char *name : { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" })
+                QCOMPARE(readFile(m + QLatin1String(name)),
+                    readFile(roomy + QStringLiteral("/media/") + QLatin1String(name)));
+        }
+        // Nothing of a file that failed is left on the card.
+        QStringList names { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI" };
+        if (!tmpfs)
+            names.append(QStringLiteral("a.mpg"));
+        QCOMPARE(QDir(m).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        QCOMPARE(readFile(m + QStringLiteral("BARCODE.INI")).startsWith("earlier"), tmpfs);
+        QCOMPARE(readFile(m + QStringLiteral("VIRIZU.INI")), QByteArray("earlier VIRIZU.INI"));
+
+        // The upload stages its files where there is no room: nothing is sent.
+        const QString staging = card + QStringLiteral("/staging");
+        QVERIFY(QDir().mkpath(staging));
+        dialogs->clear();
+        QStringList staged;
+        QVERIFY(full.fill());
+        QVERIFY(!w->playerFilesPage()->saveFTPUploadFiles(staging, &staged));
+        full.release();
+        QCOMPARE(dialogs->texts(),
+            QStringList { "The file ( DEFAULT.PRJ ) could not be written, so nothing was sent." });
+        QCOMPARE(dialogs->shown().last().informative, QStringLiteral("No space left on device"));
+        QCOMPARE(QDir(staging).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void emptyListAndSettingsRows()

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/safefile.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "media/mediainfowin.h"
 #include "media/movieplayer.h"
@@ -698,13 +699,23 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("File save completed.") });
         QCOMPARE(readWholeFile(saved).value(), window->report());
 
-        // A failed save says so.
+        // A failed save says so: on a full disk, named with the reason, and the file saved
+        // before stays whole.
+        dialogs.setNextFileName(saved);
+        {
+            test::FullFileSystem full(m_clips.path());
+            window->saveTextButton()->click();
+        }
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( saved.txt ) could not be saved."));
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
+        QCOMPARE(readWholeFile(saved).value(), window->report());
+        // A folder that is not there.
         dialogs.setNextFileName(m_clips.filePath(QStringLiteral("no such folder/x.txt")));
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.lastText(), QStringLiteral("The file could not be saved."));
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( x.txt ) could not be saved."));
         // Cancelled: nothing more.
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.texts().size(), 2);
+        QCOMPARE(dialogs.texts().size(), 3);
 
         // While open, a new preview refreshes the window for the new file.
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);

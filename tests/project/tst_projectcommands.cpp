@@ -6,6 +6,7 @@
 #include "app/menubar1.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectcompanions.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -229,6 +231,8 @@ private Q_SLOTS:
     void saveAsOffersTheProjectName();
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
+    void fullDiskLeavesProjectUnsaved_data();
+    void fullDiskLeavesProjectUnsaved();
     void saveWritesAgainWithoutDialog();
     void saveThroughMenuKeepsFileBytes();
     void companionsNeedNoProjectFile();
@@ -549,7 +553,7 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
     QTest::newRow("project folder") << "show"
                                     << "";
     QTest::newRow("project file") << "show/show.prj"
-                                  << "The show.prj could not be created - unknown reason.";
+                                  << "The project file ( show.prj ) could not be written.";
     // (A folder SCHEDULE.INI counts as the folder that holds the file.)
     QTest::newRow("SCHEDULE.INI") << "show/SCHEDULE.INI/SCHEDULE.INI"
                                   << "The schedule.ini could not be created - unknown reason.";
@@ -582,8 +586,10 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     app._SaveAsPRJFile_Action();
 
     QCOMPARE(m_dialogs->texts().size(), 1);
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
         QCOMPARE(m_dialogs->lastText(), message);
+        QVERIFY(!m_dialogs->shown().last().informative.isEmpty()); // the reason
+    }
     QCOMPARE(app.prjSavedBool, false);
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
@@ -603,6 +609,71 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._NewPRJFile_Action();
     QCOMPARE(w->schListbox->rowCount(), 2);
+}
+
+// Save on a full disk: each file that could not be written is named with the reason, every
+// file of the project folder stays as it was, and the project stays unsaved. The companion
+// files are written after the project file: with room for the project file alone, each of
+// them fails.
+void TestProjectCommands::fullDiskLeavesProjectUnsaved_data()
+{
+    QTest::addColumn<bool>("tmpfs"); // a real full file system, else the seam
+    QTest::addColumn<bool>("roomForProjectFile");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList projectFile { "The project file ( show.prj ) could not be written." };
+    QTest::newRow("project file") << false << false << projectFile;
+    QTest::newRow("companions") << false << true
+                                << QStringList { "The schedule.ini could not be created - unknown reason.",
+                                       "The barcode.ini could not be created.",
+                                       "The update.ini could not be created - unknown reason.",
+                                       "The getlog.ini could not be created - unknown reason.",
+                                       "The VIrizu.ini could not be created - unknown reason." };
+    QTest::newRow("project file, tmpfs") << true << false << projectFile;
+}
+
+void TestProjectCommands::fullDiskLeavesProjectUnsaved()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(bool, roomForProjectFile);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card"));
+    test::FullDisk full(tmpfs, card);
+    if (!full.ready())
+        QSKIP(full.reason().constData());
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(card + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    const QString folder = card + QStringLiteral("/show");
+    const QMap<QString, QByteArray> saved = tree(folder);
+    QCOMPARE(saved.size(), 6);
+
+    // A third task: the project is changed.
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("A.pll")),
+        dailyTask(2, QStringLiteral("B.pll")), dailyTask(3, QStringLiteral("C.pll")) });
+    app.needSaveMark(app.prjTempHeader);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
+    qint64 room = 0;
+    if (roomForProjectFile) {
+        const QString scratch = dir.filePath(QStringLiteral("scratch.prj"));
+        QVERIFY(w->saveProjectFile(scratch, projectSaveSources(*w, app.prjTempHeader)));
+        room = QFileInfo(scratch).size();
+    }
+    QVERIFY(full.fill(room));
+    m_dialogs->clear();
+    app._SavePRJFile_Action();
+    full.release();
+    QCOMPARE(m_dialogs->texts(), messages);
+    for (const ScriptedDialogs::Shown &shown : m_dialogs->shown())
+        QCOMPARE(shown.informative, QStringLiteral("No space left on device"));
+    QCOMPARE(tree(folder), saved);
+    QVERIFY(!app.prjSavedBool);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
 }
 
 void TestProjectCommands::saveWritesAgainWithoutDialog()
