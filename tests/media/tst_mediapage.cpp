@@ -7,6 +7,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "media/mediapage.h"
 #include "media/movieplayer.h"
 #include "media/previewgroup.h"
@@ -31,6 +32,8 @@ class TestMediaPage : public QObject
 {
     Q_OBJECT
 private:
+    // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
+    test::TestRunWatchdog m_watchdog { "tst_mediapage" };
     ScriptedDialogs m_dialogs;
     App *m_app = nullptr;
     Window1 *w = nullptr;

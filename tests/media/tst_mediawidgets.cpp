@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/safefile.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "media/mediainfowin.h"
 #include "media/movieplayer.h"
 #include "media/places.h"
@@ -9,6 +10,7 @@
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
 #include "mediafixtures.h"
+#include "recordingbackend.h"
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -143,6 +145,8 @@ class TestMediaWidgets : public QObject
 {
     Q_OBJECT
 private:
+    // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
+    test::TestRunWatchdog m_watchdog { "tst_mediawidgets" };
     FixedClock m_clock { kNow };
     EditPlaylistPage *m_page = nullptr;
     SourceGroup *m_source = nullptr;
@@ -533,8 +537,10 @@ private Q_SLOTS:
     }
 
     // Whatever is asked of the player while its multimedia player is opening a movie
-    // waits until that file has settled (loaded or refused): the back end is never handed
-    // another file, stopped or ended meanwhile. The latest request is answered.
+    // waits until that file has settled (loaded or refused): the back end is handed no
+    // other file, state change, seek or end meanwhile, and the latest request is carried
+    // out or answered once it has. The movie (picture and sound) reaches the back end as a
+    // device whose data is held back, so it is still opening when the request comes.
     void requestsWaitForTheFileBeingOpened_data()
     {
         QTest::addColumn<QString>("action");
@@ -545,6 +551,8 @@ private Q_SLOTS:
         QTest::newRow("a folder") << QStringLiteral("folder") << QSize();
         QTest::newRow("the page left") << QStringLiteral("stopmovie") << QSize(0, 0);
         QTest::newRow("two movies") << QStringLiteral("tall then same") << QSize(320, 200);
+        QTest::newRow("played") << QStringLiteral("play") << QSize(320, 200);
+        QTest::newRow("played, then stopped") << QStringLiteral("play then stop") << QSize(320, 200);
         QTest::newRow("the player goes") << QStringLiteral("destroy") << QSize(0, 0);
     }
     void requestsWaitForTheFileBeingOpened()
@@ -553,45 +561,32 @@ private Q_SLOTS:
         QFETCH(QSize, answer);
         if (!test::haveGstreamer())
             QSKIP("gst-launch-1.0 is not installed");
-        const QString movie = test::makeClip(m_clips.path(), QStringLiteral("opening.webm"), 320, 200);
-        const QString tall = test::makeClip(m_clips.path(), QStringLiteral("opening-tall.webm"), 180, 320);
+        const QString movie
+            = test::makeClip(m_clips.path(), QStringLiteral("opening.webm"), 320, 200, 25, true);
+        const QString tall
+            = test::makeClip(m_clips.path(), QStringLiteral("opening-tall.avi"), 180, 320, 25, true);
         QVERIFY(!movie.isEmpty() && !tall.isEmpty());
         const QString picture = m_clips.filePath(QStringLiteral("small.png"));
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::yellow);
         QVERIFY(image.save(picture));
 
+        test::RecordingBackend backend;
         auto *player = new MoviePlayer;
         player->resize(200, 150);
         player->show();
         QSignalSpy opened(player, &MoviePlayer::opened);
         QSignalSpy failed(player, &MoviePlayer::failed);
-        // What each multimedia player reports: its statuses, and its playback states (+ 100).
-        std::list<QList<int>> reports;
-        QPointer<QMediaPlayer> media; // the latest
-        QObject recorder;
-        auto follow = [&] {
-            QMediaPlayer *current = player->mediaPlayer();
-            if (current && current != media) {
-                media = current;
-                QList<int> &history = reports.emplace_back(QList<int> { current->mediaStatus() });
-                connect(current, &QMediaPlayer::mediaStatusChanged, &recorder,
-                    [&history](QMediaPlayer::MediaStatus status) { history << status; });
-                connect(current, &QMediaPlayer::playbackStateChanged, &recorder,
-                    [&history](QMediaPlayer::PlaybackState state) { history << 100 + state; });
-            }
-            return media && media->mediaStatus() == QMediaPlayer::LoadingMedia;
-        };
-        // Caught while the multimedia player still reports the movie as loading.
-        bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            player->open(movie);
-            QVERIFY(QTest::qWaitFor([&] { return follow() || !opened.isEmpty(); }, 60000));
-            caught = follow();
-            if (!caught)
-                opened.clear();
-        }
-        QVERIFY(caught);
+        backend.holdNext();
+        player->open(movie);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), MoviePlayer::State::Settling, 60000);
+        const QPointer<QMediaPlayer> media = player->mediaPlayer();
+        QVERIFY2(media && media->sourceDevice() && media->sourceDevice() == backend.heldDevice(),
+            "the movie did not reach the back end through a device");
+        QVERIFY(backend.holding() && backend.opening(media));
+        QList<QMediaPlayer::PlaybackState> states;
+        connect(media, &QMediaPlayer::playbackStateChanged, &backend,
+            [&states](QMediaPlayer::PlaybackState state) { states << state; });
 
         if (action == QStringLiteral("tall")) {
             player->open(tall);
@@ -607,41 +602,52 @@ private Q_SLOTS:
         } else if (action == QStringLiteral("tall then same")) {
             player->open(tall);
             player->open(movie);
+        } else if (action == QStringLiteral("play")) {
+            player->Play();
+        } else if (action == QStringLiteral("play then stop")) {
+            player->Play();
+            player->Stop();
         } else {
             delete player;
             player = nullptr;
-            QVERIFY(media); // kept while it opens the file
-            QTRY_VERIFY_WITH_TIMEOUT(!media, 60000); // and ended once it has settled
         }
+        // Some turns of the event loop while the file is still opening: nothing reached it.
+        QTest::qWait(50);
+        QCOMPARE(backend.whileOpening, QStringList());
+        QVERIFY(media && backend.opening(media));
+        backend.release();
 
         const bool none = answer == QSize(0, 0);
-        if (player) {
-            if (none) {
-                // Nothing to answer; the file is let go once it has settled.
-                QTRY_VERIFY_WITH_TIMEOUT(media->source().isEmpty(), 60000);
-                QVERIFY(!player->hasMovie());
+        if (none) {
+            // Nothing to answer; the player is ended once its file has settled.
+            QTRY_VERIFY_WITH_TIMEOUT(!media, 60000);
+            QVERIFY(!player || !player->hasMovie());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(opened.count() + failed.count(), 1, 60000);
+            if (answer.isValid()) {
+                QCOMPARE(opened.count(), 1);
+                const auto info = opened.at(0).at(0).value<MovieInfo>();
+                QCOMPARE(QSize(info.width, info.height), answer);
             } else {
-                QTRY_COMPARE_WITH_TIMEOUT(opened.count() + failed.count(), 1, 60000);
-                if (answer.isValid()) {
-                    QCOMPARE(opened.count(), 1);
-                    const auto info = opened.at(0).at(0).value<MovieInfo>();
-                    QCOMPARE(QSize(info.width, info.height), answer);
-                } else {
-                    QCOMPARE(failed.count(), 1);
-                }
-                QTRY_VERIFY_WITH_TIMEOUT(!follow(), 60000);
-            }
-            QTest::qWait(20);
-            QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
-        }
-        for (const QList<int> &history : reports) {
-            for (qsizetype i = 1; i < history.size(); ++i) {
-                if (history.at(i - 1) == QMediaPlayer::LoadingMedia)
-                    QVERIFY2(history.at(i) == QMediaPlayer::LoadedMedia
-                            || history.at(i) == QMediaPlayer::InvalidMedia,
-                        qPrintable(QStringLiteral("loading was followed by report %1").arg(history.at(i))));
+                QCOMPARE(failed.count(), 1);
             }
         }
+        if (action == QStringLiteral("play")) {
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(QMediaPlayer::PlayingState), 60000);
+        } else if (action == QStringLiteral("play then stop")) {
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(QMediaPlayer::PausedState), 60000);
+            QVERIFY(!states.contains(QMediaPlayer::PlayingState));
+        }
+        // A movie left is ended once it has settled.
+        QTRY_VERIFY_WITH_TIMEOUT(!media || (player && media == player->mediaPlayer()), 60000);
+        if (player)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !player->mediaPlayer() || !backend.opening(player->mediaPlayer()), 60000);
+        QTest::qWait(20);
+        QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
+        QCOMPARE(backend.whileOpening, QStringList());
+        QCOMPARE(backend.reads.whileHanding, 0);
+        QCOMPARE(backend.reads.offThread, 0);
         delete player;
     }
 
