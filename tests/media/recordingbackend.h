@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+
 namespace marlow2::test {
 
 // A file's data, passed on. A held file is read as a stream, and its data stays back until
@@ -34,12 +36,12 @@ public:
         int offThread = 0;
     };
 
-    HeldDevice(QIODevice *file, bool held, Reads *reads)
+    HeldDevice(QIODevice *file, bool held, std::shared_ptr<Reads> reads)
         : QIODevice(file)
         , m_file(file)
         , m_held(held)
         , m_stream(held)
-        , m_reads(reads)
+        , m_reads(std::move(reads))
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -88,7 +90,7 @@ private:
     bool m_held;
     const bool m_stream;
     qint64 m_read = 0; // read so far, as a stream
-    Reads *m_reads;
+    std::shared_ptr<Reads> m_reads; // a player may outlive the recorder
 };
 
 class RecordingBackend : public QObject, public MediaBackend
@@ -103,7 +105,7 @@ public:
     QStringList handed;
     // Reads of the files' data: none while a player is being handed its file, none off
     // the event loop's thread.
-    HeldDevice::Reads reads;
+    const HeldDevice::Reads &reads() const { return *m_reads; }
 
     // The next file handed over is held until release().
     void holdNext() { m_holdNext = true; }
@@ -130,13 +132,13 @@ public:
             connect(player, &QMediaPlayer::errorOccurred, this, [this, player] { m_opening.remove(player); });
             connect(player, &QObject::destroyed, this, [this, player] { m_opening.remove(player); });
         }
-        auto *given = new HeldDevice(device, m_holdNext, &reads);
+        auto *given = new HeldDevice(device, m_holdNext, m_reads);
         if (m_holdNext)
             m_held = given;
         m_holdNext = false;
-        reads.handing = true;
+        m_reads->handing = true;
         MediaBackend::setSourceDevice(player, given, url);
-        reads.handing = false;
+        m_reads->handing = false;
     }
     void play(QMediaPlayer *player) override
     {
@@ -167,6 +169,7 @@ private:
             whileOpening << what;
     }
 
+    std::shared_ptr<HeldDevice::Reads> m_reads = std::make_shared<HeldDevice::Reads>();
     QSet<QMediaPlayer *> m_opening;
     QPointer<HeldDevice> m_held;
     bool m_holdNext = false;

@@ -461,6 +461,70 @@ private Q_SLOTS:
         QCOMPARE(shown.count(), 2); // answered once
     }
 
+    // A phone's photo of 48 megapixels, more than the toolkit reads whole (it refuses a
+    // picture of over 128 MB), is read at most at the screen's size off the GUI thread: it
+    // is shown with its own size, and Detail is enabled. Photos chosen with the arrow keys
+    // faster than they are read end with the last one chosen on show, answered once: a
+    // picture read for an earlier choice is never shown after a later one.
+    void largePhotosChosenQuickly()
+    {
+        QTemporaryDir dir;
+        const QList<QPair<QString, QSize>> photos { { QStringLiteral("red.jpg"), QSize(8000, 6000) },
+            { QStringLiteral("green.jpg"), QSize(6000, 8000) },
+            { QStringLiteral("blue.jpg"), QSize(8000, 6000) } };
+        const QList<QRgb> colours { qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220) };
+        VolumeBrowser browser;
+        for (int i = 0; i < photos.size(); ++i) {
+            // Two colours a pixel: small to make, large to read.
+            QImage image(photos.at(i).second, QImage::Format_Mono);
+            image.setColorTable({ colours.at(i), colours.at(i) });
+            image.fill(0);
+            const QString path = dir.filePath(photos.at(i).first);
+            QVERIFY(image.save(path));
+            browser.addTopLevelItem(new QTreeWidgetItem({ photos.at(i).first, "Document", "", "", path }));
+        }
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
+        preview.setBrowser(&browser);
+        browser.resize(300, 200);
+        browser.show();
+        browser.setFocus();
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+        // The colour at the middle of the picture on show.
+        auto showing = [&preview](QRgb colour) {
+            const QImage grab = preview.MoviePlayer1()->grab().toImage();
+            const QColor seen = grab.pixelColor(grab.width() / 2, (grab.height() - 16) / 2);
+            const QColor expected(colour);
+            const bool near = qAbs(seen.red() - expected.red()) < 40
+                && qAbs(seen.green() - expected.green()) < 40 && qAbs(seen.blue() - expected.blue()) < 40;
+            if (!near)
+                qWarning("the picture on show is %s, not %s", qPrintable(seen.name()),
+                    qPrintable(expected.name()));
+            return near;
+        };
+
+        browser.setCurrentItem(browser.topLevelItem(0));
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: red.jpg"));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 8000 x 6000 pixels"));
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 4:3"));
+        QCOMPARE(preview.DurationText()->text(), QStringLiteral("Duration: 0h:0m:0s"));
+        QVERIFY(preview.detailPushButton()->isEnabled());
+        QVERIFY(showing(colours.at(0)));
+
+        shown.clear();
+        QTest::keyClick(&browser, Qt::Key_Down);
+        QTest::keyClick(&browser, Qt::Key_Down);
+        QCOMPARE(browser.currentItem(), browser.topLevelItem(2));
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(shown.count(), 1); // the green photo's read, if done, was not shown before
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: blue.jpg"));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 8000 x 6000 pixels"));
+        QVERIFY(preview.detailPushButton()->isEnabled());
+        QVERIFY(showing(colours.at(2)));
+        preview.setBrowser(nullptr);
+    }
+
     // A movie that shows no picture within the program's wait opens without a size; its
     // first picture, whenever it comes, gives the size.
     void pictureLaterThanTheWait()
@@ -646,8 +710,8 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
         QCOMPARE(backend.whileOpening, QStringList());
-        QCOMPARE(backend.reads.whileHanding, 0);
-        QCOMPARE(backend.reads.offThread, 0);
+        QCOMPARE(backend.reads().whileHanding, 0);
+        QCOMPARE(backend.reads().offThread, 0);
         delete player;
     }
 
