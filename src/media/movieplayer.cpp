@@ -117,7 +117,7 @@ struct PictureRead
 // Reads a picture at most at bound's size. A reader that can scales while it decodes (a
 // JPEG at an eighth, a quarter or half of its size), so that a photo of any size is read
 // quickly and within the toolkit's memory limit for one picture.
-PictureRead readPicture(const QString &path, const QSize &bound)
+PictureRead readScaled(const QString &path, const QSize &bound)
 {
     QImageReader reader(path);
     PictureRead read;
@@ -426,7 +426,7 @@ void MoviePlayer::readPicture(const QString &path)
     picturePool()->start([promise, path, bound, wanted = m_pictureWanted, generation = m_generation] {
         promise->start();
         if (wanted->load() == generation) // skipped when another file was chosen meanwhile
-            promise->addResult(marlow2::readPicture(path, bound));
+            promise->addResult(readScaled(path, bound));
         promise->finish();
     });
 }

@@ -625,10 +625,14 @@ private Q_SLOTS:
         QFETCH(QSize, answer);
         if (!test::haveGstreamer())
             QSKIP("gst-launch-1.0 is not installed");
-        const QString movie
-            = test::makeClip(m_clips.path(), QStringLiteral("opening.webm"), 320, 200, 25, true);
-        const QString tall
-            = test::makeClip(m_clips.path(), QStringLiteral("opening-tall.avi"), 180, 320, 25, true);
+        // Made for the first row, kept for the others.
+        auto clip = [this](const QString &name, int width, int height) {
+            const QString path = m_clips.filePath(name);
+            return QFileInfo::exists(path) ? path
+                                           : test::makeClip(m_clips.path(), name, width, height, 25, true);
+        };
+        const QString movie = clip(QStringLiteral("opening.webm"), 320, 200);
+        const QString tall = clip(QStringLiteral("opening-tall.avi"), 180, 320);
         QVERIFY(!movie.isEmpty() && !tall.isEmpty());
         const QString picture = m_clips.filePath(QStringLiteral("small.png"));
         QImage image(64, 48, QImage::Format_RGB32);
