@@ -214,10 +214,7 @@ MoviePlayer::~MoviePlayer()
     if (!m_player)
         return;
     // Ended while this object is whole: on its way out the player still signals.
-    detachPlayer();
-    m_stack->removeWidget(m_video);
-    retire(m_player, m_audio, m_video, askable() ? Ending::Now : Ending::WhenSettled);
-    m_player = nullptr;
+    takePlayer(true);
 }
 
 QMediaPlayer *MoviePlayer::askable() const
@@ -270,11 +267,20 @@ void MoviePlayer::ensurePlayer()
     });
 }
 
-void MoviePlayer::detachPlayer()
+QObject *MoviePlayer::takePlayer(bool now)
 {
+    // Never touched while it settles its file; else ended at once or from the event loop.
+    const Ending ending = !askable() ? Ending::WhenSettled : now ? Ending::Now : Ending::NextTurn;
     disconnect(m_video->videoSink(), nullptr, this, nullptr);
     disconnect(m_player, nullptr, this, nullptr);
     disconnect(m_position, nullptr, m_player, nullptr);
+    m_stack->removeWidget(m_video);
+    QObject *keeper = retire(m_player, m_audio, m_video, ending);
+    m_player = nullptr;
+    m_audio = nullptr;
+    m_video = nullptr;
+    m_file = nullptr;
+    return keeper;
 }
 
 void MoviePlayer::dropPlayer()
@@ -282,13 +288,7 @@ void MoviePlayer::dropPlayer()
     if (!m_player)
         return;
     const bool settling = !askable();
-    detachPlayer();
-    m_stack->removeWidget(m_video);
-    QObject *keeper = retire(m_player, m_audio, m_video, settling ? Ending::WhenSettled : Ending::NextTurn);
-    m_player = nullptr;
-    m_audio = nullptr;
-    m_video = nullptr;
-    m_file = nullptr;
+    QObject *keeper = takePlayer(false);
     if (settling) {
         // The settle wait goes on for it: the next movie waits no longer than that.
         m_leaving = keeper;
@@ -308,13 +308,7 @@ void MoviePlayer::onSettleWait()
     if (m_state == State::Settling) {
         // The file has not settled within the wait and gives no movie. The player is left
         // to itself, kept until it settles and never touched before.
-        detachPlayer();
-        m_stack->removeWidget(m_video);
-        retire(m_player, m_audio, m_video, Ending::WhenSettled);
-        m_player = nullptr;
-        m_audio = nullptr;
-        m_video = nullptr;
-        m_file = nullptr;
+        takePlayer(false);
         failOpen();
     } else if (m_leaving) {
         // The player left while settling has not settled either: the next movie goes on.

@@ -133,8 +133,10 @@ private:
     void failOpen();
     void showBlack();
     void updateBar();
-    // Cuts the player's and its outputs' connections to this object.
-    void detachPlayer();
+    // Takes the multimedia player and its outputs from this widget, their connections to it
+    // cut, and ends them (at once when now is set) or, while it settles, leaves it alone
+    // until it has settled. Returns what keeps them until then.
+    QObject *takePlayer(bool now);
 
     State m_state = State::Empty;
     QMediaPlayer *m_player = nullptr; // with these three, made for each movie
