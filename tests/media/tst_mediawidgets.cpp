@@ -152,6 +152,24 @@ private:
     SourceGroup *m_source = nullptr;
     QTemporaryDir m_clips;
 
+    QPair<QStringList, QStringList> m_volumesAtStart;
+
+    // The mounted volumes, and the browser's volume rows, as "name|path" each.
+    static QStringList volumeList()
+    {
+        QStringList list;
+        for (const media::Volume &volume : media::mountedVolumes())
+            list << volume.name + QLatin1Char('|') + volume.path;
+        return list;
+    }
+    static QStringList volumeRows(const VolumeBrowser *browser)
+    {
+        QStringList list;
+        for (int r = 0; r < browser->topLevelItemCount(); ++r)
+            list << browser->topLevelItem(r)->text(0) + QLatin1Char('|') + browser->topLevelItem(r)->text(4);
+        return list;
+    }
+
     bool waitListing()
     {
         return QTest::qWaitFor([this] { return !m_source->volumeBrowser()->isListing(); }, 10000);
@@ -163,7 +181,9 @@ private Q_SLOTS:
     {
         Clock::setInstance(&m_clock);
         m_page = new EditPlaylistPage;
+        m_volumesAtStart = { volumeList(), {} };
         m_source = new SourceGroup(m_page->GroupBox15, m_page->page());
+        m_volumesAtStart.second = volumeList();
         m_source->setContentFolderSource([] { return QString(); });
         m_page->frame.show();
     }
@@ -193,10 +213,13 @@ private Q_SLOTS:
         QCOMPARE(browser->headerItem()->text(0), QStringLiteral("File Name "));
         QCOMPARE(browser->PathColumn, 4);
         QVERIFY(browser->isColumnHidden(4));
-        // Opened on the mounted volumes.
-        const auto volumes = media::mountedVolumes();
-        QCOMPARE(browser->topLevelItemCount(), int(volumes.size()));
-        QCOMPARE(m_source->fileFullpathText()->text(), QStringLiteral("Path: ") + volumes.last().path);
+        // Opened on the volumes mounted then (read before and after, in case another process
+        // mounted or unmounted one meanwhile).
+        const QStringList volumeRowsShown = volumeRows(browser);
+        QVERIFY2(volumeRowsShown == m_volumesAtStart.first || volumeRowsShown == m_volumesAtStart.second,
+            qPrintable(volumeRowsShown.join(QLatin1Char(' '))));
+        QCOMPARE(m_source->fileFullpathText()->text(),
+            QStringLiteral("Path: ") + volumeRowsShown.last().section(QLatin1Char('|'), 1));
         QVERIFY(m_source->progressWheel1()->isHidden());
         m_source->enableLists();
         QVERIFY(places->isEnabled() && browser->isEnabled());
@@ -254,14 +277,20 @@ private Q_SLOTS:
     void devicesListsVolumes()
     {
         const QString before = m_source->pl();
-        choosePlace(media::Place::Devices);
         VolumeBrowser *browser = m_source->volumeBrowser();
-        const auto volumes = media::mountedVolumes();
-        QCOMPARE(browser->topLevelItemCount(), int(volumes.size()));
+        // Another process may mount or unmount a volume while they are listed (a test's
+        // small tmpfs): listed again until the volumes stood still around the listing.
+        QStringList volumes;
+        for (int attempt = 0; attempt < 20 && volumes.isEmpty(); ++attempt) {
+            const QStringList mounted = volumeList();
+            choosePlace(media::Place::Devices);
+            if (volumeList() == mounted)
+                volumes = mounted;
+        }
+        QVERIFY(!volumes.isEmpty());
+        QCOMPARE(volumeRows(browser), volumes);
         for (int r = 0; r < volumes.size(); ++r) {
             QTreeWidgetItem *row = browser->topLevelItem(r);
-            QCOMPARE(row->text(0), volumes.at(r).name);
-            QCOMPARE(row->text(4), volumes.at(r).path);
             QVERIFY(row->text(1).isEmpty() && row->text(2).isEmpty() && row->text(3).isEmpty());
             QCOMPARE(row->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         }
