@@ -1,18 +1,25 @@
 #include "media/movieplayer.h"
 
+#include "media/mediabackend.h"
+
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMimeDatabase>
+#include <QPromise>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -53,17 +60,15 @@ private:
     QPixmap m_pixmap;
 };
 
-// Ends a multimedia player that has settled, its file let go while the player is whole.
-void endPlayer(QMediaPlayer *player)
-{
-    player->stop();
-    player->setSource(QUrl());
-    delete player;
-}
+enum class Ending {
+    Now, // the player has settled
+    NextTurn, // the same, ended from the event loop, not inside its own signals
+    WhenSettled, // the player still settles its file: it is touched only once it has
+};
 
-// Keeps a multimedia player that is still opening a file, with its outputs, until the file
-// has settled, then ends them. One that never settles is left as it is, never touched.
-void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
+// Takes a multimedia player and its outputs from the widget and ends them as asked. The
+// object returned keeps them until then and goes with them.
+QObject *retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video, Ending ending)
 {
     auto *keeper = new QObject;
     player->setParent(keeper);
@@ -72,23 +77,68 @@ void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
     video->setParent(nullptr);
     auto end = [player, audio, video, keeper] {
         QObject::disconnect(player, nullptr, keeper, nullptr);
-        endPlayer(player);
+        MediaBackend::instance().end(player);
         delete video;
         delete audio;
         keeper->deleteLater();
     };
-    // Queued: the player is not ended inside its own report of the status.
-    QObject::connect(
-        player, &QMediaPlayer::mediaStatusChanged, keeper, [player, end](QMediaPlayer::MediaStatus status) {
-            if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia) {
-                QObject::disconnect(player, nullptr, player->parent(), nullptr);
-                QMetaObject::invokeMethod(player->parent(), end, Qt::QueuedConnection);
-            }
-        });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, keeper, [player, end] {
-        QObject::disconnect(player, nullptr, player->parent(), nullptr);
-        QMetaObject::invokeMethod(player->parent(), end, Qt::QueuedConnection);
-    });
+    switch (ending) {
+    case Ending::Now:
+        end();
+        break;
+    case Ending::NextTurn:
+        QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
+        break;
+    case Ending::WhenSettled: {
+        // Queued: the player is not ended inside its own report. One that never settles is
+        // left as it is, never touched.
+        auto settled = [player, keeper, end] {
+            QObject::disconnect(player, nullptr, keeper, nullptr);
+            QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
+        };
+        QObject::connect(
+            player, &QMediaPlayer::mediaStatusChanged, keeper, [settled](QMediaPlayer::MediaStatus status) {
+                if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia)
+                    settled();
+            });
+        QObject::connect(player, &QMediaPlayer::errorOccurred, keeper, settled);
+        break;
+    }
+    }
+    return keeper;
+}
+
+struct PictureRead
+{
+    QSize size; // the picture's own size
+    QImage image; // at most the bound's size
+};
+
+// Reads a picture at most at bound's size. A reader that can scales while it decodes (a
+// JPEG at an eighth, a quarter or half of its size), so that a photo of any size is read
+// quickly and within the toolkit's memory limit for one picture.
+PictureRead readScaled(const QString &path, const QSize &bound)
+{
+    QImageReader reader(path);
+    PictureRead read;
+    read.size = reader.size();
+    if (read.size.isValid() && (read.size.width() > bound.width() || read.size.height() > bound.height()))
+        reader.setScaledSize(read.size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    read.image = reader.read();
+    if (!read.size.isValid())
+        read.size = read.image.size();
+    return read;
+}
+
+// Pictures are read one at a time, in the order asked, off the GUI thread.
+QThreadPool *picturePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance()); // waits for its read at exit
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
 }
 
 } // namespace
@@ -103,6 +153,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_frameWait(new QTimer(this))
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
+    , m_pictureWanted(std::make_shared<std::atomic<quint64>>(0))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -137,50 +188,55 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_frameWait->setSingleShot(true);
     m_frameWait->setInterval(frameWaitMs);
     connect(m_frameWait, &QTimer::timeout, this, [this] {
-        if (m_waitingFrame) {
-            finishOpen(0, 0);
-            m_sizeLate = true;
-        }
+        if (m_state == State::Sizing)
+            answer(0, 0, State::LateSize);
     });
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(settleWaitMs);
-    connect(m_settleWait, &QTimer::timeout, this, [this] {
-        if (m_settling)
-            abandonPlayer();
-    });
+    connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
     m_pictureAsk->setInterval(pictureAskMs);
     connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
-        if (m_player && !m_settling && m_player->playbackState() == QMediaPlayer::PlayingState)
-            m_player->pause();
-        else
+        QMediaPlayer *player = askable();
+        if (player && player->playbackState() == QMediaPlayer::PlayingState) {
+            m_playAsked = false;
+            MediaBackend::instance().pause(player);
+        } else {
             Play();
+        }
     });
     updateBar();
 }
 
 MoviePlayer::~MoviePlayer()
 {
+    delete m_pictureRead;
     if (!m_player)
         return;
-    // The player is ended while this object is whole: on its way out it still signals.
-    detachPlayer();
-    if (m_settling) {
-        m_stack->removeWidget(m_video);
-        retire(m_player, m_audio, m_video);
-    } else {
-        endPlayer(m_player);
-    }
-    m_player = nullptr;
+    // Ended while this object is whole: on its way out the player still signals.
+    takePlayer(true);
+}
+
+QMediaPlayer *MoviePlayer::askable() const
+{
+    return m_state == State::Settling ? nullptr : m_player;
+}
+
+bool MoviePlayer::loaded() const
+{
+    return m_state == State::Movie || m_state == State::LateSize;
+}
+
+bool MoviePlayer::hasMovie() const
+{
+    return loaded() || m_state == State::Picture;
 }
 
 // The multimedia back end starts with the first movie that needs it, not with the window.
 void MoviePlayer::ensurePlayer()
 {
-    if (m_player)
-        return;
+    Q_ASSERT(!m_player);
     m_player = new QMediaPlayer(this);
-    m_playerUsed = false;
     m_audio = new QAudioOutput(this);
     m_video = new QVideoWidget;
     m_video->setPalette(m_picture->palette());
@@ -195,8 +251,8 @@ void MoviePlayer::ensurePlayer()
     connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
     connect(m_player, &QMediaPlayer::tracksChanged, this, [this] {
         // Tracks known after the file's status: with sound and no picture it is sound only.
-        if (m_waitingFrame && !m_settling && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
-            finishOpen(0, 0);
+        if (m_state == State::Sizing && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
+            answer(0, 0, State::Movie);
     });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
     connect(m_player, &QMediaPlayer::durationChanged, this,
@@ -206,270 +262,244 @@ void MoviePlayer::ensurePlayer()
             m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
     });
     connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) {
-        if (m_loaded && !m_still && !m_settling)
-            m_player->setPosition(value);
+        if (QMediaPlayer *player = askable(); player && loaded())
+            MediaBackend::instance().setPosition(player, value);
     });
 }
 
-void MoviePlayer::showBlack()
+QObject *MoviePlayer::takePlayer(bool now)
 {
-    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
-    m_stack->setCurrentWidget(m_video ? static_cast<QWidget *>(m_video) : m_picture);
-}
-
-void MoviePlayer::want(const QUrl &url, bool reload)
-{
-    m_wanted = url;
-    // A file still being opened is not opened again: its settling answers.
-    m_reload = reload && !(m_settling && m_player->source() == url);
-    scheduleApply();
-}
-
-void MoviePlayer::scheduleApply()
-{
-    // Never inside the multimedia player's own signals: carried out from the event loop.
-    if (m_applyQueued || m_settling || !m_player)
-        return;
-    m_applyQueued = true;
-    QMetaObject::invokeMethod(this, &MoviePlayer::applyWanted, Qt::QueuedConnection);
-}
-
-void MoviePlayer::applyWanted()
-{
-    m_applyQueued = false;
-    if (!m_player || m_settling)
-        return; // done when the file being opened has settled
-    if (m_wanted.isEmpty()) {
-        if (!m_player->source().isEmpty()) {
-            m_player->stop();
-            m_player->setSource(QUrl());
-            delete m_file;
-        }
-        return;
-    }
-    if (!m_reload && m_player->source() == m_wanted)
-        return;
-    m_reload = false;
-    if (m_playerUsed)
-        replacePlayer();
-    // The back end reads the file through a device whose data it is handed from this
-    // thread's event loop, so its streaming thread reaches the file's streams only after
-    // setSourceDevice() has returned. Given a path, it may set up a stream while its own
-    // setSource() still seeks to the start, and the two then wait on each other for good.
-    auto *file = new QFile(m_wanted.toLocalFile(), m_player);
-    if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
-        m_player->setSource(QUrl());
-        delete m_file;
-        if (m_opening)
-            failOpen();
-        return;
-    }
-    m_settling = true; // before the call: it reports its first statuses from inside
-    m_playerUsed = true;
-    m_earlySize = QSize();
-    m_settleWait->start();
-    m_player->setSourceDevice(file, m_wanted);
-    delete m_file; // the file before, let go by the player
-    m_file = file;
-}
-
-void MoviePlayer::detachPlayer()
-{
+    // Never touched while it settles its file; else ended at once or from the event loop.
+    const Ending ending = !askable() ? Ending::WhenSettled : now ? Ending::Now : Ending::NextTurn;
     disconnect(m_video->videoSink(), nullptr, this, nullptr);
     disconnect(m_player, nullptr, this, nullptr);
     disconnect(m_position, nullptr, m_player, nullptr);
-}
-
-bool MoviePlayer::answersOpen() const
-{
-    return m_opening && !m_reload && m_player->source() == m_wanted;
-}
-
-void MoviePlayer::replacePlayer()
-{
-    // Each file is read by a player of its own: a player that has read a file through a
-    // device may show no picture of the next one. The old one has settled and ends now.
-    detachPlayer();
-    endPlayer(m_player);
     m_stack->removeWidget(m_video);
-    delete m_video;
-    delete m_audio;
-    m_player = nullptr;
-    m_audio = nullptr;
-    m_video = nullptr;
-    ensurePlayer();
-    m_stack->setCurrentWidget(m_video);
-}
-
-void MoviePlayer::abandonPlayer()
-{
-    // The file has not settled within the wait: the player is left to itself, kept until
-    // it settles and never touched before, and a new one takes the next request.
-    const bool answer = answersOpen();
-    detachPlayer();
-    m_stack->removeWidget(m_video);
-    retire(m_player, m_audio, m_video);
+    QObject *keeper = retire(m_player, m_audio, m_video, ending);
     m_player = nullptr;
     m_audio = nullptr;
     m_video = nullptr;
     m_file = nullptr;
-    m_settling = false;
-    if (answer) {
-        failOpen(); // the file gives no movie
+    return keeper;
+}
+
+void MoviePlayer::dropPlayer()
+{
+    if (!m_player)
         return;
-    }
-    if (!m_wanted.isEmpty()) {
-        ensurePlayer();
-        m_reload = true;
-        scheduleApply();
+    const bool settling = !askable();
+    QObject *keeper = takePlayer(false);
+    if (settling) {
+        // The settle wait goes on for it: the next movie waits no longer than that.
+        m_leaving = keeper;
+        connect(keeper, &QObject::destroyed, this, &MoviePlayer::leftPlayerGone);
     }
 }
 
-void MoviePlayer::settled()
+void MoviePlayer::leftPlayerGone()
 {
-    m_settling = false;
     m_settleWait->stop();
-    if (m_reload || m_player->source() != m_wanted)
-        scheduleApply(); // a later request waited for this
+    if (m_state == State::Waiting)
+        scheduleHandOver();
+}
+
+void MoviePlayer::onSettleWait()
+{
+    if (m_state == State::Settling) {
+        // The file has not settled within the wait and gives no movie. The player is left
+        // to itself, kept until it settles and never touched before.
+        takePlayer(false);
+        failOpen();
+    } else if (m_leaving) {
+        // The player left while settling has not settled either: the next movie goes on.
+        disconnect(m_leaving, nullptr, this, nullptr);
+        m_leaving = nullptr;
+        if (m_state == State::Waiting)
+            scheduleHandOver();
+    }
+}
+
+void MoviePlayer::scheduleHandOver()
+{
+    // Never inside a multimedia player's own signals: carried out from the event loop.
+    if (m_handOverQueued)
+        return;
+    m_handOverQueued = true;
+    QMetaObject::invokeMethod(this, &MoviePlayer::handOver, Qt::QueuedConnection);
+}
+
+void MoviePlayer::handOver()
+{
+    m_handOverQueued = false;
+    if (m_state != State::Waiting || m_leaving)
+        return; // not wanted any more, or once the player left while settling has gone
+    ensurePlayer();
+    // The back end reads the file through a device whose data it is handed from this
+    // thread's event loop, so its streaming thread reaches the file's streams only after
+    // setSourceDevice() has returned. Given a path, it may set up a stream while its own
+    // setSource() still seeks to the start, and the two then wait on each other for good.
+    auto *file = new QFile(m_path, m_player);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        failOpen();
+        return;
+    }
+    m_file = file;
+    m_earlySize = QSize();
+    m_pictured = false;
+    m_state = State::Settling; // before the call: it reports its first statuses from inside
+    m_settleWait->start();
+    m_stack->setCurrentWidget(m_video);
+    MediaBackend::instance().setSourceDevice(
+        m_player, file, QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()));
 }
 
 void MoviePlayer::open(const QString &path)
 {
-    const quint64 generation = ++m_generation;
+    const QFileInfo info(path);
+    const bool sameSettling = m_state == State::Settling && !path.isEmpty()
+        && info.absoluteFilePath() == QFileInfo(m_path).absoluteFilePath();
+    ++m_generation;
     m_path = path;
-    m_loaded = false;
-    m_still = false;
-    m_waitingFrame = false;
-    m_sizeLate = false;
-    m_pictured = false;
+    m_playAsked = false;
+    if (sameSettling)
+        return; // the file being opened is not opened again: its settling answers
     m_frameWait->stop();
     m_pictureAsk->stop();
     m_info = {};
-    if (m_player)
-        want(QUrl(), false);
+    delete m_pictureRead;
+    m_pictureRead = nullptr;
+    m_pictureWanted->store(m_generation);
+    dropPlayer();
     showBlack();
 
-    const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
         // A folder, a missing file: nothing to open. Answered from the event loop like
         // every other outcome.
-        m_opening = true;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation && m_opening)
+        m_state = State::Empty;
+        QTimer::singleShot(0, this, [this, generation = m_generation] {
+            if (generation == m_generation)
                 failOpen();
         });
         return;
     }
-
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
-    if (mime.name().startsWith(QLatin1String("image/"))) {
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        QPixmap pixmap;
-        if (reader.canRead())
-            pixmap = QPixmap::fromImageReader(&reader);
-        m_opening = true;
-        QTimer::singleShot(0, this, [this, generation, size, pixmap] {
-            if (generation != m_generation || !m_opening)
-                return;
-            if (pixmap.isNull()) {
-                failOpen();
-                return;
-            }
-            m_still = true;
-            static_cast<StillPicture *>(m_picture)->setPicture(pixmap);
-            m_stack->setCurrentWidget(m_picture);
-            finishOpen(size.isValid() ? size.width() : pixmap.width(),
-                size.isValid() ? size.height() : pixmap.height());
-        });
+    if (QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"))) {
+        m_state = State::ReadingPicture;
+        readPicture(path);
         return;
     }
+    m_state = State::Waiting;
+    scheduleHandOver();
+}
 
-    m_opening = true;
-    ensurePlayer();
-    m_stack->setCurrentWidget(m_video);
-    want(QUrl::fromLocalFile(info.absoluteFilePath()), true);
+void MoviePlayer::readPicture(const QString &path)
+{
+    // No larger than the screen can show: the preview is never larger.
+    QSize bound(1920, 1080);
+    if (const QScreen *s = screen())
+        bound = (QSizeF(s->size()) * s->devicePixelRatio()).toSize();
+    auto promise = std::make_shared<QPromise<PictureRead>>();
+    auto *watcher = new QFutureWatcher<PictureRead>(this);
+    m_pictureRead = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_generation] {
+        m_pictureRead = nullptr;
+        watcher->deleteLater();
+        if (generation != m_generation || m_state != State::ReadingPicture)
+            return;
+        const QFuture<PictureRead> future = watcher->future();
+        if (future.resultCount() == 0 || future.result().image.isNull()) {
+            failOpen();
+            return;
+        }
+        const PictureRead read = future.result();
+        static_cast<StillPicture *>(m_picture)->setPicture(QPixmap::fromImage(read.image));
+        m_stack->setCurrentWidget(m_picture);
+        answer(read.size.width(), read.size.height(), State::Picture);
+    });
+    watcher->setFuture(promise->future());
+    picturePool()->start([promise, path, bound, wanted = m_pictureWanted, generation = m_generation] {
+        promise->start();
+        if (wanted->load() == generation) // skipped when another file was chosen meanwhile
+            promise->addResult(readScaled(path, bound));
+        promise->finish();
+    });
 }
 
 void MoviePlayer::onStatus(int status)
 {
-    if (!m_settling)
-        return; // the player has a file loaded, or none: its later statuses tell nothing new
+    if (m_state != State::Settling)
+        return; // the file has loaded: its later statuses tell nothing new
     if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::InvalidMedia)
         return; // still opening
-    settled();
-    // The file was wanted by an earlier request when a later one waits for its turn.
-    if (!answersOpen() || m_waitingFrame)
+    m_settleWait->stop();
+    if (status == QMediaPlayer::InvalidMedia) {
+        failOpen();
         return;
-    if (status == QMediaPlayer::LoadedMedia && !m_pictured) {
+    }
+    m_info.durationMs = qMax<qint64>(0, m_player->duration());
+    if (!m_pictured) {
         m_asksLeft = pictureAsks;
         m_pictureAsk->start();
     }
-    switch (status) {
-    case QMediaPlayer::LoadedMedia: {
-        m_info.durationMs = qMax<qint64>(0, m_player->duration());
-        const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-        if (size.isValid() && !size.isEmpty()) {
-            finishOpen(size.width(), size.height());
-            pauseAtStart();
-        } else if (m_earlySize.isValid()) {
-            finishOpen(m_earlySize.width(), m_earlySize.height());
-            pauseAtStart();
-        } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
-            // The first decoded picture gives the size. A status that comes before the
-            // player knows any track of the file waits the same way (see tracksChanged).
-            m_waitingFrame = true;
-            m_frameWait->start();
-            pauseAtStart();
-        } else {
-            finishOpen(0, 0); // sound only: no picture, no size
-        }
-        break;
-    }
-    case QMediaPlayer::InvalidMedia:
-        failOpen();
-        break;
-    default:
-        break;
+    const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+    if (size.isValid() && !size.isEmpty()) {
+        answer(size.width(), size.height(), State::Movie);
+        startMovie(true);
+    } else if (m_earlySize.isValid()) {
+        answer(m_earlySize.width(), m_earlySize.height(), State::Movie);
+        startMovie(true);
+    } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
+        // The first decoded picture gives the size. A status that comes before the player
+        // knows any track of the file waits the same way (see tracksChanged).
+        m_state = State::Sizing;
+        m_frameWait->start();
+        startMovie(true);
+    } else {
+        answer(0, 0, State::Movie); // sound only: no picture, no size
+        startMovie(false);
     }
 }
 
-void MoviePlayer::pauseAtStart()
+void MoviePlayer::startMovie(bool showPicture)
 {
-    // Paused at its start, the movie shows its first picture. Asked from the event loop,
-    // as every other request, not inside the multimedia player's report of its status.
+    // Paused at its start the movie shows its first picture; it plays when Play() was
+    // asked while it opened. Asked from the event loop, as every other request, not
+    // inside the multimedia player's report of its status.
     QMetaObject::invokeMethod(
         this,
-        [this, source = m_player->source()] {
-            if (!m_settling && source == m_wanted && m_player->source() == source)
-                m_player->pause();
+        [this, showPicture, generation = m_generation] {
+            QMediaPlayer *player = askable();
+            if (generation != m_generation || !player)
+                return;
+            if (m_playAsked)
+                MediaBackend::instance().play(player);
+            else if (showPicture)
+                MediaBackend::instance().pause(player);
         },
         Qt::QueuedConnection);
 }
 
 void MoviePlayer::askForPicture()
 {
-    const bool waiting
-        = m_player && !m_pictured && !m_still && (m_waitingFrame || (m_loaded && m_player->hasVideo()));
-    if (!waiting || m_settling || m_player->playbackState() == QMediaPlayer::PlayingState
-        || m_asksLeft <= 0) {
+    QMediaPlayer *player = askable();
+    const bool waiting = player && !m_pictured && (m_state == State::Sizing || player->hasVideo());
+    if (!waiting || player->playbackState() == QMediaPlayer::PlayingState || m_asksLeft <= 0) {
         m_pictureAsk->stop();
         return;
     }
     --m_asksLeft;
     // A seek shows the picture at the start again. The back end skips a seek to the
     // position it is at, so the asks go to 1 ms and back to 0, both in the first picture.
-    m_player->setPosition(m_player->position() > 0 ? 0 : 1);
+    MediaBackend::instance().setPosition(player, player->position() > 0 ? 0 : 1);
 }
 
 void MoviePlayer::onError()
 {
-    if (m_settling)
-        settled();
-    // Only the file of the request waiting for its answer fails it.
-    if (answersOpen())
-        failOpen();
+    // Only an error while the movie opens fails it; the file has settled then.
+    if (m_state != State::Settling && m_state != State::Sizing)
+        return;
+    m_settleWait->stop();
+    failOpen();
 }
 
 void MoviePlayer::onFrame(const QVideoFrame &frame)
@@ -477,32 +507,33 @@ void MoviePlayer::onFrame(const QVideoFrame &frame)
     if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
         return;
     m_pictured = true;
-    if (m_settling) {
-        // A picture of the file being opened (each file has a player of its own), shown
-        // before the player reports the file loaded: it gives the size then.
+    switch (m_state) {
+    case State::Settling:
+        // A picture shown before the player reports the file loaded: it gives the size then.
         m_earlySize = frame.size();
-        return;
-    }
-    if (m_waitingFrame) {
-        finishOpen(frame.width(), frame.height());
-    } else if (m_sizeLate && m_loaded) {
+        break;
+    case State::Sizing:
+        answer(frame.width(), frame.height(), State::Movie);
+        break;
+    case State::LateSize:
         // The first picture came after the wait: the movie's size is known now.
-        m_sizeLate = false;
+        m_state = State::Movie;
         m_info.width = frame.width();
         m_info.height = frame.height();
         Q_EMIT resized(m_info);
+        break;
+    default:
+        break;
     }
 }
 
-void MoviePlayer::finishOpen(int width, int height)
+void MoviePlayer::answer(int width, int height, State state)
 {
-    m_opening = false;
-    m_waitingFrame = false;
+    m_state = state;
     m_frameWait->stop();
-    m_loaded = true;
     m_info.width = width;
     m_info.height = height;
-    if (m_info.durationMs == 0 && !m_still && m_player)
+    if (m_info.durationMs == 0 && m_player)
         m_info.durationMs = qMax<qint64>(0, m_player->duration());
     updateBar();
     Q_EMIT opened(m_info);
@@ -510,12 +541,12 @@ void MoviePlayer::finishOpen(int width, int height)
 
 void MoviePlayer::failOpen()
 {
-    m_opening = false;
-    m_waitingFrame = false;
+    // The file has settled, if it reached a multimedia player, and gives no movie.
+    m_state = State::Empty;
     m_frameWait->stop();
-    m_loaded = false;
-    if (m_player)
-        want(QUrl(), false);
+    m_pictureAsk->stop();
+    m_playAsked = false;
+    dropPlayer();
     showBlack();
     updateBar();
     Q_EMIT failed();
@@ -523,32 +554,42 @@ void MoviePlayer::failOpen()
 
 void MoviePlayer::Play()
 {
-    if (m_loaded && !m_still && m_player && !m_settling)
-        m_player->play();
+    switch (m_state) {
+    case State::Waiting:
+    case State::Settling:
+    case State::Sizing:
+    case State::Movie:
+    case State::LateSize:
+        m_playAsked = true; // kept until the movie has loaded
+        if (QMediaPlayer *player = askable())
+            MediaBackend::instance().play(player);
+        break;
+    default:
+        break; // no movie: nothing to play
+    }
 }
 
 void MoviePlayer::Stop()
 {
-    // Only a movie that is loaded has anything to stop.
-    if (!m_loaded || m_still || !m_player || m_settling)
-        return;
-    m_player->pause();
-    m_player->setPosition(0);
+    m_playAsked = false;
+    if (QMediaPlayer *player = askable()) {
+        MediaBackend::instance().pause(player);
+        MediaBackend::instance().setPosition(player, 0);
+    }
 }
 
 void MoviePlayer::Clear()
 {
     ++m_generation;
-    m_opening = false;
-    m_waitingFrame = false;
-    m_sizeLate = false;
+    m_playAsked = false;
     m_frameWait->stop();
     m_pictureAsk->stop();
-    m_loaded = false;
-    m_still = false;
+    delete m_pictureRead;
+    m_pictureRead = nullptr;
+    m_pictureWanted->store(m_generation);
     m_path.clear();
-    if (m_player)
-        want(QUrl(), false);
+    dropPlayer();
+    m_state = State::Empty;
     showBlack();
     updateBar();
 }
@@ -559,6 +600,12 @@ void MoviePlayer::setController(int style)
     m_bar->setVisible(style != 0);
 }
 
+void MoviePlayer::showBlack()
+{
+    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
+    m_stack->setCurrentWidget(m_picture);
+}
+
 void MoviePlayer::updateBar()
 {
     const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
@@ -567,9 +614,9 @@ void MoviePlayer::updateBar()
         m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
         m_pauseIconShown = playing;
     }
-    m_playButton->setEnabled(m_loaded && !m_still);
-    m_position->setEnabled(m_loaded && !m_still);
-    if (!m_loaded)
+    m_playButton->setEnabled(loaded());
+    m_position->setEnabled(loaded());
+    if (!loaded())
         m_position->setRange(0, 0);
 }
 
