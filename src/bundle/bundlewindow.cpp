@@ -44,7 +44,9 @@ PlayerSeries series()
 
 // The export dialog, the file-name rule of the series and the bundle folder, created (an
 // existing one is used). Nothing after a cancelled dialog, or after the message of a
-// refused name or a folder that cannot be made. fdnew is the chosen file.
+// refused name or a folder that cannot be made. fdnew is the chosen file. A bundle is
+// written as Save As writes a project (projectSaveAsTarget, with the bundle's suffix): a
+// typed name of a bundle's folder names that bundle, and no bundle goes inside another.
 std::optional<bundle::BundleLocation> chooseExportBundle(
     Window1 *w, const QString &title, const QString &suggestedName, const FileType &type, QStringView suffix)
 {
@@ -54,18 +56,25 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     request.suggestedName = suggestedName;
     request.filter = type.filter();
     request.acceptLabel = QStringLiteral("Export");
+    request.documentFolder = [suffix](const QString &folder) { return isProjectFolder(folder, suffix); };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     w->fdnew = chosen;
     if (chosen.isEmpty())
         return std::nullopt;
-    const QString name = QFileInfo(chosen).fileName();
+    const SaveAsTarget target = projectSaveAsTarget(chosen, suffix);
+    const std::optional<bundle::BundleLocation> &location = target.location;
+    const QString name = QFileInfo(location ? location->filePath : chosen).fileName();
     QString error = projectFileNameError(name, chosenFileNameRule(App::instance()));
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error);
         return std::nullopt;
     }
-    const std::optional<bundle::BundleLocation> location = bundle::bundleLocation(chosen, suffix);
-    if (!location)
+    if (location) // the file chosen at the bundle's place, however its name was typed
+        w->fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
+    if (!target.enclosingProject.isEmpty())
+        error = QStringLiteral("The export folder ( ") + target.enclosingProject
+            + QStringLiteral(" ) cannot hold another export.");
+    else if (!location)
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a folder.");
     else
         createProjectFolder(location->folderPath, &error);

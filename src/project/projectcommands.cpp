@@ -156,7 +156,7 @@ void App::PRJSaveAs()
     request.suggestedName = offeredProjectFileName(prjHeader, prjTempHeader);
     // A typed name of a project's folder names that project, which the question below
     // asks about; no other folder is a name.
-    request.documentFolder = isProjectFolder;
+    request.documentFolder = [](const QString &folder) { return isProjectFolder(folder); };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     if (chosen.isEmpty() || prjSavedBool)
         return;

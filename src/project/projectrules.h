@@ -37,26 +37,27 @@ std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStrin
 
 // A project's folder: a folder that holds its project file, named like the folder followed
 // by ".prj" in any letter case, as Save As lays a project out. projectFileIn gives that
-// file's name (the exact "<folder>.prj" first), empty when the folder holds none.
-QString projectFileIn(const QString &folderPath);
-bool isProjectFolder(const QString &folderPath);
+// file's name (the exact "<folder>.prj" first), empty when the folder holds none. The
+// export's bundles are laid out the same way, a playlist's with the suffix ".pll".
+QString projectFileIn(const QString &folderPath, QStringView suffix = u".prj");
+bool isProjectFolder(const QString &folderPath, QStringView suffix = u".prj");
 
-// What Save As writes for the path its dialog chose. No project is ever written inside the
-// folder of another:
+// What Save As (and the export, with its suffix) writes for the path its dialog chose. No
+// project is ever written inside the folder of another:
 // - a project's folder (the save dialog chooses one by its typed name): that project, into
 //   its own project file (folderChosen set, so the question names the folder as typed);
 // - a file inside a project's folder named for that project (letter case ignored): that
 //   project, into its own project file;
 // - any other name inside a project's folder, at any depth: nothing, and enclosingProject
 //   names that folder;
-// - anything else: projectLocation(chosenPath).
+// - anything else: projectLocation(chosenPath, suffix).
 struct SaveAsTarget
 {
     std::optional<ProjectLocation> location;
     bool folderChosen = false;
     QString enclosingProject; // the name of the project folder that would hold it
 };
-SaveAsTarget projectSaveAsTarget(const QString &chosenPath);
+SaveAsTarget projectSaveAsTarget(const QString &chosenPath, QStringView suffix = u".prj");
 
 // The name that Save As and the project export offer for the project whose title names
 // header: the untitled project's own name for it; otherwise fileName (the project's file

@@ -17,6 +17,7 @@
 #include "deploy/deploypage.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "keyboardanswers.h"
 #include "playerfiles/progresswin.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -178,6 +179,14 @@ void makeProject(App &app, ScriptedDialogs &dialogs)
     QVERIFY(app.prjSavedBool);
 }
 
+// Opens A.pll of makeProject in the playlist editor.
+void openPlaylistA(App &app, ScriptedDialogs &dialogs)
+{
+    dialogs.setNextFileName(app.window1()->playlistFolder + QStringLiteral("/A.pll"));
+    app.runCommand(QStringLiteral("OpenPlaylist"));
+    QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
+}
+
 } // namespace
 
 class TestBundle : public QObject
@@ -196,6 +205,8 @@ private Q_SLOTS:
     void playlistCountFromTheProjectFile();
     void exportNameRule_data();
     void exportNameRule();
+    void exportOverAnExistingBundle_data();
+    void exportOverAnExistingBundle();
     void exportNeedsSave();
     void fullDiskNamesTheFileNotWritten_data();
     void fullDiskNamesTheFileNotWritten();
@@ -331,9 +342,7 @@ void TestBundle::playlistExportAndImport()
     chooseSeries(app, Kipra);
     makeProject(app, *m_dialogs);
     m_dialogs->clear();
-    m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
-    app.runCommand(QStringLiteral("OpenPlaylist"));
-    QCOMPARE(w->trackListbox->rowCount(), 2);
+    openPlaylistA(app, *m_dialogs);
 
     m_dialogs->clear();
     m_dialogs->setNextFileName(home("out/Show.PLL"));
@@ -632,6 +641,76 @@ void TestBundle::exportNameRule()
     }
 }
 
+// An export over a bundle exported before, through the real dialogs and the keyboard: the
+// dialog opens at the root; the operator types the path of the folder out, takes the row's
+// steps ("[r1]": r1 opened from the dialog's list) and answers each box with Yes. A typed
+// name of the bundle r1's folder names r1, which the export writes again as it writes any
+// existing bundle folder (no question; the file lost from it is back); a typed folder that
+// is no bundle's is entered; no bundle is written inside another.
+void TestBundle::exportOverAnExistingBundle_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("place"); // the folder under out that holds r1
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("message"); // the summary, or why nothing was written
+    const QString refused = QStringLiteral("The export folder ( r1 ) cannot hold another export.");
+    for (const char *command : { "ExportSchedule", "ExportPlaylist" }) {
+        const QString finished = qstrcmp(command, "ExportSchedule") == 0
+            ? QStringLiteral("Export finished: 11 files written.")
+            : QStringLiteral("Export finished: 4 files written.");
+        const auto row = [command](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", command, name) << QString::fromLatin1(command);
+        };
+        row("bare name") << "" << QStringList { "r1" } << finished;
+        row("its name inside its folder") << "" << QStringList { "[r1]", "r1" } << finished;
+        row("another name inside its folder") << "" << QStringList { "[r1]", "r2" } << refused;
+        row("bare name after a plain folder's") << "plain" << QStringList { "plain", "r1" } << finished;
+    }
+}
+
+void TestBundle::exportOverAnExistingBundle()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, place);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    const bool playlist = command == QLatin1String("ExportPlaylist");
+    if (playlist)
+        openPlaylistA(app, *m_dialogs);
+    const QString folder = home("out/") + (place.isEmpty() ? QString() : place + u'/');
+    QVERIFY(QDir().mkpath(folder));
+    m_dialogs->setNextFileName(folder + (playlist ? QStringLiteral("r1.pll") : QStringLiteral("r1.prj")));
+    app.runCommand(command);
+    waitForRun(w);
+    QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
+    const QMap<QString, QByteArray> exported = tree(home("out"));
+    // A file of the bundle lost since: an export into the bundle writes it again.
+    const QString lost = folder + QStringLiteral("r1/shared.mp4");
+    QVERIFY(QFile::remove(lost));
+
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    test::KeyboardAnswers answers(QStringList { home("out") } + steps, QStringLiteral("Yes"));
+    app.runCommand(command);
+    waitForRun(w);
+
+    const bool written = message.startsWith(QLatin1String("Export finished"));
+    QMap<QString, QByteArray> expected = exported;
+    if (!written)
+        expected.remove(QDir(home("out")).relativeFilePath(lost));
+    QCOMPARE(tree(home("out")).keys(), expected.keys());
+    QCOMPARE(tree(home("out")), expected);
+    QCOMPARE(answers.questions, QStringList { message });
+    // fdnew as for the name typed beside the bundle: the chosen file there (the playlist
+    // export moves it into the bundle).
+    if (written)
+        QCOMPARE(w->fdnew, folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
+}
+
 void TestBundle::exportNeedsSave()
 {
     App app;
@@ -675,11 +754,8 @@ void TestBundle::fullDiskNamesTheFileNotWritten()
     const bool playlist = command.endsWith(QLatin1String("Playlist"));
     const bool import = command.startsWith(QLatin1String("Import"));
     const QString name = playlist ? QStringLiteral("Show.PLL") : QStringLiteral("Show.prj");
-    if (playlist) {
-        m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
-        app.runCommand(QStringLiteral("OpenPlaylist"));
-        QCOMPARE(w->trackListbox->rowCount(), 2);
-    }
+    if (playlist)
+        openPlaylistA(app, *m_dialogs);
     QVERIFY(QDir().mkpath(home("out")));
     if (import) { // a bundle to import
         m_dialogs->setNextFileName(home("out/") + name);

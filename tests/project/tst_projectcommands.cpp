@@ -8,6 +8,7 @@
 #include "controls/bcffile.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "keyboardanswers.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
@@ -17,23 +18,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace marlow2;
+using test::KeyboardAnswers;
 
 namespace {
 
@@ -115,101 +109,6 @@ QMap<QString, QByteArray> tree(const QString &folder)
     }
     return files;
 }
-
-// Answers the real dialogs as the operator does, with the keyboard. In the first file
-// dialog: opens the folder openFirst from the dialog's list when one is given (its name
-// typed into the list, then Return), types name into the name field and presses Return; a
-// dialog still open after that is cancelled. Each message box is answered with its key
-// ("Return", "Escape", or "Yes": Tab to the Yes button and Space), and its text kept.
-class KeyboardAnswers : public QObject
-{
-public:
-    KeyboardAnswers(const QString &name, const QString &answer, const QString &openFirst = {})
-        : m_name(name)
-        , m_answer(answer)
-        , m_openFirst(openFirst)
-    {
-        m_timer.callOnTimeout(this, &KeyboardAnswers::look);
-        m_timer.start(10);
-    }
-    QStringList questions;
-
-private:
-    void look()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_done)
-            return;
-        m_done = modal;
-        // The keys go in on a turn of the event loop of their own, so that a box they open
-        // is answered by this timer meanwhile.
-        QTimer::singleShot(0, this, [this, modal = QPointer<QWidget>(modal)] {
-            if (modal)
-                answer(modal);
-        });
-    }
-    void answer(QWidget *modal)
-    {
-        modal->activateWindow();
-        if (!QTest::qWaitForWindowActive(modal)) {
-            // Never left waiting: the command then sees a cancelled dialog.
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            return;
-        }
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            QPointer<QFileDialog> open = dialog;
-            if (!m_openFirst.isEmpty())
-                openFolder(dialog);
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            edit->setFocus();
-            edit->clear();
-            QTest::keyClicks(edit, m_name);
-            QTest::keyClick(edit, Qt::Key_Return);
-            if (open && open->isVisible())
-                open->reject();
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            questions << box->text();
-            if (m_answer == QLatin1String("Yes")) {
-                for (int i = 0; i < 4 && !isYes(QApplication::focusWidget()); ++i)
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            } else {
-                QTest::keyClick(QApplication::focusWidget(),
-                    m_answer == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
-            }
-        }
-    }
-    // The folder's row in the dialog's list, once the dialog has read its folder, found by
-    // typing its name and opened with Return.
-    void openFolder(QFileDialog *dialog)
-    {
-        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
-        const auto listed = [&] {
-            const QModelIndex root = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(root); ++row) {
-                if (list->model()->index(row, 0, root).data().toString() == m_openFirst)
-                    return true;
-            }
-            return false;
-        };
-        if (!QTest::qWaitFor(listed, 10000))
-            return;
-        QTest::keyClicks(list, m_openFirst);
-        QTest::keyClick(list, Qt::Key_Return);
-    }
-    static bool isYes(QWidget *focus)
-    {
-        auto *button = qobject_cast<QPushButton *>(focus);
-        return button && button->text().remove(u'&') == QLatin1String("Yes");
-    }
-
-    QString m_name;
-    QString m_answer;
-    QString m_openFirst;
-    QTimer m_timer;
-    QPointer<QWidget> m_done;
-};
 
 } // namespace
 
