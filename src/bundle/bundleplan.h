@@ -18,7 +18,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <optional>
 
 namespace marlow2::bundle {
 
