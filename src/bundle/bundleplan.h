@@ -18,7 +18,6 @@
 #include <QStringList>
 #include <QStringView>
 
-
 namespace marlow2::bundle {
 
 // The bundle folder of an export is a project's location (projectLocation) with the
