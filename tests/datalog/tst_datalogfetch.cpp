@@ -12,6 +12,7 @@
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "guitestmain.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
@@ -43,15 +44,30 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
+// The titles of the error sheets shown, each closed as it comes (reports come from the
+// event loop, one at a time), until none waits.
 QStringList sheets(Window1 *w)
 {
     QStringList out;
-    for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
-        out << e->TitleField->text();
-        e->setParent(nullptr);
-        e->deleteLater();
-    }
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
+                out << e->TitleField->text();
+                e->setParent(nullptr);
+                e->deleteLater();
+            }
+            return !w->ftpReports->pending();
+        },
+        10000);
+    if (!settled)
+        out << QStringLiteral("<a report is still waiting>");
     return out;
+}
+
+// The logs of a finished fetch are opened once the completion's handler has returned.
+void openFetched(Window1 *w)
+{
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
 }
 
 } // namespace
@@ -97,7 +113,10 @@ class TestDatalogFetch : public QObject
         listDatalogRow(QStringLiteral("/datalog"));
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
-        return log.waitCompletion();
+        if (!log.waitCompletion())
+            return false;
+        openFetched(w);
+        return true;
     }
 
     // A player's datalog folder with count logs of size bytes each, dated from day.
@@ -175,6 +194,7 @@ private Q_SLOTS:
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QCOMPARE(dialogs.lastText(), QStringLiteral("Another transfer is running."));
         QVERIFY(log.waitCompletion());
+        openFetched(w);
         QCOMPARE(w->QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(!p->netFolderBtn->isDefault());
@@ -250,6 +270,7 @@ private Q_SLOTS:
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
+        openFetched(w);
         QCOMPARE(log.finished.Count(), 2);
         QCOMPARE(log.finished.failedItems(),
             QStringList { QStringLiteral("/datalog/unreadable.txt: 550 Cannot read the file.") });

@@ -20,21 +20,25 @@
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
+#include "playerfiles/progresswin.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
-#include "playerfiles/progresswin.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -121,17 +125,52 @@ QList<ErrorWin *> visibleSheets(Window1 *w)
     return out;
 }
 
-// Scripted dialogs that let a test look at the window when a message comes up.
-class WatchingDialogs : public ScriptedDialogs
+// Answers every message box of the real dialogs service as the operator does: a Return
+// typed into the box's window once it is up (a box that another window blocks does not take
+// it). Each box's texts are kept. A box still up after the limit is closed and counted.
+class ReturnAnswerer : public QObject
 {
 public:
-    std::function<void()> onMessage;
-    int showMessage(QWidget *parent, const MessageRequest &request) override
+    explicit ReturnAnswerer(Window1 *window, int limitMs = 20000)
+        : m_w(window)
+        , m_limitMs(limitMs)
     {
-        if (onMessage)
-            onMessage();
-        return ScriptedDialogs::showMessage(parent, request);
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start();
     }
+
+    QStringList texts; // each box as its text, a line break and its informative text
+    QStringList listedUnderBox; // the remote list's names when the first box came up
+    int unanswered = 0; // boxes that Return did not close within the limit
+
+private:
+    void look()
+    {
+        for (QMessageBox *box : m_w->findChildren<QMessageBox *>()) {
+            if (!box->isVisible() || !box->windowHandle())
+                continue;
+            if (box != m_box) {
+                m_box = box;
+                m_shown.start();
+                if (texts.isEmpty())
+                    listedUnderBox = column0(m_w->FileList);
+                texts << box->text() + QLatin1Char('\n') + box->informativeText();
+            }
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            if (box->isVisible() && m_shown.elapsed() > m_limitMs) {
+                ++unanswered;
+                box->done(0);
+            }
+            return;
+        }
+    }
+
+    Window1 *m_w;
+    int m_limitMs;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_shown;
 };
 
 ErrorWin *errorSheet(Window1 *w)
@@ -339,8 +378,8 @@ private Q_SLOTS:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
-    // One refused request gives one sheet; the sheet of an upload's refused files shows
-    // every one of them.
+    // One refused request gives one sheet; an upload's report of refused files shows every
+    // one of them, and the connection stays.
     void refusedRequestsShowOneSheetEach()
     {
         ScriptedDialogs dialogs;
@@ -376,62 +415,112 @@ private Q_SLOTS:
         files << local.path() + QStringLiteral("/pack");
         page->localPortListbox_DropObject(files);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w) && w->mySocket->IsIdle(), 20000);
-        QCOMPARE(visibleSheets(w).size(), 1);
-        QLabel *message = errorSheet(w)->MessageField;
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
+        QStringList notStored { QStringLiteral("Not stored:") };
         for (int i = 1; i <= 8; ++i)
-            QVERIFY(message->text().contains(QStringLiteral("/refused%1.mpg: 550 Is a directory.").arg(i)));
-        QVERIFY(message->text().contains(QStringLiteral("\n/pack/sub/refused9.mpg: 550 Is a directory.")));
+            notStored << QStringLiteral("/refused%1.mpg: 550 Is a directory.").arg(i);
+        notStored << QStringLiteral("/pack/sub/refused9.mpg: 550 Is a directory.");
+        QCOMPARE(dialogs.shown().last().informative, notStored.join(QLatin1Char('\n')));
         QCOMPARE(readFile(server->root() + QStringLiteral("/pack/sub/z.mpg")), QByteArray("z"));
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
-        QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
-        QVERIFY(errorSheet(w)->rect().contains(errorSheet(w)->OKButton->geometry()));
-        if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
-            errorSheet(w)->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
+        QVERIFY(visibleSheets(w).isEmpty());
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
-    // The progress of an upload counts what the server has taken, and a Cancel names the
-    // file it cut short and lists the folder again.
-    void cancelledUploadNamesTheFileCutShort()
+    // A Cancel in the middle of an upload leaves the connection usable, in either mode: the
+    // folder is listed again, the operator answers the report with Return (it names the file
+    // cut short and the one never sent), and a second upload goes on the same connection.
+    // The progress counts what the server has taken.
+    void cancelKeepsTheConnection_data()
     {
-        WatchingDialogs dialogs;
+        QTest::addColumn<bool>("serverMode");
+        QTest::newRow("player") << false;
+        QTest::newRow("server") << true;
+    }
+    void cancelKeepsTheConnection()
+    {
+        QFETCH(bool, serverMode);
         QTemporaryDir local;
         App app;
         Window1 *w = app.window1();
         w->show();
         QDir(server->root()).mkdir(QStringLiteral("media"));
-        QVERIFY(connected(w, false));
+        QVERIFY(connected(w, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString big = local.path() + QStringLiteral("/big.mpg");
+        const QString after = local.path() + QStringLiteral("/after.mpg");
         writeFile(big, QByteArray(4 << 20, 'b'));
-        w->localPortListbox->addRow(
-            { QStringLiteral("big.mpg"), QStringLiteral("4 MB"), QString(), big, QString::number(4 << 20) });
-        w->localPortListbox->setListIndex(0);
+        writeFile(after, "after");
+        if (serverMode) {
+            page->localPortListbox_DropObject({ big, after });
+            QCOMPARE(column0(upload), (QStringList { "REBOOT", "big.mpg", "after.mpg" }));
+        } else {
+            for (const QString &path : { big, after })
+                upload->addRow(
+                    { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("1") });
+        }
+        upload->setListIndex(0);
         FtpEventLog log(w->mySocket);
-        // The server takes one block and holds; it has then at most that block and its small
-        // receive window, far less than the client can hand to its socket.
+        ReturnAnswerer answerer(w);
+        // The server takes the first block of big.mpg and holds it there.
         server->hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        // The server has at most that block and its small receive window, far less than the
+        // client can hand to its socket.
         QVERIFY2(log.lastDone < 128 * 1024, qPrintable(QString::number(log.lastDone)));
         QVERIFY(w->myProgress->isVisible());
         QVERIFY(!w->myProgress->TransferDetails->text().startsWith(QLatin1String("4 MB")));
-
-        // The list under the message shows nothing of the folder as it was before.
-        QStringList listedUnderMessage { QStringLiteral("<not shown>") };
-        dialogs.onMessage = [&] { listedUnderMessage = column0(page->FileList); };
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty(), 20000);
         server->release();
-        QCOMPARE(listedUnderMessage, QStringList());
-        QCOMPARE(dialogs.lastText(),
-            QStringLiteral("The upload was cancelled. The player holds only part of this file:"));
-        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("/media/big.mpg"));
-        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
-        QCOMPARE(column0(page->FileList), QStringList { QStringLiteral("big.mpg") });
-        QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/big.mpg")).size() < (4 << 20));
-        QVERIFY(page->UploadButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.texts.isEmpty() && page->UploadButton->isEnabled()
+                && w->mySocket->IsIdle() && !QApplication::activeModalWidget(),
+            40000);
+        QCOMPARE(answerer.unanswered, 0);
+        QCOMPARE(answerer.texts,
+            QStringList {
+                (serverMode ? QStringLiteral("The upload was cancelled. No REBOOT file was stored.\n")
+                            : QStringLiteral("The upload was cancelled.\n"))
+                + (serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
+                + QStringLiteral(" holds only part of this file:\n") + target
+                + QStringLiteral("big.mpg\n\nNot sent:\n") + target + QStringLiteral("after.mpg") });
+        // Under the report the list shows the folder as it is now.
+        QVERIFY(answerer.listedUnderBox.contains(QStringLiteral("big.mpg")));
+        QVERIFY(!answerer.listedUnderBox.contains(QStringLiteral("after.mpg")));
+        QCOMPARE(w->myPath, serverMode ? QStringLiteral("/") : QStringLiteral("/media"));
+        QVERIFY(QFileInfo(server->root() + target + QStringLiteral("big.mpg")).size() < (4 << 20));
+        QVERIFY(!QFileInfo::exists(server->root() + target + QStringLiteral("REBOOT")));
+        QVERIFY(w->mySocket->isLoggedIn());
         QVERIFY(!errorSheet(w));
+
+        // The second upload goes on the same connection.
+        const QString small = local.path() + QStringLiteral("/small.mpg");
+        writeFile(small, "small");
+        if (serverMode) {
+            QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton); // Clear All
+            page->localPortListbox_DropObject({ small });
+        } else {
+            upload->deleteAllRows();
+            upload->addRow({ QStringLiteral("small.mpg"), QString(), QString(), small, QStringLiteral("5") });
+        }
+        upload->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(server->root() + target + QStringLiteral("small.mpg")) == "small"
+                && page->UploadButton->isEnabled() && w->mySocket->IsIdle(),
+            20000);
+        if (serverMode)
+            QCOMPARE(
+                readFile(server->root() + target + QStringLiteral("REBOOT")), QByteArray("Reboot File\n"));
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY(w->mySocket->isLoggedIn());
+        for (const QString &event : std::as_const(log.events))
+            QVERIFY2(!event.startsWith(QLatin1String("LoggedIn"))
+                    && !event.startsWith(QLatin1String("TimedOut"))
+                    && !event.startsWith(QLatin1String("TCPError")),
+                qPrintable(event));
     }
 
     void playerUploadWithRebootRequestThenLoginChange()
@@ -536,34 +625,35 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        if (goneHere) {
-            QCOMPARE(dialogs.lastText(),
-                QStringLiteral("These files are not on this computer any more and are not sent:"));
-            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("b.mpg"));
-        } else if (!missingWhenBuilt) {
-            QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
-            QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative,
+            goneHere               ? QStringLiteral("Left out:\nb.mpg: not on this computer any more")
+                : missingWhenBuilt ? QStringLiteral("Left out:\nb.mpg - file missing: the file was not found "
+                                                    "when the list was built")
+                                   : QStringLiteral("Not stored:\n/media/b.mpg: 550 Is a directory."));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
-        if (goneHere || missingWhenBuilt) {
-            QCOMPARE(w->myPath, QStringLiteral("/media"));
-            QVERIFY(!errorSheet(w));
-        }
+        QCOMPARE(w->myPath, QStringLiteral("/media"));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
     // An upload that does not arrive whole makes nothing restart, in either mode: the server
-    // gets no REBOOT file, the player no reboot request. Each failure is named; the rest of
-    // the upload is sent.
+    // gets no REBOOT file, the player no reboot request, and the report says so. Each failure
+    // is named with its reason; the rest of the upload is sent and the connection stays. A
+    // file or a sub-folder that cannot be read (its mode forbids it, also to root) fails as a
+    // file the server refuses: the sub-folder is not made on the server.
     void partialUploadHoldsTheRestartBack_data()
     {
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<QString>("failure");
         for (const bool serverMode : { false, true }) {
-            for (const char *failure : { "refused", "gone", "unreadable", "folder refused" }) {
+            for (const char *failure :
+                { "refused", "gone", "unreadable", "folder refused", "sub-folder 0000", "sub-folder 0300" }) {
                 QTest::addRow("%s, %s", serverMode ? "server" : "player", failure)
                     << serverMode << QString::fromLatin1(failure);
             }
@@ -595,6 +685,8 @@ private Q_SLOTS:
             writeFile(paths.last(), name);
         }
         writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
+        const QString sub = local.path() + QStringLiteral("/pack/sub");
+        writeFile(sub + QStringLiteral("/x.jpg"), "x");
         paths << local.path() + QStringLiteral("/pack");
         if (serverMode) {
             page->localPortListbox_DropObject(paths);
@@ -608,37 +700,44 @@ private Q_SLOTS:
         const QString t2 = local.path() + QStringLiteral("/T2.jpg");
         if (failure == QLatin1String("gone"))
             QFile::remove(t2);
-        if (failure == QLatin1String("unreadable")) {
-            // While T1.jpg goes up, T2.jpg becomes a folder: it is there, but not to be read.
-            connect(w->mySocket, &FTPSocket::ProgressChange, w, [t2](const QString &, const QString &detail) {
-                if (detail == QLatin1String("Transferring \"T1.jpg\"") && QFile::remove(t2))
-                    QDir().mkdir(t2);
-            });
-        }
+        if (failure == QLatin1String("unreadable"))
+            QFile::setPermissions(t2, {});
+        if (failure == QLatin1String("sub-folder 0000"))
+            QFile::setPermissions(sub, {});
+        if (failure == QLatin1String("sub-folder 0300"))
+            QFile::setPermissions(sub, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ModesBindRoot modes;
+        QVERIFY(modes.binds());
         upload->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QFile::setPermissions(t2, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
 
-        QString sheetText;
+        QCOMPARE(dialogs.texts(),
+            QStringList { QStringLiteral("The upload is incomplete. ")
+                + (serverMode ? QStringLiteral("No REBOOT file was stored.")
+                              : QStringLiteral("No reboot was requested.")) });
+        QString details;
         if (failure == QLatin1String("refused"))
-            sheetText = target + QStringLiteral("T2.jpg: 550 Is a directory.");
+            details
+                = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: 550 Is a directory.");
+        else if (failure == QLatin1String("gone"))
+            details = QStringLiteral("Left out:\nT2.jpg: not on this computer any more");
         else if (failure == QLatin1String("unreadable"))
-            sheetText = target + QStringLiteral("T2.jpg: ") + t2 + QStringLiteral(" cannot be read.");
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: ") + t2
+                + QStringLiteral(" cannot be read: Permission denied");
         else if (failure == QLatin1String("folder refused"))
-            sheetText = target + QStringLiteral("pack: 550 File exists.");
-        if (sheetText.isEmpty()) {
-            QVERIFY(!errorSheet(w));
-            QCOMPARE(dialogs.texts(),
-                QStringList { "These files are not on this computer any more and are not sent:" });
-            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("T2.jpg"));
-        } else {
-            QCOMPARE(visibleSheets(w).size(), 1);
-            QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
-            QCOMPARE(errorSheet(w)->MessageField->text(), sheetText);
-            QVERIFY(dialogs.texts().isEmpty());
-        }
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack: 550 File exists.");
+        else
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack/sub: ") + sub
+                + QStringLiteral(" cannot be read: Permission denied");
+        QCOMPARE(dialogs.shown().last().informative, details);
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
         QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
         QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
         if (failure == QLatin1String("folder refused")) {
@@ -647,10 +746,14 @@ private Q_SLOTS:
         } else {
             QCOMPARE(readFile(remote + QStringLiteral("pack/in.jpg")), QByteArray("in"));
         }
+        const bool subFailed = failure.startsWith(QLatin1String("sub-folder"));
+        QCOMPARE(QFileInfo::exists(remote + QStringLiteral("pack/sub")),
+            !subFailed && failure != "folder refused");
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
     }
 
-    // The REBOOT file that cannot be written is named with the reason and not sent; the rest is.
+    // The REBOOT file that cannot be written is named with the reason in the report and not
+    // sent; the rest is.
     void unwritableRebootFileIsNamed()
     {
         ScriptedDialogs dialogs;
@@ -667,16 +770,20 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ clip });
         w->localPortListbox->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QCOMPARE(dialogs.texts(), QStringList { "The REBOOT file could not be written, so it is not sent." });
-        QVERIFY(!dialogs.shown().last().informative.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
+        const QString details = dialogs.shown().last().informative;
+        QVERIFY2(
+            details.startsWith(QLatin1String("Left out:\nREBOOT: the REBOOT file could not be written (")),
+            qPrintable(details));
         QCOMPARE(readFile(server->root() + QStringLiteral("/CLIP.MPG")), QByteArray("clip"));
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
         QVERIFY(!errorSheet(w));
     }
 
     // A playlist row whose DEFAULT.PRJ row was removed is neither written nor sent, and the
-    // operator is told so; the other rows go.
+    // report tells so; the other rows go.
     void playlistRowWithoutTheProjectRowIsNamed()
     {
         ScriptedDialogs dialogs;
@@ -698,10 +805,11 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QCOMPARE(dialogs.texts(),
-            QStringList { "The playlist ( SHOW.PLL ) is written only with the DEFAULT.PRJ row above it, so "
-                          "it is not sent." });
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Left out:\nSHOW.PLL: it is written only with the DEFAULT.PRJ row above it"));
         QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
             (QStringList { "BARCODE.INI", "intro.mpg" }));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
@@ -754,7 +862,8 @@ private Q_SLOTS:
             QCOMPARE(w->localPortListbox->cell(row, 3), QString());
 
         // The connection drops in the middle of a file: held by the server after its first
-        // block, the first file is cut short when the server goes, and the sheet names it.
+        // block, the first file is cut short when the server goes, and the sheet names it and
+        // the files never sent.
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         FtpEventLog log(w->mySocket);
         server->hold();
@@ -765,9 +874,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
         QCOMPARE(errorSheet(w)->MessageField->text(),
-            QStringLiteral("A TCP Error 102 was encountered. The player holds only part of this file:\n"
-                           "/media/DEFAULT.PRJ"));
+            QStringLiteral("A TCP Error 102 was encountered.\n\n"
+                           "The player holds only part of this file:\n/media/DEFAULT.PRJ\n\n"
+                           "Not sent:\n/media/BARCODE.INI\n/media/RETRY.PLL\n/media/intro.mpg"));
         QCOMPARE(visibleSheets(w).size(), 1);
+        // The sheet grows to show every line, its OK below them.
+        QLabel *message = errorSheet(w)->MessageField;
+        QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
+        QVERIFY(errorSheet(w)->rect().contains(errorSheet(w)->OKButton->geometry()));
+        if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+            errorSheet(w)->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
         QCOMPARE(dialogs.texts(), QStringList());
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
         QVERIFY(page->UploadButton->isEnabled());
