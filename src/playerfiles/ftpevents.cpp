@@ -176,11 +176,14 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
 {
     if (mySocket->IsIdle())
         CloseProgress();
-    // A download from the remote list names what did not arrive, as an upload does.
+    // A download from the remote list names what did not arrive, as an upload does; the
+    // connection stays.
     if (m_playerFilesPage) {
         const QStringList failed = m_playerFilesPage->downloadFailures(finished);
-        if (!failed.isEmpty())
-            ftpReports->sheet(QStringLiteral("Protocol Error"), failed.join(QLatin1Char('\n')));
+        if (!failed.isEmpty()) {
+            ftpReports->message(QStringLiteral("The download is incomplete."),
+                QStringLiteral("Not received:\n") + failed.join(QLatin1Char('\n')));
+        }
     }
     // A completion finishes the pending operation only when it is that operation's own.
     const bool own = QueueOperation == 0 || finished.id() == QueueOperation;

@@ -1005,8 +1005,12 @@ QString PlayerFilesPage::uploadCutOff()
     if (m_run.stage == Stage::None)
         return {};
     const FTPQueue *running = m_w->mySocket->runningQueue();
-    if ((m_run.stage == Stage::Files || m_run.stage == Stage::Marker) && running
-        && running->id() == m_run.operation)
+    if (!running || running->id() != m_run.operation) {
+        // An upload left behind when the connection was closed on purpose: nothing to add.
+        m_run = UploadRun();
+        return {};
+    }
+    if (m_run.stage == Stage::Files || m_run.stage == Stage::Marker)
         m_run.operations += filecontrol::operationsOf(*running);
     // The reboot request was the last step: the files had arrived.
     const bool filesArrived = m_run.stage == Stage::Reboot

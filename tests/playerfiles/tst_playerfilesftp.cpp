@@ -156,6 +156,8 @@ private:
                 if (texts.isEmpty())
                     listedUnderBox = column0(m_w->FileList);
                 texts << box->text() + QLatin1Char('\n') + box->informativeText();
+                if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+                    box->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
             }
             QTest::keyClick(box->windowHandle(), Qt::Key_Return);
             if (box->isVisible() && m_shown.elapsed() > m_limitMs) {
@@ -281,10 +283,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
     }
 
-    // A download from the list's menu goes on past the files the server refuses and names
-    // each of them with the server's reply on one sheet.
+    // A download from the list's menu goes on past what fails and names each failure with
+    // its reason in one report: the files the server refuses, and, on this computer's side, a
+    // folder the files cannot be written into (its mode forbids it, also to root). The
+    // connection stays.
+    void downloadNamesRefusedFiles_data()
+    {
+        QTest::addColumn<bool>("localClosed");
+        QTest::newRow("refused by the server") << false;
+        QTest::newRow("local folder closed") << true;
+    }
     void downloadNamesRefusedFiles()
     {
+        QFETCH(bool, localClosed);
         ScriptedDialogs dialogs;
         App app;
         Window1 *w = app.window1();
@@ -293,29 +304,54 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/media/unreadable.jpg"), "xx");
         writeFile(server->root() + QStringLiteral("/media/z.jpg"), "zz");
         writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
+        writeFile(server->root() + QStringLiteral("/top.jpg"), "tt");
         writeFile(server->root() + QStringLiteral("/unreadable.mpg"), "yy");
         QVERIFY(connected(w, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *list = page->FileList;
-        QCOMPARE(column0(list), (QStringList { QStringLiteral("media"), QStringLiteral("unreadable.mpg") }));
+        QCOMPARE(column0(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
 
         QTemporaryDir local;
-        list->setSelected(0, true);
-        list->setSelected(1, true);
+        const QString media = local.path() + QStringLiteral("/media");
+        if (localClosed) {
+            QVERIFY(QDir().mkdir(media));
+            QFile::setPermissions(media, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        for (int row = 0; row < 3; ++row)
+            list->setSelected(row, true);
         dialogs.setNextFileName(local.path());
-        page->contextMenuAction(QStringLiteral("Download"));
-        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
-        QCOMPARE(visibleSheets(w).size(), 1);
-        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
-        QCOMPARE(errorSheet(w)->MessageField->text(),
-            QStringLiteral("/media/unreadable.jpg: 550 Cannot read the file.\n"
-                           "/unreadable.mpg: 550 Cannot read the file."));
-        QVERIFY(w->mySocket->IsIdle());
+        {
+            ModesBindRoot modes;
+            QVERIFY(modes.binds());
+            page->contextMenuAction(QStringLiteral("Download"));
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty() && w->mySocket->IsIdle(), 20000);
+        }
+        QFile::setPermissions(
+            media, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        const QString denied = QStringLiteral(" cannot be written: Permission denied");
+        const QString details = localClosed
+            ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg") + denied
+                + QStringLiteral("\n/media/sub: The folder ") + media
+                + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ") + media
+                + QStringLiteral("/unreadable.jpg") + denied + QStringLiteral("\n/media/z.jpg: ") + media
+                + QStringLiteral("/z.jpg") + denied
+                + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
+            : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
+                             "/unreadable.mpg: 550 Cannot read the file.");
+        QCOMPARE(dialogs.shown().last().informative, details);
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
         QCOMPARE(w->QueueID, 0);
-        QCOMPARE(readFile(local.path() + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
-        QCOMPARE(readFile(local.path() + QStringLiteral("/media/z.jpg")), QByteArray("zz"));
-        QCOMPARE(readFile(local.path() + QStringLiteral("/media/sub/b.jpg")), QByteArray("bb"));
-        QVERIFY(dialogs.texts().isEmpty());
+        QCOMPARE(readFile(local.path() + QStringLiteral("/top.jpg")), QByteArray("tt"));
+        if (!localClosed) {
+            QCOMPARE(readFile(media + QStringLiteral("/a.mpg")), QByteArray("aa"));
+            QCOMPARE(readFile(media + QStringLiteral("/z.jpg")), QByteArray("zz"));
+            QCOMPARE(readFile(media + QStringLiteral("/sub/b.jpg")), QByteArray("bb"));
+        } else {
+            QCOMPARE(
+                QDir(media).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        }
     }
 
     void serverModeFolderAndUpload()
@@ -750,6 +786,104 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(remote + QStringLiteral("pack/sub")),
             !subFailed && failure != "folder refused");
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+    }
+
+    // A name with a control character is refused where it enters the list, with the name in
+    // the visible form of its control characters; the rest is sent. Inside a dropped folder
+    // such a file fails alone, is named, and the upload, being partial, stores no REBOOT file.
+    void controlCharacterNamesAreRefused()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connected(w, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        const QString l = local.path() + QLatin1Char('/');
+        for (const QString &name : { QStringLiteral("ok.jpg"), QStringLiteral("line\nbreak.jpg"),
+                 QStringLiteral("tab\tname.jpg"), QStringLiteral("pack/in\tside.jpg"),
+                 QStringLiteral("pack/fine.jpg"), QStringLiteral("tab\tdir/x.jpg") })
+            writeFile(l + name, "x");
+        page->localPortListbox_DropObject({ l + QStringLiteral("ok.jpg"),
+            l + QStringLiteral("line\nbreak.jpg"), l + QStringLiteral("tab\tname.jpg"),
+            l + QStringLiteral("pack"), l + QStringLiteral("tab\tdir") });
+        QCOMPARE(dialogs.texts(),
+            (QStringList { "The filename ( line\\nbreak.jpg ) holds a control character, so it is left out.",
+                "The filename ( tab\\tname.jpg ) holds a control character, so it is left out.",
+                "The filename ( tab\\tdir ) holds a control character, so it is left out." }));
+        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", "ok.jpg", "pack" }));
+        dialogs.clear();
+        w->localPortListbox->setListIndex(1);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Not stored:\n/pack/in\\tside.jpg: the name holds a control character"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/ok.jpg")), QByteArray("x"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/pack/fine.jpg")), QByteArray("x"));
+        QCOMPARE(QDir(server->root() + QStringLiteral("/pack")).entryList(QDir::Files),
+            QStringList { "fine.jpg" });
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // A player that takes no file, or takes them and refuses the reboot request, is told in
+    // one report, after which the connection stays: a missing media folder is named as such,
+    // and a refused reboot request says that the files arrived, with the player's reply.
+    void playerRefusals_data()
+    {
+        QTest::addColumn<bool>("mediaFolder");
+        QTest::newRow("no media folder") << false;
+        QTest::newRow("reboot request refused") << true;
+    }
+    void playerRefusals()
+    {
+        QFETCH(bool, mediaFolder);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        if (mediaFolder)
+            QDir(server->root()).mkdir(QStringLiteral("media")); // and no /.Reboot to delete
+        else
+            writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        for (const char *name : { "a.mpg", "b.mpg" }) {
+            const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
+            writeFile(path, name);
+            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
+        }
+        writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
+        upload->addRow({ QStringLiteral("pack"), QString(), QString(), local.path() + QStringLiteral("/pack"),
+            QStringLiteral("0") });
+        page->autoRebootCheckBox->setChecked(true);
+        upload->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        if (mediaFolder) {
+            QCOMPARE(dialogs.texts(),
+                QStringList { "Every file arrived, but the player refused the reboot request." });
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("550 No such file or directory."));
+            QCOMPARE(readFile(server->root() + QStringLiteral("/media/b.mpg")), QByteArray("b.mpg"));
+            QCOMPARE(readFile(server->root() + QStringLiteral("/media/pack/in.jpg")), QByteArray("in"));
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("The player has no media folder (/media/).\n\n"
+                               "Not stored:\n/media/a.mpg: 550 No such file or directory.\n"
+                               "/media/b.mpg: 550 No such file or directory.\n"
+                               "/media/pack: 550 No such file or directory."));
+            QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+            QCOMPARE(w->myPath, QStringLiteral("/")); // the list shows the player's top folder
+        }
+        QVERIFY(visibleSheets(w).isEmpty());
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
     // The REBOOT file that cannot be written is named with the reason in the report and not
