@@ -3,6 +3,7 @@
 // "datalog" row, the size limit of one fetch.
 
 #include "../playerfiles/connectwinkit.h"
+#include "../playerfiles/ftpreportskit.h"
 #include "../playerfiles/ftptestkit.h"
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -42,26 +43,6 @@ QStringList filesIn(const QString &folder)
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
-}
-
-// The titles of the error sheets shown, each closed as it comes (reports come from the
-// event loop, one at a time), until none waits.
-QStringList sheets(Window1 *w)
-{
-    QStringList out;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
-                out << e->TitleField->text();
-                e->setParent(nullptr);
-                e->deleteLater();
-            }
-            return !w->ftpReports->pending();
-        },
-        10000);
-    if (!settled)
-        out << QStringLiteral("<a report is still waiting>");
-    return out;
 }
 
 // The logs of a finished fetch are opened once the completion's handler has returned.
@@ -281,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(local + "/DATALOG/" + kMac + "1230.txt"), QByteArray("B.MPG,10:00:00\n"));
         QCOMPARE(readFile(local + "/datalog/" + kMac + "1230.txt"), QByteArray("A.MPG,10:00:00\n"));
         QCOMPARE(p->logFilelist->rowCount(), 3);
-        QCOMPARE(sheets(w), QStringList { "Protocol Error" });
+        QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QVERIFY(dialogs.texts().isEmpty());
     }
 
@@ -378,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(!server.commands.join(u' ').contains(QStringLiteral("RETR")));
         QVERIFY(!QFileInfo::exists(QFileInfo(folders::datalogFolder()).path() + "/x"));
-        QCOMPARE(sheets(w), QStringList { "Protocol Error" });
+        QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QCOMPARE(p->logFilelist->rowCount(), 0);
     }
 };

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
+#include "ftpreportskit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "playerfiles/ftpreports.h"
@@ -17,31 +18,6 @@
 
 using namespace marlow2;
 using namespace marlow2::test;
-
-namespace {
-
-// The messages of the error sheets shown, as "title: message", and closes them. Reports
-// come from the event loop, one at a time: each sheet is taken as it comes, until none
-// waits.
-QStringList takeSheets(Window1 *w)
-{
-    QStringList out;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
-                out << e->TitleField->text() + QStringLiteral(": ") + e->MessageField->text();
-                e->setParent(nullptr);
-                e->deleteLater();
-            }
-            return !w->ftpReports->pending();
-        },
-        10000);
-    if (!settled)
-        out << QStringLiteral("<a report is still waiting>");
-    return out;
-}
-
-} // namespace
 
 class TestFtpEvents : public QObject
 {

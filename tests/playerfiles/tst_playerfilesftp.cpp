@@ -200,6 +200,16 @@ class TestPlayerFilesFtp : public QObject
             [w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
     }
 
+    // The upload has ended with its report: the connection idle, Upload enabled again.
+    static bool uploadReported(Window1 *w, const ScriptedDialogs &dialogs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !dialogs.shown().isEmpty() && w->UploadButton->isEnabled() && w->mySocket->IsIdle();
+            },
+            20000);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -661,8 +671,7 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
         QCOMPARE(dialogs.shown().last().informative,
             goneHere               ? QStringLiteral("Left out:\nb.mpg: not on this computer any more")
@@ -746,8 +755,7 @@ private Q_SLOTS:
         QVERIFY(modes.binds());
         upload->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         QFile::setPermissions(t2, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
@@ -816,8 +824,7 @@ private Q_SLOTS:
         dialogs.clear();
         w->localPortListbox->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Not stored:\n/pack/in\\tside.jpg: the name holds a control character"));
@@ -864,8 +871,7 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         if (mediaFolder) {
             QCOMPARE(dialogs.texts(),
                 QStringList { "Every file arrived, but the player refused the reboot request." });
@@ -904,8 +910,7 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ clip });
         w->localPortListbox->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
         const QString details = dialogs.shown().last().informative;
         QVERIFY2(
@@ -939,8 +944,7 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.shown().isEmpty() && page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Left out:\nSHOW.PLL: it is written only with the DEFAULT.PRJ row above it"));
