@@ -4,6 +4,8 @@
 #include "app/window1.h"
 #include "ui/dialogs.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 
 namespace marlow2 {
@@ -50,6 +52,16 @@ void FtpReports::showNext()
 {
     const QPointer<FtpReports> self(this);
     while (self && !m_shown && !m_waiting.isEmpty()) {
+        // A message the operator has not answered yet (the program's own, shown while this
+        // report waited) is not covered: the report follows when it has gone.
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (m_blocker != box) {
+                m_blocker = box;
+                connect(box, &QObject::destroyed, this,
+                    [this] { QMetaObject::invokeMethod(this, &FtpReports::showNext, Qt::QueuedConnection); });
+            }
+            return;
+        }
         Report r = m_waiting.takeFirst();
         m_shown = true;
         if (r.sheet) {

@@ -5,7 +5,7 @@
 // box that waits for the operator there would stop the socket's later replies until the
 // time-out. Reports are kept and shown from the event loop once the handler has returned,
 // one at a time, in order, so that no box covers another: the next one comes when the one
-// on the screen has been answered.
+// on the screen has been answered (also a message of the program's own that was up first).
 //
 // Two kinds: an error sheet (ErrorWin, Window1::ShowError), whose OK ends the connection
 // and resets the page, for a connection that failed or a request the server refused; and a
@@ -13,6 +13,7 @@
 // without all of it done (an upload, a reboot request) and for the login change.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -50,6 +51,7 @@ private:
     Window1 *m_w;
     QList<Report> m_waiting;
     bool m_shown = false;
+    QPointer<QWidget> m_blocker; // a box up when a report came, which it waits for
 };
 
 } // namespace marlow2

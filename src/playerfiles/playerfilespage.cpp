@@ -925,7 +925,8 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             w->UploadButton->setEnabled(true);
         break;
     case Stage::Listing:
-        if (ok || m_run.headline.isEmpty() || finished.Item(0).result == FTPQueue::Result::Aborted) {
+        if (ok || m_run.headline.isEmpty() || finished.Count() == 0
+            || finished.Item(0).result == FTPQueue::Result::Aborted) {
             endUpload();
             break;
         }
@@ -933,7 +934,7 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             // Is the media folder missing, or only closed? The player's top folder tells.
             m_run.facts.folderProblem
                 = QStringLiteral("The player's media folder (/media/) cannot be opened: ")
-                + (finished.Count() > 0 ? finished.Item(0).error : QString());
+                + finished.Item(0).error;
             if (const quint64 id = w->mySocket->ListFiles(QStringLiteral("/"), false)) {
                 m_run.stage = Stage::RootListing;
                 m_run.operation = id;
@@ -941,8 +942,7 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             }
         } else {
             m_run.facts.folderProblem = QStringLiteral("The folder ( ") + visibleName(w->myPath)
-                + QStringLiteral(" ) cannot be listed: ")
-                + (finished.Count() > 0 ? finished.Item(0).error : QString());
+                + QStringLiteral(" ) cannot be listed: ") + finished.Item(0).error;
         }
         endUpload();
         break;

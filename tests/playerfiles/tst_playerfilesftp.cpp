@@ -205,7 +205,7 @@ class TestPlayerFilesFtp : public QObject
     {
         return QTest::qWaitFor(
             [&] {
-                return !dialogs.shown().isEmpty() && w->UploadButton->isEnabled() && w->mySocket->IsIdle();
+                return !dialogs.texts().isEmpty() && w->UploadButton->isEnabled() && w->mySocket->IsIdle();
             },
             20000);
     }
@@ -334,7 +334,7 @@ private Q_SLOTS:
             ModesBindRoot modes;
             QVERIFY(modes.binds());
             page->contextMenuAction(QStringLiteral("Download"));
-            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty() && w->mySocket->IsIdle(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
         }
         QFile::setPermissions(
             media, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -461,7 +461,7 @@ private Q_SLOTS:
         files << local.path() + QStringLiteral("/pack");
         page->localPortListbox_DropObject(files);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
         QStringList notStored { QStringLiteral("Not stored:") };
         for (int i = 1; i <= 8; ++i)
