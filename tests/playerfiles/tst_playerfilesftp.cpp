@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -1053,6 +1054,41 @@ private Q_SLOTS:
         QCOMPARE(
             readFile(sent + QStringLiteral("Day.pll")), readFile(local.path() + QStringLiteral("/Day.pll")));
         QCOMPARE(readFile(sent + QStringLiteral("b.jpg")), QByteArray("bb"));
+    }
+
+    // A project playlist that cannot be read when the list is built is named in the
+    // upload's report, which also says that no reboot was requested; the rest is sent.
+    void unreadableProjectPlaylistIsNamed()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        deployProject(app, dialogs, local.path());
+        // Night.pll goes, wherever the project finds it; the deployment is built again.
+        for (const QString &folder : { local.path(), w->prjFolder }) {
+            QDirIterator it(
+                folder, { QStringLiteral("Night.pll") }, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                QVERIFY(QFile::remove(it.next()));
+        }
+        w->Toolbar1->scheduleItem()->trigger();
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(column0(w->localPortListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        page->autoRebootCheckBox->setChecked(true);
+        dialogs.clear();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Left out:\nNIGHT.PLL: the playlist file could not be read"));
+        QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "Day.pll", "SCHEDULE.INI", "a.mpg" }));
     }
 
     // The reverse: a playlist deployment stays one after the Schedule item.
