@@ -11,7 +11,6 @@
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
-#include "ui/dialogs.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>

@@ -92,16 +92,18 @@ void deployPlaylist(Window1 *w, ScriptedDialogs &dialogs, const QStringList &med
     QCOMPARE(w->MainPage(), 4);
 }
 
-// A project of two playlists (Day plays a, Night plays b) saved as Shop.prj, deployed from
+// A project of two playlists (Day plays a, Night plays b) saved as name.prj, deployed from
 // the Schedule page.
-void deployProject(App &app, ScriptedDialogs &dialogs, const QString &folder)
+void deployProject(
+    App &app, ScriptedDialogs &dialogs, const QString &folder, const QString &name = QStringLiteral("Shop"))
 {
     Window1 *w = app.window1();
     const QStringList playlists { deploytest::playlistFile(folder + QStringLiteral("/Day.pll"),
                                       { deploytest::makeFile(folder, QStringLiteral("a.mpg"), "aaaa") }),
         deploytest::playlistFile(folder + QStringLiteral("/Night.pll"),
             { deploytest::makeFile(folder, QStringLiteral("b.jpg"), "bb") }) };
-    deploytest::saveScheduleProject(app, dialogs, playlists, w->prjFolder + QStringLiteral("/Shop.prj"));
+    deploytest::saveScheduleProject(
+        app, dialogs, playlists, w->prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
     QVERIFY(app.prjSavedBool);
     w->Toolbar1->deployItem()->trigger();
     QCOMPARE(w->deployPage()->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
@@ -1064,9 +1066,9 @@ private Q_SLOTS:
         QTemporaryDir local;
         App app;
         Window1 *w = openWindow(app);
-        deployProject(app, dialogs, local.path());
+        deployProject(app, dialogs, local.path(), QStringLiteral("Unread"));
         // Night.pll goes, wherever the project finds it; the deployment is built again.
-        for (const QString &folder : { local.path(), w->prjFolder }) {
+        for (const QString &folder : QStringList { local.path(), w->prjFolder + QStringLiteral("/Unread") }) {
             QDirIterator it(
                 folder, { QStringLiteral("Night.pll") }, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
