@@ -158,7 +158,6 @@ int main(int argc, char **argv)
     int stallsOver50 = 0;
     qint64 startMs = 0;
     const long memoryBefore = peakKb();
-    const int workers = qEnvironmentVariableIntValue("MARLOW2_BENCH_WORKERS");
     for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
              Tree { "four files of 200 MB", 4, qint64(200) << 20 } }) {
         const QString src = work + QStringLiteral("/src");
@@ -174,6 +173,7 @@ int main(int argc, char **argv)
         const QString engineTarget = work + QStringLiteral("/engine");
         QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
         int copied = 0;
+        double copiedMs = 0; // of the engine's last run: when its copy ended, before the medium's sync
         QElapsedTimer timer;
         const auto runCp = [&] {
             settle();
@@ -184,10 +184,13 @@ int main(int argc, char **argv)
         };
         const auto runEngine = [&] {
             CopyEngine engine;
-            engine.setWorkers(workers > 0 ? workers : DeployPage::kCopyWorkers);
+            engine.setWorkers(DeployPage::kCopyWorkers);
             QEventLoop loop;
             // The copy, then the medium's sync, as the deployment ends.
-            QObject::connect(&engine, &CopyEngine::finished, &loop, [&] { engine.syncMedium({ engineTarget }, {}); });
+            QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
+                copiedMs = double(timer.nsecsElapsed()) / 1e6;
+                engine.syncMedium({ engineTarget }, {});
+            });
             QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
             // The event loop's longest stall: the gap between ticks of a 1 ms timer.
             QElapsedTimer tick;
@@ -230,8 +233,9 @@ int main(int argc, char **argv)
                 engineFirst << engineTimes.last();
             }
             out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)") << ": cp "
-                << cpTimes.last() << " ms, engine " << engineTimes.last() << " ms, ratio "
-                << engineTimes.last() / cpTimes.last() << "\n";
+                << cpTimes.last() << " ms, engine " << engineTimes.last() << " ms (its final sync "
+                << engineTimes.last() - copiedMs << " ms), ratio " << engineTimes.last() / cpTimes.last()
+                << "\n";
         }
         for (int pair = 0; pair < pairs; ++pair)
             out << "first runs of pair " << pair + 1 << ": engine " << engineFirst[pair] << " ms / cp "

@@ -5,16 +5,16 @@
 #include <QThread>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
-#include <vector>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace marlow2 {
 
@@ -121,6 +121,7 @@ struct CopyEngine::Written
 {
     int fd = -1;
     QString temporary;
+    quint64 fileSystem = 0; // the file system that holds it (SyncCalls::fileSystemOf)
     int index = 0;
     CopyResult result;
 };
@@ -342,15 +343,15 @@ void CopyEngine::work(Run &run)
         const CopyResult result = copyFile(
             run.job(i), run.cancelFlag(),
             [&](qint64 done) {
-                run.addProgress(done - reported, [&](qint64 allDone) {
-                    Q_EMIT progress(i, done, allDone, run.total());
-                });
+                run.addProgress(
+                    done - reported, [&](qint64 allDone) { Q_EMIT progress(i, done, allDone, run.total()); });
                 reported = done;
             },
             run.setup().chunk, run.setup().opener, &written);
         if (written.fd >= 0) {
             written.index = i;
             written.result = result;
+            written.fileSystem = run.setup().calls.fileSystemOf(written.fd, written.temporary);
             groupBytes += result.bytes;
             group.push_back(written);
             if (group.size() >= kGroupFiles || groupBytes >= kGroupBytes) {
@@ -379,10 +380,9 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
     for (size_t k = 0; k < group.size(); ++k) {
         if (seen[k])
             continue;
-        const quint64 fileSystem = calls.fileSystemOf(group[k].fd, group[k].temporary);
         std::vector<size_t> members { k };
         for (size_t m = k + 1; m < group.size(); ++m) {
-            if (!seen[m] && calls.fileSystemOf(group[m].fd, group[m].temporary) == fileSystem)
+            if (!seen[m] && group[m].fileSystem == group[k].fileSystem)
                 members.push_back(m);
         }
         const bool flushed = members.size() > 1 && retrySync(calls.fileSystem, group[k].fd) == 0;

@@ -256,7 +256,8 @@ void DeployPage::syncMedium()
     const QString n = QString::number(w->fileNoOfTrack);
     if (stopped()) {
         ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
-        setCopyingText(QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
+        setCopyingText(
+            QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
     } else {
         ProgressBar1->setValue(100);
         setCopyingText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
@@ -284,7 +285,8 @@ void DeployPage::mediumSynced(const QString &path, int error)
     if (!m_syncing)
         return;
     if (error != 0) {
-        m_syncFailure = (QFileInfo(path).isDir() ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
+        m_syncFailure
+            = (QFileInfo(path).isDir() ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ")
             + QString::fromLocal8Bit(std::strerror(error));
     }
@@ -308,7 +310,8 @@ void DeployPage::endRun(bool cancelled)
         lines += rowsNotWritten();
         // Files that may not be on the medium are not counted as deployed.
         const QString written = m_syncFailure.isEmpty()
-            ? QString(QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.\n"))
+            ? QString(QStringLiteral("Total ") + QString::number(m_written)
+                + QStringLiteral(" files were deployed.\n"))
             : QString(m_syncFailure + QStringLiteral("\nThe files written may not be on the medium.\n"));
         Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
             written + QStringLiteral("These files were not deployed:\n") + lines.join(u'\n'),
@@ -322,8 +325,8 @@ void DeployPage::endRun(bool cancelled)
             QStringLiteral("The deployment did not complete: its files may not be on the medium."),
             lines.join(u'\n'), Dialogs::Icon::Caution);
     } else {
-        Dialogs::instance().message(
-            w, QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
+        Dialogs::instance().message(w,
+            QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
         m_problems.removeDuplicates(); // two tracks of one missing file: named once
         if (!m_problems.isEmpty()) {
             Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),

@@ -4,17 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -401,9 +401,8 @@ private Q_SLOTS:
             if (::mount("marlow2-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4m") == 0)
                 mounts.push_back(std::make_unique<Unmount>(folder));
         }
-        const auto folderOf = [folders](const QString &path) {
-            return path.startsWith(folders[1] + u'/') ? 1 : 0;
-        };
+        const auto folderOf
+            = [folders](const QString &path) { return path.startsWith(folders[1] + u'/') ? 1 : 0; };
         QList<CopyJob> jobs;
         for (int i = 0; i < 40; ++i) {
             const QString name = QStringLiteral("f%1.mp4").arg(i);
@@ -417,7 +416,9 @@ private Q_SLOTS:
         if (mounts.size() != 2) {
             calls.fileSystemOf = [folderOf](int, const QString &path) { return quint64(folderOf(path)); };
         } else {
-            struct stat a {}, b {};
+            struct stat a
+            {
+            }, b {};
             QVERIFY(::stat(QFile::encodeName(folders[0]).constData(), &a) == 0);
             QVERIFY(::stat(QFile::encodeName(folders[1]).constData(), &b) == 0);
             QVERIFY(a.st_dev != b.st_dev);
@@ -459,9 +460,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure"); // path and error reported
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("flushed") << 0 << QString() << QString() << QStringList { "flush media" };
-        QTest::newRow("flush refused") << int(EPERM) << QString() << QString()
-                                       << QStringList { "flush media", "file A.INI", "file B.PLL", "folder media",
-                                              "folder sub" };
+        QTest::newRow("flush refused")
+            << int(EPERM) << QString() << QString()
+            << QStringList { "flush media", "file A.INI", "file B.PLL", "folder media", "folder sub" };
         QTest::newRow("flush refused, a file fails")
             << int(EPERM) << QStringLiteral("B.PLL") << QStringLiteral("B.PLL 5")
             << QStringList { "flush media", "file A.INI", "file B.PLL" };
@@ -497,7 +498,8 @@ private Q_SLOTS:
         engine.setSyncCalls(sync);
         QSignalSpy synced(&engine, &CopyEngine::mediumSynced);
         // The two folders lie on one file system: one flush.
-        engine.syncMedium({ media, sub }, { media + QStringLiteral("/A.INI"), sub + QStringLiteral("/B.PLL") });
+        engine.syncMedium(
+            { media, sub }, { media + QStringLiteral("/A.INI"), sub + QStringLiteral("/B.PLL") });
         QVERIFY(synced.wait(20000));
         const QString reported = synced.first().at(0).toString();
         QCOMPARE(reported.isEmpty() ? QString()

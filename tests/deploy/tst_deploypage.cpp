@@ -618,7 +618,7 @@ private Q_SLOTS:
         auto synced = std::make_shared<QStringList>();
         const int shownBefore = 1; // the size question
         CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
-        calls.fileSystem = [synced, error, root, this](int fd) {
+        calls.fileSystem = [synced, error, this](int fd) {
             const QString folder = pathOf(fd);
             *synced << folder << QString::number(dialogs->texts().size()) << tree(folder).join(u',');
             errno = error;
@@ -632,22 +632,18 @@ private Q_SLOTS:
         };
         page->copyEngine()->setSyncCalls(calls);
         const QStringList shown = deployTo(page->toCFSDButton, root);
-        const QString files = full ? QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL")
-                                   : QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg");
-        QStringList expected { root, QString::number(shownBefore), files };
-        if (error == EPERM)
-            expected << "media/DEFAULT.PRJ" << "media/BARCODE.INI" << "media/SHOP.PLL";
-        if (error == EPERM && !fileFails)
-            expected << "." << "media";
-        QCOMPARE(*synced, expected);
+        const QString files = full
+            ? QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL")
+            : QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg");
         const QString failure = error == EIO ? QStringLiteral("The folder ( ") + root
                 + QStringLiteral(" ) could not be synced: Input/output error")
             : fileFails ? QStringLiteral("The file ( ") + root
-                    + QStringLiteral("/media/SHOP.PLL ) could not be synced: Input/output error")
+                + QStringLiteral("/media/SHOP.PLL ) could not be synced: Input/output error")
                         : QString();
         if (full) {
             QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
-            const QString notDeployed = QStringLiteral("These files were not deployed:\na.mpg - No space left on device");
+            const QString notDeployed
+                = QStringLiteral("These files were not deployed:\na.mpg - No space left on device");
             const QString written = failure.isEmpty()
                 ? QStringLiteral("Total 3 files were deployed.")
                 : failure + QStringLiteral("\nThe files written may not be on the medium.");
@@ -659,6 +655,15 @@ private Q_SLOTS:
                 QStringList { "The deployment did not complete: its files may not be on the medium." });
             QCOMPARE(dialogs->shown().last().informative, failure);
         }
+        QStringList expected { root, QString::number(shownBefore), files };
+        if (error == EPERM)
+            expected << "media/DEFAULT.PRJ"
+                     << "media/BARCODE.INI"
+                     << "media/SHOP.PLL";
+        if (error == EPERM && !fileFails)
+            expected << "."
+                     << "media";
+        QCOMPARE(*synced, expected);
     }
 
     // The medium may take long to finish writing (a slow stick), or never (a mount that
@@ -752,7 +757,8 @@ private Q_SLOTS:
             QTRY_VERIFY(hold->over);
         }
         QCOMPARE(tree(root),
-            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
     }
 
     // The progress text shows whole at any count, also past 1,000 rows, and leaves the
