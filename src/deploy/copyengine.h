@@ -15,10 +15,12 @@
 // The threads of a run: the run's own thread is its first worker and starts the others.
 // What the workers share is one Run (copyengine.cpp), touched only through its steps, each
 // under its one lock: take the next file (in order; a large one alone), release it, add to
-// the progress, settle a file's result (a result that stops the run stops it first). The
-// jobs, their sizes and the rule never change during a run. Each worker keeps the group of
+// the progress, settle a file's result (a result that stops the run stops it first). What
+// the run was given when it started (the jobs, the rule, the workers, the chunk size, the
+// opener and the sync calls) never changes while it goes on. Each worker keeps the group of
 // files it has written on its own stack. The owner's thread starts and cancels a run, and
-// reads the results once finished has come.
+// reads the results once finished has come. The medium's sync (syncMedium) has a thread of
+// its own, which shares nothing with the engine but the link it reports through.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
 // "not a regular file". An existing file of the final name is replaced. Cancel or a failed

@@ -170,7 +170,6 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
     connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batchStart + index); });
-    connect(m_engine, &CopyEngine::fileFinished, this, &DeployPage::copyFileFinished);
     connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished);
     connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
     m_engine->setWorkers(kCopyWorkers);

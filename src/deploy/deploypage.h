@@ -35,7 +35,6 @@ class CopyEngine;
 class ListBox;
 class ProgressWheel;
 class Window1;
-struct CopyResult;
 
 // What the generated files are written from, gathered from the window as it stands, in mode
 // (Playlist or Schedule).
@@ -133,7 +132,8 @@ private:
     // Sets the progress text ("Copying ... 1203 of 12000"), whole at any count: the text
     // keeps its right edge and widens to the left, the wheel and the bar giving way.
     void setCopyingText(const QString &text);
-    void copyFileFinished(int index, const CopyResult &result);
+    // Counts the copied files of the batch that has ended and names the others, in row order.
+    void settleBatch();
     void copyBatchFinished(bool cancelled);
     void endRun(bool cancelled);
     // Marks the run stopped at row for reason (said once in the final message).

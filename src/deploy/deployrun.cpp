@@ -188,26 +188,31 @@ bool DeployPage::writeGenerated(const DeployStep &step)
     return written;
 }
 
-void DeployPage::copyFileFinished(int index, const CopyResult &result)
+void DeployPage::settleBatch()
 {
-    const DeployStep &step = m_steps.at(m_batchStart + index);
-    switch (result.status) {
-    case CopyResult::Copied:
-        ++m_written;
-        break;
-    case CopyResult::SourceFailed:
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
-        break;
-    case CopyResult::TargetFailed:
-        // One file's name or place fails that file only; the rest goes on unless no
-        // later file could be written either.
-        if (CopyEngine::stopsEveryLaterFile(result, step.target) && !stopped())
-            stopAt(m_batchStart + index, result.error);
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
-        break;
-    case CopyResult::Cancelled:
-    case CopyResult::NotRun:
-        break;
+    // In row order, whatever order the files side by side finished in.
+    const QList<CopyResult> &results = m_engine->results();
+    for (int index = 0; index < results.size(); ++index) {
+        const CopyResult &result = results.at(index);
+        const DeployStep &step = m_steps.at(m_batchStart + index);
+        switch (result.status) {
+        case CopyResult::Copied:
+            ++m_written;
+            break;
+        case CopyResult::SourceFailed:
+            m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
+            break;
+        case CopyResult::TargetFailed:
+            // One file's name or place fails that file only; the rest goes on unless no
+            // later file could be written either.
+            if (CopyEngine::stopsEveryLaterFile(result, step.target) && !stopped())
+                stopAt(m_batchStart + index, result.error);
+            m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
+            break;
+        case CopyResult::Cancelled:
+        case CopyResult::NotRun:
+            break;
+        }
     }
 }
 
@@ -215,6 +220,7 @@ void DeployPage::copyBatchFinished(bool cancelled)
 {
     if (!m_running)
         return;
+    settleBatch();
     if (cancelled || w->cancelCopy)
         endRun(true);
     else if (stopped())

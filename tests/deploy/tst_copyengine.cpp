@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -410,8 +411,18 @@ private Q_SLOTS:
             jobs.append({ src.filePath(name), folders[i % 2] + u'/' + name });
         }
         // The files on the medium at each sync: all of a flushed folder's temporaries, or
-        // the one file synced.
-        auto onMedium = std::make_shared<QStringList>();
+        // the one file synced (the two workers sync at the same time).
+        struct OnMedium
+        {
+            std::mutex mutex;
+            QStringList paths;
+            void add(const QStringList &more)
+            {
+                std::lock_guard lock(mutex);
+                paths += more;
+            }
+        };
+        auto onMedium = std::make_shared<OnMedium>();
         CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
         if (mounts.size() != 2) {
             calls.fileSystemOf = [folderOf](int, const QString &path) { return quint64(folderOf(path)); };
@@ -425,12 +436,14 @@ private Q_SLOTS:
         }
         calls.fileSystem = [onMedium, folders, folderOf](int fd) {
             const QString folder = folders[folderOf(pathOf(fd))];
+            QStringList there;
             for (const QString &name : entries(folder))
-                *onMedium << folder + u'/' + name;
+                there << folder + u'/' + name;
+            onMedium->add(there);
             return ::syncfs(fd);
         };
         calls.data = [onMedium](int fd) {
-            *onMedium << pathOf(fd);
+            onMedium->add({ pathOf(fd) });
             return ::fdatasync(fd);
         };
         CopyEngine engine;
@@ -439,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(runToEnd(engine, jobs));
         QCOMPARE(engine.copiedCount(), 40);
         QStringList synced; // the final names of the files synced before their renames
-        for (const QString &path : std::as_const(*onMedium)) {
+        for (const QString &path : std::as_const(onMedium->paths)) {
             const QString name = QFileInfo(path).fileName();
             if (name.startsWith(u'.'))
                 synced << QFileInfo(path).path() + u'/' + name.mid(1).section(QStringLiteral(".part-"), 0, 0);

@@ -325,7 +325,8 @@ private Q_SLOTS:
     void singlePlaylistAndFailures()
     {
         start(Nerka);
-        const QStringList files { media(QStringLiteral("a.mpg"), 4 << 20, 4),
+        // a.mpg is a large file: copied alone, so nothing starts beside it.
+        const QStringList files { media(QStringLiteral("a.mpg"), CopyEngine::kSmallFile + 4096, 4),
             media(QStringLiteral("b.jpg"), 900, 5), media(QStringLiteral("c.mpg"), 1200, 6) };
         PlaylistPage *editor = w->playlistPage();
         QList<QUrl> urls;
@@ -613,14 +614,12 @@ private Q_SLOTS:
                 return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
             });
         }
-        // The folder, the messages shown by then and the files there; then each file or
-        // folder synced on its own.
+        // The folder and the files there; then each file or folder synced on its own.
         auto synced = std::make_shared<QStringList>();
-        const int shownBefore = 1; // the size question
         CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
-        calls.fileSystem = [synced, error, this](int fd) {
+        calls.fileSystem = [synced, error](int fd) {
             const QString folder = pathOf(fd);
-            *synced << folder << QString::number(dialogs->texts().size()) << tree(folder).join(u',');
+            *synced << folder << tree(folder).join(u',');
             errno = error;
             return error ? -1 : ::syncfs(fd);
         };
@@ -631,7 +630,10 @@ private Q_SLOTS:
             return fileFails && path.endsWith(QLatin1String("SHOP.PLL")) ? -1 : ::fsync(fd);
         };
         page->copyEngine()->setSyncCalls(calls);
+        QList<qsizetype> syncedBy; // the syncs made by the time each message is shown
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) { syncedBy << synced->size(); };
         const QStringList shown = deployTo(page->toCFSDButton, root);
+        dialogs->onMessage = nullptr;
         const QString files = full
             ? QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL")
             : QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg");
@@ -655,7 +657,7 @@ private Q_SLOTS:
                 QStringList { "The deployment did not complete: its files may not be on the medium." });
             QCOMPARE(dialogs->shown().last().informative, failure);
         }
-        QStringList expected { root, QString::number(shownBefore), files };
+        QStringList expected { root, files };
         if (error == EPERM)
             expected << "media/DEFAULT.PRJ"
                      << "media/BARCODE.INI"
@@ -664,6 +666,9 @@ private Q_SLOTS:
             expected << "."
                      << "media";
         QCOMPARE(*synced, expected);
+        // Nothing synced before the size question; everything before the final message.
+        QCOMPARE(syncedBy.value(0), 0);
+        QCOMPARE(syncedBy.value(1), expected.size());
     }
 
     // The medium may take long to finish writing (a slow stick), or never (a mount that
