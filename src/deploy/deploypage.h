@@ -160,6 +160,7 @@ private:
     deploy::GeneratedSources m_sources; // what the generated files of the run are written from
     QList<deploy::DeployStep> m_steps;
     int m_next = 0;
+    int m_shownRow = -1; // the last row the progress shows
     int m_batchStart = 0;
     int m_written = 0;
     QString m_root;

@@ -74,6 +74,7 @@ void DeployPage::CopyProgressing(const QString &root)
     m_root = in.root;
     m_steps = planDeployment(in);
     m_next = 0;
+    m_shownRow = -1;
     m_written = 0;
     m_stopReason.clear();
     m_stopRow = -1;
@@ -87,6 +88,10 @@ void DeployPage::CopyProgressing(const QString &root)
 
 void DeployPage::showRow(int index)
 {
+    // Files side by side report their starts in any order: the progress never goes back.
+    if (index <= m_shownRow)
+        return;
+    m_shownRow = index;
     const DeployStep &step = m_steps.at(index);
     copyingText->show();
     copyingProgressWheel->show();
