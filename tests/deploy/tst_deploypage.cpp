@@ -153,6 +153,17 @@ private:
         return dialogs->texts();
     }
 
+    // The editor's playlist of the one clip, saved as Shop.pll and built into the deploy list
+    // by the Deploy item.
+    void deployOneClip(const QString &clip)
+    {
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+    }
+
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
     struct Project
     {
@@ -600,11 +611,7 @@ private Q_SLOTS:
         QFETCH(bool, full);
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
 
         const QString root = tmp->path() + QStringLiteral("/card");
         QDir().mkpath(root);
@@ -686,11 +693,7 @@ private Q_SLOTS:
         QFETCH(QString, then);
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
 
         // The file system's sync waits until the test lets it go.
         struct Hold
@@ -836,11 +839,7 @@ private Q_SLOTS:
         QFETCH(qint64, bytes);
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), qMax<qint64>(bytes, 100));
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
         // A card's usual place; as a file, it cannot take the media folder.
         const QString card = tmp->path() + QStringLiteral("/run/media/operator/CARD 2026");
         QDir().mkpath(QFileInfo(card).absolutePath());
@@ -931,11 +930,7 @@ private Q_SLOTS:
 
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
         QStringList behind; // the progress as the message is shown
         dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
             behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
