@@ -119,6 +119,19 @@ void syncFileSystemOf(const QString &folder)
     }
 }
 
+// True when the two files hold the same bytes.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile one(a), two(b);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
+        return false;
+    while (!one.atEnd()) {
+        if (one.read(1 << 20) != two.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -247,6 +260,19 @@ int main(int argc, char **argv)
             << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
             << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); " << copied
             << " copied\n";
+        // The last round's copies, byte for byte.
+        int differ = 0;
+        for (const QString &source : sources) {
+            const QString name = QFileInfo(source).fileName();
+            differ
+                += sameBytes(source, engineTarget + u'/' + name) && sameBytes(source, cpTarget + u'/' + name)
+                ? 0
+                : 1;
+        }
+        out << (differ == 0 ? QStringLiteral("both sides' copies equal their sources\n")
+                            : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
+        if (differ != 0)
+            return 1;
         QDir(cpTarget).removeRecursively();
         QDir(engineTarget).removeRecursively();
         QDir(src).removeRecursively();
