@@ -205,11 +205,11 @@ int main(int argc, char **argv)
                 engine.syncMedium({ engineTarget }, {});
             });
             QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
-            // The event loop's longest stall: the gap between ticks of a 1 ms timer.
+            // The event loop's longest stall: the gap between ticks of a 5 ms timer.
             QElapsedTimer tick;
             QTimer beat;
             beat.setTimerType(Qt::PreciseTimer);
-            beat.setInterval(1);
+            beat.setInterval(5);
             QObject::connect(&beat, &QTimer::timeout, [&] {
                 const qint64 gap = tick.restart();
                 longestStall = std::max(longestStall, gap);
@@ -250,12 +250,10 @@ int main(int argc, char **argv)
                 << engineTimes.last() - copiedMs << " ms), ratio " << engineTimes.last() / cpTimes.last()
                 << "\n";
         }
-        for (int pair = 0; pair < pairs; ++pair)
-            out << "first runs of pair " << pair + 1 << ": engine " << engineFirst[pair] << " ms / cp "
-                << cpFirst[pair] << " ms = " << engineFirst[pair] / cpFirst[pair] << " (goal <= 1)\n";
         const double cpMs = median(cpTimes), engineMs = median(engineTimes);
-        out << "first runs (medians): engine " << median(engineFirst) << " ms / cp " << median(cpFirst)
-            << " ms = " << median(engineFirst) / median(cpFirst) << " (goal <= 1)\n";
+        out << "runs that went first (medians of " << pairs << " each): engine " << median(engineFirst)
+            << " ms / cp " << median(cpFirst) << " ms = " << median(engineFirst) / median(cpFirst)
+            << " (goal <= 1)\n";
         out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
             << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
             << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); " << copied
