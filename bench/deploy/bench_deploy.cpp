@@ -1,15 +1,20 @@
-// Deployment: copying 2 GB of media (a few large files and 1,000 small ones) into a folder
-// on the same disk with the copy engine as a deployment does it (each file synced before its
-// rename, the target's file system synced at the end), next to `cp -r` followed by `sync` of
-// the same files in the same run (goal: the deployment takes no longer, a time ratio of at
-// most 1; the longest event-loop stall under 50 ms, memory flat); and building the deploy
-// list through the Deploy item for one playlist of 3000 tracks and for a project of 40
-// playlists x 100 tracks (goal: under 300 ms each).
+// Deployment: the copy of a deployment into a folder as the Deploy page runs it (the copy
+// engine with the page's workers, each file synced before its rename, then the target's file
+// system synced) next to `cp -r` followed by the same sync of the target's file system
+// (syncfs), of the same tree in the same run. Two trees: 2,000 files of 100 kB and four
+// files of 200 MB. Each round runs both sides, the first side alternating, and every side
+// goes first equally often; before each side the disk catches up with all earlier writes
+// (untimed). Goal: the deployment takes no longer than cp and its sync, a time ratio of at
+// most 1, for the runs that went first as for all; the longest event-loop stall under
+// 50 ms, memory flat. Then building the deploy list through the Deploy item for one
+// playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under
+// 300 ms each).
 //
-// Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [rounds]
+// Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds]
 // The benchmark works in a new folder inside the folder named (which must be on the disk to
 // measure), or inside $TMPDIR when none is named, and removes it at the end; the folder
-// named itself is left alone. Build with -DCMAKE_BUILD_TYPE=Release.
+// named itself is left alone. It prints the disk it writes to. Build with
+// -DCMAKE_BUILD_TYPE=Release.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -33,7 +38,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -96,6 +103,48 @@ pll::PlaylistData playlistOf(const QStringList &tracks)
     return data;
 }
 
+// Everything written so far on the machine reaches its disk: untimed, before each side.
+void settle()
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+}
+
+// The sync both sides end with: the file system that holds folder, as a deployment's end.
+void syncFileSystemOf(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+// True when the two files hold the same bytes.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile one(a), two(b);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
+        return false;
+    while (!one.atEnd()) {
+        if (one.read(1 << 20) != two.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+struct Tree
+{
+    const char *title;
+    int files;
+    qint64 size;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,110 +158,127 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString work = workFolder.path();
-    const int rounds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
+    const int pairs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
     QTextStream out(stdout);
-    const QString src = work + QStringLiteral("/src");
-    QDir().mkpath(src + QStringLiteral("/small"));
+    {
+        QProcess df;
+        df.start(QStringLiteral("df"), { QStringLiteral("-T"), work });
+        df.waitForFinished();
+        out << "bench folder " << work << ":\n" << QString::fromLocal8Bit(df.readAllStandardOutput());
+    }
 
-    // ---- 2 GB: four large files and 1,000 small ones ----
-    const qint64 large = qint64(460) << 20, small = qint64(200) << 10;
-    for (int i = 0; i < 4; ++i)
-        writeFile(src + QStringLiteral("/large%1.mpg").arg(i), large, i);
-    for (int i = 0; i < 1000; ++i)
-        writeFile(src + QStringLiteral("/small/s%1.jpg").arg(i), small, i);
-    const QStringList sources = filesUnder(src);
-    const qint64 totalBytes = 4 * large + 1000 * small;
-    out << "copy: " << sources.size() << " files, " << totalBytes / (1 << 20) << " MB\n";
-
-    // cp and the engine take turns, rounds times; the medians are compared.
-    QList<double> cpTimes, engineTimes;
     qint64 longestStall = 0;
-    int stallsOver50 = 0, copied = 0;
+    int stallsOver50 = 0;
     qint64 startMs = 0;
     const long memoryBefore = peakKb();
-    QElapsedTimer timer;
-    for (int round = 0; round < rounds; ++round) {
-        QDir(work + QStringLiteral("/cp")).removeRecursively();
-        QDir(work + QStringLiteral("/engine")).removeRecursively();
-        // cp first in odd rounds, the engine first in even ones: neither always finds the
-        // other's output in the page cache.
+    for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
+             Tree { "four files of 200 MB", 4, qint64(200) << 20 } }) {
+        const QString src = work + QStringLiteral("/src");
+        QDir(src).removeRecursively();
+        QDir().mkpath(src);
+        for (int i = 0; i < tree.files; ++i)
+            writeFile(src + QStringLiteral("/clip%1.mpg").arg(i, 4, 10, QLatin1Char('0')), tree.size, i);
+        const QStringList sources = filesUnder(src);
+        const qint64 totalBytes = tree.files * tree.size;
+        out << "\n" << tree.title << " (" << totalBytes / (1 << 20) << " MB)\n";
+
+        const QString cpTarget = work + QStringLiteral("/cp");
+        const QString engineTarget = work + QStringLiteral("/engine");
+        QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
+        int copied = 0;
+        double copiedMs = 0; // of the engine's last run: when its copy ended, before the medium's sync
+        QElapsedTimer timer;
         const auto runCp = [&] {
-            QProcess::execute(QStringLiteral("sync"), {});
+            settle();
             timer.start();
-            QProcess::execute(
-                QStringLiteral("cp"), { QStringLiteral("-r"), src, work + QStringLiteral("/cp") });
-            QProcess::execute(QStringLiteral("sync"), {});
+            QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
+            syncFileSystemOf(cpTarget);
             cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
         };
         const auto runEngine = [&] {
-            QList<CopyJob> jobs;
-            QDir().mkpath(work + QStringLiteral("/engine/small"));
-            for (const QString &s : sources)
-                jobs.append({ s, work + QStringLiteral("/engine/") + QDir(src).relativeFilePath(s) });
             CopyEngine engine;
+            engine.setWorkers(DeployPage::kCopyWorkers);
             QEventLoop loop;
-            QObject::connect(&engine, &CopyEngine::finished, &loop, &QEventLoop::quit);
-            // The event loop's longest stall: the gap between ticks of a 1 ms timer.
+            // The copy, then the medium's sync, as the deployment ends.
+            QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
+                copiedMs = double(timer.nsecsElapsed()) / 1e6;
+                engine.syncMedium({ engineTarget }, {});
+            });
+            QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
+            // The event loop's longest stall: the gap between ticks of a 5 ms timer.
             QElapsedTimer tick;
             QTimer beat;
             beat.setTimerType(Qt::PreciseTimer);
-            beat.setInterval(1);
+            beat.setInterval(5);
             QObject::connect(&beat, &QTimer::timeout, [&] {
                 const qint64 gap = tick.restart();
                 longestStall = std::max(longestStall, gap);
                 stallsOver50 += gap > 50 ? 1 : 0;
             });
-            QProcess::execute(QStringLiteral("sync"), {});
+            settle();
             timer.start();
             tick.start();
             beat.start();
+            QDir().mkpath(engineTarget);
+            QList<CopyJob> jobs;
+            for (const QString &s : sources)
+                jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
             QElapsedTimer startCall;
             startCall.start();
             engine.start(jobs);
             startMs = std::max(startMs, startCall.elapsed());
             loop.exec();
             beat.stop();
-            engine.syncTarget(work + QStringLiteral("/engine")); // as the deployment's final step
             engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
             copied = engine.copiedCount();
         };
-        if (round % 2 == 0) {
-            runCp();
-            runEngine();
-        } else {
-            runEngine();
-            runCp();
+        for (int round = 0; round < 2 * pairs; ++round) {
+            QDir(cpTarget).removeRecursively();
+            QDir(engineTarget).removeRecursively();
+            const bool cpGoesFirst = round % 2 == 0;
+            if (cpGoesFirst) {
+                runCp();
+                runEngine();
+                cpFirst << cpTimes.last();
+            } else {
+                runEngine();
+                runCp();
+                engineFirst << engineTimes.last();
+            }
+            out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)") << ": cp "
+                << cpTimes.last() << " ms, engine " << engineTimes.last() << " ms (its final sync "
+                << engineTimes.last() - copiedMs << " ms), ratio " << engineTimes.last() / cpTimes.last()
+                << "\n";
         }
+        const double cpMs = median(cpTimes), engineMs = median(engineTimes);
+        out << "runs that went first (medians of " << pairs << " each): engine " << median(engineFirst)
+            << " ms / cp " << median(cpFirst) << " ms = " << median(engineFirst) / median(cpFirst)
+            << " (goal <= 1)\n";
+        out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
+            << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
+            << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); " << copied
+            << " copied\n";
+        // The last round's copies, byte for byte.
+        int differ = 0;
+        for (const QString &source : sources) {
+            const QString name = QFileInfo(source).fileName();
+            differ
+                += sameBytes(source, engineTarget + u'/' + name) && sameBytes(source, cpTarget + u'/' + name)
+                ? 0
+                : 1;
+        }
+        out << (differ == 0 ? QStringLiteral("both sides' copies equal their sources\n")
+                            : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
+        if (differ != 0)
+            return 1;
+        QDir(cpTarget).removeRecursively();
+        QDir(engineTarget).removeRecursively();
+        QDir(src).removeRecursively();
     }
-    for (int round = 0; round < rounds; ++round)
-        out << "round " << round + 1 << ": cp " << cpTimes[round] << " ms, engine " << engineTimes[round]
-            << " ms\n";
-    // The run that goes second in a round pays for the first one's write-back, so the runs
-    // that went first are compared as well.
-    QList<double> cpFirst, engineFirst;
-    for (int round = 0; round < rounds; ++round)
-        (round % 2 == 0 ? cpFirst : engineFirst).append(round % 2 == 0 ? cpTimes[round] : engineTimes[round]);
-    if (!cpFirst.isEmpty() && !engineFirst.isEmpty()) {
-        std::sort(cpFirst.begin(), cpFirst.end());
-        std::sort(engineFirst.begin(), engineFirst.end());
-        out << "time ratio engine/cp of the runs that went first (medians): "
-            << engineFirst[engineFirst.size() / 2] / cpFirst[cpFirst.size() / 2] << "\n";
-    }
-    std::sort(cpTimes.begin(), cpTimes.end());
-    std::sort(engineTimes.begin(), engineTimes.end());
-    const double cpMs = cpTimes[cpTimes.size() / 2], engineMs = engineTimes[engineTimes.size() / 2];
-    out << "cp -r + sync:          " << cpMs << " ms median of " << rounds << " ("
-        << totalBytes / 1048.576 / cpMs << " MB/s)\n";
-    out << "engine, synced files:  " << engineMs << " ms median of " << rounds << " ("
-        << totalBytes / 1048.576 / engineMs << " MB/s), " << copied << " copied\n";
-    out << "time ratio engine/cp: " << engineMs / cpMs << " (goal <= 1)\n";
-    out << "longest event-loop stall: " << longestStall << " ms (goal < 50), " << stallsOver50
+    out << "\nlongest event-loop stall: " << longestStall << " ms (goal < 50), " << stallsOver50
         << " stalls over 50 ms; start() took at most " << startMs << " ms; load average "
         << QString::fromLatin1(readLoad()) << "\n";
     out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
-    QDir(work + QStringLiteral("/cp")).removeRecursively();
-    QDir(work + QStringLiteral("/engine")).removeRecursively();
-    QDir(src).removeRecursively();
 
     // ---- list building through the Deploy item ----
     ScriptedDialogs dialogs;
@@ -233,7 +299,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3000; ++i)
         w->trackListbox->addRow({ QString::number(i + 1), QFileInfo(media[i]).fileName(), {}, media[i] });
     const double playlistMs = medianMs(
-        rounds,
+        3,
         [&] {
             w->passDeployBool = false;
             w->setMainPage(MainPage::Playlist);
@@ -257,7 +323,7 @@ int main(int argc, char **argv)
     app.prjSavedBool = true;
     app.prjFullPath = work + QStringLiteral("/prj/Shop.prj");
     const double projectMs = medianMs(
-        rounds,
+        3,
         [&] {
             w->passDeployBool = false;
             w->setMainPage(MainPage::Schedule);

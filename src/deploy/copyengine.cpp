@@ -5,15 +5,16 @@
 #include <QThread>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
-#include <thread>
-#include <vector>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace marlow2 {
 
@@ -59,6 +60,23 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
+// Opens path to sync it: a folder, or a file (without waiting on a pipe); -1 with errno set.
+int openForSync(const QString &path, bool folder)
+{
+    return ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : O_NONBLOCK));
+}
+
+// Calls sync on fd again while it is interrupted: 0 or the system's error number.
+int retrySync(const std::function<int(int)> &sync, int fd)
+{
+    int done = 0;
+    do
+        done = sync(fd);
+    while (done != 0 && errno == EINTR);
+    return done == 0 ? 0 : errno;
+}
+
 } // namespace
 
 QString CopyEngine::temporaryNameFor(const QString &finalPath, quint64 unique)
@@ -96,32 +114,176 @@ bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &de
         || ::access(folder.constData(), W_OK | X_OK) != 0;
 }
 
-int CopyEngine::syncTarget(const QString &folder) const
+// ---- the run and its threads ----
+
+// A file written whole under its temporary name, still open, not yet synced or renamed.
+struct CopyEngine::Written
 {
-    if (m_targetSyncer)
-        return m_targetSyncer(folder);
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
+    int fd = -1;
+    QString temporary;
+    quint64 fileSystem = 0; // the file system that holds it (SyncCalls::fileSystemOf)
+    int index = 0;
+    CopyResult result;
+};
+
+// How the thread of a sync of the medium reaches its engine: under the mutex, while the
+// engine is there.
+struct CopyEngine::MediumLink
+{
+    std::mutex mutex;
+    CopyEngine *engine = nullptr; // null once the engine has gone
+};
+
+// What the threads of one run share. Every step takes the one lock and says which thread
+// calls it; nothing else of the run is touched from two threads.
+class CopyEngine::Run
+{
+public:
+    struct Ticket
+    {
+        int index = 0;
+        bool large = false;
+    };
+
+    // What a run is given when it starts; none of it changes while it goes on.
+    struct Setup
+    {
+        QList<CopyJob> jobs;
+        StopRule rule = StopOnTargetFailure;
+        int workers = 1;
+        qint64 chunk = 0;
+        TargetOpener opener;
+        SyncCalls calls;
+    };
+
+    explicit Run(Setup setup)
+        : m_setup(std::move(setup))
+        , m_results(size_t(m_setup.jobs.size()))
+    {
+        m_sizes.reserve(m_setup.jobs.size());
+        for (const CopyJob &job : std::as_const(m_setup.jobs)) {
+            const QFileInfo info(job.source);
+            m_sizes.append(info.isFile() ? info.size() : 0);
+            m_total += m_sizes.last();
+        }
+    }
+
+    // Fixed for the run: any thread.
+    const Setup &setup() const { return m_setup; }
+    int count() const { return int(m_setup.jobs.size()); }
+    const CopyJob &job(int index) const { return m_setup.jobs.at(index); }
+    qint64 size(int index) const { return m_sizes.at(index); }
+    qint64 total() const { return m_total; }
+    const std::atomic<bool> *cancelFlag() const { return &m_cancel; }
+
+    // A worker: waits until the next file may start and takes it. Files start in order; a
+    // large file starts only when nothing else is copied, and nothing starts beside it.
+    // Nothing when no file is left for this worker: all taken, or the run stopped or
+    // cancelled.
+    std::optional<Ticket> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return over() || (!m_largeRunning && (m_running == 0 || m_sizes.at(m_next) <= kSmallFile));
+        });
+        if (over())
+            return std::nullopt;
+        const Ticket ticket { m_next, m_sizes.at(m_next) > kSmallFile };
+        ++m_next;
+        ++m_running;
+        m_largeRunning = ticket.large;
+        return ticket;
+    }
+
+    // A worker: the file it took is written whole or has failed; the next may start.
+    void release(const Ticket &ticket)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            if (ticket.large)
+                m_largeRunning = false;
+        }
+        m_changed.notify_all();
+    }
+
+    // A worker: bytes of one of its files are done; the run's sum grows and report is told
+    // it in the same step, so that the reports never go back.
+    void addProgress(qint64 bytes, const std::function<void(qint64 allDone)> &report)
+    {
+        std::lock_guard lock(m_mutex);
+        m_allDone += bytes;
+        report(m_allDone);
+    }
+
+    // A worker: the result of a file it took. A result that stops the run stops it here,
+    // before anyone hears of it, so that no file starts after it.
+    void settle(int index, const CopyResult &result)
+    {
+        const bool stops
+            = m_setup.rule == StopOnTargetFailure && stopsEveryLaterFile(result, job(index).destination);
+        {
+            std::lock_guard lock(m_mutex);
+            m_results[size_t(index)] = result;
+            m_stopped = m_stopped || stops;
+        }
+        if (stops)
+            m_changed.notify_all();
+    }
+
+    // The owner's thread: no file starts after this, and the one under way stops at its
+    // next chunk (copyFile reads cancelFlag).
+    void cancel()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancel = true;
+        }
+        m_changed.notify_all();
+    }
+    bool cancelled() const { return m_cancel.load(); }
+
+    // The owner's thread, once the run's threads have ended.
+    QList<CopyResult> results() const { return QList<CopyResult>(m_results.begin(), m_results.end()); }
+
+private:
+    bool over() const { return m_stopped || m_cancel || m_next >= count(); }
+
+    const Setup m_setup;
+    QList<qint64> m_sizes;
+    qint64 m_total = 0;
+    std::atomic<bool> m_cancel { false }; // read without the lock by the copy's chunks
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // under m_mutex
+    int m_next = 0; // the next file to start
+    int m_running = 0; // files taken and not yet released
+    bool m_largeRunning = false;
+    bool m_stopped = false; // a target failure ended the run
+    qint64 m_allDone = 0;
+    std::vector<CopyResult> m_results;
+};
 
 CopyEngine::CopyEngine(QObject *parent)
     : QObject(parent)
+    , m_calls(systemSyncCalls())
+    , m_mediumLink(std::make_shared<MediumLink>())
 {
     qRegisterMetaType<marlow2::CopyResult>();
+    m_mediumLink->engine = this;
 }
 
 CopyEngine::~CopyEngine()
 {
     if (m_thread) {
-        m_cancel = true;
+        m_run->cancel();
         m_thread->wait();
         delete m_thread;
         m_thread = nullptr;
     }
+    std::lock_guard lock(m_mediumLink->mutex);
+    m_mediumLink->engine = nullptr;
 }
 
 int CopyEngine::copiedCount() const
@@ -136,19 +298,17 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
 {
     if (m_thread)
         return false;
-    m_jobs = jobs;
     m_results = QList<CopyResult>(jobs.size());
-    m_cancel = false;
-    qint64 total = 0;
-    QList<qint64> sizes;
-    sizes.reserve(jobs.size());
-    for (const CopyJob &job : jobs) {
-        const QFileInfo info(job.source);
-        sizes.append(info.isFile() ? info.size() : 0);
-        total += sizes.last();
-    }
-    CopyResult *results = m_results.data(); // each worker writes its own entries
-    m_thread = QThread::create([this, rule, sizes, total, results] { runJobs(rule, sizes, total, results); });
+    m_run = std::make_unique<Run>(Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
+    m_thread = QThread::create([this] {
+        Run &run = *m_run;
+        std::vector<std::thread> helpers;
+        for (int n = 1; n < run.setup().workers && n < run.count(); ++n)
+            helpers.emplace_back([this, &run] { work(run); });
+        work(run);
+        for (std::thread &helper : helpers)
+            helper.join();
+    });
     connect(m_thread, &QThread::finished, this, &CopyEngine::threadEnded);
     m_thread->start();
     return true;
@@ -156,7 +316,8 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
 
 void CopyEngine::cancel()
 {
-    m_cancel = true;
+    if (m_run)
+        m_run->cancel();
 }
 
 void CopyEngine::threadEnded()
@@ -164,116 +325,187 @@ void CopyEngine::threadEnded()
     QThread *thread = m_thread;
     m_thread = nullptr;
     thread->deleteLater();
-    // Results are written by the worker before each fileFinished; the thread has ended,
-    // so every one is in place now.
-    Q_EMIT finished(m_cancel.load());
+    const std::unique_ptr<Run> run = std::move(m_run);
+    m_results = run->results();
+    Q_EMIT finished(run->cancelled());
 }
 
-void CopyEngine::runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results)
+void CopyEngine::work(Run &run)
 {
-    // Files are handed out in order. A large file waits until nothing else is copied and
-    // nothing starts beside it, so large files are written one at a time, front to back.
-    std::mutex mutex;
-    std::condition_variable changed;
-    int next = 0;
-    int running = 0;
-    bool largeRunning = false;
-    bool stopped = false;
-    std::mutex progressMutex;
-    qint64 allDone = 0;
-    const int count = int(m_jobs.size());
-
-    // Reports a file's result; a stop is settled before the failure is reported, so no file
-    // starts after it.
-    auto finish = [&](int i, const CopyResult &result) {
-        results[i] = result;
-        const bool stops
-            = rule == StopOnTargetFailure && stopsEveryLaterFile(result, m_jobs.at(i).destination);
-        if (stops) {
-            std::lock_guard lock(mutex);
-            stopped = true;
-        }
-        Q_EMIT fileFinished(i, result);
-    };
-
-    auto work = [&] {
-        // The files this worker has written whole and not yet synced and renamed. They are
-        // synced as a group, so that the file system commits them together rather than once
-        // per file; each file's data is still on the medium before its name is.
-        std::vector<Written> pending;
-        qint64 writtenBytes = 0;
-        auto commitWritten = [&] {
-            // One flush of the file system for the whole group: when it succeeds (it reports
-            // any write-back error of the file system since the files were opened), every
-            // file of the group is on the medium and needs no sync of its own. A replaced
-            // syncer (tests) is asked for each file.
-            const bool groupSynced = !m_syncer && pending.size() > 1 && ::syncfs(pending.front().fd) == 0;
-            const FileSyncer alreadySynced = [](int) { return 0; };
-            for (Written &w : pending)
-                finish(w.index, commitFile(m_jobs.at(w.index), w, groupSynced ? alreadySynced : m_syncer));
-            pending.clear();
-            writtenBytes = 0;
-        };
-        for (;;) {
-            int i = 0;
-            bool large = false;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] {
-                    return stopped || m_cancel || next >= count
-                        || (!largeRunning && (running == 0 || sizes.at(next) <= kSmallFile));
-                });
-                if (stopped || m_cancel || next >= count)
-                    break;
-                i = next++;
-                large = sizes.at(i) > kSmallFile;
-                ++running;
-                largeRunning = large;
+    // The files this worker has written whole and not yet synced and renamed.
+    std::vector<Written> group;
+    qint64 groupBytes = 0;
+    while (const std::optional<Run::Ticket> ticket = run.take()) {
+        const int i = ticket->index;
+        Q_EMIT fileStarted(i, run.size(i));
+        qint64 reported = 0;
+        Written written;
+        const CopyResult result = copyFile(
+            run.job(i), run.cancelFlag(),
+            [&](qint64 done) {
+                run.addProgress(
+                    done - reported, [&](qint64 allDone) { Q_EMIT progress(i, done, allDone, run.total()); });
+                reported = done;
+            },
+            run.setup().chunk, run.setup().opener, &written);
+        if (written.fd >= 0) {
+            written.index = i;
+            written.result = result;
+            written.fileSystem = run.setup().calls.fileSystemOf(written.fd, written.temporary);
+            groupBytes += result.bytes;
+            group.push_back(written);
+            if (group.size() >= kGroupFiles || groupBytes >= kGroupBytes) {
+                commitGroup(run, group);
+                groupBytes = 0;
             }
-            const CopyJob &job = m_jobs.at(i);
-            Q_EMIT fileStarted(i, sizes.at(i));
-            qint64 reported = 0;
-            Written written;
-            const CopyResult result = copyFile(
-                job, &m_cancel,
-                [&](qint64 done) {
-                    // the sum and its report in one step, so the reports never go back
-                    std::lock_guard lock(progressMutex);
-                    allDone += done - reported;
-                    reported = done;
-                    Q_EMIT progress(i, done, allDone, total);
+        } else {
+            commitGroup(run, group); // the results stay in order
+            groupBytes = 0;
+            finish(run, i, result);
+        }
+        run.release(*ticket);
+    }
+    commitGroup(run, group);
+}
+
+void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
+{
+    // One flush of each file system the group touched: when it succeeds (it reports any
+    // write-back error of that file system since its first file was opened), every file of
+    // the group on it is on the medium and needs no sync of its own. A lone file, and every
+    // file of a file system whose flush failed or was refused, is synced on its own.
+    std::vector<bool> synced(group.size(), false);
+    std::vector<bool> seen(group.size(), false);
+    const SyncCalls &calls = run.setup().calls;
+    for (size_t k = 0; k < group.size(); ++k) {
+        if (seen[k])
+            continue;
+        std::vector<size_t> members { k };
+        for (size_t m = k + 1; m < group.size(); ++m) {
+            if (!seen[m] && group[m].fileSystem == group[k].fileSystem)
+                members.push_back(m);
+        }
+        const bool flushed = members.size() > 1 && retrySync(calls.fileSystem, group[k].fd) == 0;
+        for (const size_t m : members) {
+            seen[m] = true;
+            synced[m] = flushed;
+        }
+    }
+    for (size_t k = 0; k < group.size(); ++k)
+        finish(run, group[k].index, commitFile(run.job(group[k].index), group[k], calls, synced[k]));
+    group.clear();
+}
+
+void CopyEngine::finish(Run &run, int index, const CopyResult &result)
+{
+    run.settle(index, result);
+    Q_EMIT fileFinished(index, result);
+}
+
+// ---- the sync of the medium ----
+
+namespace {
+
+// A file system's sync that cannot be had here (not an error of the medium): each file and
+// folder is synced on its own instead.
+bool refusedSync(int error)
+{
+    return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
+struct MediumFailure
+{
+    QString path;
+    int error = 0;
+};
+
+// Syncs path whole (a file or a folder) with sync: 0 or the system's error number.
+int syncWhole(const QString &path, bool folder, const std::function<int(int)> &sync)
+{
+    const int fd = openForSync(path, folder);
+    if (fd < 0)
+        return errno;
+    const int error = retrySync(sync, fd);
+    ::close(fd);
+    return error;
+}
+
+// The work of syncMedium, on its own thread.
+MediumFailure syncToMedium(
+    const CopyEngine::SyncCalls &calls, const QStringList &folders, const QStringList &files)
+{
+    // Each file system once, through the first folder that lies on it.
+    QList<quint64> synced;
+    bool refused = false;
+    for (const QString &folder : folders) {
+        const int fd = openForSync(folder, true);
+        if (fd < 0)
+            return { folder, errno };
+        const quint64 fileSystem = calls.fileSystemOf(fd, folder);
+        int error = 0;
+        if (!synced.contains(fileSystem)) {
+            synced.append(fileSystem);
+            error = retrySync(calls.fileSystem, fd);
+        }
+        ::close(fd);
+        if (refusedSync(error))
+            refused = true;
+        else if (error != 0)
+            return { folder, error };
+    }
+    if (!refused)
+        return {};
+    // Refused: each file and each folder on its own, as the copy syncs a file of a group
+    // whose file system could not be flushed.
+    for (const QString &file : files) {
+        if (const int error = syncWhole(file, false, calls.whole))
+            return { file, error };
+    }
+    for (const QString &folder : folders) {
+        if (const int error = syncWhole(folder, true, calls.whole))
+            return { folder, error };
+    }
+    return {};
+}
+
+} // namespace
+
+void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files)
+{
+    const quint64 id = ++m_mediumSync;
+    std::thread([link = m_mediumLink, calls = m_calls, folders, files, id] {
+        const MediumFailure failure = syncToMedium(calls, folders, files);
+        std::lock_guard lock(link->mutex);
+        if (CopyEngine *engine = link->engine) {
+            QMetaObject::invokeMethod(
+                engine,
+                [engine, failure, id] {
+                    if (engine->m_mediumSync == id)
+                        Q_EMIT engine->mediumSynced(failure.path, failure.error);
                 },
-                m_chunk, m_opener, &written);
-            if (written.fd >= 0) {
-                // Written whole: synced and renamed with the others of its group.
-                written.index = i;
-                written.result = result;
-                writtenBytes += result.bytes;
-                pending.push_back(written);
-                if (pending.size() >= kGroupFiles || writtenBytes >= kGroupBytes)
-                    commitWritten();
-            } else {
-                commitWritten(); // the results stay in order
-                finish(i, result);
-            }
-            {
-                std::lock_guard lock(mutex);
-                --running;
-                if (large)
-                    largeRunning = false;
-            }
-            changed.notify_all();
+                Qt::QueuedConnection);
         }
-        commitWritten();
-        changed.notify_all();
-    };
+    }).detach();
+}
 
-    std::vector<std::thread> helpers;
-    for (int n = 1; n < m_workers && n < count; ++n)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
+void CopyEngine::abandonMediumSync()
+{
+    ++m_mediumSync;
+}
+
+CopyEngine::SyncCalls CopyEngine::systemSyncCalls()
+{
+    SyncCalls calls;
+    calls.data = [](int fd) { return ::fdatasync(fd); };
+    calls.whole = [](int fd) { return ::fsync(fd); };
+    calls.fileSystem = [](int fd) { return ::syncfs(fd); };
+    calls.fileSystemOf = [](int fd, const QString &) -> quint64 {
+        struct stat st
+        {
+        };
+        return ::fstat(fd, &st) == 0 ? quint64(st.st_dev) : 0;
+    };
+    return calls;
 }
 
 CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
@@ -382,7 +614,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     return result;
 }
 
-CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const FileSyncer &syncer)
+CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const SyncCalls &calls, bool synced)
 {
     CopyResult result = written.result;
     const int out = written.fd;
@@ -397,12 +629,7 @@ CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const Fi
     };
     // The data is on the medium before the name is: a rename that reached the card ahead of
     // the bytes would leave a short file under its final name.
-    int synced = 0;
-    do
-        synced = syncer ? syncer(out) : ::fdatasync(out);
-    while (synced != 0 && errno == EINTR);
-    if (synced != 0) {
-        const int error = errno;
+    if (const int error = synced ? 0 : retrySync(calls.data, out)) {
         ::close(out);
         return discard(error);
     }

@@ -6,10 +6,21 @@
 // With more than one worker, small files are copied side by side (creating and renaming
 // them costs more than their bytes); a large file is always copied alone. Each file's data
 // is synced to the medium before its rename, so a card pulled out later never holds a short
-// file under a final name; the files are synced in groups (fileFinished follows when a file's
-// group is synced), and each one's write-back starts as it is written. Progress, cancel and
-// the result of each file are reported by signals on the thread that owns the engine. No
-// shell and no subprocess: a path is only ever a path.
+// file under a final name; the files are synced in groups, with one flush of each file system
+// a group touched (fileFinished follows when a file's group is synced), and each one's
+// write-back starts as it is written. Progress, cancel and the result of each file are
+// reported by signals on the thread that owns the engine. No shell and no subprocess: a path
+// is only ever a path.
+//
+// The threads of a run: the run's own thread is its first worker and starts the others.
+// What the workers share is one Run (copyengine.cpp), touched only through its steps, each
+// under its one lock: take the next file (in order; a large one alone), release it, add to
+// the progress, settle a file's result (a result that stops the run stops it first). What
+// the run was given when it started (the jobs, the rule, the workers, the chunk size, the
+// opener and the sync calls) never changes while it goes on. Each worker keeps the group of
+// files it has written on its own stack. The owner's thread starts and cancels a run, and
+// reads the results once finished has come. The medium's sync (syncMedium) has a thread of
+// its own, which shares nothing with the engine but the link it reports through.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
 // "not a regular file". An existing file of the final name is replaced. Cancel or a failed
@@ -22,6 +33,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QThread;
 
@@ -60,7 +73,8 @@ public:
     static QString temporaryNameFor(const QString &finalPath, quint64 unique);
 
     explicit CopyEngine(QObject *parent = nullptr);
-    // Cancels a running copy and waits for it to end.
+    // Cancels a running copy and waits for it to end. A sync of the medium still going on
+    // is left to itself (see syncMedium).
     ~CopyEngine() override;
 
     // Starts copying jobs in order. False (and nothing starts) while a run is going on.
@@ -70,7 +84,7 @@ public:
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
 
-    // The results of the last run's jobs (they grow as files finish).
+    // The results of the last run's jobs, once it has finished.
     const QList<CopyResult> &results() const { return m_results; }
     int copiedCount() const;
 
@@ -80,15 +94,30 @@ public:
     using TargetOpener = std::function<int(const QString &finalPath, QString *temporaryPath)>;
     void setTargetOpener(TargetOpener opener) { m_opener = std::move(opener); }
 
-    // Syncs a copied file's data (the descriptor of its temporary file) before the rename:
-    // 0, or -1 with errno set, which fails the file. ::fdatasync unless replaced (tests fail it).
-    using FileSyncer = std::function<int(int fd)>;
-    void setFileSyncer(FileSyncer syncer) { m_syncer = std::move(syncer); }
-    // Syncs the file system that holds folder (names and renames included): 0, or the
-    // system's error number. syncfs unless replaced by setTargetSyncer.
-    int syncTarget(const QString &folder) const;
-    using TargetSyncer = std::function<int(const QString &folder)>;
-    void setTargetSyncer(TargetSyncer syncer) { m_targetSyncer = std::move(syncer); }
+    // The calls that put written data on the medium, each returning 0, or -1 with errno set,
+    // as the system's calls do. Tests replace them: a sync that fails, is refused or blocks,
+    // and files that lie on two file systems.
+    struct SyncCalls
+    {
+        std::function<int(int fd)> data; // a copied file's data, before its rename (fdatasync)
+        std::function<int(int fd)> whole; // a file or a folder, its names too (fsync)
+        std::function<int(int fd)> fileSystem; // every file of the file system holding fd (syncfs)
+        // Which file system holds the file at path, open as fd (its device number): the
+        // files of one file system are synced together.
+        std::function<quint64(int fd, const QString &path)> fileSystemOf;
+    };
+    static SyncCalls systemSyncCalls();
+    void setSyncCalls(SyncCalls calls) { m_calls = std::move(calls); }
+
+    // Puts what a run wrote on the medium, on a thread of its own: the file system of each
+    // folder is synced whole, once for each file system; where that is refused (EPERM,
+    // EACCES, ENOSYS, EOPNOTSUPP, EINVAL) each folder and each file is synced on its own
+    // instead, as the copy does for a group of files. mediumSynced follows, unless
+    // abandonMediumSync or another syncMedium came first. Nothing ever waits for that
+    // thread: a medium that hangs holds it alone, never the caller or the engine's end.
+    void syncMedium(const QStringList &folders, const QStringList &files);
+    // The result of the sync going on is no longer wanted.
+    void abandonMediumSync();
 
     // How many files may be copied at once (1 to 4; 1 unless set). Only files of at most
     // kSmallFile bytes are copied side by side.
@@ -106,40 +135,48 @@ Q_SIGNALS:
     void fileFinished(int index, const marlow2::CopyResult &result);
     // After the last file, after a target failure that stops the run, or after cancel.
     void finished(bool cancelled);
+    // The end of syncMedium: the first file or folder that could not be put on the medium,
+    // with the system's error number, or an empty path and 0 when everything is there.
+    void mediumSynced(const QString &path, int error);
 
 private:
-    // A file written whole under its temporary name, still open, not yet synced or renamed.
-    struct Written
-    {
-        int fd = -1;
-        QString temporary;
-        int index = 0;
-        CopyResult result;
-    };
+    class Run;
+    struct Written;
     // A worker syncs and renames its written files in groups of this many files or bytes.
     static constexpr size_t kGroupFiles = 128;
     static constexpr qint64 kGroupBytes = qint64(512) << 20;
+
+    // One worker's loop: takes files from run until none is left for it, copies each and
+    // commits them in groups.
+    void work(Run &run);
+    // Puts a worker's group of written files on the medium and renames each into place,
+    // reporting each one's result; the group is empty afterwards.
+    void commitGroup(Run &run, std::vector<Written> &group);
+    // Settles file index's result in run and reports it.
+    void finish(Run &run, int index, const CopyResult &result);
+    void threadEnded();
 
     // Copies one file on the calling thread (a worker of the run). A file written whole is
     // left open in written for commitFile; a failure or a cancel leaves nothing behind.
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
         const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener,
         Written *written);
-    // Syncs a written file, closes it and renames it to its final name; a failure of any of
-    // these removes it and fails the file.
-    static CopyResult commitFile(const CopyJob &job, Written &written, const FileSyncer &syncer);
-    void runJobs(StopRule rule, const QList<qint64> &sizes, qint64 total, CopyResult *results);
-    void threadEnded();
+    // Syncs a written file (unless its file system was synced with it), closes it and
+    // renames it to its final name; a failure of any of these removes it and fails the file.
+    static CopyResult commitFile(const CopyJob &job, Written &written, const SyncCalls &calls, bool synced);
 
-    QList<CopyJob> m_jobs;
     QList<CopyResult> m_results;
     QThread *m_thread = nullptr;
-    std::atomic<bool> m_cancel { false };
+    std::unique_ptr<Run> m_run; // the run of m_thread, shared by its workers
     TargetOpener m_opener;
-    FileSyncer m_syncer;
-    TargetSyncer m_targetSyncer;
+    SyncCalls m_calls;
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
+    // The sync of the medium whose result is wanted, and the link through which its thread
+    // finds the engine (cut when the engine goes).
+    quint64 m_mediumSync = 0;
+    struct MediumLink;
+    std::shared_ptr<MediumLink> m_mediumLink;
 };
 
 } // namespace marlow2

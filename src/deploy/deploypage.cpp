@@ -50,6 +50,9 @@ using namespace deploy;
 
 namespace {
 
+// The width of the progress text's place in the layout, enough for "Copying ... 1000 of 1000".
+constexpr int kCopyingTextWidth = 159;
+
 template<typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -167,8 +170,9 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
     connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batchStart + index); });
-    connect(m_engine, &CopyEngine::fileFinished, this, &DeployPage::copyFileFinished);
     connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished);
+    connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
+    m_engine->setWorkers(kCopyWorkers);
 }
 
 DeployPage::~DeployPage() = default;
@@ -259,8 +263,20 @@ void DeployPage::buildControls()
     page->place(copyingProgressWheel, QRect(482, 557, 21, 16), Locks(LockRight) | LockBottom);
     copyingProgressWheel->hide();
     copyingText = label(QStringLiteral("Copying ... 1000 of 1000"), "copyingText", 12, true);
-    page->place(copyingText, QRect(507, 555, 159, 20), Locks(LockRight) | LockBottom);
+    page->place(copyingText, QRect(507, 555, kCopyingTextWidth, 20), Locks(LockRight) | LockBottom);
     copyingText->hide();
+}
+
+void DeployPage::setCopyingText(const QString &text)
+{
+    copyingText->setText(text);
+    const int width = std::max(kCopyingTextWidth, copyingText->fontMetrics().horizontalAdvance(text) + 4);
+    const int grow = width - copyingText->width();
+    if (grow == 0)
+        return;
+    copyingText->setGeometry(copyingText->geometry().adjusted(-grow, 0, 0, 0));
+    copyingProgressWheel->move(copyingProgressWheel->pos() - QPoint(grow, 0));
+    ProgressBar1->resize(ProgressBar1->width() - grow, ProgressBar1->height());
 }
 
 bool DeployPage::kipra() const
@@ -595,7 +611,10 @@ void DeployPage::cancelDeployCopyButton_Action()
         return;
     }
     w->cancelCopy = true;
-    m_engine->cancel();
+    if (m_syncing)
+        endRun(true); // the medium's sync goes on, unwatched
+    else
+        m_engine->cancel();
 }
 
 // ---- the player and FTP-server targets ----

@@ -35,7 +35,6 @@ class CopyEngine;
 class ListBox;
 class ProgressWheel;
 class Window1;
-struct CopyResult;
 
 // What the generated files are written from, gathered from the window as it stands, in mode
 // (Playlist or Schedule).
@@ -105,6 +104,9 @@ public:
     // The mode of the lists as last built (None before the first build).
     deploy::DeployMode builtMode() const { return m_builtMode; }
     CopyEngine *copyEngine() const { return m_engine; }
+    // How many small files the run copies at once: the medium is kept busy while a file is
+    // opened, renamed or synced.
+    static constexpr int kCopyWorkers = 4;
 
 Q_SIGNALS:
     // A run has ended (after its final message, or at once when cancelled).
@@ -130,7 +132,11 @@ private:
     // Why the folder of a target cannot take files (the run stops there); empty when it can.
     QString folderFailure(const QString &folder) const;
     void showRow(int index);
-    void copyFileFinished(int index, const CopyResult &result);
+    // Sets the progress text ("Copying ... 1203 of 12000"), whole at any count: the text
+    // keeps its right edge and widens to the left, the wheel and the bar giving way.
+    void setCopyingText(const QString &text);
+    // Counts the copied files of the batch that has ended and names the others, in row order.
+    void settleBatch();
     void copyBatchFinished(bool cancelled);
     void endRun(bool cancelled);
     // The end of a run that Cancel stopped: silent, or a stopped run after stopRun.
@@ -139,8 +145,9 @@ private:
     void stopAt(int row, const QString &reason);
     // The rows from the stop on that were not written, each with why.
     QStringList rowsNotWritten() const;
-    // Syncs the target's file system; why it failed, or empty.
-    QString syncTarget();
+    // Puts what the run wrote on the medium, off the GUI thread, then ends the run.
+    void syncMedium();
+    void mediumSynced(const QString &path, int error);
     bool stopped() const { return m_stopRow >= 0; } // a target failure ended the run
 
     Window1 *w;
@@ -159,10 +166,13 @@ private:
     deploy::GeneratedSources m_sources; // what the generated files of the run are written from
     QList<deploy::DeployStep> m_steps;
     int m_next = 0;
+    int m_shownRow = -1; // the last row the progress shows
     int m_batchStart = 0;
     int m_written = 0;
     QString m_root;
     QStringList m_problems; // rows not deployed, for the warning
+    bool m_syncing = false; // the run waits for the medium (syncMedium)
+    QString m_syncFailure; // why what the run wrote may not be on the medium
 };
 
 } // namespace marlow2

@@ -5,10 +5,13 @@
 // only a target that no later file can be written to (no space left, a read-only file system,
 // no writable folder) stops it; Cancel stops it after the current chunk. None leaves a
 // partial file under a final name. Before the final message the target's file system is
-// synced, so what the message counts is on the medium. The final message counts the files
-// actually written and a warning lists the rows that were not with the reason of each; a
-// stopped run says so, with its reason, keeps the progress where it stopped and lists every
-// row it did not write.
+// synced, off the GUI thread while the page says what it waits for, so what the message
+// counts is on the medium; where that sync is refused, each written file and folder is
+// synced on its own. The final message counts the files actually written and a warning
+// lists the rows that were not with the reason of each; a stopped run says so, with its
+// reason, keeps the progress where it stopped and lists every row it did not write. A run
+// whose files may not be on the medium gives no count. Cancel during the final sync ends
+// the run at once, as a Cancel during a copy does.
 
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
@@ -71,11 +74,13 @@ void DeployPage::CopyProgressing(const QString &root)
     m_root = in.root;
     m_steps = planDeployment(in);
     m_next = 0;
+    m_shownRow = -1;
     m_written = 0;
     m_stopReason.clear();
     m_stopRequest.clear();
     m_stopRow = -1;
     m_problems.clear();
+    m_syncFailure.clear();
     m_sources = generatedSources();
     w->cancelCopy = false;
     setRunning(true);
@@ -84,6 +89,10 @@ void DeployPage::CopyProgressing(const QString &root)
 
 void DeployPage::showRow(int index)
 {
+    // Files side by side report their starts in any order: the progress never goes back.
+    if (index <= m_shownRow)
+        return;
+    m_shownRow = index;
     const DeployStep &step = m_steps.at(index);
     copyingText->show();
     copyingProgressWheel->show();
@@ -91,7 +100,7 @@ void DeployPage::showRow(int index)
     cancelDeployCopyButton->show();
     CopyFromStaticText->setText(QStringLiteral("Copy File: ") + step.name);
     ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(index + 1)));
-    copyingText->setText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
+    setCopyingText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
         + QString::number(w->fileNoOfTrack));
 }
 
@@ -130,7 +139,7 @@ void DeployPage::runNext()
             failure = folderFailure(m_root);
         if (!failure.isEmpty()) {
             stopAt(m_next, failure);
-            endRun(false);
+            syncMedium();
             return;
         }
         if (step.kind == DeployStep::Copy) {
@@ -147,7 +156,7 @@ void DeployPage::runNext()
         writeGenerated(step);
         ++m_next;
     }
-    endRun(false);
+    syncMedium();
 }
 
 GeneratedSources DeployPage::generatedSources() const
@@ -185,26 +194,31 @@ bool DeployPage::writeGenerated(const DeployStep &step)
     return written;
 }
 
-void DeployPage::copyFileFinished(int index, const CopyResult &result)
+void DeployPage::settleBatch()
 {
-    const DeployStep &step = m_steps.at(m_batchStart + index);
-    switch (result.status) {
-    case CopyResult::Copied:
-        ++m_written;
-        break;
-    case CopyResult::SourceFailed:
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
-        break;
-    case CopyResult::TargetFailed:
-        // One file's name or place fails that file only; the rest goes on unless no
-        // later file could be written either.
-        if (CopyEngine::stopsEveryLaterFile(result, step.target) && !stopped())
-            stopAt(m_batchStart + index, result.error);
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
-        break;
-    case CopyResult::Cancelled:
-    case CopyResult::NotRun:
-        break;
+    // In row order, whatever order the files side by side finished in.
+    const QList<CopyResult> &results = m_engine->results();
+    for (int index = 0; index < results.size(); ++index) {
+        const CopyResult &result = results.at(index);
+        const DeployStep &step = m_steps.at(m_batchStart + index);
+        switch (result.status) {
+        case CopyResult::Copied:
+            ++m_written;
+            break;
+        case CopyResult::SourceFailed:
+            m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
+            break;
+        case CopyResult::TargetFailed:
+            // One file's name or place fails that file only; the rest goes on unless no
+            // later file could be written either.
+            if (CopyEngine::stopsEveryLaterFile(result, step.target) && !stopped())
+                stopAt(m_batchStart + index, result.error);
+            m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
+            break;
+        case CopyResult::Cancelled:
+        case CopyResult::NotRun:
+            break;
+        }
     }
 }
 
@@ -212,10 +226,11 @@ void DeployPage::copyBatchFinished(bool cancelled)
 {
     if (!m_running)
         return;
+    settleBatch();
     if (cancelled || w->cancelCopy)
         endCancelled();
     else if (stopped())
-        endRun(false);
+        syncMedium();
     else
         runNext();
 }
@@ -277,62 +292,87 @@ QStringList DeployPage::rowsNotWritten() const
     return out;
 }
 
-QString DeployPage::syncTarget()
+void DeployPage::syncMedium()
 {
-    const int error = m_engine->syncTarget(m_root);
-    if (error == 0 || !QFileInfo(m_root).isDir())
-        return QString(); // a chosen folder that is not there has nothing written to sync
-    return QStringLiteral("The folder ( ") + visibleName(m_root) + QStringLiteral(" ) could not be synced: ")
-        + QString::fromLocal8Bit(std::strerror(error));
+    // The progress shows where the run ended while the medium finishes writing.
+    const QString n = QString::number(w->fileNoOfTrack);
+    if (stopped()) {
+        ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
+        setCopyingText(
+            QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
+    } else {
+        ProgressBar1->setValue(100);
+        setCopyingText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
+    }
+    CopyFromStaticText->setText(QStringLiteral("Waiting for the medium to finish writing ..."));
+    m_syncing = true;
+    // The folders written into (a chosen folder that is not there had nothing written), and
+    // the generated files, which their writers synced without a word on failure.
+    QStringList folders;
+    for (const QString &folder : { m_root, mediaFolder(m_root, kipra()) }) {
+        if (QFileInfo(folder).isDir() && !folders.contains(folder))
+            folders << folder;
+    }
+    QStringList files;
+    for (int i = 0; i < m_next && i < m_steps.size(); ++i) {
+        const DeployStep &step = m_steps.at(i);
+        if (step.kind == DeployStep::Generated && QFileInfo(step.target).isFile())
+            files << step.target;
+    }
+    m_engine->syncMedium(folders, files);
+}
+
+void DeployPage::mediumSynced(const QString &path, int error)
+{
+    if (!m_syncing)
+        return;
+    if (error != 0) {
+        m_syncFailure
+            = (QFileInfo(path).isDir() ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
+            + visibleName(path) + QStringLiteral(" ) could not be synced: ")
+            + QString::fromLocal8Bit(std::strerror(error));
+    }
+    endRun(false);
 }
 
 void DeployPage::endRun(bool cancelled)
 {
+    if (m_syncing && cancelled)
+        m_engine->abandonMediumSync(); // what it finds is no longer reported
+    m_syncing = false;
     const QString media = mediaFolder(m_root, kipra());
-    const QString n = QString::number(w->fileNoOfTrack);
+    copyingProgressWheel->hide();
     if (cancelled) {
-        copyingProgressWheel->hide();
         copyingText->hide();
         w->cancelCopy = false;
     } else if (stopped()) {
         // The bar and the text stay at the row the run stopped at.
-        ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
-        copyingText->setText(
-            QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
-        copyingProgressWheel->hide();
         QStringList lines = m_problems;
         lines.removeDuplicates();
         lines += rowsNotWritten();
-        // What was written is on the medium before the count is given.
-        const QString syncFailure = syncTarget();
-        if (!syncFailure.isEmpty())
-            lines.append(syncFailure);
+        // Files that may not be on the medium are not counted as deployed.
+        const QString written = m_syncFailure.isEmpty()
+            ? QString(QStringLiteral("Total ") + QString::number(m_written)
+                + QStringLiteral(" files were deployed.\n"))
+            : QString(m_syncFailure + QStringLiteral("\nThe files written may not be on the medium.\n"));
         Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
-            QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.\n")
-                + QStringLiteral("These files were not deployed:\n") + lines.join(u'\n'),
+            written + QStringLiteral("These files were not deployed:\n") + lines.join(u'\n'),
             Dialogs::Icon::Caution);
+    } else if (!m_syncFailure.isEmpty()) {
+        // Written, but not known to be on the medium: not reported as deployed.
+        QStringList lines = m_problems;
+        lines.removeDuplicates();
+        lines.prepend(m_syncFailure);
+        Dialogs::instance().message(w,
+            QStringLiteral("The deployment did not complete: its files may not be on the medium."),
+            lines.join(u'\n'), Dialogs::Icon::Caution);
     } else {
-        ProgressBar1->setValue(100);
-        copyingText->setText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
-        copyingProgressWheel->hide();
-        const QString syncFailure = syncTarget();
-        if (!syncFailure.isEmpty()) {
-            // Written, but not known to be on the medium: not reported as deployed.
-            QStringList lines = m_problems;
-            lines.removeDuplicates();
-            lines.prepend(syncFailure);
-            Dialogs::instance().message(w,
-                QStringLiteral("The deployment did not complete: its files may not be on the medium."),
-                lines.join(u'\n'), Dialogs::Icon::Caution);
-        } else {
-            Dialogs::instance().message(w,
-                QStringLiteral("Total ") + QString::number(m_written)
-                    + QStringLiteral(" files were deployed."));
-            m_problems.removeDuplicates(); // two tracks of one missing file: named once
-            if (!m_problems.isEmpty()) {
-                Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
-                    m_problems.join(u'\n'), Dialogs::Icon::Caution);
-            }
+        Dialogs::instance().message(w,
+            QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
+        m_problems.removeDuplicates(); // two tracks of one missing file: named once
+        if (!m_problems.isEmpty()) {
+            Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
+                m_problems.join(u'\n'), Dialogs::Icon::Caution);
         }
     }
     ProgressBar1->hide();

@@ -4,17 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +40,22 @@ void writeFile(const QString &path, const QByteArray &data)
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(data), qint64(data.size()));
 }
+
+// The path of the file open as fd.
+QString pathOf(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+// Unmounts a file system of the test's own when it goes.
+struct Unmount
+{
+    explicit Unmount(const QString &folder)
+        : path(QFile::encodeName(folder))
+    { }
+    ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    QByteArray path;
+};
 
 QByteArray readFile(const QString &path)
 {
@@ -297,10 +317,18 @@ private Q_SLOTS:
     }
 
     // Each file's data is synced while it is still under its temporary name, with every
-    // byte written; a file whose sync fails (an I/O error of the card) fails alone, leaves
-    // nothing under its name and the run goes on.
+    // byte written: the group's files with one flush of their file system, or, where that
+    // flush is refused, each on its own; a file whose own sync fails (an I/O error of the
+    // card) fails alone, leaves nothing under its name and the run goes on.
+    void eachFileIsSyncedBeforeItsRename_data()
+    {
+        QTest::addColumn<int>("flushError"); // what the file system's flush gives
+        QTest::newRow("one flush for the group") << 0;
+        QTest::newRow("flush refused, each file on its own") << int(EPERM);
+    }
     void eachFileIsSyncedBeforeItsRename()
     {
+        QFETCH(int, flushError);
         QTemporaryDir src, dst;
         const QStringList names { QStringLiteral("a.mp4"), QStringLiteral("bad.jpg"),
             QStringLiteral("c.mp3") };
@@ -311,28 +339,234 @@ private Q_SLOTS:
         }
         writeFile(dst.filePath(QStringLiteral("bad.jpg")), "previous");
         CopyEngine engine;
-        QStringList seen; // per sync: the final names there, and the bytes behind the descriptor
-        engine.setFileSyncer([&](int fd) {
-            struct stat st
-            {
-            };
-            ::fstat(fd, &st);
-            seen << entries(dst.path()).filter(QRegularExpression(QStringLiteral("^[^.]"))).join(u',') + u' '
-                    + QString::number(st.st_size);
-            if (seen.size() == 2) {
+        // Per sync: the final names there and the temporaries with their sizes.
+        QStringList seen;
+        const auto look = [&](const QString &what) {
+            QStringList files;
+            for (const QString &name : entries(dst.path()))
+                files << name.section(u'.', 0, -2).section(u'-', 0, 0) + u' '
+                        + QString::number(QFileInfo(dst.filePath(name)).size());
+            seen << what + u' ' + files.join(u',');
+        };
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.fileSystem = [&](int fd) {
+            look(QStringLiteral("flush"));
+            if (flushError) {
+                errno = flushError;
+                return -1;
+            }
+            return ::syncfs(fd);
+        };
+        calls.data = [&](int fd) {
+            look(QStringLiteral("file"));
+            if (seen.size() == 3) {
                 errno = EIO;
                 return -1;
             }
-            return ::fsync(fd);
-        });
+            return ::fdatasync(fd);
+        };
+        engine.setSyncCalls(calls);
         QVERIFY(runToEnd(engine, jobs));
-        QCOMPARE(seen, (QStringList { "bad.jpg 3000", "a.mp4,bad.jpg 3001", "a.mp4,bad.jpg 3002" }));
-        QCOMPARE(engine.results()[0].status, CopyResult::Copied);
-        QCOMPARE(engine.results()[1].status, CopyResult::TargetFailed);
-        QCOMPARE(engine.results()[1].error, QString::fromLocal8Bit(std::strerror(EIO)));
-        QCOMPARE(engine.results()[2].status, CopyResult::Copied);
-        QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), QByteArray("previous"));
+        const QString before = QStringLiteral(" .a.mp4 3000,.bad.jpg 3001,.c.mp3 3002,bad 8");
+        if (flushError == 0) {
+            QCOMPARE(seen, QStringList { QStringLiteral("flush") + before });
+            QCOMPARE(engine.copiedCount(), 3);
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), pattern(3001));
+        } else {
+            // The second file's own sync fails: it alone is not copied.
+            QCOMPARE(seen,
+                (QStringList { QStringLiteral("flush") + before, QStringLiteral("file") + before,
+                    QStringLiteral("file .bad.jpg 3001,.c.mp3 3002,a 3000,bad 8"),
+                    QStringLiteral("file .c.mp3 3002,a 3000,bad 8") }));
+            QCOMPARE(engine.results()[0].status, CopyResult::Copied);
+            QCOMPARE(engine.results()[1].status, CopyResult::TargetFailed);
+            QCOMPARE(engine.results()[1].error, QString::fromLocal8Bit(std::strerror(EIO)));
+            QCOMPARE(engine.results()[2].status, CopyResult::Copied);
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), QByteArray("previous"));
+        }
         QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
+    }
+
+    // Files of one group on two file systems (an import whose content and project folders
+    // lie on two disks, two workers): each file system is flushed before the renames of
+    // its files, or each file synced on its own. Two small file systems of our own where
+    // they can be mounted; elsewhere the engine is told which folder lies on which.
+    void groupSyncsEachFileSystem()
+    {
+        QTemporaryDir src, base;
+        const QStringList folders { base.filePath(QStringLiteral("content")),
+            base.filePath(QStringLiteral("project")) };
+        std::vector<std::unique_ptr<Unmount>> mounts;
+        for (const QString &folder : folders) {
+            QVERIFY(QDir().mkpath(folder));
+            if (::mount("marlow2-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4m") == 0)
+                mounts.push_back(std::make_unique<Unmount>(folder));
+        }
+        const auto folderOf
+            = [folders](const QString &path) { return path.startsWith(folders[1] + u'/') ? 1 : 0; };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("f%1.mp4").arg(i);
+            writeFile(src.filePath(name), pattern(1000 + i));
+            jobs.append({ src.filePath(name), folders[i % 2] + u'/' + name });
+        }
+        // The files on the medium at each sync: all of a flushed folder's temporaries, or
+        // the one file synced (the two workers sync at the same time).
+        struct OnMedium
+        {
+            std::mutex mutex;
+            QStringList paths;
+            void add(const QStringList &more)
+            {
+                std::lock_guard lock(mutex);
+                paths += more;
+            }
+        };
+        auto onMedium = std::make_shared<OnMedium>();
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        if (mounts.size() != 2) {
+            calls.fileSystemOf = [folderOf](int, const QString &path) { return quint64(folderOf(path)); };
+        } else {
+            struct stat a
+            {
+            }, b {};
+            QVERIFY(::stat(QFile::encodeName(folders[0]).constData(), &a) == 0);
+            QVERIFY(::stat(QFile::encodeName(folders[1]).constData(), &b) == 0);
+            QVERIFY(a.st_dev != b.st_dev);
+        }
+        calls.fileSystem = [onMedium, folders, folderOf](int fd) {
+            const QString folder = folders[folderOf(pathOf(fd))];
+            QStringList there;
+            for (const QString &name : entries(folder))
+                there << folder + u'/' + name;
+            onMedium->add(there);
+            return ::syncfs(fd);
+        };
+        calls.data = [onMedium](int fd) {
+            onMedium->add({ pathOf(fd) });
+            return ::fdatasync(fd);
+        };
+        CopyEngine engine;
+        engine.setWorkers(2);
+        engine.setSyncCalls(calls);
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.copiedCount(), 40);
+        QStringList synced; // the final names of the files synced before their renames
+        for (const QString &path : std::as_const(onMedium->paths)) {
+            const QString name = QFileInfo(path).fileName();
+            if (name.startsWith(u'.'))
+                synced << QFileInfo(path).path() + u'/' + name.mid(1).section(QStringLiteral(".part-"), 0, 0);
+        }
+        for (const CopyJob &job : jobs)
+            QVERIFY2(synced.contains(job.destination), qPrintable(job.destination));
+        if (mounts.size() != 2)
+            qInfo("two file systems cannot be mounted here: the engine was told the folders' file systems");
+    }
+
+    // The medium's sync at the end of a run: each file system once; where its flush is
+    // refused, each file and folder on its own, and only a failure there fails it; an I/O
+    // error of the flush fails it at once.
+    void syncsTheMedium_data()
+    {
+        QTest::addColumn<int>("flushError");
+        QTest::addColumn<QString>("failingFile"); // whose own sync gives EIO
+        QTest::addColumn<QString>("failure"); // path and error reported
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("flushed") << 0 << QString() << QString() << QStringList { "flush media" };
+        QTest::newRow("flush refused")
+            << int(EPERM) << QString() << QString()
+            << QStringList { "flush media", "file A.INI", "file B.PLL", "folder media", "folder sub" };
+        QTest::newRow("flush refused, a file fails")
+            << int(EPERM) << QStringLiteral("B.PLL") << QStringLiteral("B.PLL 5")
+            << QStringList { "flush media", "file A.INI", "file B.PLL" };
+        QTest::newRow("I/O error") << int(EIO) << QString() << QStringLiteral("media 5")
+                                   << QStringList { "flush media" };
+    }
+    void syncsTheMedium()
+    {
+        QFETCH(int, flushError);
+        QFETCH(QString, failingFile);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, calls);
+        QTemporaryDir dst;
+        const QString media = dst.filePath(QStringLiteral("media"));
+        const QString sub = media + QStringLiteral("/sub");
+        QVERIFY(QDir().mkpath(sub));
+        writeFile(media + QStringLiteral("/A.INI"), "a");
+        writeFile(sub + QStringLiteral("/B.PLL"), "b");
+        auto made = std::make_shared<QStringList>();
+        CopyEngine::SyncCalls sync = CopyEngine::systemSyncCalls();
+        sync.fileSystem = [made, flushError](int fd) {
+            *made << QStringLiteral("flush ") + QFileInfo(pathOf(fd)).fileName();
+            errno = flushError;
+            return flushError ? -1 : ::syncfs(fd);
+        };
+        sync.whole = [made, failingFile](int fd) {
+            const QFileInfo file(pathOf(fd));
+            *made << (file.isDir() ? QStringLiteral("folder ") : QStringLiteral("file ")) + file.fileName();
+            errno = EIO;
+            return file.fileName() == failingFile ? -1 : ::fsync(fd);
+        };
+        CopyEngine engine;
+        engine.setSyncCalls(sync);
+        QSignalSpy synced(&engine, &CopyEngine::mediumSynced);
+        // The two folders lie on one file system: one flush.
+        engine.syncMedium(
+            { media, sub }, { media + QStringLiteral("/A.INI"), sub + QStringLiteral("/B.PLL") });
+        QVERIFY(synced.wait(20000));
+        const QString reported = synced.first().at(0).toString();
+        QCOMPARE(reported.isEmpty() ? QString()
+                                    : QFileInfo(reported).fileName() + u' ' + synced.first().at(1).toString(),
+            failure);
+        QCOMPARE(*made, calls);
+    }
+
+    // The medium's sync never holds its caller: a sync that hangs (a medium that no longer
+    // answers) leaves the event loop running, and the engine can go while it hangs; an
+    // abandoned sync reports nothing.
+    void mediumSyncThatHangs()
+    {
+        QTemporaryDir dst;
+        auto release = std::make_shared<QSemaphore>();
+        auto entered = std::make_shared<QSemaphore>();
+        CopyEngine::SyncCalls sync = CopyEngine::systemSyncCalls();
+        sync.fileSystem = [release, entered](int fd) {
+            entered->release();
+            release->tryAcquire(1, 60000);
+            return ::syncfs(fd);
+        };
+        auto engine = std::make_unique<CopyEngine>();
+        engine->setSyncCalls(sync);
+        QSignalSpy synced(engine.get(), &CopyEngine::mediumSynced);
+        engine->syncMedium({ dst.path() }, {});
+        QVERIFY(entered->tryAcquire(1, 20000));
+        int ticks = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+        beat.start(1);
+        QTRY_VERIFY(ticks >= 3);
+        engine->abandonMediumSync();
+        release->release();
+        // A later sync is reported; the abandoned one never is.
+        sync.fileSystem = [](int fd) { return ::syncfs(fd); };
+        engine->setSyncCalls(sync);
+        engine->syncMedium({ dst.path() }, {});
+        QVERIFY(synced.wait(20000));
+        QTest::qWait(50);
+        QCOMPARE(synced.size(), 1);
+
+        // Gone while its sync hangs: nothing waits for it.
+        sync.fileSystem = [release, entered](int fd) {
+            entered->release();
+            release->tryAcquire(1, 60000);
+            return ::syncfs(fd);
+        };
+        engine->setSyncCalls(sync);
+        engine->syncMedium({ dst.path() }, {});
+        QVERIFY(entered->tryAcquire(1, 20000));
+        engine.reset();
+        release->release();
+        QTest::qWait(50);
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left,

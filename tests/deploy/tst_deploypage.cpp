@@ -32,12 +32,14 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +122,12 @@ private:
     bool m_mounted = false;
 };
 
+// The path of the file open as fd.
+QString pathOf(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
 QStringList column0(const ListBox *list)
 {
     QStringList out;
@@ -177,6 +185,17 @@ private:
         if (answer != 1)
             QTest::qWait(20);
         return dialogs->texts();
+    }
+
+    // The editor's playlist of the one clip, saved as Shop.pll and built into the deploy list
+    // by the Deploy item.
+    void deployOneClip(const QString &clip)
+    {
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
     }
 
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
@@ -351,7 +370,8 @@ private Q_SLOTS:
     void singlePlaylistAndFailures()
     {
         start(Nerka);
-        const QStringList files { media(QStringLiteral("a.mpg"), 4 << 20, 4),
+        // a.mpg is a large file: copied alone, so nothing starts beside it.
+        const QStringList files { media(QStringLiteral("a.mpg"), CopyEngine::kSmallFile + 4096, 4),
             media(QStringLiteral("b.jpg"), 900, 5), media(QStringLiteral("c.mpg"), 1200, 6) };
         PlaylistPage *editor = w->playlistPage();
         QList<QUrl> urls;
@@ -695,44 +715,239 @@ private Q_SLOTS:
     }
 
     // The target's file system is synced once, after every file is written and before the
-    // final message; when that sync fails nothing is reported as deployed.
+    // final message. Where that sync is refused, each generated file and each folder is
+    // synced on its own and the files count as deployed; only a sync that fails leaves
+    // them uncounted, a stopped run's too.
     void targetSyncedBeforeTheFinalMessage_data()
     {
-        QTest::addColumn<int>("error");
-        QTest::newRow("synced") << 0;
-        QTest::newRow("I/O error") << EIO;
+        QTest::addColumn<int>("error"); // of the file system's sync
+        QTest::addColumn<bool>("fileFails"); // SHOP.PLL's own sync gives EIO
+        QTest::addColumn<bool>("full"); // the card is full: the run stops at a.mpg
+        QTest::newRow("synced") << 0 << false << false;
+        QTest::newRow("I/O error") << int(EIO) << false << false;
+        QTest::newRow("refused") << int(EPERM) << false << false;
+        QTest::newRow("refused, a file's sync fails") << int(EPERM) << true << false;
+        QTest::newRow("stopped, synced") << 0 << false << true;
+        QTest::newRow("stopped, I/O error") << int(EIO) << false << true;
     }
     void targetSyncedBeforeTheFinalMessage()
     {
         QFETCH(int, error);
+        QFETCH(bool, fileFails);
+        QFETCH(bool, full);
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
 
         const QString root = tmp->path() + QStringLiteral("/card");
         QDir().mkpath(root);
-        QStringList synced; // the folder, the messages shown by then and the files there
-        page->copyEngine()->setTargetSyncer([&](const QString &folder) {
-            synced << folder << QString::number(dialogs->texts().size()) << tree(folder).join(u',');
-            return error;
-        });
+        if (full) {
+            page->copyEngine()->setTargetOpener([](const QString &, QString *temporary) {
+                temporary->clear();
+                return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            });
+        }
+        // The folder and the files there; then each file or folder synced on its own.
+        auto synced = std::make_shared<QStringList>();
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.fileSystem = [synced, error](int fd) {
+            const QString folder = pathOf(fd);
+            *synced << folder << tree(folder).join(u',');
+            errno = error;
+            return error ? -1 : ::syncfs(fd);
+        };
+        calls.whole = [synced, fileFails, root](int fd) {
+            const QString path = QDir(root).relativeFilePath(pathOf(fd));
+            *synced << path;
+            errno = EIO;
+            return fileFails && path.endsWith(QLatin1String("SHOP.PLL")) ? -1 : ::fsync(fd);
+        };
+        page->copyEngine()->setSyncCalls(calls);
+        QList<qsizetype> syncedBy; // the syncs made by the time each message is shown
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) { syncedBy << synced->size(); };
         const QStringList shown = deployTo(page->toCFSDButton, root);
-        QCOMPARE(synced,
-            (QStringList {
-                root, "1", "media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg" }));
-        if (error == 0) {
+        dialogs->onMessage = nullptr;
+        const QString files = full
+            ? QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL")
+            : QStringLiteral("media,media/BARCODE.INI,media/DEFAULT.PRJ,media/SHOP.PLL,media/a.mpg");
+        const QString failure = error == EIO ? QStringLiteral("The folder ( ") + root
+                + QStringLiteral(" ) could not be synced: Input/output error")
+            : fileFails ? QStringLiteral("The file ( ") + root
+                + QStringLiteral("/media/SHOP.PLL ) could not be synced: Input/output error")
+                        : QString();
+        if (full) {
+            QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
+            const QString notDeployed
+                = QStringLiteral("These files were not deployed:\na.mpg - No space left on device");
+            const QString written = failure.isEmpty()
+                ? QStringLiteral("Total 3 files were deployed.")
+                : failure + QStringLiteral("\nThe files written may not be on the medium.");
+            QCOMPARE(dialogs->shown().last().informative, written + u'\n' + notDeployed);
+        } else if (failure.isEmpty()) {
             QCOMPARE(shown.mid(1), QStringList { "Total 4 files were deployed." });
         } else {
             QCOMPARE(shown.mid(1),
                 QStringList { "The deployment did not complete: its files may not be on the medium." });
-            QCOMPARE(dialogs->shown().last().informative,
-                QStringLiteral("The folder ( ") + root
-                    + QStringLiteral(" ) could not be synced: Input/output error"));
+            QCOMPARE(dialogs->shown().last().informative, failure);
         }
+        QStringList expected { root, files };
+        if (error == EPERM)
+            expected << "media/DEFAULT.PRJ"
+                     << "media/BARCODE.INI"
+                     << "media/SHOP.PLL";
+        if (error == EPERM && !fileFails)
+            expected << "."
+                     << "media";
+        QCOMPARE(*synced, expected);
+        // Nothing synced before the size question; everything before the final message.
+        QCOMPARE(syncedBy.value(0), 0);
+        QCOMPARE(syncedBy.value(1), expected.size());
+    }
+
+    // The medium may take long to finish writing (a slow stick), or never (a mount that
+    // hangs): meanwhile the window goes on, the page says what it waits for, and Cancel ends
+    // the run at once; the program may end without waiting for the medium.
+    void finalSyncKeepsTheWindowLive_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the medium is done") << QStringLiteral("done");
+        QTest::newRow("Cancel") << QStringLiteral("Cancel");
+        QTest::newRow("the program ends") << QStringLiteral("end");
+    }
+    void finalSyncKeepsTheWindowLive()
+    {
+        QFETCH(QString, then);
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 100);
+        deployOneClip(clip);
+
+        // The file system's sync waits until the test lets it go.
+        struct Hold
+        {
+            QSemaphore entered, release;
+            std::atomic<bool> over { false };
+        };
+        auto hold = std::make_shared<Hold>();
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.fileSystem = [hold](int fd) {
+            hold->entered.release();
+            hold->release.tryAcquire(1, 60000);
+            hold->over = true;
+            return ::syncfs(fd);
+        };
+        page->copyEngine()->setSyncCalls(calls);
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        dialogs->clear();
+        dialogs->setNextFileName(root);
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+
+        QTRY_COMPARE_WITH_TIMEOUT(page->CopyFromStaticText->text(),
+            QStringLiteral("Waiting for the medium to finish writing ..."), 20000);
+        QVERIFY(hold->entered.tryAcquire(1, 20000));
+        int ticks = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+        beat.start(1);
+        QTRY_VERIFY(ticks >= 5); // the event loop runs
+        QVERIFY(page->copyingProgressWheel->isVisible());
+        QCOMPARE(page->copyingText->text(), QStringLiteral("Copying ... 4 of 4"));
+        QCOMPARE(page->ProgressBar1->value(), 100);
+        QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Cancel"));
+        QVERIFY(page->cancelDeployCopyButton->isEnabled());
+        QVERIFY(!w->Toolbar1->isEnabled()); // nothing may change what the run counts
+        QVERIFY(!w->grab().isNull());
+        if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
+            w->grab().save(shot + QStringLiteral("/deploy-waiting.png"));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(dialogs->texts().size(), 1); // the size question only
+
+        if (then == QLatin1String("done")) {
+            hold->release.release();
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
+            QVERIFY(!page->copyingProgressWheel->isVisible());
+        } else if (then == QLatin1String("Cancel")) {
+            QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.last().at(0).toBool(), true);
+            QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
+            QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
+            QVERIFY(!page->copyingText->isVisible() && !page->copyingProgressWheel->isVisible());
+            QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Copy File: "));
+            QVERIFY(!w->cancelCopy);
+            // The medium's answer, when it comes, changes nothing.
+            hold->release.release();
+            QTRY_VERIFY(hold->over);
+            QTest::qWait(50);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(dialogs->texts().size(), 1);
+        } else {
+            app.reset(); // the window, the page and the engine go; the medium still hangs
+            QVERIFY(!hold->over);
+            hold->release.release();
+            QTRY_VERIFY(hold->over);
+        }
+        QCOMPARE(tree(root),
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+    }
+
+    // The progress text shows whole at any count, also past 1,000 rows, and leaves the
+    // wheel, the bar and the Deploy button their places beside it.
+    void progressTextWhole_data()
+    {
+        QTest::addColumn<int>("row"); // the number of the row copied
+        QTest::addColumn<int>("count"); // the rows counted when the list was built
+        QTest::newRow("2 of 3") << 2 << 3;
+        QTest::newRow("1,203 of 12,000") << 1203 << 12000;
+        QTest::newRow("1,203 of 120,000") << 1203 << 120000;
+    }
+    void progressTextWhole()
+    {
+        QFETCH(int, row);
+        QFETCH(int, count);
+        start(Nerka);
+        w->Toolbar1->deployItem()->trigger();
+        // Files gone since the list was built, then one to copy.
+        const QString clip = media(QStringLiteral("a.mpg"), 100);
+        for (int i = 1; i < row; ++i)
+            w->deployFileListbox->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
+        w->deployFileListbox->addRow({ QStringLiteral("a.mpg"), {}, {}, clip, QStringLiteral("100") });
+        QTRY_COMPARE(w->fileNoOfTrack, row);
+        w->fileNoOfTrack = count; // as counted when the list was built
+
+        QStringList seen;
+        const auto look = [&] {
+            QLabel *text = page->copyingText;
+            if (!text->isVisible())
+                return;
+            if (seen.isEmpty() || seen.last() != text->text())
+                seen << text->text();
+            const QString all = text->text() + QStringLiteral(" in ") + QString::number(text->width());
+            QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width(),
+                qPrintable(all));
+            const QRect place = text->geometry();
+            QVERIFY2(!place.intersects(page->copyingProgressWheel->geometry()), qPrintable(all));
+            QVERIFY2(!place.intersects(page->ProgressBar1->geometry()), qPrintable(all));
+            QVERIFY2(place.left() > page->ProgressBar1->geometry().left() + 100, qPrintable(all));
+            const QRect button = w->GroupBox24->geometry();
+            QVERIFY2(place.right() < button.left(), qPrintable(all));
+            if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
+                w->grab().save(shot + QStringLiteral("/progress-%1-%2.png").arg(seen.size()).arg(count));
+        };
+        connect(page->copyEngine(), &CopyEngine::fileStarted, this, look);
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) { look(); };
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        deployTo(page->toCFSDButton, root);
+        dialogs->onMessage = nullptr;
+        QCOMPARE(seen,
+            (QStringList { QStringLiteral("Copying ... %1 of %2").arg(row).arg(count),
+                QStringLiteral("Copying ... %1 of %1").arg(count) }));
+        QCOMPARE(readFile(root + QStringLiteral("/media/a.mpg")), readFile(clip));
     }
 
     // The size question and the message of a read-only folder, as the real message box lays
@@ -766,11 +981,7 @@ private Q_SLOTS:
         }
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), qMax<qint64>(bytes, 100));
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
         const QStringList shown = deployTo(page->toCFSDButton, card);
         QCOMPARE(shown.size(), 2); // the question, then the end
         QList<ScriptedDialogs::Shown> messages;
@@ -870,11 +1081,7 @@ private Q_SLOTS:
 
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployOneClip(clip);
         QStringList behind; // the progress as the message is shown
         dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
             behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
