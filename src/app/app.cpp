@@ -10,6 +10,7 @@
 #include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/dialogs.h"
+#include "ui/digitmask.h"
 #include "ui/keyringsecretstore.h"
 
 #include <QAction>
@@ -218,6 +219,9 @@ bool App::runCommand(const QString &name)
     if (m_window1 && (m_window1->deployBusy() || m_window1->bundleRunning())
         && name != QLatin1String("AboutMarlow2"))
         return true;
+    // A command chosen with its key finds the typing in a field ended, as a click on the
+    // menu (which takes the focus) does: the field shows the value the command takes.
+    finishTypingInFocusField();
     (*it)();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "deploy/deploycolumns.h"
 #include "media/mediatexts.h"
 #include "schedule/schedulepage.h"
+#include "ui/digitmask.h"
 #include "ui/listbox.h"
 
 #include <QAbstractButton>
@@ -151,6 +152,8 @@ void Window1::Toolbar1_Action(QAction *item)
 {
     if (!item)
         return;
+    // The toolbar takes no focus: the typing in a field ends here, before the item acts.
+    finishTypingInFocusField();
     const QString name = item->objectName();
     if (name == QLatin1String("openPlaylistItem")) {
         m_app->PlaylistOpen();

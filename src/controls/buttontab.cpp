@@ -137,18 +137,16 @@ void ButtonTab::connectHandlers()
     connect(
         noneRdButton, &QRadioButton::clicked, this, [this] { countRadio_MouseDown(ButtonCountRadio::None); });
     connect(userDfTextField, &QLineEdit::textEdited, this, &ButtonTab::userDfTextField_KeyUp);
-    // A count left at zeros, or empty, shows the count it gave the tracks once the typing ends.
-    whenTypingFinished(userDfTextField, this, [this] {
-        if (isZeroNumber(userDfTextField->text(), 2))
-            userDfTextField->setText(QStringLiteral("1"));
-    });
+    whenTypingFinished(userDfTextField, this, [this] { userDfTextField_TypingFinished(); });
     connect(buttonListbox, &ListBox::itemSelectionChanged, this, &ButtonTab::buttonListbox_Change);
     connect(noFunctionRdButton, &QRadioButton::clicked, this, &ButtonTab::noFunctionRdButton_MouseDown);
     connect(playerModeRdButton, &QRadioButton::clicked, this, &ButtonTab::playerModeRdButton_MouseDown);
     connect(playTrackRdButton, &QRadioButton::clicked, this, &ButtonTab::playTrackRdButton_MouseDown);
     connect(playTrackTextField, &QLineEdit::textEdited, this, &ButtonTab::playTrackTextField_KeyUp);
+    // A track number left at zeros, or empty, shows the track it gave the buttons once the
+    // typing ends.
     whenTypingFinished(playTrackTextField, this, [this] {
-        if (isZeroNumber(playTrackTextField->text(), 4))
+        if (isZeroNumber(playTrackTextField->text(), kPlayTrackFieldDigits))
             playTrackTextField->setText(QStringLiteral("1"));
     });
     connect(playerModeComboBox, &QComboBox::activated, this, &ButtonTab::playerModeComboBox_Change);
@@ -197,19 +195,19 @@ void ButtonTab::getButtonSetting()
         const QString text = tracks->cell(row, TrackListColumn::PushButtons);
         if (text.isEmpty()) {
             noneRdButton->setChecked(true);
-            userDfTextField->setEnabled(false);
+            if (!m_keepCountField)
+                disableCountField(userDfTextField, noneRdButton);
         } else {
             const ButtonSetting setting = parseButtonSetting(text);
             const ButtonCountRadio shown = buttonCountRadio(setting.count);
             countRadio(shown)->setChecked(true);
-            if (shown == ButtonCountRadio::UserDefined) {
+            // While the count is typed, the field is the operator's.
+            if (!m_keepCountField && shown == ButtonCountRadio::UserDefined) {
                 userDfTextField->setEnabled(true);
-                if (!m_keepTypedCount) {
-                    userDfTextField->setText(QString::number(setting.count));
-                    userDfTextField->end(false);
-                }
-            } else {
-                userDfTextField->setEnabled(false);
+                userDfTextField->setText(QString::number(setting.count));
+                userDfTextField->end(false);
+            } else if (!m_keepCountField) {
+                disableCountField(userDfTextField, countRadio(shown));
             }
             for (int k = 1; k <= setting.count; ++k)
                 buttonListbox->addRow(
@@ -292,25 +290,33 @@ void ButtonTab::userDfTextField_KeyUp()
 {
     const QString typed = userDfTextField->text();
     const UserCountFieldRule rule = userCountFieldRule(typed);
-    // A count of zeros the operator is still typing ("0" on the way to "08") stays in the
-    // field; the selected tracks get its count, 1, meanwhile.
-    if (typingInProgress(userDfTextField) && isZeroNumber(typed, 2)) {
-        loadNoOfButton(rule.count);
-        m_keepTypedCount = true;
-        getButtonSetting();
-        m_keepTypedCount = false;
-        m_host.markChanged();
-        return;
-    }
+    // The selected tracks get the typed count at once. Of the field's own rule only the cap
+    // at 64 acts at once: a count of zeros ("0" on the way to "08") and "8" or "16", which
+    // put back "32" and disable the field, wait for the end of the typing, so that the
+    // field keeps what is typed and the focus (a field disabled under the operator's typing
+    // would pass the focus on, and the Return that ends the typing with it).
+    if (!rule.fieldDisabled && !isZeroNumber(typed, kCountFieldDigits) && rule.text != typed)
+        userDfTextField->setText(rule.text);
+    loadNoOfButton(rule.count);
+    m_keepCountField = true;
+    getButtonSetting();
+    m_keepCountField = false;
+    m_host.markChanged();
+}
+
+void ButtonTab::userDfTextField_TypingFinished()
+{
+    // The rest of the rule: zeros show "1", "8" and "16" put back "32" and turn their radio
+    // on; then the field shows the count as the track has it ("05" as "5", "08" under "8
+    // buttons" with the field disabled). The tracks have the count already.
+    const UserCountFieldRule rule = userCountFieldRule(userDfTextField->text());
     if (rule.text != userDfTextField->text())
         userDfTextField->setText(rule.text);
     if (rule.fieldDisabled) {
         countRadio(rule.radio)->setChecked(true);
-        userDfTextField->setEnabled(false);
+        disableCountField(userDfTextField, countRadio(rule.radio));
     }
-    loadNoOfButton(rule.count);
     getButtonSetting();
-    m_host.markChanged();
 }
 
 void ButtonTab::buttonListbox_Change()
@@ -372,7 +378,8 @@ void ButtonTab::playTrackTextField_KeyUp()
     const QString text = playTrackFieldRule(typed, trackCount());
     // A track number of zeros the operator is still typing ("0" on the way to "07") stays
     // in the field; the buttons get track 1 meanwhile.
-    if (text != typed && !(typingInProgress(playTrackTextField) && isZeroNumber(typed, 4)))
+    if (text != typed
+        && !(typingInProgress(playTrackTextField) && isZeroNumber(typed, kPlayTrackFieldDigits)))
         playTrackTextField->setText(text);
     addButtonSetting(text);
 }

@@ -66,6 +66,8 @@ public:
     // ---- handlers ----
     void countRadio_MouseDown(ButtonCountRadio radio);
     void userDfTextField_KeyUp();
+    // The operator ended typing into the count field (Return, the focus leaving it).
+    void userDfTextField_TypingFinished();
     void buttonListbox_Change();
     void noFunctionRdButton_MouseDown();
     void playerModeRdButton_MouseDown();
@@ -82,9 +84,9 @@ private:
     CodeTabsHost m_host;
     QButtonGroup *m_countGroup = nullptr;
     QButtonGroup *m_functionGroup = nullptr;
-    // While set, showing a track leaves the count field's text alone (a count of zeros
-    // being typed).
-    bool m_keepTypedCount = false;
+    // While set, showing a track leaves the count field alone, its text and its enabling
+    // (a count being typed).
+    bool m_keepCountField = false;
 };
 
 } // namespace marlow2

@@ -89,6 +89,13 @@ void uncheckAll(QButtonGroup *group)
     group->setExclusive(exclusive);
 }
 
+void disableCountField(QWidget *field, QWidget *shownBy)
+{
+    if (field->hasFocus() && shownBy && shownBy->isEnabled() && shownBy->isVisible())
+        shownBy->setFocus(Qt::OtherFocusReason);
+    field->setEnabled(false);
+}
+
 CodeField::CodeField(int maxDigits, QWidget *parent)
     : QLineEdit(parent)
 {

@@ -40,6 +40,12 @@ void showCommandKeys(ListBox *list, const QList<CommandKey> &keys);
 // Turns every button of an exclusive group off (an exclusive group never does so itself).
 void uncheckAll(QButtonGroup *group);
 
+// Disables a count field whose count a radio button of its group now shows. A field that
+// has the keyboard focus (its typing just ended with Return) hands it to that radio, when
+// the radio can take it, rather than to whatever control the focus chain offers next,
+// where the next Return could act on something else.
+void disableCountField(QWidget *field, QWidget *shownBy);
+
 // The entry field of a code: Return (or Enter) raises returnPressed() and goes no
 // further, so it neither presses a default button nor reaches a shortcut of the window.
 // It refuses control characters as they are typed or pasted (a code that is written into

@@ -8,11 +8,6 @@ namespace marlow2 {
 
 namespace {
 
-bool isAllZeros(const QString &text)
-{
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
-}
-
 // The numeric value of a range field, bounded to what an int holds.
 int rangeValue(const QString &text)
 {
@@ -77,7 +72,7 @@ RangeFieldRule startTrackRule(const QString &text, int trackCount)
     // The rule runs again on each change it makes itself; it settles within three passes.
     for (int pass = 0; pass < 4; ++pass) {
         const QString &t = rule.text;
-        if (isAllZeros(t) && (t.size() < 4 || trackCount >= 1)) {
+        if (isZeroNumber(t, 0, EmptyText::IsNotZero) && (t.size() < 4 || trackCount >= 1)) {
             rule.text = QStringLiteral("1");
             rule.alert = true;
         } else if (leadingInteger(t) > 9998) {
@@ -94,7 +89,7 @@ RangeFieldRule startTrackRule(const QString &text, int trackCount)
 
 RangeFieldRule endTrackRule(const QString &text, int trackCount)
 {
-    if (isAllZeros(text) && (text.size() < 4 || trackCount >= 1))
+    if (isZeroNumber(text, 0, EmptyText::IsNotZero) && (text.size() < 4 || trackCount >= 1))
         return {QStringLiteral("2"), true};
     if (leadingInteger(text) > 9999)
         return {QStringLiteral("9999"), true};

@@ -29,19 +29,7 @@ constexpr std::array<PlayerMode, kPlayerModeCount> kPlayerModes{{
 
 constexpr std::array<const char *, 8> kDefaultCodes{"A1", "A2", "A3", "AB", "A9", "A7", "A6", "A8"};
 
-bool isAllZeros(const QString &text, int maxDigits)
-{
-    if (text.isEmpty() || text.size() > maxDigits)
-        return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
-}
-
 } // namespace
-
-bool isZeroNumber(const QString &text, int maxDigits)
-{
-    return text.isEmpty() || isAllZeros(text, maxDigits);
-}
 
 QString playerModeCode(int index)
 {
@@ -142,7 +130,7 @@ UserCountFieldRule userCountFieldRule(const QString &typed)
 {
     UserCountFieldRule rule;
     rule.text = typed;
-    if (typed.isEmpty() || typed == u"0" || typed == u"00") {
+    if (isZeroNumber(typed, kCountFieldDigits)) {
         rule.text = QStringLiteral("1");
     } else if (leadingInteger(typed) > 64) {
         rule.text = QStringLiteral("64");
@@ -159,7 +147,7 @@ UserCountFieldRule userCountFieldRule(const QString &typed)
 
 QString playTrackFieldRule(const QString &typed, int trackCount)
 {
-    if (typed.isEmpty() || isAllZeros(typed, 4))
+    if (isZeroNumber(typed, kPlayTrackFieldDigits))
         return QStringLiteral("1");
     const qint64 value = leadingInteger(typed);
     if (value > 9999)

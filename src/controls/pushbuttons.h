@@ -66,6 +66,11 @@ struct ButtonCountChoices
 // Kipra: none and 8; Lurna: none, 8 and 16; Nerka and Rokta: every count.
 ButtonCountChoices buttonCountChoices(bool kiprabol, bool lurnabol);
 
+// The digits of the user-defined count field (mask "##") and of the track field of "Play
+// track" (mask "####"); the all-zero rule of each (isZeroNumber) reads at most that many.
+inline constexpr int kCountFieldDigits = 2;
+inline constexpr int kPlayTrackFieldDigits = 4;
+
 // The rule of the user-defined count field (userDfTextField), applied to the text the
 // operator typed: "0", "00" or empty become "1"; above 64 becomes "64"; exactly "8" or
 // "16" choose that radio, disable the field and put "32" back into it.
@@ -80,10 +85,6 @@ struct UserCountFieldRule
     ButtonCountRadio radio = ButtonCountRadio::UserDefined;
 };
 UserCountFieldRule userCountFieldRule(const QString &typed);
-
-// The texts that the all-zero rule of a number field of maxDigits digits turns into "1":
-// empty, or zeros only.
-bool isZeroNumber(const QString &text, int maxDigits);
 
 // The rule of the track field of "Play track" (playTrackTextField): "0" … "0000" or
 // empty become "1", above 9999 becomes "9999", above trackCount (when there are tracks)

@@ -17,12 +17,6 @@ namespace marlow2 {
 
 namespace {
 
-// A text of zeros: the range fields' rules replace it, once the operator has finished typing.
-bool isZeroTyping(const QLineEdit *field)
-{
-    return typingInProgress(field) && !field->text().isEmpty() && zerosOnly(field->text());
-}
-
 QLabel *label(const QString &text)
 {
     auto *l = new QLabel(text);
@@ -119,15 +113,10 @@ void Rs232Tab::connectHandlers()
     connect(startTtextField, &QLineEdit::textChanged, this, &Rs232Tab::startTtextField_TextChange);
     connect(endTtextField, &QLineEdit::textEdited, this, &Rs232Tab::endTtextField_KeyUp);
     // A range typed as "07" over a selected text passes through "0": zeros wait for the end
-    // of the typing before the rule (and its alert) replaces them.
-    whenTypingFinished(startTtextField, this, [this] {
-        if (isZeroTyping(startTtextField))
-            applyStartTrackRule();
-    });
-    whenTypingFinished(endTtextField, this, [this] {
-        if (isZeroTyping(endTtextField))
-            applyEndTrackRule();
-    });
+    // of the typing before the rule (and its alert) replaces them. Any other text has had
+    // the rule already, which then changes nothing more.
+    whenTypingFinished(startTtextField, this, [this] { applyStartTrackRule(); });
+    whenTypingFinished(endTtextField, this, [this] { applyEndTrackRule(); });
     connect(rs232RemoveButton, &QPushButton::clicked, this, &Rs232Tab::rs232RemoveButton_Action);
     connect(rs232AddButton, &QPushButton::clicked, this, &Rs232Tab::rs232AddButton_Action);
     connect(rs232Listbox, &ListBox::itemSelectionChanged, this, &Rs232Tab::rs232Listbox_Change);
@@ -305,13 +294,14 @@ void Rs232Tab::autoRemoveCheckBox_Action()
 
 void Rs232Tab::startTtextField_TextChange()
 {
-    if (!isZeroTyping(startTtextField))
+    if (!(typingInProgress(startTtextField)
+            && isZeroNumber(startTtextField->text(), 0, EmptyText::IsNotZero)))
         applyStartTrackRule();
 }
 
 void Rs232Tab::endTtextField_KeyUp()
 {
-    if (!isZeroTyping(endTtextField))
+    if (!(typingInProgress(endTtextField) && isZeroNumber(endTtextField->text(), 0, EmptyText::IsNotZero)))
         applyEndTrackRule();
 }
 

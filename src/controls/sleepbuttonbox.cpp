@@ -114,11 +114,8 @@ void SleepButtonBox::build()
             userDifRadioButton_Action();
     });
     connect(userTextField, &QLineEdit::textChanged, this, &SleepButtonBox::userTextField_TextChange);
-    // A count left at zeros, or empty, shows the count it gave the list once the typing ends.
-    whenTypingFinished(userTextField, this, [this] {
-        if (typingInProgress(userTextField) && isZeroNumber(userTextField->text(), 2))
-            userTextField->setText(QStringLiteral("1"));
-    });
+    // What waited for the end of the typing (a count of zeros, "8" or "16") takes its rule.
+    whenTypingFinished(userTextField, this, [this] { userTextField_TextChange(); });
     connect(
         pushButtonListbox, &ListBox::itemSelectionChanged, this, &SleepButtonBox::pushButtonListbox_Change);
     connect(nofunctionRadioButton, &QRadioButton::toggled, this, [this](bool on) {
@@ -193,13 +190,13 @@ void SleepButtonBox::loadNoOfSleepButton(int count)
 void SleepButtonBox::b8RadioButton_Action()
 {
     loadNoOfSleepButton(8);
-    userTextField->setEnabled(false);
+    disableCountField(userTextField, b8RadioButton);
 }
 
 void SleepButtonBox::b16RadioButton_Action()
 {
     loadNoOfSleepButton(16);
-    userTextField->setEnabled(false);
+    disableCountField(userTextField, b16RadioButton);
 }
 
 void SleepButtonBox::userDifRadioButton_Action()
@@ -210,10 +207,13 @@ void SleepButtonBox::userDifRadioButton_Action()
 
 void SleepButtonBox::userTextField_TextChange()
 {
-    const SleepCountFieldRule rule = sleepCountFieldRule(userTextField->text());
+    const QString typed = userTextField->text();
+    const SleepCountFieldRule rule = sleepCountFieldRule(typed);
     // A count of zeros the operator is still typing ("0" on the way to "08"), or an emptied
-    // field, stays; the list holds the one button it gives meanwhile.
-    if (typingInProgress(userTextField) && isZeroNumber(userTextField->text(), 2)) {
+    // field, stays; so do "8" and "16", whose radio would disable the field under the
+    // operator's typing and pass the focus on. The list holds the buttons the count gives
+    // meanwhile; the rest of the rule waits for the end of the typing.
+    if (typingInProgress(userTextField) && (isZeroNumber(typed, kSleepCountFieldDigits) || rule.radio != 0)) {
         loadNoOfSleepButton(rule.count);
         return;
     }

@@ -30,7 +30,7 @@ SleepCountFieldRule sleepCountFieldRule(const QString &text)
 {
     SleepCountFieldRule rule;
     rule.text = text;
-    if (text.isEmpty() || text == u"0" || text == u"00")
+    if (isZeroNumber(text, kSleepCountFieldDigits))
         rule.text = QStringLiteral("1");
     else if (leadingInteger(text) > kMaxSleepButtons)
         rule.text = QString::number(kMaxSleepButtons);

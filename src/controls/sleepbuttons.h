@@ -14,6 +14,8 @@ namespace marlow2 {
 
 inline constexpr int kSleepNoFunction = 10001;
 inline constexpr int kMaxSleepButtons = 64;
+// The digits of the dialog's count field (mask "##"), which its all-zero rule reads.
+inline constexpr int kSleepCountFieldDigits = 2;
 
 // A sleep-button count as the dialog and the playlist writer may use it: brought into
 // 1..64 (a count from a playlist file can be anything).

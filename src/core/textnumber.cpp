@@ -121,8 +121,12 @@ qint64 leadingInteger(QByteArrayView text, const NumberRule &rule)
     return toInteger(parse(text, rule));
 }
 
-bool zerosOnly(QStringView text)
+bool isZeroNumber(QStringView text, qsizetype maxDigits, EmptyText empty)
 {
+    if (text.isEmpty())
+        return empty == EmptyText::IsZero;
+    if (maxDigits > 0 && text.size() > maxDigits)
+        return false;
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0'; });
 }
 

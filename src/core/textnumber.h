@@ -2,7 +2,8 @@
 
 // The number a text begins with: the one reader of leading numbers for the number fields,
 // the list cells, the control codes, the schedule's time fields, the connect dialog's port
-// and the settings records. Fields differ only in the rule they pass.
+// and the settings records. Fields differ only in the rule they pass. Beside it, the one
+// test of the number fields' all-zero rule.
 
 #include <QByteArrayView>
 #include <QStringView>
@@ -49,7 +50,12 @@ double leadingNumber(QByteArrayView text, const NumberRule &rule = kDecimalNumbe
 qint64 leadingInteger(QStringView text, const NumberRule &rule = kWholeNumber);
 qint64 leadingInteger(QByteArrayView text, const NumberRule &rule = kWholeNumber);
 
-// True when text holds nothing but the digit 0 (an empty text included).
-bool zerosOnly(QStringView text);
+// The all-zero rule of the number fields, the one test of it: whether text is a number of
+// zeros that a field's rule replaces (play time, track numbers, button counts, the track
+// range, the sync intervals). True for "0", "00" and so on up to maxDigits zeros (any
+// number of them when maxDigits is 0); the empty text counts as zero unless empty says
+// it does not. Any other character, a blank or a sign included, makes it no zero.
+enum class EmptyText { IsZero, IsNotZero };
+bool isZeroNumber(QStringView text, qsizetype maxDigits = 0, EmptyText empty = EmptyText::IsZero);
 
 } // namespace marlow2

@@ -44,8 +44,7 @@ constexpr std::size_t kContentKeys = 8;
 
 QString intervalRule(const QString &text)
 {
-    if (text.isEmpty() || text == u"0" || text == u"00" || text == u"000" || text == u"0000"
-        || text == u"00000")
+    if (isZeroNumber(text, kSyncNumberDigits))
         return QStringLiteral("1");
     if (leadingNumber(text) > 44640)
         return QStringLiteral("44640");

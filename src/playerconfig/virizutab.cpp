@@ -23,7 +23,6 @@ using namespace tabcontrols;
 
 namespace {
 
-// An interval the all-zero rule turns into "1": empty or zeros only.
 constexpr Locks kTopRight = Locks(LockTop) | LockRight;
 constexpr Locks kTopLeftRight = Locks(LockLeft) | LockTop | LockRight;
 
@@ -259,9 +258,10 @@ VirizuTab::VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent)
         QLineEdit *field = this->*f.field;
         if (field == txtSyncIntTime || field == txtSyncDatalogTime) {
             connect(field, &QLineEdit::textEdited, this, [this, field] { intervalEdited(field); });
-            // An interval left at zeros, or empty, becomes "1" once the typing ends.
+            // An interval typed as zeros, or emptied, becomes "1" once the typing ends; a 0
+            // read from a file stays when the focus only passes through.
             whenTypingFinished(field, this, [field] {
-                if (zerosOnly(field->text()))
+                if (isZeroNumber(field->text(), kSyncNumberDigits))
                     field->setText(QStringLiteral("1"));
             });
         } else
@@ -286,7 +286,7 @@ QString VirizuTab::fieldValue(const QLineEdit *field) const
 {
     const QString text = field->text();
     if ((field == txtSyncIntTime || field == txtSyncDatalogTime) && typingInProgress(field)
-        && zerosOnly(text))
+        && isZeroNumber(text, kSyncNumberDigits))
         return intervalRule(text);
     return text;
 }
@@ -344,7 +344,7 @@ void VirizuTab::intervalEdited(QLineEdit *field)
     // A text of zeros being typed ("0" on the way to "00060") waits for the end of the
     // typing; a number above the largest interval is capped at once.
     const QString ruled = intervalRule(field->text());
-    if (ruled != field->text() && !zerosOnly(field->text())) {
+    if (ruled != field->text() && !isZeroNumber(field->text(), kSyncNumberDigits)) {
         const int caret = field->cursorPosition();
         field->setText(ruled);
         field->setCursorPosition(std::min(caret, int(ruled.size())));

@@ -73,15 +73,9 @@ QString defaultPlayTime(const QString &extension)
     return extension == QLatin1String("jpg") ? QStringLiteral("Second5") : QStringLiteral("Time1");
 }
 
-bool isZeroText(const QString &text)
-{
-    return text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("00")
-        || text == QLatin1String("000") || text == QLatin1String("0000");
-}
-
 QString countFieldRule(const QString &text)
 {
-    if (isZeroText(text))
+    if (isZeroNumber(text, kNumberFieldDigits))
         return QStringLiteral("1");
     if (cellNumber(text) > 9999)
         return QStringLiteral("9999");
@@ -90,7 +84,7 @@ QString countFieldRule(const QString &text)
 
 QString trackFieldRule(const QString &text, int rowCount)
 {
-    if (isZeroText(text))
+    if (isZeroNumber(text, kNumberFieldDigits))
         return QStringLiteral("1");
     const qint64 value = cellNumber(text);
     if (value > 9999)

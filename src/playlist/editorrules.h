@@ -39,8 +39,9 @@ QString trackLimitMessage();
 // PlayTime of a new track: "Second5" for a "jpg", "Time1" for anything else.
 QString defaultPlayTime(const QString &extension);
 
-// The texts the number fields' all-zero rule turns into "1": "" and "0" .. "0000".
-bool isZeroText(const QString &text);
+// The digits of the editor's number fields (play time, Then track, start track): the mask
+// "####". Their all-zero rule turns "" and "0" .. "0000" into "1" (isZeroNumber).
+inline constexpr int kNumberFieldDigits = 4;
 
 // The count field of the Play Time group: "", "0" .. "0000" become "1", a value above 9999
 // becomes "9999"; any other text stays as typed (leading zeros included).

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace marlow2 {
 
@@ -72,6 +73,15 @@ bool PlaylistPage::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && currentRow() >= 0 && !m_busy)
             deleteTrackProcessing();
+        // Return presses Remove Track, the default button while a track is current, from the
+        // list alone (and on the button itself): any other control of the page keeps Return
+        // to itself (a field ends its typing with it, a pop-up chooses), and none of them
+        // removes a track with it.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && removeTrackButton->isEnabled()
+            && removeTrackButton->isDefault()) {
+            removeTrackButton->click();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -19,8 +19,6 @@
 #include "ui/pagepanel.h"
 #include "ui/pictures.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,7 +34,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTabBar>
 
 // The page's pictures are compiled into the GUI library; a static library's resources
@@ -270,16 +267,6 @@ void PlaylistPage::buildTrackGroup()
     TabPanel1->syncPages();
     TabPanel1->setEnabled(false);
     connect(TabPanel1, &TabPanel::currentChanged, TabPanel1, qOverload<>(&QWidget::update));
-
-    // The page's default button: Return and Enter press Remove Track while it is the
-    // default, but not while a text field has the focus.
-    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_w->page(MainPage::Playlist));
-    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), m_w->page(MainPage::Playlist));
-    for (QShortcut *key : { m_returnKey, m_enterKey }) {
-        key->setContext(Qt::WidgetWithChildrenShortcut);
-        key->setEnabled(false);
-        connect(key, &QShortcut::activated, this, &PlaylistPage::returnPressed);
-    }
 }
 
 void PlaylistPage::buildPlayModeTab()
@@ -537,8 +524,6 @@ void PlaylistPage::trackListbox_Change()
                .contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
     removeTrackButton->setEnabled(current);
     removeTrackButton->setDefault(current);
-    m_returnKey->setEnabled(current);
-    m_enterKey->setEnabled(current);
     if (m_w->detailPushButton)
         m_w->detailPushButton->setEnabled(current);
     if (volumeBrowserEnabled())
@@ -563,8 +548,6 @@ void PlaylistPage::deleteTrackProcessing()
     trackListbox->removeRow(row);
     removeTrackButton->setEnabled(false);
     removeTrackButton->setDefault(false);
-    m_returnKey->setEnabled(false);
-    m_enterKey->setEnabled(false);
     m_w->deleteTrackBool = false;
     const int rows = trackListbox->rowCount();
     if (rows == 0) {
@@ -579,29 +562,6 @@ void PlaylistPage::deleteTrackProcessing()
         codes->codeTabsTrackRemoved(rows);
     needSaveMark();
     trackSizeCount();
-}
-
-void PlaylistPage::returnPressed()
-{
-    // Return belongs to the control that has the focus when that control takes it: a text
-    // field, an open pop-up (which chooses with it) and a closed one, a check box or a radio
-    // button, and every control of the track settings and the start-up mode (the arrows
-    // too). Only elsewhere does it press the default button.
-    if (QApplication::activePopupWidget())
-        return;
-    QWidget *focus = QApplication::focusWidget();
-    // In a text field Return ends the typing, as it does where no default button waits.
-    if (qobject_cast<QLineEdit *>(focus)) {
-        finishTypingInFocusField();
-        return;
-    }
-    if (focus != removeTrackButton
-        && (qobject_cast<QAbstractButton *>(focus) || qobject_cast<QComboBox *>(focus)
-            || qobject_cast<QAbstractSpinBox *>(focus) || TabPanel1->isAncestorOf(focus)
-            || GroupBox13->isAncestorOf(focus)))
-        return;
-    if (removeTrackButton->isEnabled() && removeTrackButton->isDefault())
-        removeTrackButton->click();
 }
 
 void PlaylistPage::upDownList_MouseMove()

@@ -35,7 +35,6 @@ class QLabel;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
-class QShortcut;
 
 namespace marlow2 {
 
@@ -180,7 +179,6 @@ private:
     int appendTrackRow();
     int dropRow(const QPoint &viewportPos) const;
     void runPendingDrops();
-    void returnPressed();
     void select(QRadioButton *button);
     void setFieldText(NumberField *field, const QString &text);
     void setRepeat(bool on);
@@ -208,8 +206,6 @@ private:
     App *m_app;
     EditorLinks m_links;
     QObject *m_viewport = nullptr; // the track list's viewport (drops), compared only
-    QShortcut *m_returnKey = nullptr;
-    QShortcut *m_enterKey = nullptr;
     bool m_busy = false;
     bool m_radioTurnedOn = false; // the pressed radio button of the panel turned on
     int m_levelBefore = -1; // the level menu's index when the operator began to act on it

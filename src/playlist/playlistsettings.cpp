@@ -1,6 +1,7 @@
 #include "playlist/playlistpage.h"
 
 #include "app/window1.h"
+#include "core/textnumber.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
@@ -118,7 +119,7 @@ void PlaylistPage::timesTextField_TextChange()
     if (ruled != text) {
         // A text of zeros the operator is still typing ("0" and "00" on the way to "007")
         // stays in the field; the tracks get its value, 1, meanwhile.
-        if (typingInProgress(timesTextField) && isZeroText(text)) {
+        if (typingInProgress(timesTextField) && isZeroNumber(text, kNumberFieldDigits)) {
             AddTrackSetting(TrackListColumn::PlayTime, ruled);
             return;
         }
@@ -134,7 +135,7 @@ void PlaylistPage::trackTextField_TextChange()
     const QString text = trackTextField->text();
     const QString ruled = trackFieldRule(text, rows);
     if (ruled != text) {
-        if (typingInProgress(trackTextField) && isZeroText(text)) {
+        if (typingInProgress(trackTextField) && isZeroNumber(text, kNumberFieldDigits)) {
             AddTrackSetting(TrackListColumn::ThenAction, ruled);
             return;
         }
@@ -147,7 +148,7 @@ void PlaylistPage::trackTextField_TextChange()
 // The end of the typing shows the value that a text of zeros gave the tracks.
 void PlaylistPage::finishZeroTyping(NumberField *field)
 {
-    if (isZeroText(field->text()))
+    if (isZeroNumber(field->text(), kNumberFieldDigits))
         field->setText(QStringLiteral("1"));
 }
 

@@ -1,6 +1,7 @@
 #include "playlist/playlistpage.h"
 
 #include "app/app.h"
+#include "core/textnumber.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
@@ -64,7 +65,7 @@ void PlaylistPage::startTrackTextField_TextChange()
     const QString ruled = trackFieldRule(text, trackListbox->rowCount());
     if (ruled != text) {
         // A text of zeros being typed stays; the playlist starts at track 1 meanwhile.
-        if (typingInProgress(startTrackTextField) && isZeroText(text)) {
+        if (typingInProgress(startTrackTextField) && isZeroNumber(text, kNumberFieldDigits)) {
             storePlaylistListbox->setCell(0, PlaylistRowColumn::StartTrack, ruled);
             return;
         }

@@ -63,7 +63,12 @@ bool typingInProgress(const QLineEdit *field)
 
 void whenTypingFinished(QLineEdit *field, QObject *context, std::function<void()> finished)
 {
-    QObject::connect(field, &QLineEdit::editingFinished, context, std::move(finished));
+    QObject::connect(field, &QLineEdit::editingFinished, context, [field, finished = std::move(finished)] {
+        if (!typingInProgress(field))
+            return; // the focus passed through a text the program set, or the typing ended before
+        field->setModified(false);
+        finished();
+    });
 }
 
 void finishTypingInFocusField()

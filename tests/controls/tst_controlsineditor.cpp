@@ -3,6 +3,7 @@
 // .pll and the .bcf and come back when the playlist is opened again.
 
 #include "../common/guitestmain.h"
+#include "../common/typing.h"
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -11,6 +12,7 @@
 #include "controls/buttontab.h"
 #include "controls/controlcodes.h"
 #include "controls/controlwidgets.h"
+#include "controls/pushbuttons.h"
 #include "controls/rs232tab.h"
 #include "controls/sleepbuttonbox.h"
 #include "playlist/playlistpage.h"
@@ -22,6 +24,7 @@
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -102,6 +105,8 @@ private Q_SLOTS:
 
     void tabsFollowTheEditor();
     void playlistCarriesButtonsAndCodes();
+    void typedCountKeepsTheFocusAndTheTracks_data();
+    void typedCountKeepsTheFocusAndTheTracks();
     void renderTabs();
 };
 
@@ -247,6 +252,65 @@ void TestControlsInEditor::playlistCarriesButtonsAndCodes()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8);
     QCOMPARE(w->directTrackCodes.rs232CountArray(0), 2);
     QCOMPARE(w->directTrackCodes.rs232Array(0, 1), QStringLiteral("555,"));
+}
+
+void TestControlsInEditor::typedCountKeepsTheFocusAndTheTracks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("radio"); // the count radio on at the end of the typing
+    QTest::addColumn<QString>("field"); // the count field's text then
+    QTest::addColumn<int>("count");
+    QTest::newRow("8 Return") << "8"
+                              << "b8RdButton"
+                              << "32" << 8;
+    QTest::newRow("08 Return") << "08"
+                               << "b8RdButton"
+                               << "08" << 8;
+    QTest::newRow("16 Return") << "16"
+                               << "b16RdButton"
+                               << "32" << 16;
+}
+
+// A new user picks a track in the list, chooses "User defined" and types a count that the
+// tab shows with a radio of its own, then presses Return: the field keeps the focus while it
+// is typed into, and neither that Return nor the next one removes a track.
+void TestControlsInEditor::typedCountKeepsTheFocusAndTheTracks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(int, count);
+    start(false, true); // Nerka: every count
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    dropTracks(3);
+    ButtonTab *b = w->controlCodes()->buttonTab();
+    const QRect second = p->trackListbox->visualItemRect(p->trackListbox->row(1));
+    QTest::mouseClick(p->trackListbox->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(p->trackListbox->listIndex(), 1);
+    QVERIFY(p->removeTrackButton->isDefault());
+    p->TabPanel1->setCurrentIndex(SettingsTab::Button);
+    QTest::mouseClick(b->userDifRdButton, Qt::LeftButton);
+    QLineEdit *edit = b->userDfTextField;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    test::typeOver(edit, typed);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(parseButtonSetting(p->trackListbox->cell(1, 9)).count, count); // at once
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(p->trackListbox->rowCount(), 3);
+    auto *on = w->findChild<QRadioButton *>(radio);
+    QVERIFY(on->isChecked());
+    QVERIFY(!edit->isEnabled());
+    QCOMPARE(edit->text(), field);
+    QCOMPARE(p->trackListbox->cell(1, 9), defaultButtonSetting(count));
+    // The focus went to the radio that shows the count, not to the track list.
+    QCOMPARE(QApplication::focusWidget(), on);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(p->trackListbox->rowCount(), 3);
+    QCOMPARE(p->trackListbox->cell(1, 9), defaultButtonSetting(count));
 }
 
 void TestControlsInEditor::renderTabs()

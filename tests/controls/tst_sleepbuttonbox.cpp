@@ -2,6 +2,7 @@
 // operator (the keyboard's "Jump to" included), OK and Cancel, and the series limits.
 
 #include "../common/guitestmain.h"
+#include "../common/typing.h"
 
 #include "controls/sleepbuttonbox.h"
 #include "controls/sleepbuttons.h"
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void keyboardJumpToStoresTrack_data();
     void keyboardJumpToStoresTrack();
     void okStoresAndCancelDrops();
+    void typedCountKeepsTheFocus_data();
+    void typedCountKeepsTheFocus();
     void seriesLimitsCounts();
 };
 
@@ -171,6 +174,53 @@ void TestSleepButtonBox::okStoresAndCancelDrops()
     QCOMPARE(functions.mid(0, 4), (QList<int> { kSleepNoFunction, 2, 1, 1 })); // unset buttons store 1
     QCOMPARE(functions.at(10), 4);
     QCOMPARE(functions.at(12), 0); // beyond the count: kept
+}
+
+void TestSleepButtonBox::typedCountKeepsTheFocus_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("radio"); // chosen once the typing ends
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("stored"); // the count that OK stores
+    QTest::newRow("8") << "8"
+                       << "b8RadioButton" << 8 << "8";
+    QTest::newRow("16") << "16"
+                        << "b16RadioButton" << 16 << "16";
+    QTest::newRow("0") << "0"
+                       << "userDifRadioButton" << 1 << "1";
+    QTest::newRow("08") << "08"
+                        << "userDifRadioButton" << 8 << "08";
+}
+
+// A count typed into the field keeps the field enabled and focused while it is typed: the
+// list shows the count's buttons at once, and the radio that the count chooses waits for
+// the end of the typing. The Return that ends it then presses OK, the default button.
+void TestSleepButtonBox::typedCountKeepsTheFocus()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, radio);
+    QFETCH(int, rows);
+    QFETCH(QString, stored);
+    SleepButtonBox box(input(QStringLiteral("24")));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QLineEdit *edit = box.userTextField;
+    test::typeOver(edit, typed);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(box.pushButtonListbox->rowCount(), rows);
+    QVERIFY(box.userDifRadioButton->isChecked());
+
+    QString shownAtOk;
+    connect(box.okPushButton, &QPushButton::pressed, &box, [&] { shownAtOk = edit->text(); });
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+    QVERIFY(box.findChild<QRadioButton *>(radio)->isChecked());
+    QCOMPARE(box.pushButtonListbox->rowCount(), rows);
+    QCOMPARE(box.countText(), stored);
+    QCOMPARE(edit->isEnabled(), radio == QLatin1String("userDifRadioButton"));
+    if (stored == u"1")
+        QCOMPARE(shownAtOk, stored); // the field showed what OK stored
 }
 
 void TestSleepButtonBox::seriesLimitsCounts()

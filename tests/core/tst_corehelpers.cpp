@@ -104,6 +104,34 @@ private Q_SLOTS:
         QCOMPARE(leadingInteger(text, rules[rule]), qint64(std::clamp(value, -9e18, 9e18)));
     }
 
+    // The all-zero rule of the number fields: zeros up to the field's digits, the empty text
+    // unless the field says it is none (the track range).
+    void allZeroRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxDigits"); // 0: any number of digits
+        QTest::addColumn<bool>("emptyIsZero");
+        QTest::addColumn<bool>("zero");
+        QTest::newRow("0") << "0" << 4 << true << true;
+        QTest::newRow("0000 in four digits") << "0000" << 4 << true << true;
+        QTest::newRow("00000 beyond four digits") << "00000" << 4 << true << false;
+        QTest::newRow("00000 with no limit") << "00000" << 0 << true << true;
+        QTest::newRow("empty") << "" << 2 << true << true;
+        QTest::newRow("empty, not a zero here") << "" << 0 << false << false;
+        QTest::newRow("zeros, empty not a zero") << "000" << 0 << false << true;
+        QTest::newRow("leading zero of a number") << "007" << 4 << true << false;
+        QTest::newRow("blank") << " 0" << 4 << true << false;
+        QTest::newRow("sign") << "-0" << 4 << true << false;
+    }
+    void allZeroRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxDigits);
+        QFETCH(bool, emptyIsZero);
+        QFETCH(bool, zero);
+        QCOMPARE(isZeroNumber(text, maxDigits, emptyIsZero ? EmptyText::IsZero : EmptyText::IsNotZero), zero);
+    }
+
     void workFolderUnderTestHome()
     {
         QVERIFY(folders::workFolder().startsWith(QDir::homePath()));

@@ -434,6 +434,55 @@ private Q_SLOTS:
             QString::fromLatin1(line.mid(line.indexOf('=') + 1).trimmed()));
     }
 
+    // An interval of 0 read from VIRIZU.INI is the file's, not the operator's typing: the
+    // focus passing through the field (Tab in, Tab out) leaves it 0, and so does the next
+    // save.
+    void virizuIntervalReadStaysWhenTheFocusPasses_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before"); // the field the Tab comes from
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("sync interval")
+            << "txtSyncIntTime"
+            << "txtSyncContentPath" << QByteArray("\r\nVIRIZU_INTERVAL_TIME_IN_MINUTE=0\r\n");
+        QTest::newRow("datalog interval")
+            << "txtSyncDatalogTime"
+            << "txtSyncDatalogPath" << QByteArray("\r\nVIRIZU_DATALOG_INTERVAL_TIME_IN_MINUTE=0\r\n");
+    }
+
+    void virizuIntervalReadStaysWhenTheFocusPasses()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(QByteArray, line);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/VIRIZU.INI");
+        SyncSettings stored;
+        stored.txtSyncIntTime = QStringLiteral("0");
+        stored.txtSyncDatalogTime = QStringLiteral("0");
+        QVERIFY(saveVIrizuFile(path, stored));
+        Tabs t(1);
+        QVERIFY(QTest::qWaitForWindowActive(t.w));
+        t.virizu->openVIRizuFile(path);
+        auto *edit = t.w->findChild<QLineEdit *>(field);
+        auto *from = t.w->findChild<QLineEdit *>(before);
+        QCOMPARE(edit->text(), QStringLiteral("0"));
+        from->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), from);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != edit);
+        QCOMPARE(edit->text(), QStringLiteral("0"));
+
+        QVERIFY(t.virizu->saveVIrizuFile(path));
+        QVERIFY(readFile(path).contains(line));
+        Options options;
+        t.virizu->writeOptions(options);
+        QCOMPARE(options.txtSyncIntTime, QStringLiteral("0"));
+        QCOMPARE(options.txtSyncDatalogTime, QStringLiteral("0"));
+    }
+
     // Values the program sets (opening a project's files, the options file, the path
     // normalisation of a save) withdraw nothing.
     void programSetValuesWithdrawNothing()

@@ -7,6 +7,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "guitestmain.h"
+#include "media/volumebrowser.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistcodec.h"
@@ -16,6 +17,7 @@
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -658,7 +660,7 @@ private Q_SLOTS:
         QVERIFY(!p->removeTrackButton->isEnabled());
         unfold();
 
-        // Return in a text field of the panel removes nothing; Return elsewhere on the page
+        // Return in a text field of the panel removes nothing; Return on the track list
         // presses Remove Track; forward delete in the list removes the current track.
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -720,6 +722,36 @@ private Q_SLOTS:
         p->removeTrackButton->setFocus();
         QTest::keyClick(p->removeTrackButton, Qt::Key_Return);
         QCOMPARE(column(p->trackListbox, 1), QStringList { "c.mpg" });
+    }
+
+    // Return presses Remove Track from the track list alone, and removes the current track
+    // (the first selected) once; the media browser's lists beside it keep Return to
+    // themselves.
+    void returnRemovesFromTheTrackListAlone()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")), media(QStringLiteral("c.mpg")),
+            media(QStringLiteral("d.mpg")) });
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        selectRows({ 1, 2 });
+        QVERIFY(p->removeTrackButton->isDefault());
+        for (QWidget *list : std::initializer_list<QWidget *> { w->placesListBox, w->VolumeBrowser }) {
+            list->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), list);
+            QTest::keyClick(list, Qt::Key_Return);
+            QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY2(p->trackListbox->rowCount() == 4, list->metaObject()->className());
+        }
+        p->trackListbox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), p->trackListbox);
+        QTest::keyClick(p->trackListbox, Qt::Key_Return);
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "d.mpg" }));
+        // Remove Track waits for the next change of the selection.
+        QTest::keyClick(p->trackListbox, Qt::Key_Return);
+        QTest::keyClick(p->trackListbox, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "d.mpg" }));
     }
 
     // Tab from the list reaches Remove Track; Tab through the settings never does, so a
