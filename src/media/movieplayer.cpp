@@ -1,13 +1,10 @@
 #include "media/movieplayer.h"
 
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QMimeDatabase>
 #include <QResizeEvent>
 #include <QSlider>
@@ -17,9 +14,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 namespace marlow2 {
 
@@ -52,44 +46,6 @@ private:
     }
     QPixmap m_pixmap;
 };
-
-// Ends a multimedia player that has settled, its file let go while the player is whole.
-void endPlayer(QMediaPlayer *player)
-{
-    player->stop();
-    player->setSource(QUrl());
-    delete player;
-}
-
-// Keeps a multimedia player that is still opening a file, with its outputs, until the file
-// has settled, then ends them. One that never settles is left as it is, never touched.
-void retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video)
-{
-    auto *keeper = new QObject;
-    player->setParent(keeper);
-    audio->setParent(keeper);
-    video->hide();
-    video->setParent(nullptr);
-    auto end = [player, audio, video, keeper] {
-        QObject::disconnect(player, nullptr, keeper, nullptr);
-        endPlayer(player);
-        delete video;
-        delete audio;
-        keeper->deleteLater();
-    };
-    // Queued: the player is not ended inside its own report of the status.
-    QObject::connect(
-        player, &QMediaPlayer::mediaStatusChanged, keeper, [player, end](QMediaPlayer::MediaStatus status) {
-            if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia) {
-                QObject::disconnect(player, nullptr, player->parent(), nullptr);
-                QMetaObject::invokeMethod(player->parent(), end, Qt::QueuedConnection);
-            }
-        });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, keeper, [player, end] {
-        QObject::disconnect(player, nullptr, player->parent(), nullptr);
-        QMetaObject::invokeMethod(player->parent(), end, Qt::QueuedConnection);
-    });
-}
 
 } // namespace
 
@@ -151,10 +107,14 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_pictureAsk->setInterval(pictureAskMs);
     connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
-        if (m_player && !m_settling && m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (m_player && !m_settling && m_player->playing())
             m_player->pause();
         else
             Play();
+    });
+    connect(m_position, &QSlider::sliderMoved, this, [this](int value) {
+        if (m_player && m_loaded && !m_still && !m_settling)
+            m_player->setPosition(value);
     });
     updateBar();
 }
@@ -167,48 +127,50 @@ MoviePlayer::~MoviePlayer()
     detachPlayer();
     if (m_settling) {
         m_stack->removeWidget(m_video);
-        retire(m_player, m_audio, m_video);
+        m_player->retire();
     } else {
-        endPlayer(m_player);
+        delete m_player;
     }
     m_player = nullptr;
 }
 
-// The multimedia back end starts with the first movie that needs it, not with the window.
-void MoviePlayer::ensurePlayer()
+QObject *MoviePlayer::mediaPlayer() const
+{
+    return m_player ? m_player->player() : nullptr;
+}
+
+// The multimedia back end starts with the first movie that needs it, not with the window:
+// its module and libraries are loaded then.
+bool MoviePlayer::ensurePlayer()
 {
     if (m_player)
-        return;
-    m_player = new QMediaPlayer(this);
+        return true;
+    m_player = createMovieEngine();
+    if (!m_player)
+        return false;
     m_playerUsed = false;
-    m_audio = new QAudioOutput(this);
-    m_video = new QVideoWidget;
+    m_video = m_player->video();
     m_video->setPalette(m_picture->palette());
     m_video->setAutoFillBackground(true);
     m_stack->addWidget(m_video);
-    m_player->setVideoOutput(m_video);
-    m_player->setAudioOutput(m_audio);
 
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-        [this](QMediaPlayer::MediaStatus status) { onStatus(int(status)); });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &MoviePlayer::onError);
-    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
-    connect(m_player, &QMediaPlayer::tracksChanged, this, [this] {
+    MovieEngine::Reports reports;
+    reports.status = [this](MovieEngine::Status status) { onStatus(status); };
+    reports.error = [this] { onError(); };
+    reports.picture = [this](QSize size) { onFrame(size); };
+    reports.tracks = [this] {
         // Tracks known after the file's status: with sound and no picture it is sound only.
-        if (m_waitingFrame && !m_settling && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
+        if (m_waitingFrame && !m_settling && !m_player->hasVideo() && m_player->hasAudio())
             finishOpen(0, 0);
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
-    connect(m_player, &QMediaPlayer::durationChanged, this,
-        [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+    };
+    reports.playback = [this] { updateBar(); };
+    reports.duration = [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); };
+    reports.position = [this](qint64 p) {
         if (!m_position->isSliderDown())
             m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
-    });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) {
-        if (m_loaded && !m_still && !m_settling)
-            m_player->setPosition(value);
-    });
+    };
+    m_player->setReports(std::move(reports));
+    return true;
 }
 
 void MoviePlayer::showBlack()
@@ -256,7 +218,7 @@ void MoviePlayer::applyWanted()
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    auto *file = new QFile(m_wanted.toLocalFile(), m_player);
+    auto *file = new QFile(m_wanted.toLocalFile(), m_player->player());
     if (!file->open(QIODevice::ReadOnly)) {
         delete file;
         m_player->setSource(QUrl());
@@ -276,9 +238,7 @@ void MoviePlayer::applyWanted()
 
 void MoviePlayer::detachPlayer()
 {
-    disconnect(m_video->videoSink(), nullptr, this, nullptr);
-    disconnect(m_player, nullptr, this, nullptr);
-    disconnect(m_position, nullptr, m_player, nullptr);
+    m_player->setReports({});
 }
 
 bool MoviePlayer::answersOpen() const
@@ -291,14 +251,11 @@ void MoviePlayer::replacePlayer()
     // Each file is read by a player of its own: a player that has read a file through a
     // device may show no picture of the next one. The old one has settled and ends now.
     detachPlayer();
-    endPlayer(m_player);
     m_stack->removeWidget(m_video);
-    delete m_video;
-    delete m_audio;
+    delete m_player; // the player first, then its outputs
     m_player = nullptr;
-    m_audio = nullptr;
     m_video = nullptr;
-    ensurePlayer();
+    ensurePlayer(); // the module is loaded: a player can be made
     m_stack->setCurrentWidget(m_video);
 }
 
@@ -309,9 +266,8 @@ void MoviePlayer::abandonPlayer()
     const bool answer = answersOpen();
     detachPlayer();
     m_stack->removeWidget(m_video);
-    retire(m_player, m_audio, m_video);
+    m_player->retire();
     m_player = nullptr;
-    m_audio = nullptr;
     m_video = nullptr;
     m_file = nullptr;
     m_settling = false;
@@ -387,36 +343,43 @@ void MoviePlayer::open(const QString &path)
     }
 
     m_opening = true;
-    ensurePlayer();
+    if (!ensurePlayer()) {
+        // No multimedia back end: no file opens as a movie.
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation && m_opening)
+                failOpen();
+        });
+        return;
+    }
     m_stack->setCurrentWidget(m_video);
     want(QUrl::fromLocalFile(info.absoluteFilePath()), true);
 }
 
-void MoviePlayer::onStatus(int status)
+void MoviePlayer::onStatus(MovieEngine::Status status)
 {
     if (!m_settling)
         return; // the player has a file loaded, or none: its later statuses tell nothing new
-    if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::InvalidMedia)
+    if (status != MovieEngine::Status::Loaded && status != MovieEngine::Status::Invalid)
         return; // still opening
     settled();
     // The file was wanted by an earlier request when a later one waits for its turn.
     if (!answersOpen() || m_waitingFrame)
         return;
-    if (status == QMediaPlayer::LoadedMedia && !m_pictured) {
+    if (status == MovieEngine::Status::Loaded && !m_pictured) {
         m_asksLeft = pictureAsks;
         m_pictureAsk->start();
     }
     switch (status) {
-    case QMediaPlayer::LoadedMedia: {
+    case MovieEngine::Status::Loaded: {
         m_info.durationMs = qMax<qint64>(0, m_player->duration());
-        const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+        const QSize size = m_player->resolution();
         if (size.isValid() && !size.isEmpty()) {
             finishOpen(size.width(), size.height());
             pauseAtStart();
         } else if (m_earlySize.isValid()) {
             finishOpen(m_earlySize.width(), m_earlySize.height());
             pauseAtStart();
-        } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
+        } else if (m_player->hasVideo() || !m_player->hasAudio()) {
             // The first decoded picture gives the size. A status that comes before the
             // player knows any track of the file waits the same way (see tracksChanged).
             m_waitingFrame = true;
@@ -427,7 +390,7 @@ void MoviePlayer::onStatus(int status)
         }
         break;
     }
-    case QMediaPlayer::InvalidMedia:
+    case MovieEngine::Status::Invalid:
         failOpen();
         break;
     default:
@@ -452,8 +415,7 @@ void MoviePlayer::askForPicture()
 {
     const bool waiting
         = m_player && !m_pictured && !m_still && (m_waitingFrame || (m_loaded && m_player->hasVideo()));
-    if (!waiting || m_settling || m_player->playbackState() == QMediaPlayer::PlayingState
-        || m_asksLeft <= 0) {
+    if (!waiting || m_settling || m_player->playing() || m_asksLeft <= 0) {
         m_pictureAsk->stop();
         return;
     }
@@ -472,15 +434,13 @@ void MoviePlayer::onError()
         failOpen();
 }
 
-void MoviePlayer::onFrame(const QVideoFrame &frame)
+void MoviePlayer::onFrame(const QSize &frame)
 {
-    if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
-        return;
     m_pictured = true;
     if (m_settling) {
         // A picture of the file being opened (each file has a player of its own), shown
         // before the player reports the file loaded: it gives the size then.
-        m_earlySize = frame.size();
+        m_earlySize = frame;
         return;
     }
     if (m_waitingFrame) {
@@ -561,7 +521,7 @@ void MoviePlayer::setController(int style)
 
 void MoviePlayer::updateBar()
 {
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player && m_player->playing();
     // The style's icon is looked up when the state changes, not at every update.
     if (playing != m_pauseIconShown) {
         m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));

@@ -13,7 +13,10 @@
 // settled; a player still opening when this widget goes is kept until it settles. The
 // file itself is handed over through a device read from the event loop, so that the back
 // end's streaming thread cannot reach the file's streams while the player is still being
-// handed the file; each file gets a multimedia player of its own.
+// handed the file; each file gets a multimedia player of its own. The multimedia player
+// comes from the movie module (media/movieengine.h), loaded at the first movie.
+
+#include "media/movieengine.h"
 
 #include <QPointer>
 #include <QSize>
@@ -21,16 +24,12 @@
 #include <QUrl>
 #include <QWidget>
 
-class QAudioOutput;
 class QFile;
 class QLabel;
-class QMediaPlayer;
 class QSlider;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QVideoFrame;
-class QVideoWidget;
 
 namespace marlow2 {
 
@@ -78,8 +77,8 @@ public:
     static constexpr int pictureAskMs = 1000;
     static constexpr int pictureAsks = 10;
 
-    // The multimedia player; none until the first movie is opened.
-    QMediaPlayer *mediaPlayer() const { return m_player; }
+    // The multimedia player (a QMediaPlayer); none until the first movie is opened.
+    QObject *mediaPlayer() const;
 
 Q_SIGNALS:
     void opened(const marlow2::MovieInfo &info);
@@ -88,15 +87,16 @@ Q_SIGNALS:
     void resized(const marlow2::MovieInfo &info);
 
 private:
-    void onStatus(int status);
+    void onStatus(MovieEngine::Status status);
     void onError();
     void pauseAtStart();
     void askForPicture();
-    void onFrame(const QVideoFrame &frame);
+    void onFrame(const QSize &frame);
     void finishOpen(int width, int height);
     void failOpen();
     void updateBar();
-    void ensurePlayer();
+    // Makes the multimedia player when there is none; false when none can be made.
+    bool ensurePlayer();
     void showBlack();
     // The multimedia player is to hold url (none: empty); carried out at once when the
     // player is free, else once the file it is opening has settled.
@@ -112,10 +112,9 @@ private:
     // Whether the file the player holds answers the request waiting for it.
     bool answersOpen() const;
 
-    QMediaPlayer *m_player = nullptr; // these three are made for the first movie
+    MovieEngine *m_player = nullptr; // made for the first movie, with its picture's widget
     QPointer<QFile> m_file; // what the player reads (a child of the player)
-    QAudioOutput *m_audio = nullptr;
-    QVideoWidget *m_video = nullptr;
+    QWidget *m_video = nullptr;
     QStackedWidget *m_stack;
     QLabel *m_picture;
     QWidget *m_bar;

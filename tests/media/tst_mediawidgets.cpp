@@ -525,7 +525,9 @@ private Q_SLOTS:
             preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 180 pixels"), 20000);
         QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 16:9"));
         QCOMPARE(preview.MoviePlayer1()->size(), QSize(365, 220));
-        QCOMPARE(preview.MoviePlayer1()->mediaPlayer()->playbackState(), QMediaPlayer::PausedState);
+        auto *media = qobject_cast<QMediaPlayer *>(preview.MoviePlayer1()->mediaPlayer());
+        QVERIFY(media);
+        QCOMPARE(media->playbackState(), QMediaPlayer::PausedState);
         // The picture is on show: the video area holds it.
         auto *video = preview.MoviePlayer1()->findChild<QVideoWidget *>();
         QVERIFY(video);
@@ -571,7 +573,7 @@ private Q_SLOTS:
         QPointer<QMediaPlayer> media; // the latest
         QObject recorder;
         auto follow = [&] {
-            QMediaPlayer *current = player->mediaPlayer();
+            auto *current = qobject_cast<QMediaPlayer *>(player->mediaPlayer());
             if (current && current != media) {
                 media = current;
                 QList<int> &history = reports.emplace_back(QList<int> { current->mediaStatus() });
