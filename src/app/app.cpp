@@ -54,11 +54,8 @@ App::App(QObject *parent)
     if (m_keyring)
         m_keyring->preload({ contentPasswordSecretKey(), datalogPasswordSecretKey() });
     startupprofile::mark("keyring");
-    // The application object: document defaults (above), the menu bar, the bindings.
-    m_menuBar = new MenuBar1;
-    connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
-    connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
-    startupprofile::mark("menu bar");
+    // The application object: document defaults (above) and the bindings. The menu bar is
+    // made at its first use, by the main window that shows it (menuBar1()).
     g_app = this;
 
     bind(QStringLiteral("FileQuit"), &App::_FileQuit_Action);
@@ -87,8 +84,6 @@ App::App(QObject *parent)
     bind(QStringLiteral("ExportSchedule"), &App::_ExportSchedule_Action);
     bind(QStringLiteral("ImportPlaylist"), &App::_ImportPlaylist_Action);
     bind(QStringLiteral("ImportSchedule"), &App::_ImportSchedule_Action);
-
-    Event_EnableMenuItems();
     startupprofile::mark("command bindings");
 }
 
@@ -164,8 +159,19 @@ bool App::hasAboutBox() const
 {
     return !m_aboutBox.isNull();
 }
-MenuBar1 *App::menuBar1() const
+bool App::hasMenuBar1() const
 {
+    return !m_menuBar.isNull();
+}
+MenuBar1 *App::menuBar1()
+{
+    if (!m_menuBar) {
+        m_menuBar = new MenuBar1;
+        connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
+        connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
+        Event_EnableMenuItems();
+        startupprofile::mark("menu bar");
+    }
     return m_menuBar;
 }
 
@@ -272,8 +278,8 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), false);
             mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
         }
-        for (QAction *item : { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(),
-                 w->Toolbar1->deployItem() }) {
+        for (QAction *item :
+            { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(), w->Toolbar1->deployItem() }) {
             // Held items get back the state they had before.
             const QVariant held = item->property("heldByBundle");
             if (bundle) {
@@ -295,8 +301,8 @@ void App::Event_EnableMenuItems()
     mb->setItemEnabled(QStringLiteral("FileQuit"), !w || (!w->bundleRunning() && !w->deployBusy()));
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
-        for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
-                 QStringLiteral("toolsMenu") })
+        for (const QString &menu :
+            { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"), QStringLiteral("toolsMenu") })
             mb->setMenuEnabled(menu, false);
     }
     if (w)

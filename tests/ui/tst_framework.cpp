@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,23 @@ class TestFramework : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // First of all, while no picture has been read in this process: our pictures are read
+    // as the format their extension names, without loading every image plug-in (and the
+    // libraries they need) to ask each whether it can read the file.
+    void picturesLoadOnlyThePlugInTheyNeed()
+    {
+        QVERIFY(!Pictures::get(QStringLiteral("Newpll")).isNull());
+        QVERIFY(!Pictures::get(QStringLiteral("marlowLogo100.png")).isNull());
+        QVERIFY(!Pictures::get(QStringLiteral("macBG.jpg")).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(loaded.contains("imageformats/libqjpeg"));
+        for (const char *other : { "imageformats/libqsvg", "imageformats/libqgif", "imageformats/libqico" })
+            QVERIFY2(!loaded.contains(other), other);
+        Pictures::clear();
+    }
+
     void anchoring_data()
     {
         QTest::addColumn<int>("locks");
