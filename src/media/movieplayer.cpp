@@ -6,10 +6,11 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPolygonF>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -47,6 +48,35 @@ private:
     QPixmap m_pixmap;
 };
 
+// The controller bar's Play or Pause sign, drawn in the button's text colour. Drawn here
+// rather than taken from the desktop's icon theme, whose first look-up reads the theme's
+// folders and costs more than the rest of the window's start-up.
+QIcon controllerIcon(bool pause, const QWidget *button)
+{
+    constexpr int side = 12;
+    const qreal ratio = button->devicePixelRatioF();
+    QIcon icon;
+    for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(button->palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
+        if (pause) {
+            painter.drawRect(QRectF(2, 1, 3, 10));
+            painter.drawRect(QRectF(7, 1, 3, 10));
+        } else {
+            painter.drawPolygon(QPolygonF({ QPointF(2, 1), QPointF(11, 6), QPointF(2, 11) }));
+        }
+        painter.end();
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
+}
+
 } // namespace
 
 MoviePlayer::MoviePlayer(QWidget *parent)
@@ -71,7 +101,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
     m_playButton->setAutoRaise(true);
     m_playButton->setFocusPolicy(Qt::NoFocus);
-    m_playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_playButton->setIcon(controllerIcon(false, m_playButton));
     m_playButton->setIconSize(QSize(12, 12));
     m_playButton->setFixedSize(20, 16);
     m_position->setFocusPolicy(Qt::NoFocus);
@@ -522,9 +552,9 @@ void MoviePlayer::setController(int style)
 void MoviePlayer::updateBar()
 {
     const bool playing = m_player && m_player->playing();
-    // The style's icon is looked up when the state changes, not at every update.
+    // The sign is drawn when the state changes, not at every update.
     if (playing != m_pauseIconShown) {
-        m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        m_playButton->setIcon(controllerIcon(playing, m_playButton));
         m_pauseIconShown = playing;
     }
     m_playButton->setEnabled(m_loaded && !m_still);
