@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/digitmask.h"
 #include "ui/keyringsecretstore.h"
+#include "ui/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,62 @@ App *g_app = nullptr;
 // caption, and takes some ten milliseconds. A worker reads it while the menus and the
 // chooser are built; the database guards its own filling, so the first caption either
 // finds it read or waits for the rest of it. Once per run.
+// The pictures the start-up shows, in the order it needs them: the chooser's, the main
+// window's (toolbar, menus, page marker, the Edit Playlist page and the Deploy page's
+// buttons) and the About box's. A worker reads them while the windows are built; a name
+// missing here is read when it is first needed, as every other picture is.
+const QStringList &startupPictures()
+{
+    static const QStringList names {
+        // ChooseBox
+        QStringLiteral("marlowLogo100.png"),
+        QStringLiteral("macBG.jpg"),
+        // Toolbar1
+        QStringLiteral("openPLLB.png"),
+        QStringLiteral("addPllicon.png"),
+        QStringLiteral("editplaylist2.png"),
+        QStringLiteral("schedule.png"),
+        QStringLiteral("tools1.png"),
+        QStringLiteral("depoly.png"),
+        // MenuBar1
+        QStringLiteral("Newpll"),
+        QStringLiteral("Openpll"),
+        QStringLiteral("Savepll"),
+        QStringLiteral("SaveAspll"),
+        QStringLiteral("Newprj"),
+        QStringLiteral("Openprj"),
+        QStringLiteral("addpll"),
+        QStringLiteral("Saveprj"),
+        QStringLiteral("SaveAsprj"),
+        QStringLiteral("USBupdateS"),
+        QStringLiteral("mrlS"),
+        QStringLiteral("logReaderS"),
+        QStringLiteral("ipLocatorS"),
+        QStringLiteral("zkremoteS"),
+        QStringLiteral("options"),
+        // Window1 and its pages
+        QStringLiteral("triangle1.png"),
+        QStringLiteral("folder.png"),
+        QStringLiteral("document.png"),
+        QStringLiteral("devices.png"),
+        QStringLiteral("desktop.png"),
+        QStringLiteral("documents.png"),
+        QStringLiteral("content.png"),
+        QStringLiteral("movie.png"),
+        QStringLiteral("photo.png"),
+        QStringLiteral("music.png"),
+        QStringLiteral("CFCards"),
+        QStringLiteral("USBdr"),
+        QStringLiteral("zkPlayerS"),
+        QStringLiteral("viRizuS"),
+        QStringLiteral("pll.png"),
+        // AboutBox
+        QStringLiteral("MRL2Logos"),
+        QStringLiteral("werra"),
+    };
+    return names;
+}
+
 void readFontsMeanwhile()
 {
     static bool started = false;
@@ -46,6 +103,7 @@ App::App(QObject *parent)
 {
     Q_ASSERT(!g_app);
     readFontsMeanwhile();
+    Pictures::readMeanwhile(startupPictures());
     // The file types every dialog filters by exist before anything else.
     FileTypes::all();
     startupprofile::mark("file types");
