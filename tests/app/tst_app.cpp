@@ -226,9 +226,9 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeWindow(), expected);
     }
 
-    // The multimedia libraries are not part of the start-up: the movie preview loads them,
-    // with its module, at the first movie.
-    void startsWithoutTheMultimediaLibraries()
+    // The multimedia and printing libraries are not part of the start-up: the movie
+    // preview and the chart's printing load them, with their modules, at their first use.
+    void startsWithoutTheMultimediaAndPrintingLibraries()
     {
         App app;
         app.start();
@@ -239,6 +239,8 @@ private Q_SLOTS:
         QVERIFY(!maps.isEmpty());
         QVERIFY2(!maps.contains("libQt6Multimedia"), "the multimedia libraries were loaded");
         QVERIFY2(!maps.contains("libmarlow2_movie"), "the movie module was loaded");
+        QVERIFY2(!maps.contains("libQt6PrintSupport"), "the printing library was loaded");
+        QVERIFY2(!maps.contains("libmarlow2_print"), "the printing module was loaded");
     }
 
     void mainWindowAfterChoice()
