@@ -14,12 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace marlow2;
@@ -344,6 +347,42 @@ private Q_SLOTS:
         QVERIFY(Pictures::get(QStringLiteral("noSuchPicture.png")).isNull());
         QVERIFY(Pictures::icon(QStringLiteral("noSuchPicture")).isNull());
         QVERIFY(Pictures::get(QString()).isNull());
+    }
+
+    // Pictures read by a worker meanwhile are the pictures a read where they are needed
+    // gives, whether the worker has read them, is reading them or has not begun them when
+    // they are asked for; one that cannot be read stays absent and is tried again.
+    void picturesReadMeanwhile()
+    {
+        const QStringList names { QStringLiteral("werra"), QStringLiteral("macBG.jpg"),
+            QStringLiteral("Newpll"), QStringLiteral("noSuchPicture.png"), QStringLiteral("MRL2Logos"),
+            QStringLiteral("triangle1.png") };
+        QHash<QString, QImage> direct;
+        for (const QString &name : names)
+            direct.insert(name, Pictures::get(name).toImage());
+        QVERIFY(direct.value(QStringLiteral("noSuchPicture.png")).isNull());
+        QCOMPARE(direct.value(QStringLiteral("werra")).size(), QSize(198, 166));
+        for (int round = 0; round < 3; ++round) {
+            Pictures::clear();
+            Pictures::readMeanwhile(names);
+            // Asked for in the reverse order: the last ones before the worker reaches them.
+            for (auto name = names.crbegin(); name != names.crend(); ++name) {
+                const QImage image = Pictures::get(*name).toImage();
+                QCOMPARE(image.size(), direct.value(*name).size());
+                QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                    direct.value(*name).convertToFormat(QImage::Format_ARGB32));
+            }
+            QVERIFY(Pictures::get(QStringLiteral("noSuchPicture.png")).isNull());
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        // Read by the worker to the end before they are asked for.
+        Pictures::clear();
+        Pictures::readMeanwhile(names);
+        QThreadPool::globalInstance()->waitForDone();
+        for (const QString &name : names)
+            QCOMPARE(Pictures::get(name).toImage().convertToFormat(QImage::Format_ARGB32),
+                direct.value(name).convertToFormat(QImage::Format_ARGB32));
+        Pictures::clear();
     }
 };
 
