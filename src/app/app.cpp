@@ -28,66 +28,31 @@ namespace marlow2 {
 namespace {
 App *g_app = nullptr;
 
-// The system's font list is read at the first use of a font, the main window's first
-// caption, and takes some ten milliseconds. A worker reads it while the menus and the
-// chooser are built; the database guards its own filling, so the first caption either
-// finds it read or waits for the rest of it. Once per run.
 // The pictures the start-up shows, in the order it needs them: the chooser's, the main
 // window's (toolbar, menus, page marker, the Edit Playlist page and the Deploy page's
 // buttons) and the About box's. A worker reads them while the windows are built; a name
 // missing here is read when it is first needed, as every other picture is.
 const QStringList &startupPictures()
 {
-    static const QStringList names {
-        // ChooseBox
-        QStringLiteral("marlowLogo100.png"),
-        QStringLiteral("macBG.jpg"),
-        // Toolbar1
-        QStringLiteral("openPLLB.png"),
-        QStringLiteral("addPllicon.png"),
-        QStringLiteral("editplaylist2.png"),
-        QStringLiteral("schedule.png"),
-        QStringLiteral("tools1.png"),
-        QStringLiteral("depoly.png"),
-        // MenuBar1
-        QStringLiteral("Newpll"),
-        QStringLiteral("Openpll"),
-        QStringLiteral("Savepll"),
-        QStringLiteral("SaveAspll"),
-        QStringLiteral("Newprj"),
-        QStringLiteral("Openprj"),
-        QStringLiteral("addpll"),
-        QStringLiteral("Saveprj"),
-        QStringLiteral("SaveAsprj"),
-        QStringLiteral("USBupdateS"),
-        QStringLiteral("mrlS"),
-        QStringLiteral("logReaderS"),
-        QStringLiteral("ipLocatorS"),
-        QStringLiteral("zkremoteS"),
-        QStringLiteral("options"),
-        // Window1 and its pages
-        QStringLiteral("triangle1.png"),
-        QStringLiteral("folder.png"),
-        QStringLiteral("document.png"),
-        QStringLiteral("devices.png"),
-        QStringLiteral("desktop.png"),
-        QStringLiteral("documents.png"),
-        QStringLiteral("content.png"),
-        QStringLiteral("movie.png"),
-        QStringLiteral("photo.png"),
-        QStringLiteral("music.png"),
-        QStringLiteral("CFCards"),
-        QStringLiteral("USBdr"),
-        QStringLiteral("zkPlayerS"),
-        QStringLiteral("viRizuS"),
-        QStringLiteral("pll.png"),
-        // AboutBox
-        QStringLiteral("MRL2Logos"),
-        QStringLiteral("werra"),
-    };
+    static const QStringList names = [] {
+        QStringList list;
+        for (const char *name :
+            { "marlowLogo100.png", "macBG.jpg", "openPLLB.png", "addPllicon.png", "editplaylist2.png",
+                "schedule.png", "tools1.png", "depoly.png", "Newpll", "Openpll", "Savepll", "SaveAspll",
+                "Newprj", "Openprj", "addpll", "Saveprj", "SaveAsprj", "USBupdateS", "mrlS", "logReaderS",
+                "ipLocatorS", "zkremoteS", "options", "triangle1.png", "folder.png", "document.png",
+                "devices.png", "desktop.png", "documents.png", "content.png", "movie.png", "photo.png",
+                "music.png", "CFCards", "USBdr", "zkPlayerS", "viRizuS", "pll.png", "MRL2Logos", "werra" })
+            list.append(QLatin1String(name));
+        return list;
+    }();
     return names;
 }
 
+// The system's font list is read at the first use of a font, the chooser's first caption,
+// and takes some milliseconds. A worker reads it while the chooser is built; the database
+// guards its own filling, so the first caption either finds it read or waits for the rest
+// of it. Once per run.
 void readFontsMeanwhile()
 {
     static bool started = false;
