@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl1-mesa-dev
     libqt6svg6 qt6-qpa-plugins fonts-dejavu-core
-    mediainfo gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    mediainfo gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gdb
     gstreamer1.0-libav
     python3 python3-pyftpdlib
 )

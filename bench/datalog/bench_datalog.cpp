@@ -2,9 +2,10 @@
 // logs. Goals:
 //  - reading the log and counting the plays of every hour at least 10 times faster than awk
 //    counting the same on the same file, measured in the same run (the median of eleven
-//    runs, with each part of ours and the spread of the runs). On a machine shared with other
-//    work a run now and then takes twice its time; with eleven runs rather than five, two or
-//    three such runs on either side leave the median where it is;
+//    runs, awk's and ours in turn, with each part of ours and the spread of the runs). On a
+//    machine shared with other work a run now and then takes twice its time; with eleven
+//    runs rather than five, two or three such runs on either side leave the median where it
+//    is;
 //  - the line table filled and shown in under 300 ms;
 //  - one step of the hour slider (a recount of 100,000 plays) in under 20 ms;
 //  - a scan of 20,000 log files in nested folders in under 2 s.
@@ -23,13 +24,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace marlow2;
 using namespace marlow2::datalog;
@@ -76,6 +83,85 @@ Spread spread(QList<double> runs)
     return { runs.at(runs.size() / 2), runs.constFirst(), runs.constLast() };
 }
 
+// A field of /proc/self/status, in KiB.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The resident memory now, with the peak set back to it.
+qint64 restartPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    return statusKb("VmRSS:");
+}
+
+// A play datalog of about megabytes MB, with the lines of makeLog's kind.
+void writeLogOf(const QString &path, int megabytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    const qint64 size = qint64(megabytes) << 20;
+    QByteArray block = "HEADER-1,00:00:00 [GMT+08:00]\n";
+    for (qint64 i = 1; f.size() + block.size() < size; ++i) {
+        const int second = int(i * 7 % 86400);
+        block += "TRACK" + QByteArray::number(i * 7919 % 250) + ".MPG,"
+            + QString::asprintf("%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60).toLatin1()
+            + "\n";
+        if (block.size() > (1 << 20)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+}
+
+// The Datalog Reader tab of a main window shown for the Nerka series.
+DatalogPage *openPage(App &app)
+{
+    app.chooseBox()->nerkaBol = true;
+    Window1 *w = app.window1();
+    w->show();
+    w->Win1Activate();
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(2);
+    QCoreApplication::processEvents();
+    return w->datalogPage();
+}
+
+// Run as a child: the peak memory of opening one log (by the reader alone, or on the page),
+// in KiB above what the process held before.
+int peakChild(const QString &path, const QString &mode)
+{
+    if (mode == QLatin1String("reader")) {
+        const qint64 base = restartPeak();
+        const ReadLog read = readLogFile(path, LogKind::Play);
+        const PlayStatistics stats(read.log);
+        std::printf("%lld %lld\n", statusKb("VmHWM:") - base, qlonglong(read.log.rowCount()));
+        return 0;
+    }
+    App app;
+    DatalogPage *page = openPage(app);
+    const qint64 base = restartPeak();
+    page->FilterFile(path);
+    while (page->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    page->TrackInfoList->repaint();
+    QCoreApplication::processEvents();
+    std::printf("%lld %d\n", statusKb("VmHWM:") - base, page->TrackInfoList->rowCount());
+    return 0;
+}
+
 void report(const char *what, double ms, double goal)
 {
     std::printf("%-44s %9.3f ms   goal < %.0f ms   %s\n", what, ms, goal, ms < goal ? "ok" : "MISSED");
@@ -93,6 +179,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     qputenv("MARLOW2_NO_KEYRING", "1");
     QApplication qapp(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--peak") == 0)
+        return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("00A0C12345671231.txt"));
@@ -102,11 +190,11 @@ int main(int argc, char **argv)
             return 2;
     }
 
-    // awk: plays per hour and track (lines that are plays: a comma, no marker).
+    // awk: plays per hour and track (lines that are plays: a comma, no marker), each line
+    // upper-cased once and matched once against the markers.
     const QString awkProgram = QStringLiteral(
-        "index($0, \",\") && !index($0, \"-\") && !index(toupper($0), \"ERR\") && !index(toupper($0), "
-        "\"DAY\") "
-        "&& !index(toupper($0), \"VIRIZU\") { split($0, f, \",\"); n[substr(f[2], 1, 2) \" \" f[1]]++ } "
+        "index($0, \",\") { u = toupper($0); if (u !~ /-|ERR|DAY|VIRIZU/) { split($0, f, \",\"); "
+        "n[substr(f[2], 1, 2) \" \" f[1]]++ } } "
         "END { for (k in n) c++; print c }");
     QString awkOut;
 
@@ -130,7 +218,11 @@ int main(int argc, char **argv)
         run.reading = t.nsecsElapsed() / 1e6;
         t.restart();
         records = 0;
-        scanLines(loaded.text, [&](const ScannedLine &line) { records += line.comma >= 0; });
+        const auto count = [&](const ScannedLine &line) { records += line.comma >= 0; };
+        if (loaded.text.isLatin1())
+            scanLines(loaded.text.latin1(), count);
+        else
+            scanLines(loaded.text.utf16(), count);
         run.splitting = t.nsecsElapsed() / 1e6;
         t.restart();
         const LogContents log = readPlayDatalog(loaded.text);
@@ -143,28 +235,42 @@ int main(int argc, char **argv)
         run.counting = t.nsecsElapsed() / 1e6;
         // After the parts measured, so that they find the memory and caches as before.
         t.restart();
-        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rows.size();
+        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rowCount();
         run.oneThread = t.nsecsElapsed() / 1e6;
+
         return run;
     };
+    // awk is started by posix_spawn, which shares this process's memory with the new one
+    // only until it runs awk (a fork would leave every page of ours to be copied on its next
+    // write), so that a run of ours may follow a run of awk at once.
+    const QString awkOutPath = dir.filePath(QStringLiteral("awk.out"));
     const auto awk = [&] {
         QElapsedTimer t;
         t.start();
-        QProcess process;
-        process.start(QStringLiteral("awk"), { awkProgram, logPath });
-        process.waitForFinished(-1);
-        awkOut = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        return t.nsecsElapsed() / 1e6;
+        const QByteArray program = awkProgram.toUtf8(), path = QFile::encodeName(logPath),
+                         out = QFile::encodeName(awkOutPath);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char *const args[] = { const_cast<char *>("awk"), const_cast<char *>(program.constData()),
+            const_cast<char *>(path.constData()), nullptr };
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "awk", &actions, nullptr, args, environ) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const double ms = t.nsecsElapsed() / 1e6;
+        QFile result(awkOutPath);
+        awkOut = result.open(QIODevice::ReadOnly) ? QString::fromUtf8(result.readAll()).trimmed() : QString();
+        return ms;
     };
-    // awk's runs, then ours, each after one run untimed: the file in the page cache, the
-    // memory in use once. (Ours do not follow each start of awk: the start shares this
-    // process's memory with the new one for a while, and the next writes to it are slowed.)
+    // A run of awk and one of ours in turn, so that both meet the same load of the machine;
+    // each side once untimed first: the file in the page cache, the memory in use once.
     QList<double> awkRuns, reading, splitting, oneThread, parsing, counting, totals;
     awk();
-    for (int r = 0; r < kReadRuns; ++r)
-        awkRuns.append(awk());
     ours();
     for (int r = 0; r < kReadRuns; ++r) {
+        awkRuns.append(awk());
         const Run run = ours();
         reading.append(run.reading);
         splitting.append(run.splitting);
@@ -178,7 +284,8 @@ int main(int argc, char **argv)
     if (records != kLines || oneThreadRows != kLines)
         std::printf("%lld records split, %lld read on this thread, not %d\n", qlonglong(records),
             qlonglong(oneThreadRows), kLines);
-    std::printf("read + per-hour counts of %d lines, %d runs: median (min - max)\n", kLines, kReadRuns);
+    std::printf("read + per-hour counts of %d lines, %d runs, %d threads in the pool: median (min - max)\n",
+        kLines, kReadRuns, QThreadPool::globalInstance()->maxThreadCount());
     const auto part = [](const char *what, const QList<double> &runs) {
         const Spread s = spread(runs);
         std::printf("  %-42s %8.3f ms  (%.3f - %.3f)\n", what, s.median, s.min, s.max);
@@ -198,19 +305,16 @@ int main(int argc, char **argv)
     std::printf("  %-42s %8.1fx     (%.1fx - %.1fx per run)   goal >= 10x   %s\n", "ratio awk / ours",
         medianRatio, ratio.min, ratio.max, medianRatio >= 10 ? "ok" : "MISSED");
 
+    if (qapp.arguments().contains(QStringLiteral("--reading")))
+        return 0;
+
     // The page: the table filled and shown.
     App app;
-    ChooseBox *box = app.chooseBox();
-    box->nerkaBol = true;
-    Window1 *w = app.window1();
-    w->show();
-    w->Win1Activate();
-    w->setMainPage(MainPage::Tools);
-    w->setToolsTab(2);
-    DatalogPage *page = w->datalogPage();
-    QCoreApplication::processEvents();
+    DatalogPage *page = openPage(app);
     const double tableMs = bestMs([&] {
         page->FilterFile(logPath);
+        while (page->isReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         page->TrackInfoList->repaint();
         QCoreApplication::processEvents();
     });
@@ -251,5 +355,27 @@ int main(int argc, char **argv)
     const double scanMs = bestMs([&] { listed = scanLogFolder(root, all).rows.size(); });
     std::printf("(%lld of %d files listed)\n", qlonglong(listed), kLogs);
     report("scan of 20,000 log files", scanMs, 2000);
+
+    // The peak memory of opening a log of 2, 20 and 60 MB, above what the program held
+    // before, each in a process of its own: by the reader alone (the file read, its records
+    // and plays counted) and on the page (with the line table). Goal: at most 2.5 x the file.
+    std::printf("peak memory of opening a log, above the program's base: goal <= 2.5 x the file\n");
+    for (const int megabytes : { 2, 20, 60 }) {
+        const QString path = dir.filePath(QStringLiteral("00A0C1234567%1.txt").arg(1200 + megabytes));
+        writeLogOf(path, megabytes);
+        const double file = QFileInfo(path).size() / 1024.0;
+        for (const char *mode : { "reader", "page" }) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--peak"), path, QString::fromLatin1(mode) });
+            child.waitForFinished(-1);
+            const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+            const double peak = out.value(0).toDouble();
+            std::printf("  %2d MB log, %-6s %8.1f MB peak = %.2f x the file (%s rows)   %s\n", megabytes,
+                mode, peak / 1024, peak / file, out.value(1).constData(),
+                peak / file <= 2.5 ? "ok" : "MISSED");
+        }
+        QFile::remove(path);
+    }
     return 0;
 }

@@ -262,11 +262,6 @@ void App::Event_Open()
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
-void App::Event_Close()
-{
-    quit();
-}
-
 void App::Event_EnableMenuItems()
 {
     MenuBar1 *mb = m_menuBar;
@@ -317,11 +312,10 @@ void App::Event_EnableMenuItems()
     }
     // Export and import need the main window, and wait while a copy runs.
     for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" }) {
-        mb->setItemEnabled(
-            QLatin1String(name), w && w->isVisible() && !w->bundleRunning() && !w->deployBusy());
+        mb->setItemEnabled(QLatin1String(name), w && w->isVisible() && !w->copyRunning());
     }
     // Quit waits for a running copy too: its item and key are off until the copy ends.
-    mb->setItemEnabled(QStringLiteral("FileQuit"), !w || (!w->bundleRunning() && !w->deployBusy()));
+    mb->setItemEnabled(QStringLiteral("FileQuit"), !w || !w->copyRunning());
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
         for (const QString &menu :
@@ -344,9 +338,7 @@ void App::_FileQuit_Action()
 
 bool App::commitData(bool allowsInteraction)
 {
-    if (!allowsInteraction || !hasWindow1())
-        return true;
-    return window1()->approveSessionEnd();
+    return !hasWindow1() || window1()->approveSessionEnd(allowsInteraction);
 }
 
 void App::_AboutMarlow2_Action()

@@ -77,16 +77,17 @@ public:
 
     // ---- events ----
     void Event_Open();
-    void Event_Close();
     // The menu enabling rule; runs before a menu opens and whenever its inputs change.
     void Event_EnableMenuItems();
 
     // ---- menu command handlers ----
     // File > Quit: closes the main window, which passes the quit guard.
     void _FileQuit_Action();
-    // The desktop session is ending: with interaction allowed, the quit guard's save
-    // questions, once for the logout (the window's close that ends the session asks nothing
-    // more); false when the operator cancelled (the logout is then cancelled). Closes nothing.
+    // The desktop session is ending: false while a deployment, an export or an import
+    // copies (the logout is then cancelled and the copy goes on); else, with interaction
+    // allowed, the quit guard's save questions, once for the logout (the window's close that
+    // ends the session asks nothing more); false when the operator cancelled (the logout is
+    // then cancelled). Closes nothing.
     bool commitData(bool allowsInteraction);
     void _AboutMarlow2_Action();
     void _OpenPRJFile_Action();

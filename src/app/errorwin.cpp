@@ -1,9 +1,10 @@
 #include "app/errorwin.h"
 
-#include "ui/fonts.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
 #include "ui/listbox.h"
 
 #include <QAbstractButton>
@@ -21,7 +22,7 @@ namespace marlow2 {
 namespace {
 
 // The message's place as laid out (two lines), and the most it grows to for a long message
-// (a list of failed items); beyond that it scrolls.
+// (a list of failed items), within the room of the screen; beyond that it scrolls.
 const QRect kMessageArea(73, 33, 216, 28);
 constexpr int kMostMessageHeight = 300;
 
@@ -98,10 +99,10 @@ void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message
     const QDateTime now = Clock::instance().now();
     TitleField->setText(title);
     MessageField->setText(message);
-    fitMessage();
     errorTime->setText(QStringLiteral("Time: ") + longTimeText(now.time()));
     if (parent && parent != parentWidget())
         setParent(parent, windowFlags());
+    fitMessage();
     setWindowModality(Qt::WindowModal);
     open();
 }
@@ -109,15 +110,21 @@ void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message
 void ErrorWin::fitMessage()
 {
     // A message longer than the laid-out two lines makes the sheet taller, so every line
-    // shows; past kMostMessageHeight the message scrolls.
-    int needed = MessageField->heightForWidth(kMessageArea.width());
-    if (needed > kMostMessageHeight)
-        needed = kMostMessageHeight;
+    // shows; past kMostMessageHeight, or past the room of the screen, the message scrolls.
+    const int room = Dialogs::screenRoom(parentWidget()).height() - (height() - m_messageArea->height());
+    const int most = std::max(kMessageArea.height(), std::min(kMostMessageHeight, room));
+    const int needed = std::min(MessageField->heightForWidth(kMessageArea.width()), most);
     const int grow = std::max(0, needed - kMessageArea.height());
     m_messageArea->setGeometry(kMessageArea.adjusted(0, 0, 0, grow));
     OKButton->move(214, 72 + grow);
     errorTime->move(12, 72 + grow);
     setFixedSize(303, 105 + grow);
+}
+
+void ErrorWin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Dialogs::keepWithinScreen(this);
 }
 
 void ErrorWin::reject()

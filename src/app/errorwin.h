@@ -42,6 +42,8 @@ public:
 protected:
     // Escape and the window's own close are "OK".
     void reject() override;
+    // Placed on its window, within the screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The sheet grows with a long message (up to a limit, then the message scrolls).

@@ -23,7 +23,6 @@ namespace marlow2 {
 
 namespace {
 
-
 void closeUDPSocket1(Window1 &w)
 {
     if (w.shellHooks().closeUDPSocket1)
@@ -47,7 +46,6 @@ QAction *pageItem(const Window1 &w, int mainPage)
 
 void editPlaylistItem_Action(Window1 &w, App &app)
 {
-    w.pllOrprjDeployBool = false;
     w.passDeployBool = false;
     w.Toolbar1->openPlaylistItem()->setEnabled(true);
     w.Toolbar1->addPlaylistItem()->setEnabled(false);
@@ -66,14 +64,13 @@ void scheduleItem_Action(Window1 &w, App &app)
     const bool resetEditor = app.doubleClickBool;
     // The playlist opened from the project is saved, or its changes dropped, first.
     if (resetEditor && app.playlistUnsaved() && !app.askToSavePlaylist(1).mayGoOn()) {
-        // The switch is abandoned: the page shown, its pushed item, the marker and both mode
-        // flags stay as they were (the click itself pushed the Schedule item).
+        // The switch is abandoned: the page shown, its pushed item, the marker and the deploy
+        // lists' flag stay as they were (the click itself pushed the Schedule item).
         pageItem(w, w.MainPage())->setChecked(true);
         return;
     }
 
     // The Schedule switch.
-    w.pllOrprjDeployBool = true;
     w.passDeployBool = false;
     w.Toolbar1->openPlaylistItem()->setEnabled(false);
     w.Toolbar1->addPlaylistItem()->setEnabled(true);

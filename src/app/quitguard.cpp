@@ -1,11 +1,16 @@
 // The quit guard: every way of closing the main window asks about an unsaved playlist and
-// then an unsaved project, each on its own page, before the window may close.
+// then an unsaved project, each on its own page, before the window may close. While a
+// deployment, an export or an import copies, it asks only whether to stop the copy.
 
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
+#include "bundle/bundlerun.h"
+#include "deploy/deploypage.h"
+#include "playerfiles/progresswin.h"
 #include "playlist/playlistcolumns.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -56,8 +61,69 @@ bool Window1::askToSaveBeforeClosing()
     return true;
 }
 
+bool Window1::holdCloseForCopy()
+{
+    if (!copyRunning())
+        return false;
+    if (m_stopForClose)
+        return true; // the copy is stopping; the window closes once it has ended
+    const bool deploying = deployBusy();
+    const QString what = deploying ? QStringLiteral("deployment")
+        : exportBool               ? QStringLiteral("export")
+                                   : QStringLiteral("import");
+    Dialogs::MessageRequest question;
+    question.text = QStringLiteral("The ") + what
+        + QStringLiteral(" is still copying files. Do you want to stop it and quit?");
+    question.informative = QStringLiteral("The files it has not copied yet will not be written.");
+    question.icon = Dialogs::Icon::Caution;
+    question.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    question.defaultButton = 1;
+    question.escapeButton = 1;
+    const bool stop = Dialogs::instance().showMessage(this, question) == 0;
+    if (!copyRunning())
+        return !stop; // it ended while the question was shown
+    if (!stop) {
+        showCopyProgress();
+        return true;
+    }
+    // The copy's own stop, which reports what was not written; then the close again.
+    const QString reason = QStringLiteral("the program is closing");
+    const auto closeAgain = [this] {
+        m_stopForClose = false;
+        close();
+    };
+    const auto once = Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection);
+    if (deploying) {
+        m_stopForClose = true;
+        connect(m_deployPage, &DeployPage::runFinished, this, closeAgain, once);
+        m_deployPage->stopRun(reason);
+    } else if (BundleRun *run = BundleRun::of(this)) {
+        m_stopForClose = true;
+        connect(run, &BundleRun::done, this, closeAgain, once);
+        run->stop(reason);
+    }
+    return true;
+}
+
+void Window1::showCopyProgress()
+{
+    if (deployBusy()) {
+        if (MainPage() != MainPage::Deploy) {
+            moveMarker(398);
+            setMainPage(MainPage::Deploy);
+            Toolbar1->deployItem()->setChecked(true);
+        }
+    } else if (myProgress) {
+        myProgress->show();
+        myProgress->raise();
+    }
+}
+
 bool Window1::Event_CancelClose()
 {
+    // No save question while a copy runs: a save would write files the copy may be reading.
+    if (holdCloseForCopy())
+        return true;
     // A logout's answers serve only the close with which that session ends the program;
     // any other close request (the logout did not happen after all) asks from the start.
     const bool approved = m_closeApproved && m_sessionEnding;
@@ -75,10 +141,18 @@ bool Window1::Event_CancelClose()
     return false;
 }
 
-bool Window1::approveSessionEnd()
+bool Window1::approveSessionEnd(bool allowsInteraction)
 {
-    if (!m_closeApproved)
-        m_closeApproved = askToSaveBeforeClosing();
+    // A copy is not cut short by a logout: the session is told that the program cannot
+    // quit now, and the copy goes on.
+    if (copyRunning()) {
+        m_closeApproved = false;
+        return false;
+    }
+    if (!allowsInteraction)
+        return true;
+    // Every logout asks from the first question: one asked before did not happen.
+    m_closeApproved = askToSaveBeforeClosing();
     if (m_closeApproved)
         QCoreApplication::instance()->installEventFilter(this);
     return m_closeApproved;

@@ -514,7 +514,8 @@ void Window1::saveDatFile(const QString &fileName)
     QString error;
     if (!writeOptions(path, options, contentFolder, &error)) {
         Dialogs::instance().message(dialogParent(),
-            QStringLiteral("The options could not be saved."), error, Dialogs::Icon::Caution);
+            QStringLiteral("The options could not be saved in ") + fileName + QStringLiteral("."), error,
+            Dialogs::Icon::Caution);
     }
 }
 

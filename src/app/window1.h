@@ -214,7 +214,6 @@ public:
     QString keyNo;
     bool keyOFF = false;
     // deployment
-    bool pllOrprjDeployBool = false;
     int fileNoOfTrack = 0, localFileNoOfTrack = 0;
     bool cancelCopy = false;
     QString copyPath, tempCopyPath;
@@ -280,14 +279,18 @@ public:
 
     // ---- events ----
     void Event_Open();
-    // The quit guard: true keeps the window open. Once the window may close it closes the
+    // The quit guard: true keeps the window open. While a copy runs (copyRunning) it asks
+    // only whether to stop the copy and quit: No keeps the window, with the copy's progress
+    // in view; Yes stops the copy, which reports what it did not write, and the window then
+    // closes through the guard's save questions. Once the window may close it closes the
     // chooser, the connect dialog and the discovery socket.
     bool Event_CancelClose();
-    // The desktop session's logout: the quit guard's questions, asked now and closing
-    // nothing; true when they let the window close. The close with which the session then
-    // ends the program asks nothing more, unless a document changed in between; any other
-    // close (the logout did not happen) asks again.
-    bool approveSessionEnd();
+    // The desktop session's logout: refused while a copy runs (the copy goes on); with
+    // interaction allowed, the quit guard's questions, asked now and closing nothing; true
+    // when the logout may go on. The close with which the session then ends the program
+    // asks nothing more, unless a document changed in between; any other close, and the
+    // next logout (the logout did not happen), ask again.
+    bool approveSessionEnd(bool allowsInteraction);
     // A document changed: a close approved at a logout asks again.
     void withdrawCloseApproval() { m_closeApproved = false; }
     // The parent of a message box or file dialog: the window while it is shown, else none.
@@ -373,7 +376,7 @@ public:
 
     // Control buttons and command codes (controls/controlcodes.h; defined there).
     ControlCodes *controlCodes() const { return m_controlCodes; }
-    bool saveBcfFile(const QString &path);
+    bool saveBcfFile(const QString &path, QString *error = nullptr);
     bool openBcfFile(const QString &path);
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
     bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
@@ -456,6 +459,9 @@ public:
     bool bundleRunning() const { return exportBool || importBool; }
     // A deployment into a folder is running.
     bool deployBusy() const;
+    // A deployment into a folder, an export or an import is copying: the commands wait,
+    // and every way of closing the window passes the guard's copy question.
+    bool copyRunning() const { return deployBusy() || bundleRunning(); }
 
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
@@ -486,6 +492,11 @@ private:
     void applyOptions();
     // The quit guard's questions: true when the window may close.
     bool askToSaveBeforeClosing();
+    // The quit guard's step while a copy runs: true keeps the window open.
+    bool holdCloseForCopy();
+    // Brings the running copy's progress to the front: the Deploy page, or the progress
+    // window of an export or import.
+    void showCopyProgress();
     // The sync tab's password field of option takes value while it still shows startText.
     void takeLatePassword(QString Options::*option, const QString &startText, const QString &value);
 
@@ -514,6 +525,7 @@ private:
     bool m_toolsTabsBuilt = false;
     int m_controllerStyle = 2;
     bool m_closing = false;
+    bool m_stopForClose = false; // a copy is stopping: the window closes once it has ended
     bool m_closeApproved = false; // the questions were answered at a logout
     bool m_sessionEnding = false; // the session's quit event is being handled
     bool m_optionsUnreadable = false;

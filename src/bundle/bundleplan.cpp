@@ -187,7 +187,9 @@ QString copyingText(const QString &name)
 QString summaryText(const Summary &summary)
 {
     const QString what = summary.exporting ? QStringLiteral("Export") : QStringLiteral("Import");
-    const QString how = summary.cancelled ? QStringLiteral(" cancelled: ") : QStringLiteral(" finished: ");
+    QString how = summary.cancelled ? QStringLiteral(" cancelled: ") : QStringLiteral(" finished: ");
+    if (summary.cancelled && !summary.stopReason.isEmpty())
+        how = QStringLiteral(" stopped, ") + summary.stopReason + QStringLiteral(": ");
     const QString files
         = summary.written == 1 ? QStringLiteral(" file written.") : QStringLiteral(" files written.");
     return what + how + QString::number(summary.written) + files;

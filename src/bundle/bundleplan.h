@@ -79,6 +79,7 @@ struct Summary
 {
     bool exporting = true;
     bool cancelled = false;
+    QString stopReason; // why a cancelled run was stopped, when not by its Cancel
     int written = 0; // files written or copied
     QStringList notCopied; // "name: reason" of each file that was not copied or written
     QStringList notes; // further lines (the clear-text password note)

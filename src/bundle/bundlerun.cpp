@@ -53,7 +53,6 @@ void BundleRun::resetWindow(Window1 *w)
     w->exportBool = false;
     w->importBool = false;
     w->cancelCopy = false;
-    w->pllOrprjDeployBool = false;
 }
 
 void BundleRun::update(int number, const QString &name)
@@ -113,6 +112,16 @@ void BundleRun::start(
     m_engine->start(jobs, CopyEngine::ContinueOnFailure);
 }
 
+void BundleRun::stop(const QString &reason)
+{
+    summary.stopReason = reason;
+    if (m_w && m_w->myProgress && m_w->myProgress->AbortButton->isEnabled())
+        m_w->myProgress->AbortButton->click();
+    else if (m_w)
+        m_w->cancelCopy = true;
+    m_engine->cancel();
+}
+
 void BundleRun::copyFinished(bool cancelled)
 {
     m_refresh.stop();
@@ -123,13 +132,17 @@ void BundleRun::copyFinished(bool cancelled)
             ++summary.written;
             continue;
         }
+        const QString name = visibleName(m_rows.at(m_jobRows.at(j)).name);
         if (result.status == CopyResult::NotRun || result.status == CopyResult::Cancelled)
-            continue;
-        summary.notCopied << visibleName(m_rows.at(m_jobRows.at(j)).name) + QStringLiteral(": ")
-                + result.error;
+            summary.notCopied << name + QStringLiteral(": not written");
+        else
+            summary.notCopied << name + QStringLiteral(": ") + result.error;
     }
     cancelled = cancelled || (m_w && m_w->cancelCopy);
-    if (!cancelled) {
+    if (cancelled) {
+        for (const Generated &file : std::as_const(m_generated))
+            summary.notCopied << file.name + QStringLiteral(": not written");
+    } else {
         int number = m_first + int(m_rows.size());
         for (const Generated &file : std::as_const(m_generated)) {
             update(number++, file.name);

@@ -41,6 +41,8 @@ public:
         const QList<Generated> &generated = {});
 
     CopyEngine *engine() const { return m_engine; }
+    // Stops the copy as Cancel does, for reason: the summary says that the run stopped so.
+    void stop(const QString &reason);
     // The number of the first copied file in the task line, and the count it shows.
     int firstNumber() const { return m_first; }
     int total() const { return m_total; }

@@ -44,7 +44,9 @@ PlayerSeries series()
 
 // The export dialog, the file-name rule of the series and the bundle folder, created (an
 // existing one is used). Nothing after a cancelled dialog, or after the message of a
-// refused name or a folder that cannot be made. fdnew is the chosen file.
+// refused name or a folder that cannot be made. fdnew is the chosen file. A bundle is
+// written as Save As writes a project (projectSaveAsTarget, with the bundle's suffix): a
+// typed name of a bundle's folder names that bundle, and no bundle goes inside another.
 std::optional<bundle::BundleLocation> chooseExportBundle(
     Window1 *w, const QString &title, const QString &suggestedName, const FileType &type, QStringView suffix)
 {
@@ -54,18 +56,25 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     request.suggestedName = suggestedName;
     request.filter = type.filter();
     request.acceptLabel = QStringLiteral("Export");
+    request.documentFolder = [suffix](const QString &folder) { return isProjectFolder(folder, suffix); };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     w->fdnew = chosen;
     if (chosen.isEmpty())
         return std::nullopt;
-    const QString name = QFileInfo(chosen).fileName();
+    const SaveAsTarget target = projectSaveAsTarget(chosen, suffix);
+    const std::optional<bundle::BundleLocation> &location = target.location;
+    const QString name = QFileInfo(location ? location->filePath : chosen).fileName();
     QString error = projectFileNameError(name, chosenFileNameRule(App::instance()));
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error);
         return std::nullopt;
     }
-    const std::optional<bundle::BundleLocation> location = bundle::bundleLocation(chosen, suffix);
-    if (!location)
+    if (location) // the file chosen at the bundle's place, however its name was typed
+        w->fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
+    if (!target.enclosingProject.isEmpty())
+        error = QStringLiteral("The export folder ( ") + target.enclosingProject
+            + QStringLiteral(" ) cannot hold another export.");
+    else if (!location)
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a folder.");
     else
         createProjectFolder(location->folderPath, &error);
@@ -112,6 +121,17 @@ bool writeStaged(
     return written.ok;
 }
 
+// The playlist file that an export or import writes first could not be written: nothing
+// more is done.
+void showPlaylistWriteFailure(Window1 *w, const QString &path, const QString &reason)
+{
+    Dialogs::instance().message(w->dialogParent(),
+        QStringLiteral("The playlist ( ") + visibleName(QFileInfo(path).fileName())
+            + QStringLiteral(" ) could not be written."),
+        reason, Dialogs::Icon::Caution);
+    BundleRun::resetWindow(w);
+}
+
 // ---- export ----
 
 void exportPlaylist(Window1 *w, App *app)
@@ -137,15 +157,15 @@ void exportPlaylist(Window1 *w, App *app)
     w->myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
     QString error;
-    if (page->savePlaylistFile(w->fdnew, &error)) {
+    QString failedFile;
+    if (page->savePlaylistFile(w->fdnew, &error, &failedFile)) {
         run->summary.written += 2;
-    } else if (QFileInfo::exists(w->fdnew)) {
-        // The playlist file is there; its .bcf is not.
+    } else if (failedFile != w->fdnew) {
+        // The playlist file is written; its .bcf is not.
         ++run->summary.written;
-        run->summary.notCopied << QFileInfo(bcfPathFor(w->fdnew)).fileName() + QStringLiteral(": ") + error;
+        run->summary.notCopied << QFileInfo(failedFile).fileName() + QStringLiteral(": ") + error;
     } else {
-        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
-        BundleRun::resetWindow(w);
+        showPlaylistWriteFailure(w, w->fdnew, error);
         delete run;
         return;
     }
@@ -154,19 +174,13 @@ void exportPlaylist(Window1 *w, App *app)
 
 void exportProject(Window1 *w, App *app)
 {
-    QString suggested = QStringLiteral("newprj.prj");
-    if (app->prjHeader.compare(suggested, Qt::CaseInsensitive) != 0) {
-        if (!app->prjTempHeader.contains(QLatin1String(".prj"), Qt::CaseInsensitive))
-            app->prjTempHeader += QStringLiteral(".prj");
-        suggested = app->prjTempHeader;
-    }
+    const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
             FileTypes::pprjFiles(), u".prj");
     if (!location)
         return;
     const QString folder = location->folderPath;
-    w->pllOrprjDeployBool = true;
     w->exportBool = true;
 
     // The project's playlists as the project file lists them, where they lie.
@@ -175,9 +189,10 @@ void exportProject(Window1 *w, App *app)
     const int tk = int(playlists.size());
 
     auto *run = new BundleRun(w, true);
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources)) {
+    QString reason;
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources, &reason)) {
         Dialogs::instance().message(
-            w->dialogParent(), projectFileWriteFailure(location->filePath), {}, Dialogs::Icon::Caution);
+            w->dialogParent(), projectFileWriteFailure(location->filePath), reason, Dialogs::Icon::Caution);
         BundleRun::resetWindow(w);
         delete run;
         return;
@@ -250,8 +265,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     options.contentFolderStr = contentFolder;
     const pll::WriteResult written = pll::savePlaylistData(target, read.data, options);
     if (!written.ok) {
-        Dialogs::instance().message(w->dialogParent(), written.error, {}, Dialogs::Icon::Caution);
-        BundleRun::resetWindow(w);
+        showPlaylistWriteFailure(w, target, written.error);
         return;
     }
 
@@ -287,16 +301,18 @@ void importProject(Window1 *w, const QString &chosen)
     const QString contentFolder = contentFolderOf(w);
     const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
     QString error;
+    QString writeError;
     if (!location)
         error = QStringLiteral("The filename ( ") + fileName
             + QStringLiteral(" ) cannot name a project folder.");
     else
         createProjectFolder(location->folderPath, &error);
     if (error.isEmpty()
-        && !writeProjectFile(location->filePath, importedProjectData(read, w->playlistFolder, fileName)))
+        && !writeProjectFile(
+            location->filePath, importedProjectData(read, w->playlistFolder, fileName), &writeError))
         error = projectFileWriteFailure(location->filePath);
     if (!error.isEmpty()) {
-        Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->dialogParent(), error, writeError, Dialogs::Icon::Caution);
         return;
     }
 
@@ -405,10 +421,11 @@ void importProject(Window1 *w, const QString &chosen)
             continue;
         int c = playlist.index;
         const QString bcf = bcfPathFor(playlist.target);
-        if (saveBcfFile(bcf, store, c))
+        QString bcfError;
+        if (saveBcfFile(bcf, store, c, &bcfError))
             ++run->summary.written;
         else
-            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": could not be written");
+            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": ") + bcfError;
     }
 }
 

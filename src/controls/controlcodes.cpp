@@ -156,9 +156,9 @@ void ControlCodes::sleepDefPushButton_Action()
 
 // ---- the .bcf beside a playlist ----
 
-bool ControlCodes::saveBcfFile(const QString &bcfPath)
+bool ControlCodes::saveBcfFile(const QString &bcfPath, QString *error)
 {
-    return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox));
+    return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox), error);
 }
 
 bool ControlCodes::openBcfFile(const QString &bcfPath)
@@ -198,8 +198,9 @@ bool ControlCodes::saveBarcodeFile(const QString &folder, const deploy::Generate
     const QString path = barcodeIniPath(folder);
     if (path.isEmpty())
         return false;
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, path, sources)) {
-        Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated));
+    QString reason;
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, path, sources, &reason)) {
+        Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated), reason);
         return false;
     }
     return true;

@@ -64,9 +64,9 @@ public:
     SleepButtonBox *sleepButtonBox() const;
 
     // ---- the .bcf beside a playlist ----
-    // Writes the .bcf at bcfPath from the track list's codes. False when it could not be
-    // written (the old file stays).
-    bool saveBcfFile(const QString &bcfPath);
+    // Writes the .bcf at bcfPath from the track list's codes. False (and error set to the
+    // reason) when it could not be written (the old file stays).
+    bool saveBcfFile(const QString &bcfPath, QString *error = nullptr);
     // Reads the .bcf at bcfPath into the track list. A missing file changes nothing; an
     // unreadable one beeps and shows "There was an error loading the file." (false).
     bool openBcfFile(const QString &bcfPath);

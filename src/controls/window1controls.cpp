@@ -7,9 +7,9 @@
 
 namespace marlow2 {
 
-bool Window1::saveBcfFile(const QString &path)
+bool Window1::saveBcfFile(const QString &path, QString *error)
 {
-    return m_controlCodes->saveBcfFile(path);
+    return m_controlCodes->saveBcfFile(path, error);
 }
 
 bool Window1::openBcfFile(const QString &path)

@@ -5,24 +5,67 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace marlow2 {
+
+namespace {
+
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Writes every byte of data to fd: 0, or the system's error number of the write that failed.
+int writeWhole(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, qint64(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO; // nothing taken and no reason given: never count it as written
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool ownerOnly)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [&](const QString &why) {
         if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (ownerOnly)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size()) {
-        if (error)
-            *error = file.errorString();
+            *error = why;
         file.cancelWriting();
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The bytes go to the temporary file's descriptor, each write checked: QSaveFile keeps
+    // a small write in its buffer, and in Qt 6.4 commit() renames the file over the old one
+    // even when that buffer could not be flushed (a full disk), and a short write of the
+    // buffer loses the system's reason. Then the data must be on the medium before its name
+    // replaces the old file: a file system that reports a failure only at the sync (no
+    // space, an I/O error) fails the save here, and the old file stays.
+    const int fd = file.handle();
+    int code = fd < 0 ? EBADF : writeWhole(fd, data.constData(), data.size());
+    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        code = errno;
+    if (code != 0)
+        return fail(systemReason(code));
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

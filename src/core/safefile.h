@@ -11,8 +11,11 @@
 
 namespace marlow2 {
 
-// Writes data to path through a temporary file that replaces the target only when
-// every byte was written. On failure the old file stays and error (if given) says why.
+// Writes data to path through a temporary file in the same folder that replaces the target
+// only when every byte was written and synced to the medium (a full disk fails the save, it
+// never leaves a short file). On failure the old file stays as it was, nothing of the failed
+// save is left behind, and error (if given) holds the system's reason ("No space left on
+// device").
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool ownerOnly = false);
 

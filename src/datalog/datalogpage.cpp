@@ -6,6 +6,7 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "datalog/chartgeometry.h"
 #include "datalog/csvexport.h"
 #include "datalog/datalogcolumns.h"
@@ -20,15 +21,19 @@
 #include "ui/pagepanel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QThreadPool>
 
 namespace marlow2 {
 
@@ -87,6 +92,10 @@ DatalogPage::DatalogPage(Window1 *window)
         moveToWindowLeft(clockText, w->frame, 300);
         moveToWindowLeft(clockSlider, w->frame, 430);
     });
+    connect(w, &Window1::resizing, this, &DatalogPage::fitChartScrollBar);
+    connect(w->PagePanel1, &PagePanel::currentChanged, this, &DatalogPage::leftTab);
+    connect(w->TabPanel2, &TabPanel::currentChanged, this, &DatalogPage::leftTab);
+    connect(w, &Window1::visibilityChanged, this, &DatalogPage::leftTab);
     w->addSeriesRule([this](PlayerSeries series) {
         if (series == PlayerSeries::Kipra || series == PlayerSeries::Lurna) {
             MACorIDtxt->setText(QStringLiteral("ID:"));
@@ -97,6 +106,21 @@ DatalogPage::DatalogPage(Window1 *window)
             MACorIDtxt->setText(QStringLiteral("MAC:"));
         }
     });
+}
+
+DatalogPage::~DatalogPage()
+{
+    if (m_readStop)
+        m_readStop->store(true);
+}
+
+void DatalogPage::leftTab()
+{
+    // Leaving the tab (another tab, another page, the window hidden) ends a reading.
+    if (isReading()
+        && (w->PagePanel1->currentIndex() != MainPage::Tools
+            || w->TabPanel2->currentIndex() != ToolsTab::DatalogReader || !w->isVisible()))
+        cancelReading();
 }
 
 void DatalogPage::build()
@@ -164,6 +188,20 @@ void DatalogPage::build()
     place(PagePanel2->page(LogView::Chart), ScrollBar1, QRect(466, 138, 20, 418), kTopRightBottom);
     chartCanvas->setScrollBar(ScrollBar1);
 
+    // Shown over the line table while a large log is read.
+    readingPanel = new QFrame(page);
+    readingPanel->setFrameShape(QFrame::StyledPanel);
+    readingPanel->setAutoFillBackground(true);
+    readingText = new QLabel(readingPanel);
+    readingText->setTextFormat(Qt::PlainText);
+    readingText->setGeometry(10, 8, 280, 18);
+    readingBar = new QProgressBar(readingPanel);
+    readingBar->setRange(0, 0); // busy: how long it takes is not known ahead
+    readingBar->setTextVisible(false);
+    readingBar->setGeometry(10, 32, 280, 14);
+    place(page, readingPanel, QRect(107, 300, 300, 56), LockTopLeft);
+    readingPanel->hide();
+
     logFilelist = new ListBox(1, page);
     logFilelist->setHasHeading(true);
     logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
@@ -195,7 +233,7 @@ void DatalogPage::build()
         { MacFilter, "MacFilter" }, { DateFilter, "DateFilter" }, { FilterList, "FilterList" },
         { PagePanel2, "PagePanel2" }, { TrackInfoList, "TrackInfoList" }, { chartCanvas, "chartCanvas" },
         { ScrollBar1, "ScrollBar1" }, { logFilelist, "logFilelist" }, { netFolderBtn, "netFolderBtn" },
-        { FolderBtn, "FolderBtn" }, { SummaryList, "SummaryList" } };
+        { FolderBtn, "FolderBtn" }, { SummaryList, "SummaryList" }, { readingPanel, "readingPanel" } };
     for (const auto &n : names)
         n.control->setObjectName(QString::fromLatin1(n.name));
 
@@ -238,22 +276,28 @@ LogFamily DatalogPage::family() const
 
 // ---- one log file ----
 
-std::optional<QString> DatalogPage::readLogText(const QString &path)
+void DatalogPage::reportLoadError(const QString &path, LogLoadError error, qint64 size)
 {
-    LoadedLog log = loadLogFile(path);
-    switch (log.error) {
+    const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    switch (error) {
     case LogLoadError::None:
-        return std::move(log.text);
+    case LogLoadError::Stopped:
+        return;
     case LogLoadError::CannotOpen:
         Dialogs::instance().message(w, QStringLiteral("The selected file could not be opened."),
             QDir::toNativeSeparators(path), Dialogs::Icon::Caution);
-        return std::nullopt;
+        return;
     case LogLoadError::NotText:
         Dialogs::instance().message(w, QStringLiteral("The selected file is not a log file."),
-            QStringLiteral("A log is a text file of at most 64 MB."), Dialogs::Icon::Caution);
-        return std::nullopt;
+            QStringLiteral("A log is a text file."), Dialogs::Icon::Caution);
+        return;
+    case LogLoadError::TooLarge:
+        Dialogs::instance().message(w, QStringLiteral("The selected log is too large."),
+            QStringLiteral("It holds %1 MB; a log of at most %2 MB can be read.")
+                .arg(megabytes(size), megabytes(kMaxLogSize)),
+            Dialogs::Icon::Caution);
+        return;
     }
-    return std::nullopt;
 }
 
 void DatalogPage::setColumns(const QString &widths, const QString &heading1, const QString &heading2)
@@ -271,40 +315,120 @@ void DatalogPage::FilterFile(const QString &path)
         return;
     const QString name = QFileInfo(path).fileName();
     const LogFamily f = family();
-    const QString playWidths = QStringLiteral("20%,25%,55%");
     if (f == LogFamily::PlayerId) {
         if (name.size() != 12) {
             Dialogs::instance().message(w, kIdSeriesMessage);
             return;
         }
-        if (const auto text = readLogText(path)) {
-            setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Track Name"));
-            LoadDatalogFile(path, *text);
-            TZLabel->hide();
-        }
+        readLog(path, LogKind::Play);
     } else if (f == LogFamily::PlayerMac) {
         if (hasTxt(name)) {
             if (name.size() != 20) {
                 Dialogs::instance().message(w, kMacSeriesMessage);
                 return;
             }
-            if (const auto text = readLogText(path)) {
-                setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Track Name"));
-                LoadDatalogFile(path, *text);
-            }
+            readLog(path, LogKind::Play);
         } else if (hasVirizu(name)) {
-            if (const auto text = readLogText(path)) {
-                setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Message"));
-                LoadVIrizuFile(path, *text);
-            }
+            readLog(path, LogKind::Sync);
         } else if (hasSystem(name)) {
-            if (const auto text = readLogText(path)) {
-                setColumns(
-                    QStringLiteral("18%,44%,38%"), QStringLiteral("Item(s)"), QStringLiteral("Value(s)"));
-                LoadSystemFile(path, *text);
-            }
+            readLog(path, LogKind::System);
         }
     }
+}
+
+// The result of reading a log, with its play statistics.
+struct DatalogPage::LogRead
+{
+    ReadLog read;
+    PlayStatistics plays;
+};
+
+void DatalogPage::readLog(const QString &path, LogKind kind)
+{
+    // A new log ends the reading of the one before: its result is dropped.
+    cancelReading();
+    const QFileInfo file(path);
+    const auto work = [path, kind](const std::atomic<bool> *stop) {
+        auto result = std::make_shared<LogRead>();
+        result->read = readLogFile(path, kind, stop);
+        if (kind == LogKind::Play && result->read.error == LogLoadError::None)
+            result->plays = PlayStatistics(result->read.log);
+        return result;
+    };
+    if (file.size() < kReadInBackgroundFrom) {
+        // A small log is read at once: in less time than a repaint takes.
+        showRead(path, kind, *work(nullptr));
+        return;
+    }
+    // A large one on a thread of the pool, while the page shows whose reading is under way
+    // and the window goes on; leaving the page or opening another log stops it.
+    const quint64 generation = ++m_readGeneration;
+    m_readStop = std::make_shared<std::atomic<bool>>(false);
+    m_readingPath = file.absoluteFilePath();
+    readingText->setText(QStringLiteral("Reading ") + file.fileName() + QStringLiteral(" ..."));
+    readingPanel->show();
+    readingPanel->raise();
+    QThreadPool::globalInstance()->start([work, stop = m_readStop, hook = m_readHook, generation, path, kind,
+                                             page = QPointer<DatalogPage>(this)] {
+        if (hook)
+            hook();
+        const std::shared_ptr<LogRead> result = work(stop.get());
+        if (stop->load() || !QCoreApplication::instance())
+            return;
+        // Handed to the page from the event loop; dropped there when a newer reading or a
+        // cancel came meanwhile, or when the page is gone.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page, result, generation, path, kind] {
+                if (page && generation == page->m_readGeneration && !page->m_readingPath.isEmpty()) {
+                    page->endReading();
+                    page->showRead(path, kind, *result);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DatalogPage::cancelReading()
+{
+    if (m_readStop)
+        m_readStop->store(true);
+    m_readStop.reset();
+    ++m_readGeneration;
+    endReading();
+}
+
+void DatalogPage::endReading()
+{
+    m_readingPath.clear();
+    readingPanel->hide();
+}
+
+void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result)
+{
+    if (result.read.error != LogLoadError::None) {
+        reportLoadError(path, result.read.error, result.read.size);
+        selectShownLog();
+        return;
+    }
+    const QString playWidths = QStringLiteral("20%,25%,55%");
+    switch (kind) {
+    case LogKind::Play:
+        setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Track Name"));
+        LoadDatalogFile(path, std::move(result.read.log), std::move(result.plays));
+        if (family() == LogFamily::PlayerId)
+            TZLabel->hide();
+        break;
+    case LogKind::Sync:
+        setColumns(playWidths, QStringLiteral("Time"), QStringLiteral("Message"));
+        LoadVIrizuFile(path, std::move(result.read.log));
+        break;
+    case LogKind::System:
+        setColumns(QStringLiteral("18%,44%,38%"), QStringLiteral("Item(s)"), QStringLiteral("Value(s)"));
+        LoadSystemFile(path, std::move(result.read.log));
+        break;
+    }
+    selectShownLog();
 }
 
 void DatalogPage::OpenFileBtn_Action()
@@ -343,25 +467,30 @@ void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
         FilterFile(QFileInfo(paths.first()).absoluteFilePath());
 }
 
-void DatalogPage::setLog(const QString &path, const LogContents &log)
+void DatalogPage::setLog(const QString &path, LogContents log)
 {
-    TrackInfoList->logModel()->setLog(log.source, log.rows, log.highlights);
-    SummaryList->logModel()->setLog(log.source, log.summary);
+    w->RowIndex = int(log.highlights.size());
+    LogContents summary;
+    summary.source = log.source;
+    summary.rows = log.summary;
+    TrackInfoList->logModel()->setLog(std::move(log));
+    SummaryList->logModel()->setLog(std::move(summary));
     // A new log starts at its first line, whatever was scrolled before.
     TrackInfoList->scrollToTop();
     SummaryList->scrollToTop();
-    w->RowIndex = int(log.highlights.size());
     m_shownPath = QFileInfo(path).absoluteFilePath();
 }
 
 void DatalogPage::selectShownLog()
 {
+    // The log being read counts as shown: it replaces the one on show when it is read.
+    const QString shownPath = m_readingPath.isEmpty() ? m_shownPath : m_readingPath;
     const int selected = logFilelist->listIndex();
-    if (selected >= 0 && QFileInfo(fileListPath(selected)).absoluteFilePath() == m_shownPath)
+    if (selected >= 0 && QFileInfo(fileListPath(selected)).absoluteFilePath() == shownPath)
         return;
     int shown = -1;
     for (int r = 0; r < logFilelist->rowCount() && shown < 0; ++r) {
-        if (QFileInfo(fileListPath(r)).absoluteFilePath() == m_shownPath)
+        if (QFileInfo(fileListPath(r)).absoluteFilePath() == shownPath)
             shown = r;
     }
     const QSignalBlocker blocker(logFilelist);
@@ -386,12 +515,28 @@ void DatalogPage::showTableOnly()
     SummaryList->show();
 }
 
-void DatalogPage::LoadDatalogFile(const QString &path, const QString &text)
+QString DatalogPage::fileCaption(const QString &path) const
+{
+    // The folder it lies in within the open folder, when it is not the open folder itself:
+    // logs of one name in several folders (the datalog folders fetched from a player, say)
+    // tell apart so.
+    const QFileInfo file(path);
+    QString caption = QStringLiteral("File: ") + file.fileName();
+    if (!w->FolderAbsPath.isEmpty()) {
+        const QString relative = QDir(w->FolderAbsPath).relativeFilePath(file.absolutePath());
+        if (relative != QLatin1String(".") && !relative.startsWith(QLatin1String("..")))
+            caption += QStringLiteral("  (in ") + relative + QStringLiteral("/)");
+    }
+    return caption;
+}
+
+void DatalogPage::LoadDatalogFile(const QString &path, LogContents log, PlayStatistics plays)
 {
     const QString name = QFileInfo(path).fileName();
     DateText->show();
     TZLabel->hide();
-    OpenFileNameText->setText(QStringLiteral("File: ") + name);
+    m_shownName = name;
+    OpenFileNameText->setText(fileCaption(path));
     csvPushbutton->setEnabled(true);
     w->csvName = name;
     const LogFamily f = family();
@@ -399,15 +544,15 @@ void DatalogPage::LoadDatalogFile(const QString &path, const QString &text)
         DateText->setText(
             QStringLiteral("Date: ") + ConvertMonthDate(name.mid(f == LogFamily::PlayerId ? 4 : 12, 4)));
 
-    const LogContents log = readPlayDatalog(text);
-    setLog(path, log);
     if (log.timeZone) {
         TZLabel->setText(QStringLiteral("Time Zone: ") + *log.timeZone);
         TZLabel->show();
     }
-    m_plays = PlayStatistics(log);
+    const bool played = log.playCount > 0;
+    setLog(path, std::move(log));
+    m_plays = std::move(plays);
     m_trackTimes.clear();
-    if (!log.plays.isEmpty()) {
+    if (played) {
         chartButton->setEnabled(true);
         w->chartColorBool = true;
     }
@@ -415,32 +560,35 @@ void DatalogPage::LoadDatalogFile(const QString &path, const QString &text)
     calTrackProcessing(clockSlider->value());
 }
 
-void DatalogPage::LoadVIrizuFile(const QString &path, const QString &text)
+void DatalogPage::LoadVIrizuFile(const QString &path, LogContents log)
 {
     const QString name = QFileInfo(path).fileName();
     TZLabel->hide();
-    OpenFileNameText->setText(QStringLiteral("File: ") + name);
+    m_shownName = name;
+    OpenFileNameText->setText(fileCaption(path));
     csvPushbutton->setEnabled(true);
     w->csvName = name;
     showTableOnly();
     DateText->setText(QStringLiteral("Date: ") + ConvertMonthDate(name.mid(12, 4)));
-    setLog(path, readSyncLog(text));
+    setLog(path, std::move(log));
     refreshLogListHeading();
 }
 
-void DatalogPage::LoadSystemFile(const QString &path, const QString &text)
+void DatalogPage::LoadSystemFile(const QString &path, LogContents log)
 {
     DateText->show();
     TZLabel->hide();
-    OpenFileNameText->setText(QStringLiteral("File: ") + QFileInfo(path).fileName());
+    m_shownName = QFileInfo(path).fileName();
+    OpenFileNameText->setText(fileCaption(path));
     csvPushbutton->setEnabled(false);
     showTableOnly();
-    const LogContents log = readSystemFile(text);
-    setLog(path, log);
-    if (log.date) {
-        DateText->setText(QStringLiteral("Date: ") + *log.date);
+    const std::optional<QString> date = log.date;
+    const std::optional<QString> zone = log.timeZone;
+    setLog(path, std::move(log));
+    if (date) {
+        DateText->setText(QStringLiteral("Date: ") + *date);
         DateText->show();
-        TZLabel->setText(QStringLiteral("Time Zone: ") + log.timeZone.value_or(QString()));
+        TZLabel->setText(QStringLiteral("Time Zone: ") + zone.value_or(QString()));
         TZLabel->show();
     }
     refreshLogListHeading();
@@ -499,10 +647,27 @@ void DatalogPage::clockSlider_ValueChanged()
 void DatalogPage::calTrackProcessing(int hour)
 {
     m_trackTimes.clear();
-    if (m_plays.isEmpty())
-        return;
-    m_trackTimes = m_plays.count(hour);
-    chartCanvas->update();
+    if (!m_plays.isEmpty())
+        m_trackTimes = m_plays.count(hour);
+    fitChartScrollBar();
+    if (!m_plays.isEmpty())
+        chartCanvas->update();
+}
+
+void DatalogPage::fitChartScrollBar()
+{
+    // Decided before the chart is drawn, as the counts or the window's height change: a
+    // scroll bar shown or hidden by the drawing itself would leave its place to a drawing
+    // after it, so that the first drawing on show would not be whole.
+    const int rows = int(m_trackTimes.size());
+    const int height = w->frame->height();
+    if (chartScrolls(rows, height)) {
+        ScrollBar1->setMaximum(chartScrollMaximum(rows, height));
+        ScrollBar1->show();
+    } else {
+        ScrollBar1->setValue(0);
+        ScrollBar1->hide();
+    }
 }
 
 void DatalogPage::drawChartProcessing(QPainter &g)
@@ -517,13 +682,14 @@ void DatalogPage::drawChartProcessing(QPainter &g)
         w->picBuffer = QImage(canvas.width() + 100, canvas.height(), QImage::Format_ARGB32);
         w->picBuffer.fill(Qt::white);
     }
+    fitChartScrollBar();
     const int rows = int(m_trackTimes.size());
     if (w->chartColorBool)
         m_colours.pick(rows);
     ChartInput input;
     input.counts = m_trackTimes;
     input.clockText = clockText->text();
-    input.fileNameText = OpenFileNameText->text();
+    input.fileNameText = QStringLiteral("File: ") + m_shownName;
     input.dateText = DateText->text();
     input.family = family();
     // The window's content area: what the layout calls the window's size.
@@ -536,13 +702,6 @@ void DatalogPage::drawChartProcessing(QPainter &g)
         = scrolls ? qMin(chartCanvas->width(), ScrollBar1->x() - chartCanvas->x()) : chartCanvas->width();
     input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
     drawChart(w->picBuffer, input, m_colours);
-    if (scrolls) {
-        ScrollBar1->setMaximum(chartScrollMaximum(rows, input.windowHeight));
-        ScrollBar1->show();
-    } else {
-        ScrollBar1->setValue(0);
-        ScrollBar1->hide();
-    }
     g.drawImage(0, 0, w->picBuffer);
     w->chartColorBool = false;
 }
@@ -654,7 +813,9 @@ void DatalogPage::FilterFolder(const QString &path)
         DateText->setText(QStringLiteral("Date:"));
         TZLabel->setText(QString());
         logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
+        cancelReading();
         m_shownPath.clear();
+        m_shownName.clear();
         return;
     }
     {
@@ -706,8 +867,9 @@ void DatalogPage::saveAsCSV()
                 TrackInfoList->cell(r, LogLineColumn::Message) });
         QString error;
         if (!writeFileAtomically(path, csvBytes(rows), &error)) {
-            Dialogs::instance().message(
-                w, QStringLiteral("The file could not be created!"), error, Dialogs::Icon::Caution);
+            Dialogs::instance().message(w, QStringLiteral("The file could not be created!"),
+                visibleName(QFileInfo(path).fileName()) + QStringLiteral(": ") + error,
+                Dialogs::Icon::Caution);
             return;
         }
         Dialogs::instance().message(w, QStringLiteral("File save completed."));

@@ -18,10 +18,12 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QPainter;
+class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -39,6 +41,7 @@ class DatalogPage : public QObject
     Q_OBJECT
 public:
     explicit DatalogPage(Window1 *w);
+    ~DatalogPage() override;
 
     // ---- controls of the tab ----
     QPushButton *OpenFileBtn = nullptr;
@@ -70,6 +73,10 @@ public:
     QPushButton *FolderBtn = nullptr;
     QFrame *Separator25 = nullptr;
     LogTable *SummaryList = nullptr;
+    // Shown while a large log is read: its name and a busy bar.
+    QFrame *readingPanel = nullptr;
+    QLabel *readingText = nullptr;
+    QProgressBar *readingBar = nullptr;
 
     // The track play counts of the hour filter (what the chart draws).
     const QList<datalog::TrackCount> &trackTimes() const { return m_trackTimes; }
@@ -79,9 +86,17 @@ public:
     void OpenFileBtn_Action();
     void logFilelist_Change();
     void TrackInfoList_DropObject(const QStringList &paths);
-    void LoadDatalogFile(const QString &path, const QString &text);
-    void LoadVIrizuFile(const QString &path, const QString &text);
-    void LoadSystemFile(const QString &path, const QString &text);
+    void LoadDatalogFile(const QString &path, datalog::LogContents log, datalog::PlayStatistics plays);
+    void LoadVIrizuFile(const QString &path, datalog::LogContents log);
+    void LoadSystemFile(const QString &path, datalog::LogContents log);
+
+    // A log from this size on is read on a thread of the pool, the window going on meanwhile;
+    // a smaller one at once.
+    static constexpr qint64 kReadInBackgroundFrom = 1024 * 1024;
+    // Whether a log is being read.
+    bool isReading() const { return !m_readingPath.isEmpty(); }
+    // Called on the reading's thread before a log is read there (tests hold the reading).
+    void setReadHook(std::function<void()> hook) { m_readHook = std::move(hook); }
 
     // ---- page switching and the summary ----
     void dataButton_Action();
@@ -132,17 +147,28 @@ public:
     datalog::LogFamily family() const;
 
 private:
+    struct LogRead;
     void build();
+    // Reads a log of kind and shows it (a large one in the background).
+    void readLog(const QString &path, datalog::LogKind kind);
+    void showRead(const QString &path, datalog::LogKind kind, LogRead &result);
+    void cancelReading();
+    void leftTab();
+    void endReading();
+    void reportLoadError(const QString &path, datalog::LogLoadError error, qint64 size);
+    // "File: " and the log's name, with the folder it lies in within the open folder.
+    QString fileCaption(const QString &path) const;
     void applySeries();
     void setColumns(const QString &widths, const QString &heading1, const QString &heading2);
     // Puts the log read from path on show.
-    void setLog(const QString &path, const datalog::LogContents &log);
+    void setLog(const QString &path, datalog::LogContents log);
     // Selects the row of the log on show in the log file list (none when it is not listed).
     void selectShownLog();
     void refreshLogListHeading();
     void showTableOnly();
+    // Shows the chart's scroll bar when the bars of the counts on show run below the axis.
+    void fitChartScrollBar();
     void rescan();
-    std::optional<QString> readLogText(const QString &path);
     QString fileListPath(int row) const;
     void watchConnection();
     bool fetchRuns() const;
@@ -156,6 +182,13 @@ private:
     BarColours m_colours;
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
+    QString m_shownName; // its file name
+    // The reading under way: the absolute path of its log (empty when none), what stops
+    // it, and its number (a result of another number is dropped).
+    QString m_readingPath;
+    std::shared_ptr<std::atomic<bool>> m_readStop;
+    quint64 m_readGeneration = 0;
+    std::function<void()> m_readHook;
     bool m_fetchFolderMade = false;
     // The folder the last fetch opens: that of its one remote folder, or the whole download
     // folder when it fetched several.

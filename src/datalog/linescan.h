@@ -10,11 +10,13 @@
 
 #include "datalog/logreaders.h"
 
+#include <QLatin1StringView>
 #include <QStringView>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -68,18 +70,28 @@ inline constexpr std::array<unsigned char, 128> kFlags = [] {
     return flags;
 }();
 
+// Character i of a text held as Latin-1 bytes or as UTF-16.
+inline char16_t unitAt(QLatin1StringView text, qsizetype i)
+{
+    return char16_t(uchar(text.data()[i]));
+}
+inline char16_t unitAt(QStringView text, qsizetype i)
+{
+    return text.utf16()[i];
+}
+
 // True when the ASCII upper-case marker stands anywhere in line, ignoring letter case.
-inline bool containsMarker(QStringView line, QLatin1StringView marker)
+template<typename View> bool containsMarker(View line, QLatin1StringView marker)
 {
     const char16_t first = char16_t(marker.front().unicode());
     const qsizetype last = line.size() - marker.size();
     for (qsizetype i = 0; i <= last; ++i) {
-        const char16_t c = line[i].unicode();
+        const char16_t c = unitAt(line, i);
         if ((c & ~char16_t(0x20)) != first)
             continue;
         qsizetype k = 1;
         for (; k < marker.size(); ++k) {
-            const char16_t d = line[i + k].unicode();
+            const char16_t d = unitAt(line, i + k);
             const char16_t upper = d >= u'a' && d <= u'z' ? char16_t(d - 32) : d;
             if (upper != char16_t(marker[k].unicode()))
                 break;
@@ -92,21 +104,33 @@ inline bool containsMarker(QStringView line, QLatin1StringView marker)
 
 // The line [start, end) of text, with its first comma (in the text; -1 for none). Its
 // markers are looked for only when marked: when "-" or a marker's first letter is in it.
-inline ScannedLine finish(QStringView text, qsizetype start, qsizetype end, qsizetype comma, bool marked)
+template<typename View> Q_NEVER_INLINE void findMarkers(ScannedLine &line, View text);
+
+template<typename View>
+Q_ALWAYS_INLINE ScannedLine finish(View text, qsizetype start, qsizetype end, qsizetype comma, bool marked)
+{
+    ScannedLine line { start, end - start, comma < 0 ? -1 : comma - start };
+    if (marked) [[unlikely]]
+        findMarkers(line, text);
+    return line;
+}
+
+// The markers of a line that holds "-" or a marker's first letter.
+template<typename View> Q_NEVER_INLINE void findMarkers(ScannedLine &line, View text)
 {
     using namespace Qt::StringLiterals;
-    ScannedLine line { start, end - start, comma < 0 ? -1 : comma - start };
-    if (!marked) [[likely]]
-        return line;
-    const QStringView view = text.mid(start, end - start);
+    const qsizetype start = line.start;
+    const qsizetype end = line.start + line.length;
+    const View view = text.mid(start, end - start);
     unsigned seen = 0;
-    for (const QChar c : view)
-        seen |= c.unicode() < 128 ? kFlags[c.unicode()] : 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t c = unitAt(view, i);
+        seen |= c < 128 ? kFlags[c] : 0;
+    }
     line.dash = seen & Dash;
     line.err = (seen & LetterE) && containsMarker(view, "ERR"_L1);
     line.day = (seen & LetterD) && containsMarker(view, "DAY"_L1);
     line.virizu = (seen & LetterV) && containsMarker(view, "VIRIZU"_L1);
-    return line;
 }
 
 // The text is read in chunks of 64 characters; bit k of each mask stands for the chunk's
@@ -119,65 +143,93 @@ struct Chunk
     quint64 marks = 0; // "-" and the markers' first letters
 };
 
+#if defined(__SSE2__)
+// Sixteen characters as bytes, from character k of the chunk. "d" and "e" differ in their
+// lowest bit only: one comparison finds both in either case.
+inline void readSixteen(Chunk &chunk, __m128i bytes, int k)
+{
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(folded, _mm_set1_epi8(1)), _mm_set1_epi8('e')),
+            _mm_cmpeq_epi8(folded, _mm_set1_epi8('v'))));
+    const auto bits = [](__m128i found) { return quint64(quint16(_mm_movemask_epi8(found))); };
+    chunk.cr |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))) << k;
+    chunk.lf |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) << k;
+    chunk.commas |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))) << k;
+    chunk.marks |= bits(marks) << k;
+}
+#else
+inline void readOne(Chunk &chunk, char16_t c, int k)
+{
+    const unsigned flags = c < 128 ? kFlags[c] : 0;
+    const quint64 bit = quint64(1) << k;
+    chunk.cr |= c == u'\r' ? bit : 0;
+    chunk.lf |= c == u'\n' ? bit : 0;
+    chunk.commas |= flags & Comma ? bit : 0;
+    chunk.marks |= flags & (Dash | LetterE | LetterD | LetterV) ? bit : 0;
+}
+#endif
+
 inline Chunk readChunk(const char16_t *chars)
 {
     Chunk chunk;
 #if defined(__SSE2__)
     // Sixteen characters at a time, narrowed to bytes: a character above 0xFF becomes 0x00
-    // or 0xFF, neither of which marks anything. "d" and "e" differ in their lowest bit
-    // only: one comparison finds both in either case.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i dash = _mm_set1_epi8('-');
-    const __m128i de = _mm_set1_epi8('e');
-    const __m128i v = _mm_set1_epi8('v');
-    const __m128i lowerCase = _mm_set1_epi8(0x20);
-    const __m128i lowBit = _mm_set1_epi8(1);
-    const auto bits = [](__m128i found) { return quint64(quint16(_mm_movemask_epi8(found))); };
+    // or 0xFF, neither of which marks anything.
     for (int k = 0; k < kChunk; k += 16) {
         const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + k)),
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + k + 8)));
-        const __m128i folded = _mm_or_si128(bytes, lowerCase);
-        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, dash),
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(folded, lowBit), de), _mm_cmpeq_epi8(folded, v)));
-        chunk.cr |= bits(_mm_cmpeq_epi8(bytes, cr)) << k;
-        chunk.lf |= bits(_mm_cmpeq_epi8(bytes, lf)) << k;
-        chunk.commas |= bits(_mm_cmpeq_epi8(bytes, comma)) << k;
-        chunk.marks |= bits(marks) << k;
+        readSixteen(chunk, bytes, k);
     }
 #else
-    for (int k = 0; k < kChunk; ++k) {
-        const char16_t c = chars[k];
-        const unsigned flags = c < 128 ? kFlags[c] : 0;
-        const quint64 bit = quint64(1) << k;
-        chunk.cr |= c == u'\r' ? bit : 0;
-        chunk.lf |= c == u'\n' ? bit : 0;
-        chunk.commas |= flags & Comma ? bit : 0;
-        chunk.marks |= flags & (Dash | LetterE | LetterD | LetterV) ? bit : 0;
-    }
+    for (int k = 0; k < kChunk; ++k)
+        readOne(chunk, chars[k], k);
+#endif
+    return chunk;
+}
+
+inline Chunk readChunk(const char *chars)
+{
+    Chunk chunk;
+#if defined(__SSE2__)
+    for (int k = 0; k < kChunk; k += 16)
+        readSixteen(chunk, _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + k)), k);
+#else
+    for (int k = 0; k < kChunk; ++k)
+        readOne(chunk, char16_t(uchar(chars[k])), k);
 #endif
     return chunk;
 }
 
 } // namespace linescan
 
+// The characters of a text held as Latin-1 bytes or as UTF-16.
+inline const char *unitsOf(QLatin1StringView text)
+{
+    return text.data();
+}
+inline const char16_t *unitsOf(QStringView text)
+{
+    return text.utf16();
+}
+
 // Calls line(ScannedLine) for each line of text, empty ones included, in order.
-template<typename F> void scanLines(QStringView text, F &&line)
+template<typename View, typename F> void scanLines(View text, F &&line)
 {
     using namespace linescan;
-    const char16_t *data = text.utf16();
+    using Char = std::remove_cv_t<std::remove_pointer_t<decltype(unitsOf(text))>>;
+    const Char *data = unitsOf(text);
     const qsizetype n = text.size();
     qsizetype start = 0; // of the line being read
     qsizetype comma = -1; // its first comma, once seen
     bool marked = false; // whether "-" or a marker's first letter was seen in it
     quint64 crBefore = 0; // 1 when the last character before the chunk is a CR
-    char16_t tail[kChunk];
+    Char tail[kChunk];
     for (qsizetype base = 0; base < n; base += kChunk) {
-        const char16_t *chars = data + base;
+        const Char *chars = data + base;
         if (n - base < kChunk) {
             // The last characters, followed by NULs, which mark nothing.
-            std::fill(std::copy(chars, data + n, tail), tail + kChunk, u'\0');
+            std::fill(std::copy(chars, data + n, tail), tail + kChunk, Char(0));
             chars = tail;
         }
         const Chunk chunk = readChunk(chars);

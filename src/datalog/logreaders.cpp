@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "datalog/linescan.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -11,16 +12,15 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace marlow2::datalog {
 
 using namespace Qt::StringLiterals;
+using linescan::unitAt;
 
 namespace {
 
@@ -43,70 +43,14 @@ template<typename F> void forEachLine(const QString &text, F &&line)
         line(start, n - start);
 }
 
-// Appends to a list by writing into room made ahead, which is left unwritten until used (a
-// quarter more whenever it runs out); finish() hands the list what was appended. A log's
-// rows and plays are many and small.
-template<typename T> class Filler
-{
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
-public:
-    explicit Filler(QList<T> &list, qsizetype expected = 0)
-        : m_list(list)
-    {
-        allocate(qMax<qsizetype>(64, expected));
-    }
-    void append(const T &value)
-    {
-        if (m_count == m_capacity) [[unlikely]]
-            allocate(m_count + m_count / 4);
-        new (m_data + m_count++) T(value);
-    }
-    // Room for count more items, counted as appended: they are written before finish().
-    T *appendRoom(qsizetype count)
-    {
-        if (m_capacity - m_count < count)
-            allocate(m_count + qMax(count, m_count / 4));
-        T *room = m_data + m_count;
-        m_count += count;
-        return room;
-    }
-    qsizetype size() const { return m_count; }
-    const T &last() const { return m_data[m_count - 1]; }
-    void finish()
-    {
-        m_room.size = m_count;
-        m_list = QList<T>(std::move(m_room));
-    }
-
-private:
-    // Room for capacity items, those appended so far moved into it.
-    Q_NEVER_INLINE void allocate(qsizetype capacity)
-    {
-        QArrayDataPointer<T> room(QTypedArrayData<T>::allocate(capacity));
-        Q_CHECK_PTR(room.data());
-        if (m_count > 0)
-            std::memcpy(static_cast<void *>(room.data()), m_data, size_t(m_count) * sizeof(T));
-        m_room.swap(room);
-        m_data = m_room.data();
-        m_capacity = m_room.constAllocatedCapacity();
-    }
-
-    QList<T> &m_list;
-    QArrayDataPointer<T> m_room;
-    T *m_data = nullptr;
-    qsizetype m_count = 0;
-    qsizetype m_capacity = 0;
-};
-
 // Numbers the distinct writings of the plays' names, in order of first appearance, found
 // by a hash of their characters: a play costs one hash of its name, read while it is at
 // hand, and mostly one comparison, with a copy of the names kept together (a few
 // kilobytes that stay in the cache, where the log's text is read once).
-class NameIds
+template<typename Char> class NameIds
 {
 public:
-    NameIds(const QString &source, QList<Span> &names)
+    NameIds(const Char *source, QList<Span> &names)
         : m_source(source)
         , m_names(names)
         , m_slots(256)
@@ -115,8 +59,8 @@ public:
     // The number of the name at span (0, 1, ... in the order of first appearance).
     Q_ALWAYS_INLINE int id(Span span)
     {
-        const char16_t *name = QStringView(m_source).utf16() + span.start;
-        const qsizetype n = span.length;
+        const uchar *name = bytesOf(span);
+        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
         const quint64 h = hash(name, n);
         const qsizetype mask = m_slots.size() - 1;
         const Slot *table = m_slots.constData();
@@ -124,7 +68,7 @@ public:
             const Slot &slot = table[i];
             if (slot.id < 0)
                 return add(i, h, span);
-            if (slot.hash == h && slot.length == n && same(m_chars.data() + slot.offset, name, n))
+            if (slot.hash == quint32(h) && slot.length == n && same(m_chars.data() + slot.offset, name, n))
                 return slot.id;
         }
     }
@@ -132,73 +76,77 @@ public:
 private:
     struct Slot
     {
-        quint64 hash = 0;
+        quint32 hash = 0; // the hash's low half (its top bits choose the slot)
         int id = -1;
-        qint32 length = 0;
-        qsizetype offset = 0; // of the name's copy in m_chars
+        qint32 length = 0; // in bytes
+        qint32 offset = 0; // of the name's copy in m_chars
     };
+
+    const uchar *bytesOf(Span span) const { return reinterpret_cast<const uchar *>(m_source + span.start); }
 
     // A new name, put in the empty slot at.
     Q_NEVER_INLINE int add(qsizetype at, quint64 hash, Span span)
     {
-        const char16_t *name = QStringView(m_source).utf16() + span.start;
-        m_slots[at] = { hash, int(m_names.size()), span.length, qsizetype(m_chars.size()) };
-        m_chars.insert(m_chars.end(), name, name + span.length);
+        const uchar *name = bytesOf(span);
+        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
+        m_slots[at] = { quint32(hash), int(m_names.size()), qint32(n), qint32(m_chars.size()) };
+        m_hashes.push_back(hash);
+        m_chars.insert(m_chars.end(), name, name + n);
         m_names.append(span);
         if (m_names.size() * 2 > m_slots.size())
             grow();
         return int(m_names.size() - 1);
     }
 
-    // Four characters from p.
-    static quint64 load(const char16_t *p)
+    // Eight bytes from p.
+    static quint64 load(const uchar *p)
     {
         quint64 v;
         std::memcpy(&v, p, sizeof v);
         return v;
     }
 
-    // Names are short: one of 8 to 16 characters is read as two pieces of eight (its first
-    // and its last eight, which overlap when it is shorter), one of 4 to 8 as two of four,
-    // without a loop; the pieces of a hash are mixed side by side.
-    static bool same(const char16_t *p, const char16_t *q, qsizetype n)
+    // Names are short: one of 16 to 32 bytes is read as two pieces of sixteen (its first
+    // and its last sixteen, which overlap when it is shorter), one of 8 to 16 as two of
+    // eight, without a loop; the pieces of a hash are mixed side by side.
+    Q_ALWAYS_INLINE static bool same(const uchar *p, const uchar *q, qsizetype n)
     {
-        const auto eight = [p, q](qsizetype i) {
-            return (load(p + i) ^ load(q + i)) | (load(p + i + 4) ^ load(q + i + 4));
+        const auto sixteen = [p, q](qsizetype i) {
+            return (load(p + i) ^ load(q + i)) | (load(p + i + 8) ^ load(q + i + 8));
         };
-        if (n > 16) {
-            for (qsizetype i = 0; i < n - 8; i += 8)
-                if (eight(i) != 0)
+        if (n > 32) {
+            for (qsizetype i = 0; i < n - 16; i += 16)
+                if (sixteen(i) != 0)
                     return false;
-            return eight(n - 8) == 0;
+            return sixteen(n - 16) == 0;
         }
+        if (n >= 16)
+            return (sixteen(0) | sixteen(n - 16)) == 0;
         if (n >= 8)
-            return (eight(0) | eight(n - 8)) == 0;
-        if (n >= 4)
-            return ((load(p) ^ load(q)) | (load(p + n - 4) ^ load(q + n - 4))) == 0;
+            return ((load(p) ^ load(q)) | (load(p + n - 8) ^ load(q + n - 8))) == 0;
         for (qsizetype i = 0; i < n; ++i)
             if (p[i] != q[i])
                 return false;
         return true;
     }
 
-    static quint64 hash(const char16_t *p, qsizetype n)
+    Q_ALWAYS_INLINE static quint64 hash(const uchar *p, qsizetype n)
     {
         constexpr quint64 k0 = 0x9E3779B97F4A7C15ULL, k1 = 0xC2B2AE3D27D4EB4FULL, k2 = 0x165667B19E3779F9ULL,
                           k3 = 0xD6E8FEB86659FD93ULL;
         quint64 h = quint64(n) * k0;
-        if (n > 16) {
-            for (qsizetype i = 0; i < n - 8; i += 8)
-                h = (h ^ (load(p + i) * k1) ^ (load(p + i + 4) * k2)) * k0;
-            h ^= (load(p + n - 8) * k1) ^ (load(p + n - 4) * k2);
+        if (n > 32) {
+            for (qsizetype i = 0; i < n - 16; i += 16)
+                h = (h ^ (load(p + i) * k1) ^ (load(p + i + 8) * k2)) * k0;
+            h ^= (load(p + n - 16) * k1) ^ (load(p + n - 8) * k2);
+        } else if (n >= 16) {
+            h ^= (load(p) * k0) ^ (load(p + 8) * k1) ^ (load(p + n - 16) * k2) ^ (load(p + n - 8) * k3);
         } else if (n >= 8) {
-            h ^= (load(p) * k0) ^ (load(p + 4) * k1) ^ (load(p + n - 8) * k2) ^ (load(p + n - 4) * k3);
-        } else if (n >= 4) {
-            h ^= (load(p) * k1) ^ (load(p + n - 4) * k2);
+            h ^= (load(p) * k1) ^ (load(p + n - 8) * k2);
         } else {
             quint64 v = 0;
             for (qsizetype i = 0; i < n; ++i)
-                v = (v << 16) | p[i];
+                v = (v << 8) | p[i];
             h ^= v * k1;
         }
         return (h ^ (h >> 29)) * k0;
@@ -218,30 +166,45 @@ private:
         for (const Slot &slot : std::as_const(old)) {
             if (slot.id < 0)
                 continue;
-            qsizetype i = slotOf(slot.hash);
+            qsizetype i = slotOf(m_hashes[size_t(slot.id)]);
             while (m_slots.at(i).id >= 0)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
         }
     }
 
-    const QString &m_source;
+    const Char *m_source;
     QList<Span> &m_names;
     QList<Slot> m_slots;
-    std::vector<char16_t> m_chars;
+    std::vector<uchar> m_chars;
+    std::vector<quint64> m_hashes; // by number
+};
+
+// The characters of a log's text, as bytes (Latin-1) or UTF-16 (Char char or char16_t).
+template<typename Char> struct Text;
+template<> struct Text<char>
+{
+    using View = QLatin1StringView;
+    static View of(const LogText &text) { return text.latin1(); }
+};
+template<> struct Text<char16_t>
+{
+    using View = QStringView;
+    static View of(const LogText &text) { return text.utf16(); }
 };
 
 // About how many records text holds (lines with a comma), from those among its first
 // 16,384 characters: the room made ahead for its rows and plays, which stays unwritten
 // until used, so that a little too much costs only address space.
-qsizetype expectedRecords(QStringView text)
+template<typename View> qsizetype expectedRecords(View text)
 {
-    const QStringView sample = text.left(16384);
+    const View sample = text.left(16384);
     if (sample.isEmpty())
         return 0;
     qsizetype records = 0;
     bool comma = false;
-    for (const QChar c : sample) {
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        const char16_t c = unitAt(sample, i);
         if (c == u',') {
             comma = true;
         } else if (c == u'\n' || c == u'\r') {
@@ -253,19 +216,11 @@ qsizetype expectedRecords(QStringView text)
     return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.1) + 64;
 }
 
-// Builds the rows of a log; positions are within the line that begins at lineStart.
-// finish() before the log is handed on.
-struct Builder
+// Positions within the line that begins at lineStart.
+struct LineSpans
 {
-    LogContents &log;
-    Filler<LogRow> rows;
     qsizetype lineStart = 0;
     qsizetype lineLength = 0;
-
-    explicit Builder(LogContents &contents, qsizetype expectedRows = 0)
-        : log(contents)
-        , rows(contents.rows, expectedRows)
-    { }
 
     // [from, to) of the line, or an empty span when the bounds are missing or out of order.
     Span between(qsizetype from, qsizetype to) const
@@ -282,46 +237,67 @@ struct Builder
         const qsizetype rest = lineLength - from;
         return { qint32(lineStart + from), qint32(count < 0 ? rest : qMin(count, rest)) };
     }
-    void addRow(Span time, Span text, bool bold) { rows.append({ time, text, int(rows.size() + 1), bold }); }
-    void addSummary(Span time, Span text) { log.summary.append({ time, text, rows.last().number, false }); }
-    void addHighlight(int kind) { log.highlights.append({ int(rows.size() - 1), kind }); }
-    void finish() { rows.finish(); }
 };
 
-// span without white space at its ends.
-Q_NEVER_INLINE Span trimmedEnds(const QString &source, Span span)
+// Builds the rows of a sync log or a system file.
+struct Builder : LineSpans
 {
-    while (span.length > 0 && source.at(span.start).isSpace()) {
+    LogContents &log;
+
+    explicit Builder(LogContents &contents)
+        : log(contents)
+    { }
+
+    void addRow(Span time, Span text, bool bold)
+    {
+        log.rows.append({ time, text, int(log.rows.size() + 1), bold });
+    }
+    void addSummary(Span time, Span text)
+    {
+        log.summary.append({ time, text, log.rows.constLast().number, false });
+    }
+    void addHighlight(int kind) { log.highlights.append({ int(log.rows.size() - 1), kind }); }
+};
+
+bool isSpaceAt(auto text, qsizetype i)
+{
+    return QChar(unitAt(text, i)).isSpace();
+}
+
+// span without white space at its ends.
+template<typename View> Q_NEVER_INLINE Span trimmedEnds(View source, Span span)
+{
+    while (span.length > 0 && isSpaceAt(source, span.start)) {
         ++span.start;
         --span.length;
     }
-    while (span.length > 0 && source.at(span.start + span.length - 1).isSpace())
+    while (span.length > 0 && isSpaceAt(source, span.start + span.length - 1))
         --span.length;
     return span;
 }
 
-Q_ALWAYS_INLINE Span trimmed(const QString &source, Span span)
+template<typename View> Q_ALWAYS_INLINE Span trimmed(View source, Span span)
 {
     // Mostly a name begins and ends with a visible ASCII character.
     const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
-    const char16_t *chars = QStringView(source).utf16();
-    if (span.length > 0 && visible(chars[span.start]) && visible(chars[span.start + span.length - 1]))
+    if (span.length > 0 && visible(unitAt(source, span.start))
+        && visible(unitAt(source, span.start + span.length - 1)))
         return span;
     return trimmedEnds(source, span);
 }
 
 // The hour of a play whose time begins with white space or is shorter than two characters.
-Q_NEVER_INLINE int hourOfKey(QStringView time, QStringView name)
+template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name)
 {
     char16_t digits[2];
     int found = 0;
     bool leading = true;
-    for (QStringView part : { time.left(3), name }) {
-        for (const QChar c : part) {
-            if (leading && c.isSpace())
+    for (View part : { time.left(3), name }) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (leading && isSpaceAt(part, i))
                 continue;
             leading = false;
-            digits[found++] = c.unicode();
+            digits[found++] = unitAt(part, i);
             if (found == 2)
                 break;
         }
@@ -336,35 +312,37 @@ Q_NEVER_INLINE int hourOfKey(QStringView time, QStringView name)
 
 // The hour a play counts for: the first two characters of its hour key (the time's first
 // three characters followed by the track name, white space at both ends removed).
-Q_ALWAYS_INLINE int hourOfPlay(QStringView time, QStringView name)
+template<typename View> Q_ALWAYS_INLINE int hourOfPlay(View time, View name)
 {
     // Mostly: the key begins with the time's first two characters.
-    if (time.size() < 2 || time.front().isSpace())
+    if (time.size() < 2 || isSpaceAt(time, 0))
         return hourOfKey(time, name);
-    const unsigned tens = time[0].unicode() - unsigned(u'0');
-    const unsigned ones = time[1].unicode() - unsigned(u'0');
+    const unsigned tens = unitAt(time, 0) - unsigned(u'0');
+    const unsigned ones = unitAt(time, 1) - unsigned(u'0');
     const unsigned hour = tens * 10 + ones;
     return tens < 10 && ones < 10 && hour < 24 ? int(hour) : -1;
 }
 
-// A record other than a play: a header, an error, a day line or a sync event.
-Q_NEVER_INLINE void addMarkedRecord(
-    Builder &b, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+// The cells of a record other than a play (a header, an error, a day line or a sync event)
+// and, for a header, the span of its time zone.
+struct MarkedCells
 {
-    LogContents &log = b.log;
+    Span time, body, zone;
+};
+template<typename View>
+MarkedCells markedCells(View source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+{
     const qsizetype c = scan.comma;
-    b.lineStart = lineStart;
-    b.lineLength = scan.length;
-    const QStringView line = log.view(b.between(0, scan.length));
-    Span time, body;
+    const LineSpans b { lineStart, scan.length };
+    const View line = source.mid(lineStart, scan.length);
+    MarkedCells cells;
     switch (kind) {
     case PlayLineKind::Header: {
-        time = b.mid(c + 1, 9);
-        body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
+        cells.time = b.mid(c + 1, 9);
+        cells.body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
         const qsizetype open = line.indexOf(u'[', c);
-        log.timeZone = open < 0 ? QString() : log.string(b.between(open + 1, line.indexOf(u']', c)));
-        b.addRow(time, body, true);
-        b.addHighlight(HeaderHighlight);
+        if (open >= 0)
+            cells.zone = b.between(open + 1, line.indexOf(u']', c));
         break;
     }
     case PlayLineKind::Error: {
@@ -372,151 +350,210 @@ Q_NEVER_INLINE void addMarkedRecord(
         const qsizetype dash = line.indexOf(u'-', err);
         if (dash >= 0) {
             const qsizetype comma = line.indexOf(u',', dash);
-            time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
+            cells.time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
         }
-        body = b.between(err, dash);
-        b.addRow(time, body, true);
-        b.addSummary(time, body);
-        b.addHighlight(ErrorHighlight);
+        cells.body = b.between(err, dash);
         break;
     }
     case PlayLineKind::Day:
-        b.addRow(b.mid(c + 1, 9), b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7), true);
+        cells.time = b.mid(c + 1, 9);
+        cells.body = b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7);
         break;
     case PlayLineKind::SyncEvent:
-        time = b.mid(c + 1, 9);
-        body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
-        b.addRow(time, body, true);
-        b.addSummary(time, body);
-        b.addHighlight(SyncHighlight);
+        cells.time = b.mid(c + 1, 9);
+        cells.body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
         break;
     case PlayLineKind::Play:
         break;
     }
+    return cells;
 }
 
-// Reads the records of stretches of a play datalog's text, in order, into a log: its rows,
-// summary, highlights, zone, plays and their names. finish() before the log is handed on.
-struct PlayReader
+// A play's cells: the time after the comma (every character after it), the name before it.
+Q_ALWAYS_INLINE std::pair<Span, Span> playSpans(qsizetype lineStart, const ScannedLine &scan)
 {
-    Builder b;
-    Filler<Play> plays;
-    NameIds names;
+    const qint32 start = qint32(lineStart);
+    const qint32 rest = qint32(scan.length - scan.comma - 1);
+    return { rest > 0 ? Span { start + qint32(scan.comma) + 1, rest } : Span {},
+        Span { start, qint32(scan.comma) } };
+}
 
-    PlayReader(LogContents &log, qsizetype expected)
-        : b(log, expected)
-        , plays(log.plays, expected)
-        , names(log.source, log.playNames)
-    { }
+// Reads the records of a stretch of a play datalog's text into a log: where each begins,
+// the summary, highlights and zone, and the plays counted by name and hour.
+template<typename Char> struct PlayReader
+{
+    using View = typename Text<Char>::View;
+    LogContents &log;
+    const View text;
+    std::vector<qint32> starts;
+    NameIds<Char> names;
+    PlayCell *cells = nullptr; // the log's, while no name is added
+    int plays = 0;
+
+    PlayReader(LogContents &contents, qsizetype expected)
+        : log(contents)
+        , text(Text<Char>::of(contents.source))
+        , names(unitsOf(text), contents.playNames)
+    {
+        starts.reserve(expected);
+    }
 
     // The lines of [from, to) of the text, which ends a line at to (or is the text's end).
     void read(qsizetype from, qsizetype to)
     {
-        LogContents &log = b.log;
-        scanLines(QStringView(log.source).sliced(from, to - from), [&](const ScannedLine &scan) {
-            const qsizetype c = scan.comma;
-            if (c < 0)
+        scanLines(text.sliced(from, to - from), [&](const ScannedLine &scan) {
+            if (scan.comma < 0)
                 return;
+            const qsizetype lineStart = from + scan.start;
+            starts.push_back(qint32(lineStart));
             const PlayLineKind kind = scan.kind();
             if (kind == PlayLineKind::Play) [[likely]] {
-                // The time after the comma, the name before it.
-                const qint32 start = qint32(from + scan.start);
-                const qint32 rest = qint32(scan.length - c - 1);
-                const Span time = rest > 0 ? Span { start + qint32(c) + 1, rest } : Span {};
-                const Span body { start, qint32(c) };
-                b.addRow(time, body, false);
-                const Span name = trimmed(log.source, body);
-                plays.append({ hourOfPlay(log.view(time), log.view(body)), names.id(name), name });
+                const auto [time, body] = playSpans(lineStart, scan);
+                const Span name = trimmed(text, body);
+                const int id = names.id(name);
+                if (qsizetype(id) * kPlayCells == log.playCells.size()) [[unlikely]] {
+                    log.playCells.resize(log.playCells.size() + kPlayCells);
+                    cells = log.playCells.data();
+                }
+                const int hour
+                    = hourOfPlay(text.sliced(time.start, time.length), text.sliced(body.start, body.length));
+                PlayCell &cell = cells[id * kPlayCells + hour + 1];
+                ++cell.plays;
+                cell.last = plays++;
                 return;
             }
-            addMarkedRecord(b, from + scan.start, scan, kind);
+            addMarked(lineStart, scan, kind);
         });
     }
 
-    // Where the records of a later stretch go, read into a log of their own (its rows
-    // numbered from 1, its names in their order of first appearance there): after those
-    // read so far and those of the stretches placed before it, their rows numbered on, their
-    // names numbered as they first appear in the whole log (a name new in the stretch is new
-    // in the log there). Its summary, highlights and zone are taken at once; its rows and
-    // plays are copied by copy(), on any thread, once room has been made for all stretches.
-    struct Placing
+    Q_NEVER_INLINE void addMarked(qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
     {
-        qsizetype rows = 0, plays = 0; // those of the stretches placed before it
-        int before = 0; // rows in the log before the stretch's
-        std::vector<int> ids; // by the stretch's own numbers
-    };
-    Placing place(const LogContents &part, qsizetype rowsBefore, qsizetype playsBefore)
-    {
-        LogContents &log = b.log;
-        Placing placing { rowsBefore, playsBefore, int(b.rows.size() + rowsBefore), {} };
-        placing.ids.reserve(size_t(part.playNames.size()));
-        for (const Span name : part.playNames)
-            placing.ids.push_back(names.id(name));
-        for (LogRow summary : part.summary) {
-            summary.number += placing.before;
-            log.summary.append(summary);
+        const MarkedCells marked = markedCells(text, lineStart, scan, kind);
+        const int number = int(starts.size());
+        switch (kind) {
+        case PlayLineKind::Header:
+            log.timeZone = log.string(marked.zone);
+            log.highlights.append({ number - 1, HeaderHighlight });
+            break;
+        case PlayLineKind::Error:
+            log.summary.append({ marked.time, marked.body, number, false });
+            log.highlights.append({ number - 1, ErrorHighlight });
+            break;
+        case PlayLineKind::SyncEvent:
+            log.summary.append({ marked.time, marked.body, number, false });
+            log.highlights.append({ number - 1, SyncHighlight });
+            break;
+        default:
+            break;
         }
-        for (HighlightPair highlight : part.highlights) {
-            highlight.row += placing.before;
-            log.highlights.append(highlight);
-        }
-        if (part.timeZone)
-            log.timeZone = part.timeZone;
-        return placing;
-    }
-    // Room for the rows and plays of the stretches placed: where the first of each goes.
-    std::pair<LogRow *, Play *> makeRoom(qsizetype rowCount, qsizetype playCount)
-    {
-        LogRow *rowRoom = b.rows.appendRoom(rowCount);
-        return { rowRoom, plays.appendRoom(playCount) };
-    }
-    static void copy(const LogContents &part, const Placing &placing, std::pair<LogRow *, Play *> room)
-    {
-        // Copied whole, then renumbered: a row or play put together field by field is
-        // written in pieces and read back whole, which stalls.
-        LogRow *rowsTo = room.first + placing.rows;
-        std::memcpy(
-            static_cast<void *>(rowsTo), part.rows.constData(), size_t(part.rows.size()) * sizeof(LogRow));
-        for (qsizetype r = 0; r < part.rows.size(); ++r)
-            rowsTo[r].number += placing.before;
-        Play *playsTo = room.second + placing.plays;
-        std::memcpy(
-            static_cast<void *>(playsTo), part.plays.constData(), size_t(part.plays.size()) * sizeof(Play));
-        for (qsizetype q = 0; q < part.plays.size(); ++q)
-            playsTo[q].nameId = placing.ids[size_t(playsTo[q].nameId)];
     }
 
     void finish()
     {
-        b.finish();
-        plays.finish();
+        log.records.append(std::move(starts));
+        log.playCount = plays;
     }
 };
 
 // The records of [from, to) of text read into a log of their own, with room for expected.
-LogContents readStretch(const QString &text, qsizetype from, qsizetype to, qsizetype expected)
+template<typename Char>
+LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsizetype expected)
 {
     LogContents log;
     log.source = text;
-    PlayReader reader(log, expected);
+    PlayReader<Char> reader(log, expected);
     reader.read(from, to);
     reader.finish();
     return log;
 }
+LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsizetype expected)
+{
+    return text.isLatin1() ? readStretch<char>(text, from, to, expected)
+                           : readStretch<char16_t>(text, from, to, expected);
+}
 
-// How a text of `size` is shared out in parts of about partSize, at most `most` of them:
-// the parts, and how many threads of the pool help this one. None help with a single part
-// or a pool of one thread; beyond four threads in all the work gains nothing, as it waits
-// on the memory.
+// The logs of a text's parts, in order, joined into one: their rows numbered on, their
+// names numbered as they first appear in the whole log (a name new in a part is new in
+// the log there), their plays counted on. The parts' records stay where they were read.
+template<typename Char> LogContents joinParts(const LogText &text, const std::vector<LogContents *> &parts)
+{
+    LogContents log;
+    log.source = text;
+    NameIds<Char> names(unitsOf(Text<Char>::of(log.source)), log.playNames);
+    qsizetype rows = 0;
+    for (LogContents *part : parts) {
+        for (LogRow summary : std::as_const(part->summary)) {
+            summary.number += int(rows);
+            log.summary.append(summary);
+        }
+        for (HighlightPair highlight : std::as_const(part->highlights)) {
+            highlight.row += int(rows);
+            log.highlights.append(highlight);
+        }
+        if (part->timeZone)
+            log.timeZone = part->timeZone;
+        for (qsizetype k = 0; k < part->playNames.size(); ++k) {
+            const int id = names.id(part->playNames.at(k));
+            if (log.playCells.size() < qsizetype(id + 1) * kPlayCells)
+                log.playCells.resize(qsizetype(id + 1) * kPlayCells);
+            const PlayCell *from = part->playCells.constData() + k * kPlayCells;
+            PlayCell *to = log.playCells.data() + qsizetype(id) * kPlayCells;
+            for (int h = 0; h < kPlayCells; ++h) {
+                if (from[h].plays == 0)
+                    continue;
+                to[h].plays += from[h].plays;
+                to[h].last = from[h].last + int(log.playCount);
+            }
+        }
+        log.playCount += part->playCount;
+        rows += part->records.size();
+        log.records.append(std::move(part->records));
+    }
+    return log;
+}
+LogContents joinParts(const LogText &text, const std::vector<LogContents *> &parts)
+{
+    return text.isLatin1() ? joinParts<char>(text, parts) : joinParts<char16_t>(text, parts);
+}
+
+// A row of a play datalog's line table, from its record's line, read again as the reader
+// read it.
+template<typename Char> LogRow recordRow(const LogText &source, qsizetype start, int number)
+{
+    using View = typename Text<Char>::View;
+    const View rest = Text<Char>::of(source).sliced(start);
+    qsizetype end = 0;
+    while (end < rest.size() && unitAt(rest, end) != u'\r' && unitAt(rest, end) != u'\n')
+        ++end;
+    const View line = rest.first(end);
+    const ScannedLine scan = linescan::finish(line, 0, line.size(), line.indexOf(u','), true);
+    const PlayLineKind kind = scan.kind();
+    if (kind == PlayLineKind::Play) {
+        const auto [time, body] = playSpans(start, scan);
+        return { time, body, number, false };
+    }
+    const MarkedCells cells = markedCells(Text<Char>::of(source), start, scan, kind);
+    return { cells.time, cells.body, number, true };
+}
+
+// How a text of `size` is shared out in parts: the parts, and how many threads of the pool
+// help this one. A text shorter than kHelpedFrom is read in one pass: it is read in a few
+// milliseconds, about what a helper takes to be woken and run on a busy machine, and a
+// part that a helper has not finished when this thread reaches it is read here again.
+// Else two parts for each thread (each part costs the numbering of its names anew), four
+// threads at most: beyond them the work gains nothing, as it waits on the memory.
 struct PartPlan
 {
     int parts = 1;
     int helpers = 0;
 };
-PartPlan planParts(qsizetype size, qsizetype partSize, int most)
+constexpr qsizetype kHelpedFrom = qsizetype(4) << 20;
+PartPlan planParts(qsizetype size)
 {
-    const int parts = int(qBound<qsizetype>(1, size / partSize, qsizetype(most)));
-    return { parts, qBound(0, qMin(parts, QThreadPool::globalInstance()->maxThreadCount()) - 1, 3) };
+    if (size < kHelpedFrom)
+        return {};
+    const int threads = qBound(1, QThreadPool::globalInstance()->maxThreadCount(), 4);
+    return { 2 * threads, threads - 1 };
 }
 
 // Starts `helpers` threads of the pool on job->help(); the job lives until the last is done.
@@ -526,256 +563,192 @@ template<typename Job> void startHelpers(const std::shared_ptr<Job> &job, int he
         QThreadPool::globalInstance()->start([job] { job->help(); });
 }
 
+std::function<void()> &helperHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // A play datalog's text in parts of about equal length, each ending after a line's end (a
-// CR LF whole), read from the front into the log itself and, by helpers, from the back each
-// into a log of its own. Once the two meet, the parts read alone are placed in order, and
-// each is copied into the log by the thread that read it (whose cache holds it).
+// CR LF whole). This thread reads parts from the front, in one pass, into the log itself;
+// helpers of the pool take parts from the back, each read into a log of its own. Helpers
+// only ever make the reading faster: this thread never waits for a part that a helper took
+// and has not finished (it may have been put aside by a busy machine), but reads it too,
+// and the first reading of a part to end is the one kept. When no helper came, the log is
+// read as in one pass; else the parts read alone are joined on in order.
 class PartedRead
 {
 public:
-    PartedRead(const QString &text, int parts)
+    PartedRead(const LogText &text, int parts, const std::atomic<bool> *stop)
         : m_text(text)
-        , m_expected(expectedRecords(text))
+        , m_expected(text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()))
+        , m_stop(stop)
+        , m_read(size_t(parts))
+        , m_back(parts)
     {
-        const QStringView source(text);
-        m_bounds.push_back(0);
-        for (int p = 1; p < parts; ++p) {
-            qsizetype at = qMax(m_bounds.back(), source.size() * p / parts);
-            while (at < source.size() && source[at] != u'\r' && source[at] != u'\n')
-                ++at;
-            if (at < source.size())
-                at += 1 + (source[at] == u'\r' && at + 1 < source.size() && source[at + 1] == u'\n');
-            m_bounds.push_back(at);
-        }
-        m_bounds.push_back(source.size());
-        m_back = parts;
-        m_alone.resize(size_t(parts));
-        m_placings.resize(size_t(parts));
+        if (text.isLatin1())
+            findBounds(text.latin1(), parts);
+        else
+            findBounds(text.utf16(), parts);
+    }
+    ~PartedRead()
+    {
+        for (std::atomic<LogContents *> &part : m_read)
+            delete part.load();
     }
 
     // Takes no more than count parts from the front: the rest are read alone.
     void setFrontEnd(int count) { m_frontEnd = count; }
 
-    // A helper's share: parts from the back, read alone, then copied into the log.
+    // A helper's share: parts taken from the back while the front has not reached them.
     void help()
     {
-        const std::vector<int> read = readFromBack();
-        if (read.empty())
-            return;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_placed; });
+        for (int p = takeBack(); p >= 0; p = takeBack()) {
+            if (stopped())
+                return;
+            if (helperHook())
+                helperHook()();
+            readPart(p);
         }
-        copyRead(read);
     }
 
-    // The log: the parts taken from the front read into it as they are taken, then those
-    // read alone (by helpers or, when none took them, by this thread) copied in.
+    // The log, once every part is read (empty when stopped).
     LogContents readAll()
+    {
+        LogContents log = m_text.isLatin1() ? readFront<char>() : readFront<char16_t>();
+        int first;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            first = m_front;
+        }
+        if (stopped())
+            return {};
+        if (first == parts())
+            return log;
+        // The parts after those read here: each as a helper read it or, where none has
+        // finished it, read here alone.
+        std::vector<LogContents *> read { &log };
+        for (int p = first; p < parts(); ++p) {
+            if (!m_read[size_t(p)].load(std::memory_order_acquire)) {
+                if (stopped())
+                    return {};
+                readPart(p);
+            }
+            read.push_back(m_read[size_t(p)].load(std::memory_order_acquire));
+        }
+        return joinParts(m_text, read);
+    }
+
+private:
+    template<typename Char> LogContents readFront()
     {
         LogContents log;
         log.source = m_text;
-        PlayReader reader(log, m_expected);
-        for (int p = takeFront(); p >= 0; p = takeFront())
+        PlayReader<Char> reader(log, m_expected);
+        for (int p = takeFront(); p >= 0 && !stopped(); p = takeFront())
             reader.read(m_bounds[size_t(p)], m_bounds[size_t(p) + 1]);
-        const std::vector<int> read = readFromBack();
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_reading == 0; });
-            qsizetype rows = 0, plays = 0;
-            for (size_t p = size_t(m_back); p < m_alone.size(); ++p) {
-                m_placings[p] = reader.place(m_alone[p], rows, plays);
-                rows += m_alone[p].rows.size();
-                plays += m_alone[p].plays.size();
-            }
-            m_room = reader.makeRoom(rows, plays);
-            m_placed = true;
-        }
-        m_changed.notify_all();
-        copyRead(read);
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_copying == 0; });
-        }
         reader.finish();
         return log;
     }
 
-private:
-    // The next part from the front, or -1 when none is left.
+    // The next part from the front, or -1 when none is left for it.
     int takeFront()
     {
         const std::lock_guard lock(m_mutex);
         return m_front < m_back && m_front < m_frontEnd ? m_front++ : -1;
     }
-
-    // Parts taken from the back, while the front has not reached them, each read alone.
-    std::vector<int> readFromBack()
+    // The next part from the back, or -1 when the front has reached it.
+    int takeBack()
     {
-        std::vector<int> read;
-        for (;;) {
-            int p;
-            {
-                const std::lock_guard lock(m_mutex);
-                if (m_front >= m_back)
-                    break;
-                p = --m_back;
-                ++m_reading;
-                ++m_copying;
-            }
-            LogContents part = readAlone(p);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_alone[size_t(p)] = std::move(part);
-                --m_reading;
-            }
-            m_changed.notify_all();
-            read.push_back(p);
-        }
-        return read;
+        const std::lock_guard lock(m_mutex);
+        return !m_closed && m_front < m_back ? --m_back : -1;
     }
 
-    LogContents readAlone(int part) const
+    template<typename View> void findBounds(View source, int parts)
     {
-        const qsizetype from = m_bounds[size_t(part)];
-        const qsizetype to = m_bounds[size_t(part) + 1];
-        return readStretch(m_text, from, to, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size()));
-    }
-
-    // Copies the parts read alone by this thread into the log, once placed.
-    void copyRead(const std::vector<int> &read)
-    {
-        for (const int p : read) {
-            // Only this thread touches the part now; the placing and room are fixed.
-            const LogContents part = std::exchange(m_alone[size_t(p)], {});
-            PlayReader::copy(part, m_placings[size_t(p)], m_room);
-        }
-        if (read.empty())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_copying -= int(read.size());
-        }
-        m_changed.notify_all();
-    }
-
-    const QString m_text;
-    const qsizetype m_expected;
-    std::vector<qsizetype> m_bounds;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_front = 0;
-    int m_back = 0;
-    int m_frontEnd = INT_MAX;
-    int m_reading = 0; // parts taken from the back and not yet read
-    int m_copying = 0; // parts taken from the back and not yet copied
-    bool m_placed = false;
-    std::vector<LogContents> m_alone; // by part
-    std::vector<PlayReader::Placing> m_placings; // by part
-    std::pair<LogRow *, Play *> m_room;
-};
-
-// A large log's bytes decoded as decodeName decodes them (UTF-8 without a BOM at the start,
-// or all of it as Latin-1 when it is not UTF-8), in parts that end after a line feed, where
-// UTF-8 never leaves a character open: the parts' texts joined are the whole's text, and
-// the whole is UTF-8 only when each part is. Threads of the pool take parts as this one
-// does, each writing its part's text where the part's bytes stand in the text (UTF-8 never
-// gives more UTF-16 units than bytes), so that the text's fresh memory is written, and its
-// pages faulted in, by several threads at once. The parts are moved together afterwards
-// only where some came out shorter than their bytes (a log that is not all ASCII).
-class PartedDecode
-{
-public:
-    PartedDecode(const QByteArray &bytes, int parts)
-        : m_bytes(bytes)
-        , m_bom(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0)
-        , m_text(bytes.size() - m_bom, Qt::Uninitialized)
-        , m_out(m_text.data())
-        , m_lengths(size_t(parts), -1)
-    {
-        m_bounds.push_back(m_bom);
+        const auto end
+            = [source](qsizetype i) { return unitAt(source, i) == u'\r' || unitAt(source, i) == u'\n'; };
+        m_bounds.push_back(0);
         for (int p = 1; p < parts; ++p) {
-            const qsizetype at = qMax(m_bounds.back(), bytes.size() * p / parts);
-            const qsizetype feed = bytes.indexOf('\n', at);
-            m_bounds.push_back(feed < 0 ? bytes.size() : feed + 1);
+            qsizetype at = qMax(m_bounds.back(), source.size() * p / parts);
+            while (at < source.size() && !end(at))
+                ++at;
+            if (at < source.size())
+                at += 1
+                    + (unitAt(source, at) == u'\r' && at + 1 < source.size()
+                        && unitAt(source, at + 1) == u'\n');
+            m_bounds.push_back(at);
         }
-        m_bounds.push_back(bytes.size());
+        m_bounds.push_back(source.size());
     }
 
-    // Decodes parts while any is left untaken.
-    void help()
+    int parts() const { return int(m_read.size()); }
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    // Reads part p and keeps it, unless another reading of it ended first.
+    void readPart(int p)
     {
-        while (decodeNext()) { }
+        const qsizetype from = m_bounds[size_t(p)];
+        const qsizetype to = m_bounds[size_t(p) + 1];
+        auto part = std::make_unique<LogContents>(
+            readStretch(m_text, from, to, m_expected * (to - from) / qMax<qsizetype>(1, m_text.size())));
+        LogContents *none = nullptr;
+        if (m_read[size_t(p)].compare_exchange_strong(none, part.get(), std::memory_order_acq_rel))
+            part.release();
     }
 
-    // The text, once every part is decoded (this thread decoding those left).
-    QString text()
-    {
-        help();
-        {
-            std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [this] { return m_decoding == 0; });
-        }
-        if (std::find(m_lengths.cbegin(), m_lengths.cend(), -1) != m_lengths.cend())
-            return QString::fromLatin1(m_bytes);
-        qsizetype length = 0;
-        for (size_t p = 0; p < m_lengths.size(); ++p) {
-            const qsizetype at = m_bounds[p] - m_bom;
-            if (at != length)
-                std::memmove(m_out + length, m_out + at, size_t(m_lengths[p]) * sizeof(QChar));
-            length += m_lengths[p];
-        }
-        m_text.resize(length);
-        return std::move(m_text);
-    }
-
-private:
-    bool decodeNext()
-    {
-        size_t p;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_next == m_lengths.size())
-                return false;
-            p = m_next++;
-            ++m_decoding;
-        }
-        // The BOM, when there is one, is left out of the first part: a U+FEFF at the start
-        // of a part is a character of the text, as it is after the start of the whole.
-        QStringDecoder decoder(
-            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QChar *out = m_out + (m_bounds[p] - m_bom);
-        const QChar *end = decoder.appendToBuffer(
-            out, QByteArrayView(m_bytes).sliced(m_bounds[p], m_bounds[p + 1] - m_bounds[p]));
-        {
-            const std::lock_guard lock(m_mutex);
-            m_lengths[p] = decoder.hasError() ? -1 : end - out;
-            --m_decoding;
-        }
-        m_done.notify_all();
-        return true;
-    }
-
-    const QByteArray m_bytes;
-    const qsizetype m_bom;
-    QString m_text;
-    QChar *const m_out; // m_text's characters, taken once: the text is not shared
-    std::vector<qsizetype> m_bounds; // of the parts in the bytes
-    std::vector<qsizetype> m_lengths; // of the parts' texts; -1 where not UTF-8
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    size_t m_next = 0;
-    int m_decoding = 0;
+    const LogText m_text;
+    const qsizetype m_expected;
+    const std::atomic<bool> *const m_stop;
+    std::vector<qsizetype> m_bounds;
+    std::vector<std::atomic<LogContents *>> m_read; // by part, once read alone
+    std::mutex m_mutex; // over the taking of parts only: nothing waits on a reading
+    int m_front = 0;
+    int m_back;
+    int m_frontEnd = INT_MAX;
+    bool m_closed = false; // the front is done: no more parts taken from the back
 };
 
 } // namespace
 
-QString decodeLog(const QByteArray &bytes, int parts)
+qint32 RecordStarts::at(qsizetype record) const
 {
-    if (parts <= 1)
-        return decodeName(bytes);
-    PartedDecode decode(bytes, parts);
-    return decode.text();
+    if (m_parts.size() == 1)
+        return m_parts.front()[size_t(record)];
+    const auto part = std::upper_bound(m_ends.cbegin(), m_ends.cend(), record) - m_ends.cbegin();
+    return m_parts[size_t(part)][size_t(record - (part == 0 ? 0 : m_ends.at(part - 1)))];
+}
+
+void RecordStarts::append(std::vector<qint32> part)
+{
+    if (part.empty())
+        return;
+    m_size += qsizetype(part.size());
+    m_parts.push_back(std::move(part));
+    m_ends.append(m_size);
+}
+
+qsizetype RecordStarts::capacity() const
+{
+    qsizetype room = 0;
+    for (const std::vector<qint32> &part : m_parts)
+        room += qsizetype(part.capacity());
+    return room;
+}
+
+void RecordStarts::append(RecordStarts other)
+{
+    for (std::vector<qint32> &part : other.m_parts)
+        append(std::move(part));
+}
+
+LogRow LogContents::row(qsizetype i) const
+{
+    if (records.size() == 0)
+        return rows.at(i);
+    return source.isLatin1() ? recordRow<char>(source, records.at(i), int(i + 1))
+                             : recordRow<char16_t>(source, records.at(i), int(i + 1));
 }
 
 PlayLineKind playLineKind(QStringView line)
@@ -783,23 +756,27 @@ PlayLineKind playLineKind(QStringView line)
     return linescan::finish(line, 0, line.size(), line.indexOf(u','), true).kind();
 }
 
-LogContents readPlayDatalog(const QString &text)
+LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop)
 {
-    // A large log is read in parts, some by threads of the pool that take them from the
-    // back while this one reads from the front: when no thread is free, this one reads
-    // them all, in one pass over the text as a small log is read. A part of 128 Ki
-    // characters (some 6,000 lines) is read in far more time than a thread takes to wake.
-    const PartPlan plan = planParts(text.size(), 128 * 1024, 32);
+    // A large log is read in parts, some by threads of the pool: when no thread is free,
+    // this one reads them all.
+    const PartPlan plan = planParts(text.size());
     if (plan.helpers == 0)
-        return readStretch(text, 0, text.size(), expectedRecords(text));
-    const auto read = std::make_shared<PartedRead>(text, plan.parts);
+        return readStretch(text, 0, text.size(),
+            text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()));
+    const auto read = std::make_shared<PartedRead>(text, plan.parts, stop);
     startHelpers(read, plan.helpers);
     return read->readAll();
 }
 
-LogContents readPlayDatalogInParts(const QString &text, int parts, int fromFront)
+void setHelperHook(std::function<void()> hook)
 {
-    PartedRead read(text, qMax(1, parts));
+    helperHook() = std::move(hook);
+}
+
+LogContents readPlayDatalogInParts(const LogText &text, int parts, int fromFront)
+{
+    PartedRead read(text, qMax(1, parts), nullptr);
     read.setFrontEnd(fromFront);
     return read.readAll();
 }
@@ -811,8 +788,8 @@ LogContents readSyncLog(const QString &text)
     LogContents log;
     log.source = text;
     Builder b(log);
-    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
-        const QStringView line = QStringView(log.source).mid(start, length);
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(text).mid(start, length);
         if (line.isEmpty() || line.contains(u'-'))
             return;
         b.lineStart = start;
@@ -833,7 +810,6 @@ LogContents readSyncLog(const QString &text)
             b.addHighlight(failure ? SyncHighlight : HeaderHighlight);
         }
     });
-    b.finish();
     return log;
 }
 
@@ -842,8 +818,8 @@ LogContents readSystemFile(const QString &text)
     LogContents log;
     log.source = text;
     Builder b(log);
-    forEachLine(log.source, [&](qsizetype start, qsizetype length) {
-        const QStringView line = QStringView(log.source).mid(start, length);
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        const QStringView line = QStringView(text).mid(start, length);
         if (line.isEmpty())
             return;
         b.lineStart = start;
@@ -882,7 +858,6 @@ LogContents readSystemFile(const QString &text)
             b.addHighlight(NoHighlight);
         }
     });
-    b.finish();
     return log;
 }
 
@@ -915,28 +890,161 @@ bool looksLikeText(const QByteArray &bytes)
     return control * 10 <= n; // at most one byte in ten
 }
 
-LoadedLog loadLogFile(const QString &path)
+namespace {
+
+// Whether the n bytes at p are all ASCII.
+bool isAscii(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    quint64 high = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 v;
+        std::memcpy(&v, p + i, sizeof v);
+        high |= v;
+    }
+    for (; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
+LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomic<bool> *stop)
 {
     // Only regular files: a device or a pipe could be read without end.
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return { LogLoadError::CannotOpen, {} };
-    if (file.size() > kMaxLogSize)
-        return { LogLoadError::NotText, {} };
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { LogLoadError::CannotOpen, {} };
-    if (bytes.size() > kMaxLogSize || !looksLikeText(bytes))
-        return { LogLoadError::NotText, {} };
-    // A large log is decoded in parts, some by threads of the pool (when any is free): the
-    // decoding and the writing of the text's fresh memory then take a fraction of their time
-    // on one thread. A part of 256 KiB is decoded in far more time than a thread takes to wake.
-    const PartPlan plan = planParts(bytes.size(), 256 * 1024, 16);
-    if (plan.helpers == 0)
-        return { LogLoadError::None, decodeName(bytes) };
-    const auto decode = std::make_shared<PartedDecode>(bytes, plan.parts);
-    startHelpers(decode, plan.helpers);
-    return { LogLoadError::None, decode->text() };
+        return { LogLoadError::CannotOpen, 0, {} };
+    const qint64 size = file.size();
+    if (size > kMaxLogSize)
+        return { LogLoadError::TooLarge, size, {} };
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+
+    // The file's bytes, blockSize at a time, each block looked over for bytes past ASCII
+    // while it is at hand.
+    bool ascii = true;
+    const auto readBytes = [&](QByteArray &bytes) -> LogLoadError {
+        ascii = true;
+        if (!file.seek(0))
+            return LogLoadError::CannotOpen;
+        bytes = QByteArray(qMax<qint64>(size, 1), Qt::Uninitialized);
+        qsizetype length = 0;
+        for (;;) {
+            if (stopped())
+                return LogLoadError::Stopped;
+            if (length == bytes.size()) { // the file grew while it was read
+                if (length > kMaxLogSize)
+                    return LogLoadError::TooLarge;
+                bytes.resize(length + blockSize);
+            }
+            const qint64 got
+                = file.read(bytes.data() + length, qMin<qint64>(blockSize, bytes.size() - length));
+            if (got < 0)
+                return LogLoadError::CannotOpen;
+            if (got == 0)
+                break;
+            ascii = ascii && isAscii(bytes.constData() + length, got);
+            length += got;
+        }
+        bytes.resize(length);
+        return length > kMaxLogSize ? LogLoadError::TooLarge : LogLoadError::None;
+    };
+
+    // The text of UTF-8 decoded from the file block by block, each block up to its last
+    // line feed (after which UTF-8 leaves no character open), into room for one character
+    // per byte, which UTF-8 never passes.
+    const auto decode = [&](QString &text) -> LogLoadError {
+        if (!file.seek(0))
+            return LogLoadError::CannotOpen;
+        // U+FEFF at the start of a block is a character of the text, as it is after the
+        // start of the whole; the BOM at the file's start is left out.
+        QStringDecoder decoder(
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = QString(qMax<qint64>(size, 1), Qt::Uninitialized);
+        qsizetype length = 0;
+        QByteArray block;
+        bool bomSeen = false;
+        for (;;) {
+            if (stopped())
+                return LogLoadError::Stopped;
+            const qsizetype kept = block.size();
+            block.resize(kept + blockSize);
+            const qint64 got = file.read(block.data() + kept, blockSize);
+            if (got < 0)
+                return LogLoadError::CannotOpen;
+            block.resize(kept + got);
+            const bool end = got == 0;
+            if (!bomSeen) {
+                if (block.size() < 3 && !end)
+                    continue;
+                if (block.startsWith("\xEF\xBB\xBF"))
+                    block.remove(0, 3);
+                bomSeen = true;
+            }
+            if (block.size() > kMaxLogSize) // a file that grew while it was read
+                return LogLoadError::TooLarge;
+            const qsizetype feed = end ? block.size() : block.lastIndexOf('\n') + 1;
+            if (feed > 0) {
+                if (length + feed > text.size()) // the file grew while it was read
+                    text.resize(length + feed);
+                QChar *out = text.data() + length;
+                length = decoder.appendToBuffer(out, QByteArrayView(block).first(feed)) - text.constData();
+                if (decoder.hasError())
+                    return LogLoadError::NotText;
+                block.remove(0, feed);
+            }
+            if (end)
+                break;
+        }
+        text.resize(length);
+        return LogLoadError::None;
+    };
+
+    LoadedLog loaded { LogLoadError::None, size, {} };
+    QByteArray bytes;
+    if (const LogLoadError error = readBytes(bytes); error != LogLoadError::None)
+        return { error, qMax<qint64>(size, bytes.size()), {} };
+    if (!looksLikeText(bytes))
+        return { LogLoadError::NotText, size, {} };
+    // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole.
+    if (ascii || !QByteArrayView(bytes).isValidUtf8()) {
+        loaded.text = LogText::fromLatin1(std::move(bytes));
+        return loaded;
+    }
+    bytes = QByteArray();
+    QString text;
+    loaded.error = decode(text);
+    if (loaded.error == LogLoadError::NotText) { // changed since it was read
+        loaded.error = readBytes(bytes);
+        loaded.text = LogText::fromLatin1(std::move(bytes));
+    } else {
+        loaded.text = LogText(text);
+    }
+    if (loaded.error != LogLoadError::None)
+        loaded.text = LogText();
+    return loaded;
+}
+
+ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *stop)
+{
+    LoadedLog loaded = loadLogFile(path, kLogBlock, stop);
+    ReadLog read { loaded.error, loaded.size, {} };
+    if (loaded.error != LogLoadError::None)
+        return read;
+    switch (kind) {
+    case LogKind::Play:
+        read.log = readPlayDatalog(loaded.text, stop);
+        break;
+    case LogKind::Sync:
+        read.log = readSyncLog(loaded.text.toString());
+        break;
+    case LogKind::System:
+        read.log = readSystemFile(loaded.text.toString());
+        break;
+    }
+    if (stop && stop->load())
+        return { LogLoadError::Stopped, loaded.size, {} };
+    return read;
 }
 
 } // namespace marlow2::datalog

@@ -7,11 +7,15 @@
 // shape is skipped or shown as it stands.
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace marlow2::datalog {
 
@@ -48,31 +52,94 @@ struct HighlightPair
     bool operator==(const HighlightPair &) const = default;
 };
 
-// One play of a play datalog: the hour it counts for (the hour key's first two
-// characters, 00 to 23; -1 for anything else) and its trimmed track name, with the number
-// of that name's writing among the log's playNames.
-struct Play
+// The plays of one writing of a track name within one hour: how many, and the number of the
+// last of them among all the log's plays (counted from 0; -1 for none).
+struct PlayCell
 {
-    int hour = -1;
-    int nameId = 0;
-    Span name;
-    bool operator==(const Play &) const = default;
+    int plays = 0;
+    int last = -1;
+    bool operator==(const PlayCell &) const = default;
+};
+// Cells per name: the plays of no hour (a time that does not begin with 00 to 23), then
+// those of each hour 0 to 23.
+constexpr int kPlayCells = 25;
+
+// The text of a log: one byte per character when it is all Latin-1 (an ASCII file, or one
+// that is not UTF-8), else UTF-16. Positions count characters either way.
+class LogText
+{
+public:
+    LogText() = default;
+    LogText(const QString &text) // NOLINT: a text is a log's text
+        : m_utf16(text)
+    { }
+    static LogText fromLatin1(QByteArray bytes)
+    {
+        LogText text;
+        text.m_latin1 = std::move(bytes);
+        text.m_isLatin1 = true;
+        return text;
+    }
+    bool isLatin1() const { return m_isLatin1; }
+    qsizetype size() const { return m_isLatin1 ? m_latin1.size() : m_utf16.size(); }
+    QLatin1StringView latin1() const { return QLatin1StringView(m_latin1); }
+    QStringView utf16() const { return m_utf16; }
+    QString mid(qsizetype start, qsizetype length) const
+    {
+        return m_isLatin1 ? QString::fromLatin1(m_latin1.constData() + start, length)
+                          : QString(m_utf16.constData() + start, length);
+    }
+    QString toString() const { return m_isLatin1 ? QString::fromLatin1(m_latin1) : m_utf16; }
+
+private:
+    QByteArray m_latin1;
+    QString m_utf16;
+    bool m_isLatin1 = false;
+};
+
+// Where each record of a play datalog begins in its text, kept in the parts it was read in
+// (a large log is read in parts, which stay where they were written).
+class RecordStarts
+{
+public:
+    qsizetype size() const { return m_size; }
+    qint32 at(qsizetype record) const;
+    // Adds a part's records after those there.
+    void append(std::vector<qint32> part);
+    void append(RecordStarts other);
+    // The room held for records.
+    qsizetype capacity() const;
+
+private:
+    std::vector<std::vector<qint32>> m_parts;
+    QList<qsizetype> m_ends; // of each part, counted over the parts
+    qsizetype m_size = 0;
 };
 
 struct LogContents
 {
-    QString source; // the whole text; every span points into it
+    LogText source; // the whole text; every span points into it
+    // The rows of the line table: a play datalog keeps where each record begins and takes
+    // its cells from its line when they are asked for (row()); the other logs keep rows.
+    RecordStarts records;
     QList<LogRow> rows;
     QList<LogRow> summary; // bold is never set here
     QList<HighlightPair> highlights; // in the order the reader recorded them
-    QList<Play> plays; // play datalog only, in file order
-    QList<Span> playNames; // each distinct writing of the plays' names, by first appearance
+    // Play datalog only: each distinct writing of the plays' names, by first appearance,
+    // and kPlayCells cells for each (those of name n from n * kPlayCells on).
+    QList<Span> playNames;
+    QList<PlayCell> playCells;
+    qsizetype playCount = 0;
     std::optional<QString> timeZone; // the last one read, when a line carried one
     std::optional<QString> date; // system file: the text after "Date: ", when read
 
+    qsizetype rowCount() const { return records.size() + rows.size(); }
+    // Row i of the line table (its number i + 1).
+    LogRow row(qsizetype i) const;
+    const PlayCell &playCell(int name, int hour) const { return playCells.at(name * kPlayCells + hour + 1); }
+
     // The readers' spans lie within source.
-    QStringView view(Span span) const { return QStringView(source.constData() + span.start, span.length); }
-    QString string(Span span) const { return view(span).toString(); }
+    QString string(Span span) const { return source.mid(span.start, span.length); }
 };
 
 // The kinds of a play datalog's records, decided by markers in the whole line.
@@ -83,11 +150,16 @@ enum class PlayLineKind { Header, Error, Day, SyncEvent, Play };
 // else a play. Markers are found ignoring letter case.
 PlayLineKind playLineKind(QStringView line);
 
-LogContents readPlayDatalog(const QString &text);
+// Reads a play datalog; a large one in parts, threads of the pool reading some of them.
+// Once stop is set it ends soon, with an empty log.
+LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop = nullptr);
 // The same, read on this thread in parts of about equal length: the first fromFront in
-// order, each other on its own, joined on in order. readPlayDatalog reads a large log so,
-// threads of the pool reading parts on their own from the back.
-LogContents readPlayDatalogInParts(const QString &text, int parts, int fromFront);
+// one pass, each other on its own, joined on in order. readPlayDatalog reads a large log
+// so, threads of the pool reading parts on their own from the back.
+LogContents readPlayDatalogInParts(const LogText &text, int parts, int fromFront);
+// Tests: called on a helper's thread once it has taken a part, before it reads it (none:
+// nothing). Set only while no log is read.
+void setHelperHook(std::function<void()> hook);
 LogContents readSyncLog(const QString &text);
 LogContents readSystemFile(const QString &text);
 
@@ -98,20 +170,33 @@ QString ConvertMonthDate(const QString &date);
 // The largest log the page reads.
 constexpr qint64 kMaxLogSize = qint64(64) * 1024 * 1024;
 
-enum class LogLoadError { None, CannotOpen, NotText };
+enum class LogLoadError { None, CannotOpen, NotText, TooLarge, Stopped };
 
 // Reads a log file for the page: refused when it cannot be read, is larger than
-// kMaxLogSize, or does not look like text (many control bytes near its start).
+// kMaxLogSize, or does not look like text (many control bytes near its start). The text is
+// UTF-8 without a BOM at its start, or all of it Latin-1 when it is not UTF-8 (as
+// decodeName gives it). A file all ASCII, or not UTF-8, is kept as its bytes; one of UTF-8
+// with other characters is decoded from the file again, blockSize bytes at a time, once
+// its bytes are let go, so that they are never held whole beside the decoded text.
 struct LoadedLog
 {
     LogLoadError error = LogLoadError::None;
-    QString text;
+    qint64 size = 0; // of the file, when it could be opened
+    LogText text;
 };
-LoadedLog loadLogFile(const QString &path);
-// The text of a log's bytes, as decodeName gives it, decoded on this thread in parts (of
-// about equal length, each ending after a line feed). loadLogFile decodes a large log so,
-// threads of the pool taking parts too.
-QString decodeLog(const QByteArray &bytes, int parts);
+constexpr qsizetype kLogBlock = 256 * 1024;
+LoadedLog loadLogFile(
+    const QString &path, qsizetype blockSize = kLogBlock, const std::atomic<bool> *stop = nullptr);
 bool looksLikeText(const QByteArray &bytes);
+
+enum class LogKind { Play, Sync, System };
+// A log file loaded and read as a log of kind (empty when it was not loaded).
+struct ReadLog
+{
+    LogLoadError error = LogLoadError::None;
+    qint64 size = 0;
+    LogContents log;
+};
+ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *stop = nullptr);
 
 } // namespace marlow2::datalog

@@ -25,13 +25,22 @@ void LogTableModel::setHeadings(const QStringList &headings)
 void LogTableModel::setLog(
     const QString &source, QList<datalog::LogRow> rows, const QList<datalog::HighlightPair> &highlights)
 {
+    datalog::LogContents log;
+    log.source = source;
+    log.rows = std::move(rows);
+    log.highlights = highlights;
+    setLog(std::move(log));
+}
+
+void LogTableModel::setLog(datalog::LogContents log)
+{
     beginResetModel();
-    m_source = source;
-    m_rows = std::move(rows);
-    m_kinds = QList<int>(m_rows.size(), 0);
-    for (const datalog::HighlightPair &pair : highlights) {
-        if (pair.row >= 0 && pair.row < m_kinds.size() && pair.kind >= 1 && pair.kind <= 3)
-            m_kinds[pair.row] = pair.kind;
+    m_log = std::move(log);
+    m_rowCount = int(m_log.rowCount());
+    m_kinds.clear();
+    for (const datalog::HighlightPair &pair : std::as_const(m_log.highlights)) {
+        if (pair.row >= 0 && pair.row < m_rowCount && pair.kind >= 1 && pair.kind <= 3)
+            m_kinds.insert(pair.row, pair.kind);
     }
     endResetModel();
 }
@@ -52,18 +61,17 @@ QColor LogTableModel::highlightColour(int kind)
 
 QString LogTableModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rowCount)
         return {};
-    const datalog::LogRow &r = m_rows.at(row);
+    const datalog::LogRow r = m_log.row(row);
     if (column == 0)
         return QString::number(r.number);
-    const datalog::Span span = column == 1 ? r.time : r.text;
-    return QStringView(m_source).mid(span.start, span.length).toString();
+    return m_log.string(column == 1 ? r.time : r.text);
 }
 
 int LogTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 int LogTableModel::columnCount(const QModelIndex &parent) const
@@ -73,21 +81,20 @@ int LogTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant LogTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_rowCount)
         return {};
-    const datalog::LogRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return cellText(index.row(), index.column());
     case Qt::FontRole:
-        if (row.bold) {
+        if (m_log.row(index.row()).bold) {
             QFont font;
             font.setBold(true);
             return font;
         }
         return {};
     case Qt::BackgroundRole: {
-        const QColor colour = highlightColour(m_kinds.at(index.row()));
+        const QColor colour = highlightColour(m_kinds.value(index.row()));
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     default:
@@ -103,15 +110,34 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 LogTable::LogTable(QWidget *parent)
-    : QTreeView(parent)
+    : QTableView(parent)
     , m_model(new LogTableModel(this))
 {
     setModel(m_model);
-    setFlatListLook(this);
-    setRowLook(this, 18, GridLines::RowsAndColumns);
+    // Looks and acts as the program's other lists: whole rows selected one at a time, Tab
+    // leaves the list, headings on the left.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setTextElideMode(Qt::ElideRight);
+    setWordWrap(false);
+    setShowGrid(true);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSortingEnabled(false);
-    header()->setSortIndicatorShown(false);
-    header()->setSectionsClickable(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView *headings = horizontalHeader();
+    headings->setSortIndicatorShown(false);
+    headings->setSectionsClickable(false);
+    headings->setSectionsMovable(false);
+    headings->setHighlightSections(false);
+    headings->setStretchLastSection(false);
+    headings->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QString LogTable::cell(int row, int column) const
@@ -136,8 +162,15 @@ void LogTable::applyWidths()
 
 void LogTable::resizeEvent(QResizeEvent *event)
 {
-    QTreeView::resizeEvent(event);
+    QTableView::resizeEvent(event);
     applyWidths();
+}
+
+QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 int LogTable::listIndex() const

@@ -2,9 +2,10 @@
 
 // The datalog page's line table and summary list: a view of three text columns over a
 // model that a reader fills in one reset, rows 18 pixels high with grid lines between rows
-// and columns. A row's highlight colour is kept per row when
-// the log is set (the last highlight pair naming a row with a colour decides it), so
-// painting never scans the highlight record. The lists never sort.
+// and columns. A table view rather than a tree: a log of millions of lines costs it a few
+// bytes a row, where a tree view keeps an item of its own for each. A row's highlight colour is kept per row
+// when the log is set (the last highlight pair naming a row with a colour decides it), so painting never
+// scans the highlight record. The lists never sort.
 //
 // FileDropFilter makes a view accept dropped files: dropped() gives their paths ("" for an
 // item that is no local file).
@@ -12,7 +13,8 @@
 #include "datalog/logreaders.h"
 
 #include <QAbstractTableModel>
-#include <QTreeView>
+#include <QHash>
+#include <QTableView>
 
 namespace marlow2 {
 
@@ -26,6 +28,8 @@ public:
     // rows: cells that point into source.
     void setLog(const QString &source, QList<datalog::LogRow> rows,
         const QList<datalog::HighlightPair> &highlights = {});
+    // The rows of a log's line table (its cells taken from the log as they are shown).
+    void setLog(datalog::LogContents log);
     void clear() { setLog({}, {}); }
     // The text of a cell (column 0 the row's number).
     QString cellText(int row, int column) const;
@@ -40,12 +44,12 @@ public:
 
 private:
     QStringList m_headings;
-    QString m_source;
-    QList<datalog::LogRow> m_rows;
-    QList<int> m_kinds;
+    datalog::LogContents m_log;
+    QHash<int, int> m_kinds; // of the coloured rows
+    int m_rowCount = 0;
 };
 
-class LogTable : public QTreeView
+class LogTable : public QTableView
 {
     Q_OBJECT
 public:
@@ -64,6 +68,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Home and End go to the first and the last line, as in a list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyWidths();

@@ -30,7 +30,7 @@ QString caseFolded(const QString &name)
 } // namespace
 
 PlayStatistics::PlayStatistics(const LogContents &log)
-    : m_total(log.plays.size())
+    : m_total(log.playCount)
 {
     // Each distinct writing once (the reader has numbered them); then the groups that
     // compare equal.
@@ -80,44 +80,33 @@ PlayStatistics::PlayStatistics(const LogContents &log)
         dayGroupOfRaw = hourGroupOfRaw;
     }
 
-    // First the plays of each writing per hour (a row for the plays of no hour, then one
-    // per hour), with the place of its last play; then those folded into the groups, each
-    // group listed as its last play there writes it.
-    struct Cell
-    {
-        int plays = 0;
-        int last = -1; // index of the last play
-    };
+    // The reader has counted the plays of each writing per hour (a cell for the plays of
+    // no hour, then one per hour), with the place of its last play; they are folded into
+    // the groups, each group listed as its last play there writes it.
     const qsizetype raws = m_rawNames.size();
-    QList<Cell> cells((24 + 1) * raws);
-    Cell *byHour = cells.data() + raws; // byHour[hour * raws + raw], hour -1 to 23
-    std::array<bool, 24 + 1> played {}; // by hour + 1
-    const Play *plays = log.plays.constData();
-    for (qsizetype i = 0; i < log.plays.size(); ++i) {
-        const int hour = plays[i].hour;
-        Cell &cell = byHour[hour * raws + plays[i].nameId];
-        ++cell.plays;
-        cell.last = int(i);
-        played[hour + 1] = true;
-    }
-    const auto fold
-        = [&](const Cell *row, const QList<int> &groupOf, int *counts, int *lastRaw, int *lastAt) {
-              for (qsizetype r = 0; r < raws; ++r) {
-                  if (row[r].plays == 0)
-                      continue;
-                  const int g = groupOf.at(r);
-                  counts[g] += row[r].plays;
-                  if (row[r].last > lastAt[g]) {
-                      lastAt[g] = row[r].last;
-                      lastRaw[g] = int(r);
-                  }
-              }
-          };
+    const PlayCell *cells = log.playCells.constData(); // cells[raw * kPlayCells + hour + 1]
+    std::array<bool, kPlayCells> played {}; // by hour + 1
+    for (qsizetype r = 0; r < raws; ++r)
+        for (int h = 0; h < kPlayCells; ++h)
+            played[h] = played[h] || cells[r * kPlayCells + h].plays > 0;
+    const auto fold = [&](int hour, const QList<int> &groupOf, int *counts, int *lastRaw, int *lastAt) {
+        for (qsizetype r = 0; r < raws; ++r) {
+            const PlayCell &cell = cells[r * kPlayCells + hour + 1];
+            if (cell.plays == 0)
+                continue;
+            const int g = groupOf.at(r);
+            counts[g] += cell.plays;
+            if (cell.last > lastAt[g]) {
+                lastAt[g] = cell.last;
+                lastRaw[g] = int(r);
+            }
+        }
+    };
     m_dayCounts = QList<int>(m_day.groups.size(), 0);
     QList<int> dayLast(m_day.groups.size(), -1);
     QList<int> dayLastPlay(m_day.groups.size(), -1);
     for (int hour = -1; hour < 24; ++hour)
-        fold(byHour + hour * raws, dayGroupOfRaw, m_dayCounts.data(), dayLast.data(), dayLastPlay.data());
+        fold(hour, dayGroupOfRaw, m_dayCounts.data(), dayLast.data(), dayLastPlay.data());
     QList<int> lastPlay;
     for (int hour = 0; hour < 24; ++hour) {
         if (!played[hour + 1])
@@ -125,8 +114,7 @@ PlayStatistics::PlayStatistics(const LogContents &log)
         m_hourCounts[hour] = QList<int>(m_hour.groups.size(), 0);
         m_hourLast[hour] = QList<int>(m_hour.groups.size(), -1);
         lastPlay.fill(-1, m_hour.groups.size());
-        fold(byHour + hour * raws, hourGroupOfRaw, m_hourCounts[hour].data(), m_hourLast[hour].data(),
-            lastPlay.data());
+        fold(hour, hourGroupOfRaw, m_hourCounts[hour].data(), m_hourLast[hour].data(), lastPlay.data());
     }
     for (int g = 0; g < m_day.groups.size(); ++g) {
         m_day.groups[g].name = m_rawNames.at(dayLast.at(g));

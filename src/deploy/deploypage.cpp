@@ -385,7 +385,6 @@ void DeployPage::addINIandTrackFileToDeploylist()
     SchedulePage *schedule = w->schedulePage();
 
     if (in.mode == DeployMode::Playlist) {
-        w->pllOrprjDeployBool = false;
         in.editorPlaylistName = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
         in.trackPaths.reserve(w->trackListbox->rowCount());
         for (int i = 0; i < w->trackListbox->rowCount(); ++i)
@@ -394,7 +393,6 @@ void DeployPage::addINIandTrackFileToDeploylist()
     } else if (in.mode == DeployMode::Schedule) {
         if (schedule)
             schedule->ProgressWheel2->show();
-        w->pllOrprjDeployBool = true;
         // The playlists the project file lists: those its tasks play, then the start-up one.
         if (schedule) {
             in.playlists = selectProjectPlaylists(

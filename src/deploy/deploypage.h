@@ -93,6 +93,9 @@ public:
     // on in the background and ends with the final message.
     void CopyProgressing(const QString &root);
     bool isCopying() const { return m_running; }
+    // Stops the running deployment through Cancel, but ends it as a stopped run: its final
+    // message says that it stopped for reason and lists every row it did not write.
+    void stopRun(const QString &reason);
 
     // What the generated files of the lists are written from, in the mode the lists were
     // built in: the project with its playlists after a schedule deploy, the editor's
@@ -130,6 +133,8 @@ private:
     void copyFileFinished(int index, const CopyResult &result);
     void copyBatchFinished(bool cancelled);
     void endRun(bool cancelled);
+    // The end of a run that Cancel stopped: silent, or a stopped run after stopRun.
+    void endCancelled();
     // Marks the run stopped at row for reason (said once in the final message).
     void stopAt(int row, const QString &reason);
     // The rows from the stop on that were not written, each with why.
@@ -150,6 +155,7 @@ private:
     bool m_running = false;
     int m_stopRow = -1; // the row a target failure ended the run at
     QString m_stopReason;
+    QString m_stopRequest; // why stopRun stopped the run (empty: not stopped so)
     deploy::GeneratedSources m_sources; // what the generated files of the run are written from
     QList<deploy::DeployStep> m_steps;
     int m_next = 0;

@@ -73,6 +73,7 @@ void DeployPage::CopyProgressing(const QString &root)
     m_next = 0;
     m_written = 0;
     m_stopReason.clear();
+    m_stopRequest.clear();
     m_stopRow = -1;
     m_problems.clear();
     m_sources = generatedSources();
@@ -117,7 +118,7 @@ void DeployPage::runNext()
     const QString media = mediaFolder(m_root, kipra());
     while (m_next < m_steps.size()) {
         if (w->cancelCopy) {
-            endRun(true);
+            endCancelled();
             return;
         }
         const DeployStep &step = m_steps.at(m_next);
@@ -212,11 +213,40 @@ void DeployPage::copyBatchFinished(bool cancelled)
     if (!m_running)
         return;
     if (cancelled || w->cancelCopy)
-        endRun(true);
+        endCancelled();
     else if (stopped())
         endRun(false);
     else
         runNext();
+}
+
+void DeployPage::stopRun(const QString &reason)
+{
+    if (!m_running)
+        return;
+    m_stopRequest = reason;
+    cancelDeployCopyButton_Action();
+}
+
+void DeployPage::endCancelled()
+{
+    if (m_stopRequest.isEmpty()) {
+        endRun(true);
+        return;
+    }
+    // The first row not written: in the batch that was stopped, or the next one.
+    int row = m_next;
+    const QList<CopyResult> &results = m_engine->results();
+    for (int i = m_batchStart; i < m_next && i - m_batchStart < results.size(); ++i) {
+        const CopyResult::Status status = results.at(i - m_batchStart).status;
+        if (status == CopyResult::NotRun || status == CopyResult::Cancelled) {
+            row = i;
+            break;
+        }
+    }
+    stopAt(row, m_stopRequest);
+    w->cancelCopy = false;
+    endRun(false);
 }
 
 void DeployPage::stopAt(int row, const QString &reason)
@@ -234,7 +264,8 @@ QStringList DeployPage::rowsNotWritten() const
         const DeployStep &step = m_steps.at(i);
         const bool inBatch = i >= m_batchStart && i < m_batchStart + results.size()
             && step.kind == DeployStep::Copy && i < m_next;
-        if (inBatch && results.at(i - m_batchStart).status != CopyResult::NotRun)
+        const CopyResult::Status status = inBatch ? results.at(i - m_batchStart).status : CopyResult::NotRun;
+        if (status != CopyResult::NotRun && status != CopyResult::Cancelled)
             continue; // copied, or named with its own reason
         if (step.kind == DeployStep::PassedOver)
             continue;

@@ -3,11 +3,13 @@
 #include "app/filetypes.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -94,7 +96,10 @@ void mediaInfoWin::saveTxtFile()
     if (writeFileAtomically(path, m_report, &error))
         Dialogs::instance().message(this, QStringLiteral("File save completed."));
     else
-        Dialogs::instance().message(this, QStringLiteral("The file could not be saved."), error);
+        Dialogs::instance().message(this,
+            QStringLiteral("The file ( ") + visibleName(QFileInfo(path).fileName())
+                + QStringLiteral(" ) could not be saved."),
+            error);
 }
 
 void mediaInfoWin::closeEvent(QCloseEvent *event)

@@ -1,16 +1,21 @@
 #include "media/movieplayer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPolygonF>
+#include <QPromise>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -77,6 +82,85 @@ QIcon controllerIcon(bool pause, const QWidget *button)
     return icon;
 }
 
+enum class Ending {
+    Now, // the player has settled
+    NextTurn, // the same, ended from the event loop, not inside its own signals
+    WhenSettled, // the player still settles its file: it is touched only once it has
+};
+
+// Takes a multimedia player from the widget, its reports to the widget cut, and ends it as
+// asked. The object returned lives until then.
+QObject *retire(MovieEngine *engine, Ending ending)
+{
+    engine->setReports({});
+    QWidget *video = engine->video();
+    video->hide();
+    video->setParent(nullptr);
+    auto *keeper = new QObject;
+    auto end = [engine, keeper] {
+        delete engine;
+        keeper->deleteLater();
+    };
+    switch (ending) {
+    case Ending::Now:
+        end();
+        break;
+    case Ending::NextTurn:
+        QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
+        break;
+    case Ending::WhenSettled: {
+        // Queued: the player is not ended inside its own report; once, whichever report
+        // comes first. One that never settles is left as it is, never touched.
+        auto settled = [engine, keeper, end] {
+            engine->setReports({});
+            QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
+        };
+        MovieEngine::Reports reports;
+        reports.status = [settled](MovieEngine::Status status) {
+            if (status != MovieEngine::Status::NoMedia && status != MovieEngine::Status::Loading)
+                settled();
+        };
+        reports.error = settled;
+        engine->setReports(std::move(reports));
+        break;
+    }
+    }
+    return keeper;
+}
+
+struct PictureRead
+{
+    QSize size; // the picture's own size
+    QImage image; // at most the bound's size
+};
+
+// Reads a picture at most at bound's size. A reader that can scales while it decodes (a
+// JPEG at an eighth, a quarter or half of its size), so that a photo of any size is read
+// quickly and within the toolkit's memory limit for one picture.
+PictureRead readScaled(const QString &path, const QSize &bound)
+{
+    QImageReader reader(path);
+    PictureRead read;
+    read.size = reader.size();
+    if (read.size.isValid() && (read.size.width() > bound.width() || read.size.height() > bound.height()))
+        reader.setScaledSize(read.size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    read.image = reader.read();
+    if (!read.size.isValid())
+        read.size = read.image.size();
+    return read;
+}
+
+// Pictures are read one at a time, in the order asked, off the GUI thread.
+QThreadPool *picturePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance()); // waits for its read at exit
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 } // namespace
 
 MoviePlayer::MoviePlayer(QWidget *parent)
@@ -89,6 +173,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_frameWait(new QTimer(this))
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
+    , m_pictureWanted(std::make_shared<std::atomic<quint64>>(0))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -123,63 +208,63 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_frameWait->setSingleShot(true);
     m_frameWait->setInterval(frameWaitMs);
     connect(m_frameWait, &QTimer::timeout, this, [this] {
-        if (m_waitingFrame) {
-            finishOpen(0, 0);
-            m_sizeLate = true;
-        }
+        if (m_state == State::Sizing)
+            answer(0, 0, State::LateSize);
     });
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(settleWaitMs);
-    connect(m_settleWait, &QTimer::timeout, this, [this] {
-        if (m_settling)
-            abandonPlayer();
-    });
+    connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
     m_pictureAsk->setInterval(pictureAskMs);
     connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
-        if (m_player && !m_settling && m_player->playing())
-            m_player->pause();
-        else
+        MovieEngine *engine = askable();
+        if (engine && engine->playing()) {
+            m_playAsked = false;
+            engine->pause();
+        } else {
             Play();
+        }
     });
     connect(m_position, &QSlider::sliderMoved, this, [this](int value) {
-        if (m_player && m_loaded && !m_still && !m_settling)
-            m_player->setPosition(value);
+        if (MovieEngine *engine = askable(); engine && loaded())
+            engine->setPosition(value);
     });
     updateBar();
 }
 
 MoviePlayer::~MoviePlayer()
 {
-    if (!m_player)
+    delete m_pictureRead;
+    if (!m_engine)
         return;
-    // The player is ended while this object is whole: on its way out it still signals.
-    detachPlayer();
-    if (m_settling) {
-        m_stack->removeWidget(m_video);
-        m_player->retire();
-    } else {
-        delete m_player;
-    }
-    m_player = nullptr;
+    // Ended while this object is whole: on its way out the player still signals.
+    takePlayer(true);
 }
 
-QObject *MoviePlayer::mediaPlayer() const
+MovieEngine *MoviePlayer::askable() const
 {
-    return m_player ? m_player->player() : nullptr;
+    return m_state == State::Settling ? nullptr : m_engine;
+}
+
+bool MoviePlayer::loaded() const
+{
+    return m_state == State::Movie || m_state == State::LateSize;
+}
+
+bool MoviePlayer::hasMovie() const
+{
+    return loaded() || m_state == State::Picture;
 }
 
 // The multimedia back end starts with the first movie that needs it, not with the window:
-// its module and libraries are loaded then.
+// the movie module and the multimedia libraries are loaded then.
 bool MoviePlayer::ensurePlayer()
 {
-    if (m_player)
-        return true;
-    m_player = createMovieEngine();
-    if (!m_player)
+    Q_ASSERT(!m_engine);
+    m_engine = createMovieEngine();
+    if (!m_engine)
         return false;
-    m_playerUsed = false;
-    m_video = m_player->video();
+    m_video = m_engine->video();
     m_video->setPalette(m_picture->palette());
     m_video->setAutoFillBackground(true);
     m_stack->addWidget(m_video);
@@ -190,8 +275,8 @@ bool MoviePlayer::ensurePlayer()
     reports.picture = [this](QSize size) { onFrame(size); };
     reports.tracks = [this] {
         // Tracks known after the file's status: with sound and no picture it is sound only.
-        if (m_waitingFrame && !m_settling && !m_player->hasVideo() && m_player->hasAudio())
-            finishOpen(0, 0);
+        if (m_state == State::Sizing && !m_engine->hasVideo() && m_engine->hasAudio())
+            answer(0, 0, State::Movie);
     };
     reports.playback = [this] { updateBar(); };
     reports.duration = [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); };
@@ -199,313 +284,283 @@ bool MoviePlayer::ensurePlayer()
         if (!m_position->isSliderDown())
             m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
     };
-    m_player->setReports(std::move(reports));
+    m_engine->setReports(std::move(reports));
     return true;
 }
 
-void MoviePlayer::showBlack()
+QObject *MoviePlayer::takePlayer(bool now)
 {
-    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
-    m_stack->setCurrentWidget(m_video ? static_cast<QWidget *>(m_video) : m_picture);
+    // Never touched while it settles its file; else ended at once or from the event loop.
+    const Ending ending = !askable() ? Ending::WhenSettled : now ? Ending::Now : Ending::NextTurn;
+    m_stack->removeWidget(m_video);
+    QObject *keeper = retire(m_engine, ending);
+    m_engine = nullptr;
+    m_video = nullptr;
+    return keeper;
 }
 
-void MoviePlayer::want(const QUrl &url, bool reload)
+void MoviePlayer::dropPlayer()
 {
-    m_wanted = url;
-    // A file still being opened is not opened again: its settling answers.
-    m_reload = reload && !(m_settling && m_player->source() == url);
-    scheduleApply();
-}
-
-void MoviePlayer::scheduleApply()
-{
-    // Never inside the multimedia player's own signals: carried out from the event loop.
-    if (m_applyQueued || m_settling || !m_player)
+    if (!m_engine)
         return;
-    m_applyQueued = true;
-    QMetaObject::invokeMethod(this, &MoviePlayer::applyWanted, Qt::QueuedConnection);
+    const bool settling = !askable();
+    QObject *keeper = takePlayer(false);
+    if (settling) {
+        // The settle wait goes on for it: the next movie waits no longer than that.
+        m_leaving = keeper;
+        connect(keeper, &QObject::destroyed, this, &MoviePlayer::leftPlayerGone);
+    }
 }
 
-void MoviePlayer::applyWanted()
+void MoviePlayer::leftPlayerGone()
 {
-    m_applyQueued = false;
-    if (!m_player || m_settling)
-        return; // done when the file being opened has settled
-    if (m_wanted.isEmpty()) {
-        if (!m_player->source().isEmpty()) {
-            m_player->stop();
-            m_player->setSource(QUrl());
-            delete m_file;
-        }
+    m_settleWait->stop();
+    if (m_state == State::Waiting)
+        scheduleHandOver();
+}
+
+void MoviePlayer::onSettleWait()
+{
+    if (m_state == State::Settling) {
+        // The file has not settled within the wait and gives no movie. The player is left
+        // to itself, kept until it settles and never touched before.
+        takePlayer(false);
+        failOpen();
+    } else if (m_leaving) {
+        // The player left while settling has not settled either: the next movie goes on.
+        disconnect(m_leaving, nullptr, this, nullptr);
+        m_leaving = nullptr;
+        if (m_state == State::Waiting)
+            scheduleHandOver();
+    }
+}
+
+void MoviePlayer::scheduleHandOver()
+{
+    // Never inside a multimedia player's own signals: carried out from the event loop.
+    if (m_handOverQueued)
+        return;
+    m_handOverQueued = true;
+    QMetaObject::invokeMethod(this, &MoviePlayer::handOver, Qt::QueuedConnection);
+}
+
+void MoviePlayer::handOver()
+{
+    m_handOverQueued = false;
+    if (m_state != State::Waiting || m_leaving)
+        return; // not wanted any more, or once the player left while settling has gone
+    if (!ensurePlayer()) {
+        failOpen(); // no multimedia back end: no file opens as a movie
         return;
     }
-    if (!m_reload && m_player->source() == m_wanted)
-        return;
-    m_reload = false;
-    if (m_playerUsed)
-        replacePlayer();
     // The back end reads the file through a device whose data it is handed from this
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    auto *file = new QFile(m_wanted.toLocalFile(), m_player->player());
+    auto file = std::make_unique<QFile>(m_path);
     if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
-        m_player->setSource(QUrl());
-        delete m_file;
-        if (m_opening)
-            failOpen();
+        failOpen();
         return;
     }
-    m_settling = true; // before the call: it reports its first statuses from inside
-    m_playerUsed = true;
     m_earlySize = QSize();
+    m_pictured = false;
+    m_state = State::Settling; // before the call: it reports its first statuses from inside
     m_settleWait->start();
-    m_player->setSourceDevice(file, m_wanted);
-    delete m_file; // the file before, let go by the player
-    m_file = file;
-}
-
-void MoviePlayer::detachPlayer()
-{
-    m_player->setReports({});
-}
-
-bool MoviePlayer::answersOpen() const
-{
-    return m_opening && !m_reload && m_player->source() == m_wanted;
-}
-
-void MoviePlayer::replacePlayer()
-{
-    // Each file is read by a player of its own: a player that has read a file through a
-    // device may show no picture of the next one. The old one has settled and ends now.
-    detachPlayer();
-    m_stack->removeWidget(m_video);
-    delete m_player; // the player first, then its outputs
-    m_player = nullptr;
-    m_video = nullptr;
-    ensurePlayer(); // the module is loaded: a player can be made
     m_stack->setCurrentWidget(m_video);
-}
-
-void MoviePlayer::abandonPlayer()
-{
-    // The file has not settled within the wait: the player is left to itself, kept until
-    // it settles and never touched before, and a new one takes the next request.
-    const bool answer = answersOpen();
-    detachPlayer();
-    m_stack->removeWidget(m_video);
-    m_player->retire();
-    m_player = nullptr;
-    m_video = nullptr;
-    m_file = nullptr;
-    m_settling = false;
-    if (answer) {
-        failOpen(); // the file gives no movie
-        return;
-    }
-    if (!m_wanted.isEmpty()) {
-        ensurePlayer();
-        m_reload = true;
-        scheduleApply();
-    }
-}
-
-void MoviePlayer::settled()
-{
-    m_settling = false;
-    m_settleWait->stop();
-    if (m_reload || m_player->source() != m_wanted)
-        scheduleApply(); // a later request waited for this
+    m_engine->setSourceDevice(file.release(), QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()));
 }
 
 void MoviePlayer::open(const QString &path)
 {
-    const quint64 generation = ++m_generation;
+    const QFileInfo info(path);
+    const bool sameSettling = m_state == State::Settling && !path.isEmpty()
+        && info.absoluteFilePath() == QFileInfo(m_path).absoluteFilePath();
+    ++m_generation;
     m_path = path;
-    m_loaded = false;
-    m_still = false;
-    m_waitingFrame = false;
-    m_sizeLate = false;
-    m_pictured = false;
+    m_playAsked = false;
+    if (sameSettling)
+        return; // the file being opened is not opened again: its settling answers
     m_frameWait->stop();
     m_pictureAsk->stop();
     m_info = {};
-    if (m_player)
-        want(QUrl(), false);
+    delete m_pictureRead;
+    m_pictureRead = nullptr;
+    m_pictureWanted->store(m_generation);
+    dropPlayer();
     showBlack();
 
-    const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
         // A folder, a missing file: nothing to open. Answered from the event loop like
         // every other outcome.
-        m_opening = true;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation && m_opening)
+        m_state = State::Empty;
+        QTimer::singleShot(0, this, [this, generation = m_generation] {
+            if (generation == m_generation)
                 failOpen();
         });
         return;
     }
+    if (QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"))) {
+        m_state = State::ReadingPicture;
+        readPicture(path);
+        return;
+    }
+    m_state = State::Waiting;
+    scheduleHandOver();
+}
 
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
-    if (mime.name().startsWith(QLatin1String("image/"))) {
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        QPixmap pixmap;
-        if (reader.canRead())
-            pixmap = QPixmap::fromImageReader(&reader);
-        m_opening = true;
-        QTimer::singleShot(0, this, [this, generation, size, pixmap] {
-            if (generation != m_generation || !m_opening)
-                return;
-            if (pixmap.isNull()) {
-                failOpen();
-                return;
-            }
-            m_still = true;
-            static_cast<StillPicture *>(m_picture)->setPicture(pixmap);
-            m_stack->setCurrentWidget(m_picture);
-            finishOpen(size.isValid() ? size.width() : pixmap.width(),
-                size.isValid() ? size.height() : pixmap.height());
-        });
-        return;
-    }
-
-    m_opening = true;
-    if (!ensurePlayer()) {
-        // No multimedia back end: no file opens as a movie.
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation && m_opening)
-                failOpen();
-        });
-        return;
-    }
-    m_stack->setCurrentWidget(m_video);
-    want(QUrl::fromLocalFile(info.absoluteFilePath()), true);
+void MoviePlayer::readPicture(const QString &path)
+{
+    // No larger than the screen can show: the preview is never larger.
+    QSize bound(1920, 1080);
+    if (const QScreen *s = screen())
+        bound = (QSizeF(s->size()) * s->devicePixelRatio()).toSize();
+    auto promise = std::make_shared<QPromise<PictureRead>>();
+    auto *watcher = new QFutureWatcher<PictureRead>(this);
+    m_pictureRead = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_generation] {
+        m_pictureRead = nullptr;
+        watcher->deleteLater();
+        if (generation != m_generation || m_state != State::ReadingPicture)
+            return;
+        const QFuture<PictureRead> future = watcher->future();
+        if (future.resultCount() == 0 || future.result().image.isNull()) {
+            failOpen();
+            return;
+        }
+        const PictureRead read = future.result();
+        static_cast<StillPicture *>(m_picture)->setPicture(QPixmap::fromImage(read.image));
+        m_stack->setCurrentWidget(m_picture);
+        answer(read.size.width(), read.size.height(), State::Picture);
+    });
+    watcher->setFuture(promise->future());
+    picturePool()->start([promise, path, bound, wanted = m_pictureWanted, generation = m_generation] {
+        promise->start();
+        if (wanted->load() == generation) // skipped when another file was chosen meanwhile
+            promise->addResult(readScaled(path, bound));
+        promise->finish();
+    });
 }
 
 void MoviePlayer::onStatus(MovieEngine::Status status)
 {
-    if (!m_settling)
-        return; // the player has a file loaded, or none: its later statuses tell nothing new
+    if (m_state != State::Settling)
+        return; // the file has loaded: its later statuses tell nothing new
     if (status != MovieEngine::Status::Loaded && status != MovieEngine::Status::Invalid)
         return; // still opening
-    settled();
-    // The file was wanted by an earlier request when a later one waits for its turn.
-    if (!answersOpen() || m_waitingFrame)
+    m_settleWait->stop();
+    if (status == MovieEngine::Status::Invalid) {
+        failOpen();
         return;
-    if (status == MovieEngine::Status::Loaded && !m_pictured) {
+    }
+    m_info.durationMs = qMax<qint64>(0, m_engine->duration());
+    if (!m_pictured) {
         m_asksLeft = pictureAsks;
         m_pictureAsk->start();
     }
-    switch (status) {
-    case MovieEngine::Status::Loaded: {
-        m_info.durationMs = qMax<qint64>(0, m_player->duration());
-        const QSize size = m_player->resolution();
-        if (size.isValid() && !size.isEmpty()) {
-            finishOpen(size.width(), size.height());
-            pauseAtStart();
-        } else if (m_earlySize.isValid()) {
-            finishOpen(m_earlySize.width(), m_earlySize.height());
-            pauseAtStart();
-        } else if (m_player->hasVideo() || !m_player->hasAudio()) {
-            // The first decoded picture gives the size. A status that comes before the
-            // player knows any track of the file waits the same way (see tracksChanged).
-            m_waitingFrame = true;
-            m_frameWait->start();
-            pauseAtStart();
-        } else {
-            finishOpen(0, 0); // sound only: no picture, no size
-        }
-        break;
-    }
-    case MovieEngine::Status::Invalid:
-        failOpen();
-        break;
-    default:
-        break;
+    const QSize size = m_engine->resolution();
+    if (size.isValid() && !size.isEmpty()) {
+        answer(size.width(), size.height(), State::Movie);
+        startMovie(true);
+    } else if (m_earlySize.isValid()) {
+        answer(m_earlySize.width(), m_earlySize.height(), State::Movie);
+        startMovie(true);
+    } else if (m_engine->hasVideo() || !m_engine->hasAudio()) {
+        // The first decoded picture gives the size. A status that comes before the player
+        // knows any track of the file waits the same way (see tracksChanged).
+        m_state = State::Sizing;
+        m_frameWait->start();
+        startMovie(true);
+    } else {
+        answer(0, 0, State::Movie); // sound only: no picture, no size
+        startMovie(false);
     }
 }
 
-void MoviePlayer::pauseAtStart()
+void MoviePlayer::startMovie(bool showPicture)
 {
-    // Paused at its start, the movie shows its first picture. Asked from the event loop,
-    // as every other request, not inside the multimedia player's report of its status.
+    // Paused at its start the movie shows its first picture; it plays when Play() was
+    // asked while it opened. Asked from the event loop, as every other request, not
+    // inside the multimedia player's report of its status.
     QMetaObject::invokeMethod(
         this,
-        [this, source = m_player->source()] {
-            if (!m_settling && source == m_wanted && m_player->source() == source)
-                m_player->pause();
+        [this, showPicture, generation = m_generation] {
+            MovieEngine *engine = askable();
+            if (generation != m_generation || !engine)
+                return;
+            if (m_playAsked)
+                engine->play();
+            else if (showPicture)
+                engine->pause();
         },
         Qt::QueuedConnection);
 }
 
 void MoviePlayer::askForPicture()
 {
-    const bool waiting
-        = m_player && !m_pictured && !m_still && (m_waitingFrame || (m_loaded && m_player->hasVideo()));
-    if (!waiting || m_settling || m_player->playing() || m_asksLeft <= 0) {
+    MovieEngine *engine = askable();
+    const bool waiting = engine && !m_pictured && (m_state == State::Sizing || engine->hasVideo());
+    if (!waiting || engine->playing() || m_asksLeft <= 0) {
         m_pictureAsk->stop();
         return;
     }
     --m_asksLeft;
     // A seek shows the picture at the start again. The back end skips a seek to the
     // position it is at, so the asks go to 1 ms and back to 0, both in the first picture.
-    m_player->setPosition(m_player->position() > 0 ? 0 : 1);
+    engine->setPosition(engine->position() > 0 ? 0 : 1);
 }
 
 void MoviePlayer::onError()
 {
-    if (m_settling)
-        settled();
-    // Only the file of the request waiting for its answer fails it.
-    if (answersOpen())
-        failOpen();
+    // Only an error while the movie opens fails it; the file has settled then.
+    if (m_state != State::Settling && m_state != State::Sizing)
+        return;
+    m_settleWait->stop();
+    failOpen();
 }
 
-void MoviePlayer::onFrame(const QSize &frame)
+void MoviePlayer::onFrame(QSize frame)
 {
     m_pictured = true;
-    if (m_settling) {
-        // A picture of the file being opened (each file has a player of its own), shown
-        // before the player reports the file loaded: it gives the size then.
+    switch (m_state) {
+    case State::Settling:
+        // A picture shown before the player reports the file loaded: it gives the size then.
         m_earlySize = frame;
-        return;
-    }
-    if (m_waitingFrame) {
-        finishOpen(frame.width(), frame.height());
-    } else if (m_sizeLate && m_loaded) {
+        break;
+    case State::Sizing:
+        answer(frame.width(), frame.height(), State::Movie);
+        break;
+    case State::LateSize:
         // The first picture came after the wait: the movie's size is known now.
-        m_sizeLate = false;
+        m_state = State::Movie;
         m_info.width = frame.width();
         m_info.height = frame.height();
         Q_EMIT resized(m_info);
+        break;
+    default:
+        break;
     }
 }
 
-void MoviePlayer::finishOpen(int width, int height)
+void MoviePlayer::answer(int width, int height, State state)
 {
-    m_opening = false;
-    m_waitingFrame = false;
+    m_state = state;
     m_frameWait->stop();
-    m_loaded = true;
     m_info.width = width;
     m_info.height = height;
-    if (m_info.durationMs == 0 && !m_still && m_player)
-        m_info.durationMs = qMax<qint64>(0, m_player->duration());
+    if (m_info.durationMs == 0 && m_engine)
+        m_info.durationMs = qMax<qint64>(0, m_engine->duration());
     updateBar();
     Q_EMIT opened(m_info);
 }
 
 void MoviePlayer::failOpen()
 {
-    m_opening = false;
-    m_waitingFrame = false;
+    // The file has settled, if it reached a multimedia player, and gives no movie.
+    m_state = State::Empty;
     m_frameWait->stop();
-    m_loaded = false;
-    if (m_player)
-        want(QUrl(), false);
+    m_pictureAsk->stop();
+    m_playAsked = false;
+    dropPlayer();
     showBlack();
     updateBar();
     Q_EMIT failed();
@@ -513,32 +568,42 @@ void MoviePlayer::failOpen()
 
 void MoviePlayer::Play()
 {
-    if (m_loaded && !m_still && m_player && !m_settling)
-        m_player->play();
+    switch (m_state) {
+    case State::Waiting:
+    case State::Settling:
+    case State::Sizing:
+    case State::Movie:
+    case State::LateSize:
+        m_playAsked = true; // kept until the movie has loaded
+        if (MovieEngine *engine = askable())
+            engine->play();
+        break;
+    default:
+        break; // no movie: nothing to play
+    }
 }
 
 void MoviePlayer::Stop()
 {
-    // Only a movie that is loaded has anything to stop.
-    if (!m_loaded || m_still || !m_player || m_settling)
-        return;
-    m_player->pause();
-    m_player->setPosition(0);
+    m_playAsked = false;
+    if (MovieEngine *engine = askable()) {
+        engine->pause();
+        engine->setPosition(0);
+    }
 }
 
 void MoviePlayer::Clear()
 {
     ++m_generation;
-    m_opening = false;
-    m_waitingFrame = false;
-    m_sizeLate = false;
+    m_playAsked = false;
     m_frameWait->stop();
     m_pictureAsk->stop();
-    m_loaded = false;
-    m_still = false;
+    delete m_pictureRead;
+    m_pictureRead = nullptr;
+    m_pictureWanted->store(m_generation);
     m_path.clear();
-    if (m_player)
-        want(QUrl(), false);
+    dropPlayer();
+    m_state = State::Empty;
     showBlack();
     updateBar();
 }
@@ -549,17 +614,23 @@ void MoviePlayer::setController(int style)
     m_bar->setVisible(style != 0);
 }
 
+void MoviePlayer::showBlack()
+{
+    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
+    m_stack->setCurrentWidget(m_picture);
+}
+
 void MoviePlayer::updateBar()
 {
-    const bool playing = m_player && m_player->playing();
+    const bool playing = m_engine && m_engine->playing();
     // The sign is drawn when the state changes, not at every update.
     if (playing != m_pauseIconShown) {
         m_playButton->setIcon(controllerIcon(playing, m_playButton));
         m_pauseIconShown = playing;
     }
-    m_playButton->setEnabled(m_loaded && !m_still);
-    m_position->setEnabled(m_loaded && !m_still);
-    if (!m_loaded)
+    m_playButton->setEnabled(loaded());
+    m_position->setEnabled(loaded());
+    if (!loaded())
         m_position->setRange(0, 0);
 }
 

@@ -3,28 +3,33 @@
 // The preview's movie player: a video area with our own controller bar under it (play or
 // pause, and the position). It opens a file as a movie asynchronously and says what it
 // found: the movie's size in pixels and its duration, or that the file is no movie.
-// Pictures open too (shown still, duration 0); sound files open with a size of 0 x 0.
+// Pictures open too (shown still, duration 0), read on a worker thread at most at the
+// screen's size; sound files open with a size of 0 x 0.
 //
-// The multimedia player is only ever handed a new file, told to stop or pause, or ended
-// while the file it was last given has settled (loaded, found invalid or failed): while
-// the back end is still opening a file, its streaming thread sets up the file's streams
-// and a state change asked for meanwhile can wait on it for good. A request made in that
-// time is kept, the latest replacing any earlier one, and carried out once the file has
-// settled; a player still opening when this widget goes is kept until it settles. The
-// file itself is handed over through a device read from the event loop, so that the back
-// end's streaming thread cannot reach the file's streams while the player is still being
-// handed the file; each file gets a multimedia player of its own. The multimedia player
-// comes from the movie module (media/movieengine.h), loaded at the first movie.
+// Each movie file gets a multimedia player of its own, handed the file through a device
+// whose data the back end is given from this thread's event loop, so that its streaming
+// thread cannot set up the file's streams while the player is still being handed the file.
+// While the back end opens a file its streaming thread sets up the file's streams, and a
+// request made of the player meanwhile can wait on it for good. So the one rule of this
+// class: nothing is handed to a multimedia player (no state change, seek, new file or end)
+// while it settles the file it was given (State::Settling); askable() is where it is
+// checked. A request made meanwhile is kept and carried out once the file has loaded (play,
+// stop), or the player is left alone until it settles and is ended then (another file, a
+// picture, nothing, this widget's end); the next movie is handed over once it has gone.
+//
+// The multimedia player is a MovieEngine (media/movieengine.h), made by the movie module,
+// which is loaded at the first movie; every request to it is a call of the engine.
 
 #include "media/movieengine.h"
 
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
-class QFile;
+#include <atomic>
+#include <memory>
+
 class QLabel;
 class QSlider;
 class QStackedWidget;
@@ -47,14 +52,31 @@ public:
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
+    // Where the player stands. A multimedia player exists in the last four states only.
+    enum class State {
+        Empty, // no movie: none asked for, cleared, or the file gave none
+        ReadingPicture, // a still picture is read on a worker thread
+        Picture, // a still picture is shown
+        Waiting, // a movie waits to be handed over: at the next turn of the event loop,
+                 // and not before a player left while settling has gone
+        Settling, // the multimedia player opens the movie: it is handed nothing
+        Sizing, // the movie has loaded; its size waits for its first picture
+        Movie, // the movie has loaded and been described
+        LateSize, // the same, described without a size: its first picture gives it
+    };
+    State state() const { return m_state; }
+
     // Opens path as the player's movie, replacing the one it holds. Answers later with
     // opened() (the movie is loaded and stopped at its start) or failed() (the player then
     // holds no movie). Only the latest open() answers.
     void open(const QString &path);
     QString moviePath() const { return m_path; }
-    bool hasMovie() const { return m_loaded; }
+    // A movie or a picture has opened.
+    bool hasMovie() const;
 
+    // Plays the movie; asked while it opens, it plays once it has loaded.
     void Play();
+    // Stops the movie at its start; asked while it opens, it stays stopped there.
     void Stop();
     // Takes the movie out of the player (it shows black).
     void Clear();
@@ -68,7 +90,8 @@ public:
     // picture comes later.
     static constexpr int frameWaitMs = 3000;
     // A file the multimedia player has not loaded or refused within this time (15 s)
-    // gives no movie; that player is left alone and a new one takes the next file.
+    // gives no movie; that player is left alone and a new one takes the next file. A
+    // player left while settling is waited for no longer than this either.
     static constexpr int settleWaitMs = 15000;
     // The back end hands each picture to this thread's event loop and drops it when the
     // loop does not take it within a fraction of a second, as on a busy machine: a paused
@@ -77,8 +100,8 @@ public:
     static constexpr int pictureAskMs = 1000;
     static constexpr int pictureAsks = 10;
 
-    // The multimedia player (a QMediaPlayer); none until the first movie is opened.
-    QObject *mediaPlayer() const;
+    // The multimedia player of the movie; none without one.
+    QMediaPlayer *mediaPlayer() const { return m_engine ? m_engine->player() : nullptr; }
 
 Q_SIGNALS:
     void opened(const marlow2::MovieInfo &info);
@@ -87,34 +110,39 @@ Q_SIGNALS:
     void resized(const marlow2::MovieInfo &info);
 
 private:
+    // The multimedia player when it may be asked something: not while it settles the file
+    // it was handed. Every request to it, its end included, is made through this.
+    MovieEngine *askable() const;
+    bool loaded() const;
+
+    // Makes the multimedia player; false when the movie module cannot be loaded.
+    bool ensurePlayer();
+    void scheduleHandOver();
+    void handOver();
+    // Lets the multimedia player go: ended from the event loop, or left alone until its
+    // file has settled when it is still settling (the next movie waits for it then).
+    void dropPlayer();
+    void leftPlayerGone();
+    void onSettleWait();
     void onStatus(MovieEngine::Status status);
     void onError();
-    void pauseAtStart();
+    void onFrame(QSize frame);
+    void startMovie(bool showPicture);
     void askForPicture();
-    void onFrame(const QSize &frame);
-    void finishOpen(int width, int height);
+    void readPicture(const QString &path);
+    void answer(int width, int height, State state);
     void failOpen();
-    void updateBar();
-    // Makes the multimedia player when there is none; false when none can be made.
-    bool ensurePlayer();
     void showBlack();
-    // The multimedia player is to hold url (none: empty); carried out at once when the
-    // player is free, else once the file it is opening has settled.
-    void want(const QUrl &url, bool reload);
-    void scheduleApply();
-    void applyWanted();
-    void settled();
-    void abandonPlayer();
-    void replacePlayer();
-    // Cuts the player's and its outputs' connections to this object before it is ended or
-    // left to settle on its own.
-    void detachPlayer();
-    // Whether the file the player holds answers the request waiting for it.
-    bool answersOpen() const;
+    void updateBar();
+    // Takes the multimedia player from this widget, its reports to it cut, and ends it (at
+    // once when now is set) or, while it settles, leaves it alone until it has settled.
+    // Returns an object that lives until then.
+    QObject *takePlayer(bool now);
 
-    MovieEngine *m_player = nullptr; // made for the first movie, with its picture's widget
-    QPointer<QFile> m_file; // what the player reads (a child of the player)
-    QWidget *m_video = nullptr;
+    State m_state = State::Empty;
+    MovieEngine *m_engine = nullptr; // made for each movie
+    QWidget *m_video = nullptr; // its picture (the engine's)
+    QPointer<QObject> m_leaving; // keeps a player left while settling, until it settles
     QStackedWidget *m_stack;
     QLabel *m_picture;
     QWidget *m_bar;
@@ -123,20 +151,15 @@ private:
     QTimer *m_frameWait;
     QTimer *m_settleWait;
     QTimer *m_pictureAsk;
+    QObject *m_pictureRead = nullptr; // the picture being read, until it has answered
     int m_asksLeft = 0;
     QString m_path;
-    quint64 m_generation = 0;
-    QUrl m_wanted; // the file the multimedia player is to hold
-    bool m_reload = false; // m_wanted is to be opened afresh, also when it is held
-    bool m_settling = false; // the multimedia player is opening the file last given
-    bool m_playerUsed = false; // the multimedia player has been given a file
-    bool m_applyQueued = false;
-    bool m_opening = false; // waiting for the player to load m_path
-    bool m_waitingFrame = false;
-    bool m_sizeLate = false; // opened without a size; the first picture gives it
-    bool m_pictured = false; // the movie being opened or shown has shown a picture
-    bool m_loaded = false;
-    bool m_still = false; // a picture is shown
+    quint64 m_generation = 0; // of the latest open() or Clear()
+    // The generation the picture reader works for: it skips a picture no longer wanted.
+    std::shared_ptr<std::atomic<quint64>> m_pictureWanted;
+    bool m_handOverQueued = false;
+    bool m_playAsked = false; // Play() asked, kept until the movie has loaded
+    bool m_pictured = false; // the movie has shown a picture
     bool m_pauseIconShown = false; // the bar's button shows Pause, else Play
     int m_controller = 2;
     MovieInfo m_info;

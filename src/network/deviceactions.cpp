@@ -85,15 +85,9 @@ void DeviceTools::ipListbox_Change()
     const int row = ipListbox->listIndex();
     doubleClickInfo->setVisible(row >= 0);
     hostNameGroupBox->setEnabled(row >= 0);
+    // With no device selected the address is emptied, which ends a change still connecting
+    // (a new discovery lists the rows again and so drops the selection).
     hostIP->setText(row >= 0 ? ipListbox->cell(row, DeviceListColumn::Address) : QString());
-    // With no device selected the group is closed and no Change button can retry: a change
-    // still connecting ends here (a new discovery lists the rows again and so drops the
-    // selection). One whose command is out waits for its answer all the same.
-    if (row < 0 && hostChangePending()
-        && m_connection.state() == network::PlayerConnection::State::Connecting) {
-        endHostChange();
-        Dialogs::instance().message(w, kConnectionFailed);
-    }
 }
 
 void DeviceTools::ipListbox_DoubleClick()
@@ -126,6 +120,14 @@ void DeviceTools::applyEnablingRule()
         = !hostIP->text().isEmpty() && !hostPort->text().isEmpty() && !hostPassword->text().isEmpty();
     changeHostNameButton->setEnabled(common && !hostNewName->text().isEmpty());
     changeNewPasswordButton->setEnabled(common && !hostNewPassword->text().isEmpty());
+    // A change still connecting counts down and may be tried again only while its own
+    // Change button could start it: once a field it needs is emptied (or the device row
+    // deselected), it ends, and says so. One whose command is out waits for its answer.
+    if (hostChangePending() && m_connection.state() == network::PlayerConnection::State::Connecting) {
+        const QPushButton *own = m_link == Link::HostName ? changeHostNameButton : changeNewPasswordButton;
+        if (!own->isEnabled())
+            abandonHostChange();
+    }
 }
 
 void DeviceTools::hostFieldEdited()
@@ -203,6 +205,14 @@ void DeviceTools::endHostChange()
     m_link = Link::None;
     m_answerWait.stop();
     m_connection.close();
+}
+
+void DeviceTools::abandonHostChange()
+{
+    endHostChange();
+    // Said from the event loop: the field may have been emptied in a socket's handler.
+    QMetaObject::invokeMethod(
+        this, [this] { Dialogs::instance().message(w, kConnectionFailed); }, Qt::QueuedConnection);
 }
 
 void DeviceTools::hostChangeUnanswered()

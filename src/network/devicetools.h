@@ -19,8 +19,9 @@
 //   shown, runs a new discovery when the IP Locator tab shows, and empties the fields of
 //   that change. No answer in that time, or the connection closed before it, ends the
 //   change with the message that the player did not answer. A press while the answer is
-//   awaited is refused; a press while connecting replaces the attempt; a deselection of
-//   the device row while connecting ends it with "Connection failed".
+//   awaited is refused; a press while connecting replaces the attempt; emptying a field
+//   the change needs (a deselection of the device row empties the address) while it
+//   connects ends it with "Connection failed", so no count stays on the screen.
 // When the countdown reaches 0 it asks whether to try again: on the remote tab Yes makes a
 // new attempt from 11; on the IP Locator tab Yes presses the Change button that is enabled
 // (the host name's first). No ends the attempt. The answer counts only for an attempt that
@@ -194,6 +195,8 @@ private:
     void startHostChange(network::HostChange kind);
     // Ends the host change (its label hidden, the connection closed), silently.
     void endHostChange();
+    // Ends the host change that is still connecting and says that the connection failed.
+    void abandonHostChange();
     // Ends the host change whose command is out and says that the player did not answer.
     void hostChangeUnanswered();
 

@@ -87,8 +87,9 @@ ConfigWriteResult saveUSBupdateFile(const QString &path, const UsbUpdateSettings
 {
     if (!configfile::namesFile(path))
         return ConfigWriteResult::failure({});
-    if (!writeFileAtomically(path, updateIniBytes(settings)))
-        return ConfigWriteResult::failure(kUpdateIniFailure);
+    QString reason;
+    if (!writeFileAtomically(path, updateIniBytes(settings), &reason))
+        return ConfigWriteResult::failure(kUpdateIniFailure, reason);
     return ConfigWriteResult::success();
 }
 
@@ -97,8 +98,9 @@ ConfigWriteResult saveGetlogFile(const QString &path, bool getDatalog)
     if (!configfile::namesFile(path))
         return ConfigWriteResult::failure({});
     if (getDatalog) {
-        if (!writeFileAtomically(path, getlogIniBytes()))
-            return ConfigWriteResult::failure(kGetlogIniFailure);
+        QString reason;
+        if (!writeFileAtomically(path, getlogIniBytes(), &reason))
+            return ConfigWriteResult::failure(kGetlogIniFailure, reason);
         return ConfigWriteResult::success();
     }
     // The reader finds GETLOG.INI in any letter case, so every spelling goes; otherwise a

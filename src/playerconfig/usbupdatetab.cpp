@@ -51,7 +51,7 @@ QPushButton *pushButton(QWidget *page, const QString &caption, const QRect &geom
 void showFailure(QWidget *page, const ConfigWriteResult &result)
 {
     if (!result && !result.message.isEmpty())
-        Dialogs::instance().message(page->window(), result.message);
+        Dialogs::instance().message(page->window(), result.message, result.reason);
 }
 
 } // namespace

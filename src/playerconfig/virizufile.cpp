@@ -108,8 +108,9 @@ ConfigWriteResult saveVIrizuFile(const QString &path, SyncSettings &settings)
     if (!configfile::namesFile(path))
         return ConfigWriteResult::failure({});
     const SyncSettings normalized = withNormalizedSyncPaths(settings);
-    if (!writeFileAtomically(path, virizuIniBytes(normalized), nullptr, /*ownerOnly=*/true))
-        return ConfigWriteResult::failure(kVirizuIniFailure);
+    QString reason;
+    if (!writeFileAtomically(path, virizuIniBytes(normalized), &reason, /*ownerOnly=*/true))
+        return ConfigWriteResult::failure(kVirizuIniFailure, reason);
     settings = normalized;
     return ConfigWriteResult::success();
 }

@@ -359,7 +359,7 @@ bool VirizuTab::saveVIrizuFile(const QString &path)
     if (result) {
         showPaths(s);
     } else if (!result.message.isEmpty()) {
-        Dialogs::instance().message(m_page->window(), result.message);
+        Dialogs::instance().message(m_page->window(), result.message, result.reason);
     }
     return result.ok;
 }

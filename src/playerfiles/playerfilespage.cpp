@@ -928,10 +928,17 @@ bool PlayerFilesPage::ChangeLoginSetup()
     const QString usr = folder + QStringLiteral("/usr.kp4");
     const QString pwd = folder + QStringLiteral("/pwd.kp4");
     QString error;
-    if (!writeFileAtomically(usr, filecontrol::loginFileBytes(w->newUnameStr), &error, true)
-        || !writeFileAtomically(pwd, filecontrol::loginFileBytes(w->newPwordStr), &error, true)) {
+    QString failed;
+    if (!writeFileAtomically(usr, filecontrol::loginFileBytes(w->newUnameStr), &error, true))
+        failed = usr;
+    else if (!writeFileAtomically(pwd, filecontrol::loginFileBytes(w->newPwordStr), &error, true))
+        failed = pwd;
+    if (!failed.isEmpty()) {
         w->deleteTempFolder();
-        Dialogs::instance().message(w, QStringLiteral("The login files could not be written."), error);
+        Dialogs::instance().message(w,
+            QStringLiteral("The login file ( ") + QFileInfo(failed).fileName()
+                + QStringLiteral(" ) could not be written, so the login is not changed."),
+            error);
         return false;
     }
     FTPQueue queue;

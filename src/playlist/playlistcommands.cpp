@@ -7,6 +7,7 @@
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "core/visiblename.h"
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
@@ -44,11 +45,13 @@ ListBox *projectPlaylistList(const Window1 *w)
     return w->schedulePage() ? w->schedulePage()->openPlayListBox : nullptr;
 }
 
-// A failed write leaves the playlist unsaved and says so.
-void showSaveFailure(Window1 *w, const QString &name, const QString &reason)
+// A failed write leaves the playlist unsaved and says so: which file (the playlist file or
+// its .bcf) could not be written, and why.
+void showSaveFailure(Window1 *w, const QString &name, const QString &failedFile, const QString &reason)
 {
     Dialogs::instance().message(w,
-        QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be saved."), reason,
+        QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be saved."),
+        visibleName(QFileInfo(failedFile).fileName()) + QStringLiteral(": ") + reason,
         Dialogs::Icon::Caution);
 }
 
@@ -159,8 +162,9 @@ void App::PlaylistSave()
         return;
     }
     QString error;
-    if (!page->savePlaylistFile(path, &error)) {
-        showSaveFailure(w, page->playlistName(), error);
+    QString failedFile;
+    if (!page->savePlaylistFile(path, &error, &failedFile)) {
+        showSaveFailure(w, page->playlistName(), failedFile, error);
         return;
     }
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
@@ -189,8 +193,9 @@ void App::PlaylistSaveAs()
     }
     const QString path = chosen.absoluteFilePath();
     QString error;
-    if (!page->savePlaylistFile(path, &error)) {
-        showSaveFailure(w, name, error);
+    QString failedFile;
+    if (!page->savePlaylistFile(path, &error, &failedFile)) {
+        showSaveFailure(w, name, failedFile, error);
         return;
     }
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, name);

@@ -63,29 +63,36 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
     return data;
 }
 
-bool PlaylistPage::savePlaylistFile(const QString &path, QString *error)
+bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString *failedFile)
 {
     pll::SaveOptions options;
     options.deployON = m_w->deployON;
     options.exportBool = m_w->exportBool;
     const pll::SaveResult result = pll::savePlaylistFile(path, collectPlaylistData(), options);
-    if (!result.ok) {
-        if (error)
-            *error = result.error;
-        return false;
+    QString reason = result.error;
+    QString failed = path;
+    bool written = result.ok;
+    if (written && !m_w->deployON) {
+        failed = result.bcfPath;
+        written = saveBcfFile(result.bcfPath, &reason);
     }
-    if (!m_w->deployON && !saveBcfFile(result.bcfPath)) {
+    if (!written) {
         if (error)
-            *error = QStringLiteral("Its direct-track code file ( ") + QFileInfo(result.bcfPath).fileName()
-                + QStringLiteral(" ) could not be written.");
-        return false;
+            *error = reason;
+        if (failedFile)
+            *failedFile = failed;
     }
-    return true;
+    return written;
 }
 
-bool PlaylistPage::saveBcfFile(const QString &path)
+bool PlaylistPage::saveBcfFile(const QString &path, QString *error)
 {
-    return !path.isEmpty() && m_w->controlCodes() && m_w->saveBcfFile(path);
+    if (path.isEmpty() || !m_w->controlCodes()) {
+        if (error)
+            *error = QStringLiteral("no file name");
+        return false;
+    }
+    return m_w->saveBcfFile(path, error);
 }
 
 void PlaylistPage::openBcfFile(const QString &path)

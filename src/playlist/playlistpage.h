@@ -140,15 +140,16 @@ public:
 
     // ---- playlist file methods of the window ----
     // Writes the editor's playlist at path; unless deployON, then its .bcf companion.
-    // False (error set) when the playlist file could not be written; the old file stays.
-    bool savePlaylistFile(const QString &path, QString *error = nullptr);
+    // False when either could not be written: error holds the system's reason and
+    // failedFile the path of the file that failed, which stays as it was.
+    bool savePlaylistFile(const QString &path, QString *error = nullptr, QString *failedFile = nullptr);
     // Fills the reset editor from the file at path; a rejected file shows its message and
     // sets errorPLLBool.
     void openPlaylistFile(const QString &path);
     // Shows a message and sets errorPLLBool unless path is a playlist file.
     void checkPlaylistError(const QString &path);
     // The .bcf companion, through the control-code subsystem.
-    bool saveBcfFile(const QString &path);
+    bool saveBcfFile(const QString &path, QString *error = nullptr);
     void openBcfFile(const QString &path);
 
     // ---- project playlists ----

@@ -153,18 +153,17 @@ void App::PRJSaveAs()
     request.title = QStringLiteral("Save");
     request.folder = w->prjFolder;
     request.filter = FileTypes::pprjFiles().filter();
-    if (prjHeader == kUntitledProject) {
-        request.suggestedName = kUntitledProject;
-    } else {
-        if (!prjTempHeader.contains(QLatin1String(".prj")))
-            prjTempHeader += QStringLiteral(".prj");
-        request.suggestedName = prjTempHeader;
-    }
+    request.suggestedName = offeredProjectFileName(prjHeader, prjTempHeader);
+    // A typed name of a project's folder names that project, which the question below
+    // asks about; no other folder is a name.
+    request.documentFolder = [](const QString &folder) { return isProjectFolder(folder); };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     if (chosen.isEmpty() || prjSavedBool)
         return;
 
-    const QString name = QFileInfo(chosen).fileName();
+    const SaveAsTarget target = projectSaveAsTarget(chosen);
+    const std::optional<ProjectLocation> &location = target.location;
+    const QString name = QFileInfo(location ? location->filePath : chosen).fileName();
     const QString refusal = projectFileNameError(name, chosenFileNameRule(this));
     if (!refusal.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), refusal);
@@ -172,18 +171,22 @@ void App::PRJSaveAs()
         return;
     }
 
-    const std::optional<ProjectLocation> location = projectLocation(chosen);
     // The dialog sees only the chosen file beside the project folder, never the files of
     // an existing project inside it: ask before they are replaced.
     if (location) {
-        const QString replaced = projectFilesReplaced(*location, chosenSeries(this) == PlayerSeries::Kipra);
+        QString replaced = projectFilesReplaced(*location, chosenSeries(this) == PlayerSeries::Kipra);
+        if (!replaced.isEmpty() && target.folderChosen)
+            replaced = QFileInfo(location->folderPath).fileName(); // as the operator named it
         if (!replaced.isEmpty() && !mayReplace(*w, replaced)) {
             prjSavedBool = false;
             return;
         }
     }
     QString error;
-    if (!location) {
+    if (!target.enclosingProject.isEmpty()) {
+        error = QStringLiteral("The project folder ( ") + target.enclosingProject
+            + QStringLiteral(" ) cannot hold another project.");
+    } else if (!location) {
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");
     } else if (!createProjectFolder(location->folderPath, &error)) {
         if (error.isEmpty())

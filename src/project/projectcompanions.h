@@ -34,7 +34,8 @@ bool saveProjectCompanions(
 // nothing of its own).
 void loadProjectCompanions(Window1 &w, const QString &folder);
 
-// The message shown when the project file at path cannot be written.
+// The message shown when the project file at path cannot be written (the system's reason
+// goes under it).
 QString projectFileWriteFailure(const QString &path);
 
 } // namespace marlow2

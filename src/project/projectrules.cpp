@@ -50,6 +50,69 @@ std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStrin
     return location;
 }
 
+QString projectFileIn(const QString &folderPath, QStringView suffix)
+{
+    const QFileInfo folder(folderPath);
+    if (!folder.isDir())
+        return {};
+    const QString name = folder.fileName();
+    const QString exact = name + suffix;
+    QString found;
+    for (const QString &file : QDir(folderPath).entryList(QDir::Files | QDir::Hidden)) {
+        if (file == exact)
+            return file;
+        if (found.isEmpty() && file != name && removeFirstIgnoringCase(file, suffix) == name)
+            found = file;
+    }
+    return found;
+}
+
+bool isProjectFolder(const QString &folderPath, QStringView suffix)
+{
+    return !projectFileIn(folderPath, suffix).isEmpty();
+}
+
+SaveAsTarget projectSaveAsTarget(const QString &chosenPath, QStringView suffix)
+{
+    SaveAsTarget target;
+    const QFileInfo chosen(chosenPath);
+    if (chosen.isDir()) {
+        const QString folder = chosen.absoluteFilePath();
+        const QString file = projectFileIn(folder, suffix);
+        if (!file.isEmpty()) {
+            target.location = ProjectLocation { folder, joinInside(folder, file) };
+            target.folderChosen = true;
+            return target;
+        }
+    }
+    const QString name = chosen.fileName();
+    QDir up(chosen.absolutePath());
+    if (isProjectFolder(up.absolutePath(), suffix)
+        && removeFirstIgnoringCase(name, suffix).compare(up.dirName(), Qt::CaseInsensitive) == 0) {
+        target.location = ProjectLocation { up.absolutePath(),
+            joinInside(up.absolutePath(), projectFileIn(up.absolutePath(), suffix)) };
+        return target;
+    }
+    do {
+        if (isProjectFolder(up.absolutePath(), suffix)) {
+            target.enclosingProject = up.dirName();
+            return target;
+        }
+    } while (up.cdUp());
+    target.location = projectLocation(chosenPath, suffix);
+    return target;
+}
+
+QString offeredProjectFileName(const QString &header, QString &fileName)
+{
+    static const QString untitled = QStringLiteral("newprj.prj");
+    if (header == untitled)
+        return untitled;
+    if (!fileName.contains(u".prj", Qt::CaseInsensitive))
+        fileName += QStringLiteral(".prj");
+    return fileName;
+}
+
 bool createProjectFolder(const QString &folderPath, QString *error)
 {
     const QFileInfo info(folderPath);

@@ -35,6 +35,36 @@ struct ProjectLocation
 };
 std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStringView suffix = u".prj");
 
+// A project's folder: a folder that holds its project file, named like the folder followed
+// by ".prj" in any letter case, as Save As lays a project out. projectFileIn gives that
+// file's name (the exact "<folder>.prj" first), empty when the folder holds none. The
+// export's bundles are laid out the same way, a playlist's with the suffix ".pll".
+QString projectFileIn(const QString &folderPath, QStringView suffix = u".prj");
+bool isProjectFolder(const QString &folderPath, QStringView suffix = u".prj");
+
+// What Save As (and the export, with its suffix) writes for the path its dialog chose. No
+// project is ever written inside the folder of another:
+// - a project's folder (the save dialog chooses one by its typed name): that project, into
+//   its own project file (folderChosen set, so the question names the folder as typed);
+// - a file inside a project's folder named for that project (letter case ignored): that
+//   project, into its own project file;
+// - any other name inside a project's folder, at any depth: nothing, and enclosingProject
+//   names that folder;
+// - anything else: projectLocation(chosenPath, suffix).
+struct SaveAsTarget
+{
+    std::optional<ProjectLocation> location;
+    bool folderChosen = false;
+    QString enclosingProject; // the name of the project folder that would hold it
+};
+SaveAsTarget projectSaveAsTarget(const QString &chosenPath, QStringView suffix = u".prj");
+
+// The name that Save As and the project export offer for the project whose title names
+// header: the untitled project's own name for it; otherwise fileName (the project's file
+// name, prjTempHeader), which keeps ".prj" from then on: it is added when the name holds
+// none in any letter case.
+QString offeredProjectFileName(const QString &header, QString &fileName);
+
 // Creates the project folder; an existing folder is reused. False (error set) when it
 // cannot be made or a file of that name stands in its way.
 bool createProjectFolder(const QString &folderPath, QString *error = nullptr);

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "controls/controlcodes.h"
+#include "core/visiblename.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -41,8 +42,8 @@ PlaylistSelection projectSelection(Window1 &w)
 
 QString projectFileWriteFailure(const QString &path)
 {
-    return QStringLiteral("The ") + QFileInfo(path).fileName()
-        + QStringLiteral(" could not be created - unknown reason.");
+    return QStringLiteral("The project file ( ") + visibleName(QFileInfo(path).fileName())
+        + QStringLiteral(" ) could not be written.");
 }
 
 deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName)
@@ -71,9 +72,10 @@ void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
 
 bool Window1::saveProjectFile(const QString &path, const deploy::GeneratedSources &sources)
 {
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, path, sources)) {
+    QString reason;
+    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, path, sources, &reason)) {
         Dialogs::instance().message(
-            dialogParent(), projectFileWriteFailure(path), {}, Dialogs::Icon::Caution);
+            dialogParent(), projectFileWriteFailure(path), reason, Dialogs::Icon::Caution);
         return false;
     }
     return true;

@@ -202,10 +202,11 @@ QByteArray scheduleFileBytes(const QList<ScheduleTask> &tasks)
     return crlfLines(lines);
 }
 
-bool saveScheduleFile(const QString &path, const QList<ScheduleTask> &tasks, QString *message)
+bool saveScheduleFile(
+    const QString &path, const QList<ScheduleTask> &tasks, QString *message, QString *reason)
 {
     const bool written = !QFileInfo(path).fileName().isEmpty()
-                         && writeFileAtomically(path, scheduleFileBytes(tasks));
+        && writeFileAtomically(path, scheduleFileBytes(tasks), reason);
     if (!written && message)
         *message = ScheduleFileCannotBeCreated;
     return written;

@@ -41,9 +41,10 @@ QByteArray scheduleFileBytes(const QList<ScheduleTask> &tasks);
 
 // Writes the file at path (the exact name given, usually folder + "/SCHEDULE.INI")
 // atomically. On failure the old file stays, message (if given) receives
-// ScheduleFileCannotBeCreated, and false is returned: the save is not done.
-bool saveScheduleFile(const QString &path, const QList<ScheduleTask> &tasks,
-                      QString *message = nullptr);
+// ScheduleFileCannotBeCreated, reason (if given) the system's reason, and false is
+// returned: the save is not done.
+bool saveScheduleFile(const QString &path, const QList<ScheduleTask> &tasks, QString *message = nullptr,
+    QString *reason = nullptr);
 
 // The tasks a file's bytes hold, numbered 1, 2, ... in file order. Lines end in CR LF or
 // LF. Keys are found anywhere in a line, letter case ignored: "ON=" (ACTION) starts a task,

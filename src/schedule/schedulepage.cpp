@@ -478,9 +478,11 @@ QString scheduleFilePath(const QString &path)
 bool SchedulePage::saveScheduleFile(const QString &path)
 {
     QString message;
-    if (marlow2::saveScheduleFile(scheduleFilePath(path), tasks(), &message))
+    QString reason;
+    if (marlow2::saveScheduleFile(scheduleFilePath(path), tasks(), &message, &reason))
         return true;
-    Dialogs::instance().message(w, message.isEmpty() ? QString(ScheduleFileCannotBeCreated) : message);
+    Dialogs::instance().message(
+        w, message.isEmpty() ? QString(ScheduleFileCannotBeCreated) : message, reason);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace marlow2 {
 
@@ -51,30 +55,50 @@ QStringList filterExtensions(const QString &filter)
 // (in any letter case) gets the first one, also when the name holds a dot of its own
 // ("Spring.Show" is saved as "Spring.Show.pll"). The name is completed before the dialog
 // accepts it, so its question about replacing a file asks about the file really written.
-// A typed ".." or a typed folder is no file name: the dialog moves into that folder.
+// A typed ".", ".." or a typed folder is no file name: the dialog moves into that folder,
+// unless the folder is a document of its own (FileRequest::documentFolder), which the
+// typed name then chooses.
 class SaveFileDialog : public QFileDialog
 {
 public:
     SaveFileDialog(QWidget *parent, const Dialogs::FileRequest &r)
         : QFileDialog(parent, r.title, r.folder, r.filter)
         , m_extensions(filterExtensions(r.filter))
+        , m_documentFolder(r.documentFolder)
     {
+        // A document kept as a folder replaces more than the file the dialog sees: its
+        // caller asks.
+        if (m_documentFolder)
+            setOption(QFileDialog::DontConfirmOverwrite, true);
     }
 
     void accept() override
     {
         const QStringList files = selectedFiles();
         auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (name && files.size() == 1 && !m_extensions.isEmpty() && !namesFolder(name->text(), files.first())
-            && !hasExtension(files.first()))
-            name->setText(files.first() + u'.' + m_extensions.first());
+        if (!name || files.size() != 1 || name->text().isEmpty() || isNavigation(name->text())) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = files.first();
+        if (QFileInfo(path).isDir()) {
+            if (m_documentFolder && m_documentFolder(path))
+                QDialog::accept(); // chosen as it stands: selectedFiles() names the folder
+            else
+                QFileDialog::accept(); // moves into it
+            return;
+        }
+        if (!m_extensions.isEmpty() && !hasExtension(path))
+            name->setText(path + u'.' + m_extensions.first());
         QFileDialog::accept();
     }
 
 private:
-    static bool namesFolder(const QString &typed, const QString &path)
+    static bool isNavigation(QString typed)
     {
-        return typed == QLatin1String("..") || QFileInfo(path).isDir();
+        while (typed.size() > 1 && typed.endsWith(u'/'))
+            typed.chop(1);
+        return typed == QLatin1String(".") || typed == QLatin1String("..");
     }
 
     bool hasExtension(const QString &path) const
@@ -88,12 +112,98 @@ private:
     }
 
     QStringList m_extensions;
+    std::function<bool(const QString &)> m_documentFolder;
+};
+
+// A message box that keeps within the free room of its screen (Dialogs::screenRoom). One
+// that fits is the toolkit's own box, as the toolkit lays it out. A taller one moves its
+// explanation into a scroll area of the height left over, at its place under the main text;
+// the main text goes into the scroll area too when there is no explanation or the main text
+// alone leaves no room for a few lines of it. The icon and the buttons stay in view, and
+// Return and Escape keep their buttons (the scroll area takes no key but the scrolling ones).
+class MessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event); // sizes the box for its texts and places it
+        if (!m_scroll)
+            fitScreen();
+        Dialogs::keepWithinScreen(this);
+    }
+
+private:
+    void fitScreen()
+    {
+        const QRect room = Dialogs::screenRoom(parentWidget() ? parentWidget() : this);
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        auto *text = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"), Qt::FindDirectChildrenOnly);
+        auto *informative
+            = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
+        if (height() <= room.height() || !grid || !text)
+            return;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(text), &row, &column, &rowSpan, &columnSpan);
+        const int textWidth = qMax(text->width(), informative ? informative->width() : 0);
+        const int fewLines = 4 * fontMetrics().lineSpacing();
+        QList<QLabel *> scrolled;
+        if (informative)
+            scrolled << informative;
+        if (!informative || height() - informative->height() + fewLines > room.height())
+            scrolled.prepend(text);
+
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("messageScrollArea"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *texts = new QVBoxLayout(content);
+        const int gap
+            = grid->horizontalSpacing() > 0 ? grid->horizontalSpacing() : 6; // before the scroll bar
+        texts->setContentsMargins(0, 0, gap, 0);
+        texts->setSpacing(grid->verticalSpacing());
+        for (QLabel *label : std::as_const(scrolled))
+            texts->addWidget(label); // taken out of the box's own layout
+        texts->addStretch();
+        m_scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+        m_scroll->setMinimumWidth(textWidth + gap + scrollBar);
+        if (scrolled.first() == text)
+            grid->addWidget(m_scroll, 0, column, 2, 1);
+        else
+            grid->addWidget(m_scroll, 1, column, 1, 1);
+        m_scroll->show();
+
+        // The box without the texts that scroll, then the scroll area in the room left.
+        m_scroll->setFixedHeight(0);
+        relayout();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(textWidth + gap)
+                                                        : content->sizeHint().height();
+        m_scroll->setFixedHeight(qMax(fewLines, qMin(needed, room.height() - height())));
+        relayout();
+        adjustPosition(parentWidget());
+    }
+
+    // The box sizes itself again now, before it is on the screen.
+    void relayout()
+    {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+
+    QScrollArea *m_scroll = nullptr;
 };
 
 QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
 {
-    QFileDialog *dialog = mode == Dialogs::FileMode::Save ? new SaveFileDialog(parent, r)
-                                                          : new QFileDialog(parent, r.title, r.folder, r.filter);
+    QFileDialog *dialog = mode == Dialogs::FileMode::Save
+        ? new SaveFileDialog(parent, r)
+        : new QFileDialog(parent, r.title, r.folder, r.filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     switch (mode) {
     case Dialogs::FileMode::Open:
@@ -131,7 +241,7 @@ void Dialogs::setInstance(Dialogs *dialogs)
 
 int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
 {
-    QMessageBox box(parent);
+    MessageBox box(parent);
     box.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Marlow 2") : request.title);
     box.setIcon(toQt(request.icon));
     box.setTextFormat(Qt::PlainText);
@@ -141,7 +251,7 @@ int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     // A line that is a path (it starts with "/") is laid out whole, never broken at a blank
-    // or a "/": its label is made wide enough for it, within the screen.
+    // or a "/": its label is made wide enough for it, up to widestLine.
     for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
         auto *label = box.findChild<QLabel *>(QLatin1String(name));
         if (!label)
@@ -152,10 +262,8 @@ int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
             if (line.startsWith(u'/'))
                 widest = qMax(widest, metrics.horizontalAdvance(line) + 2 * metrics.averageCharWidth());
         }
-        const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-        const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
         if (widest > 0)
-            label->setMinimumWidth(qMin(widest, limit));
+            label->setMinimumWidth(qMin(widest, widestLine(parent)));
     }
     QList<QPushButton *> buttons;
     for (int i = 0; i < request.buttons.size(); ++i) {
@@ -197,6 +305,61 @@ void Dialogs::chooseFileSheet(
             done(chosen);
     });
     dialog->open();
+}
+
+namespace {
+
+// The frame the window manager puts around window, as far as it is known, with at least a
+// title bar's height on top (before a window is first framed, nothing is known).
+QMargins frameAround(const QWidget *window)
+{
+    QMargins frame;
+    if (window && window->testAttribute(Qt::WA_WState_Created)) {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    const QStyle *style = window ? window->style() : QApplication::style();
+    frame.setTop(qMax(frame.top(), style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window)));
+    return frame;
+}
+
+} // namespace
+
+QRect Dialogs::screenRoom(const QWidget *parent)
+{
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // A dialog gets the frame of the window it belongs to.
+    return available.marginsRemoved(frameAround(parent ? parent->window() : nullptr));
+}
+
+int Dialogs::widestLine(const QWidget *parent)
+{
+    return screenRoom(parent).width() * 3 / 4;
+}
+
+void Dialogs::keepWithinScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect outer = window->geometry().marginsAdded(frameAround(window));
+    QPoint shift;
+    if (outer.right() > room.right())
+        shift.rx() = room.right() - outer.right();
+    if (outer.left() + shift.x() < room.left())
+        shift.rx() = room.left() - outer.left();
+    if (outer.bottom() > room.bottom())
+        shift.ry() = room.bottom() - outer.bottom();
+    if (outer.top() + shift.y() < room.top())
+        shift.ry() = room.top() - outer.top();
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
 }
 
 void Dialogs::beep()

@@ -5,8 +5,11 @@
 // the answers and read the exact texts shown.
 //
 // Message boxes show their texts as plain text: a text that comes from a file, a server or
-// a player is never read as markup. File dialogs are Qt's own (not the desktop's), so they
-// behave the same everywhere; filters come from FileType::filter() ("Play List Files
+// a player is never read as markup. A box keeps within the free room of its screen: when its
+// texts would make it taller, they scroll (the explanation under the main text first) and
+// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does. File dialogs are
+// Qt's own (not the desktop's), so they behave the same everywhere; filters come from FileType::filter()
+// ("Play List Files
 // (*.pll *.PLL)").
 //
 // Two primitives do the work and are what a replacement overrides:
@@ -16,6 +19,7 @@
 // window-modal dialog and return at once; done runs later with the chosen path ("" when
 // cancelled).
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +56,11 @@ public:
                         // letter case) gets the first one ("Spring.Show" -> "Spring.Show.pll");
                         // a typed folder or ".." is no name: the dialog moves into it
         QString acceptLabel; // caption of the accept button; empty: the dialog's own
+        // Save, for documents kept as a folder of their own (a project): tells whether a
+        // folder is such a document. A typed name of such a folder is chosen as it stands
+        // (no extension added, the dialog does not move into it), and the dialog asks
+        // nothing about replacing files: the caller knows what a save replaces and asks.
+        std::function<bool(const QString &folder)> documentFolder;
     };
 
     virtual ~Dialogs() = default;
@@ -67,6 +76,18 @@ public:
     virtual void chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
         std::function<void(const QString &)> done);
     virtual void beep();
+
+    // The free room for a dialog of parent (a window or a widget in one; nullptr: the primary
+    // screen): the available area of its screen less the frame the window manager puts
+    // around a window. Message boxes and sheets keep within it.
+    static QRect screenRoom(const QWidget *parent);
+    // The widest a message box lays a line of its texts out for parent: three quarters of
+    // the screen's free room. A line that is a path (it starts with "/") is laid out whole,
+    // never broken at a blank or a "/", as long as it is no wider.
+    static int widestLine(const QWidget *parent);
+    // Moves a window that is being shown (a message box, a sheet) so that it lies within the
+    // free room of the screen it is on, frame included; a window that does lies still.
+    static void keepWithinScreen(QWidget *window);
 
     // ---- conveniences ----
     // A message with an OK button.

@@ -127,16 +127,14 @@ void TestShell::pageItems_data()
     QTest::addColumn<int>("marker");
     QTest::addColumn<bool>("openEnabled");
     QTest::addColumn<bool>("addEnabled");
-    QTest::addColumn<bool>("projectMode");
     QTest::addColumn<int>("controller");
     QTest::addColumn<int>("discover");
     QTest::addColumn<int>("closeSocket");
 
-    // Before each click: Deploy page, project mode on, lists built, title "T".
-    QTest::newRow("Edit Playlist") << 5 << 0 << "a.pll - Marlow 2" << 212 << true << false << false << 2 << 0
-                                   << 1;
-    QTest::newRow("Schedule") << 7 << 1 << "p.prj - Marlow 2" << 287 << false << true << true << 0 << 0 << 1;
-    QTest::newRow("Tools") << 9 << 2 << "T" << 345 << false << false << true << 0 << 1 << 0;
+    // Before each click: Deploy page, lists built, title "T".
+    QTest::newRow("Edit Playlist") << 5 << 0 << "a.pll - Marlow 2" << 212 << true << false << 2 << 0 << 1;
+    QTest::newRow("Schedule") << 7 << 1 << "p.prj - Marlow 2" << 287 << false << true << 0 << 0 << 1;
+    QTest::newRow("Tools") << 9 << 2 << "T" << 345 << false << false << 0 << 1 << 0;
 }
 
 void TestShell::pageItems()
@@ -153,7 +151,6 @@ void TestShell::pageItems()
     w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     w->moveMarker(398);
-    w->pllOrprjDeployBool = true;
     w->passDeployBool = true;
     w->totalSizeText->show();
     w->setWindowTitle(QStringLiteral("T"));
@@ -167,7 +164,6 @@ void TestShell::pageItems()
     QCOMPARE(w->Canvas1->y(), 0);
     QTEST(w->Toolbar1->openPlaylistItem()->isEnabled(), "openEnabled");
     QTEST(w->Toolbar1->addPlaylistItem()->isEnabled(), "addEnabled");
-    QTEST(w->pllOrprjDeployBool, "projectMode");
     QCOMPARE(w->passDeployBool, false);
     QTEST(w->moviePlayerControllerStyle(), "controller");
     QVERIFY(!w->totalSizeText->isVisible());
@@ -230,7 +226,6 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->MainPage(), 1);
         QCOMPARE(pushedItem(w), 7);
         QCOMPARE(w->Canvas1->x(), 287);
-        QCOMPARE(w->pllOrprjDeployBool, true);
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
         QCOMPARE(w->getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
         QCOMPARE(w->schedulePage()->hText->text(), QStringLiteral("07"));
@@ -242,11 +237,10 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(app.pllHeader, QStringLiteral("newpll%1.pll").arg(pn));
         QCOMPARE(app.doubleClickBool, false);
     } else {
-        // Abandoned: nothing changed, not even the pushed item or the mode flags.
+        // Abandoned: nothing changed, not even the pushed item or the deploy lists' flag.
         QCOMPARE(w->MainPage(), 0);
         QCOMPARE(pushedItem(w), 5);
         QCOMPARE(w->Canvas1->x(), 212);
-        QCOMPARE(w->pllOrprjDeployBool, false);
         QCOMPARE(w->passDeployBool, false);
         QCOMPARE(w->Toolbar1->openPlaylistItem()->isEnabled(), true);
         QCOMPARE(w->Toolbar1->addPlaylistItem()->isEnabled(), false);

@@ -75,6 +75,10 @@ private:
         }
         p->trackListbox_DropObject(urls);
         QCOMPARE(p->trackListbox->rowCount(), 3);
+        // The clips are no movies: a preview of them would only open and fail meanwhile, and
+        // offscreen a movie's video window takes the activation from a dialog opened later.
+        if (w->autoFilePreviewCheckBox->isChecked())
+            click(w->autoFilePreviewCheckBox);
         Q_EMIT p->upDownList->mouseMove(); // unfold the settings panel
         Q_EMIT p->upDownList->mouseUp();
         const QRect second = p->trackListbox->visualItemRect(p->trackListbox->row(1));

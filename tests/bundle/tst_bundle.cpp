@@ -15,7 +15,9 @@
 #include "core/folders.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "keyboardanswers.h"
 #include "playerfiles/progresswin.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -32,6 +34,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 using namespace marlow2;
 using pll::test::track;
@@ -173,6 +179,14 @@ void makeProject(App &app, ScriptedDialogs &dialogs)
     QVERIFY(app.prjSavedBool);
 }
 
+// Opens A.pll of makeProject in the playlist editor.
+void openPlaylistA(App &app, ScriptedDialogs &dialogs)
+{
+    dialogs.setNextFileName(app.window1()->playlistFolder + QStringLiteral("/A.pll"));
+    app.runCommand(QStringLiteral("OpenPlaylist"));
+    QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
+}
+
 } // namespace
 
 class TestBundle : public QObject
@@ -191,13 +205,24 @@ private Q_SLOTS:
     void playlistCountFromTheProjectFile();
     void exportNameRule_data();
     void exportNameRule();
+    void exportOverAnExistingBundle_data();
+    void exportOverAnExistingBundle();
     void exportNeedsSave();
+    void fullDiskNamesTheFileNotWritten_data();
+    void fullDiskNamesTheFileNotWritten();
     void cancelLeavesNoPartialFile_data();
     void cancelLeavesNoPartialFile();
     void quitWaitsForTheCopy_data();
     void quitWaitsForTheCopy();
+    void closingDuringTheCopy_data();
+    void closingDuringTheCopy();
 
 private:
+    // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
+    // "import" (of a playlist); whileCopying runs once while it copies (nothing of the copy
+    // can end before it returns to the event loop). Returns once the copy has ended.
+    void runCopy(App &app, const QString &copy, const std::function<void()> &whileCopying);
+
     ScriptedDialogs *m_dialogs = nullptr;
 };
 
@@ -317,9 +342,7 @@ void TestBundle::playlistExportAndImport()
     chooseSeries(app, Kipra);
     makeProject(app, *m_dialogs);
     m_dialogs->clear();
-    m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
-    app.runCommand(QStringLiteral("OpenPlaylist"));
-    QCOMPARE(w->trackListbox->rowCount(), 2);
+    openPlaylistA(app, *m_dialogs);
 
     m_dialogs->clear();
     m_dialogs->setNextFileName(home("out/Show.PLL"));
@@ -618,6 +641,76 @@ void TestBundle::exportNameRule()
     }
 }
 
+// An export over a bundle exported before, through the real dialogs and the keyboard: the
+// dialog opens at the root; the operator types the path of the folder out, takes the row's
+// steps ("[r1]": r1 opened from the dialog's list) and answers each box with Yes. A typed
+// name of the bundle r1's folder names r1, which the export writes again as it writes any
+// existing bundle folder (no question; the file lost from it is back); a typed folder that
+// is no bundle's is entered; no bundle is written inside another.
+void TestBundle::exportOverAnExistingBundle_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("place"); // the folder under out that holds r1
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("message"); // the summary, or why nothing was written
+    const QString refused = QStringLiteral("The export folder ( r1 ) cannot hold another export.");
+    for (const char *command : { "ExportSchedule", "ExportPlaylist" }) {
+        const QString finished = qstrcmp(command, "ExportSchedule") == 0
+            ? QStringLiteral("Export finished: 11 files written.")
+            : QStringLiteral("Export finished: 4 files written.");
+        const auto row = [command](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", command, name) << QString::fromLatin1(command);
+        };
+        row("bare name") << "" << QStringList { "r1" } << finished;
+        row("its name inside its folder") << "" << QStringList { "[r1]", "r1" } << finished;
+        row("another name inside its folder") << "" << QStringList { "[r1]", "r2" } << refused;
+        row("bare name after a plain folder's") << "plain" << QStringList { "plain", "r1" } << finished;
+    }
+}
+
+void TestBundle::exportOverAnExistingBundle()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, place);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    const bool playlist = command == QLatin1String("ExportPlaylist");
+    if (playlist)
+        openPlaylistA(app, *m_dialogs);
+    const QString folder = home("out/") + (place.isEmpty() ? QString() : place + u'/');
+    QVERIFY(QDir().mkpath(folder));
+    m_dialogs->setNextFileName(folder + (playlist ? QStringLiteral("r1.pll") : QStringLiteral("r1.prj")));
+    app.runCommand(command);
+    waitForRun(w);
+    QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
+    const QMap<QString, QByteArray> exported = tree(home("out"));
+    // A file of the bundle lost since: an export into the bundle writes it again.
+    const QString lost = folder + QStringLiteral("r1/shared.mp4");
+    QVERIFY(QFile::remove(lost));
+
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    test::KeyboardAnswers answers(QStringList { home("out") } + steps, QStringLiteral("Yes"));
+    app.runCommand(command);
+    waitForRun(w);
+
+    const bool written = message.startsWith(QLatin1String("Export finished"));
+    QMap<QString, QByteArray> expected = exported;
+    if (!written)
+        expected.remove(QDir(home("out")).relativeFilePath(lost));
+    QCOMPARE(tree(home("out")).keys(), expected.keys());
+    QCOMPARE(tree(home("out")), expected);
+    QCOMPARE(answers.questions, QStringList { message });
+    // fdnew as for the name typed beside the bundle: the chosen file there (the playlist
+    // export moves it into the bundle).
+    if (written)
+        QCOMPARE(w->fdnew, folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
+}
+
 void TestBundle::exportNeedsSave()
 {
     App app;
@@ -634,6 +727,55 @@ void TestBundle::exportNeedsSave()
     QCOMPARE(w->MainPage(), 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
     QVERIFY(!BundleRun::of(w));
+}
+
+// An export or import whose first file finds the disk full: the file is named with the
+// reason, nothing of it is left, and nothing more is done.
+void TestBundle::fullDiskNamesTheFileNotWritten_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    const QString playlist = QStringLiteral("The playlist ( Show.PLL ) could not be written.");
+    const QString project = QStringLiteral("The project file ( Show.prj ) could not be written.");
+    QTest::newRow("playlist export") << "ExportPlaylist" << playlist;
+    QTest::newRow("project export") << "ExportSchedule" << project;
+    QTest::newRow("playlist import") << "ImportPlaylist" << playlist;
+    QTest::newRow("project import") << "ImportSchedule" << project;
+}
+
+void TestBundle::fullDiskNamesTheFileNotWritten()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    const bool playlist = command.endsWith(QLatin1String("Playlist"));
+    const bool import = command.startsWith(QLatin1String("Import"));
+    const QString name = playlist ? QStringLiteral("Show.PLL") : QStringLiteral("Show.prj");
+    if (playlist)
+        openPlaylistA(app, *m_dialogs);
+    QVERIFY(QDir().mkpath(home("out")));
+    if (import) { // a bundle to import
+        m_dialogs->setNextFileName(home("out/") + name);
+        app.runCommand(playlist ? QStringLiteral("ExportPlaylist") : QStringLiteral("ExportSchedule"));
+        waitForRun(w);
+        QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
+    }
+    // The folder the command writes into is full.
+    const QString full = !import ? home("out") : playlist ? w->playlistFolder : w->prjFolder;
+    const QMap<QString, QByteArray> before = tree(full);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(import ? home("out/Show/") + name : home("out/") + name);
+    {
+        test::FullFileSystem fullDisk(full);
+        app.runCommand(command);
+        waitForRun(w);
+    }
+    QCOMPARE(m_dialogs->texts(), QStringList { message });
+    QCOMPARE(m_dialogs->shown().last().informative, QStringLiteral("No space left on device"));
+    QCOMPARE(tree(full), before);
 }
 
 void TestBundle::cancelLeavesNoPartialFile_data()
@@ -697,54 +839,29 @@ void TestBundle::quitWaitsForTheCopy()
     QVERIFY(quit && quit->isEnabled());
     QSignalSpy quitTriggered(quit, &QAction::triggered);
 
-    // Read while the copy runs: nothing of it can end before the test returns to the loop.
+    // Read while the copy runs.
     struct Held
     {
         bool checked = false, copying = false, itemEnabled = true;
         qsizetype triggered = -1;
         bool windowOpen = false;
     } held;
-    const auto whileCopying = [&] {
-        if (held.checked)
-            return;
+    m_dialogs->clear();
+    runCopy(app, copy, [&] {
         held.checked = true;
-        held.copying = w->bundleRunning() || w->deployBusy();
+        held.copying = w->copyRunning();
         held.itemEnabled = app.menuBar1()->isItemEnabled(QStringLiteral("FileQuit"));
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         held.triggered = quitTriggered.size();
         held.windowOpen = w->isVisible();
-    };
-
-    m_dialogs->clear();
-    if (copy == QLatin1String("deployment")) {
-        w->Toolbar1->deployItem()->trigger();
-        DeployPage *page = w->deployPage();
-        QDir().mkpath(home("out/card"));
-        m_dialogs->setNextFileName(home("out/card"));
-        m_dialogs->setNextAnswer(1); // the size question
-        connect(page->copyEngine(), &CopyEngine::fileStarted, w, whileCopying);
-        QSignalSpy finished(page, &DeployPage::runFinished);
-        QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
-        QVERIFY(finished.wait(20000));
+    });
+    if (QTest::currentTestFailed())
+        return;
+    if (copy == QLatin1String("deployment"))
         QCOMPARE(m_dialogs->lastText(), QStringLiteral("Total 10 files were deployed."));
-    } else {
-        if (copy == QLatin1String("export")) {
-            m_dialogs->setNextFileName(home("out/expo.prj"));
-            app.runCommand(QStringLiteral("ExportSchedule"));
-        } else {
-            pll::PlaylistData show = pll::test::onePicture();
-            show.tracks = { track("clip.mp4", home("bundle/clip.mp4")) };
-            writeFile(home("bundle/clip.mp4"), QByteArray(1000, 'c'));
-            QVERIFY(pll::savePlaylistFile(home("bundle/Show.pll"), show).ok);
-            m_dialogs->setNextFileName(home("bundle/Show.pll"));
-            app.runCommand(QStringLiteral("ImportPlaylist"));
-        }
-        QVERIFY(BundleRun::of(w));
-        whileCopying();
-        waitForRun(w);
+    else
         QVERIFY2(
             m_dialogs->lastText().contains(QLatin1String("finished")), qPrintable(m_dialogs->lastText()));
-    }
     QVERIFY(held.checked);
     QVERIFY(held.copying);
     QVERIFY(!held.itemEnabled);
@@ -760,6 +877,188 @@ void TestBundle::quitWaitsForTheCopy()
     QCOMPARE(quitTriggered.size(), 1);
     QVERIFY(!w->isVisible());
     QVERIFY(app.quitRequested());
+}
+
+void TestBundle::runCopy(App &app, const QString &copy, const std::function<void()> &whileCopying)
+{
+    Window1 *w = app.window1();
+    bool ran = false;
+    const auto once = [&] {
+        if (!std::exchange(ran, true))
+            whileCopying();
+    };
+    if (copy == QLatin1String("deployment")) {
+        w->Toolbar1->deployItem()->trigger();
+        DeployPage *page = w->deployPage();
+        QDir().mkpath(home("out/card"));
+        m_dialogs->setNextFileName(home("out/card"));
+        m_dialogs->setNextAnswer(1); // the size question
+        const QMetaObject::Connection hook = connect(page->copyEngine(), &CopyEngine::fileStarted, w, once);
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
+        const bool ended = finished.wait(20000);
+        disconnect(hook);
+        QVERIFY(ended);
+    } else {
+        if (copy == QLatin1String("export")) {
+            m_dialogs->setNextFileName(home("out/expo.prj"));
+            app.runCommand(QStringLiteral("ExportSchedule"));
+        } else {
+            pll::PlaylistData show = pll::test::onePicture();
+            show.tracks = { track("clip.mp4", home("bundle/clip.mp4")) };
+            writeFile(home("bundle/clip.mp4"), QByteArray(1000, 'c'));
+            QVERIFY(pll::savePlaylistFile(home("bundle/Show.pll"), show).ok);
+            m_dialogs->setNextFileName(home("bundle/Show.pll"));
+            app.runCommand(QStringLiteral("ImportPlaylist"));
+        }
+        BundleRun *run = BundleRun::of(w);
+        QVERIFY(run);
+        QSignalSpy done(run, &BundleRun::done);
+        once();
+        QVERIFY(done.wait(20000));
+    }
+    QVERIFY(ran);
+}
+
+// While a deployment, an export or an import copies, no save question is asked (the project
+// here is unsaved meanwhile) and the copy is not cut short. The close button asks whether to
+// stop the copy and quit: No lets it finish, with its progress in view; Yes stops it, the
+// stop names every file not written, and then the window closes through the save question.
+// A logout is refused, and the copy goes on.
+void TestBundle::closingDuringTheCopy_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("way");
+    for (const char *copy : { "deployment", "export", "import" }) {
+        for (const char *way : { "close, No", "close, Yes", "logout" })
+            QTest::addRow("%s, %s", copy, way) << QString::fromLatin1(copy) << QString::fromLatin1(way);
+    }
+}
+
+void TestBundle::closingDuringTheCopy()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, way);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const bool deployment = copy == QLatin1String("deployment");
+    const QString question = QStringLiteral("The ") + copy
+        + QStringLiteral(" is still copying files. Do you want to stop it and quit?");
+    const QString saveQuestion
+        = QStringLiteral("Do you want to save changes to \"show.prj\" before closing ?");
+
+    // The messages from the hook's start on (the deployment's size question comes before).
+    qsizetype base = 0;
+    const auto messages = [&] {
+        QList<ScriptedDialogs::Shown> shown;
+        for (const ScriptedDialogs::Shown &message : m_dialogs->shown()) {
+            if (message.kind == ScriptedDialogs::Shown::Message)
+                shown.append(message);
+        }
+        return shown.mid(base);
+    };
+    const auto texts = [&] { return m_dialogs->texts().mid(base); };
+    struct Seen
+    {
+        bool closed = true, logoutAllowed = true;
+        QStringList texts;
+        int page = -1;
+        bool progressShown = false;
+    } seen;
+    m_dialogs->clear();
+    runCopy(app, copy, [&] {
+        base = m_dialogs->texts().size();
+        app.prjSavedBool = false;
+        if (way == QLatin1String("logout")) {
+            seen.logoutAllowed = app.commitData(true) || app.commitData(false);
+        } else {
+            m_dialogs->setNextAnswer(way == QLatin1String("close, Yes") ? 1 : 2);
+            seen.closed = w->windowHandle()->close(); // as the window's close button
+        }
+        seen.texts = texts();
+        seen.page = w->MainPage();
+        seen.progressShown = w->myProgress && w->myProgress->isVisible();
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const QString finished
+        = deployment ? QStringLiteral("Total 10 files were deployed.") : texts().value(seen.texts.size());
+
+    if (way == QLatin1String("logout")) {
+        QVERIFY(!seen.logoutAllowed);
+        QCOMPARE(seen.texts, QStringList());
+        QCOMPARE(texts(), QStringList { finished });
+        QVERIFY2(
+            finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
+        QVERIFY(w->isVisible());
+        return;
+    }
+    QVERIFY(!seen.closed);
+    QCOMPARE(seen.texts, QStringList { question });
+    QCOMPARE(messages().first().buttons, (QStringList { "Yes", "No" }));
+    if (way == QLatin1String("close, No")) {
+        // The copy went on to its end, in view; the window stays.
+        if (deployment)
+            QCOMPARE(seen.page, int(MainPage::Deploy));
+        else
+            QVERIFY(seen.progressShown);
+        QCOMPARE(texts(), (QStringList { question, finished }));
+        QVERIFY2(
+            finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
+        QVERIFY(w->isVisible());
+        QVERIFY(!app.quitRequested());
+        if (deployment)
+            QCOMPARE(w->MainPage(), int(MainPage::Deploy));
+        return;
+    }
+
+    // Yes: the copy stopped and said so, naming each file it did not write; then the save
+    // question, and the window closed.
+    m_dialogs->setNextAnswer(2); // Don't Save
+    QVERIFY(QTest::qWaitFor([&] { return !w->isVisible(); }, 20000));
+    QVERIFY(app.quitRequested());
+    QCOMPARE(texts().size(), 3);
+    QCOMPARE(texts().at(2), saveQuestion);
+    const ScriptedDialogs::Shown report = messages().at(1);
+    QStringList notWritten;
+    QStringList folders;
+    if (deployment) {
+        QCOMPARE(report.text, QStringLiteral("The deployment stopped: the program is closing"));
+        const QStringList lines = report.informative.split(u'\n');
+        QVERIFY2(lines.value(1) == QLatin1String("These files were not deployed:"),
+            qPrintable(report.informative));
+        for (const QString &line : lines.mid(2))
+            notWritten << line.section(QStringLiteral(" - "), 0, 0);
+        QVERIFY(!notWritten.isEmpty()); // at least the INI files after the media
+        folders = { home("out/card"), home("out/card/media") };
+        int present = 0;
+        for (const QString &folder : std::as_const(folders))
+            present += int(QDir(folder).entryList(QDir::Files).size());
+        QCOMPARE(lines.first(), QStringLiteral("Total %1 files were deployed.").arg(present));
+    } else {
+        const QString what
+            = copy == QLatin1String("export") ? QStringLiteral("Export") : QStringLiteral("Import");
+        QVERIFY2(report.text.startsWith(what + QStringLiteral(" stopped, the program is closing: ")),
+            qPrintable(report.text));
+        for (const QString &line : report.informative.split(u'\n')) {
+            if (line.endsWith(QLatin1String(": not written")))
+                notWritten << line.chopped(13);
+        }
+        if (copy == QLatin1String("export")) {
+            QVERIFY(!notWritten.isEmpty()); // at least the INI files written after the copy
+            folders = { home("out/expo") };
+        } else {
+            folders = { w->contentFolder, w->playlistFolder };
+        }
+    }
+    for (const QString &name : std::as_const(notWritten)) {
+        for (const QString &folder : std::as_const(folders))
+            QVERIFY2(!QFileInfo::exists(folder + u'/' + name), qPrintable(folder + u'/' + name));
+    }
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)

@@ -74,7 +74,6 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     sources.mode = deploy::DeployMode::Playlist;
     sources.editorTrackCodes = trackCodes(w->trackListbox);
     sources.commandKeys = w->controlCodes()->commandKeys();
-    w->pllOrprjDeployBool = true; // the window's mode plays no part
     QVERIFY(w->saveBarcodeFile(dir.path(), sources));
     const QByteArray playlistMode = readAll(dir.filePath(QStringLiteral("BARCODE.INI")));
     QVERIFY(playlistMode.startsWith(
@@ -84,7 +83,7 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     QVERIFY(playlistMode.endsWith("[00042]\r\nrs232key=1\r\naction=5\r\n"));
 
     // Project mode: the project's reads fill a store in table order; a playlist without
-    // .bcf keeps its index. The window's own codes, count and mode play no part.
+    // .bcf keeps its index. The window's own codes and count play no part.
     const QString a = dir.filePath(QStringLiteral("a.pll"));
     const QString c = dir.filePath(QStringLiteral("c.PLL"));
     QVERIFY(saveBcfFile(bcfPathFor(a), { QStringLiteral("A1,") }));
@@ -94,7 +93,6 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     sources.selection.playlists = { { QStringLiteral("a.pll"), a },
         { QStringLiteral("missing.pll"), QString() }, { QStringLiteral("c.PLL"), c } };
     QCOMPARE(w->directTrackCodes.rs232CountArray(0), 0);
-    w->pllOrprjDeployBool = false;
     w->tk = 0;
     QVERIFY(w->saveBarcodeFile(dir.path(), sources));
     const QByteArray projectMode = readAll(dir.filePath(QStringLiteral("BARCODE.INI")));

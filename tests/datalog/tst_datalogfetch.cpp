@@ -260,6 +260,13 @@ private Q_SLOTS:
         QCOMPARE(readFile(local + "/DATALOG/" + kMac + "1230.txt"), QByteArray("B.MPG,10:00:00\n"));
         QCOMPARE(readFile(local + "/datalog/" + kMac + "1230.txt"), QByteArray("A.MPG,10:00:00\n"));
         QCOMPARE(p->logFilelist->rowCount(), 3);
+        // The download folder holding both is opened; the caption names each copy's folder.
+        QCOMPARE(w->FolderAbsPath, local + QLatin1Char('/'));
+        QCOMPARE(p->logFilelist->cell(0, 0), "DATALOG/" + kMac + "1230.txt");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in DATALOG/)");
+        p->logFilelist->setListIndex(1);
+        QCOMPARE(p->logFilelist->cell(1, 0), "datalog/" + kMac + "1230.txt");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in datalog/)");
         QCOMPARE(sheets(w), QStringList { "Protocol Error" });
         QVERIFY(dialogs.texts().isEmpty());
     }

@@ -2,8 +2,10 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "app/window1.h"
+#include "core/safefile.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -15,12 +17,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSlider>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace marlow2;
@@ -145,8 +152,9 @@ QList<TrackCount> counts(const QStringList &namesAndCounts)
 class PaintCounter : public QObject
 {
 public:
-    PaintCounter(QWidget *widget, int *paints)
+    PaintCounter(QWidget *widget, int *paints, bool holdRepeats = false)
         : m_paints(paints)
+        , m_holdRepeats(holdRepeats)
     {
         widget->installEventFilter(this);
     }
@@ -154,11 +162,14 @@ public:
     {
         if (event->type() == QEvent::Paint)
             ++*m_paints;
-        return false;
+        // A widget shown asks, besides, to be painted again once its first paint is done:
+        // held here, so that the first drawing is the one on show.
+        return m_holdRepeats && event->type() == QEvent::UpdateLater;
     }
 
 private:
     int *m_paints;
+    bool m_holdRepeats;
 };
 
 } // namespace
@@ -263,11 +274,94 @@ private Q_SLOTS:
         p->FilterFile(write(dir.filePath(kMac + "0102.txt"), QByteArray(1000, '\0')));
         p->FilterFile(dir.filePath(kMac + "0103.txt"));
         p->FilterFile(write(dir.filePath(kMac + "0103.doc"), "A,1\n"));
-        QCOMPARE(dialogs.texts(),
+        QFile big(dir.filePath(kMac + "0104.txt")); // a log of 101 MB, past the limit
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(101) << 20));
+        big.close();
+        p->FilterFile(big.fileName());
+        QTRY_COMPARE(dialogs.texts(),
             (QStringList { "The selected file is not a Nerka/Rokta series datalog file.",
-                "The selected file is not a log file.", "The selected file could not be opened." }));
+                "The selected file is not a log file.", "The selected file could not be opened.",
+                "The selected log is too large." }));
+        QCOMPARE(dialogs.shown().constLast().informative,
+            QStringLiteral("It holds 101 MB; a log of at most 64 MB can be read."));
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: 00A0C12345670101.txt"));
         QCOMPARE(p->TrackInfoList->rowCount(), 2);
+    }
+
+    // A log of tens of MB is read off the window's thread: the page shows whose reading is
+    // under way while the window goes on (its timers run, it repaints and moves); opening
+    // another log or leaving the tab ends the reading, and its result never lands.
+    void largeLogReadInBackground()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        QByteArray lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += "TRACK" + QByteArray::number(i % 97) + ".MPG,10:" + QByteArray::number(10 + i % 50)
+                + ":00\n";
+        const QString large = write(dir.filePath(kMac + "1231.txt"), lines.repeated(1000));
+        QVERIFY(QFileInfo(large).size() > 20 * 1000 * 1000);
+        const QString small = write(dir.filePath(kMac + "0101.txt"), kPlayLog);
+        QSemaphore gate;
+        p->setReadHook([&gate] { gate.acquire(); });
+        const auto released = [&gate] {
+            gate.release(8);
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+            QCoreApplication::processEvents();
+        };
+
+        p->FilterFile(large);
+        QVERIFY(p->isReading());
+        QVERIFY(p->readingPanel->isVisible());
+        QCOMPARE(p->readingText->text(), "Reading " + kMac + "1231.txt ...");
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        int paints = 0;
+        PaintCounter counter(p->TrackInfoList->viewport(), &paints);
+        p->TrackInfoList->viewport()->update();
+        QTRY_VERIFY(paints > 0);
+        const QPoint moved = w->pos() + QPoint(7, 5);
+        w->move(moved);
+        QTRY_COMPARE(w->pos(), moved);
+        QVERIFY(p->isReading());
+
+        // Another log: shown, and the reading before it ends without a trace.
+        p->FilterFile(small);
+        QVERIFY(!p->isReading() && p->readingPanel->isHidden());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0101.txt");
+        released();
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0101.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+
+        // Leaving the tab ends it too.
+        p->FilterFile(large);
+        QVERIFY(p->isReading());
+        w->setToolsTab(ToolsTab::IpLocator);
+        QVERIFY(!p->isReading());
+        released();
+        w->setToolsTab(ToolsTab::DatalogReader);
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+
+        // Read to its end: shown, ticks counted while it was read.
+        p->setReadHook({});
+        ticks = 0;
+        int ticksWhileReading = 0;
+        connect(&timer, &QTimer::timeout, [&] { ticksWhileReading += p->isReading(); });
+        p->FilterFile(large);
+        QVERIFY(p->isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 120000);
+        QCOMPARE(p->TrackInfoList->rowCount(), 1000000);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1231.txt");
+        QVERIFY(p->readingPanel->isHidden());
+        QCOMPARE(p->trackTimes().size(), 97);
+        QVERIFY(dialogs.texts().isEmpty());
+        qInfo("%d ticks of 10 ms while the log was read", ticksWhileReading);
     }
 
     void syncLogAndSystemFile()
@@ -477,13 +571,21 @@ private Q_SLOTS:
         QCOMPARE(p->SummaryList->rowCount(), 2);
         w->FileList->addRow({ QStringLiteral("a") });
         w->localPortListbox->addRow({ QStringLiteral("a") });
-        for (QTreeView *list : std::initializer_list<QTreeView *> {
+        // A row's place: from its top to the next row's (a table view draws its grid there,
+        // outside the cell), as wide as its column.
+        const auto place = [](QAbstractItemView *list, int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 0));
+            if (auto *table = qobject_cast<QTableView *>(list))
+                return QRect(cell.topLeft(), QSize(table->columnWidth(0), table->rowHeight(row)));
+            return cell;
+        };
+        for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *> {
                  p->TrackInfoList, p->SummaryList, p->logFilelist, w->FileList, w->localPortListbox })
-            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), 18);
+            QCOMPARE(place(list, 0).height(), 18);
 
         const struct
         {
-            QTreeView *list;
+            QAbstractItemView *list;
             bool columns;
         } grids[] = { { p->TrackInfoList, true }, { p->SummaryList, true }, { p->logFilelist, false } };
         for (const auto &g : grids) {
@@ -491,7 +593,7 @@ private Q_SLOTS:
             const QImage image = g.list->viewport()->grab().toImage();
             const QColor grid = gridColour(g.list);
             // Column 0 of row 1: its bottom line, and its right edge in a list of columns.
-            const QRect cell = g.list->visualRect(g.list->model()->index(1, 0));
+            const QRect cell = place(g.list, 1);
             QCOMPARE(image.pixelColor(cell.center().x(), cell.bottom()), grid);
             QCOMPARE(image.pixelColor(cell.right(), cell.center().y()) == grid, g.columns);
         }
@@ -539,7 +641,7 @@ private Q_SLOTS:
         // A click in the list opens the row's file, in its sub-folder.
         const QRect second = p->logFilelist->visualItemRect(p->logFilelist->row(3));
         QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second.center());
-        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt  (in May/week1/)");
 
         const auto rows = [p] {
             QStringList list;
@@ -605,6 +707,17 @@ private Q_SLOTS:
         dialogs.setNextFileName(dir.filePath(QStringLiteral("missing/out.csv")));
         p->saveAsCSV();
         QTRY_COMPARE(dialogs.texts(), QStringList { "The file could not be created!" });
+        // On a full disk: named with the reason; the file exported before stays whole.
+        dialogs.clear();
+        dialogs.setNextFileName(target);
+        {
+            test::FullFileSystem full(dir.path());
+            p->saveAsCSV();
+            QTRY_COMPARE(dialogs.texts(), QStringList { "The file could not be created!" });
+        }
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("out.csv: No space left on device"));
+        QCOMPARE(
+            readWholeFile(target).value(), QByteArray("10:00,\"DOWNLOAD FILE FAIL, a.mpg\"\r\n10:01,ok\r\n"));
         // Cancelled: nothing.
         dialogs.clear();
         p->saveAsCSV();
@@ -708,12 +821,15 @@ private Q_SLOTS:
         p->TrackInfoList->viewport()->repaint(); // the line table is drawn where the chart goes
 
         int paints = 0;
-        PaintCounter counter(p->chartCanvas, &paints);
+        PaintCounter counter(p->chartCanvas, &paints, true);
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         QTRY_VERIFY(paints > 0);
-        // That drawing hid the scroll bar, whose place the canvas paints next: now.
+        // The first drawing is the one on show: nothing it changed (the scroll bar hidden
+        // during the drawing, say) asks for another.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(paints, 1);
         QVERIFY(p->ScrollBar1->isHidden());
-        p->chartCanvas->repaint();
         const QRect canvas(p->chartCanvas->mapTo(w, QPoint()), p->chartCanvas->size());
         const QImage shown
             = w->screen()
@@ -725,17 +841,25 @@ private Q_SLOTS:
 
         // Between the heading strip and the axis, right of the bars' labels: white, but for
         // the grid lines.
+        // (The first pixel that is not is named; the message is made only then.)
         const int axis = w->frame->height() - 197;
-        for (int y = 44; y < axis; ++y) {
+        QPoint stray(-1, -1);
+        for (int y = 44; y < axis && stray.x() < 0; ++y) {
             for (int x = 150; x < shown.width(); ++x) {
                 if (y < 58 && x >= 300)
                     continue; // the player line's second line, when it wraps
                 const QRgb pixel = colour(x, y);
-                QVERIFY2(pixel == 0xFFFFFF || (pixel == 0xD1D1D1 && x % 50 == 0),
-                    qPrintable(
-                        QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(pixel, 6, 16, QLatin1Char('0'))));
+                if (pixel != 0xFFFFFF && !(pixel == 0xD1D1D1 && x % 50 == 0)) {
+                    stray = QPoint(x, y);
+                    break;
+                }
             }
         }
+        if (stray.x() >= 0)
+            QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3")
+                                 .arg(stray.x())
+                                 .arg(stray.y())
+                                 .arg(colour(stray.x(), stray.y()), 6, 16, QLatin1Char('0'))));
         // The title band, the heading strip and the space below the axis reach the right edge.
         const int right = shown.width() - 1;
         QCOMPARE(colour(right, 3), 0x979797u);

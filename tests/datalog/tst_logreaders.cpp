@@ -3,7 +3,10 @@
 #include "testmain.h"
 
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 using namespace marlow2::datalog;
 
@@ -32,22 +35,35 @@ Rows texts(const LogContents &log, const QList<LogRow> &rows)
     return list;
 }
 
+QList<LogRow> allRows(const LogContents &log)
+{
+    QList<LogRow> rows;
+    for (qsizetype i = 0; i < log.rowCount(); ++i)
+        rows.append(log.row(i));
+    return rows;
+}
+
+// The plays counted, each as (hour, name): by name in order of first appearance, then by
+// hour (-1 for none), a pair for each play.
 QList<QPair<int, QString>> plays(const LogContents &log)
 {
     QList<QPair<int, QString>> list;
-    for (const Play &p : log.plays)
-        list.append({ p.hour, log.string(p.name) });
+    for (int n = 0; n < log.playNames.size(); ++n)
+        for (int hour = -1; hour < 24; ++hour)
+            for (int k = 0; k < log.playCell(n, hour).plays; ++k)
+                list.append({ hour, log.string(log.playNames.at(n)) });
     return list;
 }
 
 // Every field of two logs read from the same text.
 void compareLogs(const LogContents &actual, const LogContents &expected)
 {
-    QCOMPARE(actual.rows, expected.rows);
+    QCOMPARE(allRows(actual), allRows(expected));
     QCOMPARE(actual.summary, expected.summary);
     QCOMPARE(actual.highlights, expected.highlights);
-    QCOMPARE(actual.plays, expected.plays);
     QCOMPARE(actual.playNames, expected.playNames);
+    QCOMPARE(actual.playCells, expected.playCells);
+    QCOMPARE(actual.playCount, expected.playCount);
     QCOMPARE(actual.timeZone, expected.timeZone);
     QCOMPARE(actual.date, expected.date);
 }
@@ -87,6 +103,13 @@ QString mixedLog(int records, quint32 seed)
         text += ends.at(int(random.bounded(3)));
     }
     return text;
+}
+
+// A log large enough to be read by threads of the pool.
+const QString &largeLog()
+{
+    static const QString log = mixedLog(240000, 99);
+    return log;
 }
 
 // The kind of a record as the format describes it, with the markers found in an ASCII
@@ -165,47 +188,63 @@ private Q_SLOTS:
             }
 
             const LogContents log = readPlayDatalog(text);
-            QCOMPARE(log.rows.size(), records.size());
-            qsizetype play = 0;
+            QCOMPARE(log.rowCount(), records.size());
+            QStringList names; // each writing of a name, by first appearance
+            QList<int> counts, lasts; // by writing: its plays, the number of its last play
+            int play = 0;
             for (qsizetype r = 0; r < records.size(); ++r) {
                 const QString &line = records.at(r);
                 const PlayLineKind kind = plainKind(line);
                 QCOMPARE(int(playLineKind(line)), int(kind));
-                QCOMPARE(log.rows.at(r).number, int(r + 1));
-                QCOMPARE(log.rows.at(r).bold, kind != PlayLineKind::Play);
+                const LogRow row = log.row(r);
+                QCOMPARE(row.number, int(r + 1));
+                QCOMPARE(row.bold, kind != PlayLineKind::Play);
                 if (kind != PlayLineKind::Play)
                     continue;
                 const qsizetype comma = line.indexOf(u',');
-                QCOMPARE(log.string(log.rows.at(r).time), line.mid(comma + 1));
-                QCOMPARE(log.string(log.rows.at(r).text), line.left(comma));
-                QCOMPARE(log.string(log.plays.at(play).name), line.left(comma).trimmed());
-                ++play;
-            }
-            QCOMPARE(log.plays.size(), play);
-            // One number per writing of a name, in order of first appearance.
-            QStringList names;
-            for (const Play &p : log.plays) {
-                const QString name = log.string(p.name);
-                if (!names.contains(name))
+                QCOMPARE(log.string(row.time), line.mid(comma + 1));
+                QCOMPARE(log.string(row.text), line.left(comma));
+                const QString name = line.left(comma).trimmed();
+                if (!names.contains(name)) {
                     names.append(name);
-                QCOMPARE(p.nameId, int(names.indexOf(name)));
+                    counts.append(0);
+                    lasts.append(-1);
+                }
+                ++counts[names.indexOf(name)];
+                lasts[names.indexOf(name)] = play++;
             }
+            QCOMPARE(log.playCount, qsizetype(play));
             QCOMPARE(log.playNames.size(), names.size());
+            // A text of Latin-1 characters only, held as its bytes, reads the same.
+            if (QString::fromLatin1(text.toLatin1()) == text) {
+                compareLogs(readPlayDatalog(LogText::fromLatin1(text.toLatin1())), log);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("text %1 as Latin-1").arg(t)));
+            }
+            for (int n = 0; n < names.size(); ++n) {
+                QCOMPARE(log.string(log.playNames.at(n)), names.at(n));
+                int plays = 0, last = -1;
+                for (int hour = -1; hour < 24; ++hour) {
+                    plays += log.playCell(n, hour).plays;
+                    last = qMax(last, log.playCell(n, hour).last);
+                }
+                QCOMPARE(plays, counts.at(n));
+                QCOMPARE(last, lasts.at(n));
+            }
         }
     }
 
-    // A log read in parts, some in order and the others each on its own and joined on,
-    // gives what one pass over it gives, wherever the parts' ends fall.
+    // A log read in parts, some in one pass from the front and the others each on its own
+    // and joined on, gives what one pass over it gives, wherever the parts' ends fall.
     void partsJoinAsOnePass()
     {
         for (quint32 seed = 1; seed <= 20; ++seed) {
             const QString text = mixedLog(int(seed) * 7, seed);
             const LogContents whole = readPlayDatalogInParts(text, 1, 1);
-            QCOMPARE(whole.rows.size(), readPlayDatalog(text).rows.size());
+            compareLogs(readPlayDatalog(text), whole);
             for (int parts = 2; parts <= 9; ++parts) {
                 for (int fromFront = 0; fromFront <= parts; ++fromFront) {
-                    const LogContents log = readPlayDatalogInParts(text, parts, fromFront);
-                    compareLogs(log, whole);
+                    compareLogs(readPlayDatalogInParts(text, parts, fromFront), whole);
                     if (QTest::currentTestFailed())
                         QFAIL(qPrintable(QStringLiteral("seed %1, %2 parts, %3 from the front")
                                              .arg(seed)
@@ -215,24 +254,55 @@ private Q_SLOTS:
             }
         }
         // A large log, read by threads of the pool as well.
-        const QString large = mixedLog(60000, 99);
-        QVERIFY(large.size() > 1000000);
+        const QString &large = largeLog();
+        QVERIFY(large.size() > 4500000);
         const LogContents whole = readPlayDatalogInParts(large, 1, 1);
         QVERIFY(whole.playNames.size() > 1000);
-        for (int run = 0; run < 3; ++run)
+        for (int run = 0; run < 2; ++run)
             compareLogs(readPlayDatalog(large), whole);
+        // The same held as its bytes.
+        const LogText bytes = LogText::fromLatin1(large.toLatin1());
+        compareLogs(readPlayDatalogInParts(bytes, 5, 2), whole);
+        compareLogs(readPlayDatalog(bytes), whole);
+        for (const qsizetype row : { 0, 1, 2, 17, 1000, 29999, 199999 })
+            QCOMPARE(texts(whole, { whole.row(row) }), texts(readPlayDatalog(bytes), { whole.row(row) }));
+    }
+
+    // A helper that has taken a part and then stands still (a busy machine put it aside)
+    // holds nothing up: the reading ends without it, as one pass reads the log.
+    void helperPutAside()
+    {
+        const QString &large = largeLog();
+        const LogContents whole = readPlayDatalogInParts(large, 1, 1);
+        QSemaphore aside;
+        std::atomic<int> held { 0 };
+        setHelperHook([&] {
+            ++held;
+            aside.acquire();
+        });
+        LogContents log;
+        QThread *reader = QThread::create([&] { log = readPlayDatalog(large); });
+        reader->start();
+        const bool ended = reader->wait(QDeadlineTimer(120000));
+        aside.release(100);
+        reader->wait();
+        delete reader;
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+        setHelperHook({});
+        QVERIFY2(ended, qPrintable(QStringLiteral("%1 helpers held").arg(held.load())));
+        compareLogs(log, whole);
+        qInfo("%d helpers held while the log was read", held.load());
     }
 
     // Room is made for the records a text holds, not for its lines: millions of blank lines
-    // or lines without a comma take none.
+    // or lines without a comma, then a record, take little.
     void roomForRecords()
     {
-        for (const QString &text :
-            { QString(4000000, u'\n'), QStringLiteral("no comma\r\n").repeated(400000) }) {
+        for (const QString &text : { QString(QString(4000000, u'\n') + QStringLiteral("A,1\n")),
+                 QString(QStringLiteral("no comma\r\n").repeated(400000) + QStringLiteral("A,1\n")) }) {
             const LogContents log = readPlayDatalog(text);
-            QVERIFY(log.rows.isEmpty() && log.plays.isEmpty());
-            QVERIFY2(log.rows.capacity() < 1000, qPrintable(QString::number(log.rows.capacity())));
-            QVERIFY2(log.plays.capacity() < 1000, qPrintable(QString::number(log.plays.capacity())));
+            QVERIFY(log.rowCount() == 1 && log.playCount == 1);
+            QVERIFY2(log.records.capacity() < 1000, qPrintable(QString::number(log.records.capacity())));
         }
     }
 
@@ -251,7 +321,7 @@ private Q_SLOTS:
                                             ",11:00:00\n"
                                             "x,ERR short-\n");
         const LogContents log = readPlayDatalog(text);
-        QCOMPARE(texts(log, log.rows),
+        QCOMPARE(texts(log, allRows(log)),
             (Rows { row(1, "00:00:00 ", "[GMT+08:00]", true), row(2, "09:15:00", "A.MPG"),
                 row(3, "09:16:00,", "ERR file missing", true), row(4, "09:20:00", "DAY.MPG", true),
                 row(5, "09:30:00", "VIRIZU DOWNLOAD", true), row(6, "10:01:00,extra", "  B.MPG "),
@@ -307,8 +377,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, zone);
         const LogContents log = readPlayDatalog(line);
-        QCOMPARE(log.string(log.rows.at(0).time), time);
-        QCOMPARE(log.string(log.rows.at(0).text), text);
+        QCOMPARE(log.string(log.row(0).time), time);
+        QCOMPARE(log.string(log.row(0).text), text);
         QCOMPARE(log.timeZone.value_or(QStringLiteral("?")), zone);
     }
 
@@ -326,7 +396,7 @@ private Q_SLOTS:
                                             "[10:06:00]\n"
                                             "[open only\n");
         const LogContents log = readSyncLog(text);
-        QCOMPARE(texts(log, log.rows),
+        QCOMPARE(texts(log, allRows(log)),
             (Rows { row(1, "10:00:00", "START"), row(2, "10:02:00", "download file fail: a.mpg", true),
                 row(3, "10:03:00", "REBOOT after DOWNLOAD FILE FAIL", true),
                 row(4, "10:04:00", "REBOOT", true), row(5, "10:05:00", "reboot"), row(6, "", "no brackets"),
@@ -355,7 +425,7 @@ private Q_SLOTS:
                                             "generate time:[1999/01/01]\n"
                                             "Generate Time=[2000/01/01]\n");
         const LogContents log = readSystemFile(text);
-        QCOMPARE(texts(log, log.rows),
+        QCOMPARE(texts(log, allRows(log)),
             (Rows { row(1, "NETCFG.INI", "", true), row(2, "IP", "192.168.0.2"), row(3, "A=B", "C"),
                 row(4, "Key", "Value"), row(5, "Ends", ""), row(6, "", "starts"), row(7, "", "", true),
                 row(8, "VIRIZU.INI", "", true), row(9, "EOF", "", true), row(10, "# note", " x"),
@@ -376,17 +446,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("zone");
-        QTest::newRow("24-hour") << "Generate Time:[2013-07-02 15:15:42][GMT+02:00]" << "2013-07-02"
+        QTest::newRow("24-hour") << "Generate Time:[2013-07-02 15:15:42][GMT+02:00]"
+                                 << "2013-07-02"
                                  << "GMT+02:00";
-        QTest::newRow("AM/PM") << "Generate Time:[2013-07-02 03:15:42 PM][GMT+02:00]" << "2013-07-02"
+        QTest::newRow("AM/PM") << "Generate Time:[2013-07-02 03:15:42 PM][GMT+02:00]"
+                               << "2013-07-02"
                                << "GMT+02:00";
-        QTest::newRow("date only") << "Generate Time:[2013-07-02][UTC]" << "2013-07-02" << "UTC";
-        QTest::newRow("apart") << "Generate Time:[2026/12/13 10:00:00] x [UTC]" << "2026/12/13" << "UTC";
-        QTest::newRow("no opening bracket")
-            << "Generate Time:[2026/12/13 10:00:00]    UTC]" << "2026/12/13" << "";
-        QTest::newRow("no closing bracket")
-            << "Generate Time:[2026/12/13 10:00:00] [UTC" << "2026/12/13" << "";
-        QTest::newRow("no brackets") << "Generate Time: now" << "Generate T" << "";
+        QTest::newRow("date only") << "Generate Time:[2013-07-02][UTC]"
+                                   << "2013-07-02"
+                                   << "UTC";
+        QTest::newRow("apart") << "Generate Time:[2026/12/13 10:00:00] x [UTC]"
+                               << "2026/12/13"
+                               << "UTC";
+        QTest::newRow("no opening bracket") << "Generate Time:[2026/12/13 10:00:00]    UTC]"
+                                            << "2026/12/13"
+                                            << "";
+        QTest::newRow("no closing bracket") << "Generate Time:[2026/12/13 10:00:00] [UTC"
+                                            << "2026/12/13"
+                                            << "";
+        QTest::newRow("no brackets") << "Generate Time: now"
+                                     << "Generate T"
+                                     << "";
     }
     void systemFileTimeZone()
     {
@@ -434,21 +514,29 @@ private Q_SLOTS:
         write(QStringLiteral("utf8.txt"), QByteArray("caf\xc3\xa9,1\n"));
         write(QStringLiteral("binary.txt"), QByteArray(4096, '\0'));
         write(QStringLiteral("nul.txt"), QByteArray("A\0B.MPG,10:00\n", 14));
-        QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text, QStringLiteral("caf\u00e9,1\n"));
-        QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text, QStringLiteral("caf\u00e9,1\n"));
+        QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
+        QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
+        // An ASCII or Latin-1 log is held as its bytes, one of UTF-8 with other characters
+        // as UTF-16.
+        write(QStringLiteral("ascii.txt"), QByteArray("A.MPG,10:00\n"));
+        QVERIFY(loadLogFile(dir.filePath("ascii.txt")).text.isLatin1());
+        QVERIFY(loadLogFile(dir.filePath("latin.txt")).text.isLatin1());
+        QVERIFY(!loadLogFile(dir.filePath("utf8.txt")).text.isLatin1());
         QCOMPARE(loadLogFile(dir.filePath("binary.txt")).error, LogLoadError::NotText);
         QCOMPARE(loadLogFile(dir.filePath("nul.txt")).error, LogLoadError::None);
         QCOMPARE(loadLogFile(dir.filePath("missing.txt")).error, LogLoadError::CannotOpen);
         QFile big(dir.filePath(QStringLiteral("big.txt")));
         QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxLogSize + 1));
         big.close();
-        QCOMPARE(loadLogFile(big.fileName()).error, LogLoadError::NotText);
+        const LoadedLog tooLarge = loadLogFile(big.fileName());
+        QCOMPARE(tooLarge.error, LogLoadError::TooLarge);
+        QCOMPARE(tooLarge.size, kMaxLogSize + 1);
     }
 
-    // A log's bytes decoded in parts give the text decoded whole, however many parts there
-    // are and wherever they would end inside a character: UTF-8 with characters of two,
-    // three and four bytes, its BOM dropped only at the start, or all of it Latin-1 when
-    // some part is not UTF-8.
+    // A log's bytes decoded block by block give the text decoded whole, however long the
+    // blocks are and wherever they would end inside a character: UTF-8 with characters of
+    // two, three and four bytes, its BOM dropped only at the start, or all of it Latin-1
+    // when some block is not UTF-8.
     void decodingInParts_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -476,12 +564,21 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         const QString whole = marlow2::decodeName(bytes);
-        for (int parts = 1; parts <= 12; ++parts)
-            QVERIFY2(decodeLog(bytes, parts) == whole, qPrintable(QStringLiteral("%1 parts").arg(parts)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        for (int block = 1; block <= 12; ++block) {
+            const LoadedLog loaded = loadLogFile(path, block);
+            QCOMPARE(loaded.error, LogLoadError::None);
+            if (loaded.text.toString() != whole)
+                QFAIL(qPrintable(QStringLiteral("blocks of %1 bytes").arg(block)));
+        }
     }
 
-    // A large log is decoded in parts by threads of the pool: its text is the text decoded
-    // whole, UTF-8 or, for a byte that is not, Latin-1.
+    // A large log is decoded in many blocks: its text is the text decoded whole, UTF-8 or,
+    // for a byte that is not, Latin-1.
     void loadingLargeLog()
     {
         QByteArray bytes = "\xef\xbb\xbf";
@@ -496,8 +593,8 @@ private Q_SLOTS:
             f.close();
             const QString whole = marlow2::decodeName(bytes + tail);
             QCOMPARE(whole.startsWith(u'T'), tail.size() == 4); // UTF-8 without its BOM, or Latin-1
-            for (int run = 0; run < 3; ++run)
-                QVERIFY(loadLogFile(path).text == whole);
+            QVERIFY(loadLogFile(path).text.toString() == whole);
+            QVERIFY(loadLogFile(path, 4096).text.toString() == whole);
         }
     }
 };

@@ -11,6 +11,7 @@
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
@@ -50,6 +51,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/mount.h>
 
 using namespace marlow2;
@@ -85,6 +87,38 @@ QStringList tree(const QString &folder)
     out.sort();
     return out;
 }
+
+// A small file system of its own mounted at a folder, which the test may fill and then make
+// read-only, as a locked card; unmounted when it goes. (As root, a folder without write
+// permission can still be written: only a read-only file system refuses root.)
+class ScratchMount
+{
+public:
+    explicit ScratchMount(const QString &folder)
+        : m_path(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("marlow2-test", m_path.constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount &) = delete;
+    ScratchMount &operator=(const ScratchMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return m_mounted
+            && ::mount("marlow2-test", m_path.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
 
 QStringList column0(const ListBox *list)
 {
@@ -453,6 +487,95 @@ private Q_SLOTS:
         QTRY_COMPARE(w->fileNoOfTrack, 0);
     }
 
+    // A card that is full, or nearly: a generated file that does not reach it is named among
+    // the files not deployed, with the reason, and not counted; its file of an earlier
+    // deployment stays as it was. The upload's staged files are refused the same way.
+    void fullCardNamesTheGeneratedFilesNotDeployed_data()
+    {
+        QTest::addColumn<bool>("tmpfs"); // a card of 4 KB left, else the seam
+        QTest::newRow("room for all but VIRIZU.INI") << false;
+        QTest::newRow("4 KB left, tmpfs") << true;
+    }
+    void fullCardNamesTheGeneratedFilesNotDeployed()
+    {
+        QFETCH(bool, tmpfs);
+        const QString card = tmp->path() + QStringLiteral("/card");
+        test::FullDisk full(tmpfs, card);
+        if (!full.ready())
+            QSKIP(full.reason().constData());
+        QVERIFY(QDir().mkpath(card + QStringLiteral("/media")));
+        start(Nerka);
+        w->playlistPage()->trackListbox_DropObject(
+            { QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 20000)) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        w->Toolbar1->toolsItem()->trigger();
+        w->setToolsTab(ToolsTab::VirizuTool);
+        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
+        w->Toolbar1->editPlaylistItem()->trigger();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(column0(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
+
+        // Every file once where there is room: what each file takes.
+        const QString roomy = tmp->path() + QStringLiteral("/roomy");
+        QDir().mkpath(roomy);
+        QCOMPARE(
+            deployTo(page->toCFSDButton, roomy).value(1), QStringLiteral("Total 5 files were deployed."));
+        qint64 allButVirizu = 0;
+        for (const QFileInfo &file : QDir(roomy + QStringLiteral("/media")).entryInfoList(QDir::Files))
+            allButVirizu += file.fileName() == QLatin1String("VIRIZU.INI") ? 0 : file.size();
+
+        // Files of an earlier deployment on the card.
+        const QString m = card + QStringLiteral("/media/");
+        for (const char *name : { "BARCODE.INI", "SHOP.PLL", "VIRIZU.INI" })
+            QVERIFY(!makeFile(m, QLatin1String(name), QByteArray("earlier ") + name).isEmpty());
+        QVERIFY(full.fill(tmpfs ? 4096 : allButVirizu));
+        const QStringList shown = deployTo(page->toCFSDButton, card);
+        full.release();
+        if (tmpfs) {
+            // The project file takes the last page; the run stops at the media file.
+            QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: No space left on device" });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("Total 1 files were deployed.\n"
+                               "These files were not deployed:\n"
+                               "BARCODE.INI - No space left on device\n"
+                               "SHOP.PLL - No space left on device\n"
+                               "a.mpg - No space left on device\n"
+                               "VIRIZU.INI - not written"));
+            QCOMPARE(readFile(m + QStringLiteral("SHOP.PLL")), QByteArray("earlier SHOP.PLL"));
+        } else {
+            QCOMPARE(shown.mid(1),
+                (QStringList { "Total 4 files were deployed.", "These files were not deployed:" }));
+            QCOMPARE(
+                dialogs->shown().last().informative, QStringLiteral("VIRIZU.INI - No space left on device"));
+            for (const char *name : { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" })
+                QCOMPARE(readFile(m + QLatin1String(name)),
+                    readFile(roomy + QStringLiteral("/media/") + QLatin1String(name)));
+        }
+        // Nothing of a file that failed is left on the card.
+        QStringList names { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI" };
+        if (!tmpfs)
+            names.append(QStringLiteral("a.mpg"));
+        QCOMPARE(QDir(m).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        QCOMPARE(readFile(m + QStringLiteral("BARCODE.INI")).startsWith("earlier"), tmpfs);
+        QCOMPARE(readFile(m + QStringLiteral("VIRIZU.INI")), QByteArray("earlier VIRIZU.INI"));
+
+        // The upload stages its files where there is no room: nothing is sent.
+        const QString staging = card + QStringLiteral("/staging");
+        QVERIFY(QDir().mkpath(staging));
+        dialogs->clear();
+        QStringList staged;
+        QVERIFY(full.fill());
+        QVERIFY(!w->playerFilesPage()->saveFTPUploadFiles(staging, &staged));
+        full.release();
+        QCOMPARE(dialogs->texts(),
+            QStringList { "The file ( DEFAULT.PRJ ) could not be written, so nothing was sent." });
+        QCOMPARE(dialogs->shown().last().informative, QStringLiteral("No space left on device"));
+        QCOMPARE(QDir(staging).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void emptyListAndSettingsRows()
     {
         start(Rokta);
@@ -609,19 +732,35 @@ private Q_SLOTS:
         }
     }
 
-    // The size question and the message of a folder that cannot be written, as the real
-    // message box lays them out in the fonts in use: the "?" never alone on a line, a folder
-    // path never broken across two lines.
+    // The size question and the message of a read-only folder, as the real message box lays
+    // them out in the fonts in use: the "?" never alone on a line, a folder path whole on a
+    // line of its own whenever the box may be wide enough for it (however long the test's
+    // temporary folder makes it), else broken only where a line is full.
     void messagesLaidOut_data()
     {
-        QTest::addColumn<qint64>("bytes");
-        QTest::newRow("1 KB") << qint64(1024);
-        QTest::newRow("2 KB") << qint64(2048);
-        QTest::newRow("read-only folder") << qint64(-1);
+        QTest::addColumn<qint64>("bytes"); // the size asked about; -1: the read-only message
+        QTest::addColumn<QString>("card"); // the target's name, as a card is mounted
+        QTest::newRow("1 KB") << qint64(1024) << "CARD 2026";
+        QTest::newRow("2 KB") << qint64(2048) << "CARD 2026";
+        QTest::newRow("read-only folder") << qint64(-1) << "CARD 2026";
+        QTest::newRow("read-only folder of a long name")
+            << qint64(-1)
+            << "CARD 2026 of the lobby screens in the north building, second floor, left of the reception "
+               "desk";
     }
     void messagesLaidOut()
     {
         QFETCH(qint64, bytes);
+        QFETCH(QString, card);
+        card = tmp->path() + QStringLiteral("/run/media/operator/") + card;
+        QDir().mkpath(card);
+        std::optional<ScratchMount> mount;
+        if (bytes < 0) {
+            mount.emplace(card);
+            if (!mount->mounted())
+                QSKIP("a read-only file system cannot be mounted here");
+            QVERIFY(mount->makeReadOnly());
+        }
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), qMax<qint64>(bytes, 100));
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
@@ -629,22 +768,22 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         w->Toolbar1->deployItem()->trigger();
-        // A card's usual place; as a file, it cannot take the media folder.
-        const QString card = tmp->path() + QStringLiteral("/run/media/operator/CARD 2026");
-        QDir().mkpath(QFileInfo(card).absolutePath());
-        QVERIFY(!makeFile(QFileInfo(card).absolutePath(), QFileInfo(card).fileName(), "x").isEmpty());
         const QStringList shown = deployTo(page->toCFSDButton, card);
-        QCOMPARE(shown.size(), 2); // the question, then the stop
+        QCOMPARE(shown.size(), 2); // the question, then the end
         QList<ScriptedDialogs::Shown> messages;
         for (const ScriptedDialogs::Shown &one : dialogs->shown()) {
             if (one.kind == ScriptedDialogs::Shown::Message)
                 messages << one;
         }
         const ScriptedDialogs::Shown message = messages.value(bytes < 0 ? 1 : 0);
+        const QString folder = card + QStringLiteral("/media");
         if (bytes > 0)
             QCOMPARE(message.text.section(u' ', 5, 6), QStringLiteral("%1 KB").arg(bytes / 1024));
         else
-            QVERIFY(message.text.endsWith(card + QStringLiteral("/media")));
+            QCOMPARE(message.text,
+                QStringLiteral(
+                    "The deployment stopped: the folder cannot be written: Read-only file system\n")
+                    + folder);
 
         // The same message in the real box, at the sizes desktops use (7 to 12 points).
         Dialogs real;
@@ -652,13 +791,15 @@ private Q_SLOTS:
         const QFont font = QApplication::font();
         for (const int points : { 7, 8, 9, 10, 11, 12 }) {
             QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
-            QStringList lines;
+            QStringList lines; // as the label breaks them at its width
+            QStringList folderLines; // those of the path's paragraph, as they stand
+            int width = 0;
             QTimer::singleShot(0, this, [&] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
                 QVERIFY(box);
                 const QLabel *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
                 QVERIFY(label);
-                // The lines as the label breaks them at its width.
+                width = label->contentsRect().width();
                 for (const QString &paragraph : label->text().split(u'\n')) {
                     QTextLayout layout(paragraph, label->font());
                     QTextOption option;
@@ -666,8 +807,10 @@ private Q_SLOTS:
                     layout.setTextOption(option);
                     layout.beginLayout();
                     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                        line.setLineWidth(label->contentsRect().width());
+                        line.setLineWidth(width);
                         lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+                        if (paragraph == folder)
+                            folderLines << paragraph.mid(line.textStart(), line.textLength());
                     }
                     layout.endLayout();
                 }
@@ -675,17 +818,29 @@ private Q_SLOTS:
                 if (!shot.isEmpty())
                     box->grab().save(shot
                         + QStringLiteral("/message-%1-%2pt.png")
-                              .arg(QString::fromLatin1(QTest::currentDataTag()))
+                              .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
                               .arg(points));
                 box->done(0);
             });
             real.showMessage(
                 w, { message.title, message.text, message.informative, message.icon, message.buttons });
-            const QString all = QString::number(points) + QStringLiteral(" pt: ") + lines.join(u'|');
+            const QString all = QString::number(points) + QStringLiteral(" pt, ") + QString::number(width)
+                + QStringLiteral(" px: ") + lines.join(u'|');
             QVERIFY2(lines.size() >= 2, qPrintable(all));
             QVERIFY2(!lines.contains(QStringLiteral("?")), qPrintable(all));
-            if (bytes < 0)
-                QVERIFY2(lines.contains(card + QStringLiteral("/media")), qPrintable(all));
+            if (bytes > 0)
+                continue;
+            // Whole on its line when the box may be wide enough for it; a path too wide for
+            // any box of this screen fills the widest box line by line, and loses nothing.
+            const QFontMetrics metrics(QApplication::font());
+            const int advance = metrics.horizontalAdvance(folder);
+            const int widest = Dialogs::widestLine(w);
+            if (advance + 4 * metrics.averageCharWidth() <= widest)
+                QVERIFY2(folderLines == QStringList { folder }, qPrintable(all));
+            if (advance > widest) {
+                QVERIFY2(folderLines.size() >= 2 && folderLines.join(QString()) == folder, qPrintable(all));
+                QVERIFY2(width >= widest - metrics.averageCharWidth(), qPrintable(all));
+            }
         }
         QApplication::setFont(font);
         Dialogs::setInstance(dialogs.get());
@@ -703,19 +858,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, mediaThere);
         const QString root = tmp->path() + QStringLiteral("/read only");
-        QDir().mkpath(root);
-        // A file system of our own, made read-only (as a locked card).
-        if (::mount("marlow2-test", QFile::encodeName(root).constData(), "tmpfs", 0, "size=1m") != 0)
+        ScratchMount mount(root);
+        if (!mount.mounted())
             QSKIP("a read-only file system cannot be mounted here");
-        struct Unmount
-        {
-            QByteArray path;
-            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-        } unmount { QFile::encodeName(root) };
         if (mediaThere)
             QVERIFY(QDir(root).mkdir(QStringLiteral("media")));
-        QVERIFY(
-            ::mount("marlow2-test", unmount.path.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        QVERIFY(mount.makeReadOnly());
 
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);

@@ -16,9 +16,11 @@ inline bool haveGstreamer()
 }
 
 // Makes a clip of `frames` frames at 25 per second and the given size in folder; VP8 in
-// WebM (".webm") or Motion JPEG in AVI (".avi") by the name's extension. Returns its path,
-// or an empty text when GStreamer is missing or fails. `name` must hold no blank.
-inline QString makeClip(const QString &folder, const QString &name, int width, int height, int frames = 25)
+// WebM (".webm") or Motion JPEG in AVI (".avi") by the name's extension, with a sound
+// track of the same length (Vorbis in WebM, PCM in AVI) when withSound is set. Returns its
+// path, or an empty text when GStreamer is missing or fails. `name` must hold no blank.
+inline QString makeClip(const QString &folder, const QString &name, int width, int height, int frames = 25,
+    bool withSound = false)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
     if (tool.isEmpty())
@@ -33,7 +35,19 @@ inline QString makeClip(const QString &folder, const QString &name, int width, i
         args << QStringLiteral("vp8enc") << QStringLiteral("!") << QStringLiteral("webmmux");
     else
         args << QStringLiteral("jpegenc") << QStringLiteral("!") << QStringLiteral("avimux");
-    args << QStringLiteral("!") << QStringLiteral("filesink") << (QStringLiteral("location=") + path);
+    args << QStringLiteral("name=mux") << QStringLiteral("!") << QStringLiteral("filesink")
+         << (QStringLiteral("location=") + path);
+    if (withSound) {
+        // One buffer of sound per picture: 44100 / 25 samples.
+        args << QStringLiteral("audiotestsrc") << QStringLiteral("num-buffers=%1").arg(frames)
+             << QStringLiteral("samplesperbuffer=1764") << QStringLiteral("!")
+             << QStringLiteral("audioconvert") << QStringLiteral("!");
+        if (webm)
+            args << QStringLiteral("vorbisenc");
+        else
+            args << QStringLiteral("audio/x-raw,format=S16LE,rate=44100,channels=1");
+        args << QStringLiteral("!") << QStringLiteral("mux.");
+    }
     QProcess gst;
     gst.start(tool, args);
     if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)

@@ -7,6 +7,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "media/mediapage.h"
 #include "media/movieplayer.h"
 #include "media/previewgroup.h"
@@ -14,6 +15,7 @@
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
 #include "mediafixtures.h"
+#include "recordingbackend.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -21,6 +23,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMediaPlayer>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +35,8 @@ class TestMediaPage : public QObject
 {
     Q_OBJECT
 private:
+    // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
+    test::TestRunWatchdog m_watchdog { "tst_mediapage" };
     ScriptedDialogs m_dialogs;
     App *m_app = nullptr;
     Window1 *w = nullptr;
@@ -121,6 +127,73 @@ private Q_SLOTS:
         QCOMPARE(windowRect(w->GroupBox1).height(), 743);
         w->resize(w->width(), w->height() - 400);
         QTRY_COMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+    }
+
+    // A double-click on a movie's row in the file browser plays the movie: chosen by the
+    // double-click itself, chosen and previewed before, or chosen before and still opening
+    // when the double-click lands (its data held back until then). The play asked while
+    // the movie opens is carried out once it has loaded.
+    void doubleClickPlaysTheMovie_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a row not chosen before") << QString();
+        QTest::newRow("the row previewed") << QStringLiteral("previewed");
+        QTest::newRow("the row still opening") << QStringLiteral("opening");
+    }
+    void doubleClickPlaysTheMovie()
+    {
+        QFETCH(QString, before);
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        QTemporaryDir dir;
+        QVERIFY(!test::makeClip(dir.path(), QStringLiteral("played.webm"), 320, 200, 50, true).isEmpty());
+        test::RecordingBackend backend;
+        VolumeBrowser *browser = w->VolumeBrowser;
+        QVERIFY(browser->listFolder(dir.path()));
+        QTRY_VERIFY(!browser->isListing());
+        QTreeWidgetItem *row = browser->findItems(QStringLiteral("played.webm"), Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        const QPoint at = browser->visualItemRect(row).center();
+        MoviePlayer *player = w->MoviePlayer1;
+        QSignalSpy shown(preview(), &PreviewGroup::previewShown);
+
+        if (before == QStringLiteral("previewed")) {
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY(shown.wait(60000));
+            QVERIFY(player->hasMovie());
+        } else if (before == QStringLiteral("opening")) {
+            backend.holdNext();
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+            QTRY_COMPARE_WITH_TIMEOUT(player->state(), MoviePlayer::State::Settling, 60000);
+            QVERIFY(backend.holding());
+        }
+        // What the multimedia player of the movie does from the double-click on.
+        QList<QMediaPlayer::PlaybackState> states;
+        QPointer<QMediaPlayer> media;
+        auto follow = [&] {
+            if (player->mediaPlayer() && player->mediaPlayer() != media) {
+                media = player->mediaPlayer();
+                connect(media, &QMediaPlayer::playbackStateChanged, &backend,
+                    [&states](QMediaPlayer::PlaybackState state) { states << state; });
+            }
+            return states.contains(QMediaPlayer::PlayingState);
+        };
+        follow();
+        // As the window system gives a double-click: press, release, double-click, release.
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(browser->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(browser->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(browser->currentRow(), row);
+        if (before == QStringLiteral("opening")) {
+            QVERIFY(!follow());
+            QVERIFY(backend.holding());
+            backend.release();
+        }
+        QVERIFY(QTest::qWaitFor(follow, 60000));
+        QCOMPARE(preview()->FileNameText()->text(), QStringLiteral("File Name: played.webm"));
+        QCOMPARE(player->mediaPlayer(), media.data());
+        QCOMPARE(backend.whileOpening, QStringList());
+        w->stopmovie();
     }
 
     void trackListPreviewAndStop()

@@ -1,6 +1,8 @@
 #include "core/clock.h"
 #include "core/safefile.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "media/mediainfowin.h"
 #include "media/movieplayer.h"
 #include "media/places.h"
@@ -9,6 +11,7 @@
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
 #include "mediafixtures.h"
+#include "recordingbackend.h"
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -143,10 +146,30 @@ class TestMediaWidgets : public QObject
 {
     Q_OBJECT
 private:
+    // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
+    test::TestRunWatchdog m_watchdog { "tst_mediawidgets" };
     FixedClock m_clock { kNow };
     EditPlaylistPage *m_page = nullptr;
     SourceGroup *m_source = nullptr;
     QTemporaryDir m_clips;
+
+    QPair<QStringList, QStringList> m_volumesAtStart;
+
+    // The mounted volumes, and the browser's volume rows, as "name|path" each.
+    static QStringList volumeList()
+    {
+        QStringList list;
+        for (const media::Volume &volume : media::mountedVolumes())
+            list << volume.name + QLatin1Char('|') + volume.path;
+        return list;
+    }
+    static QStringList volumeRows(const VolumeBrowser *browser)
+    {
+        QStringList list;
+        for (int r = 0; r < browser->topLevelItemCount(); ++r)
+            list << browser->topLevelItem(r)->text(0) + QLatin1Char('|') + browser->topLevelItem(r)->text(4);
+        return list;
+    }
 
     bool waitListing()
     {
@@ -159,7 +182,9 @@ private Q_SLOTS:
     {
         Clock::setInstance(&m_clock);
         m_page = new EditPlaylistPage;
+        m_volumesAtStart = { volumeList(), {} };
         m_source = new SourceGroup(m_page->GroupBox15, m_page->page());
+        m_volumesAtStart.second = volumeList();
         m_source->setContentFolderSource([] { return QString(); });
         m_page->frame.show();
     }
@@ -189,10 +214,13 @@ private Q_SLOTS:
         QCOMPARE(browser->headerItem()->text(0), QStringLiteral("File Name "));
         QCOMPARE(browser->PathColumn, 4);
         QVERIFY(browser->isColumnHidden(4));
-        // Opened on the mounted volumes.
-        const auto volumes = media::mountedVolumes();
-        QCOMPARE(browser->topLevelItemCount(), int(volumes.size()));
-        QCOMPARE(m_source->fileFullpathText()->text(), QStringLiteral("Path: ") + volumes.last().path);
+        // Opened on the volumes mounted then (read before and after, in case another process
+        // mounted or unmounted one meanwhile).
+        const QStringList volumeRowsShown = volumeRows(browser);
+        QVERIFY2(volumeRowsShown == m_volumesAtStart.first || volumeRowsShown == m_volumesAtStart.second,
+            qPrintable(volumeRowsShown.join(QLatin1Char(' '))));
+        QCOMPARE(m_source->fileFullpathText()->text(),
+            QStringLiteral("Path: ") + volumeRowsShown.last().section(QLatin1Char('|'), 1));
         QVERIFY(m_source->progressWheel1()->isHidden());
         m_source->enableLists();
         QVERIFY(places->isEnabled() && browser->isEnabled());
@@ -250,14 +278,20 @@ private Q_SLOTS:
     void devicesListsVolumes()
     {
         const QString before = m_source->pl();
-        choosePlace(media::Place::Devices);
         VolumeBrowser *browser = m_source->volumeBrowser();
-        const auto volumes = media::mountedVolumes();
-        QCOMPARE(browser->topLevelItemCount(), int(volumes.size()));
+        // Another process may mount or unmount a volume while they are listed (a test's
+        // small tmpfs): listed again until the volumes stood still around the listing.
+        QStringList volumes;
+        for (int attempt = 0; attempt < 20 && volumes.isEmpty(); ++attempt) {
+            const QStringList mounted = volumeList();
+            choosePlace(media::Place::Devices);
+            if (volumeList() == mounted)
+                volumes = mounted;
+        }
+        QVERIFY(!volumes.isEmpty());
+        QCOMPARE(volumeRows(browser), volumes);
         for (int r = 0; r < volumes.size(); ++r) {
             QTreeWidgetItem *row = browser->topLevelItem(r);
-            QCOMPARE(row->text(0), volumes.at(r).name);
-            QCOMPARE(row->text(4), volumes.at(r).path);
             QVERIFY(row->text(1).isEmpty() && row->text(2).isEmpty() && row->text(3).isEmpty());
             QCOMPARE(row->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         }
@@ -457,6 +491,70 @@ private Q_SLOTS:
         QCOMPARE(shown.count(), 2); // answered once
     }
 
+    // A phone's photo of 48 megapixels, more than the toolkit reads whole (it refuses a
+    // picture of over 128 MB), is read at most at the screen's size off the GUI thread: it
+    // is shown with its own size, and Detail is enabled. Photos chosen with the arrow keys
+    // faster than they are read end with the last one chosen on show, answered once: a
+    // picture read for an earlier choice is never shown after a later one.
+    void largePhotosChosenQuickly()
+    {
+        QTemporaryDir dir;
+        const QList<QPair<QString, QSize>> photos { { QStringLiteral("red.jpg"), QSize(8000, 6000) },
+            { QStringLiteral("green.jpg"), QSize(6000, 8000) },
+            { QStringLiteral("blue.jpg"), QSize(8000, 6000) } };
+        const QList<QRgb> colours { qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220) };
+        VolumeBrowser browser;
+        for (int i = 0; i < photos.size(); ++i) {
+            // Two colours a pixel: small to make, large to read.
+            QImage image(photos.at(i).second, QImage::Format_Mono);
+            image.setColorTable({ colours.at(i), colours.at(i) });
+            image.fill(0);
+            const QString path = dir.filePath(photos.at(i).first);
+            QVERIFY(image.save(path));
+            browser.addTopLevelItem(new QTreeWidgetItem({ photos.at(i).first, "Document", "", "", path }));
+        }
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
+        preview.setBrowser(&browser);
+        browser.resize(300, 200);
+        browser.show();
+        browser.setFocus();
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+        // The colour at the middle of the picture on show.
+        auto showing = [&preview](QRgb colour) {
+            const QImage grab = preview.MoviePlayer1()->grab().toImage();
+            const QColor seen = grab.pixelColor(grab.width() / 2, (grab.height() - 16) / 2);
+            const QColor expected(colour);
+            const bool near = qAbs(seen.red() - expected.red()) < 40
+                && qAbs(seen.green() - expected.green()) < 40 && qAbs(seen.blue() - expected.blue()) < 40;
+            if (!near)
+                qWarning("the picture on show is %s, not %s", qPrintable(seen.name()),
+                    qPrintable(expected.name()));
+            return near;
+        };
+
+        browser.setCurrentItem(browser.topLevelItem(0));
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: red.jpg"));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 8000 x 6000 pixels"));
+        QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 4:3"));
+        QCOMPARE(preview.DurationText()->text(), QStringLiteral("Duration: 0h:0m:0s"));
+        QVERIFY(preview.detailPushButton()->isEnabled());
+        QVERIFY(showing(colours.at(0)));
+
+        shown.clear();
+        QTest::keyClick(&browser, Qt::Key_Down);
+        QTest::keyClick(&browser, Qt::Key_Down);
+        QCOMPARE(browser.currentItem(), browser.topLevelItem(2));
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(shown.count(), 1); // the green photo's read, if done, was not shown before
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: blue.jpg"));
+        QCOMPARE(preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 8000 x 6000 pixels"));
+        QVERIFY(preview.detailPushButton()->isEnabled());
+        QVERIFY(showing(colours.at(2)));
+        preview.setBrowser(nullptr);
+    }
+
     // A movie that shows no picture within the program's wait opens without a size; its
     // first picture, whenever it comes, gives the size.
     void pictureLaterThanTheWait()
@@ -525,9 +623,7 @@ private Q_SLOTS:
             preview.txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 180 pixels"), 20000);
         QCOMPARE(preview.txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 16:9"));
         QCOMPARE(preview.MoviePlayer1()->size(), QSize(365, 220));
-        auto *media = qobject_cast<QMediaPlayer *>(preview.MoviePlayer1()->mediaPlayer());
-        QVERIFY(media);
-        QCOMPARE(media->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(preview.MoviePlayer1()->mediaPlayer()->playbackState(), QMediaPlayer::PausedState);
         // The picture is on show: the video area holds it.
         auto *video = preview.MoviePlayer1()->findChild<QVideoWidget *>();
         QVERIFY(video);
@@ -535,8 +631,10 @@ private Q_SLOTS:
     }
 
     // Whatever is asked of the player while its multimedia player is opening a movie
-    // waits until that file has settled (loaded or refused): the back end is never handed
-    // another file, stopped or ended meanwhile. The latest request is answered.
+    // waits until that file has settled (loaded or refused): the back end is handed no
+    // other file, state change, seek or end meanwhile, and the latest request is carried
+    // out or answered once it has. The movie (picture and sound) reaches the back end as a
+    // device whose data is held back, so it is still opening when the request comes.
     void requestsWaitForTheFileBeingOpened_data()
     {
         QTest::addColumn<QString>("action");
@@ -547,6 +645,8 @@ private Q_SLOTS:
         QTest::newRow("a folder") << QStringLiteral("folder") << QSize();
         QTest::newRow("the page left") << QStringLiteral("stopmovie") << QSize(0, 0);
         QTest::newRow("two movies") << QStringLiteral("tall then same") << QSize(320, 200);
+        QTest::newRow("played") << QStringLiteral("play") << QSize(320, 200);
+        QTest::newRow("played, then stopped") << QStringLiteral("play then stop") << QSize(320, 200);
         QTest::newRow("the player goes") << QStringLiteral("destroy") << QSize(0, 0);
     }
     void requestsWaitForTheFileBeingOpened()
@@ -555,45 +655,36 @@ private Q_SLOTS:
         QFETCH(QSize, answer);
         if (!test::haveGstreamer())
             QSKIP("gst-launch-1.0 is not installed");
-        const QString movie = test::makeClip(m_clips.path(), QStringLiteral("opening.webm"), 320, 200);
-        const QString tall = test::makeClip(m_clips.path(), QStringLiteral("opening-tall.webm"), 180, 320);
+        // Made for the first row, kept for the others.
+        auto clip = [this](const QString &name, int width, int height) {
+            const QString path = m_clips.filePath(name);
+            return QFileInfo::exists(path) ? path
+                                           : test::makeClip(m_clips.path(), name, width, height, 25, true);
+        };
+        const QString movie = clip(QStringLiteral("opening.webm"), 320, 200);
+        const QString tall = clip(QStringLiteral("opening-tall.avi"), 180, 320);
         QVERIFY(!movie.isEmpty() && !tall.isEmpty());
         const QString picture = m_clips.filePath(QStringLiteral("small.png"));
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::yellow);
         QVERIFY(image.save(picture));
 
+        test::RecordingBackend backend;
         auto *player = new MoviePlayer;
         player->resize(200, 150);
         player->show();
         QSignalSpy opened(player, &MoviePlayer::opened);
         QSignalSpy failed(player, &MoviePlayer::failed);
-        // What each multimedia player reports: its statuses, and its playback states (+ 100).
-        std::list<QList<int>> reports;
-        QPointer<QMediaPlayer> media; // the latest
-        QObject recorder;
-        auto follow = [&] {
-            auto *current = qobject_cast<QMediaPlayer *>(player->mediaPlayer());
-            if (current && current != media) {
-                media = current;
-                QList<int> &history = reports.emplace_back(QList<int> { current->mediaStatus() });
-                connect(current, &QMediaPlayer::mediaStatusChanged, &recorder,
-                    [&history](QMediaPlayer::MediaStatus status) { history << status; });
-                connect(current, &QMediaPlayer::playbackStateChanged, &recorder,
-                    [&history](QMediaPlayer::PlaybackState state) { history << 100 + state; });
-            }
-            return media && media->mediaStatus() == QMediaPlayer::LoadingMedia;
-        };
-        // Caught while the multimedia player still reports the movie as loading.
-        bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            player->open(movie);
-            QVERIFY(QTest::qWaitFor([&] { return follow() || !opened.isEmpty(); }, 60000));
-            caught = follow();
-            if (!caught)
-                opened.clear();
-        }
-        QVERIFY(caught);
+        backend.holdNext();
+        player->open(movie);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), MoviePlayer::State::Settling, 60000);
+        const QPointer<QMediaPlayer> media = player->mediaPlayer();
+        QVERIFY2(media && media->sourceDevice() && media->sourceDevice() == backend.heldDevice(),
+            "the movie did not reach the back end through a device");
+        QVERIFY(backend.holding() && backend.opening(media));
+        QList<QMediaPlayer::PlaybackState> states;
+        connect(media, &QMediaPlayer::playbackStateChanged, &backend,
+            [&states](QMediaPlayer::PlaybackState state) { states << state; });
 
         if (action == QStringLiteral("tall")) {
             player->open(tall);
@@ -609,41 +700,52 @@ private Q_SLOTS:
         } else if (action == QStringLiteral("tall then same")) {
             player->open(tall);
             player->open(movie);
+        } else if (action == QStringLiteral("play")) {
+            player->Play();
+        } else if (action == QStringLiteral("play then stop")) {
+            player->Play();
+            player->Stop();
         } else {
             delete player;
             player = nullptr;
-            QVERIFY(media); // kept while it opens the file
-            QTRY_VERIFY_WITH_TIMEOUT(!media, 60000); // and ended once it has settled
         }
+        // Some turns of the event loop while the file is still opening: nothing reached it.
+        QTest::qWait(50);
+        QCOMPARE(backend.whileOpening, QStringList());
+        QVERIFY(media && backend.opening(media));
+        backend.release();
 
         const bool none = answer == QSize(0, 0);
-        if (player) {
-            if (none) {
-                // Nothing to answer; the file is let go once it has settled.
-                QTRY_VERIFY_WITH_TIMEOUT(media->source().isEmpty(), 60000);
-                QVERIFY(!player->hasMovie());
+        if (none) {
+            // Nothing to answer; the player is ended once its file has settled.
+            QTRY_VERIFY_WITH_TIMEOUT(!media, 60000);
+            QVERIFY(!player || !player->hasMovie());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(opened.count() + failed.count(), 1, 60000);
+            if (answer.isValid()) {
+                QCOMPARE(opened.count(), 1);
+                const auto info = opened.at(0).at(0).value<MovieInfo>();
+                QCOMPARE(QSize(info.width, info.height), answer);
             } else {
-                QTRY_COMPARE_WITH_TIMEOUT(opened.count() + failed.count(), 1, 60000);
-                if (answer.isValid()) {
-                    QCOMPARE(opened.count(), 1);
-                    const auto info = opened.at(0).at(0).value<MovieInfo>();
-                    QCOMPARE(QSize(info.width, info.height), answer);
-                } else {
-                    QCOMPARE(failed.count(), 1);
-                }
-                QTRY_VERIFY_WITH_TIMEOUT(!follow(), 60000);
-            }
-            QTest::qWait(20);
-            QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
-        }
-        for (const QList<int> &history : reports) {
-            for (qsizetype i = 1; i < history.size(); ++i) {
-                if (history.at(i - 1) == QMediaPlayer::LoadingMedia)
-                    QVERIFY2(history.at(i) == QMediaPlayer::LoadedMedia
-                            || history.at(i) == QMediaPlayer::InvalidMedia,
-                        qPrintable(QStringLiteral("loading was followed by report %1").arg(history.at(i))));
+                QCOMPARE(failed.count(), 1);
             }
         }
+        if (action == QStringLiteral("play")) {
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(QMediaPlayer::PlayingState), 60000);
+        } else if (action == QStringLiteral("play then stop")) {
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(QMediaPlayer::PausedState), 60000);
+            QVERIFY(!states.contains(QMediaPlayer::PlayingState));
+        }
+        // A movie left is ended once it has settled.
+        QTRY_VERIFY_WITH_TIMEOUT(!media || (player && media == player->mediaPlayer()), 60000);
+        if (player)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !player->mediaPlayer() || !backend.opening(player->mediaPlayer()), 60000);
+        QTest::qWait(20);
+        QCOMPARE(opened.count() + failed.count(), none ? 0 : 1); // answered once
+        QCOMPARE(backend.whileOpening, QStringList());
+        QCOMPARE(backend.reads().whileHanding, 0);
+        QCOMPARE(backend.reads().offThread, 0);
         delete player;
     }
 
@@ -700,13 +802,23 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("File save completed.") });
         QCOMPARE(readWholeFile(saved).value(), window->report());
 
-        // A failed save says so.
+        // A failed save says so: on a full disk, named with the reason, and the file saved
+        // before stays whole.
+        dialogs.setNextFileName(saved);
+        {
+            test::FullFileSystem full(m_clips.path());
+            window->saveTextButton()->click();
+        }
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( saved.txt ) could not be saved."));
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
+        QCOMPARE(readWholeFile(saved).value(), window->report());
+        // A folder that is not there.
         dialogs.setNextFileName(m_clips.filePath(QStringLiteral("no such folder/x.txt")));
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.lastText(), QStringLiteral("The file could not be saved."));
+        QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( x.txt ) could not be saved."));
         // Cancelled: nothing more.
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.texts().size(), 2);
+        QCOMPARE(dialogs.texts().size(), 3);
 
         // While open, a new preview refreshes the window for the new file.
         QSignalSpy shown(&preview, &PreviewGroup::previewShown);

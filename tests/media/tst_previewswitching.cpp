@@ -1,6 +1,7 @@
-// The preview while the operator runs through a folder of movies, pictures and sounds with
-// the arrow keys faster than the multimedia back end opens them: it never freezes, and the
-// file chosen last is the one described.
+// The preview while the operator runs through a folder of movies (picture and sound, as
+// most are), pictures and sounds with the arrow keys faster than the multimedia back end
+// opens them: nothing reaches a multimedia player while it opens a file, it never freezes,
+// and the file chosen last is the one described.
 
 #include "guitestmain.h"
 #include "hangwatchdog.h"
@@ -8,6 +9,7 @@
 #include "media/previewgroup.h"
 #include "media/volumebrowser.h"
 #include "mediafixtures.h"
+#include "recordingbackend.h"
 #include "ui/anchors.h"
 
 #include <QDir>
@@ -40,6 +42,8 @@ class TestPreviewSwitching : public QObject
 {
     Q_OBJECT
 private:
+    // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
+    test::TestRunWatchdog m_watchdog { "tst_previewswitching" };
     QTemporaryDir m_dir;
     QString m_folder;
     QHash<QString, Expected> m_expected; // by file name
@@ -86,7 +90,7 @@ private Q_SLOTS:
             QSKIP("gst-launch-1.0 is not installed");
         m_folder = m_dir.path();
         auto clip = [this](const QString &name, int width, int height) {
-            QVERIFY(!test::makeClip(m_folder, name, width, height).isEmpty());
+            QVERIFY(!test::makeClip(m_folder, name, width, height, 25, true).isEmpty());
             m_expected.insert(
                 name, { QStringLiteral("Resolution ( W x H ): %1 x %2 pixels").arg(width).arg(height) });
         };
@@ -101,6 +105,13 @@ private Q_SLOTS:
         QVERIFY(image.save(QDir(m_folder).filePath(QStringLiteral("menu board.jpg"))));
         m_expected.insert(
             QStringLiteral("menu board.jpg"), { QStringLiteral("Resolution ( W x H ): 640 x 480 pixels") });
+        // A phone's photo, larger than the toolkit reads whole (two colours: small to make).
+        QImage photo(8000, 6000, QImage::Format_Mono);
+        photo.setColorTable({ qRgb(200, 40, 40), qRgb(40, 40, 200) });
+        photo.fill(0);
+        QVERIFY(photo.save(QDir(m_folder).filePath(QStringLiteral("phone photo.jpg"))));
+        m_expected.insert(QStringLiteral("phone photo.jpg"),
+            { QStringLiteral("Resolution ( W x H ): 8000 x 6000 pixels") });
         QFile notes(QDir(m_folder).filePath(QStringLiteral("notes.mov")));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("no movie in here\n");
@@ -116,6 +127,7 @@ private Q_SLOTS:
     // still opening.
     void keysRunThroughAFolder()
     {
+        test::RecordingBackend backend;
         auto page = std::make_unique<Page>();
         page->frame.show();
         QVERIFY(page->browser->listFolder(m_folder));
@@ -151,11 +163,18 @@ private Q_SLOTS:
             const bool atEnd = page->browser->currentRow() == page->browser->topLevelItem(rows - 1);
             QTest::keyClick(page->browser, atEnd ? Qt::Key_Up : Qt::Key_Down);
             QVERIFY(page->browser->currentRow());
-            QVERIFY2(QTest::qWaitFor([&] { return describesCurrentRow(*page); }, 100000),
-                qPrintable(page->browser->rowPath(page->browser->currentRow()) + QStringLiteral(" shows ")
-                    + page->preview->FileNameText()->text() + QStringLiteral(", ")
+            if (!QTest::qWaitFor([&] { return describesCurrentRow(*page); }, 100000)) {
+                QFAIL(qPrintable(page->browser->rowPath(page->browser->currentRow())
+                    + QStringLiteral(" shows ") + page->preview->FileNameText()->text() + QStringLiteral(", ")
                     + page->preview->txtResolution()->text()));
+            }
+            // Nothing reached a multimedia player while it opened a file, and no file's data
+            // was read before its player had been handed it, nor off the event loop.
+            QCOMPARE(backend.whileOpening, QStringList());
+            QCOMPARE(backend.reads().whileHanding, 0);
+            QCOMPARE(backend.reads().offThread, 0);
         }
+        QVERIFY2(backend.handed.size() > rounds, "the movies did not reach the back end as devices");
 
         test::HangWatchdog watchdog(150s, "taking the preview down");
         const QList<QTreeWidgetItem *> movies

@@ -189,7 +189,15 @@ void TestDeviceTools::layout()
              t->hostNewPassword, t->hostPort, t->ipTextField1, t->ipTextField2, t->ipTextField3,
              t->ipTextField4, t->remotePortTextField, t->commTextField })
         QVERIFY2(!field->font().bold(), qPrintable(field->objectName()));
-    QCOMPARE(t->commTextField->font().pixelSize(), 12);
+    // A hex command as long as the command line takes is seen whole: with the cursor at its
+    // end, its first character still stands at the field's left edge.
+    t->commTextField->setText(QStringLiteral("DD ").repeated(13) + QStringLiteral("DD"));
+    QCOMPARE(t->commTextField->text().size(), t->commTextField->maxLength());
+    t->commTextField->end(false);
+    t->commTextField->grab(); // lays the text out as it is painted
+    const QRect inside = t->commTextField->contentsRect();
+    QCOMPARE(t->commTextField->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())), 0);
+    t->commTextField->clear();
 
     // At 1000 wide (the window's opening width) the list stretches; the groups stay centred.
     const auto windowRect = [&](QWidget *c) { return QRect(c->mapTo(f.w->frame, QPoint(0, 0)), c->size()); };
@@ -375,20 +383,24 @@ void TestDeviceTools::hostChangeCountdown()
 void TestDeviceTools::hostChangeRetry_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArray>("command");
-    QTest::newRow("new password typed again") << "hostNewPassword"
-                                              << "np2" << QByteArray(":zkqt:pw:1:np2:\r");
-    QTest::newRow("new host name typed") << "hostNewName"
+    QTest::addColumn<QString>("typed"); // what replaces the field's text; empty: emptied
+    QTest::addColumn<QByteArray>("command"); // what the retry sends; empty: the change ends
+    QTest::newRow("New Password emptied") << "hostNewPassword" << QString() << QByteArray();
+    QTest::newRow("Password emptied") << "hostPassword" << QString() << QByteArray();
+    QTest::newRow("Remote Port emptied") << "hostPort" << QString() << QByteArray();
+    QTest::newRow("New Password typed anew") << "hostNewPassword"
+                                             << "np2" << QByteArray(":zkqt:pw:1:np2:\r");
+    QTest::newRow("New Host Name typed") << "hostNewName"
                                          << "Lobby" << QByteArray(":zkqt:pw:2:Lobby:\r");
 }
 
 void TestDeviceTools::hostChangeRetry()
 {
     // A password change to a player that refuses the connection. At the second tick the
-    // operator empties New Password: with no Change button enabled the count stops, and
-    // no retry can send the withdrawn value. A value typed later starts the count again;
-    // Yes presses the Change button that is enabled and sends what the fields hold then.
+    // operator selects a field's text and types over it, or deletes it. A field the change
+    // needs emptied ends it at once, and it says so: no count stays on the screen. Otherwise
+    // the count goes on to its question, and Yes presses the Change button that is enabled,
+    // which sends what the fields hold then.
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QByteArray, command);
@@ -398,27 +410,41 @@ void TestDeviceTools::hostChangeRetry()
     QTest::keyClicks(t->hostNewPassword, QStringLiteral("np1"));
     f.player.refuse();
     f.player.answer = "Done";
+    auto *edited = f.w->findChild<QLineEdit *>(field);
+    QVERIFY(edited);
+    QString labelAfterEdit, textAfterEdit;
+    bool pendingAfterEdit = false;
     int tickCount = 0;
     QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] {
-        if (++tickCount == 2) {
-            for (int i = 0; i < 3; ++i)
-                QTest::keyClick(t->hostNewPassword, Qt::Key_Backspace);
-        }
+        if (++tickCount != 2)
+            return;
+        edited->setFocus();
+        QTest::keyClick(edited, Qt::Key_A, Qt::ControlModifier);
+        if (typed.isEmpty())
+            QTest::keyClick(edited, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edited, typed);
+        textAfterEdit = edited->text();
+        pendingAfterEdit = t->hostChangePending();
+        labelAfterEdit = t->timeOutTXT->isVisibleTo(f.w) ? t->timeOutTXT->text() : QString();
+        QVERIFY(f.player.listenAgain()); // a retry would connect now
     });
-    QSignalSpy ticks(&f.w->Tmttimeout, &QTimer::timeout);
     f.dialogs.setNextAnswer(1);
     QTest::mouseClick(t->changeNewPasswordButton, Qt::LeftButton);
-    while (ticks.count() < 7)
-        QVERIFY(ticks.wait(5000));
-    QCOMPARE(t->hostNewPassword->text(), QString());
-    QVERIFY(!t->changeNewPasswordButton->isEnabled());
-    QVERIFY(t->hostChangePending());
-    QCOMPARE(f.w->Tout, 9);
-    QCOMPARE(t->timeOutTXT->text(), QStringLiteral("Connecting ... (9s)"));
-    QCOMPARE(f.dialogs.texts(), QStringList());
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty() && !t->hostChangePending(); }, 10000));
+    QCOMPARE(textAfterEdit, typed);
 
-    QVERIFY(f.player.listenAgain());
-    QTest::keyClicks(f.w->findChild<QLineEdit *>(field), typed);
+    if (command.isEmpty()) {
+        QVERIFY(!pendingAfterEdit);
+        QCOMPARE(labelAfterEdit, QString());
+        QCOMPARE(f.dialogs.texts(), QStringList { "Connection failed" });
+        QVERIFY(!f.w->Tmttimeout.isActive());
+        QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
+        QCOMPARE(f.player.connections, 0);
+        return;
+    }
+    QVERIFY(pendingAfterEdit);
+    QCOMPARE(labelAfterEdit, QStringLiteral("Connecting ... (9s)"));
     QVERIFY(QTest::qWaitFor([&] { return f.dialogs.texts().size() == 2; }, 10000));
     QCOMPARE(f.dialogs.texts(), (QStringList { kRetry, "Done" }));
     QCOMPARE(f.player.received, command);

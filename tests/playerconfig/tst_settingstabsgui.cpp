@@ -4,6 +4,7 @@
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/secretstore.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "listtexts.h"
 #include "playerconfig/settingstabs.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <iterator>
@@ -744,6 +746,73 @@ private Q_SLOTS:
             QCOMPARE(w->virizuTab()->txtSyncContentPortNo->text(), QStringLiteral("2121"));
             QCOMPARE(w->virizuTab()->txtSyncContentPassword->text(), QStringLiteral("pw#7-secret"));
         }
+    }
+
+    // A settings file saved on a full disk: the operator is told which file and why, and the
+    // file saved before stays as it was.
+    void fullDiskKeepsTheSettingsFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("tmpfs"); // a real full file system, else the seam
+        QTest::addColumn<QString>("message");
+        const QString options = QStringLiteral("The options could not be saved in options.dat.");
+        const QString virizu = QStringLiteral("The VIrizu.ini could not be created - unknown reason.");
+        QTest::newRow("options.dat") << "options.dat" << false << options;
+        QTest::newRow("UPDATE.INI") << "UPDATE.INI" << false
+                                    << "The update.ini could not be created - unknown reason.";
+        QTest::newRow("GETLOG.INI") << "GETLOG.INI" << false
+                                    << "The getlog.ini could not be created - unknown reason.";
+        QTest::newRow("VIRIZU.INI") << "VIRIZU.INI" << false << virizu;
+        QTest::newRow("options.dat, tmpfs") << "options.dat" << true << options;
+        QTest::newRow("VIRIZU.INI, tmpfs") << "VIRIZU.INI" << true << virizu;
+    }
+    void fullDiskKeepsTheSettingsFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, tmpfs);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const bool options = file == QLatin1String("options.dat");
+        const QString folder = options ? folders::optionsFolder() : dir.filePath(QStringLiteral("card"));
+        test::FullDisk full(tmpfs, folder);
+        if (!full.ready())
+            QSKIP(full.reason().constData());
+        const QString path = folder + u'/' + file;
+        const auto removeOptions = qScopeGuard([&] {
+            if (options)
+                QFile::remove(path); // the next tests start without an options file
+        });
+        ScriptedDialogs dialogs;
+        Tabs t;
+        t.usb->getDatalogCheckBox->setChecked(true);
+        const auto save = [&]() -> bool {
+            if (options) {
+                t.w->saveDatFile(file);
+                return dialogs.texts().isEmpty();
+            }
+            if (file == QLatin1String("UPDATE.INI"))
+                return t.w->saveUSBupdateFile(path);
+            if (file == QLatin1String("GETLOG.INI"))
+                return t.w->saveGetlogFile(path);
+            return t.w->saveVIrizuFile(path);
+        };
+        QVERIFY(save());
+        const QByteArray before = readFile(path);
+        QVERIFY(!before.isEmpty());
+
+        // Changed settings, saved on a full disk.
+        t.usb->RadioButton6->setChecked(true);
+        t.virizu->txtSyncIntTime->setText(QStringLiteral("15"));
+        QVERIFY(full.fill());
+        QVERIFY(!save());
+        full.release();
+        QCOMPARE(dialogs.texts(), QStringList { message });
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
+        QCOMPARE(readFile(path), before);
+        QStringList names { file };
+        if (tmpfs)
+            names.prepend(QStringLiteral(".filler"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
     }
 
     // The keyring may answer after the operator has worked: its password goes into its own

@@ -15,15 +15,16 @@
 #include "core/folders.h"
 #include "deploy/deploypage.h"
 #include "ftptestkit.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
+#include "playerfiles/progresswin.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
-#include "playerfiles/progresswin.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
@@ -37,6 +38,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QUrl>
+
+#include <optional>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -650,9 +653,17 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
     }
 
-    // The REBOOT file that cannot be written is named with the reason and not sent; the rest is.
+    // The REBOOT file that cannot be written (a folder in its place, or a full disk) is named
+    // with the reason and not sent; the rest is.
+    void unwritableRebootFileIsNamed_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("a folder in its place") << false;
+        QTest::newRow("full disk") << true;
+    }
     void unwritableRebootFileIsNamed()
     {
+        QFETCH(bool, fullDisk);
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
@@ -660,19 +671,51 @@ private Q_SLOTS:
         w->show();
         QVERIFY(connected(w, true));
         PlayerFilesPage *page = w->playerFilesPage();
-        // A folder where the REBOOT file is written.
-        QVERIFY(QDir().mkpath(folders::tempFolder() + QStringLiteral("/REBOOT/in")));
+        QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
+        if (!fullDisk) // a folder where the REBOOT file is written
+            QVERIFY(QDir().mkpath(folders::tempFolder() + QStringLiteral("/REBOOT/in")));
         const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
         writeFile(clip, "clip");
         page->localPortListbox_DropObject({ clip });
         w->localPortListbox->setListIndex(1);
-        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        {
+            std::optional<FullFileSystem> full;
+            if (fullDisk)
+                full.emplace(folders::tempFolder());
+            QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        }
         QCOMPARE(dialogs.texts(), QStringList { "The REBOOT file could not be written, so it is not sent." });
+        if (fullDisk)
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
         QVERIFY(!dialogs.shown().last().informative.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
         QCOMPARE(readFile(server->root() + QStringLiteral("/CLIP.MPG")), QByteArray("clip"));
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
         QVERIFY(!errorSheet(w));
+    }
+
+    // The login files written on a full disk: the one that could not be written is named with
+    // the reason, and nothing is sent.
+    void fullDiskLoginFileIsNamed()
+    {
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connected(w, false));
+        QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
+        w->newUnameStr = QStringLiteral("admin");
+        w->newPwordStr = QStringLiteral("n3w pass");
+        {
+            FullFileSystem full(folders::tempFolder());
+            QVERIFY(!w->playerFilesPage()->ChangeLoginSetup());
+        }
+        QCOMPARE(dialogs.texts(),
+            QStringList { "The login file ( usr.kp4 ) could not be written, so the login is not changed." });
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/usr.kp4")));
+        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
     }
 
     // A playlist row whose DEFAULT.PRJ row was removed is neither written nor sent, and the

@@ -6,6 +6,9 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "controls/bcffile.h"
+#include "core/safefile.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "media/volumebrowser.h"
 #include "playlist/playlistpage.h"
@@ -968,6 +971,57 @@ private Q_SLOTS:
         QCOMPARE(p->storePlaylistListbox->rowCells(0).mid(0, 2), (QStringList { "newpll1.pll", "" }));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2")); // still marked changed
+    }
+
+    // On a full disk Save fails: the operator is told which file could not be written and
+    // why, the files on the disk stay as they were, and the playlist stays unsaved.
+    void fullDiskKeepsThePlaylistUnsaved_data()
+    {
+        QTest::addColumn<bool>("tmpfs"); // a real full file system, else the seam
+        QTest::addColumn<bool>("bcfFails"); // room for the new playlist file, not for its .bcf
+        QTest::newRow("playlist file") << false << false;
+        QTest::newRow(".bcf") << false << true;
+        QTest::newRow("playlist file, tmpfs") << true << false;
+    }
+    void fullDiskKeepsThePlaylistUnsaved()
+    {
+        QFETCH(bool, tmpfs);
+        QFETCH(bool, bcfFails);
+        const QString folder = m_media->path() + QStringLiteral("/card");
+        test::FullDisk card(tmpfs, folder);
+        if (!card.ready())
+            QSKIP(card.reason().constData());
+        start();
+        drop({ media(QStringLiteral("one.mpg"), 2000) });
+        const QString path = folder + QStringLiteral("/KEEP.pll");
+        const QString bcf = bcfPathFor(path);
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave(); // Save As
+        QCOMPARE(w->windowTitle(), QStringLiteral("KEEP.pll - Marlow 2"));
+        const QByteArray oldPlaylist = readWholeFile(path).value();
+        const QByteArray oldCodes = readWholeFile(bcf).value();
+
+        // A second track: the playlist is changed.
+        drop({ media(QStringLiteral("two.jpg"), 3000) });
+        QCOMPARE(w->windowTitle(), QStringLiteral("KEEP.pll * - Marlow 2"));
+        const qint64 room = bcfFails ? pll::encodePlaylist(p->collectPlaylistData()).value().size() : 0;
+        QVERIFY(card.fill(room));
+        m_dialogs->clear();
+        m_app->PlaylistSave();
+        card.release();
+        QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( KEEP.pll ) could not be saved." });
+        QCOMPARE(m_dialogs->shown().last().informative,
+            (bcfFails ? QStringLiteral("KEEP.bcf") : QStringLiteral("KEEP.pll"))
+                + QStringLiteral(": No space left on device"));
+        QCOMPARE(readWholeFile(bcf).value(), oldCodes);
+        if (!bcfFails)
+            QCOMPARE(readWholeFile(path).value(), oldPlaylist);
+        QStringList names { "KEEP.bcf", "KEEP.pll" };
+        if (tmpfs)
+            names.prepend(QStringLiteral(".filler"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        QCOMPARE(w->windowTitle(), QStringLiteral("KEEP.pll * - Marlow 2"));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
     }
 
     void openRejectedFile()

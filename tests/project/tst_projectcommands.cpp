@@ -6,7 +6,9 @@
 #include "app/menubar1.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "keyboardanswers.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
@@ -16,21 +18,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace marlow2;
+using test::KeyboardAnswers;
 
 namespace {
 
@@ -113,65 +110,6 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
-// Answers the real dialogs as the operator does, with the keyboard: types name into the
-// first file dialog and presses Return, then answers each message box with its key
-// ("Return", "Escape", or "Yes": Tab to the Yes button and Space) and keeps its text.
-class KeyboardAnswers : public QObject
-{
-public:
-    KeyboardAnswers(const QString &name, const QString &answer)
-        : m_name(name)
-        , m_answer(answer)
-    {
-        m_timer.callOnTimeout(this, &KeyboardAnswers::answer);
-        m_timer.start(10);
-    }
-    QStringList questions;
-
-private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_done)
-            return;
-        m_done = modal;
-        modal->activateWindow();
-        if (!QTest::qWaitForWindowActive(modal)) {
-            // Never left waiting: the command then sees a cancelled dialog.
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            return;
-        }
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            edit->setFocus();
-            edit->clear();
-            QTest::keyClicks(edit, m_name);
-            QTest::keyClick(edit, Qt::Key_Return);
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            questions << box->text();
-            if (m_answer == QLatin1String("Yes")) {
-                for (int i = 0; i < 4 && !isYes(QApplication::focusWidget()); ++i)
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            } else {
-                QTest::keyClick(QApplication::focusWidget(),
-                    m_answer == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
-            }
-        }
-    }
-    static bool isYes(QWidget *focus)
-    {
-        auto *button = qobject_cast<QPushButton *>(focus);
-        return button && button->text() == QLatin1String("Yes");
-    }
-
-    QString m_name;
-    QString m_answer;
-    QTimer m_timer;
-    QPointer<QWidget> m_done;
-};
-
 } // namespace
 
 class TestProjectCommands : public QObject
@@ -188,10 +126,13 @@ private Q_SLOTS:
     void saveAsCancelled();
     void saveAsOverAnExistingProject_data();
     void saveAsOverAnExistingProject();
+    void saveAsOffersTheProjectName_data();
+    void saveAsOffersTheProjectName();
     void failedWritesLeaveProjectUnsaved_data();
     void failedWritesLeaveProjectUnsaved();
+    void fullDiskLeavesProjectUnsaved_data();
+    void fullDiskLeavesProjectUnsaved();
     void saveWritesAgainWithoutDialog();
-    void saveThroughMenuKeepsFileBytes_data();
     void saveThroughMenuKeepsFileBytes();
     void companionsNeedNoProjectFile();
     void openReadsProjectBack();
@@ -268,7 +209,6 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(app.prjTempHeader, QStringLiteral("show.prj"));
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
     QCOMPARE(w->copyPathStr, folder + QLatin1Char('/'));
-    QCOMPARE(w->pllOrprjDeployBool, false);
 
     // The project file: B, A, C with S = 3, named show.
     const ProjectFileReadResult read = readProjectFile(folder + QStringLiteral("/show.prj"));
@@ -289,7 +229,7 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
     QCOMPARE((QList<int> { w->directTrackCodes.rs232CountArray(0), w->directTrackCodes.rs232CountArray(1),
-                  w->directTrackCodes.rs232CountArray(2) }),
+                 w->directTrackCodes.rs232CountArray(2) }),
         (QList<int> { 0, 2, 0 }));
     QCOMPARE(w->directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
     QCOMPARE(w->pllBC, 3);
@@ -370,27 +310,55 @@ void TestProjectCommands::saveAsCancelled()
 
 // Save As with the name of a saved project writes into that project's folder, where the
 // dialog sees nothing of it: the operator is asked first, and only Yes replaces its files.
+// The project's bare name, as an operator types it, names that project too; whatever is
+// typed, no project is written inside the folder of another.
 void TestProjectCommands::saveAsOverAnExistingProject_data()
 {
+    QTest::addColumn<QString>("openFirst"); // the folder opened from the dialog's list first
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("replaced");
-    const QString r1 = QStringLiteral("r1.prj already exists.\nDo you want to replace it?");
-    QTest::newRow("Return: No is the default") << "r1.prj"
-                                               << "Return" << r1 << false;
-    QTest::newRow("Escape") << "r1.prj"
-                            << "Escape" << r1 << false;
-    QTest::newRow("Yes") << "r1.prj"
-                         << "Yes" << r1 << true;
+    const QString r1prj = QStringLiteral("r1.prj already exists.\nDo you want to replace it?");
+    const QString r1 = QStringLiteral("r1 already exists.\nDo you want to replace it?");
+    QTest::newRow("Return: No is the default") << ""
+                                               << "r1.prj"
+                                               << "Return" << r1prj << false;
+    QTest::newRow("Escape") << ""
+                            << "r1.prj"
+                            << "Escape" << r1prj << false;
+    QTest::newRow("Yes") << ""
+                         << "r1.prj"
+                         << "Yes" << r1prj << true;
     // Another file name for the same folder: its INI files would be replaced.
-    QTest::newRow("the folder's INI files") << "r1.PRJ"
-                                            << "Escape"
-                                            << "r1 already exists.\nDo you want to replace it?" << false;
+    QTest::newRow("the folder's INI files") << ""
+                                            << "r1.PRJ"
+                                            << "Escape" << r1 << false;
+    QTest::newRow("bare name, Return: No") << ""
+                                           << "r1"
+                                           << "Return" << r1 << false;
+    QTest::newRow("bare name, Escape") << ""
+                                       << "r1"
+                                       << "Escape" << r1 << false;
+    QTest::newRow("bare name, Yes") << ""
+                                    << "r1"
+                                    << "Yes" << r1 << true;
+    QTest::newRow("bare name inside the project's folder, Yes") << "r1"
+                                                                << "r1"
+                                                                << "Yes" << r1prj << true;
+    QTest::newRow("bare name inside the project's folder, Escape") << "r1"
+                                                                   << "r1"
+                                                                   << "Escape" << r1prj << false;
+    QTest::newRow("another name inside the project's folder")
+        << "r1"
+        << "r2"
+        << "Return"
+        << "The project folder ( r1 ) cannot hold another project." << false;
 }
 
 void TestProjectCommands::saveAsOverAnExistingProject()
 {
+    QFETCH(QString, openFirst);
     QFETCH(QString, typed);
     QFETCH(QString, answer);
     QFETCH(QString, question);
@@ -419,16 +387,18 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     app.needSaveMark(app.prjTempHeader);
     delete m_dialogs;
     m_dialogs = nullptr;
-    KeyboardAnswers answers(typed, answer);
+    KeyboardAnswers answers(typed, answer, openFirst);
     app._SaveAsPRJFile_Action();
 
     QCOMPARE(answers.questions, QStringList { question });
+    // Nothing new in the project folder or beside it: no project inside it.
+    QCOMPARE(folderEntries(folder), saved.keys());
+    QCOMPARE(folderEntries(w->prjFolder), QStringList { "r1" });
     const QMap<QString, QByteArray> after = tree(folder);
     if (replaced) {
         QVERIFY(app.prjSavedBool);
         QCOMPARE(app.prjFullPath, folder + QStringLiteral("/r1.prj"));
         QCOMPARE(w->windowTitle(), QStringLiteral("r1.prj - Marlow 2"));
-        QCOMPARE(after.keys(), saved.keys());
         QVERIFY(after.value(QStringLiteral("SCHEDULE.INI")) != saved.value(QStringLiteral("SCHEDULE.INI")));
         QVERIFY(after.value(QStringLiteral("r1.prj")) != saved.value(QStringLiteral("r1.prj")));
     } else {
@@ -440,6 +410,41 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     }
 }
 
+// Save As offers the project's file name with ".prj" in any letter case, and the name
+// keeps it: a name saved in capitals is offered and titled as it is.
+void TestProjectCommands::saveAsOffersTheProjectName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("capitals") << "SHOW.PRJ"
+                              << "SHOW.PRJ";
+    QTest::newRow("small letters") << "show.prj"
+                                   << "show.prj";
+    QTest::newRow("no extension") << "show"
+                                  << "show.prj";
+}
+
+void TestProjectCommands::saveAsOffersTheProjectName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, offered);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(w->prjFolder + QLatin1Char('/') + chosen);
+    app._SaveAsPRJFile_Action();
+    QCOMPARE(w->windowTitle(), chosen + QStringLiteral(" - Marlow 2"));
+
+    app._SaveAsPRJFile_Action(); // cancelled
+    QCOMPARE(m_dialogs->shown().last().file.suggestedName, offered);
+    QCOMPARE(app.prjTempHeader, offered);
+    app.PRJSave();
+    QVERIFY(app.prjSavedBool);
+    QCOMPARE(w->windowTitle(), offered + QStringLiteral(" - Marlow 2"));
+}
+
 void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
 {
     QTest::addColumn<QString>("blocked"); // made a folder (or a file) where the save writes
@@ -447,7 +452,7 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved_data()
     QTest::newRow("project folder") << "show"
                                     << "";
     QTest::newRow("project file") << "show/show.prj"
-                                  << "The show.prj could not be created - unknown reason.";
+                                  << "The project file ( show.prj ) could not be written.";
     // (A folder SCHEDULE.INI counts as the folder that holds the file.)
     QTest::newRow("SCHEDULE.INI") << "show/SCHEDULE.INI/SCHEDULE.INI"
                                   << "The schedule.ini could not be created - unknown reason.";
@@ -480,13 +485,14 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     app._SaveAsPRJFile_Action();
 
     QCOMPARE(m_dialogs->texts().size(), 1);
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
         QCOMPARE(m_dialogs->lastText(), message);
+        QVERIFY(!m_dialogs->shown().last().informative.isEmpty()); // the reason
+    }
     QCOMPARE(app.prjSavedBool, false);
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
     QCOMPARE(w->windowTitle(), title);
-    QCOMPARE(w->pllOrprjDeployBool, false);
     // Every other companion file is written beside the new project file.
     if (blocked.count(u'/') >= 1 && !blocked.endsWith(QLatin1String(".prj"))) {
         for (const char *name : { "SCHEDULE.INI", "BARCODE.INI", "UPDATE.INI", "VIRIZU.INI" }) {
@@ -502,6 +508,71 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._NewPRJFile_Action();
     QCOMPARE(w->schListbox->rowCount(), 2);
+}
+
+// Save on a full disk: each file that could not be written is named with the reason, every
+// file of the project folder stays as it was, and the project stays unsaved. The companion
+// files are written after the project file: with room for the project file alone, each of
+// them fails.
+void TestProjectCommands::fullDiskLeavesProjectUnsaved_data()
+{
+    QTest::addColumn<bool>("tmpfs"); // a real full file system, else the seam
+    QTest::addColumn<bool>("roomForProjectFile");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList projectFile { "The project file ( show.prj ) could not be written." };
+    QTest::newRow("project file") << false << false << projectFile;
+    QTest::newRow("companions") << false << true
+                                << QStringList { "The schedule.ini could not be created - unknown reason.",
+                                       "The barcode.ini could not be created.",
+                                       "The update.ini could not be created - unknown reason.",
+                                       "The getlog.ini could not be created - unknown reason.",
+                                       "The VIrizu.ini could not be created - unknown reason." };
+    QTest::newRow("project file, tmpfs") << true << false << projectFile;
+}
+
+void TestProjectCommands::fullDiskLeavesProjectUnsaved()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(bool, roomForProjectFile);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card"));
+    test::FullDisk full(tmpfs, card);
+    if (!full.ready())
+        QSKIP(full.reason().constData());
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(card + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    const QString folder = card + QStringLiteral("/show");
+    const QMap<QString, QByteArray> saved = tree(folder);
+    QCOMPARE(saved.size(), 6);
+
+    // A third task: the project is changed.
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("A.pll")),
+        dailyTask(2, QStringLiteral("B.pll")), dailyTask(3, QStringLiteral("C.pll")) });
+    app.needSaveMark(app.prjTempHeader);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
+    qint64 room = 0;
+    if (roomForProjectFile) {
+        const QString scratch = dir.filePath(QStringLiteral("scratch.prj"));
+        QVERIFY(w->saveProjectFile(scratch, projectSaveSources(*w, app.prjTempHeader)));
+        room = QFileInfo(scratch).size();
+    }
+    QVERIFY(full.fill(room));
+    m_dialogs->clear();
+    app._SavePRJFile_Action();
+    full.release();
+    QCOMPARE(m_dialogs->texts(), messages);
+    for (const ScriptedDialogs::Shown &shown : m_dialogs->shown())
+        QCOMPARE(shown.informative, QStringLiteral("No space left on device"));
+    QCOMPARE(tree(folder), saved);
+    QVERIFY(!app.prjSavedBool);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
 }
 
 void TestProjectCommands::saveWritesAgainWithoutDialog()
@@ -537,13 +608,6 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 // BARCODE.INI byte for byte as they have always been written, from the Schedule page and
 // the playlists' .bcf files: whatever codes, counts and mode the window held before do not
 // reach them, and the window's own mode stays the page's.
-void TestProjectCommands::saveThroughMenuKeepsFileBytes_data()
-{
-    QTest::addColumn<bool>("projectMode"); // the window's mode when Save is chosen
-    QTest::newRow("schedule mode") << true;
-    QTest::newRow("playlist mode") << false;
-}
-
 void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 {
     App app;
@@ -557,8 +621,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     w->directTrackCodes.setRs232CountArray(0, 1);
     w->tk = 7;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
-    QFETCH(bool, projectMode);
-    w->pllOrprjDeployBool = projectMode;
     app.needSaveMark(app.prjTempHeader);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -578,7 +640,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
         QVERIFY2(file.open(QIODevice::ReadOnly), name);
         QCOMPARE(file.readAll(), bytes);
     }
-    QCOMPARE(w->pllOrprjDeployBool, projectMode);
 
     // Save again, with nothing changed, writes the same bytes.
     m_dialogs->clear();
@@ -587,7 +648,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     QFile again(folder + QStringLiteral("show.prj"));
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), prj);
-    QCOMPARE(w->pllOrprjDeployBool, projectMode);
 }
 
 // The companion files need no project file written before them: BARCODE.INI holds the
@@ -603,7 +663,6 @@ void TestProjectCommands::companionsNeedNoProjectFile()
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
     w->directTrackCodes.clear();
     w->tk = 0;
-    w->pllOrprjDeployBool = false;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     const QString folder = w->prjFolder + QStringLiteral("/solo");
     QVERIFY(QDir().mkpath(folder));
@@ -882,17 +941,19 @@ void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 // the program (its quit event), the window closes without asking again. The chooser, the
 // connect dialog and the discovery socket stay open until then; a cancelled logout closes
 // nothing, and a change made after the logout was allowed asks again. When the logout does
-// not happen after all, the answers are spent: the next close asks from the first question.
+// not happen after all, the answers are spent: the next close, or the next logout, asks from
+// the first question.
 void TestProjectCommands::logoutAsksOnce_data()
 {
-    QTest::addColumn<bool>("sessionEnds");
-    QTest::newRow("the session ends the program") << true;
-    QTest::newRow("the logout does not happen") << false;
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the session ends the program") << "session ends";
+    QTest::newRow("the logout does not happen, the window is closed") << "close";
+    QTest::newRow("the logout does not happen, a second logout") << "logout";
 }
 
 void TestProjectCommands::logoutAsksOnce()
 {
-    QFETCH(bool, sessionEnds);
+    QFETCH(QString, then);
     App app;
     Window1 *w = app.window1();
     int socketClosed = 0;
@@ -925,7 +986,23 @@ void TestProjectCommands::logoutAsksOnce()
     QCOMPARE(m_dialogs->texts().size(), 1);
 
     m_dialogs->clear();
-    if (sessionEnds) {
+    if (then == QLatin1String("logout")) {
+        // Nothing changed since, yet the second logout asks again; Cancel refuses it.
+        m_dialogs->setNextAnswer(3);
+        QCOMPARE(app.commitData(true), false);
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("Do you want to save changes to \"newprj.prj\" before closing ?") });
+        QVERIFY(w->isVisible());
+        QCOMPARE(socketClosed + connectWinClosed, 0);
+        // Its refusal holds for the session's end too: the close asks from the start.
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(3);
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY(w->isVisible());
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(!app.quitRequested());
+    } else if (then == QLatin1String("session ends")) {
         // The session ends the program: the window closes without a second question.
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);

@@ -120,6 +120,100 @@ private Q_SLOTS:
         QVERIFY(!createProjectFolder(prj.filePath(QStringLiteral("missing/show"))));
     }
 
+    // What Save As writes for the path its dialog chose, among saved projects: a project is
+    // never written inside the folder of another.
+    void saveAsTarget_data()
+    {
+        QTest::addColumn<QString>("chosen"); // below the test's folder
+        QTest::addColumn<QString>("file"); // the project file written; empty: nothing
+        QTest::addColumn<bool>("folderChosen");
+        QTest::addColumn<QString>("enclosing");
+        QTest::newRow("a project's folder") << "PRJ/r1"
+                                            << "PRJ/r1/r1.prj" << true << "";
+        QTest::newRow("its project file in capitals") << "PRJ/R2"
+                                                      << "PRJ/R2/R2.PRJ" << true << "";
+        QTest::newRow("the project's own name inside it") << "PRJ/r1/r1.prj"
+                                                          << "PRJ/r1/r1.prj" << false << "";
+        QTest::newRow("its own name in capitals") << "PRJ/r1/R1.PRJ"
+                                                  << "PRJ/r1/r1.prj" << false << "";
+        QTest::newRow("another name inside it") << "PRJ/r1/r2.prj"
+                                                << "" << false << "r1";
+        QTest::newRow("its own name without .prj") << "PRJ/r1/r1"
+                                                   << "PRJ/r1/r1.prj" << false << "";
+        QTest::newRow("deeper inside it") << "PRJ/r1/sub/x.prj"
+                                          << "" << false << "r1";
+        QTest::newRow("a plain folder") << "PRJ/plain"
+                                        << "PRJ/plain/plain" << false << "";
+        QTest::newRow("inside a plain folder") << "PRJ/plain/x.prj"
+                                               << "PRJ/plain/x/x.prj" << false << "";
+        QTest::newRow("beside projects") << "PRJ/r3.prj"
+                                         << "PRJ/r3/r3.prj" << false << "";
+        // A .prj file of another name does not make a folder a project's.
+        QTest::newRow("a folder with another project file") << "PRJ/odd/x.prj"
+                                                            << "PRJ/odd/x/x.prj" << false << "";
+    }
+    void saveAsTarget()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, file);
+        QFETCH(bool, folderChosen);
+        QFETCH(QString, enclosing);
+        QTemporaryDir dir;
+        for (const char *path :
+            { "PRJ/r1/r1.prj", "PRJ/r1/SCHEDULE.INI", "PRJ/R2/R2.PRJ", "PRJ/odd/other.prj" }) {
+            QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(QLatin1String(path))).path()));
+            QVERIFY(writeFileAtomically(dir.filePath(QLatin1String(path)), "x"));
+        }
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("PRJ/r1/sub")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("PRJ/plain")));
+        QVERIFY(isProjectFolder(dir.filePath(QStringLiteral("PRJ/r1"))));
+        QVERIFY(!isProjectFolder(dir.filePath(QStringLiteral("PRJ"))));
+
+        const SaveAsTarget target = projectSaveAsTarget(dir.filePath(chosen));
+        QCOMPARE(target.location.has_value(), !file.isEmpty());
+        if (target.location) {
+            QCOMPARE(target.location->filePath, dir.filePath(file));
+            QCOMPARE(target.location->folderPath, QFileInfo(dir.filePath(file)).path());
+        }
+        QCOMPARE(target.folderChosen, folderChosen);
+        QCOMPARE(target.enclosingProject, enclosing);
+    }
+
+    // Save As and the project export offer the project's file name with ".prj", which the
+    // name keeps from then on; ".prj" in any letter case counts.
+    void offeredName_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("untitled") << "newprj.prj"
+                                  << "newprj.prj"
+                                  << "newprj.prj";
+        QTest::newRow("saved") << "show.prj"
+                               << "show.prj"
+                               << "show.prj";
+        QTest::newRow("in capitals") << "SHOW.PRJ"
+                                     << "SHOW.PRJ"
+                                     << "SHOW.PRJ";
+        QTest::newRow("mixed case") << "Show.Prj"
+                                    << "Show.Prj"
+                                    << "Show.Prj";
+        QTest::newRow("without extension") << "show"
+                                           << "show"
+                                           << "show.prj";
+        QTest::newRow("changed") << "SHOW.PRJ * "
+                                 << "SHOW.PRJ"
+                                 << "SHOW.PRJ";
+    }
+    void offeredName()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, fileName);
+        QFETCH(QString, offered);
+        QCOMPARE(offeredProjectFileName(header, fileName), offered);
+        QCOMPARE(fileName, offered);
+    }
+
     void companionFiles()
     {
         QCOMPARE(projectCompanionFiles(false),

@@ -285,32 +285,45 @@ private Q_SLOTS:
     // The real save dialog adds the file type's extension to every typed name that does not
     // end with it, whatever dots the name holds.
     // Each typed entry is followed by Return; "<dir>" stands for the test's folder, in which
-    // the dialog opens the folder start. A typed folder or ".." moves the dialog there and
-    // is no file name: the extension goes to the name typed after it.
+    // the dialog opens the folder start. A typed folder, "." or ".." moves the dialog there
+    // and is no file name: the extension goes to the name typed after it. Where the caller
+    // keeps documents as folders ("Doc" here), a typed name of such a folder chooses it.
     void saveDialogAddsTheExtension_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("documents");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension") << "" << QStringList { "show" } << "show.pll";
-        QTest::newRow("its extension") << "" << QStringList { "show.pll" } << "show.pll";
-        QTest::newRow("its extension in capitals") << "" << QStringList { "SHOW.PLL" } << "SHOW.PLL";
-        QTest::newRow("a dot in the name") << "" << QStringList { "Spring.Show" } << "Spring.Show.pll";
-        QTest::newRow("another extension") << "" << QStringList { "show.txt" } << "show.txt.pll";
+        QTest::newRow("no extension") << "" << QStringList { "show" } << false << "show.pll";
+        QTest::newRow("its extension") << "" << QStringList { "show.pll" } << false << "show.pll";
+        QTest::newRow("its extension in capitals") << "" << QStringList { "SHOW.PLL" } << false << "SHOW.PLL";
+        QTest::newRow("a dot in the name")
+            << "" << QStringList { "Spring.Show" } << false << "Spring.Show.pll";
+        QTest::newRow("another extension") << "" << QStringList { "show.txt" } << false << "show.txt.pll";
         QTest::newRow("up to the parent")
-            << "Marlow2/PLL" << QStringList { "..", "show" } << "Marlow2/show.pll";
+            << "Marlow2/PLL" << QStringList { "..", "show" } << false << "Marlow2/show.pll";
         QTest::newRow("a folder's name")
-            << "Marlow2" << QStringList { "PLL", "show" } << "Marlow2/PLL/show.pll";
+            << "Marlow2" << QStringList { "PLL", "show" } << false << "Marlow2/PLL/show.pll";
         QTest::newRow("a folder's path")
-            << "Marlow2/PLL" << QStringList { "<dir>/Marlow2", "show" } << "Marlow2/show.pll";
+            << "Marlow2/PLL" << QStringList { "<dir>/Marlow2", "show" } << false << "Marlow2/show.pll";
+        QTest::newRow("a document folder's name")
+            << "Marlow2" << QStringList { "Doc" } << true << "Marlow2/Doc";
+        QTest::newRow("a document folder's path")
+            << "Marlow2/PLL" << QStringList { "<dir>/Marlow2/Doc" } << true << "Marlow2/Doc";
+        QTest::newRow("a folder's name beside documents")
+            << "Marlow2" << QStringList { "PLL", "show" } << true << "Marlow2/PLL/show.pll";
+        QTest::newRow("the document folder itself")
+            << "Marlow2/Doc" << QStringList { ".", "show" } << true << "Marlow2/Doc/show.pll";
     }
     void saveDialogAddsTheExtension()
     {
         QFETCH(QString, start);
         QFETCH(QStringList, typed);
+        QFETCH(bool, documents);
         QFETCH(QString, saved);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Marlow2/PLL")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Marlow2/Doc")));
         QTimer::singleShot(0, this, [&] {
             QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -334,6 +347,9 @@ private Q_SLOTS:
         Dialogs::FileRequest request;
         request.folder = dir.filePath(start);
         request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        if (documents)
+            request.documentFolder
+                = [](const QString &folder) { return QFileInfo(folder).fileName() == QLatin1String("Doc"); };
         QCOMPARE(Dialogs::instance().saveFile(nullptr, request), dir.filePath(saved));
     }
 

@@ -1,0 +1,208 @@
+// Message boxes and the FTP error sheet keep within the screen they show on: a long text
+// scrolls, the buttons stay in view and answer their keys; a short message is laid out as
+// the toolkit lays it out. The test runs on two offscreen screens, 1280 x 800 and 640 x 360
+// beside it (tests/data/screens-1280x800-640x360.json).
+
+#include "app/app.h"
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace marlow2;
+
+namespace {
+
+// The screens, set before the application starts.
+const bool kScreens = qputenv(
+    "QT_QPA_PLATFORM", "offscreen:configfile=" MARLOW2_TEST_DATA_DIR "/screens-1280x800-640x360.json");
+
+QStringList numberedLines(int count, const QString &pattern)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << pattern.arg(i, 3, 10, QLatin1Char('0'));
+    return lines;
+}
+
+// The area of the screen on which a window lies.
+QRect screenArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void saveShot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MARLOW2_SHOT");
+    if (!folder.isEmpty())
+        window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestMessageLayout : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(kScreens);
+        QList<QRect> areas;
+        for (const QScreen *screen : QGuiApplication::screens())
+            areas << screen->availableGeometry();
+        QCOMPARE(areas.size(), 2);
+        QVERIFY(areas.contains(QRect(0, 0, 1280, 800)));
+        QVERIFY(areas.contains(QRect(1280, 0, 640, 360)));
+    }
+
+    // The failure lists of a deployment, an import or an upload, and a long text without an
+    // explanation, on the 800-pixel screen and on the small one; a short message beside them.
+    void boxKeepsWithinTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QPoint>("parentAt");
+        QTest::addColumn<bool>("scrolls");
+        const QString list
+            = numberedLines(200, QStringLiteral("clip%1.mpg - the file is missing")).join(u'\n');
+        QTest::newRow("200 lines under the text")
+            << "These files were not deployed:" << list << QPoint(100, 100) << true;
+        QTest::newRow("200 lines of text") << QStringLiteral("Import finished: 0 files written.\n") + list
+                                           << QString() << QPoint(100, 100) << true;
+        QTest::newRow("200 lines on a small screen")
+            << "These files were not deployed:" << list << QPoint(1300, 20) << true;
+        QTest::newRow("short") << "These files were not deployed:"
+                               << "clip001.mpg - the file is missing\nclip002.mpg - the file is missing"
+                               << QPoint(100, 100) << false;
+    }
+    void boxKeepsWithinTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        QFETCH(QPoint, parentAt);
+        QFETCH(bool, scrolls);
+        QWidget parent;
+        parent.setGeometry(QRect(parentAt, QSize(300, 200)));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        QString seen; // what the box showed, as a failure text when it is not as it should be
+        QSize size;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowExposed(box)) {
+                seen = QStringLiteral("no box");
+                return;
+            }
+            saveShot(box, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+            size = box->size();
+            const QRect area = screenArea(&parent);
+            const auto *scroll = box->findChild<QScrollArea *>(QStringLiteral("messageScrollArea"));
+            const QAbstractButton *ok = box->buttons().value(0);
+            QStringList faults;
+            if (!area.contains(box->frameGeometry()))
+                faults << QStringLiteral("box %1,%2 %3x%4 outside the screen")
+                              .arg(box->frameGeometry().x())
+                              .arg(box->frameGeometry().y())
+                              .arg(box->frameGeometry().width())
+                              .arg(box->frameGeometry().height());
+            if (!ok || !ok->isVisible() || !area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())))
+                faults << QStringLiteral("OK not on the screen");
+            if (bool(scroll) != scrolls)
+                faults << QStringLiteral("scroll area: %1").arg(bool(scroll));
+            if (scroll) {
+                // Every line is there, and the scroll bar reaches the last one.
+                const auto *informativeLabel
+                    = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+                const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                if (!label || label->text() != text
+                    || (informativeLabel ? informativeLabel->text() : QString()) != informative)
+                    faults << QStringLiteral("texts changed");
+                if (scroll->verticalScrollBar()->maximum() <= 0
+                    || scroll->verticalScrollBar()->maximum() + scroll->viewport()->height()
+                        < scroll->widget()->height())
+                    faults << QStringLiteral("the scroll bar does not reach the end");
+            }
+            seen = faults.join(QStringLiteral("; "));
+            // Return answers the box, as before: its OK button.
+            box->activateWindow();
+            if (QTest::qWaitForWindowActive(box))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (box->isVisible()) {
+                seen += QStringLiteral("; Return did not answer");
+                box->done(0);
+            }
+        });
+        Dialogs::MessageRequest request;
+        request.text = text;
+        request.informative = informative;
+        request.icon = Dialogs::Icon::Caution;
+        QCOMPARE(Dialogs::instance().showMessage(&parent, request), 0);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+
+        if (!scrolls) {
+            // The toolkit's own box with the same texts is the same size.
+            QSize plain;
+            QTimer::singleShot(0, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box && QTest::qWaitForWindowExposed(box))
+                    plain = box->size();
+                if (box)
+                    box->done(0);
+            });
+            QMessageBox box(
+                QMessageBox::Warning, QStringLiteral("Marlow 2"), text, QMessageBox::NoButton, &parent);
+            box.setInformativeText(informative);
+            box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            box.exec();
+            QCOMPARE(size, plain);
+        }
+    }
+
+    // The FTP error sheet with a long list of failed files (an upload's) keeps within the
+    // small screen too: the list scrolls, OK is on the screen and answers Return.
+    void errorSheetKeepsWithinTheScreen()
+    {
+        App app;
+        Window1 *w = app.window1();
+        w->setGeometry(QRect(QPoint(1300, 20), w->minimumSize()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(screenArea(w), QRect(1280, 0, 640, 360));
+        w->ShowError(QStringLiteral("Protocol Error"),
+            numberedLines(200, QStringLiteral("/media/clip%1.mpg: 553 Could not create file.")).join(u'\n'));
+        auto *sheet = w->findChild<ErrorWin *>();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        saveShot(sheet, QStringLiteral("error-sheet-small-screen"));
+        const QRect area = screenArea(w);
+        QVERIFY2(area.contains(sheet->frameGeometry()),
+            qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                           .arg(sheet->frameGeometry().width())
+                           .arg(sheet->frameGeometry().height())
+                           .arg(sheet->frameGeometry().x())
+                           .arg(sheet->frameGeometry().y())));
+        QVERIFY(area.contains(QRect(sheet->OKButton->mapToGlobal(QPoint(0, 0)), sheet->OKButton->size())));
+        const auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("messageArea"));
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!w->findChild<ErrorWin *>());
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestMessageLayout)
+#include "tst_messagelayout.moc"
