@@ -155,10 +155,11 @@ void ErrorWin::OKButton_Action()
         w->UploadButton->setEnabled(true);
 }
 
-void Window1::ShowError(const QString &title, const QString &message)
+ErrorWin *Window1::ShowError(const QString &title, const QString &message)
 {
     auto *sheet = new ErrorWin(this);
     sheet->Set(this, title, message);
+    return sheet;
 }
 
 } // namespace marlow2

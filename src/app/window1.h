@@ -62,6 +62,8 @@ class ProgressWin;
 class DeployPage;
 class PlayerFilesPage;
 class FTPSocket;
+class FtpReports;
+class ErrorWin;
 class FTPQueue;
 struct FTPResponse;
 class FTPListing;
@@ -250,10 +252,10 @@ public:
     // the other operations of mySocket return); 0 when not known: then the next
     // completion finishes it.
     quint64 QueueOperation = 0;
-    // The pending upload left rows of the upload list out (their files are gone): no reboot
-    // request follows its completion. Cleared with the pending operation.
-    bool uploadLeftRowsOut = false;
     FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
+    // What the connection's work reports to the operator, shown from the event loop one box
+    // at a time (playerfiles/ftpreports.h).
+    FtpReports *ftpReports = nullptr;
     bool ftpModeBool = false;
     QString tempHost;
     int tempPort = 21;
@@ -411,8 +413,8 @@ public:
     // Nothing pending any more: QueueID back to QueueNone, QueueOperation to 0.
     void endPending();
     // Lists the folder an upload goes into: "/media/" for a player, else the folder last
-    // listed.
-    void listUploadFolder();
+    // listed. The number of the listing, 0 when the connection did not take it.
+    quint64 listUploadFolder();
     void disconnectFTPButton_Action();
     void zkRemotePlayerSetting();
     void viRizuFTPSetting();
@@ -438,8 +440,9 @@ public:
     // The deploy and upload lists' counts and the total size (deploy/); every change of
     // either list ends with it.
     void AllListboxListCount();
-    // Shows an FTP error as a new ErrorWin sheet on this window.
-    void ShowError(const QString &title, const QString &message);
+    // Shows an FTP error as a new ErrorWin sheet on this window, at once (the connection's
+    // handlers report through ftpReports, which calls this from the event loop).
+    ErrorWin *ShowError(const QString &title, const QString &message);
 
     // ---- the project file (src/project/projectwindow.cpp) ----
     // Writes the project file at path from sources, in their mode (generatedfiles.h). Shows

@@ -18,19 +18,11 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <optional>
-
 namespace marlow2::bundle {
 
-// The bundle folder of an export: beside the chosen file, named by the chosen file name
-// with its first suffix (".pll" or ".prj", letter case ignored) removed; a name without it
-// is taken whole. The document inside keeps the chosen name. Nothing when the name leaves
-// no plain folder name.
+// The bundle folder of an export is a project's location (projectLocation) with the
+// export's own suffix: beside the chosen file, named by it without its suffix.
 using BundleLocation = ProjectLocation;
-inline std::optional<BundleLocation> bundleLocation(const QString &chosenPath, QStringView suffix)
-{
-    return projectLocation(chosenPath, suffix);
-}
 
 // What a row of a copy list is: it chooses the row's destination folder.
 enum class RowKind {

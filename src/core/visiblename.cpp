@@ -25,4 +25,15 @@ QString visibleName(const QString &name)
     return out;
 }
 
+QString controlCharacterMessage(const QString &name)
+{
+    return QStringLiteral("The filename ( ") + visibleName(name)
+        + QStringLiteral(" ) holds a control character, so it is left out.");
+}
+
+QString controlCharacterReason()
+{
+    return QStringLiteral("the name holds a control character");
+}
+
 } // namespace marlow2

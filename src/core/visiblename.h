@@ -10,4 +10,11 @@ namespace marlow2 {
 // breaks a line or hides its end; everything else as it is.
 QString visibleName(const QString &name);
 
+// A file or folder whose name holds a control character (a line break, a tab ...) is not
+// deployed, uploaded or imported: it is refused where it would enter a list or a transfer.
+// The refusal as a message ("The filename ( a\nb.jpg ) holds a control character, so it
+// is left out.") and as the reason in a list of what was left out.
+QString controlCharacterMessage(const QString &name);
+QString controlCharacterReason();
+
 } // namespace marlow2

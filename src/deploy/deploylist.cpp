@@ -104,7 +104,7 @@ void DeployRows::takeOut(const QString &fileName)
     m_removed[size_t(it->takeFirst())] = true;
 }
 
-void DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder)
+QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder)
 {
     const QString storedName = pll::storedFileName(storedPath);
     QFileInfo info;
@@ -125,9 +125,11 @@ void DeployRows::addTrackFile(const QString &storedPath, const QString &projectF
         row.picture = QStringLiteral("removeTrack");
         row.missingName = storedName;
         append(std::move(row));
-        return;
+        return {};
     }
     row.name = info.fileName();
+    if (!hasNoControlChars(row.name))
+        return controlCharacterMessage(row.name);
     takeOut(row.name);
     row.sizeText = media::sizeCount(double(info.size()));
     row.date = dateText(info.lastModified());
@@ -135,6 +137,7 @@ void DeployRows::addTrackFile(const QString &storedPath, const QString &projectF
     row.length = QString::number(info.size());
     row.picture = mediaPicture(row.name);
     append(std::move(row));
+    return {};
 }
 
 QList<DeployRow> DeployRows::rows() const
@@ -163,8 +166,11 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
         playlist.name = input.editorPlaylistName.toUpper();
         playlist.picture = QStringLiteral("pll");
         rows.append(playlist);
-        for (const QString &path : input.trackPaths)
-            rows.addTrackFile(path, QString());
+        for (const QString &path : input.trackPaths) {
+            const QString refused = rows.addTrackFile(path, QString());
+            if (!refused.isEmpty())
+                build.messages.append(refused);
+        }
     } else if (input.mode == DeployMode::Schedule) {
         rows.append(generated(kProjectFileName, "INIicon"));
         rows.append(generated(kProjectBarcodeIni, "INIicon"));
@@ -186,8 +192,11 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
                 build.messages.append(unreadable.isEmpty() ? read.message : unreadable);
             }
             // A damaged playlist still lists the tracks read before the fault.
-            for (const QString &track : read.trackPaths)
-                rows.addTrackFile(track, projectFolder);
+            for (const QString &track : read.trackPaths) {
+                const QString refused = rows.addTrackFile(track, projectFolder);
+                if (!refused.isEmpty())
+                    build.messages.append(refused);
+            }
         }
     }
 

@@ -61,8 +61,10 @@ public:
     // One media file of a playlist. Under project lookup (projectFolder not empty) the file
     // of the same name in that folder wins over the stored path. A found file (a regular
     // file, not empty) takes out the first earlier row of its name (letter case ignored)
-    // and is appended; a missing one is appended as a missing-file row.
-    void addTrackFile(const QString &storedPath, const QString &projectFolder);
+    // and is appended; a missing one is appended as a missing-file row. A found file whose
+    // name holds a control character is refused: no row, and the message that names it is
+    // returned (empty otherwise).
+    QString addTrackFile(const QString &storedPath, const QString &projectFolder);
 
     // The rows left, in order.
     QList<DeployRow> rows() const;

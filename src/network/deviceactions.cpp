@@ -160,13 +160,19 @@ QString DeviceTools::hostChangeValue(HostChange kind) const
     return kind == HostChange::Name ? hostNewName->text() : hostNewPassword->text();
 }
 
-bool DeviceTools::hostChangeAllowed(HostChange kind)
+bool DeviceTools::hostChangeAllowed(HostChange kind, bool tellLater)
 {
     const QString value = hostChangeValue(kind);
     if (hostPassword->text().isEmpty() || value.isEmpty())
         return false;
     if (!network::fitsHostChange(hostPassword->text()) || !network::fitsHostChange(value)) {
-        Dialogs::instance().message(w, network::kHostChangeRefusedMessage);
+        if (tellLater) {
+            QMetaObject::invokeMethod(
+                this, [this] { Dialogs::instance().message(w, network::kHostChangeRefusedMessage); },
+                Qt::QueuedConnection);
+        } else {
+            Dialogs::instance().message(w, network::kHostChangeRefusedMessage);
+        }
         return false;
     }
     return true;
@@ -293,6 +299,13 @@ void DeviceTools::Tmttimeout_Action()
         return;
 
     m_connection.stopCountdown();
+    // The question waits for the operator: it is asked once the tick's slot has returned.
+    QMetaObject::invokeMethod(
+        this, [this, remote] { askToRetry(remote); }, Qt::QueuedConnection);
+}
+
+void DeviceTools::askToRetry(bool remote)
+{
     const bool retry = Dialogs::instance().question(w, kRetryQuestion);
     w->Tout = network::kCountdownStart;
     // The answer is about an attempt still connecting. One that connected while the question
@@ -328,7 +341,7 @@ void DeviceTools::TCPSocket1_Connected()
         // The command of the fields as they stand now; a change whose fields were emptied or
         // spoiled since its press is given up.
         const HostChange kind = m_link == Link::HostName ? HostChange::Name : HostChange::Password;
-        if (!hostChangeAllowed(kind)) {
+        if (!hostChangeAllowed(kind, true)) {
             endHostChange();
             return;
         }

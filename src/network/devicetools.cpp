@@ -370,10 +370,14 @@ void DeviceTools::wire()
     w->advancedGroupBox = advancedGroupBox;
     w->playerLabel = playerLabel;
 
-    // Discovery and the device list.
+    // Discovery and the device list. What the sockets and the timers report is handled from
+    // the event loop once their own slots have returned (queued): a handler may show a message
+    // that waits for the operator, and a socket takes no further reply while its slot runs.
     connect(discoverButton, &QPushButton::clicked, this, &DeviceTools::discoverIP);
-    connect(&m_discovery, &network::DiscoverySocket::replyReceived, this, &DeviceTools::UDPSocket1_Reply);
-    connect(&m_discovery, &network::DiscoverySocket::failed, this, &DeviceTools::UDPSocket1_Error);
+    connect(&m_discovery, &network::DiscoverySocket::replyReceived, this, &DeviceTools::UDPSocket1_Reply,
+        Qt::QueuedConnection);
+    connect(&m_discovery, &network::DiscoverySocket::failed, this, &DeviceTools::UDPSocket1_Error,
+        Qt::QueuedConnection);
     connect(ipListbox, &QTreeWidget::itemSelectionChanged, this, &DeviceTools::ipListbox_Change);
     connect(ipListbox, &QTreeWidget::itemDoubleClicked, this, &DeviceTools::ipListbox_DoubleClick);
 
@@ -390,18 +394,25 @@ void DeviceTools::wire()
     // The connection.
     connect(connectButton, &QPushButton::clicked, this, &DeviceTools::tcpipConnect);
     connect(disconnectButton, &QPushButton::clicked, this, &DeviceTools::tcpipDisconnect);
+    // The countdown and the connection's start are handled at once (the count shows as it
+    // goes, the command goes out as the connection opens); what they ask of the operator
+    // waits until their slots have returned.
     connect(&m_connection, &network::PlayerConnection::tick, this, &DeviceTools::Tmttimeout_Action);
     connect(&m_connection, &network::PlayerConnection::connected, this, &DeviceTools::TCPSocket1_Connected);
-    connect(&m_connection, &network::PlayerConnection::dropped, this, &DeviceTools::TCPSocket1_Dropped);
+    connect(&m_connection, &network::PlayerConnection::dropped, this, &DeviceTools::TCPSocket1_Dropped,
+        Qt::QueuedConnection);
     connect(&m_connection, &network::PlayerConnection::replyReceived, this,
-        &DeviceTools::TCPSocket1_DataAvailable);
+        &DeviceTools::TCPSocket1_DataAvailable, Qt::QueuedConnection);
     // A host change whose answer does not come within the countdown's time is given up.
     m_answerWait.setSingleShot(true);
     m_answerWait.setInterval(network::kCountdownStart * 1000);
-    connect(&m_answerWait, &QTimer::timeout, this, [this] {
-        if (hostChangePending())
-            hostChangeUnanswered();
-    });
+    connect(
+        &m_answerWait, &QTimer::timeout, this,
+        [this] {
+            if (hostChangePending())
+                hostChangeUnanswered();
+        },
+        Qt::QueuedConnection);
 
     // Keys and command line.
     using network::RemoteKey;

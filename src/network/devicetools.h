@@ -166,6 +166,9 @@ public:
     void tcpipConnect();
     void tcpipDisconnect();
     void Tmttimeout_Action();
+    // The countdown ran out: asks whether to try again (remote: for the remote tab, else for
+    // the host change) and goes on as answered.
+    void askToRetry(bool remote);
 
     // ---- keys and command line ----
     void pressKey(network::RemoteKey key);
@@ -190,8 +193,9 @@ private:
     // The new host name or the new password, as kind says.
     QString hostChangeValue(network::HostChange kind) const;
     // True when the fields make a command of kind now: the password and the new name or
-    // password are filled and hold no ":" or control character (else the refusal is shown).
-    bool hostChangeAllowed(network::HostChange kind);
+    // password are filled and hold no ":" or control character (else the refusal is shown;
+    // with tellLater, once the slot that asks has returned).
+    bool hostChangeAllowed(network::HostChange kind, bool tellLater = false);
     void startHostChange(network::HostChange kind);
     // Ends the host change (its label hidden, the connection closed), silently.
     void endHostChange();

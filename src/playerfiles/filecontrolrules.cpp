@@ -1,7 +1,8 @@
 #include "playerfiles/filecontrolrules.h"
 
-#include "core/textnumber.h"
 #include "core/safefile.h"
+#include "core/textnumber.h"
+#include "core/visiblename.h"
 #include "deploy/generatedfiles.h"
 #include "project/projectrules.h"
 
@@ -109,6 +110,8 @@ bool isRebootName(const QString &name)
 
 QString dropNameMessage(const QString &name)
 {
+    if (!hasNoControlChars(name))
+        return controlCharacterMessage(name);
     if (name.contains(QLatin1Char(' ')))
         return QStringLiteral("The filename ( ") + name
             + QStringLiteral(" ) cannot have spaces in the file name.");

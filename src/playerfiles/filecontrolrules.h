@@ -5,7 +5,6 @@
 // upload rows are written afresh, and the bytes of the small files sent to a player (the
 // reboot marker and the two login files).
 
-
 #include <QByteArray>
 #include <QString>
 
@@ -63,8 +62,8 @@ inline QString rebootName()
     return QStringLiteral("REBOOT");
 }
 
-// The message for a dropped file whose name the players cannot take (a blank, or more
-// than 20 characters); empty when the name is fine.
+// The message for a dropped file whose name cannot be sent (a control character) or the
+// players cannot take (a blank, or more than 20 characters); empty when the name is fine.
 QString dropNameMessage(const QString &name);
 
 // The reboot marker's bytes ("Reboot File" and a line end) and a login file's (the text

@@ -1,14 +1,16 @@
 // The main window's FTP connection: its creation, the login, the two file-control modes,
 // the Disconnect button, the handlers of the connection's events with the pending
-// operation QueueID, and the FTP side of the progress window's Cancel.
+// operation QueueID, and the FTP side of the progress window's Cancel. The handlers run in
+// the connection's slots: what they report goes through ftpReports, which shows it once they
+// have returned.
 
 #include "app/window1.h"
 #include "deploy/deploycolumns.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
-#include "ui/dialogs.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>
@@ -17,19 +19,9 @@
 
 namespace marlow2 {
 
-namespace {
-
-// What a cancelled or dropped upload leaves on the other side.
-QString partFileText(bool serverMode)
-{
-    return serverMode ? QStringLiteral("The server holds only part of this file:")
-                      : QStringLiteral("The player holds only part of this file:");
-}
-
-} // namespace
-
 void Window1::createFtpConnection()
 {
+    ftpReports = new FtpReports(this);
     mySocket = new FTPSocket(this);
     mySocket->setObjectName(QStringLiteral("mySocket"));
     connect(mySocket, &FTPSocket::LoggedIn, this, &Window1::mySocket_LoggedIn);
@@ -54,7 +46,7 @@ bool Window1::Start(const QString &host, int port, const QString &user, const QS
         mySocket->setConnectionType(3);
     if (mySocket->Login(host, port, user, password))
         return true;
-    ShowError(QStringLiteral("Login Failure"),
+    ftpReports->sheet(QStringLiteral("Login Failure"),
         mySocket->lastRefusal() == FTPSocket::Refusal::BadArgument
             ? QStringLiteral("The address, port, user name or password cannot be used.")
             : QStringLiteral("The connection could not be started."));
@@ -65,7 +57,6 @@ void Window1::endPending()
 {
     QueueID = QueueNone;
     QueueOperation = 0;
-    uploadLeftRowsOut = false;
 }
 
 bool Window1::performQueue(const FTPQueue &queue, int pending)
@@ -171,80 +162,60 @@ void Window1::mySocket_LoginFailed(const FTPResponse &response)
 {
     endPending();
     CloseProgress();
-    ShowError(QStringLiteral("Login Failure"), response.Text);
+    ftpReports->sheet(QStringLiteral("Login Failure"), response.Text);
 }
 
-void Window1::listUploadFolder()
+quint64 Window1::listUploadFolder()
 {
     // ServerMode uploads go into the folder last listed, and come back to it.
-    mySocket->ListFiles(ftpModeBool ? myPath : QStringLiteral("/media/"), false);
+    return mySocket->ListFiles(ftpModeBool ? myPath : QStringLiteral("/media/"), false);
 }
 
 void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
 {
     if (mySocket->IsIdle())
         CloseProgress();
-    QStringList cut;
-    for (int i = 0; i < finished.Count(); ++i) {
-        if (finished.Item(i).result == FTPQueue::Result::Aborted && !finished.Item(i).cutShort.isEmpty())
-            cut << finished.Item(i).cutShort;
-    }
-    if (!cut.isEmpty()) {
-        // A cancelled upload: the file it was sending is only partly on the other side. The
-        // list under the message shows nothing until the folder is listed again.
-        if (FileList)
-            FileList->deleteAllRows();
-        listUploadFolder();
-        Dialogs::instance().message(this,
-            QStringLiteral("The upload was cancelled. ") + partFileText(ftpModeBool),
-            cut.join(QLatin1Char('\n')));
-    }
-    // A download from the remote list names what did not arrive, as an upload does.
+    // A download from the remote list names what did not arrive, as an upload does; the
+    // connection stays.
     if (m_playerFilesPage) {
         const QStringList failed = m_playerFilesPage->downloadFailures(finished);
-        if (!failed.isEmpty())
-            ShowError(QStringLiteral("Protocol Error"), failed.join(QLatin1Char('\n')));
+        if (!failed.isEmpty()) {
+            ftpReports->message(QStringLiteral("The download is incomplete."),
+                QStringLiteral("Not received:\n") + failed.join(QLatin1Char('\n')));
+        }
     }
     // A completion finishes the pending operation only when it is that operation's own.
-    if (QueueOperation != 0 && finished.id() != QueueOperation)
+    const bool own = QueueOperation == 0 || finished.id() == QueueOperation;
+    const int pending = own ? QueueID : int(QueueNone);
+    if (own)
+        endPending();
+    // An upload goes on from here (the REBOOT file or the reboot request it held back, the
+    // listing of its folder) and ends with its report: the page's upload decides.
+    if (m_playerFilesPage && m_playerFilesPage->uploadStepCompleted(finished, pending == QueueUpload))
         return;
-    const int pending = QueueID;
-    const bool rowsLeftOut = uploadLeftRowsOut;
-    endPending();
     const bool ok = finished.succeeded();
     // A refused operation of the connection itself has had its sheet (ProtocolError).
     if (!ok && pending != QueueNone && !finished.startedOnConnection())
-        ShowError(QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
+        ftpReports->sheet(QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
 
-    const bool autoReboot = autoRebootCheckBox && autoRebootCheckBox->isChecked();
     switch (pending) {
-    case QueueUpload:
-        // The server's REBOOT file goes up last, after a whole upload only.
-        if (m_playerFilesPage && m_playerFilesPage->sendRebootMarker(finished, ok && !rowsLeftOut))
-            break;
-        // The player restarts only on a whole upload: every row sent and taken.
-        if (ok && autoReboot && !rowsLeftOut) {
-            mySocket->Delete(QStringLiteral("/.Reboot"), false);
-            break;
-        }
-        listUploadFolder();
-        if (UploadButton)
-            UploadButton->setEnabled(true);
-        break;
     case QueueLoginChange:
         if (!ok)
             break;
-        Dialogs::instance().message(
-            this, QStringLiteral("The username and password have changed. Please login again."));
-        mySocket->Disconnect();
-        if (FileList)
-            FileList->deleteAllRows();
+        // The connection ends once the operator has read why.
+        ftpReports->notice(
+            QStringLiteral("The username and password have changed. Please login again."), [this] {
+                mySocket->Disconnect();
+                if (FileList)
+                    FileList->deleteAllRows();
+            });
         break;
     case QueueDelete:
         mySocket->ListFiles(QString(), false);
         break;
     case QueueDatalog:
-        openDatalogFromNet();
+        // The logs are opened once this handler has returned: reading them may report.
+        QMetaObject::invokeMethod(this, &Window1::openDatalogFromNet, Qt::QueuedConnection);
         if (datalogPage()) {
             netFolderBtn->setDefault(false);
             openingStaticText->hide();
@@ -287,29 +258,32 @@ void Window1::mySocket_ProgressChange(const QString &task, const QString &detail
 
 void Window1::mySocket_TimedOut(const QString &, const FTPResponse &)
 {
+    QString text = QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout());
+    if (m_playerFilesPage)
+        text += m_playerFilesPage->uploadCutOff();
     endPending();
     CloseProgress();
-    ShowError(QStringLiteral("Connection closed"),
-        QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout()));
+    ftpReports->sheet(QStringLiteral("Connection closed"), text);
 }
 
 void Window1::mySocket_ProtocolError(const FTPResponse &response)
 {
     dropProgress();
-    ShowError(QStringLiteral("Protocol Error"), response.Text);
+    // A refused step of an upload (its listing, its reboot request) is told in its report.
+    if (m_playerFilesPage && m_playerFilesPage->takeUploadRefusal())
+        return;
+    ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text);
 }
 
 void Window1::mySocket_TCPError(int code)
 {
+    QString text = QStringLiteral("A TCP Error %1 was encountered.").arg(code);
+    // An upload cut off: what is and what is not on the other side.
+    if (m_playerFilesPage)
+        text += m_playerFilesPage->uploadCutOff();
     endPending();
     CloseProgress();
-    QString text = QStringLiteral("A TCP Error %1 was encountered.").arg(code);
-    const QStringList cut = mySocket->cutShortFiles();
-    if (!cut.isEmpty()) {
-        // The connection dropped in the middle of a file: it is only partly on the other side.
-        text += QLatin1Char(' ') + partFileText(ftpModeBool) + QLatin1Char('\n') + cut.join(QLatin1Char('\n'));
-    }
-    ShowError(QStringLiteral("Connection Lost"), text);
+    ftpReports->sheet(QStringLiteral("Connection Lost"), text);
 }
 
 void Window1::mySocket_AbortSuccess()

@@ -1,6 +1,7 @@
 #include "playerfiles/ftpsocket.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "network/socketerrors.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #endif
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,7 +100,7 @@ QStringList FTPQueue::failedItems() const
         if (!op.failures.isEmpty() && op.result == Result::Failed)
             out.append(op.failures);
         else
-            out.append(op.remotePath + QStringLiteral(": ") + op.error);
+            out.append(visibleName(op.remotePath) + QStringLiteral(": ") + op.error);
     }
     return out;
 }
@@ -147,6 +151,39 @@ bool isNotLink(const QString &path)
     return !QFileInfo(path).isSymLink();
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The entries of a local folder in name order, or false with the system's reason when the
+// folder cannot be read (a folder that cannot be listed is no empty folder).
+bool readLocalFolder(const QString &folder, QFileInfoList *entries, QString *error)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        *error = systemReason(errno);
+        return false;
+    }
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            entries->append(QFileInfo(prefix + name));
+        errno = 0;
+    }
+    const int failure = errno;
+    ::closedir(dir);
+    if (failure != 0) {
+        *error = systemReason(failure);
+        return false;
+    }
+    std::sort(entries->begin(), entries->end(),
+        [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+    return true;
+}
+
 // A download in progress: written under a temporary name beside its final name and
 // renamed over it only when complete, so a failed or aborted download leaves nothing
 // under the final name. Owner-only access, as every copy that stays on this machine.
@@ -187,7 +224,9 @@ private:
 
 struct FTPSocket::Private
 {
-    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder };
+    // LocalFolder makes a download's local folder; LocalList reads an upload's local folder
+    // and puts in its place the steps that send it.
+    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder, LocalList };
     enum class ListPurpose { Show, Download, Delete };
     struct Step
     {
@@ -357,13 +396,14 @@ struct FTPSocket::Private
 
     // ---- the end of an operation ----
 
-    // Marks every operation that has not ended yet.
+    // Marks every operation that has not ended yet (stopped from outside).
     void markRest(FTPQueue::Result result, const QString &why)
     {
         for (auto &op : queue.m_ops)
             if (op.result == FTPQueue::Result::NotRun) {
                 op.result = result;
                 op.error = why;
+                op.interrupted = op.begun;
             }
     }
 
@@ -402,7 +442,7 @@ struct FTPSocket::Private
         if (!isFolderTransfer(o) || o.result != FTPQueue::Result::NotRun)
             return failOp(step.op, why);
         const QString path = stepPath(step);
-        o.failures.append(path + QStringLiteral(": ") + why);
+        o.failures.append(visibleName(path) + QStringLiteral(": ") + why);
         if (o.error.isEmpty())
             o.error = why;
         if (!steps.isEmpty())
@@ -587,8 +627,7 @@ struct FTPSocket::Private
             break;
         }
         case FTPQueue::Kind::UploadFolder:
-            steps.append({ StepKind::Mkd, i, op.remotePath, QString(), true });
-            addUploadFolder(i, op.localPath, op.remotePath);
+            steps.append({ StepKind::LocalList, i, op.remotePath, op.localPath });
             break;
         case FTPQueue::Kind::DownloadFile:
             steps.append({ StepKind::Retrieve, i, op.remotePath, op.localPath });
@@ -620,27 +659,43 @@ struct FTPSocket::Private
         }
     }
 
-    // The local folder's files and folders as steps, folders first made on the server.
-    // Symbolic links are not followed.
-    void addUploadFolder(int i, const QString &localFolder, const QString &remote)
+    // An upload's local folder, when its turn comes: read it, then make it on the server
+    // and send its files, each sub-folder read in its own turn. A folder that cannot be read
+    // fails with the system's reason and is not made; a name that holds a control character
+    // fails alone. Symbolic links are not followed; other kinds of entry (a pipe, a device)
+    // are passed over.
+    void runLocalList(const Step &step)
     {
-        const QFileInfoList entries
-            = QDir(localFolder)
-                  .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &e : entries) {
-            if (e.isSymLink())
+        QFileInfoList entries;
+        QString error;
+        if (!readLocalFolder(step.local, &entries, &error)) {
+            failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), error));
+            return nextStep();
+        }
+        auto &o = queue.m_ops[step.op];
+        QList<Step> more;
+        more.append({ StepKind::Mkd, step.op, step.remote, QString(), true });
+        for (const QFileInfo &e : std::as_const(entries)) {
+            if (e.isSymLink() || (!e.isDir() && !e.isFile()))
                 continue;
-            const QString path = ftp::joinRemote(remote, e.fileName());
+            const QString path = ftp::joinRemote(step.remote, e.fileName());
+            if (!hasNoControlChars(e.fileName())) {
+                o.failures.append(visibleName(path) + QStringLiteral(": ") + controlCharacterReason());
+                continue;
+            }
             if (e.isDir()) {
-                steps.append({ StepKind::Mkd, i, path, QString(), true });
-                addUploadFolder(i, e.absoluteFilePath(), path);
+                more.append({ StepKind::LocalList, step.op, path, e.absoluteFilePath() });
             } else {
-                steps.append({ StepKind::Cwd, i, remote });
-                Step store { StepKind::Store, i, e.fileName(), e.absoluteFilePath() };
-                store.folder = remote;
-                steps.append(store);
+                more.append({ StepKind::Cwd, step.op, step.remote });
+                Step store { StepKind::Store, step.op, e.fileName(), e.absoluteFilePath() };
+                store.folder = step.remote;
+                more.append(store);
             }
         }
+        steps.removeFirst();
+        for (qsizetype k = more.size() - 1; k >= 0; --k)
+            steps.prepend(more[k]);
+        nextStep();
     }
 
     void nextStep()
@@ -651,6 +706,7 @@ struct FTPSocket::Private
             return endQueue();
         const Step step = steps.front();
         auto &op = queue.m_ops[step.op];
+        op.begun = true;
         if (op.result == FTPQueue::Result::NotRun && !isSingleLine(step.remote)) {
             failStep(step, QStringLiteral("The name cannot be sent to the server."));
             return nextStep();
@@ -672,6 +728,8 @@ struct FTPSocket::Private
             return runCommand(QStringLiteral("RMD"), step, false);
         case StepKind::LocalFolder:
             return runLocalFolder(step);
+        case StepKind::LocalList:
+            return runLocalList(step);
         }
     }
 
@@ -723,11 +781,24 @@ struct FTPSocket::Private
         });
     }
 
+    // A download's local folder, made when missing with the folders above it; a failure
+    // names the folder with the system's reason.
     void runLocalFolder(const Step &step)
     {
         const QFileInfo info(step.local);
-        if (info.isSymLink() || (info.exists() && !info.isDir()) || !QDir().mkpath(step.local)) {
-            failStep(step, QStringLiteral("The folder %1 cannot be made.").arg(step.local));
+        QString why;
+        if (info.isSymLink()) {
+            why = QStringLiteral("it is a link; it is not written through");
+        } else if (info.exists() && !info.isDir()) {
+            why = systemReason(EEXIST);
+        } else if (!info.exists()) {
+            QDir().mkpath(info.absolutePath());
+            if (::mkdir(QFile::encodeName(step.local).constData(), 0777) != 0 && errno != EEXIST)
+                why = systemReason(errno);
+        }
+        if (!why.isEmpty()) {
+            failStep(
+                step, QStringLiteral("The folder %1 cannot be made: %2").arg(visibleName(step.local), why));
             return nextStep();
         }
         stepDone();
@@ -795,8 +866,9 @@ struct FTPSocket::Private
         if (step.kind == StepKind::Store) {
             source = std::make_unique<QFile>(step.local);
             if (!source->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                const QString why = source->errorString();
                 source.reset();
-                failStep(step, QStringLiteral("%1 cannot be read.").arg(step.local));
+                failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), why));
                 return nextStep();
             }
             total = source->size();
@@ -807,8 +879,9 @@ struct FTPSocket::Private
             }
             target = std::make_unique<PartFile>(step.local);
             if (!target->open()) {
+                const QString why = target->errorString();
                 target.reset();
-                failStep(step, QStringLiteral("%1 cannot be written.").arg(step.local));
+                failStep(step, QStringLiteral("%1 cannot be written: %2").arg(visibleName(step.local), why));
                 return nextStep();
             }
             total = step.size;
@@ -889,7 +962,8 @@ struct FTPSocket::Private
         // An upload writes straight into the socket (no copy through the socket's own
         // buffer while the kernel takes the bytes).
         d->connectToHost(ctrl.peerAddress(), dataPort,
-            step.kind == StepKind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered : QIODevice::ReadWrite);
+            step.kind == StepKind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered
+                                         : QIODevice::ReadWrite);
         progressClock.invalidate(); // the first block is reported at once
     }
 
@@ -1091,10 +1165,10 @@ struct FTPSocket::Private
                 auto &o = queue.m_ops[step.op];
                 if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {
                     // that entry alone is not fetched
-                    o.failures.append(item.Path + QStringLiteral(": the name cannot be used."));
+                    o.failures.append(visibleName(item.Path) + QStringLiteral(": the name cannot be used."));
                     continue;
                 }
-                failOp(step.op, QStringLiteral("%1: the name cannot be used.").arg(item.Path));
+                failOp(step.op, QStringLiteral("%1: the name cannot be used.").arg(visibleName(item.Path)));
                 return nextStep();
             }
             const QString path = ftp::joinRemote(step.remote, item.Name);
@@ -1138,6 +1212,7 @@ struct FTPSocket::Private
             noteCutShort();
             o.result = FTPQueue::Result::Aborted;
             o.error = QStringLiteral("Cancelled.");
+            o.interrupted = o.begun;
             steps.erase(std::remove_if(
                             steps.begin(), steps.end(), [current](const Step &s) { return s.op == current; }),
                 steps.end());
@@ -1333,10 +1408,15 @@ QString FTPSocket::Address() const
     return d->host;
 }
 
-QStringList FTPSocket::cutShortFiles() const
+const FTPQueue *FTPSocket::runningQueue() const
 {
     // a queue that ended before says nothing of the connection's end now
-    return d->running ? d->queue.cutShortFiles() : QStringList();
+    return d->running ? &d->queue : nullptr;
+}
+
+quint64 FTPSocket::currentOperation() const
+{
+    return d->queue.m_id;
 }
 
 QString FTPSocket::currentFolder() const

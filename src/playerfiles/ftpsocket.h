@@ -15,8 +15,9 @@
 // other; one that the server refuses is recorded in the queue (its result and the reply)
 // and the queue goes on with the next. Inside a folder transfer a file that fails fails
 // alone: the rest of the folder goes on, and the operation records each file or folder that
-// did not arrive. OperationCompleted passes the queue back with every result, so the caller
-// sees which items failed.
+// did not arrive (an upload's local folder that cannot be read, or a name that holds a
+// control character, fails so too, with the reason). OperationCompleted passes the queue
+// back with every result, so the caller sees which items failed.
 
 #include "playerfiles/ftplisting.h"
 
@@ -61,6 +62,11 @@ public:
         // An upload stopped by Abort while a file was being sent: that file's remote path
         // (the server may keep the part it received).
         QString cutShort;
+        // The operation's first step has run (a command sent or a local file or folder read).
+        bool begun = false;
+        // Begun, then stopped from outside (a Cancel, a time-out, a lost connection) before
+        // it ended on its own.
+        bool interrupted = false;
     };
 
     // Each call adds one operation; nothing runs until FTPSocket::Perform.
@@ -82,8 +88,8 @@ public:
     quint64 id() const { return m_id; }
     // True when every operation is Done.
     bool succeeded() const;
-    // The operations that are not Done, each as "<remote path>: <reason>"; a folder
-    // transfer by each of its files and folders that did not arrive.
+    // The operations that are not Done, each as "<remote path>: <reason>" (the path in its
+    // visible form); a folder transfer by each of its files and folders that did not arrive.
     QStringList failedItems() const;
     // The remote paths of the files an Abort stopped in the middle of their upload.
     QStringList cutShortFiles() const;
@@ -160,10 +166,12 @@ public:
     QString currentFolder() const;
 
     Refusal lastRefusal() const { return m_lastRefusal; }
-    // The remote paths of the files the running queue's uploads left in part on the server
-    // (none while no queue runs): read in the handler of TCPError, it names the file a
-    // dropped connection cut short.
-    QStringList cutShortFiles() const;
+    // The queue that runs, with the results so far (nullptr while none runs): read in the
+    // handlers of TCPError and TimedOut, it tells what the dropped work left undone.
+    const FTPQueue *runningQueue() const;
+    // The number of the operation that runs, or of the last one to end while its events are
+    // delivered (ProtocolError comes before its completion).
+    quint64 currentOperation() const;
     // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up.
     void setReplyTimeout(int milliseconds);
     int replyTimeout() const { return m_replyTimeoutMs; }

@@ -11,6 +11,7 @@
 #include "media/mediatexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
@@ -603,6 +604,11 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         w->fd = w->fullPath;
         w->objName = info.fileName();
         const QString date = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!hasNoControlChars(w->objName)) {
+            // Such a name is never sent: refused here, where it would enter the list.
+            Dialogs::instance().message(w, controlCharacterMessage(w->objName));
+            continue;
+        }
         if (info.isDir() && !info.isSymLink()) {
             w->trackSizeDob = double(info.size());
             w->tracksizestr = media::sizeCount(w->trackSizeDob);
@@ -737,25 +743,30 @@ void PlayerFilesPage::UploadButton_Action()
     }
     const QString target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
     ListBox *upload = w->localPortListbox;
-    QStringList refused;
-    // A row that has nothing to send (a file missing when the list was built, a project
-    // playlist that could not be read) leaves the upload partial as well.
-    bool nothingToSend = false;
+    const bool projectBuilt = w->deployPage() && w->deployPage()->builtMode() == deploy::DeployMode::Schedule;
+    // Each row that is not sent, with the reason: the upload is then partial, and the report
+    // names it.
+    QStringList leftOut;
+    const auto leaveOut = [&leftOut](const QString &name, const QString &reason) {
+        leftOut << visibleName(name.trimmed()) + QStringLiteral(": ") + reason;
+    };
     // The REBOOT file: it makes the server restart every player, so it goes up last and
     // only once everything else has arrived.
     QString marker;
+    bool rebootRow = false;
     bool projectRowAbove = false;
     for (int row = 0; row < upload->rowCount(); ++row) {
         QString path = staged.value(row);
         const QString name = upload->cell(row, DeployListColumn::Name);
         if (filecontrol::isRebootName(name)) {
-            if (!marker.isEmpty())
+            if (rebootRow)
                 continue; // one marker, whatever the number of rows
+            rebootRow = true;
             const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
             QString error;
             if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &error, true)) {
-                Dialogs::instance().message(
-                    w, QStringLiteral("The REBOOT file could not be written, so it is not sent."), error);
+                leaveOut(name,
+                    QStringLiteral("the REBOOT file could not be written (") + error + QLatin1Char(')'));
                 continue;
             }
             marker = file;
@@ -767,62 +778,249 @@ void PlayerFilesPage::UploadButton_Action()
         if (path.isEmpty())
             path = rowPath;
         if (path.isEmpty()) {
-            nothingToSend = true;
-            if (!projectRowAbove
-                && filecontrol::generatedFileOf(name, rowPath, true) == deploy::GeneratedKind::Playlist) {
-                // The editor's playlist is written only with the project file above it.
-                Dialogs::instance().message(w,
-                    QStringLiteral("The playlist ( ") + visibleName(name.trimmed())
-                        + QStringLiteral(
-                            " ) is written only with the DEFAULT.PRJ row above it, so it is not sent."));
-            }
+            if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
+                leaveOut(name, QStringLiteral("the file was not found when the list was built"));
+            else if (projectBuilt)
+                leaveOut(name, QStringLiteral("the playlist file could not be read"));
+            else if (!projectRowAbove)
+                leaveOut(name, QStringLiteral("it is written only with the DEFAULT.PRJ row above it"));
+            else
+                leaveOut(name, QStringLiteral("the playlist was not written"));
             continue;
         }
         const QFileInfo item(path);
-        if (item.isDir() && !item.isSymLink()) {
+        if (!hasNoControlChars(item.fileName())) {
+            leaveOut(name, controlCharacterReason());
+        } else if (item.isDir() && !item.isSymLink()) {
             queue.UploadFolder(item.absoluteFilePath(), target + item.fileName(), false, false);
         } else if (item.isFile()) {
             queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            refused << visibleName(name);
+            leaveOut(name, QStringLiteral("not on this computer any more"));
         }
     }
-    if (!refused.isEmpty()) {
-        Dialogs::instance().message(w,
-            QStringLiteral("These files are not on this computer any more and are not sent:"),
-            refused.join(QLatin1Char('\n')));
-    }
-    const bool leftOut = !refused.isEmpty() || nothingToSend;
     const QString markerTarget = target + filecontrol::rebootName();
-    if (queue.isEmpty() && !marker.isEmpty() && !leftOut) {
+    if (queue.isEmpty() && !marker.isEmpty() && leftOut.isEmpty()) {
         queue.UploadFile(marker, markerTarget, false, false); // nothing else to wait for
         marker.clear();
+    }
+    if (queue.isEmpty() && !leftOut.isEmpty()) {
+        // Nothing to send but rows left out: that is the whole report.
+        filecontrol::UploadFacts facts;
+        facts.serverMode = w->ftpModeBool;
+        facts.restartHeldBack
+            = facts.serverMode ? rebootRow : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
+        facts.leftOut = leftOut;
+        const filecontrol::UploadOutcome outcome = filecontrol::uploadOutcome({}, facts);
+        w->deleteTempFolder();
+        w->ftpReports->message(QStringLiteral("Nothing was uploaded.")
+                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
+            outcome.details);
+        return;
     }
     if (!w->performQueue(queue, Window1::QueueUpload)) {
         reportRefusal();
         w->deleteTempFolder();
         return;
     }
-    w->uploadLeftRowsOut = leftOut;
     m_stagingOperation = w->QueueOperation;
-    m_rebootMarker = marker;
-    m_rebootMarkerTarget = markerTarget;
+    beginUpload(leftOut, rebootRow, marker, markerTarget);
     UploadButton->setEnabled(false);
 }
 
-bool PlayerFilesPage::sendRebootMarker(const FTPQueue &finished, bool whole)
+void PlayerFilesPage::beginUpload(
+    const QStringList &leftOut, bool rebootRow, const QString &marker, const QString &markerTarget)
 {
-    const QString marker = std::exchange(m_rebootMarker, QString());
-    if (marker.isEmpty() || !whole || finished.id() != m_stagingOperation)
-        return false;
-    FTPQueue queue;
-    queue.UploadFile(marker, m_rebootMarkerTarget, false, false);
-    if (!m_w->performQueue(queue, Window1::QueueUpload))
-        return false;
-    // The staging folder stays until the marker is sent.
-    m_stagingOperation = m_w->QueueOperation;
+    m_run = UploadRun();
+    m_run.stage = UploadRun::Stage::Files;
+    m_run.operation = m_w->QueueOperation;
+    m_run.facts.serverMode = m_w->ftpModeBool;
+    m_run.facts.leftOut = leftOut;
+    m_run.rebootRow = rebootRow;
+    m_run.marker = marker;
+    m_run.markerTarget = markerTarget;
+}
+
+filecontrol::UploadOutcome PlayerFilesPage::uploadOutcomeNow()
+{
+    // Server mode: the REBOOT file of the list; player mode: Auto Reboot, read when the
+    // files have gone.
+    m_run.facts.restartHeldBack = m_run.facts.serverMode
+        ? m_run.rebootRow
+        : m_w->autoRebootCheckBox && m_w->autoRebootCheckBox->isChecked();
+    return filecontrol::uploadOutcome(m_run.operations, m_run.facts);
+}
+
+bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pendingUpload)
+{
+    using Stage = UploadRun::Stage;
+    Window1 *w = m_w;
+    if (m_run.stage == Stage::None || finished.id() != m_run.operation) {
+        if (!pendingUpload)
+            return false;
+        // A queue handed over as the upload without the Upload button: its own files only.
+        m_run = UploadRun();
+        m_run.stage = Stage::Files;
+        m_run.operation = finished.id();
+        m_run.facts.serverMode = w->ftpModeBool;
+    }
+    const bool ok = finished.succeeded();
+    switch (m_run.stage) {
+    case Stage::Files:
+    case Stage::Marker: {
+        m_run.operations += filecontrol::operationsOf(finished);
+        const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
+        if (!outcome.whole) {
+            m_run.headline = outcome.cancelled ? QStringLiteral("The upload was cancelled.")
+                                               : QStringLiteral("The upload is incomplete.");
+            listUploadedFolder();
+            break;
+        }
+        // Everything arrived: now the restart it held back.
+        if (!m_run.marker.isEmpty()) {
+            FTPQueue queue;
+            queue.UploadFile(std::exchange(m_run.marker, QString()), m_run.markerTarget, false, false);
+            if (w->performQueue(queue, Window1::QueueUpload)) {
+                // The staging folder stays until the REBOOT file is sent.
+                m_stagingOperation = w->QueueOperation;
+                m_run.stage = Stage::Marker;
+                m_run.operation = w->QueueOperation;
+                break;
+            }
+            m_run.facts.leftOut << filecontrol::rebootName() + QStringLiteral(": it could not be sent");
+            m_run.headline = QStringLiteral("The upload is incomplete.");
+            listUploadedFolder();
+            break;
+        }
+        if (!m_run.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
+            if (const quint64 id = w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+                m_run.stage = Stage::Reboot;
+                m_run.operation = id;
+                break;
+            }
+            m_run = UploadRun();
+            w->ftpReports->message(
+                QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
+            if (w->UploadButton)
+                w->UploadButton->setEnabled(true);
+            break;
+        }
+        listUploadedFolder();
+        if (w->UploadButton)
+            w->UploadButton->setEnabled(true);
+        break;
+    }
+    case Stage::Reboot:
+        if (ok) {
+            // The player restarts: Upload stays disabled.
+            m_run = UploadRun();
+            break;
+        }
+        w->ftpReports->message(
+            QStringLiteral("Every file arrived, but the player refused the reboot request."),
+            finished.Count() > 0 ? finished.Item(0).error : QString());
+        m_run = UploadRun();
+        if (w->UploadButton)
+            w->UploadButton->setEnabled(true);
+        break;
+    case Stage::Listing:
+        if (ok || m_run.headline.isEmpty() || finished.Count() == 0
+            || finished.Item(0).result == FTPQueue::Result::Aborted) {
+            endUpload();
+            break;
+        }
+        if (!m_run.facts.serverMode) {
+            // Is the media folder missing, or only closed? The player's top folder tells.
+            m_run.facts.folderProblem
+                = QStringLiteral("The player's media folder (/media/) cannot be opened: ")
+                + finished.Item(0).error;
+            if (const quint64 id = w->mySocket->ListFiles(QStringLiteral("/"), false)) {
+                m_run.stage = Stage::RootListing;
+                m_run.operation = id;
+                break;
+            }
+        } else {
+            m_run.facts.folderProblem = QStringLiteral("The folder ( ") + visibleName(w->myPath)
+                + QStringLiteral(" ) cannot be listed: ") + finished.Item(0).error;
+        }
+        endUpload();
+        break;
+    case Stage::RootListing: {
+        bool mediaFolder = false;
+        for (int row = 0; ok && row < FileList->rowCount(); ++row) {
+            const FTPListItem item = listItem(row);
+            mediaFolder = mediaFolder || (item.IsDirectory && item.Name == QLatin1String("media"));
+        }
+        if (ok && !mediaFolder)
+            m_run.facts.folderProblem = QStringLiteral("The player has no media folder (/media/).");
+        endUpload();
+        break;
+    }
+    case Stage::None:
+        break;
+    }
     return true;
+}
+
+void PlayerFilesPage::listUploadedFolder()
+{
+    const quint64 id = m_w->listUploadFolder();
+    if (!id) {
+        endUpload();
+        return;
+    }
+    m_run.stage = UploadRun::Stage::Listing;
+    m_run.operation = id;
+}
+
+void PlayerFilesPage::endUpload()
+{
+    Window1 *w = m_w;
+    const QString headline = m_run.headline;
+    const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
+    m_run = UploadRun();
+    if (headline.isEmpty())
+        return;
+    if (w->UploadButton)
+        w->UploadButton->setEnabled(true);
+    w->ftpReports->message(
+        headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
+        outcome.details);
+}
+
+bool PlayerFilesPage::takeUploadRefusal() const
+{
+    using Stage = UploadRun::Stage;
+    if (m_run.operation == 0 || m_w->mySocket->currentOperation() != m_run.operation)
+        return false;
+    return m_run.stage == Stage::Reboot
+        || ((m_run.stage == Stage::Listing || m_run.stage == Stage::RootListing)
+            && !m_run.headline.isEmpty());
+}
+
+QString PlayerFilesPage::uploadCutOff()
+{
+    using Stage = UploadRun::Stage;
+    if (m_run.stage == Stage::None)
+        return {};
+    const FTPQueue *running = m_w->mySocket->runningQueue();
+    if (!running || running->id() != m_run.operation) {
+        // An upload left behind when the connection was closed on purpose: nothing to add.
+        m_run = UploadRun();
+        return {};
+    }
+    if (m_run.stage == Stage::Files || m_run.stage == Stage::Marker)
+        m_run.operations += filecontrol::operationsOf(*running);
+    // The reboot request was the last step: the files had arrived.
+    const bool filesArrived = m_run.stage == Stage::Reboot
+        || ((m_run.stage == Stage::Listing || m_run.stage == Stage::RootListing) && m_run.headline.isEmpty());
+    const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
+    m_run = UploadRun();
+    if (filesArrived || outcome.whole)
+        return {};
+    return (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote)
+        + QStringLiteral("\n\n") + outcome.details;
 }
 
 bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)
@@ -844,10 +1042,8 @@ bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *sta
         if (!kind)
             continue;
         if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {
-            // A project's playlist that could not be read: never replaced by the editor's.
-            Dialogs::instance().message(w,
-                QStringLiteral("The playlist ( ") + visibleName(name)
-                    + QStringLiteral(" ) could not be read, so it is not sent."));
+            // A project's playlist that could not be read: never replaced by the editor's
+            // (the upload's report names it).
             continue;
         }
         const QString fileName

@@ -32,6 +32,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
 
+#include "playerfiles/uploadoutcome.h"
 #include "ui/listbox.h"
 
 namespace marlow2 {
@@ -152,10 +153,19 @@ public:
     bool saveFTPUploadFiles(const QString &folder, QStringList *staged = nullptr);
     // The request that makes a player restart: the delete of "/.Reboot".
     void rebootRequest();
-    // At the completion of an upload (finished): a REBOOT file held back by it goes up now
-    // when the upload arrived whole, as the pending upload; true when it was started. It
-    // is forgotten otherwise, so the server never restarts on part of an upload.
-    bool sendRebootMarker(const FTPQueue &finished, bool whole);
+    // The upload under way goes on at each completion of the connection (finished): after
+    // its files, the REBOOT file it held back (server mode) or the reboot request (player
+    // mode with Auto Reboot), only when everything arrived; then the listing of the folder
+    // the files went into; then its report, when not everything arrived. True when finished
+    // was a step of the upload. pendingUpload: finished is a queue handed over as the
+    // pending upload (QueueUpload), also one not started by the Upload button.
+    bool uploadStepCompleted(const FTPQueue &finished, bool pendingUpload);
+    // The server refused the step of the upload that runs now (its listing, its reboot
+    // request): true when the upload's report tells it, so no sheet is needed.
+    bool takeUploadRefusal() const;
+    // The connection is gone under the upload: the upload ends, and this is what its report
+    // says, to stand after the sheet's own text; empty when no upload runs.
+    QString uploadCutOff();
 
     // ---- login setup ----
     void loginSetButton_Action();
@@ -183,12 +193,32 @@ private:
     void stagingWorkEnded();
     void dropOnUploadList(QDropEvent *event);
 
+    // ---- the upload under way, from Upload to its report (one owner) ----
+    struct UploadRun
+    {
+        enum class Stage { None, Files, Marker, Reboot, Listing, RootListing };
+        Stage stage = Stage::None;
+        quint64 operation = 0; // the operation it waits for
+        filecontrol::UploadFacts facts;
+        bool rebootRow = false; // server mode: the list has a REBOOT row
+        QString marker, markerTarget; // the REBOOT file held back, and where it goes
+        QList<FTPQueue::Operation> operations; // what its queues did
+        QString headline; // the report's first sentence once the upload is known incomplete
+    };
+    void beginUpload(
+        const QStringList &leftOut, bool rebootRow, const QString &marker, const QString &markerTarget);
+    // The outcome so far, the restart held back as the mode has it.
+    filecontrol::UploadOutcome uploadOutcomeNow();
+    // Lists the folder the files went into; the report, if any, follows the listing.
+    void listUploadedFolder();
+    // Tells the report (when the upload is incomplete) and ends the upload.
+    void endUpload();
+
     Window1 *m_w;
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
     quint64 m_downloadOperation = 0; // the queue of the context menu's last Download
-    // The REBOOT file of the upload under way, sent after everything else, and its remote path.
-    QString m_rebootMarker, m_rebootMarkerTarget;
+    UploadRun m_run;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;
     QPointer<LoginSetupBox> m_loginSetupBox;

@@ -68,7 +68,7 @@ void TestBundlePlan::location()
     QFETCH(QString, chosen);
     QFETCH(QString, suffix);
     QFETCH(QString, folder);
-    const std::optional<BundleLocation> found = bundleLocation(chosen, suffix);
+    const std::optional<BundleLocation> found = projectLocation(chosen, suffix);
     QCOMPARE(found.has_value(), !folder.isEmpty());
     if (found) {
         QCOMPARE(found->folderPath, folder);

@@ -3,6 +3,7 @@
 // "datalog" row, the size limit of one fetch.
 
 #include "../playerfiles/connectwinkit.h"
+#include "../playerfiles/ftpreportskit.h"
 #include "../playerfiles/ftptestkit.h"
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -12,6 +13,7 @@
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "guitestmain.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
@@ -43,15 +45,10 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
-QStringList sheets(Window1 *w)
+// The logs of a finished fetch are opened once the completion's handler has returned.
+void openFetched(Window1 *w)
 {
-    QStringList out;
-    for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
-        out << e->TitleField->text();
-        e->setParent(nullptr);
-        e->deleteLater();
-    }
-    return out;
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
 }
 
 } // namespace
@@ -97,7 +94,10 @@ class TestDatalogFetch : public QObject
         listDatalogRow(QStringLiteral("/datalog"));
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
-        return log.waitCompletion();
+        if (!log.waitCompletion())
+            return false;
+        openFetched(w);
+        return true;
     }
 
     // A player's datalog folder with count logs of size bytes each, dated from day.
@@ -175,6 +175,7 @@ private Q_SLOTS:
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QCOMPARE(dialogs.lastText(), QStringLiteral("Another transfer is running."));
         QVERIFY(log.waitCompletion());
+        openFetched(w);
         QCOMPARE(w->QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(!p->netFolderBtn->isDefault());
@@ -250,6 +251,7 @@ private Q_SLOTS:
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
+        openFetched(w);
         QCOMPARE(log.finished.Count(), 2);
         QCOMPARE(log.finished.failedItems(),
             QStringList { QStringLiteral("/datalog/unreadable.txt: 550 Cannot read the file.") });
@@ -267,7 +269,7 @@ private Q_SLOTS:
         p->logFilelist->setListIndex(1);
         QCOMPARE(p->logFilelist->cell(1, 0), "datalog/" + kMac + "1230.txt");
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in datalog/)");
-        QCOMPARE(sheets(w), QStringList { "Protocol Error" });
+        QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QVERIFY(dialogs.texts().isEmpty());
     }
 
@@ -364,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(!server.commands.join(u' ').contains(QStringLiteral("RETR")));
         QVERIFY(!QFileInfo::exists(QFileInfo(folders::datalogFolder()).path() + "/x"));
-        QCOMPARE(sheets(w), QStringList { "Protocol Error" });
+        QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QCOMPARE(p->logFilelist->rowCount(), 0);
     }
 };

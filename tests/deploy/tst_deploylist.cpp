@@ -50,7 +50,10 @@ private Q_SLOTS:
         const QString empty = makeFile(a, QStringLiteral("empty.jpg"), 0);
         const QString ts = makeFile(a, QStringLiteral("show.ts"), 5);
         const QString odd = makeFile(a, QStringLiteral("my.clip.mpg"), 5);
-        const QString quoted = makeFile(a, QStringLiteral("a \"$(x)` \n.jpg"), 7);
+        const QString quoted = makeFile(a, QStringLiteral("a \"$(x)` .jpg"), 7);
+        // Names with a control character are refused where they would enter the list.
+        const QString broken = makeFile(a, QStringLiteral("line\nbreak.jpg"), 7);
+        const QString tabbed = makeFile(a, QStringLiteral("tab\tx.jpg"), 7);
         QDir().mkpath(a + QStringLiteral("/folder.jpg"));
         const QString fifo = a + QStringLiteral("/pipe.mpg");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -60,14 +63,22 @@ private Q_SLOTS:
         project.name = QStringLiteral("DEFAULT.PRJ");
         rows.append(project);
         const QStringList paths { first, empty, ts, a + QStringLiteral("/folder.jpg"), fifo,
-            QStringLiteral("/dev/null"), QStringLiteral("HD:Movies:gone.mpg"), later, odd, quoted };
-        for (const QString &path : paths)
-            rows.addTrackFile(path, QString());
+            QStringLiteral("/dev/null"), QStringLiteral("HD:Movies:gone.mpg"), later, broken, odd, tabbed,
+            quoted };
+        QStringList refused;
+        for (const QString &path : paths) {
+            const QString message = rows.addTrackFile(path, QString());
+            if (!message.isEmpty())
+                refused << message;
+        }
+        QCOMPARE(refused,
+            (QStringList { "The filename ( line\\nbreak.jpg ) holds a control character, so it is left out.",
+                "The filename ( tab\\tx.jpg ) holds a control character, so it is left out." }));
         const QList<DeployRow> list = rows.rows();
         // The later clip (another folder, another letter case) took out the first one.
         QCOMPARE(names(list),
             (QStringList { "DEFAULT.PRJ", "File missing", "show.ts", "File missing", "File missing",
-                "File missing", "File missing", "CLIP.mp4", "my.clip.mpg", "a \"$(x)` \n.jpg" }));
+                "File missing", "File missing", "CLIP.mp4", "my.clip.mpg", "a \"$(x)` .jpg" }));
         const DeployRow &clip = list.at(7);
         QCOMPARE(clip.cells(),
             (QStringList { "CLIP.mp4", "10 bytes", dateText(QFileInfo(later).lastModified()), later, "10" }));

@@ -637,9 +637,10 @@ private Q_SLOTS:
     }
 
     // One file that cannot be deployed fails alone: a generated file that cannot be written,
-    // a name the card refuses, a name with a control character, a missing file (named once,
-    // by its name); every other file, the INI files after them included, is deployed, and
-    // each failure is named with its reason in one report at the end.
+    // a name the card refuses, a missing file (named once, by its name); every other file,
+    // the INI files after them included, is deployed, and each failure is named with its
+    // reason in one report at the end. A name with a control character is refused, named,
+    // when the deploy list is built.
     void oneFileFailsTheRestIsDeployed()
     {
         start(Nerka);
@@ -663,6 +664,9 @@ private Q_SLOTS:
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         w->Toolbar1->deployItem()->trigger();
         QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
+        QVERIFY(!column0(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
+        QVERIFY(dialogs->texts().contains(
+            QStringLiteral("The filename ( tab\\tx.jpg ) holds a control character, so it is left out.")));
 
         // The card refuses "b?.jpg" (as a FAT card refuses "?").
         page->copyEngine()->setTargetOpener([](const QString &finalPath, QString *temporary) {
@@ -683,7 +687,6 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown().last().informative,
             QStringLiteral("BARCODE.INI - Filename refers to a directory\n"
                            "b?.jpg - Invalid argument\n"
-                           "tab\\tx.jpg - its name is not a plain file name\n"
                            "gone.jpg - the file is missing"));
         QCOMPARE(tree(root + QStringLiteral("/media")),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));

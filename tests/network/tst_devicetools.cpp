@@ -562,10 +562,19 @@ void TestDeviceTools::hostChangeEndsWhenDeviceDeselected()
     t->Tmttimeout_Action();
     t->Tmttimeout_Action();
     QCOMPARE(t->timeOutTXT->text(), QStringLiteral("Connecting ... (9s)"));
+    // The message is shown once the discovery socket's slot has returned: while the operator
+    // reads it, another device's reply is still taken.
+    OtherSender other;
+    bool otherListed = false;
+    f.dialogs.onMessage = [&](const ScriptedDialogs::Shown &) {
+        other.send("ZK-Other\nMAC9", t->UDPSocket1().localPort());
+        otherListed = QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 2; }, 5000);
+    };
     f.clickTab(4);
     f.clickTab(3);
     QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
     QCOMPARE(f.dialogs.texts(), QStringList { "Connection failed" });
+    QVERIFY(otherListed);
     QVERIFY(!t->hostNameGroupBox->isEnabled());
     QVERIFY(!t->hostChangePending());
     QVERIFY(t->timeOutTXT->isHidden());
@@ -622,6 +631,9 @@ void TestDeviceTools::retryQuestionOutlived()
     };
     f.w->Tout = 1;
     t->Tmttimeout_Action();
+    // The question is asked once the tick's slot has returned.
+    QCOMPARE(f.dialogs.texts(), QStringList());
+    QCoreApplication::sendPostedEvents(t, QEvent::MetaCall);
     QVERIFY(!f.dialogs.whileQuestionShows);
     QCOMPARE(f.dialogs.texts().value(0), kRetry);
 
@@ -795,15 +807,17 @@ void TestDeviceTools::countdown()
     const WakeUps wakeUps;
     f.connectRemote(FakePlayer::closedPort());
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Connecting..."));
-    while (f.dialogs.texts().size() < 2)
+    while (ticks.count() < 22)
         QVERIFY(ticks.wait(5000));
+    // The question after the last tick is asked once that tick's slot has returned.
+    QTRY_COMPARE(f.dialogs.texts().size(), 2);
     QCOMPARE(ticks.count(), 22);
     QVERIFY2(wakeUps.count() <= 4 * ticks.count(), qPrintable(QString::number(wakeUps.count())));
+    // The count reaches 0s, which stays while the question is asked.
     QStringList expected;
     for (int round = 0; round < 2; ++round) {
-        for (int s = 10; s >= 1; --s)
+        for (int s = 10; s >= 0; --s)
             expected << QStringLiteral("Connecting ... (%1s)").arg(s);
-        expected << (round == 0 ? QStringLiteral("Connecting...") : QStringLiteral("Disconnected"));
     }
     QCOMPARE(shown, expected);
     QCOMPARE(f.dialogs.texts(), (QStringList { kRetry, kRetry }));

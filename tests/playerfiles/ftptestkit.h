@@ -18,6 +18,10 @@
 #include <functional>
 #include <memory>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace marlow2::test {
 
 // Writes data to path, making its folders.
@@ -161,6 +165,44 @@ private:
     QTcpServer m_ctrl;
     std::unique_ptr<QTcpServer> m_data;
     QTcpSocket *m_client = nullptr;
+};
+
+// While it lives, this thread reads and writes local files as their modes say, also when it
+// runs as root (as CI does): the two capabilities that let root pass over a file's mode are
+// taken out of the thread's effective set, and put back at the end. The program's FTP client
+// works on this thread, so a folder of mode 0000 is then really unreadable to it.
+class ModesBindRoot
+{
+public:
+    ModesBindRoot()
+    {
+        if (::geteuid() != 0)
+            return; // the modes bind already
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0; // this thread
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) {
+            m_failed = true;
+            return;
+        }
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_failed = ::syscall(SYS_capset, &m_header, lowered) != 0;
+        m_lowered = !m_failed;
+    }
+    ~ModesBindRoot()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    // False when root's capabilities could not be lowered (the test cannot make a folder
+    // unreadable then).
+    bool binds() const { return !m_failed; }
+
+private:
+    __user_cap_header_struct m_header {};
+    __user_cap_data_struct m_saved[2] {};
+    bool m_lowered = false;
+    bool m_failed = false;
 };
 
 // The events of a connection in order, each as its name and its arguments.

@@ -3,6 +3,7 @@
 
 #include "deploy/generatedfiles.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playerfiles/uploadoutcome.h"
 #include "testmain.h"
 
 using namespace marlow2;
@@ -66,6 +67,88 @@ private Q_SLOTS:
         QCOMPARE(dropNameMessage(QStringLiteral("a very long name with blanks.mpg")),
             QStringLiteral(
                 "The filename ( a very long name with blanks.mpg ) cannot have spaces in the file name."));
+        // A control character comes first, shown as it is written.
+        QCOMPARE(dropNameMessage(QStringLiteral("a b\tc.mpg")),
+            QStringLiteral("The filename ( a b\\tc.mpg ) holds a control character, so it is left out."));
+    }
+
+    // What an upload did, from its operations and the rows left out: whole or not, the
+    // restart held back, and what is and is not on the other side.
+    void uploadOutcomes_data()
+    {
+        using Result = FTPQueue::Result;
+        QTest::addColumn<QList<FTPQueue::Operation>>("operations");
+        QTest::addColumn<bool>("serverMode");
+        QTest::addColumn<bool>("restartHeldBack");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("details");
+        const auto op
+            = [](FTPQueue::Kind kind, const char *path, Result result, bool begun, const QString &error = {},
+                  const QString &cut = {}, const QStringList &failures = {}) {
+                  FTPQueue::Operation o;
+                  o.kind = kind;
+                  o.remotePath = QString::fromUtf8(path);
+                  o.result = result;
+                  o.begun = begun;
+                  o.error = error;
+                  o.cutShort = cut;
+                  o.failures = failures;
+                  o.interrupted = begun && (result == Result::Aborted || error == QLatin1String("lost"));
+                  return o;
+              };
+        const auto file = FTPQueue::Kind::UploadFile;
+        const auto folder = FTPQueue::Kind::UploadFolder;
+        const FTPQueue::Operation a = op(file, "/media/a.mpg", Result::Done, true);
+        QTest::newRow("whole") << QList { a, a } << false << true << QStringList() << true << false
+                               << QString() << QString();
+        QTest::newRow("refused file, player")
+            << QList { a, op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("550 No.")) } << false
+            << true << QStringList() << false << false << "No reboot was requested."
+            << "Not stored:\n/media/b.mpg: 550 No.";
+        QTest::newRow("no restart held back")
+            << QList { op(file, "/b.mpg", Result::Failed, true, QStringLiteral("550 No.")) } << true << false
+            << QStringList() << false << false << QString() << "Not stored:\n/b.mpg: 550 No.";
+        QTest::newRow("cancelled, server")
+            << QList { a,
+                   op(file, "/big.mpg", Result::Aborted, true, QStringLiteral("Cancelled."), "/big.mpg"),
+                   op(file, "/c\nd.mpg", Result::Aborted, false, QStringLiteral("Cancelled.")),
+                   op(folder, "/pack", Result::Aborted, false, QStringLiteral("Cancelled.")) }
+            << true << true << QStringList() << false << true << "No REBOOT file was stored."
+            << "The server holds only part of this file:\n/big.mpg\n\nNot sent:\n/c\\nd.mpg\n/pack";
+        QTest::newRow("folder cut off with a failure in it")
+            << QList { op(folder, "/media/pack", Result::Failed, true, QStringLiteral("lost"),
+                           "/media/pack/x.mpg", { QStringLiteral("/media/pack/y.mpg: 550 No.") }),
+                   op(file, "/media/z.mpg", Result::Failed, false, QStringLiteral("lost")) }
+            << false << true << QStringList() << false << false << "No reboot was requested."
+            << "The player holds only part of this file:\n/media/pack/x.mpg\n\nNot stored:\n"
+               "/media/pack/y.mpg: 550 No.\n/media/pack: only part of the folder arrived (lost)\n\n"
+               "Not sent:\n/media/z.mpg";
+        QTest::newRow("stopped before its data went")
+            << QList { op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost")) } << false
+            << false << QStringList() << false << false << QString() << "Not sent:\n/media/b.mpg";
+        QTest::newRow("rows left out")
+            << QList { a } << false << true << QStringList { QStringLiteral("b.mpg: gone") } << false << false
+            << "No reboot was requested."
+            << "Left out:\nb.mpg: gone";
+    }
+    void uploadOutcomes()
+    {
+        QFETCH(QList<FTPQueue::Operation>, operations);
+        QFETCH(bool, serverMode);
+        QFETCH(bool, restartHeldBack);
+        QFETCH(QStringList, leftOut);
+        UploadFacts facts;
+        facts.serverMode = serverMode;
+        facts.restartHeldBack = restartHeldBack;
+        facts.leftOut = leftOut;
+        const UploadOutcome outcome = uploadOutcome(operations, facts);
+        QTEST(outcome.whole, "whole");
+        QTEST(outcome.cancelled, "cancelled");
+        QTEST(outcome.restartNote, "note");
+        QTEST(outcome.details, "details");
     }
 
     void generatedRows()

@@ -4,8 +4,10 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
+#include "ftpreportskit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/progresswin.h"
 #include "ui/scripteddialogs.h"
@@ -16,22 +18,6 @@
 
 using namespace marlow2;
 using namespace marlow2::test;
-
-namespace {
-
-// The messages of the error sheets shown, as "title: message", and closes them.
-QStringList takeSheets(Window1 *w)
-{
-    QStringList out;
-    for (ErrorWin *e : w->findChildren<ErrorWin *>()) {
-        out << e->TitleField->text() + QStringLiteral(": ") + e->MessageField->text();
-        e->setParent(nullptr);
-        e->deleteLater();
-    }
-    return out;
-}
-
-} // namespace
 
 class TestFtpEvents : public QObject
 {
@@ -158,6 +144,7 @@ private Q_SLOTS:
         QDir(server->root()).mkpath(QStringLiteral("media"));
 
         // Auto Reboot not ticked: the completion lists /media/ and enables Upload
+        ScriptedDialogs dialogs;
         FTPQueue q;
         q.UploadFile(f.fileName(), QStringLiteral("/media/A.PLL"));
         upload.setEnabled(false);
@@ -174,19 +161,23 @@ private Q_SLOTS:
         QCOMPARE(log.listing.Path, QStringLiteral("/media"));
         QVERIFY(takeSheets(w).isEmpty());
 
-        // a failed item: its error, no reboot request, Upload enabled again
+        // a failed item: the folder is listed again, then the report names the item and says
+        // that no reboot was requested; Upload is enabled again, the connection stays
         autoReboot.setChecked(true);
         upload.setEnabled(false);
         FTPQueue bad;
         bad.UploadFile(f.fileName(), QStringLiteral("/nowhere/A.PLL"));
         QVERIFY(w->performQueue(bad, Window1::QueueUpload));
         QVERIFY(log.waitCompletion());
-        const QStringList sheets = takeSheets(w);
-        QCOMPARE(sheets.size(), 1);
-        QVERIFY2(sheets[0].startsWith(QStringLiteral("Protocol Error: /nowhere/A.PLL: 550")),
-            qPrintable(sheets[0]));
+        QVERIFY(log.waitCompletion()); // the listing of /media/
+        QTRY_COMPARE(dialogs.texts(),
+            QStringList { QStringLiteral("The upload is incomplete. No reboot was requested.") });
+        QVERIFY2(
+            dialogs.shown().last().informative.startsWith(QStringLiteral("Not stored:\n/nowhere/A.PLL: 550")),
+            qPrintable(dialogs.shown().last().informative));
+        QVERIFY(takeSheets(w).isEmpty());
         QVERIFY(upload.isEnabled());
-        QVERIFY(log.waitCompletion());
+        QVERIFY(w->mySocket->isLoggedIn());
         QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
 
         // Auto Reboot ticked and all done: /.Reboot is deleted, Upload stays disabled
@@ -215,7 +206,8 @@ private Q_SLOTS:
         q.UploadFile(f.fileName(), QStringLiteral("/usr.kp4"));
         QVERIFY(w->performQueue(q, Window1::QueueLoginChange));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(dialogs.texts(),
+        // the message comes once the handler has returned; the connection ends after it
+        QTRY_COMPARE(dialogs.texts(),
             QStringList({ QStringLiteral("The username and password have changed. Please login again.") }));
         QVERIFY(!w->mySocket->IsConnected());
         QCOMPARE(fileList.rowCount(), 0);

@@ -31,11 +31,16 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -90,16 +95,18 @@ void deployPlaylist(Window1 *w, ScriptedDialogs &dialogs, const QStringList &med
     QCOMPARE(w->MainPage(), 4);
 }
 
-// A project of two playlists (Day plays a, Night plays b) saved as Shop.prj, deployed from
+// A project of two playlists (Day plays a, Night plays b) saved as name.prj, deployed from
 // the Schedule page.
-void deployProject(App &app, ScriptedDialogs &dialogs, const QString &folder)
+void deployProject(
+    App &app, ScriptedDialogs &dialogs, const QString &folder, const QString &name = QStringLiteral("Shop"))
 {
     Window1 *w = app.window1();
     const QStringList playlists { deploytest::playlistFile(folder + QStringLiteral("/Day.pll"),
                                       { deploytest::makeFile(folder, QStringLiteral("a.mpg"), "aaaa") }),
         deploytest::playlistFile(folder + QStringLiteral("/Night.pll"),
             { deploytest::makeFile(folder, QStringLiteral("b.jpg"), "bb") }) };
-    deploytest::saveScheduleProject(app, dialogs, playlists, w->prjFolder + QStringLiteral("/Shop.prj"));
+    deploytest::saveScheduleProject(
+        app, dialogs, playlists, w->prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
     QVERIFY(app.prjSavedBool);
     w->Toolbar1->deployItem()->trigger();
     QCOMPARE(w->deployPage()->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
@@ -124,17 +131,54 @@ QList<ErrorWin *> visibleSheets(Window1 *w)
     return out;
 }
 
-// Scripted dialogs that let a test look at the window when a message comes up.
-class WatchingDialogs : public ScriptedDialogs
+// Answers every message box of the real dialogs service as the operator does: a Return
+// typed into the box's window once it is up (a box that another window blocks does not take
+// it). Each box's texts are kept. A box still up after the limit is closed and counted.
+class ReturnAnswerer : public QObject
 {
 public:
-    std::function<void()> onMessage;
-    int showMessage(QWidget *parent, const MessageRequest &request) override
+    explicit ReturnAnswerer(Window1 *window, int limitMs = 20000)
+        : m_w(window)
+        , m_limitMs(limitMs)
     {
-        if (onMessage)
-            onMessage();
-        return ScriptedDialogs::showMessage(parent, request);
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start();
     }
+
+    QStringList texts; // each box as its text, a line break and its informative text
+    QStringList listedUnderBox; // the remote list's names when the first box came up
+    int unanswered = 0; // boxes that Return did not close within the limit
+
+private:
+    void look()
+    {
+        for (QMessageBox *box : m_w->findChildren<QMessageBox *>()) {
+            if (!box->isVisible() || !box->windowHandle())
+                continue;
+            if (box != m_box) {
+                m_box = box;
+                m_shown.start();
+                if (texts.isEmpty())
+                    listedUnderBox = column0(m_w->FileList);
+                texts << box->text() + QLatin1Char('\n') + box->informativeText();
+                if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+                    box->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
+            }
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            if (box->isVisible() && m_shown.elapsed() > m_limitMs) {
+                ++unanswered;
+                box->done(0);
+            }
+            return;
+        }
+    }
+
+    Window1 *m_w;
+    int m_limitMs;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_shown;
 };
 
 ErrorWin *errorSheet(Window1 *w)
@@ -160,6 +204,16 @@ class TestPlayerFilesFtp : public QObject
         connectThroughDialog(w, server->port, QStringLiteral("op"), QStringLiteral("secret"), serverMode);
         return QTest::qWaitFor(
             [w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
+    }
+
+    // The upload has ended with its report: the connection idle, Upload enabled again.
+    static bool uploadReported(Window1 *w, const ScriptedDialogs &dialogs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !dialogs.texts().isEmpty() && w->UploadButton->isEnabled() && w->mySocket->IsIdle();
+            },
+            20000);
     }
 
 private Q_SLOTS:
@@ -245,10 +299,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
     }
 
-    // A download from the list's menu goes on past the files the server refuses and names
-    // each of them with the server's reply on one sheet.
+    // A download from the list's menu goes on past what fails and names each failure with
+    // its reason in one report: the files the server refuses, and, on this computer's side, a
+    // folder the files cannot be written into (its mode forbids it, also to root). The
+    // connection stays.
+    void downloadNamesRefusedFiles_data()
+    {
+        QTest::addColumn<bool>("localClosed");
+        QTest::newRow("refused by the server") << false;
+        QTest::newRow("local folder closed") << true;
+    }
     void downloadNamesRefusedFiles()
     {
+        QFETCH(bool, localClosed);
         ScriptedDialogs dialogs;
         App app;
         Window1 *w = app.window1();
@@ -257,29 +320,54 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/media/unreadable.jpg"), "xx");
         writeFile(server->root() + QStringLiteral("/media/z.jpg"), "zz");
         writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
+        writeFile(server->root() + QStringLiteral("/top.jpg"), "tt");
         writeFile(server->root() + QStringLiteral("/unreadable.mpg"), "yy");
         QVERIFY(connected(w, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *list = page->FileList;
-        QCOMPARE(column0(list), (QStringList { QStringLiteral("media"), QStringLiteral("unreadable.mpg") }));
+        QCOMPARE(column0(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
 
         QTemporaryDir local;
-        list->setSelected(0, true);
-        list->setSelected(1, true);
+        const QString media = local.path() + QStringLiteral("/media");
+        if (localClosed) {
+            QVERIFY(QDir().mkdir(media));
+            QFile::setPermissions(media, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        for (int row = 0; row < 3; ++row)
+            list->setSelected(row, true);
         dialogs.setNextFileName(local.path());
-        page->contextMenuAction(QStringLiteral("Download"));
-        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
-        QCOMPARE(visibleSheets(w).size(), 1);
-        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
-        QCOMPARE(errorSheet(w)->MessageField->text(),
-            QStringLiteral("/media/unreadable.jpg: 550 Cannot read the file.\n"
-                           "/unreadable.mpg: 550 Cannot read the file."));
-        QVERIFY(w->mySocket->IsIdle());
+        {
+            ModesBindRoot modes;
+            QVERIFY(modes.binds());
+            page->contextMenuAction(QStringLiteral("Download"));
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        }
+        QFile::setPermissions(
+            media, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        const QString denied = QStringLiteral(" cannot be written: Permission denied");
+        const QString details = localClosed
+            ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg") + denied
+                + QStringLiteral("\n/media/sub: The folder ") + media
+                + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ") + media
+                + QStringLiteral("/unreadable.jpg") + denied + QStringLiteral("\n/media/z.jpg: ") + media
+                + QStringLiteral("/z.jpg") + denied
+                + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
+            : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
+                             "/unreadable.mpg: 550 Cannot read the file.");
+        QCOMPARE(dialogs.shown().last().informative, details);
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
         QCOMPARE(w->QueueID, 0);
-        QCOMPARE(readFile(local.path() + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
-        QCOMPARE(readFile(local.path() + QStringLiteral("/media/z.jpg")), QByteArray("zz"));
-        QCOMPARE(readFile(local.path() + QStringLiteral("/media/sub/b.jpg")), QByteArray("bb"));
-        QVERIFY(dialogs.texts().isEmpty());
+        QCOMPARE(readFile(local.path() + QStringLiteral("/top.jpg")), QByteArray("tt"));
+        if (!localClosed) {
+            QCOMPARE(readFile(media + QStringLiteral("/a.mpg")), QByteArray("aa"));
+            QCOMPARE(readFile(media + QStringLiteral("/z.jpg")), QByteArray("zz"));
+            QCOMPARE(readFile(media + QStringLiteral("/sub/b.jpg")), QByteArray("bb"));
+        } else {
+            QCOMPARE(
+                QDir(media).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        }
     }
 
     void serverModeFolderAndUpload()
@@ -342,8 +430,8 @@ private Q_SLOTS:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
-    // One refused request gives one sheet; the sheet of an upload's refused files shows
-    // every one of them.
+    // One refused request gives one sheet; an upload's report of refused files shows every
+    // one of them, and the connection stays.
     void refusedRequestsShowOneSheetEach()
     {
         ScriptedDialogs dialogs;
@@ -379,62 +467,112 @@ private Q_SLOTS:
         files << local.path() + QStringLiteral("/pack");
         page->localPortListbox_DropObject(files);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w) && w->mySocket->IsIdle(), 20000);
-        QCOMPARE(visibleSheets(w).size(), 1);
-        QLabel *message = errorSheet(w)->MessageField;
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
+        QStringList notStored { QStringLiteral("Not stored:") };
         for (int i = 1; i <= 8; ++i)
-            QVERIFY(message->text().contains(QStringLiteral("/refused%1.mpg: 550 Is a directory.").arg(i)));
-        QVERIFY(message->text().contains(QStringLiteral("\n/pack/sub/refused9.mpg: 550 Is a directory.")));
+            notStored << QStringLiteral("/refused%1.mpg: 550 Is a directory.").arg(i);
+        notStored << QStringLiteral("/pack/sub/refused9.mpg: 550 Is a directory.");
+        QCOMPARE(dialogs.shown().last().informative, notStored.join(QLatin1Char('\n')));
         QCOMPARE(readFile(server->root() + QStringLiteral("/pack/sub/z.mpg")), QByteArray("z"));
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
-        QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
-        QVERIFY(errorSheet(w)->rect().contains(errorSheet(w)->OKButton->geometry()));
-        if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
-            errorSheet(w)->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
+        QVERIFY(visibleSheets(w).isEmpty());
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
-    // The progress of an upload counts what the server has taken, and a Cancel names the
-    // file it cut short and lists the folder again.
-    void cancelledUploadNamesTheFileCutShort()
+    // A Cancel in the middle of an upload leaves the connection usable, in either mode: the
+    // folder is listed again, the operator answers the report with Return (it names the file
+    // cut short and the one never sent), and a second upload goes on the same connection.
+    // The progress counts what the server has taken.
+    void cancelKeepsTheConnection_data()
     {
-        WatchingDialogs dialogs;
+        QTest::addColumn<bool>("serverMode");
+        QTest::newRow("player") << false;
+        QTest::newRow("server") << true;
+    }
+    void cancelKeepsTheConnection()
+    {
+        QFETCH(bool, serverMode);
         QTemporaryDir local;
         App app;
         Window1 *w = app.window1();
         w->show();
         QDir(server->root()).mkdir(QStringLiteral("media"));
-        QVERIFY(connected(w, false));
+        QVERIFY(connected(w, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString big = local.path() + QStringLiteral("/big.mpg");
+        const QString after = local.path() + QStringLiteral("/after.mpg");
         writeFile(big, QByteArray(4 << 20, 'b'));
-        w->localPortListbox->addRow(
-            { QStringLiteral("big.mpg"), QStringLiteral("4 MB"), QString(), big, QString::number(4 << 20) });
-        w->localPortListbox->setListIndex(0);
+        writeFile(after, "after");
+        if (serverMode) {
+            page->localPortListbox_DropObject({ big, after });
+            QCOMPARE(column0(upload), (QStringList { "REBOOT", "big.mpg", "after.mpg" }));
+        } else {
+            for (const QString &path : { big, after })
+                upload->addRow(
+                    { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("1") });
+        }
+        upload->setListIndex(0);
         FtpEventLog log(w->mySocket);
-        // The server takes one block and holds; it has then at most that block and its small
-        // receive window, far less than the client can hand to its socket.
+        ReturnAnswerer answerer(w);
+        // The server takes the first block of big.mpg and holds it there.
         server->hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        // The server has at most that block and its small receive window, far less than the
+        // client can hand to its socket.
         QVERIFY2(log.lastDone < 128 * 1024, qPrintable(QString::number(log.lastDone)));
         QVERIFY(w->myProgress->isVisible());
         QVERIFY(!w->myProgress->TransferDetails->text().startsWith(QLatin1String("4 MB")));
-
-        // The list under the message shows nothing of the folder as it was before.
-        QStringList listedUnderMessage { QStringLiteral("<not shown>") };
-        dialogs.onMessage = [&] { listedUnderMessage = column0(page->FileList); };
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty(), 20000);
         server->release();
-        QCOMPARE(listedUnderMessage, QStringList());
-        QCOMPARE(dialogs.lastText(),
-            QStringLiteral("The upload was cancelled. The player holds only part of this file:"));
-        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("/media/big.mpg"));
-        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
-        QCOMPARE(column0(page->FileList), QStringList { QStringLiteral("big.mpg") });
-        QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/big.mpg")).size() < (4 << 20));
-        QVERIFY(page->UploadButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.texts.isEmpty() && page->UploadButton->isEnabled()
+                && w->mySocket->IsIdle() && !QApplication::activeModalWidget(),
+            40000);
+        QCOMPARE(answerer.unanswered, 0);
+        QCOMPARE(answerer.texts,
+            QStringList {
+                (serverMode ? QStringLiteral("The upload was cancelled. No REBOOT file was stored.\n")
+                            : QStringLiteral("The upload was cancelled.\n"))
+                + (serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
+                + QStringLiteral(" holds only part of this file:\n") + target
+                + QStringLiteral("big.mpg\n\nNot sent:\n") + target + QStringLiteral("after.mpg") });
+        // Under the report the list shows the folder as it is now.
+        QVERIFY(answerer.listedUnderBox.contains(QStringLiteral("big.mpg")));
+        QVERIFY(!answerer.listedUnderBox.contains(QStringLiteral("after.mpg")));
+        QCOMPARE(w->myPath, serverMode ? QStringLiteral("/") : QStringLiteral("/media"));
+        QVERIFY(QFileInfo(server->root() + target + QStringLiteral("big.mpg")).size() < (4 << 20));
+        QVERIFY(!QFileInfo::exists(server->root() + target + QStringLiteral("REBOOT")));
+        QVERIFY(w->mySocket->isLoggedIn());
         QVERIFY(!errorSheet(w));
+
+        // The second upload goes on the same connection.
+        const QString small = local.path() + QStringLiteral("/small.mpg");
+        writeFile(small, "small");
+        if (serverMode) {
+            QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton); // Clear All
+            page->localPortListbox_DropObject({ small });
+        } else {
+            upload->deleteAllRows();
+            upload->addRow({ QStringLiteral("small.mpg"), QString(), QString(), small, QStringLiteral("5") });
+        }
+        upload->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(server->root() + target + QStringLiteral("small.mpg")) == "small"
+                && page->UploadButton->isEnabled() && w->mySocket->IsIdle(),
+            20000);
+        if (serverMode)
+            QCOMPARE(
+                readFile(server->root() + target + QStringLiteral("REBOOT")), QByteArray("Reboot File\n"));
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY(w->mySocket->isLoggedIn());
+        for (const QString &event : std::as_const(log.events))
+            QVERIFY2(!event.startsWith(QLatin1String("LoggedIn"))
+                    && !event.startsWith(QLatin1String("TimedOut"))
+                    && !event.startsWith(QLatin1String("TCPError")),
+                qPrintable(event));
     }
 
     void playerUploadWithRebootRequestThenLoginChange()
@@ -539,34 +677,34 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        if (goneHere) {
-            QCOMPARE(dialogs.lastText(),
-                QStringLiteral("These files are not on this computer any more and are not sent:"));
-            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("b.mpg"));
-        } else if (!missingWhenBuilt) {
-            QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
-            QVERIFY(errorSheet(w)->MessageField->text().contains(QLatin1String("/media/b.mpg")));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative,
+            goneHere               ? QStringLiteral("Left out:\nb.mpg: not on this computer any more")
+                : missingWhenBuilt ? QStringLiteral("Left out:\nb.mpg - file missing: the file was not found "
+                                                    "when the list was built")
+                                   : QStringLiteral("Not stored:\n/media/b.mpg: 550 Is a directory."));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
-        if (goneHere || missingWhenBuilt) {
-            QCOMPARE(w->myPath, QStringLiteral("/media"));
-            QVERIFY(!errorSheet(w));
-        }
+        QCOMPARE(w->myPath, QStringLiteral("/media"));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
     // An upload that does not arrive whole makes nothing restart, in either mode: the server
-    // gets no REBOOT file, the player no reboot request. Each failure is named; the rest of
-    // the upload is sent.
+    // gets no REBOOT file, the player no reboot request, and the report says so. Each failure
+    // is named with its reason; the rest of the upload is sent and the connection stays. A
+    // file or a sub-folder that cannot be read (its mode forbids it, also to root) fails as a
+    // file the server refuses: the sub-folder is not made on the server.
     void partialUploadHoldsTheRestartBack_data()
     {
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<QString>("failure");
         for (const bool serverMode : { false, true }) {
-            for (const char *failure : { "refused", "gone", "unreadable", "folder refused" }) {
+            for (const char *failure :
+                { "refused", "gone", "unreadable", "folder refused", "sub-folder 0000", "sub-folder 0300" }) {
                 QTest::addRow("%s, %s", serverMode ? "server" : "player", failure)
                     << serverMode << QString::fromLatin1(failure);
             }
@@ -598,6 +736,8 @@ private Q_SLOTS:
             writeFile(paths.last(), name);
         }
         writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
+        const QString sub = local.path() + QStringLiteral("/pack/sub");
+        writeFile(sub + QStringLiteral("/x.jpg"), "x");
         paths << local.path() + QStringLiteral("/pack");
         if (serverMode) {
             page->localPortListbox_DropObject(paths);
@@ -611,37 +751,43 @@ private Q_SLOTS:
         const QString t2 = local.path() + QStringLiteral("/T2.jpg");
         if (failure == QLatin1String("gone"))
             QFile::remove(t2);
-        if (failure == QLatin1String("unreadable")) {
-            // While T1.jpg goes up, T2.jpg becomes a folder: it is there, but not to be read.
-            connect(w->mySocket, &FTPSocket::ProgressChange, w, [t2](const QString &, const QString &detail) {
-                if (detail == QLatin1String("Transferring \"T1.jpg\"") && QFile::remove(t2))
-                    QDir().mkdir(t2);
-            });
-        }
+        if (failure == QLatin1String("unreadable"))
+            QFile::setPermissions(t2, {});
+        if (failure == QLatin1String("sub-folder 0000"))
+            QFile::setPermissions(sub, {});
+        if (failure == QLatin1String("sub-folder 0300"))
+            QFile::setPermissions(sub, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ModesBindRoot modes;
+        QVERIFY(modes.binds());
         upload->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
+        QFile::setPermissions(t2, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
 
-        QString sheetText;
+        QCOMPARE(dialogs.texts(),
+            QStringList { QStringLiteral("The upload is incomplete. ")
+                + (serverMode ? QStringLiteral("No REBOOT file was stored.")
+                              : QStringLiteral("No reboot was requested.")) });
+        QString details;
         if (failure == QLatin1String("refused"))
-            sheetText = target + QStringLiteral("T2.jpg: 550 Is a directory.");
+            details
+                = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: 550 Is a directory.");
+        else if (failure == QLatin1String("gone"))
+            details = QStringLiteral("Left out:\nT2.jpg: not on this computer any more");
         else if (failure == QLatin1String("unreadable"))
-            sheetText = target + QStringLiteral("T2.jpg: ") + t2 + QStringLiteral(" cannot be read.");
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: ") + t2
+                + QStringLiteral(" cannot be read: Permission denied");
         else if (failure == QLatin1String("folder refused"))
-            sheetText = target + QStringLiteral("pack: 550 File exists.");
-        if (sheetText.isEmpty()) {
-            QVERIFY(!errorSheet(w));
-            QCOMPARE(dialogs.texts(),
-                QStringList { "These files are not on this computer any more and are not sent:" });
-            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("T2.jpg"));
-        } else {
-            QCOMPARE(visibleSheets(w).size(), 1);
-            QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
-            QCOMPARE(errorSheet(w)->MessageField->text(), sheetText);
-            QVERIFY(dialogs.texts().isEmpty());
-        }
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack: 550 File exists.");
+        else
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack/sub: ") + sub
+                + QStringLiteral(" cannot be read: Permission denied");
+        QCOMPARE(dialogs.shown().last().informative, details);
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
         QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
         QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
         if (failure == QLatin1String("folder refused")) {
@@ -650,11 +796,110 @@ private Q_SLOTS:
         } else {
             QCOMPARE(readFile(remote + QStringLiteral("pack/in.jpg")), QByteArray("in"));
         }
+        const bool subFailed = failure.startsWith(QLatin1String("sub-folder"));
+        QCOMPARE(QFileInfo::exists(remote + QStringLiteral("pack/sub")),
+            !subFailed && failure != "folder refused");
         QVERIFY(!QFileInfo::exists(folders::tempFolder()));
     }
 
+    // A name with a control character is refused where it enters the list, with the name in
+    // the visible form of its control characters; the rest is sent. Inside a dropped folder
+    // such a file fails alone, is named, and the upload, being partial, stores no REBOOT file.
+    void controlCharacterNamesAreRefused()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connected(w, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        const QString l = local.path() + QLatin1Char('/');
+        for (const QString &name : { QStringLiteral("ok.jpg"), QStringLiteral("line\nbreak.jpg"),
+                 QStringLiteral("tab\tname.jpg"), QStringLiteral("pack/in\tside.jpg"),
+                 QStringLiteral("pack/fine.jpg"), QStringLiteral("tab\tdir/x.jpg") })
+            writeFile(l + name, "x");
+        page->localPortListbox_DropObject({ l + QStringLiteral("ok.jpg"),
+            l + QStringLiteral("line\nbreak.jpg"), l + QStringLiteral("tab\tname.jpg"),
+            l + QStringLiteral("pack"), l + QStringLiteral("tab\tdir") });
+        QCOMPARE(dialogs.texts(),
+            (QStringList { "The filename ( line\\nbreak.jpg ) holds a control character, so it is left out.",
+                "The filename ( tab\\tname.jpg ) holds a control character, so it is left out.",
+                "The filename ( tab\\tdir ) holds a control character, so it is left out." }));
+        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", "ok.jpg", "pack" }));
+        dialogs.clear();
+        w->localPortListbox->setListIndex(1);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Not stored:\n/pack/in\\tside.jpg: the name holds a control character"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/ok.jpg")), QByteArray("x"));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/pack/fine.jpg")), QByteArray("x"));
+        QCOMPARE(QDir(server->root() + QStringLiteral("/pack")).entryList(QDir::Files),
+            QStringList { "fine.jpg" });
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // A player that takes no file, or takes them and refuses the reboot request, is told in
+    // one report, after which the connection stays: a missing media folder is named as such,
+    // and a refused reboot request says that the files arrived, with the player's reply.
+    void playerRefusals_data()
+    {
+        QTest::addColumn<bool>("mediaFolder");
+        QTest::newRow("no media folder") << false;
+        QTest::newRow("reboot request refused") << true;
+    }
+    void playerRefusals()
+    {
+        QFETCH(bool, mediaFolder);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        if (mediaFolder)
+            QDir(server->root()).mkdir(QStringLiteral("media")); // and no /.Reboot to delete
+        else
+            writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        for (const char *name : { "a.mpg", "b.mpg" }) {
+            const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
+            writeFile(path, name);
+            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
+        }
+        writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
+        upload->addRow({ QStringLiteral("pack"), QString(), QString(), local.path() + QStringLiteral("/pack"),
+            QStringLiteral("0") });
+        page->autoRebootCheckBox->setChecked(true);
+        upload->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        if (mediaFolder) {
+            QCOMPARE(dialogs.texts(),
+                QStringList { "Every file arrived, but the player refused the reboot request." });
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("550 No such file or directory."));
+            QCOMPARE(readFile(server->root() + QStringLiteral("/media/b.mpg")), QByteArray("b.mpg"));
+            QCOMPARE(readFile(server->root() + QStringLiteral("/media/pack/in.jpg")), QByteArray("in"));
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("The player has no media folder (/media/).\n\n"
+                               "Not stored:\n/media/a.mpg: 550 No such file or directory.\n"
+                               "/media/b.mpg: 550 No such file or directory.\n"
+                               "/media/pack: 550 No such file or directory."));
+            QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+            QCOMPARE(w->myPath, QStringLiteral("/")); // the list shows the player's top folder
+        }
+        QVERIFY(visibleSheets(w).isEmpty());
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
     // The REBOOT file that cannot be written (a folder in its place, or a full disk) is named
-    // with the reason and not sent; the rest is.
+    // with the reason in the report and not sent; the rest is.
     void unwritableRebootFileIsNamed_data()
     {
         QTest::addColumn<bool>("fullDisk");
@@ -684,11 +929,14 @@ private Q_SLOTS:
                 full.emplace(folders::tempFolder());
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         }
-        QCOMPARE(dialogs.texts(), QStringList { "The REBOOT file could not be written, so it is not sent." });
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
+        const QString details = dialogs.shown().last().informative;
+        QVERIFY2(
+            details.startsWith(QLatin1String("Left out:\nREBOOT: the REBOOT file could not be written (")),
+            qPrintable(details));
         if (fullDisk)
-            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
-        QVERIFY(!dialogs.shown().last().informative.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+            QVERIFY2(details.contains(QLatin1String("No space left on device")), qPrintable(details));
         QCOMPARE(readFile(server->root() + QStringLiteral("/CLIP.MPG")), QByteArray("clip"));
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
         QVERIFY(!errorSheet(w));
@@ -719,7 +967,7 @@ private Q_SLOTS:
     }
 
     // A playlist row whose DEFAULT.PRJ row was removed is neither written nor sent, and the
-    // operator is told so; the other rows go.
+    // report tells so; the other rows go.
     void playlistRowWithoutTheProjectRowIsNamed()
     {
         ScriptedDialogs dialogs;
@@ -741,10 +989,10 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QCOMPARE(dialogs.texts(),
-            QStringList { "The playlist ( SHOW.PLL ) is written only with the DEFAULT.PRJ row above it, so "
-                          "it is not sent." });
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Left out:\nSHOW.PLL: it is written only with the DEFAULT.PRJ row above it"));
         QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
             (QStringList { "BARCODE.INI", "intro.mpg" }));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
@@ -797,7 +1045,8 @@ private Q_SLOTS:
             QCOMPARE(w->localPortListbox->cell(row, 3), QString());
 
         // The connection drops in the middle of a file: held by the server after its first
-        // block, the first file is cut short when the server goes, and the sheet names it.
+        // block, the first file is cut short when the server goes, and the sheet names it and
+        // the files never sent.
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         FtpEventLog log(w->mySocket);
         server->hold();
@@ -808,9 +1057,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
         QCOMPARE(errorSheet(w)->MessageField->text(),
-            QStringLiteral("A TCP Error 102 was encountered. The player holds only part of this file:\n"
-                           "/media/DEFAULT.PRJ"));
+            QStringLiteral("A TCP Error 102 was encountered.\n\n"
+                           "The player holds only part of this file:\n/media/DEFAULT.PRJ\n\n"
+                           "Not sent:\n/media/BARCODE.INI\n/media/RETRY.PLL\n/media/intro.mpg"));
         QCOMPARE(visibleSheets(w).size(), 1);
+        // The sheet grows to show every line, its OK below them.
+        QLabel *message = errorSheet(w)->MessageField;
+        QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
+        QVERIFY(errorSheet(w)->rect().contains(errorSheet(w)->OKButton->geometry()));
+        if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+            errorSheet(w)->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
         QCOMPARE(dialogs.texts(), QStringList());
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
         QVERIFY(page->UploadButton->isEnabled());
@@ -842,6 +1098,41 @@ private Q_SLOTS:
         QCOMPARE(
             readFile(sent + QStringLiteral("Day.pll")), readFile(local.path() + QStringLiteral("/Day.pll")));
         QCOMPARE(readFile(sent + QStringLiteral("b.jpg")), QByteArray("bb"));
+    }
+
+    // A project playlist that cannot be read when the list is built is named in the
+    // upload's report, which also says that no reboot was requested; the rest is sent.
+    void unreadableProjectPlaylistIsNamed()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        deployProject(app, dialogs, local.path(), QStringLiteral("Unread"));
+        // Night.pll goes, wherever the project finds it; the deployment is built again.
+        for (const QString &folder : QStringList { local.path(), w->prjFolder + QStringLiteral("/Unread") }) {
+            QDirIterator it(
+                folder, { QStringLiteral("Night.pll") }, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                QVERIFY(QFile::remove(it.next()));
+        }
+        w->Toolbar1->scheduleItem()->trigger();
+        w->Toolbar1->deployItem()->trigger();
+        QCOMPARE(column0(w->localPortListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        page->autoRebootCheckBox->setChecked(true);
+        dialogs.clear();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Left out:\nNIGHT.PLL: the playlist file could not be read"));
+        QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "Day.pll", "SCHEDULE.INI", "a.mpg" }));
     }
 
     // The reverse: a playlist deployment stays one after the Schedule item.

@@ -1,0 +1,86 @@
+#include "playerfiles/ftpreports.h"
+
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace marlow2 {
+
+FtpReports::FtpReports(Window1 *window)
+    : QObject(window)
+    , m_w(window)
+{ }
+
+void FtpReports::sheet(const QString &title, const QString &message)
+{
+    Report r;
+    r.sheet = true;
+    r.title = title;
+    r.text = message;
+    add(std::move(r));
+}
+
+void FtpReports::message(const QString &text, const QString &informative, std::function<void()> then)
+{
+    Report r;
+    r.text = text;
+    r.informative = informative;
+    r.then = std::move(then);
+    add(std::move(r));
+}
+
+void FtpReports::notice(const QString &text, std::function<void()> then)
+{
+    Report r;
+    r.text = text;
+    r.caution = false;
+    r.then = std::move(then);
+    add(std::move(r));
+}
+
+void FtpReports::add(Report report)
+{
+    m_waiting.append(std::move(report));
+    QMetaObject::invokeMethod(this, &FtpReports::showNext, Qt::QueuedConnection);
+}
+
+void FtpReports::showNext()
+{
+    const QPointer<FtpReports> self(this);
+    while (self && !m_shown && !m_waiting.isEmpty()) {
+        // A message the operator has not answered yet (the program's own, shown while this
+        // report waited) is not covered: the report follows when it has gone.
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (m_blocker != box) {
+                m_blocker = box;
+                connect(box, &QObject::destroyed, this,
+                    [this] { QMetaObject::invokeMethod(this, &FtpReports::showNext, Qt::QueuedConnection); });
+            }
+            return;
+        }
+        Report r = m_waiting.takeFirst();
+        m_shown = true;
+        if (r.sheet) {
+            // The sheet does not wait: the next report comes when it has gone.
+            ErrorWin *sheet = m_w->ShowError(r.title, r.text);
+            connect(sheet, &QObject::destroyed, this, [this] {
+                m_shown = false;
+                QMetaObject::invokeMethod(this, &FtpReports::showNext, Qt::QueuedConnection);
+            });
+            return;
+        }
+        Dialogs::instance().message(
+            m_w, r.text, r.informative, r.caution ? Dialogs::Icon::Caution : Dialogs::Icon::None);
+        if (!self)
+            return;
+        m_shown = false;
+        if (r.then)
+            r.then();
+    }
+}
+
+} // namespace marlow2

@@ -1,0 +1,57 @@
+#pragma once
+
+// FtpReports: how the work of the FTP connection is reported to the operator. A report is
+// never shown inside the handler of a connection's event (a socket's or a timer's slot): a
+// box that waits for the operator there would stop the socket's later replies until the
+// time-out. Reports are kept and shown from the event loop once the handler has returned,
+// one at a time, in order, so that no box covers another: the next one comes when the one
+// on the screen has been answered (also a message of the program's own that was up first).
+//
+// Two kinds: an error sheet (ErrorWin, Window1::ShowError), whose OK ends the connection
+// and resets the page, for a connection that failed or a request the server refused; and a
+// message box with OK, after which the connection stays as it is, for work that ended
+// without all of it done (an upload, a reboot request) and for the login change.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace marlow2 {
+
+class Window1;
+
+class FtpReports : public QObject
+{
+public:
+    explicit FtpReports(Window1 *window);
+
+    // An error sheet with title and message.
+    void sheet(const QString &title, const QString &message);
+    // A message box (caution icon, OK); then runs once it has been answered.
+    void message(const QString &text, const QString &informative, std::function<void()> then = {});
+    // The login change's box: no icon.
+    void notice(const QString &text, std::function<void()> then = {});
+
+    // A report waits or is on the screen.
+    bool pending() const { return m_shown || !m_waiting.isEmpty(); }
+
+private:
+    struct Report
+    {
+        bool sheet = false;
+        QString title, text, informative;
+        bool caution = true;
+        std::function<void()> then;
+    };
+    void add(Report report);
+    void showNext();
+
+    Window1 *m_w;
+    QList<Report> m_waiting;
+    bool m_shown = false;
+    QPointer<QWidget> m_blocker; // a box up when a report came, which it waits for
+};
+
+} // namespace marlow2

@@ -1,0 +1,83 @@
+#include "playerfiles/uploadoutcome.h"
+
+#include "core/visiblename.h"
+
+namespace marlow2::filecontrol {
+
+namespace {
+
+bool isFolderTransfer(const FTPQueue::Operation &op)
+{
+    return op.kind == FTPQueue::Kind::UploadFolder || op.kind == FTPQueue::Kind::DownloadDirectory;
+}
+
+void addParagraph(QStringList *paragraphs, const QString &heading, const QStringList &lines)
+{
+    if (!lines.isEmpty())
+        paragraphs->append(heading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+QList<FTPQueue::Operation> operationsOf(const FTPQueue &queue)
+{
+    QList<FTPQueue::Operation> out;
+    out.reserve(queue.Count());
+    for (int i = 0; i < queue.Count(); ++i)
+        out.append(queue.Item(i));
+    return out;
+}
+
+UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const UploadFacts &facts)
+{
+    UploadOutcome outcome;
+    QStringList partly, notStored, notSent;
+    bool allDone = true;
+    for (const FTPQueue::Operation &op : operations) {
+        if (op.result == FTPQueue::Result::Aborted)
+            outcome.cancelled = true;
+        if (op.result == FTPQueue::Result::Done)
+            continue;
+        allDone = false;
+        const QString path = visibleName(op.remotePath);
+        if (!op.begun) {
+            notSent << path;
+            continue;
+        }
+        if (!op.cutShort.isEmpty())
+            partly << visibleName(op.cutShort);
+        notStored << op.failures;
+        if (op.interrupted) {
+            // A folder stopped on its way holds part of its files; a file stopped before its
+            // data went was not sent (one stopped while it went is held only in part).
+            if (isFolderTransfer(op))
+                notStored << path + QStringLiteral(": only part of the folder arrived (") + op.error
+                        + QLatin1Char(')');
+            else if (op.cutShort.isEmpty())
+                notSent << path;
+        } else if (op.failures.isEmpty()) {
+            notStored << path + QStringLiteral(": ") + op.error;
+        }
+    }
+    outcome.whole = allDone && facts.leftOut.isEmpty() && facts.folderProblem.isEmpty();
+    if (outcome.whole)
+        return outcome;
+    if (facts.restartHeldBack)
+        outcome.restartNote = facts.serverMode ? QStringLiteral("No REBOOT file was stored.")
+                                               : QStringLiteral("No reboot was requested.");
+    QStringList paragraphs;
+    if (!facts.folderProblem.isEmpty())
+        paragraphs << facts.folderProblem;
+    addParagraph(&paragraphs,
+        (facts.serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
+            + (partly.size() > 1 ? QStringLiteral(" holds only part of these files:")
+                                 : QStringLiteral(" holds only part of this file:")),
+        partly);
+    addParagraph(&paragraphs, QStringLiteral("Not stored:"), notStored);
+    addParagraph(&paragraphs, QStringLiteral("Not sent:"), notSent);
+    addParagraph(&paragraphs, QStringLiteral("Left out:"), facts.leftOut);
+    outcome.details = paragraphs.join(QStringLiteral("\n\n"));
+    return outcome;
+}
+
+} // namespace marlow2::filecontrol
