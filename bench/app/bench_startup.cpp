@@ -1,137 +1,86 @@
-// Start-up to the player-series chooser shown, against a bare Qt window shown by the same
-// machine in the same run. Goal: the warm start within 2 times the bare window (1.5 times
-// the mark to aim at). Printed as well: the start-up to the main window shown (it is built
-// behind the chooser once the chooser is on the screen), and where the warm start's time
-// goes: the parts of start-up as the program marks them (startupprofile), medians.
+// Start-up to the player-series chooser painted, and to the main window painted behind it,
+// against a bare Qt window started on the same machine in the same run. Goals: the
+// chooser within 1.3 times the bare window, the main window within 2 times, offscreen and
+// under an X server alike.
 //
 //     build/bench/bench_startup [runs]
 //
-// Every start is a fresh process of this program (a start of the application object, or
-// of a bare QApplication with one empty window), timed from its launch to the paint of the
-// window waited for: the end of that window's first expose, when all its widgets are
-// painted and the picture is handed to the window system. What the process spends after
-// that on its way out is not start-up and is printed apart. Starts of the two kinds take
-// turns, so a machine that gets busier or quieter during the run weighs on both alike.
-// Two rounds: with the user's caches warm (a cache folder that earlier starts filled) and
-// as a first run (an empty cache folder for every start). Runs in a temporary home (the
-// real home is never touched) and offscreen unless a display is set.
+// The bare window is a program of its own (bench_startup_bare, beside this one), linked
+// with Qt Widgets only, so that it pays no library of ours. Every start is a fresh process,
+// timed from its launch to the paint of the window waited for: the end of that window's
+// first expose, when all its widgets are painted and the picture is handed to the window
+// system. What the process spends after that on its way out is not start-up and is printed
+// apart. Starts of the two kinds take turns, so a machine that gets busier or quieter during
+// the run weighs on both alike. Each platform has two rounds: with the user's caches warm
+// (a cache folder that earlier starts filled) and as a first run (an empty cache folder for
+// every start). The X server is the one DISPLAY names, or an Xvfb this benchmark starts
+// when none is named; without either only the offscreen figures are printed. Runs in a
+// temporary home: the real home is never touched.
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/paintclock.h"
 #include "app/startupprofile.h"
 #include "app/window1.h"
+#include "common/benchsupport.h"
 
-#include <QApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QWidget>
-#include <QWindow>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <optional>
 
 namespace {
 
-// Nanoseconds on the machine's monotonic clock, which every process reads alike.
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The application of a timed start: it notes when each window's first expose has been
-// handled, which paints the window.
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    // Runs the event loop until the widget's window has been painted; returns when that was.
-    qint64 waitPainted(QWidget *widget)
-    {
-        while (!(widget->windowHandle() && m_paintedAt.contains(widget->windowHandle())))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return m_paintedAt.value(widget->windowHandle());
-    }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        // The receiver can be gone after its event (a deferred delete): look at it before.
-        QWindow *window = event->type() == QEvent::Expose && receiver->isWindowType()
-            ? static_cast<QWindow *>(receiver)
-            : nullptr;
-        const bool done = QApplication::notify(receiver, event);
-        if (window && window->isExposed() && !m_paintedAt.contains(window))
-            m_paintedAt.insert(window, monotonicNs());
-        return done;
-    }
-
-private:
-    QHash<QWindow *, qint64> m_paintedAt;
-};
-
-// Tells the parent when a window was painted.
-void reportPainted(const char *window, qint64 at)
-{
-    std::printf("%s painted at\t%lld\n", window, static_cast<long long>(at));
-}
-
-int childMain(int argc, char **argv, bool bare)
+int childMain(int argc, char **argv)
 {
     using namespace marlow2;
     startupprofile::enable();
-    TimedApplication application(argc, argv);
+    paintclock::TimedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marlow2"));
     QApplication::setOrganizationName(QStringLiteral("marlow2"));
     startupprofile::mark("QApplication");
-    if (bare) {
-        QWidget window;
-        window.resize(400, 300);
-        window.show();
-        reportPainted("chooser", application.waitPainted(&window));
-        std::fflush(stdout);
-        return 0;
-    }
     App app;
     app.start();
     startupprofile::mark("start");
-    reportPainted("chooser", application.waitPainted(app.chooseBox()));
-    reportPainted("main window", application.waitPainted(app.window1()));
+    paintclock::reportPainted("chooser", application.waitPainted(app.chooseBox()));
+    paintclock::reportPainted("main window", application.waitPainted(app.window1()));
     for (const auto &[part, ms] : startupprofile::marks())
         std::printf("%s\t%.3f\n", part.constData(), ms);
+    paintclock::reportPeakMemory();
     std::fflush(stdout);
     return 0;
 }
 
 // One start: milliseconds from the launch of the child to the chooser's paint (the bare
 // window's for a bare start) and to the main window's, from the later of the two to the
-// end of the process, and the parts as the child reported them (a start of the program).
+// end of the process, its peak memory, and the parts as the child reported them.
 struct Start
 {
     double chooserMs = -1;
     double mainWindowMs = -1;
     double exitMs = -1;
+    double peakMiB = -1;
     QList<std::pair<QByteArray, double>> parts;
 };
 
-Start timeStart(const QString &program, const char *mode, const QByteArray &cache)
+Start timeStart(
+    const QString &program, const QStringList &arguments, QProcessEnvironment env, const QByteArray &cache)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromUtf8(cache));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 launched = monotonicNs();
-    child.start(program, { QString::fromLatin1(mode) });
+    const qint64 launched = paintclock::monotonicNs();
+    child.start(program, arguments);
     Start start;
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return start;
-    const qint64 ended = monotonicNs();
+    const qint64 ended = paintclock::monotonicNs();
     qint64 chooser = -1;
     qint64 mainWindow = -1;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
@@ -139,12 +88,15 @@ Start timeStart(const QString &program, const char *mode, const QByteArray &cach
         if (tab <= 0)
             continue;
         const QByteArray name = line.left(tab);
+        const QByteArray value = line.mid(tab + 1);
         if (name == "chooser painted at")
-            chooser = line.mid(tab + 1).toLongLong();
+            chooser = value.toLongLong();
         else if (name == "main window painted at")
-            mainWindow = line.mid(tab + 1).toLongLong();
+            mainWindow = value.toLongLong();
+        else if (name == "peak memory KiB")
+            start.peakMiB = value.toDouble() / 1024;
         else
-            start.parts.append({ name, line.mid(tab + 1).toDouble() });
+            start.parts.append({ name, value.toDouble() });
     }
     if (chooser < launched || chooser > ended)
         return start;
@@ -155,30 +107,50 @@ Start timeStart(const QString &program, const char *mode, const QByteArray &cach
     return start;
 }
 
-double median(std::vector<double> values)
+// The medians of a set of starts, failed starts left out.
+struct Medians
 {
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
+    double chooserMs = -1;
+    double mainWindowMs = -1;
+    double exitMs = -1;
+    double peakMiB = -1;
+    int failed = 0;
+};
+
+Medians mediansOf(const QList<Start> &starts)
+{
+    QList<double> chooser, mainWindow, exits, peaks;
+    Medians m;
+    for (const Start &start : starts) {
+        if (start.chooserMs < 0) {
+            ++m.failed;
+            continue;
+        }
+        chooser.append(start.chooserMs);
+        if (start.mainWindowMs >= 0)
+            mainWindow.append(start.mainWindowMs);
+        exits.append(start.exitMs);
+        peaks.append(start.peakMiB);
+    }
+    m.chooserMs = benchsupport::median(chooser);
+    m.mainWindowMs = benchsupport::median(mainWindow);
+    m.exitMs = benchsupport::median(exits);
+    m.peakMiB = benchsupport::median(peaks);
+    return m;
 }
 
-double best(const std::vector<double> &values)
+double ratio(double app, double bare)
 {
-    double least = -1;
-    for (double v : values) {
-        if (v >= 0 && (least < 0 || v < least))
-            least = v;
-    }
-    return least;
+    return bare > 0 && app > 0 ? app / bare : 0.0;
 }
 
 // The parts of the program's warm starts, in the order of the first start, with medians:
 // those up to the chooser's paint, then those of the main window built after it.
-void reportParts(const std::vector<Start> &starts)
+void reportParts(const QList<Start> &starts)
 {
     QList<QByteArray> order;
-    QHash<QByteArray, std::vector<double>> values;
-    std::vector<double> beforeMain;
+    QHash<QByteArray, QList<double>> values;
+    QList<double> beforeMain;
     for (const Start &start : starts) {
         if (start.chooserMs < 0)
             continue;
@@ -187,74 +159,138 @@ void reportParts(const std::vector<Start> &starts)
         for (const auto &[part, ms] : start.parts) {
             if (!values.contains(part))
                 order.append(part);
-            values[part].push_back(ms);
+            values[part].append(ms);
             if (!chooserPainted)
                 counted += ms;
             chooserPainted = chooserPainted || part == "chooser: painted";
         }
-        beforeMain.push_back(start.chooserMs - counted);
+        beforeMain.append(start.chooserMs - counted);
     }
-    std::printf("where the warm start-up of the program goes (medians, ms):\n");
-    std::printf("  %-40s %7.1f\n", "launch before main", median(beforeMain));
+    std::printf("  where the warm start-up of the program goes (medians, ms):\n");
+    std::printf("    %-40s %7.1f\n", "launch before main", benchsupport::median(beforeMain));
     for (const QByteArray &part : order) {
-        std::printf("  %-40s %7.1f\n", part.constData(), median(values.value(part)));
+        std::printf("    %-40s %7.1f\n", part.constData(), benchsupport::median(values.value(part)));
         if (part == "chooser: painted")
-            std::printf("  then, with the chooser on the screen:\n");
+            std::printf("    then, with the chooser on the screen:\n");
     }
 }
+
+constexpr double kChooserGoal = 1.3;
+constexpr double kMainWindowGoal = 2.0;
+
+// Times runs starts of each kind on one platform and prints them; true when both goals hold.
+bool measurePlatform(const char *platform, const QProcessEnvironment &env, const QString &program,
+    const QString &bare, const QByteArray &root, int runs, bool showParts)
+{
+    const QStringList app { QStringLiteral("--app") };
+    // Warm: one cache folder, filled by a first start of each kind that is not counted.
+    const QByteArray warmCache = root + "/.cache-" + platform;
+    timeStart(bare, {}, env, warmCache);
+    timeStart(program, app, env, warmCache);
+    QList<Start> bareWarm, appWarm, bareCold, appCold;
+    for (int i = 0; i < runs; ++i) {
+        bareWarm.append(timeStart(bare, {}, env, warmCache));
+        appWarm.append(timeStart(program, app, env, warmCache));
+        const QByteArray empty = root + "/.cache-" + platform + "-empty-" + QByteArray::number(i);
+        bareCold.append(timeStart(bare, {}, env, empty + "-bare"));
+        appCold.append(timeStart(program, app, env, empty + "-app"));
+    }
+    const Medians bw = mediansOf(bareWarm), aw = mediansOf(appWarm);
+    const Medians bc = mediansOf(bareCold), ac = mediansOf(appCold);
+    const double chooser = ratio(aw.chooserMs, bw.chooserMs);
+    const double mainWindow = ratio(aw.mainWindowMs, bw.chooserMs);
+    std::printf("%s: %d starts of each kind, each a fresh process; medians\n", platform, runs);
+    std::printf("  caches warm: bare Qt window %.1f ms, chooser painted %.1f ms, ratio %.2f (goal %.1f)\n",
+        bw.chooserMs, aw.chooserMs, chooser, kChooserGoal);
+    std::printf(
+        "  caches warm: bare Qt window %.1f ms, main window painted %.1f ms, ratio %.2f (goal %.1f)\n",
+        bw.chooserMs, aw.mainWindowMs, mainWindow, kMainWindowGoal);
+    std::printf("  first run, empty cache: bare Qt window %.1f ms, chooser painted %.1f ms, ratio %.2f\n",
+        bc.chooserMs, ac.chooserMs, ratio(ac.chooserMs, bc.chooserMs));
+    std::printf("  peak memory: bare Qt window %.1f MiB, program %.1f MiB\n", bw.peakMiB, aw.peakMiB);
+    std::printf("  not counted: from the last paint to the end of the process %.1f ms\n", aw.exitMs);
+    if (const int failed = bw.failed + aw.failed + bc.failed + ac.failed)
+        std::printf("  %d starts failed\n", failed);
+    if (showParts)
+        reportParts(appWarm);
+    const bool met
+        = chooser > 0 && chooser <= kChooserGoal && mainWindow > 0 && mainWindow <= kMainWindowGoal;
+    std::printf("  goals (chooser %.1f x, main window %.1f x): %s\n", kChooserGoal, kMainWindowGoal,
+        met ? "met" : "NOT met");
+    return met;
+}
+
+// An X server of this run's own: Xvfb on the first free display, told by -displayfd.
+class OwnXServer
+{
+public:
+    std::optional<QString> start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return std::nullopt;
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(xvfb,
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp") });
+        QByteArray display;
+        while (!display.contains('\n') && m_server.waitForReadyRead(10000))
+            display += m_server.readAllStandardOutput();
+        if (!display.contains('\n'))
+            return std::nullopt;
+        return QStringLiteral(":") + QString::fromLatin1(display.trimmed());
+    }
+    ~OwnXServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_server;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--bare") == 0 || std::strcmp(argv[1], "--app") == 0))
-        return childMain(argc, argv, std::strcmp(argv[1], "--bare") == 0);
+    if (argc > 1 && std::strcmp(argv[1], "--app") == 0)
+        return childMain(argc, argv);
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlow2-bench-XXXXXX"));
+    benchsupport::isolateHome(home);
     const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("MARLOW2_NO_KEYRING", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray display = qgetenv("DISPLAY");
     QCoreApplication application(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare");
+    if (!QFileInfo(bare).isExecutable()) {
+        std::printf("%s is missing: build the target bench_startup_bare\n", qPrintable(bare));
+        return 2;
+    }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
 
-    // Warm: one cache folder, filled by a first start of each kind that is not counted.
-    const QByteArray warmCache = root + "/.cache";
-    timeStart(program, "--bare", warmCache);
-    timeStart(program, "--app", warmCache);
-    std::vector<double> bareWarm, appWarm, mainWarm, exits, bareCold, appCold;
-    std::vector<Start> appWarmStarts;
-    for (int i = 0; i < runs; ++i) {
-        bareWarm.push_back(timeStart(program, "--bare", warmCache).chooserMs);
-        appWarmStarts.push_back(timeStart(program, "--app", warmCache));
-        appWarm.push_back(appWarmStarts.back().chooserMs);
-        mainWarm.push_back(appWarmStarts.back().mainWindowMs);
-        exits.push_back(appWarmStarts.back().exitMs);
-        const QByteArray empty = root + "/.cache-empty-" + QByteArray::number(i);
-        bareCold.push_back(timeStart(program, "--bare", empty + "-bare").chooserMs);
-        appCold.push_back(timeStart(program, "--app", empty + "-app").chooserMs);
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    bool met = measurePlatform("offscreen", offscreen, program, bare, root, runs, true);
+
+    OwnXServer ownServer;
+    std::optional<QString> x;
+    if (!display.isEmpty())
+        x = QString::fromLocal8Bit(display);
+    else
+        x = ownServer.start();
+    if (x) {
+        QProcessEnvironment xcb = QProcessEnvironment::systemEnvironment();
+        xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        xcb.insert(QStringLiteral("DISPLAY"), *x);
+        std::printf("X server %s%s\n", qPrintable(*x), display.isEmpty() ? " (an Xvfb of this run)" : "");
+        met = measurePlatform("X server", xcb, program, bare, root, runs, true) && met;
+    } else {
+        std::printf("X server: none named and no Xvfb found, not measured\n");
     }
-    const auto ratio = [](double app, double bare) { return bare > 0 && app > 0 ? app / bare : 0.0; };
-    std::printf("%d starts of each kind, each a fresh process; medians (best of the starts)\n", runs);
-    const double warm = ratio(median(appWarm), median(bareWarm));
-    std::printf("caches warm: bare Qt window %.1f ms (%.1f), start-up to chooser shown %.1f ms (%.1f), "
-                "ratio %.2f (%.2f)\n",
-        median(bareWarm), best(bareWarm), median(appWarm), best(appWarm), warm,
-        ratio(best(appWarm), best(bareWarm)));
-    std::printf("first run, empty cache: bare Qt window %.1f ms (%.1f), start-up to chooser shown %.1f ms "
-                "(%.1f), ratio %.2f (%.2f)\n",
-        median(bareCold), best(bareCold), median(appCold), best(appCold),
-        ratio(median(appCold), median(bareCold)), ratio(best(appCold), best(bareCold)));
-    std::printf("caches warm, to the main window shown behind the chooser: %.1f ms (%.1f), ratio %.2f\n",
-        median(mainWarm), best(mainWarm), ratio(median(mainWarm), median(bareWarm)));
-    reportParts(appWarmStarts);
-    std::printf("not counted: from the last paint to the end of the process %.1f ms\n", median(exits));
-    const bool met = warm > 0 && warm <= 2.0;
-    std::printf("goal: warm start within 2 times the bare window (aim: 1.5): %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

@@ -52,6 +52,15 @@ inline QString argument(int argc, char **argv, int index)
     return index < argc ? QString::fromLocal8Bit(argv[index]) : QString();
 }
 
+// The median of values (the upper middle one of an even count); -1 for none.
+inline double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median time of rounds runs in milliseconds; prepare runs before each, untimed.
 inline double medianMs(int rounds, const std::function<void()> &prepare, const std::function<void()> &run)
 {
@@ -63,8 +72,7 @@ inline double medianMs(int rounds, const std::function<void()> &prepare, const s
         run();
         times.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 } // namespace benchsupport

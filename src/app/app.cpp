@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/digitmask.h"
 #include "ui/keyringsecretstore.h"
+#include "ui/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,10 +28,31 @@ namespace marlow2 {
 namespace {
 App *g_app = nullptr;
 
-// The system's font list is read at the first use of a font, the main window's first
-// caption, and takes some ten milliseconds. A worker reads it while the menus and the
-// chooser are built; the database guards its own filling, so the first caption either
-// finds it read or waits for the rest of it. Once per run.
+// The pictures the start-up shows, in the order it needs them: the chooser's, the main
+// window's (toolbar, menus, page marker, the Edit Playlist page and the Deploy page's
+// buttons) and the About box's. A worker reads them while the windows are built; a name
+// missing here is read when it is first needed, as every other picture is.
+const QStringList &startupPictures()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const char *name :
+            { "marlowLogo100.png", "macBG.jpg", "openPLLB.png", "addPllicon.png", "editplaylist2.png",
+                "schedule.png", "tools1.png", "depoly.png", "Newpll", "Openpll", "Savepll", "SaveAspll",
+                "Newprj", "Openprj", "addpll", "Saveprj", "SaveAsprj", "USBupdateS", "mrlS", "logReaderS",
+                "ipLocatorS", "zkremoteS", "options", "triangle1.png", "folder.png", "document.png",
+                "devices.png", "desktop.png", "documents.png", "content.png", "movie.png", "photo.png",
+                "music.png", "CFCards", "USBdr", "zkPlayerS", "viRizuS", "pll.png", "MRL2Logos", "werra" })
+            list.append(QLatin1String(name));
+        return list;
+    }();
+    return names;
+}
+
+// The system's font list is read at the first use of a font, the chooser's first caption,
+// and takes some milliseconds. A worker reads it while the chooser is built; the database
+// guards its own filling, so the first caption either finds it read or waits for the rest
+// of it. Once per run.
 void readFontsMeanwhile()
 {
     static bool started = false;
@@ -46,6 +68,7 @@ App::App(QObject *parent)
 {
     Q_ASSERT(!g_app);
     readFontsMeanwhile();
+    Pictures::readMeanwhile(startupPictures());
     // The file types every dialog filters by exist before anything else.
     FileTypes::all();
     startupprofile::mark("file types");
@@ -54,11 +77,8 @@ App::App(QObject *parent)
     if (m_keyring)
         m_keyring->preload({ contentPasswordSecretKey(), datalogPasswordSecretKey() });
     startupprofile::mark("keyring");
-    // The application object: document defaults (above), the menu bar, the bindings.
-    m_menuBar = new MenuBar1;
-    connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
-    connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
-    startupprofile::mark("menu bar");
+    // The application object: document defaults (above) and the bindings. The menu bar is
+    // made at its first use, by the main window that shows it (menuBar1()).
     g_app = this;
 
     bind(QStringLiteral("FileQuit"), &App::_FileQuit_Action);
@@ -87,8 +107,6 @@ App::App(QObject *parent)
     bind(QStringLiteral("ExportSchedule"), &App::_ExportSchedule_Action);
     bind(QStringLiteral("ImportPlaylist"), &App::_ImportPlaylist_Action);
     bind(QStringLiteral("ImportSchedule"), &App::_ImportSchedule_Action);
-
-    Event_EnableMenuItems();
     startupprofile::mark("command bindings");
 }
 
@@ -164,8 +182,19 @@ bool App::hasAboutBox() const
 {
     return !m_aboutBox.isNull();
 }
-MenuBar1 *App::menuBar1() const
+bool App::hasMenuBar1() const
 {
+    return !m_menuBar.isNull();
+}
+MenuBar1 *App::menuBar1()
+{
+    if (!m_menuBar) {
+        m_menuBar = new MenuBar1;
+        connect(m_menuBar, &MenuBar1::commandTriggered, this, &App::runCommand);
+        connect(m_menuBar, &MenuBar1::menuAboutToShow, this, &App::Event_EnableMenuItems);
+        Event_EnableMenuItems();
+        startupprofile::mark("menu bar");
+    }
     return m_menuBar;
 }
 
@@ -267,8 +296,8 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), false);
             mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
         }
-        for (QAction *item : { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(),
-                 w->Toolbar1->deployItem() }) {
+        for (QAction *item :
+            { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(), w->Toolbar1->deployItem() }) {
             // Held items get back the state they had before.
             const QVariant held = item->property("heldByBundle");
             if (bundle) {
@@ -289,8 +318,8 @@ void App::Event_EnableMenuItems()
     mb->setItemEnabled(QStringLiteral("FileQuit"), !w || !w->copyRunning());
     if (w && w->deployBusy()) {
         // Nothing may change what a running deployment writes.
-        for (const QString &menu : { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"),
-                 QStringLiteral("toolsMenu") })
+        for (const QString &menu :
+            { QStringLiteral("PlaylistMenu"), QStringLiteral("ScheduleMenu"), QStringLiteral("toolsMenu") })
             mb->setMenuEnabled(menu, false);
     }
     if (w)

@@ -5,10 +5,10 @@
 // handlers, the menu enabling rule, and the windows that exist once (reached through
 // App::instance()->window1() and its siblings, each created on first use).
 //
-// Start-up (main.cpp): QApplication, then App (file types, document defaults, MenuBar1,
-// the twenty command bindings), then App::start() (the player-series chooser, which brings
-// up the main window, reads the options and shows the About box; AutoQuit on), then the
-// event loop.
+// Start-up (main.cpp): QApplication, then App (file types, document defaults, the twenty
+// command bindings), then App::start() (the player-series chooser, painted first, whose open
+// step brings up the main window with its menu bar MenuBar1, reads the options and shows the
+// About box; AutoQuit on), then the event loop.
 //
 // Quitting: the main window's close (after its quit guard) writes the options, removes
 // the temporary folders and quits; the chooser closed while the main window is not
@@ -52,7 +52,9 @@ public:
     bool hasWindow1() const;
     bool hasChooseBox() const;
     bool hasAboutBox() const;
-    MenuBar1 *menuBar1() const;
+    bool hasMenuBar1() const;
+    // The menu bar, made at its first use (the main window's creation shows it).
+    MenuBar1 *menuBar1();
     KeyringSecretStore *keyring() const { return m_keyring; }
 
     // ---- document state ----

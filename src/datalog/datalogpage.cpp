@@ -28,8 +28,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -108,10 +106,6 @@ DatalogPage::DatalogPage(Window1 *window)
             MACorIDtxt->setText(QStringLiteral("MAC:"));
         }
     });
-    m_printDialog = [this](QPrinter &printer) {
-        QPrintDialog dialog(&printer, w);
-        return dialog.exec() == QDialog::Accepted;
-    };
 }
 
 DatalogPage::~DatalogPage()
@@ -714,27 +708,11 @@ void DatalogPage::drawChartProcessing(QPainter &g)
 
 void DatalogPage::printButton_Action()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!m_printDialog || !m_printDialog(printer))
-        return;
-    const QString failed = QStringLiteral("The chart could not be printed.");
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        Dialogs::instance().message(w, failed, {}, Dialogs::Icon::Caution);
-        return;
-    }
-    // The picture at (20, 20), a screen pixel to a point of 1/96 inch, made smaller when
-    // the page is narrower.
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QSize picture = w->picBuffer.size();
-    double scale = printer.resolution() / 96.0;
-    if (!picture.isEmpty())
-        scale = qMin(
-            scale, qMin(page.width() / (picture.width() + 40), page.height() / (picture.height() + 40)));
-    painter.scale(scale, scale);
-    painter.drawImage(QPointF(20, 20), w->picBuffer);
-    if (!painter.end())
-        Dialogs::instance().message(w, failed, {}, Dialogs::Icon::Caution);
+    // The print dialog (or the one a test set) is asked first; the chart is drawn at
+    // (20, 20), a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
+    if (printPicture(w->picBuffer, w, m_printDialog) == PrintResult::Failed)
+        Dialogs::instance().message(
+            w, QStringLiteral("The chart could not be printed."), {}, Dialogs::Icon::Caution);
 }
 
 // ---- folders and filters ----

@@ -10,6 +10,7 @@
 // playstats.h, logscan.h, csvexport.h); this class puts their results into the controls.
 // Its state lives in these controls and in the window's datalog properties.
 
+#include "datalog/chartprinting.h"
 #include "datalog/datalogchart.h"
 #include "datalog/logreaders.h"
 #include "datalog/playstats.h"
@@ -22,7 +23,6 @@
 class QComboBox;
 class QLabel;
 class QPainter;
-class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
@@ -109,8 +109,8 @@ public:
     void calTrackProcessing(int hour);
     void drawChartProcessing(QPainter &g);
     void printButton_Action();
-    // How the print dialog is asked (tests answer it): true prints on the printer.
-    using PrintDialog = std::function<bool(QPrinter &)>;
+    // How the print dialog is asked (tests answer it): true prints on the printer; none
+    // (the start) shows the standard print dialog.
     void setPrintDialog(PrintDialog dialog) { m_printDialog = std::move(dialog); }
 
     // ---- folders and filters ----

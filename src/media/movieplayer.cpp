@@ -1,8 +1,5 @@
 #include "media/movieplayer.h"
 
-#include "media/mediabackend.h"
-
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,23 +7,19 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPromise>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 namespace marlow2 {
 
@@ -60,26 +53,52 @@ private:
     QPixmap m_pixmap;
 };
 
+// The controller bar's Play or Pause sign, drawn in the button's text colour. Drawn here
+// rather than taken from the desktop's icon theme, whose first look-up reads the theme's
+// folders and costs more than the rest of the window's start-up.
+QIcon controllerIcon(bool pause, const QWidget *button)
+{
+    constexpr int side = 12;
+    const qreal ratio = button->devicePixelRatioF();
+    QIcon icon;
+    for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(button->palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
+        if (pause) {
+            painter.drawRect(QRectF(2, 1, 3, 10));
+            painter.drawRect(QRectF(7, 1, 3, 10));
+        } else {
+            painter.drawPolygon(QPolygonF({ QPointF(2, 1), QPointF(11, 6), QPointF(2, 11) }));
+        }
+        painter.end();
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
+}
+
 enum class Ending {
     Now, // the player has settled
     NextTurn, // the same, ended from the event loop, not inside its own signals
     WhenSettled, // the player still settles its file: it is touched only once it has
 };
 
-// Takes a multimedia player and its outputs from the widget and ends them as asked. The
-// object returned keeps them until then and goes with them.
-QObject *retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video, Ending ending)
+// Takes a multimedia player from the widget, its reports to the widget cut, and ends it as
+// asked. The object returned lives until then.
+QObject *retire(MovieEngine *engine, Ending ending)
 {
-    auto *keeper = new QObject;
-    player->setParent(keeper);
-    audio->setParent(keeper);
+    engine->setReports({});
+    QWidget *video = engine->video();
     video->hide();
     video->setParent(nullptr);
-    auto end = [player, audio, video, keeper] {
-        QObject::disconnect(player, nullptr, keeper, nullptr);
-        MediaBackend::instance().end(player);
-        delete video;
-        delete audio;
+    auto *keeper = new QObject;
+    auto end = [engine, keeper] {
+        delete engine;
         keeper->deleteLater();
     };
     switch (ending) {
@@ -90,18 +109,19 @@ QObject *retire(QMediaPlayer *player, QAudioOutput *audio, QVideoWidget *video, 
         QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
         break;
     case Ending::WhenSettled: {
-        // Queued: the player is not ended inside its own report. One that never settles is
-        // left as it is, never touched.
-        auto settled = [player, keeper, end] {
-            QObject::disconnect(player, nullptr, keeper, nullptr);
+        // Queued: the player is not ended inside its own report; once, whichever report
+        // comes first. One that never settles is left as it is, never touched.
+        auto settled = [engine, keeper, end] {
+            engine->setReports({});
             QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
         };
-        QObject::connect(
-            player, &QMediaPlayer::mediaStatusChanged, keeper, [settled](QMediaPlayer::MediaStatus status) {
-                if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia)
-                    settled();
-            });
-        QObject::connect(player, &QMediaPlayer::errorOccurred, keeper, settled);
+        MovieEngine::Reports reports;
+        reports.status = [settled](MovieEngine::Status status) {
+            if (status != MovieEngine::Status::NoMedia && status != MovieEngine::Status::Loading)
+                settled();
+        };
+        reports.error = settled;
+        engine->setReports(std::move(reports));
         break;
     }
     }
@@ -166,7 +186,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
     m_playButton->setAutoRaise(true);
     m_playButton->setFocusPolicy(Qt::NoFocus);
-    m_playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_playButton->setIcon(controllerIcon(false, m_playButton));
     m_playButton->setIconSize(QSize(12, 12));
     m_playButton->setFixedSize(20, 16);
     m_position->setFocusPolicy(Qt::NoFocus);
@@ -197,13 +217,17 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_pictureAsk->setInterval(pictureAskMs);
     connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
-        QMediaPlayer *player = askable();
-        if (player && player->playbackState() == QMediaPlayer::PlayingState) {
+        MovieEngine *engine = askable();
+        if (engine && engine->playing()) {
             m_playAsked = false;
-            MediaBackend::instance().pause(player);
+            engine->pause();
         } else {
             Play();
         }
+    });
+    connect(m_position, &QSlider::sliderMoved, this, [this](int value) {
+        if (MovieEngine *engine = askable(); engine && loaded())
+            engine->setPosition(value);
     });
     updateBar();
 }
@@ -211,15 +235,15 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 MoviePlayer::~MoviePlayer()
 {
     delete m_pictureRead;
-    if (!m_player)
+    if (!m_engine)
         return;
     // Ended while this object is whole: on its way out the player still signals.
     takePlayer(true);
 }
 
-QMediaPlayer *MoviePlayer::askable() const
+MovieEngine *MoviePlayer::askable() const
 {
-    return m_state == State::Settling ? nullptr : m_player;
+    return m_state == State::Settling ? nullptr : m_engine;
 }
 
 bool MoviePlayer::loaded() const
@@ -232,60 +256,52 @@ bool MoviePlayer::hasMovie() const
     return loaded() || m_state == State::Picture;
 }
 
-// The multimedia back end starts with the first movie that needs it, not with the window.
-void MoviePlayer::ensurePlayer()
+// The multimedia back end starts with the first movie that needs it, not with the window:
+// the movie module and the multimedia libraries are loaded then.
+bool MoviePlayer::ensurePlayer()
 {
-    Q_ASSERT(!m_player);
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_video = new QVideoWidget;
+    Q_ASSERT(!m_engine);
+    m_engine = createMovieEngine();
+    if (!m_engine)
+        return false;
+    m_video = m_engine->video();
     m_video->setPalette(m_picture->palette());
     m_video->setAutoFillBackground(true);
     m_stack->addWidget(m_video);
-    m_player->setVideoOutput(m_video);
-    m_player->setAudioOutput(m_audio);
 
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-        [this](QMediaPlayer::MediaStatus status) { onStatus(int(status)); });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &MoviePlayer::onError);
-    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onFrame);
-    connect(m_player, &QMediaPlayer::tracksChanged, this, [this] {
+    MovieEngine::Reports reports;
+    reports.status = [this](MovieEngine::Status status) { onStatus(status); };
+    reports.error = [this] { onError(); };
+    reports.picture = [this](QSize size) { onFrame(size); };
+    reports.tracks = [this] {
         // Tracks known after the file's status: with sound and no picture it is sound only.
-        if (m_state == State::Sizing && !m_player->hasVideo() && !m_player->audioTracks().isEmpty())
+        if (m_state == State::Sizing && !m_engine->hasVideo() && m_engine->hasAudio())
             answer(0, 0, State::Movie);
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::updateBar);
-    connect(m_player, &QMediaPlayer::durationChanged, this,
-        [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+    };
+    reports.playback = [this] { updateBar(); };
+    reports.duration = [this](qint64 d) { m_position->setRange(0, int(qMin<qint64>(d, INT_MAX))); };
+    reports.position = [this](qint64 p) {
         if (!m_position->isSliderDown())
             m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
-    });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) {
-        if (QMediaPlayer *player = askable(); player && loaded())
-            MediaBackend::instance().setPosition(player, value);
-    });
+    };
+    m_engine->setReports(std::move(reports));
+    return true;
 }
 
 QObject *MoviePlayer::takePlayer(bool now)
 {
     // Never touched while it settles its file; else ended at once or from the event loop.
     const Ending ending = !askable() ? Ending::WhenSettled : now ? Ending::Now : Ending::NextTurn;
-    disconnect(m_video->videoSink(), nullptr, this, nullptr);
-    disconnect(m_player, nullptr, this, nullptr);
-    disconnect(m_position, nullptr, m_player, nullptr);
     m_stack->removeWidget(m_video);
-    QObject *keeper = retire(m_player, m_audio, m_video, ending);
-    m_player = nullptr;
-    m_audio = nullptr;
+    QObject *keeper = retire(m_engine, ending);
+    m_engine = nullptr;
     m_video = nullptr;
-    m_file = nullptr;
     return keeper;
 }
 
 void MoviePlayer::dropPlayer()
 {
-    if (!m_player)
+    if (!m_engine)
         return;
     const bool settling = !askable();
     QObject *keeper = takePlayer(false);
@@ -333,25 +349,25 @@ void MoviePlayer::handOver()
     m_handOverQueued = false;
     if (m_state != State::Waiting || m_leaving)
         return; // not wanted any more, or once the player left while settling has gone
-    ensurePlayer();
+    if (!ensurePlayer()) {
+        failOpen(); // no multimedia back end: no file opens as a movie
+        return;
+    }
     // The back end reads the file through a device whose data it is handed from this
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    auto *file = new QFile(m_path, m_player);
+    auto file = std::make_unique<QFile>(m_path);
     if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
         failOpen();
         return;
     }
-    m_file = file;
     m_earlySize = QSize();
     m_pictured = false;
     m_state = State::Settling; // before the call: it reports its first statuses from inside
     m_settleWait->start();
     m_stack->setCurrentWidget(m_video);
-    MediaBackend::instance().setSourceDevice(
-        m_player, file, QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()));
+    m_engine->setSourceDevice(file.release(), QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()));
 }
 
 void MoviePlayer::open(const QString &path)
@@ -425,30 +441,30 @@ void MoviePlayer::readPicture(const QString &path)
     });
 }
 
-void MoviePlayer::onStatus(int status)
+void MoviePlayer::onStatus(MovieEngine::Status status)
 {
     if (m_state != State::Settling)
         return; // the file has loaded: its later statuses tell nothing new
-    if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::InvalidMedia)
+    if (status != MovieEngine::Status::Loaded && status != MovieEngine::Status::Invalid)
         return; // still opening
     m_settleWait->stop();
-    if (status == QMediaPlayer::InvalidMedia) {
+    if (status == MovieEngine::Status::Invalid) {
         failOpen();
         return;
     }
-    m_info.durationMs = qMax<qint64>(0, m_player->duration());
+    m_info.durationMs = qMax<qint64>(0, m_engine->duration());
     if (!m_pictured) {
         m_asksLeft = pictureAsks;
         m_pictureAsk->start();
     }
-    const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+    const QSize size = m_engine->resolution();
     if (size.isValid() && !size.isEmpty()) {
         answer(size.width(), size.height(), State::Movie);
         startMovie(true);
     } else if (m_earlySize.isValid()) {
         answer(m_earlySize.width(), m_earlySize.height(), State::Movie);
         startMovie(true);
-    } else if (m_player->hasVideo() || m_player->audioTracks().isEmpty()) {
+    } else if (m_engine->hasVideo() || !m_engine->hasAudio()) {
         // The first decoded picture gives the size. A status that comes before the player
         // knows any track of the file waits the same way (see tracksChanged).
         m_state = State::Sizing;
@@ -468,29 +484,29 @@ void MoviePlayer::startMovie(bool showPicture)
     QMetaObject::invokeMethod(
         this,
         [this, showPicture, generation = m_generation] {
-            QMediaPlayer *player = askable();
-            if (generation != m_generation || !player)
+            MovieEngine *engine = askable();
+            if (generation != m_generation || !engine)
                 return;
             if (m_playAsked)
-                MediaBackend::instance().play(player);
+                engine->play();
             else if (showPicture)
-                MediaBackend::instance().pause(player);
+                engine->pause();
         },
         Qt::QueuedConnection);
 }
 
 void MoviePlayer::askForPicture()
 {
-    QMediaPlayer *player = askable();
-    const bool waiting = player && !m_pictured && (m_state == State::Sizing || player->hasVideo());
-    if (!waiting || player->playbackState() == QMediaPlayer::PlayingState || m_asksLeft <= 0) {
+    MovieEngine *engine = askable();
+    const bool waiting = engine && !m_pictured && (m_state == State::Sizing || engine->hasVideo());
+    if (!waiting || engine->playing() || m_asksLeft <= 0) {
         m_pictureAsk->stop();
         return;
     }
     --m_asksLeft;
     // A seek shows the picture at the start again. The back end skips a seek to the
     // position it is at, so the asks go to 1 ms and back to 0, both in the first picture.
-    MediaBackend::instance().setPosition(player, player->position() > 0 ? 0 : 1);
+    engine->setPosition(engine->position() > 0 ? 0 : 1);
 }
 
 void MoviePlayer::onError()
@@ -502,15 +518,13 @@ void MoviePlayer::onError()
     failOpen();
 }
 
-void MoviePlayer::onFrame(const QVideoFrame &frame)
+void MoviePlayer::onFrame(QSize frame)
 {
-    if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0)
-        return;
     m_pictured = true;
     switch (m_state) {
     case State::Settling:
         // A picture shown before the player reports the file loaded: it gives the size then.
-        m_earlySize = frame.size();
+        m_earlySize = frame;
         break;
     case State::Sizing:
         answer(frame.width(), frame.height(), State::Movie);
@@ -533,8 +547,8 @@ void MoviePlayer::answer(int width, int height, State state)
     m_frameWait->stop();
     m_info.width = width;
     m_info.height = height;
-    if (m_info.durationMs == 0 && m_player)
-        m_info.durationMs = qMax<qint64>(0, m_player->duration());
+    if (m_info.durationMs == 0 && m_engine)
+        m_info.durationMs = qMax<qint64>(0, m_engine->duration());
     updateBar();
     Q_EMIT opened(m_info);
 }
@@ -561,8 +575,8 @@ void MoviePlayer::Play()
     case State::Movie:
     case State::LateSize:
         m_playAsked = true; // kept until the movie has loaded
-        if (QMediaPlayer *player = askable())
-            MediaBackend::instance().play(player);
+        if (MovieEngine *engine = askable())
+            engine->play();
         break;
     default:
         break; // no movie: nothing to play
@@ -572,9 +586,9 @@ void MoviePlayer::Play()
 void MoviePlayer::Stop()
 {
     m_playAsked = false;
-    if (QMediaPlayer *player = askable()) {
-        MediaBackend::instance().pause(player);
-        MediaBackend::instance().setPosition(player, 0);
+    if (MovieEngine *engine = askable()) {
+        engine->pause();
+        engine->setPosition(0);
     }
 }
 
@@ -608,10 +622,10 @@ void MoviePlayer::showBlack()
 
 void MoviePlayer::updateBar()
 {
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-    // The style's icon is looked up when the state changes, not at every update.
+    const bool playing = m_engine && m_engine->playing();
+    // The sign is drawn when the state changes, not at every update.
     if (playing != m_pauseIconShown) {
-        m_playButton->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        m_playButton->setIcon(controllerIcon(playing, m_playButton));
         m_pauseIconShown = playing;
     }
     m_playButton->setEnabled(loaded());

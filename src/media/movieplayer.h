@@ -16,6 +16,11 @@
 // checked. A request made meanwhile is kept and carried out once the file has loaded (play,
 // stop), or the player is left alone until it settles and is ended then (another file, a
 // picture, nothing, this widget's end); the next movie is handed over once it has gone.
+//
+// The multimedia player is a MovieEngine (media/movieengine.h), made by the movie module,
+// which is loaded at the first movie; every request to it is a call of the engine.
+
+#include "media/movieengine.h"
 
 #include <QPointer>
 #include <QSize>
@@ -25,16 +30,11 @@
 #include <atomic>
 #include <memory>
 
-class QAudioOutput;
-class QFile;
 class QLabel;
-class QMediaPlayer;
 class QSlider;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QVideoFrame;
-class QVideoWidget;
 
 namespace marlow2 {
 
@@ -101,7 +101,7 @@ public:
     static constexpr int pictureAsks = 10;
 
     // The multimedia player of the movie; none without one.
-    QMediaPlayer *mediaPlayer() const { return m_player; }
+    QMediaPlayer *mediaPlayer() const { return m_engine ? m_engine->player() : nullptr; }
 
 Q_SIGNALS:
     void opened(const marlow2::MovieInfo &info);
@@ -112,10 +112,11 @@ Q_SIGNALS:
 private:
     // The multimedia player when it may be asked something: not while it settles the file
     // it was handed. Every request to it, its end included, is made through this.
-    QMediaPlayer *askable() const;
+    MovieEngine *askable() const;
     bool loaded() const;
 
-    void ensurePlayer();
+    // Makes the multimedia player; false when the movie module cannot be loaded.
+    bool ensurePlayer();
     void scheduleHandOver();
     void handOver();
     // Lets the multimedia player go: ended from the event loop, or left alone until its
@@ -123,9 +124,9 @@ private:
     void dropPlayer();
     void leftPlayerGone();
     void onSettleWait();
-    void onStatus(int status);
+    void onStatus(MovieEngine::Status status);
     void onError();
-    void onFrame(const QVideoFrame &frame);
+    void onFrame(QSize frame);
     void startMovie(bool showPicture);
     void askForPicture();
     void readPicture(const QString &path);
@@ -133,16 +134,14 @@ private:
     void failOpen();
     void showBlack();
     void updateBar();
-    // Takes the multimedia player and its outputs from this widget, their connections to it
-    // cut, and ends them (at once when now is set) or, while it settles, leaves it alone
-    // until it has settled. Returns what keeps them until then.
+    // Takes the multimedia player from this widget, its reports to it cut, and ends it (at
+    // once when now is set) or, while it settles, leaves it alone until it has settled.
+    // Returns an object that lives until then.
     QObject *takePlayer(bool now);
 
     State m_state = State::Empty;
-    QMediaPlayer *m_player = nullptr; // with these three, made for each movie
-    QPointer<QFile> m_file; // what the player reads (a child of the player)
-    QAudioOutput *m_audio = nullptr;
-    QVideoWidget *m_video = nullptr;
+    MovieEngine *m_engine = nullptr; // made for each movie
+    QWidget *m_video = nullptr; // its picture (the engine's)
     QPointer<QObject> m_leaving; // keeps a player left while settling, until it settles
     QStackedWidget *m_stack;
     QLabel *m_picture;

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace marlow2 {
 
@@ -16,6 +17,10 @@ class Pictures
 {
 public:
     static QPixmap get(const QString &name);
+    // Has a worker read these pictures meanwhile, in this order: get() then takes each as
+    // the worker read it (waiting while the worker reads that one), and reads one the
+    // worker has not begun itself. For the pictures of the start-up's first windows.
+    static void readMeanwhile(const QStringList &names);
     static QIcon icon(const QString &name);
     // Forgets every picture loaded (tests).
     static void clear();

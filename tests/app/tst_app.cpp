@@ -20,12 +20,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -193,11 +193,14 @@ private Q_SLOTS:
             App *app = nullptr;
             int chooserPaints = 0;
             bool mainWindowAtFirstPaint = true;
+            bool menuBarAtFirstPaint = true;
             bool eventFilter(QObject *watched, QEvent *event) override
             {
                 if (event->type() == QEvent::Paint && qobject_cast<ChooseBox *>(watched)) {
-                    if (chooserPaints++ == 0)
+                    if (chooserPaints++ == 0) {
                         mainWindowAtFirstPaint = app->hasWindow1();
+                        menuBarAtFirstPaint = app->hasMenuBar1();
+                    }
                 }
                 return false;
             }
@@ -209,6 +212,10 @@ private Q_SLOTS:
         qApp->removeEventFilter(&watch);
         QVERIFY(watch.chooserPaints > 0);
         QVERIFY(!watch.mainWindowAtFirstPaint);
+        // The menu bar belongs to the main window: it is made with it, after the chooser.
+        QVERIFY(!watch.menuBarAtFirstPaint);
+        QVERIFY(app.hasMenuBar1());
+        QCOMPARE(app.window1()->menuBar(), app.menuBar1());
         QVERIFY(app.window1()->isVisible());
         QVERIFY(app.chooseBox()->isVisible());
         QCOMPARE(app.hasAboutBox() && app.aboutBox()->isVisible(), aboutAtStart);
@@ -217,6 +224,23 @@ private Q_SLOTS:
         // The state lasts: every activation the start-up asked for has been handled.
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::activeWindow(), expected);
+    }
+
+    // The multimedia and printing libraries are not part of the start-up: the movie
+    // preview and the chart's printing load them, with their modules, at their first use.
+    void startsWithoutTheMultimediaAndPrintingLibraries()
+    {
+        App app;
+        app.start();
+        QVERIFY(app.window1()->isVisible());
+        QVERIFY(app.chooseBox()->isVisible());
+        QCoreApplication::processEvents();
+        const QByteArray maps = readFile(QStringLiteral("/proc/self/maps"));
+        QVERIFY(!maps.isEmpty());
+        QVERIFY2(!maps.contains("libQt6Multimedia"), "the multimedia libraries were loaded");
+        QVERIFY2(!maps.contains("libmarlow2_movie"), "the movie module was loaded");
+        QVERIFY2(!maps.contains("libQt6PrintSupport"), "the printing library was loaded");
+        QVERIFY2(!maps.contains("libmarlow2_print"), "the printing module was loaded");
     }
 
     void mainWindowAfterChoice()
@@ -295,11 +319,11 @@ private Q_SLOTS:
     void commandBindings()
     {
         App app;
-        const QStringList expected { "FileQuit", "AboutMarlow2", "OpenPRJFile", "SavePRJFile", "AddOpenPlaylist",
-            "AddNewPlaylist", "SaveAsPlaylist", "SavePlaylist", "ToolsUSBUpdate", "ToolsVIRIZUTool",
-            "ToolsDatalogReader", "ToolsIPLocator", "ToolsZKRemote", "ToolsOption", "OpenPlaylist",
-            "NewPRJFile", "SaveAsPRJFile", "ExportPlaylist", "ExportSchedule", "ImportPlaylist",
-            "ImportSchedule" };
+        const QStringList expected { "FileQuit", "AboutMarlow2", "OpenPRJFile", "SavePRJFile",
+            "AddOpenPlaylist", "AddNewPlaylist", "SaveAsPlaylist", "SavePlaylist", "ToolsUSBUpdate",
+            "ToolsVIRIZUTool", "ToolsDatalogReader", "ToolsIPLocator", "ToolsZKRemote", "ToolsOption",
+            "OpenPlaylist", "NewPRJFile", "SaveAsPRJFile", "ExportPlaylist", "ExportSchedule",
+            "ImportPlaylist", "ImportSchedule" };
         QCOMPARE(app.commandNames(), expected);
         // Every command has its item in the menu bar, and every item reaches its handler.
         const MenuBar1 *mb = app.menuBar1();
@@ -561,7 +585,8 @@ private Q_SLOTS:
         // size: the remote tab's groups centred on the tab panel as it is now.
         QCOMPARE(datalog->clockText->mapTo(w->frame, QPoint(0, 0)).x(), 300);
         QCOMPARE(datalog->clockSlider->mapTo(w->frame, QPoint(0, 0)).x(), 430);
-        QCOMPARE(w->setupGroupBox->mapTo(w->frame, QPoint(0, 0)).x(), int(w->TabPanel2->width() / 2.0 - 233.5));
+        QCOMPARE(
+            w->setupGroupBox->mapTo(w->frame, QPoint(0, 0)).x(), int(w->TabPanel2->width() / 2.0 - 233.5));
 
         QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->scheduleItem()), Qt::LeftButton);
         QCOMPARE(w->MainPage(), 1);

@@ -1,17 +1,19 @@
 #pragma once
 
-// A multimedia back end for the preview's tests. It passes every request on to the real
-// multimedia player and records each one that reached a player while that player was
-// opening a file (from the file handed until it has loaded or failed): none may. Each file
-// reaches the player through a device of the test's that passes the file's data on and
-// counts the reads made while the player was still being handed the file (none may be).
-// It can also hold the next file: its data then stays back until release(), so the file
-// is still opening for as long as a test needs.
+// A multimedia back end for the preview's tests. While it lives, every movie engine is the
+// movie module's own wrapped in one of its RecordingEngines, which passes every request on
+// to the real multimedia player and records each one that reached a player while that
+// player was opening a file (from the file handed until it has loaded or failed): none may.
+// Each file reaches the player through a device of the test's that passes the file's data
+// on and counts the reads made while the player was still being handed the file (none may
+// be). It can also hold the next file: its data then stays back until release(), so the
+// file is still opening for as long as a test needs.
 
-#include "media/mediabackend.h"
+#include "media/movieengine.h"
 
 #include <QIODevice>
 #include <QMediaPlayer>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -36,13 +38,14 @@ public:
         int offThread = 0;
     };
 
+    // Takes the file: it goes with this device.
     HeldDevice(QIODevice *file, bool held, std::shared_ptr<Reads> reads)
-        : QIODevice(file)
-        , m_file(file)
+        : m_file(file)
         , m_held(held)
         , m_stream(held)
         , m_reads(std::move(reads))
     {
+        file->setParent(this);
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     void release()
@@ -93,15 +96,21 @@ private:
     std::shared_ptr<Reads> m_reads; // a player may outlive the recorder
 };
 
-class RecordingBackend : public QObject, public MediaBackend
+class RecordingBackend : public QObject
 {
 public:
-    RecordingBackend() { MediaBackend::setInstance(this); }
-    ~RecordingBackend() override { MediaBackend::setInstance(nullptr); }
+    RecordingBackend()
+    {
+        setMovieEngineMaker([this]() -> MovieEngine * {
+            MovieEngine *engine = createModuleMovieEngine();
+            return engine ? new Engine(engine, this) : nullptr;
+        });
+    }
+    ~RecordingBackend() override { setMovieEngineMaker({}); }
 
     // What reached a player while it was opening a file, one line each.
     QStringList whileOpening;
-    // The files handed over, by name, each as a device.
+    // The files handed over, by name, each as a device that reached the multimedia player.
     QStringList handed;
     // Reads of the files' data: none while a player is being handed its file, none off
     // the event loop's thread.
@@ -118,56 +127,124 @@ public:
     HeldDevice *heldDevice() const { return m_held; }
     bool opening(QMediaPlayer *player) const { return m_opening.contains(player); }
 
-    void setSourceDevice(QMediaPlayer *player, QIODevice *device, const QUrl &url) override
-    {
-        note(player, QStringLiteral("another file (") + url.fileName() + QLatin1Char(')'));
-        handed << url.fileName();
-        if (!m_opening.contains(player)) {
-            m_opening.insert(player);
-            connect(
-                player, &QMediaPlayer::mediaStatusChanged, this, [this, player](QMediaPlayer::MediaStatus s) {
-                    if (s != QMediaPlayer::NoMedia && s != QMediaPlayer::LoadingMedia)
-                        m_opening.remove(player);
-                });
-            connect(player, &QMediaPlayer::errorOccurred, this, [this, player] { m_opening.remove(player); });
-            connect(player, &QObject::destroyed, this, [this, player] { m_opening.remove(player); });
-        }
-        auto *given = new HeldDevice(device, m_holdNext, m_reads);
-        if (m_holdNext)
-            m_held = given;
-        m_holdNext = false;
-        m_reads->handing = true;
-        MediaBackend::setSourceDevice(player, given, url);
-        m_reads->handing = false;
-    }
-    void play(QMediaPlayer *player) override
-    {
-        note(player, QStringLiteral("play"));
-        MediaBackend::play(player);
-    }
-    void pause(QMediaPlayer *player) override
-    {
-        note(player, QStringLiteral("pause"));
-        MediaBackend::pause(player);
-    }
-    void setPosition(QMediaPlayer *player, qint64 ms) override
-    {
-        note(player, QStringLiteral("seek"));
-        MediaBackend::setPosition(player, ms);
-    }
-    void end(QMediaPlayer *player) override
-    {
-        note(player, QStringLiteral("end"));
-        m_opening.remove(player);
-        MediaBackend::end(player);
-    }
-
 private:
-    void note(QMediaPlayer *player, const QString &what)
+    // The module's engine, each request noted before it is passed on. It may outlive the
+    // recorder, which it then leaves alone.
+    class Engine final : public MovieEngine
     {
-        if (m_opening.contains(player))
-            whileOpening << what;
-    }
+    public:
+        Engine(MovieEngine *engine, RecordingBackend *recorder)
+            : m_engine(engine)
+            , m_recorder(recorder)
+            , m_reads(recorder->m_reads)
+        {
+            // The engine's reports reach the preview first, then settle the file here, as
+            // its last listener. Each is called through a copy: a report may replace them.
+            Reports reports;
+            reports.status = [this](Status status) {
+                if (const auto report = m_reports.status)
+                    report(status);
+                if (status != Status::NoMedia && status != Status::Loading)
+                    settled();
+            };
+            reports.error = [this] {
+                if (const auto report = m_reports.error)
+                    report();
+                settled();
+            };
+            reports.tracks = [this] {
+                if (const auto report = m_reports.tracks)
+                    report();
+            };
+            reports.playback = [this] {
+                if (const auto report = m_reports.playback)
+                    report();
+            };
+            reports.duration = [this](qint64 ms) {
+                if (const auto report = m_reports.duration)
+                    report(ms);
+            };
+            reports.position = [this](qint64 ms) {
+                if (const auto report = m_reports.position)
+                    report(ms);
+            };
+            reports.picture = [this](QSize size) {
+                if (const auto report = m_reports.picture)
+                    report(size);
+            };
+            m_engine->setReports(std::move(reports));
+        }
+        ~Engine() override
+        {
+            note(QStringLiteral("end"));
+            settled();
+            m_engine->setReports({});
+            delete m_engine;
+        }
+
+        QWidget *video() const override { return m_engine->video(); }
+        QMediaPlayer *player() const override { return m_engine->player(); }
+        void setReports(Reports reports) override { m_reports = std::move(reports); }
+
+        void setSourceDevice(QIODevice *device, const QUrl &url) override
+        {
+            note(QStringLiteral("another file (") + url.fileName() + QLatin1Char(')'));
+            const bool hold = m_recorder && m_recorder->m_holdNext;
+            auto *given = new HeldDevice(device, hold, m_reads);
+            if (m_recorder) {
+                m_recorder->m_opening.insert(player());
+                m_recorder->m_holdNext = false;
+            }
+            m_reads->handing = true;
+            m_engine->setSourceDevice(given, url);
+            m_reads->handing = false;
+            // Counted as handed over (and held) once the multimedia player reads this device.
+            if (m_recorder && player()->sourceDevice() == given) {
+                m_recorder->handed << url.fileName();
+                if (hold)
+                    m_recorder->m_held = given;
+            }
+        }
+        void play() override
+        {
+            note(QStringLiteral("play"));
+            m_engine->play();
+        }
+        void pause() override
+        {
+            note(QStringLiteral("pause"));
+            m_engine->pause();
+        }
+        void setPosition(qint64 ms) override
+        {
+            note(QStringLiteral("seek"));
+            m_engine->setPosition(ms);
+        }
+
+        bool playing() const override { return m_engine->playing(); }
+        qint64 position() const override { return m_engine->position(); }
+        qint64 duration() const override { return m_engine->duration(); }
+        bool hasVideo() const override { return m_engine->hasVideo(); }
+        bool hasAudio() const override { return m_engine->hasAudio(); }
+        QSize resolution() const override { return m_engine->resolution(); }
+
+    private:
+        void note(const QString &what)
+        {
+            if (m_recorder && m_recorder->opening(player()))
+                m_recorder->whileOpening << what;
+        }
+        void settled()
+        {
+            if (m_recorder)
+                m_recorder->m_opening.remove(player());
+        }
+
+        MovieEngine *m_engine;
+        QPointer<RecordingBackend> m_recorder;
+        std::shared_ptr<HeldDevice::Reads> m_reads; // the device may outlive the recorder
+        Reports m_reports;
+    };
 
     std::shared_ptr<HeldDevice::Reads> m_reads = std::make_shared<HeldDevice::Reads>();
     QSet<QMediaPlayer *> m_opening;

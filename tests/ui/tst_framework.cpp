@@ -12,13 +12,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace marlow2;
@@ -27,6 +31,23 @@ class TestFramework : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // First of all, while no picture has been read in this process: our pictures are read
+    // as the format their extension names, without loading every image plug-in (and the
+    // libraries they need) to ask each whether it can read the file.
+    void picturesLoadOnlyThePlugInTheyNeed()
+    {
+        QVERIFY(!Pictures::get(QStringLiteral("Newpll")).isNull());
+        QVERIFY(!Pictures::get(QStringLiteral("marlowLogo100.png")).isNull());
+        QVERIFY(!Pictures::get(QStringLiteral("macBG.jpg")).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(loaded.contains("imageformats/libqjpeg"));
+        for (const char *other : { "imageformats/libqsvg", "imageformats/libqgif", "imageformats/libqico" })
+            QVERIFY2(!loaded.contains(other), other);
+        Pictures::clear();
+    }
+
     void anchoring_data()
     {
         QTest::addColumn<int>("locks");
@@ -342,6 +363,42 @@ private Q_SLOTS:
         QVERIFY(Pictures::get(QStringLiteral("noSuchPicture.png")).isNull());
         QVERIFY(Pictures::icon(QStringLiteral("noSuchPicture")).isNull());
         QVERIFY(Pictures::get(QString()).isNull());
+    }
+
+    // Pictures read by a worker meanwhile are the pictures a read where they are needed
+    // gives, whether the worker has read them, is reading them or has not begun them when
+    // they are asked for; one that cannot be read stays absent and is tried again.
+    void picturesReadMeanwhile()
+    {
+        const QStringList names { QStringLiteral("werra"), QStringLiteral("macBG.jpg"),
+            QStringLiteral("Newpll"), QStringLiteral("noSuchPicture.png"), QStringLiteral("MRL2Logos"),
+            QStringLiteral("triangle1.png") };
+        QHash<QString, QImage> direct;
+        for (const QString &name : names)
+            direct.insert(name, Pictures::get(name).toImage());
+        QVERIFY(direct.value(QStringLiteral("noSuchPicture.png")).isNull());
+        QCOMPARE(direct.value(QStringLiteral("werra")).size(), QSize(198, 166));
+        for (int round = 0; round < 3; ++round) {
+            Pictures::clear();
+            Pictures::readMeanwhile(names);
+            // Asked for in the reverse order: the last ones before the worker reaches them.
+            for (auto name = names.crbegin(); name != names.crend(); ++name) {
+                const QImage image = Pictures::get(*name).toImage();
+                QCOMPARE(image.size(), direct.value(*name).size());
+                QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                    direct.value(*name).convertToFormat(QImage::Format_ARGB32));
+            }
+            QVERIFY(Pictures::get(QStringLiteral("noSuchPicture.png")).isNull());
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        // Read by the worker to the end before they are asked for.
+        Pictures::clear();
+        Pictures::readMeanwhile(names);
+        QThreadPool::globalInstance()->waitForDone();
+        for (const QString &name : names)
+            QCOMPARE(Pictures::get(name).toImage().convertToFormat(QImage::Format_ARGB32),
+                direct.value(name).convertToFormat(QImage::Format_ARGB32));
+        Pictures::clear();
     }
 };
 
