@@ -75,4 +75,11 @@ inline double medianMs(int rounds, const std::function<void()> &prepare, const s
     return median(times);
 }
 
+// The median time of rounds runs in milliseconds, with nothing to prepare.
+inline double medianMs(int rounds, const std::function<void()> &run)
+{
+    return medianMs(
+        rounds, [] {}, run);
+}
+
 } // namespace benchsupport

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "common/benchsupport.h"
 #include "datalog/datalogpage.h"
 #include "datalog/linescan.h"
 #include "datalog/logreaders.h"
@@ -77,10 +78,10 @@ struct Spread
     double median = 0, min = 0, max = 0;
 };
 
-Spread spread(QList<double> runs)
+Spread spread(const QList<double> &runs)
 {
-    std::sort(runs.begin(), runs.end());
-    return { runs.at(runs.size() / 2), runs.constFirst(), runs.constLast() };
+    const auto [least, most] = std::minmax_element(runs.begin(), runs.end());
+    return { benchsupport::median(runs), *least, *most };
 }
 
 // A field of /proc/self/status, in KiB.

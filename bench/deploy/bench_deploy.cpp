@@ -22,6 +22,7 @@
 #include "common/benchsupport.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
+#include "playlist/playlistcolumns.h"
 #include "playlistfile/playlistfile.h"
 #include "schedule/schedulepage.h"
 #include "schedule/scheduletask.h"
@@ -130,12 +131,6 @@ bool sameBytes(const QString &a, const QString &b)
             return false;
     }
     return true;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 struct Tree
@@ -250,9 +245,10 @@ int main(int argc, char **argv)
                 << engineTimes.last() - copiedMs << " ms), ratio " << engineTimes.last() / cpTimes.last()
                 << "\n";
         }
-        const double cpMs = median(cpTimes), engineMs = median(engineTimes);
-        out << "runs that went first (medians of " << pairs << " each): engine " << median(engineFirst)
-            << " ms / cp " << median(cpFirst) << " ms = " << median(engineFirst) / median(cpFirst)
+        const double cpMs = benchsupport::median(cpTimes), engineMs = benchsupport::median(engineTimes);
+        out << "runs that went first (medians of " << pairs << " each): engine "
+            << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
+            << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst)
             << " (goal <= 1)\n";
         out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
             << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
@@ -295,9 +291,14 @@ int main(int argc, char **argv)
     }
 
     // One playlist of 3000 tracks in the editor.
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-    for (int i = 0; i < 3000; ++i)
-        w->trackListbox->addRow({ QString::number(i + 1), QFileInfo(media[i]).fileName(), {}, media[i] });
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    for (int i = 0; i < 3000; ++i) {
+        QStringList row(TrackListColumn::Path + 1);
+        row[TrackListColumn::Number] = QString::number(i + 1);
+        row[TrackListColumn::Name] = QFileInfo(media[i]).fileName();
+        row[TrackListColumn::Path] = media[i];
+        w->trackListbox->addRow(row);
+    }
     const double playlistMs = medianMs(
         3,
         [&] {

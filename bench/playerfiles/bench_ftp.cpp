@@ -78,9 +78,7 @@ struct Runs
     {
         if (seconds.isEmpty() || seconds.first() < 0)
             return -1;
-        QList<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
+        return benchsupport::median(seconds);
     }
     double slowest() const
     {
@@ -200,8 +198,9 @@ int main(int argc, char **argv)
     const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
-        const int rounds
-            = !runsText.isEmpty() ? std::max(1, runsText.toInt()) : kase.endsWith(QLatin1String("big")) ? 10 : 3;
+        const int rounds = !runsText.isEmpty()    ? std::max(1, runsText.toInt())
+            : kase.endsWith(QLatin1String("big")) ? 10
+                                                  : 3;
         const QString local = upload ? src : dst;
         const QString remote = upload ? QStringLiteral("/up") : QStringLiteral("/down");
         auto reset = [&] {
