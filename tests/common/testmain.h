@@ -9,7 +9,23 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace marlow2::test {
+
+// As root, the test gets a mount namespace of its own, whose mounts neither reach the
+// machine nor come from it: a small file system that a test mounts (a full disk, a
+// read-only card) is seen by no other process, such as another test listing the volumes,
+// and that test sees none of the others'. Done first, while the process has one thread.
+// Elsewhere, where nothing may be mounted, it does nothing.
+inline void ownMounts()
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return;
+    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
 
 // Points HOME and the XDG folders at a fresh temporary folder for this process.
 inline QTemporaryDir *isolateHome()
@@ -38,6 +54,7 @@ inline QTemporaryDir *isolateHome()
 #define MARLOW2_TEST_MAIN_IMPL(TestObject, AppClass)                                               \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
+        marlow2::test::ownMounts();                                                                \
         QTemporaryDir *home = marlow2::test::isolateHome();                                        \
         int rc;                                                                                    \
         {                                                                                          \
