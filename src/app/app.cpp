@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <future>
+#include <memory>
+
 namespace marlow2 {
 
 namespace {
@@ -52,14 +55,25 @@ const QStringList &startupPictures()
 // The system's font list is read at the first use of a font, the chooser's first caption,
 // and takes some milliseconds. A worker reads it while the chooser is built; the database
 // guards its own filling, so the first caption either finds it read or waits for the rest
-// of it. Once per run.
+// of it. Once per run. The font database lives only as long as the application object of
+// the toolkit, so the read ends before the App that started it goes (waitForFonts).
+std::future<void> g_fontsRead;
+
 void readFontsMeanwhile()
 {
     static bool started = false;
     if (started)
         return;
     started = true;
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    auto read = std::make_shared<std::packaged_task<void()>>([] { QFontDatabase::families(); });
+    g_fontsRead = read->get_future();
+    QThreadPool::globalInstance()->start([read] { (*read)(); });
+}
+
+void waitForFonts()
+{
+    if (g_fontsRead.valid())
+        g_fontsRead.wait();
 }
 } // namespace
 
@@ -112,6 +126,7 @@ App::App(QObject *parent)
 
 App::~App()
 {
+    waitForFonts();
     closeWindows();
     delete m_menuBar.data();
     if (g_app == this)
