@@ -342,6 +342,8 @@ void DeployPage::endRun(bool cancelled)
     m_syncing = false;
     const QString media = mediaFolder(m_root, kipra());
     copyingProgressWheel->hide();
+    // The medium's wait is over: the page no longer says it waits behind the final message.
+    CopyFromStaticText->setText(QStringLiteral("Copy File: "));
     if (cancelled) {
         copyingText->hide();
         w->cancelCopy = false;
@@ -377,7 +379,6 @@ void DeployPage::endRun(bool cancelled)
     }
     ProgressBar1->hide();
     copyingText->hide();
-    CopyFromStaticText->setText(QStringLiteral("Copy File: "));
     ProgressBar1->setValue(0);
     cancelDeployCopyButton->setText(QStringLiteral("Deploy"));
     cancelDeployCopyButton->setEnabled(true);

@@ -630,8 +630,13 @@ void MoviePlayer::updateBar()
     }
     m_playButton->setEnabled(loaded());
     m_position->setEnabled(loaded());
-    if (!loaded())
+    if (!loaded()) {
         m_position->setRange(0, 0);
+    } else if (MovieEngine *engine = askable()) {
+        // The length may have come while the movie still opened, when the slider kept none:
+        // the loaded movie's own gives the slider its span.
+        m_position->setRange(0, int(qMin<qint64>(qMax<qint64>(0, engine->duration()), INT_MAX)));
+    }
 }
 
 } // namespace marlow2

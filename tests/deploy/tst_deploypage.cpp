@@ -764,7 +764,11 @@ private Q_SLOTS:
         };
         page->copyEngine()->setSyncCalls(calls);
         QList<qsizetype> syncedBy; // the syncs made by the time each message is shown
-        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) { syncedBy << synced->size(); };
+        QStringList behind; // what the page says behind each message
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
+            syncedBy << synced->size();
+            behind << page->CopyFromStaticText->text();
+        };
         const QStringList shown = deployTo(page->toCFSDButton, root);
         dialogs->onMessage = nullptr;
         const QString files = full
@@ -799,9 +803,11 @@ private Q_SLOTS:
             expected << "."
                      << "media";
         QCOMPARE(*synced, expected);
-        // Nothing synced before the size question; everything before the final message.
+        // Nothing synced before the size question; everything before the final message,
+        // behind which the page no longer says that it waits for the medium.
         QCOMPARE(syncedBy.value(0), 0);
         QCOMPARE(syncedBy.value(1), expected.size());
+        QCOMPARE(behind.value(1), QStringLiteral("Copy File: "));
     }
 
     // The medium may take long to finish writing (a slow stick), or never (a mount that

@@ -28,14 +28,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <typeinfo>
@@ -553,6 +556,36 @@ private Q_SLOTS:
         QVERIFY(preview.detailPushButton()->isEnabled());
         QVERIFY(showing(colours.at(2)));
         preview.setBrowser(nullptr);
+    }
+
+    // The controller bar's slider spans the movie once it has opened, also a movie whose
+    // size only its first picture gives (its length is known before), and follows its play.
+    void positionSliderFollowsThePlay()
+    {
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        const QString clip = test::makeClip(m_clips.path(), QStringLiteral("played.avi"), 320, 180, 50);
+        QVERIFY(!clip.isEmpty());
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+        preview.filePreview(clip, true);
+        QVERIFY(shown.wait(60000));
+        MoviePlayer *player = preview.MoviePlayer1();
+        auto *slider = player->findChild<QSlider *>();
+        auto *playButton = player->findChild<QToolButton *>();
+        QVERIFY(slider && playButton);
+        QVERIFY(player->mediaPlayer()->duration() > 0);
+        QCOMPARE(slider->maximum(), int(player->mediaPlayer()->duration()));
+        QVERIFY(slider->isEnabled());
+
+        QSignalSpy moved(slider, &QSlider::valueChanged);
+        const auto movedOn = [&moved] {
+            return std::any_of(moved.cbegin(), moved.cend(),
+                [](const QList<QVariant> &args) { return args.at(0).toInt() > 0; });
+        };
+        QTest::mouseClick(playButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(movedOn(), 30000);
     }
 
     // A movie that shows no picture within the program's wait opens without a size; its
