@@ -59,22 +59,24 @@ public:
         resize(256);
     }
 
-    // The number of the name at span (0, 1, ... in the order of first appearance).
-    Q_ALWAYS_INLINE int id(Span span)
+    // The number of the name of length characters at start (0, 1, ... in the order of first
+    // appearance).
+    Q_ALWAYS_INLINE int id(qsizetype start, qsizetype length)
     {
-        const uchar *name = bytesOf(span);
-        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
+        const uchar *name = reinterpret_cast<const uchar *>(m_source + start);
+        const qsizetype n = length * qsizetype(sizeof(Char));
         const Key key = keyOf(name, n);
         const Slot *table = m_slots.data();
         for (qsizetype i = qsizetype(key.hash >> m_shift);; i = (i + 1) & m_mask) {
             const Slot &slot = table[i];
             if (slot.head == key.head && slot.tail == key.tail && slot.length == n
-                && (n <= 16 || same(m_chars.data() + slot.offset, name, n)))
+                && same(m_chars.data() + slot.offset, name, n))
                 return slot.id;
             if (slot.id < 0)
-                return add(i, key, span);
+                return add(i, key, start, length);
         }
     }
+    int id(Span span) { return id(span.start, span.length); }
 
 private:
     // A name's first and last eight bytes (a shorter one's bytes, then zeros) and its hash,
@@ -92,16 +94,14 @@ private:
         qint32 offset = 0; // of the name's copy in m_chars
     };
 
-    const uchar *bytesOf(Span span) const { return reinterpret_cast<const uchar *>(m_source + span.start); }
-
     // A new name, put in the empty slot at.
-    Q_NEVER_INLINE int add(qsizetype at, const Key &key, Span span)
+    Q_NEVER_INLINE int add(qsizetype at, const Key &key, qsizetype start, qsizetype length)
     {
-        const uchar *name = bytesOf(span);
-        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
+        const uchar *name = reinterpret_cast<const uchar *>(m_source + start);
+        const qsizetype n = length * qsizetype(sizeof(Char));
         m_slots[size_t(at)] = { key.head, key.tail, qint32(n), int(m_names.size()), qint32(m_chars.size()) };
         m_chars.insert(m_chars.end(), name, name + n);
-        m_names.append(span);
+        m_names.append({ qint32(start), qint32(length) });
         if (m_names.size() * 2 > qsizetype(m_slots.size()))
             resize(m_slots.size() * 2);
         return int(m_names.size() - 1);
@@ -116,8 +116,9 @@ private:
     }
 
     // Names are short: one of 8 to 16 bytes is read as two pieces of eight (its first and
-    // its last eight, which overlap when it is shorter), without a loop. The top bits of a
-    // product depend on every bit of what was multiplied.
+    // its last eight, which overlap when it is shorter), one of up to 32 bytes (a name of
+    // UTF-16) as four, without a loop. The top bits of a product depend on every bit of
+    // what was multiplied.
     Q_ALWAYS_INLINE static Key keyOf(const uchar *p, qsizetype n)
     {
         Key key;
@@ -129,13 +130,17 @@ private:
                 key.head |= quint64(p[i]) << (8 * i);
         }
         key.hash = (key.head * kOdd1) ^ (key.tail * kOdd2) ^ quint64(n);
-        if (n > 16) [[unlikely]]
-            key.hash = hashMiddle(key.hash, p, n);
+        if (n > 16) {
+            if (n <= 32)
+                key.hash ^= (load(p + 8) * kOdd2) ^ (load(p + n - 16) * kOdd1);
+            else
+                key.hash = hashMiddle(key.hash, p, n);
+        }
         return key;
     }
     static constexpr quint64 kOdd1 = 0xC2B2AE3D27D4EB4FULL, kOdd2 = 0x9E3779B97F4A7C15ULL;
 
-    // hash with the bytes of a longer name between its first and last eight.
+    // hash with the bytes of a name of more than 32 bytes between its first and last eight.
     Q_NEVER_INLINE static quint64 hashMiddle(quint64 hash, const uchar *p, qsizetype n)
     {
         for (qsizetype i = 8; i < n - 8; i += 8)
@@ -143,9 +148,14 @@ private:
         return hash;
     }
 
-    // Whether the n bytes at p and q are the same.
-    static bool same(const uchar *p, const uchar *q, qsizetype n)
+    // Whether the names of n bytes at p and q, whose first and last eight bytes are the
+    // same, are the same.
+    Q_ALWAYS_INLINE static bool same(const uchar *p, const uchar *q, qsizetype n)
     {
+        if (n <= 16)
+            return true;
+        if (n <= 32)
+            return ((load(p + 8) ^ load(q + 8)) | (load(p + n - 16) ^ load(q + n - 16))) == 0;
         return std::memcmp(p, q, size_t(n)) == 0;
     }
 
@@ -257,26 +267,25 @@ bool isSpaceAt(auto text, qsizetype i)
     return QChar(unitAt(text, i)).isSpace();
 }
 
-// span without white space at its ends.
-template<typename View> Q_NEVER_INLINE Span trimmedEnds(View source, Span span)
+// [start, end) of source without white space at its ends.
+template<typename View>
+Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimEnds(View source, qsizetype start, qsizetype end)
 {
-    while (span.length > 0 && isSpaceAt(source, span.start)) {
-        ++span.start;
-        --span.length;
-    }
-    while (span.length > 0 && isSpaceAt(source, span.start + span.length - 1))
-        --span.length;
-    return span;
+    while (start < end && isSpaceAt(source, start))
+        ++start;
+    while (start < end && isSpaceAt(source, end - 1))
+        --end;
+    return { start, end };
 }
 
-template<typename View> Q_ALWAYS_INLINE Span trimmed(View source, Span span)
+template<typename View>
+Q_ALWAYS_INLINE std::pair<qsizetype, qsizetype> trimmed(View source, qsizetype start, qsizetype end)
 {
     // Mostly a name begins and ends with a visible ASCII character.
     const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
-    if (span.length > 0 && visible(unitAt(source, span.start))
-        && visible(unitAt(source, span.start + span.length - 1)))
-        return span;
-    return trimmedEnds(source, span);
+    if (start < end && visible(unitAt(source, start)) && visible(unitAt(source, end - 1))) [[likely]]
+        return { start, end };
+    return trimEnds(source, start, end);
 }
 
 // The hour of a play whose time begins with white space or is shorter than two characters.
@@ -426,8 +435,8 @@ template<typename Char> struct PlayReader
                     return;
                 }
             }
-            const int id
-                = reader.names.id(trimmed(reader.text, Span { qint32(start), qint32(comma - start) }));
+            const auto [nameStart, nameEnd] = trimmed(reader.text, start, comma);
+            const int id = reader.names.id(nameStart, nameEnd - nameStart);
             if (id == reader.cellNames) [[unlikely]]
                 cells = reader.addCells();
             PlayCell &cell = cells[id * kPlayCells + hourOfPlay(unitsOf(reader.text), start, comma, end) + 1];
