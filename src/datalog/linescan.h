@@ -1,12 +1,12 @@
 #pragma once
 
-// One pass over a play datalog's text: it splits the text into lines (ending at CR, LF or
-// CR LF) and finds, in the same pass, what classes each line as a record: its first comma
-// and its markers "-", "ERR", "DAY" and "VIRIZU" (letter case ignored). The characters
-// that matter (line ends, ",", "-" and the markers' first letters) are found for 64
-// characters at a time, as masks of bits; the lines are then taken from the masks, so that
-// where one line ends never holds up the reading of the next. A marker is looked for in a
-// line only when its first letter is there.
+// One pass over a play datalog's text: it finds its records (the lines, ending at CR, LF or
+// CR LF, that hold a comma) and, in the same pass, what classes each: its first comma and
+// its markers "-", "ERR", "DAY" and "VIRIZU" (letter case ignored). The characters that
+// matter (line ends, ",", "-" and the markers' first letters) are found for 64 characters
+// at a time, as masks of bits; the lines are then taken from the masks, so that where one
+// line ends never holds up the reading of the next. A marker is looked for in a line only
+// when its first letter is there.
 
 #include "datalog/logreaders.h"
 
@@ -69,6 +69,16 @@ inline constexpr std::array<unsigned char, 128> kFlags = [] {
     flags['V'] = flags['v'] = LetterV;
     return flags;
 }();
+
+// A character held as a Latin-1 byte or as UTF-16.
+inline char16_t unitOf(char c)
+{
+    return char16_t(uchar(c));
+}
+inline char16_t unitOf(char16_t c)
+{
+    return c;
+}
 
 // Character i of a text held as Latin-1 bytes or as UTF-16.
 inline char16_t unitAt(QLatin1StringView text, qsizetype i)
@@ -139,7 +149,8 @@ inline constexpr qsizetype kChunk = 64;
 
 struct Chunk
 {
-    quint64 cr = 0, lf = 0, commas = 0;
+    quint64 ends = 0; // CR and LF
+    quint64 commas = 0;
     quint64 marks = 0; // "-" and the markers' first letters
 };
 
@@ -149,12 +160,13 @@ struct Chunk
 inline void readSixteen(Chunk &chunk, __m128i bytes, int k)
 {
     const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i ends = _mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
     const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
         _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(folded, _mm_set1_epi8(1)), _mm_set1_epi8('e')),
             _mm_cmpeq_epi8(folded, _mm_set1_epi8('v'))));
     const auto bits = [](__m128i found) { return quint64(quint16(_mm_movemask_epi8(found))); };
-    chunk.cr |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))) << k;
-    chunk.lf |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) << k;
+    chunk.ends |= bits(ends) << k;
     chunk.commas |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))) << k;
     chunk.marks |= bits(marks) << k;
 }
@@ -163,8 +175,7 @@ inline void readOne(Chunk &chunk, char16_t c, int k)
 {
     const unsigned flags = c < 128 ? kFlags[c] : 0;
     const quint64 bit = quint64(1) << k;
-    chunk.cr |= c == u'\r' ? bit : 0;
-    chunk.lf |= c == u'\n' ? bit : 0;
+    chunk.ends |= flags & LineEnd ? bit : 0;
     chunk.commas |= flags & Comma ? bit : 0;
     chunk.marks |= flags & (Dash | LetterE | LetterD | LetterV) ? bit : 0;
 }
@@ -213,53 +224,60 @@ inline const char16_t *unitsOf(QStringView text)
     return text.utf16();
 }
 
-// Calls line(ScannedLine) for each line of text, empty ones included, in order.
-template<typename View, typename F> void scanLines(View text, F &&line)
+// Calls line(start, end, comma, marked) for the lines [start, end) of [from, to) of text
+// that hold a comma (the records), in order: comma is the line's first comma, marked not 0
+// when "-" or a marker's first letter is in the line. Positions count from the text's
+// start; to is the text's end or follows a line end.
+//
+// Each CR and each LF ends a line: the LF of a CR LF ends an empty line, which holds no
+// record.
+template<typename View, typename F>
+Q_ALWAYS_INLINE void splitRecords(View text, qsizetype from, qsizetype to, F &&line)
 {
     using namespace linescan;
     using Char = std::remove_cv_t<std::remove_pointer_t<decltype(unitsOf(text))>>;
     const Char *data = unitsOf(text);
-    const qsizetype n = text.size();
-    qsizetype start = 0; // of the line being read
+    qsizetype start = from; // of the line being read
     qsizetype comma = -1; // its first comma, once seen
-    bool marked = false; // whether "-" or a marker's first letter was seen in it
-    quint64 crBefore = 0; // 1 when the last character before the chunk is a CR
+    quint64 marked = 0; // not 0 once "-" or a marker's first letter was seen in it
     Char tail[kChunk];
-    for (qsizetype base = 0; base < n; base += kChunk) {
+    for (qsizetype base = from; base < to; base += kChunk) {
         const Char *chars = data + base;
-        if (n - base < kChunk) {
+        if (to - base < kChunk) [[unlikely]] {
             // The last characters, followed by NULs, which mark nothing.
-            std::fill(std::copy(chars, data + n, tail), tail + kChunk, Char(0));
+            std::fill(std::copy(chars, data + to, tail), tail + kChunk, Char(0));
             chars = tail;
         }
         const Chunk chunk = readChunk(chars);
-        // The LF of a CR LF ends no line: the CR has ended it.
-        const quint64 crlf = chunk.lf & ((chunk.cr << 1) | crBefore);
-        crBefore = chunk.cr >> (kChunk - 1);
-        start += qsizetype(crlf & 1);
-        quint64 ends = (chunk.cr | chunk.lf) & ~crlf;
-        quint64 open = ~quint64(0); // the characters after the last line end in this chunk
-        while (ends) {
+        // The commas and marks not yet given to a line: those after the last line end.
+        quint64 commas = chunk.commas, marks = chunk.marks;
+        for (quint64 ends = chunk.ends; ends; ends &= ends - 1) {
             const int at = std::countr_zero(ends);
-            ends &= ends - 1;
-            const quint64 inLine = open & ((quint64(1) << at) - 1);
-            const quint64 commas = chunk.commas & inLine;
-            if (commas && comma < 0)
+            const quint64 upTo = ends ^ (ends - 1); // the characters up to the end, with it
+            if (comma < 0 && (commas & upTo))
                 comma = base + std::countr_zero(commas);
-            marked = marked || (chunk.marks & inLine);
-            line(finish(text, start, base + at, comma, marked));
-            start = base + at + 1 + qsizetype((crlf >> at) >> 1 & 1);
+            if (comma >= 0)
+                line(start, base + at, comma, marked | (marks & upTo));
+            start = base + at + 1;
             comma = -1;
-            marked = false;
-            open = ~((quint64(2) << at) - 1);
+            marked = 0;
+            commas &= ~upTo;
+            marks &= ~upTo;
         }
-        const quint64 commas = chunk.commas & open;
-        if (commas && comma < 0)
+        if (comma < 0 && commas)
             comma = base + std::countr_zero(commas);
-        marked = marked || (chunk.marks & open);
+        marked |= marks;
     }
-    if (start < n)
-        line(finish(text, start, n, comma, marked));
+    if (comma >= 0)
+        line(start, to, comma, marked);
+}
+
+// Calls line(ScannedLine) for each line of text that holds a comma (each record), in order.
+template<typename View, typename F> void scanLines(View text, F &&line)
+{
+    splitRecords(text, 0, text.size(), [&](qsizetype start, qsizetype end, qsizetype comma, quint64 marked) {
+        line(linescan::finish(text, start, end, comma, marked != 0));
+    });
 }
 
 } // namespace marlow2::datalog

@@ -45,56 +45,65 @@ template<typename F> void forEachLine(const QString &text, F &&line)
 
 // Numbers the distinct writings of the plays' names, in order of first appearance, found
 // by a hash of their characters: a play costs one hash of its name, read while it is at
-// hand, and mostly one comparison, with a copy of the names kept together (a few
-// kilobytes that stay in the cache, where the log's text is read once).
+// hand, and mostly one comparison. A slot holds its name's first and last eight bytes,
+// which are the whole of a name of up to 16 bytes, so that such a name is compared without
+// a further read; a longer one is compared again with its copy (the names are kept
+// together: a few kilobytes that stay in the cache, where the log's text is read once).
 template<typename Char> class NameIds
 {
 public:
     NameIds(const Char *source, QList<Span> &names)
         : m_source(source)
         , m_names(names)
-        , m_slots(256)
-    { }
-
-    // The number of the name at span (0, 1, ... in the order of first appearance).
-    Q_ALWAYS_INLINE int id(Span span)
     {
-        const uchar *name = bytesOf(span);
-        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
-        const quint64 h = hash(name, n);
-        const qsizetype mask = m_slots.size() - 1;
-        const Slot *table = m_slots.constData();
-        for (qsizetype i = slotOf(h);; i = (i + 1) & mask) {
-            const Slot &slot = table[i];
-            if (slot.id < 0)
-                return add(i, h, span);
-            if (slot.hash == quint32(h) && slot.length == n && same(m_chars.data() + slot.offset, name, n))
-                return slot.id;
-        }
+        resize(256);
     }
 
+    // The number of the name of length characters at start (0, 1, ... in the order of first
+    // appearance).
+    Q_ALWAYS_INLINE int id(qsizetype start, qsizetype length)
+    {
+        const uchar *name = reinterpret_cast<const uchar *>(m_source + start);
+        const qsizetype n = length * qsizetype(sizeof(Char));
+        const Key key = keyOf(name, n);
+        const Slot *table = m_slots.data();
+        for (qsizetype i = qsizetype(key.hash >> m_shift);; i = (i + 1) & m_mask) {
+            const Slot &slot = table[i];
+            if (slot.head == key.head && slot.tail == key.tail && slot.length == n
+                && same(m_chars.data() + slot.offset, name, n))
+                return slot.id;
+            if (slot.id < 0)
+                return add(i, key, start, length);
+        }
+    }
+    int id(Span span) { return id(span.start, span.length); }
+
 private:
+    // A name's first and last eight bytes (a shorter one's bytes, then zeros) and its hash,
+    // whose top bits choose its first slot.
+    struct Key
+    {
+        quint64 head = 0, tail = 0;
+        quint64 hash = 0;
+    };
     struct Slot
     {
-        quint32 hash = 0; // the hash's low half (its top bits choose the slot)
+        quint64 head = 0, tail = 0;
+        qint32 length = -1; // in bytes; -1: an empty slot
         int id = -1;
-        qint32 length = 0; // in bytes
         qint32 offset = 0; // of the name's copy in m_chars
     };
 
-    const uchar *bytesOf(Span span) const { return reinterpret_cast<const uchar *>(m_source + span.start); }
-
     // A new name, put in the empty slot at.
-    Q_NEVER_INLINE int add(qsizetype at, quint64 hash, Span span)
+    Q_NEVER_INLINE int add(qsizetype at, const Key &key, qsizetype start, qsizetype length)
     {
-        const uchar *name = bytesOf(span);
-        const qsizetype n = qsizetype(span.length) * qsizetype(sizeof(Char));
-        m_slots[at] = { quint32(hash), int(m_names.size()), qint32(n), qint32(m_chars.size()) };
-        m_hashes.push_back(hash);
+        const uchar *name = reinterpret_cast<const uchar *>(m_source + start);
+        const qsizetype n = length * qsizetype(sizeof(Char));
+        m_slots[size_t(at)] = { key.head, key.tail, qint32(n), int(m_names.size()), qint32(m_chars.size()) };
         m_chars.insert(m_chars.end(), name, name + n);
-        m_names.append(span);
-        if (m_names.size() * 2 > m_slots.size())
-            grow();
+        m_names.append({ qint32(start), qint32(length) });
+        if (m_names.size() * 2 > qsizetype(m_slots.size()))
+            resize(m_slots.size() * 2);
         return int(m_names.size() - 1);
     }
 
@@ -106,78 +115,72 @@ private:
         return v;
     }
 
-    // Names are short: one of 16 to 32 bytes is read as two pieces of sixteen (its first
-    // and its last sixteen, which overlap when it is shorter), one of 8 to 16 as two of
-    // eight, without a loop; the pieces of a hash are mixed side by side.
+    // Names are short: one of 8 to 16 bytes is read as two pieces of eight (its first and
+    // its last eight, which overlap when it is shorter), one of up to 32 bytes (a name of
+    // UTF-16) as four, without a loop. The top bits of a product depend on every bit of
+    // what was multiplied.
+    Q_ALWAYS_INLINE static Key keyOf(const uchar *p, qsizetype n)
+    {
+        Key key;
+        if (n >= 8) [[likely]] {
+            key.head = load(p);
+            key.tail = load(p + n - 8);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                key.head |= quint64(p[i]) << (8 * i);
+        }
+        key.hash = (key.head * kOdd1) ^ (key.tail * kOdd2) ^ quint64(n);
+        if (n > 16) {
+            if (n <= 32)
+                key.hash ^= (load(p + 8) * kOdd2) ^ (load(p + n - 16) * kOdd1);
+            else
+                key.hash = hashMiddle(key.hash, p, n);
+        }
+        return key;
+    }
+    static constexpr quint64 kOdd1 = 0xC2B2AE3D27D4EB4FULL, kOdd2 = 0x9E3779B97F4A7C15ULL;
+
+    // hash with the bytes of a name of more than 32 bytes between its first and last eight.
+    Q_NEVER_INLINE static quint64 hashMiddle(quint64 hash, const uchar *p, qsizetype n)
+    {
+        for (qsizetype i = 8; i < n - 8; i += 8)
+            hash = (hash ^ load(p + qMin(i, n - 16))) * kOdd1;
+        return hash;
+    }
+
+    // Whether the names of n bytes at p and q, whose first and last eight bytes are the
+    // same, are the same.
     Q_ALWAYS_INLINE static bool same(const uchar *p, const uchar *q, qsizetype n)
     {
-        const auto sixteen = [p, q](qsizetype i) {
-            return (load(p + i) ^ load(q + i)) | (load(p + i + 8) ^ load(q + i + 8));
-        };
-        if (n > 32) {
-            for (qsizetype i = 0; i < n - 16; i += 16)
-                if (sixteen(i) != 0)
-                    return false;
-            return sixteen(n - 16) == 0;
-        }
-        if (n >= 16)
-            return (sixteen(0) | sixteen(n - 16)) == 0;
-        if (n >= 8)
-            return ((load(p) ^ load(q)) | (load(p + n - 8) ^ load(q + n - 8))) == 0;
-        for (qsizetype i = 0; i < n; ++i)
-            if (p[i] != q[i])
-                return false;
-        return true;
+        if (n <= 16)
+            return true;
+        if (n <= 32)
+            return ((load(p + 8) ^ load(q + 8)) | (load(p + n - 16) ^ load(q + n - 16))) == 0;
+        return std::memcmp(p, q, size_t(n)) == 0;
     }
 
-    Q_ALWAYS_INLINE static quint64 hash(const uchar *p, qsizetype n)
+    void resize(size_t size)
     {
-        constexpr quint64 k0 = 0x9E3779B97F4A7C15ULL, k1 = 0xC2B2AE3D27D4EB4FULL, k2 = 0x165667B19E3779F9ULL,
-                          k3 = 0xD6E8FEB86659FD93ULL;
-        quint64 h = quint64(n) * k0;
-        if (n > 32) {
-            for (qsizetype i = 0; i < n - 16; i += 16)
-                h = (h ^ (load(p + i) * k1) ^ (load(p + i + 8) * k2)) * k0;
-            h ^= (load(p + n - 16) * k1) ^ (load(p + n - 8) * k2);
-        } else if (n >= 16) {
-            h ^= (load(p) * k0) ^ (load(p + 8) * k1) ^ (load(p + n - 16) * k2) ^ (load(p + n - 8) * k3);
-        } else if (n >= 8) {
-            h ^= (load(p) * k1) ^ (load(p + n - 8) * k2);
-        } else {
-            quint64 v = 0;
-            for (qsizetype i = 0; i < n; ++i)
-                v = (v << 8) | p[i];
-            h ^= v * k1;
-        }
-        return (h ^ (h >> 29)) * k0;
-    }
-
-    // A hash's first slot: its top bits, where each round of the hash mixes all it read.
-    qsizetype slotOf(quint64 hash) const
-    {
-        return qsizetype(hash >> (64 - std::countr_zero(quint64(m_slots.size()))));
-    }
-
-    void grow()
-    {
-        QList<Slot> old(m_slots.size() * 2);
+        std::vector<Slot> old(size);
         old.swap(m_slots);
-        const qsizetype mask = m_slots.size() - 1;
-        for (const Slot &slot : std::as_const(old)) {
+        m_shift = 64 - std::countr_zero(quint64(size));
+        m_mask = qsizetype(size) - 1;
+        for (const Slot &slot : old) {
             if (slot.id < 0)
                 continue;
-            qsizetype i = slotOf(m_hashes[size_t(slot.id)]);
-            while (m_slots.at(i).id >= 0)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
+            qsizetype i = qsizetype(keyOf(m_chars.data() + slot.offset, slot.length).hash >> m_shift);
+            while (m_slots[size_t(i)].id >= 0)
+                i = (i + 1) & m_mask;
+            m_slots[size_t(i)] = slot;
         }
     }
 
     const Char *m_source;
     QList<Span> &m_names;
-    QList<Slot> m_slots;
+    std::vector<Slot> m_slots;
+    qsizetype m_shift = 0; // the hash's top bits that choose a slot: 64 - m_shift of them
+    qsizetype m_mask = 0;
     std::vector<uchar> m_chars;
-    std::vector<quint64> m_hashes; // by number
 };
 
 // The characters of a log's text, as bytes (Latin-1) or UTF-16 (Char char or char16_t).
@@ -264,26 +267,25 @@ bool isSpaceAt(auto text, qsizetype i)
     return QChar(unitAt(text, i)).isSpace();
 }
 
-// span without white space at its ends.
-template<typename View> Q_NEVER_INLINE Span trimmedEnds(View source, Span span)
+// [start, end) of source without white space at its ends.
+template<typename View>
+Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimEnds(View source, qsizetype start, qsizetype end)
 {
-    while (span.length > 0 && isSpaceAt(source, span.start)) {
-        ++span.start;
-        --span.length;
-    }
-    while (span.length > 0 && isSpaceAt(source, span.start + span.length - 1))
-        --span.length;
-    return span;
+    while (start < end && isSpaceAt(source, start))
+        ++start;
+    while (start < end && isSpaceAt(source, end - 1))
+        --end;
+    return { start, end };
 }
 
-template<typename View> Q_ALWAYS_INLINE Span trimmed(View source, Span span)
+template<typename View>
+Q_ALWAYS_INLINE std::pair<qsizetype, qsizetype> trimmed(View source, qsizetype start, qsizetype end)
 {
     // Mostly a name begins and ends with a visible ASCII character.
     const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
-    if (span.length > 0 && visible(unitAt(source, span.start))
-        && visible(unitAt(source, span.start + span.length - 1)))
-        return span;
-    return trimmedEnds(source, span);
+    if (start < end && visible(unitAt(source, start)) && visible(unitAt(source, end - 1))) [[likely]]
+        return { start, end };
+    return trimEnds(source, start, end);
 }
 
 // The hour of a play whose time begins with white space or is shorter than two characters.
@@ -311,16 +313,20 @@ template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name)
 }
 
 // The hour a play counts for: the first two characters of its hour key (the time's first
-// three characters followed by the track name, white space at both ends removed).
-template<typename View> Q_ALWAYS_INLINE int hourOfPlay(View time, View name)
+// three characters followed by the track name, white space at both ends removed). The
+// play is the line [start, end) of chars, whose first comma is at comma.
+template<typename Char>
+Q_ALWAYS_INLINE int hourOfPlay(const Char *chars, qsizetype start, qsizetype comma, qsizetype end)
 {
-    // Mostly: the key begins with the time's first two characters.
-    if (time.size() < 2 || isSpaceAt(time, 0))
-        return hourOfKey(time, name);
-    const unsigned tens = unitAt(time, 0) - unsigned(u'0');
-    const unsigned ones = unitAt(time, 1) - unsigned(u'0');
-    const unsigned hour = tens * 10 + ones;
-    return tens < 10 && ones < 10 && hour < 24 ? int(hour) : -1;
+    // Mostly: the time begins with a digit, and so does the key.
+    if (end - comma > 2) [[likely]] {
+        const unsigned tens = unsigned(linescan::unitOf(chars[comma + 1])) - unsigned(u'0');
+        const unsigned ones = unsigned(linescan::unitOf(chars[comma + 2])) - unsigned(u'0');
+        if (tens < 10)
+            return ones < 10 && tens * 10 + ones < 24 ? int(tens * 10 + ones) : -1;
+    }
+    using View = std::conditional_t<std::is_same_v<Char, char>, QLatin1StringView, QStringView>;
+    return hourOfKey(View(chars + comma + 1, end - comma - 1), View(chars + start, comma - start));
 }
 
 // The cells of a record other than a play (a header, an error, a day line or a sync event)
@@ -388,6 +394,7 @@ template<typename Char> struct PlayReader
     std::vector<qint32> starts;
     NameIds<Char> names;
     PlayCell *cells = nullptr; // the log's, while no name is added
+    int cellNames = 0; // the names that have cells
     int plays = 0;
 
     PlayReader(LogContents &contents, qsizetype expected)
@@ -401,29 +408,50 @@ template<typename Char> struct PlayReader
     // The lines of [from, to) of the text, which ends a line at to (or is the text's end).
     void read(qsizetype from, qsizetype to)
     {
-        scanLines(text.sliced(from, to - from), [&](const ScannedLine &scan) {
-            if (scan.comma < 0)
-                return;
-            const qsizetype lineStart = from + scan.start;
-            starts.push_back(qint32(lineStart));
-            const PlayLineKind kind = scan.kind();
-            if (kind == PlayLineKind::Play) [[likely]] {
-                const auto [time, body] = playSpans(lineStart, scan);
-                const Span name = trimmed(text, body);
-                const int id = names.id(name);
-                if (qsizetype(id) * kPlayCells == log.playCells.size()) [[unlikely]] {
-                    log.playCells.resize(log.playCells.size() + kPlayCells);
-                    cells = log.playCells.data();
+        Records records { *this, cells, plays };
+        splitRecords(text, from, to, records);
+        cells = records.cells;
+        plays = records.plays;
+    }
+
+    // Takes the records of a stretch of the text, counting its plays in members of its own:
+    // kept in registers, as no cell written can be one of them.
+    struct Records
+    {
+        PlayReader &reader;
+        PlayCell *cells;
+        int plays;
+
+        // The record [start, end), whose first comma is at comma; marked: a marker's first
+        // letter or "-" is in it.
+        Q_ALWAYS_INLINE void operator()(qsizetype start, qsizetype end, qsizetype comma, quint64 marked)
+        {
+            reader.starts.push_back(qint32(start));
+            if (marked) [[unlikely]] {
+                // Mostly a play still, whose name holds a marker's first letter.
+                const ScannedLine scan = linescan::finish(reader.text, start, end, comma, true);
+                if (const PlayLineKind kind = scan.kind(); kind != PlayLineKind::Play) {
+                    reader.addMarked(start, scan, kind);
+                    return;
                 }
-                const int hour
-                    = hourOfPlay(text.sliced(time.start, time.length), text.sliced(body.start, body.length));
-                PlayCell &cell = cells[id * kPlayCells + hour + 1];
-                ++cell.plays;
-                cell.last = plays++;
-                return;
             }
-            addMarked(lineStart, scan, kind);
-        });
+            const auto [nameStart, nameEnd] = trimmed(reader.text, start, comma);
+            const int id = reader.names.id(nameStart, nameEnd - nameStart);
+            if (id == reader.cellNames) [[unlikely]]
+                cells = reader.addCells();
+            PlayCell &cell = cells[id * kPlayCells + hourOfPlay(unitsOf(reader.text), start, comma, end) + 1];
+            ++cell.plays;
+            cell.last = plays++;
+        }
+    };
+
+    // Cells for a new name.
+    Q_NEVER_INLINE PlayCell *addCells()
+    {
+        log.playCells.resize(log.playCells.size() + kPlayCells);
+        ++cellNames;
+        cells = log.playCells.data();
+        return cells;
     }
 
     Q_NEVER_INLINE void addMarked(qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)

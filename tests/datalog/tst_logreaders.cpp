@@ -268,6 +268,52 @@ private Q_SLOTS:
             QCOMPARE(texts(whole, { whole.row(row) }), texts(readPlayDatalog(bytes), { whole.row(row) }));
     }
 
+    // Names that differ only where a quick comparison might not look (in their length, in
+    // their middle, in one character) are numbered apart, in the order they first appear,
+    // as bytes and as UTF-16.
+    void nameNumbering_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        const QString a8(8, u'A');
+        QTest::newRow("same first and last eight, lengths differ") << QStringList { a8 + u'A', a8 + a8, a8,
+            a8 + QStringLiteral("AA"), a8 + a8 + u'A', QString(32, u'A'), QString(33, u'A'), a8.left(7) };
+        // Hundreds, so that a name is looked for past others of the same length and ends.
+        QStringList middles;
+        for (int i = 0; i < 300; ++i)
+            middles << QStringLiteral("SAMEHEAD%1SAMETAIL").arg(i, 6, 10, QLatin1Char('0'))
+                    << QStringLiteral("SAMEHEAD%1SAMETAIL").arg(i, 15, 10, QLatin1Char('0'));
+        QTest::newRow("same ends, middle differs") << middles;
+        QTest::newRow("short names") << QStringList { "A", "B", "AB", "BA", "ABCDEFG", "ABCDEFH", "",
+            "ABCDEFG" };
+        QTest::newRow("beyond Latin-1")
+            << QStringList { QStringLiteral("\u0145TRACK.MPG"), QStringLiteral("\u0146TRACK.MPG"),
+                   QStringLiteral("TRACK_01234567\u0145.MPG"), QStringLiteral("TRACK_01234567\u0146.MPG") };
+    }
+    void nameNumbering()
+    {
+        QFETCH(QStringList, names);
+        QString text;
+        for (int round = 0; round < 2; ++round)
+            for (const QString &name : std::as_const(names))
+                text += name + QStringLiteral(",10:00:00\n");
+        QStringList distinct;
+        for (const QString &name : std::as_const(names))
+            if (!distinct.contains(name))
+                distinct.append(name);
+        QList<LogText> forms { text };
+        if (QString::fromLatin1(text.toLatin1()) == text)
+            forms.append(LogText::fromLatin1(text.toLatin1()));
+        for (const LogText &form : std::as_const(forms)) {
+            const LogContents log = readPlayDatalog(form);
+            QStringList numbered;
+            for (const Span name : log.playNames)
+                numbered.append(log.string(name));
+            QCOMPARE(numbered, distinct);
+            for (int n = 0; n < distinct.size(); ++n)
+                QCOMPARE(log.playCell(n, 10).plays, 2 * int(names.count(distinct.at(n))));
+        }
+    }
+
     // A helper that has taken a part and then stands still (a busy machine put it aside)
     // holds nothing up: the reading ends without it, as one pass reads the log.
     void helperPutAside()
