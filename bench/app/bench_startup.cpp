@@ -6,7 +6,9 @@
 //     build/bench/bench_startup [runs]
 //
 // The bare window is a program of its own (bench_startup_bare, beside this one), linked
-// with Qt Widgets only, so that it pays no library of ours. Every start is a fresh process,
+// with Qt Widgets only, so that it pays no library of ours; the same window with a line of
+// text and a button is timed beside it, to show what reading the system's fonts costs any
+// window that says something. Every start is a fresh process,
 // timed from its launch to the paint of the window waited for: the end of that window's
 // first expose, when all its widgets are painted and the picture is handed to the window
 // system. What the process spends after that on its way out is not start-up and is printed
@@ -183,20 +185,24 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     const QString &bare, const QByteArray &root, int runs, bool showParts)
 {
     const QStringList app { QStringLiteral("--app") };
+    const QStringList text { QStringLiteral("--text") };
     // Warm: one cache folder, filled by a first start of each kind that is not counted.
     const QByteArray warmCache = root + "/.cache-" + platform;
     timeStart(bare, {}, env, warmCache);
     timeStart(program, app, env, warmCache);
-    QList<Start> bareWarm, appWarm, bareCold, appCold;
+    timeStart(bare, text, env, warmCache);
+    QList<Start> bareWarm, appWarm, bareCold, appCold, textWarm;
     for (int i = 0; i < runs; ++i) {
         bareWarm.append(timeStart(bare, {}, env, warmCache));
         appWarm.append(timeStart(program, app, env, warmCache));
+        textWarm.append(timeStart(bare, text, env, warmCache));
         const QByteArray empty = root + "/.cache-" + platform + "-empty-" + QByteArray::number(i);
         bareCold.append(timeStart(bare, {}, env, empty + "-bare"));
         appCold.append(timeStart(program, app, env, empty + "-app"));
     }
     const Medians bw = mediansOf(bareWarm), aw = mediansOf(appWarm);
     const Medians bc = mediansOf(bareCold), ac = mediansOf(appCold);
+    const Medians tw = mediansOf(textWarm);
     const double chooser = ratio(aw.chooserMs, bw.chooserMs);
     const double mainWindow = ratio(aw.mainWindowMs, bw.chooserMs);
     std::printf("%s: %d starts of each kind, each a fresh process; medians\n", platform, runs);
@@ -207,9 +213,12 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
         bw.chooserMs, aw.mainWindowMs, mainWindow, kMainWindowGoal);
     std::printf("  first run, empty cache: bare Qt window %.1f ms, chooser painted %.1f ms, ratio %.2f\n",
         bc.chooserMs, ac.chooserMs, ratio(ac.chooserMs, bc.chooserMs));
+    std::printf("  for comparison, caches warm: bare Qt window %.1f ms, the same with a line of text and a "
+                "button (Qt Widgets only) %.1f ms, ratio %.2f\n",
+        bw.chooserMs, tw.chooserMs, ratio(tw.chooserMs, bw.chooserMs));
     std::printf("  peak memory: bare Qt window %.1f MiB, program %.1f MiB\n", bw.peakMiB, aw.peakMiB);
     std::printf("  not counted: from the last paint to the end of the process %.1f ms\n", aw.exitMs);
-    if (const int failed = bw.failed + aw.failed + bc.failed + ac.failed)
+    if (const int failed = bw.failed + aw.failed + bc.failed + ac.failed + tw.failed)
         std::printf("  %d starts failed\n", failed);
     if (showParts)
         reportParts(appWarm);
