@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
+#include "app/toolbar1.h"
 #include "app/window1.h"
 #include "controls/buttontab.h"
 #include "controls/controlcodes.h"
@@ -202,6 +203,12 @@ void TestTypedNumbers::zeroSavedWithItsKeyShowsWhatWasSaved_data()
                                             << "Ctrl+S"
                                             << "1"
                                             << "8_1,A2,A3,AB,A9,A7,A6,A8,";
+    // The toolbar takes no focus: its Open Playlist asks to save the playlist first, and
+    // the save takes the value the typing ended with.
+    QTest::newRow("play time, toolbar Open Playlist") << "timesTextField"
+                                                     << "toolbar"
+                                                     << "1"
+                                                     << "Time1";
     // The track range is no file's: its rule shows when the save ends the typing.
     QTest::newRow("RS-232 start track") << "startTtextField"
                                         << "Ctrl+S"
@@ -250,6 +257,17 @@ void TestTypedNumbers::zeroSavedWithItsKeyShowsWhatWasSaved()
         m_dialogs->setNextAnswer(2); // Don't Save
     else
         m_dialogs->setNextFileName(m_dir->filePath(QStringLiteral("typed.pll")));
+    if (keys == u"toolbar") {
+        m_dialogs->setNextAnswer(1); // Save; the open dialog that follows is cancelled
+        QWidget *button = w->Toolbar1->widgetForAction(w->Toolbar1->openPlaylistItem());
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), edit); // the toolbar takes no focus
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(savedValue(field), saved);
+        QCOMPARE(p->trackListbox->rowCount(), 3);
+        return;
+    }
     const QKeySequence sequence(keys);
     for (int i = 0; i < sequence.count(); ++i) {
         QTRY_VERIFY(QApplication::focusWidget());
