@@ -380,14 +380,8 @@ void MoviePlayer::open(const QString &path)
     m_playAsked = false;
     if (sameSettling)
         return; // the file being opened is not opened again: its settling answers
-    m_frameWait->stop();
-    m_pictureAsk->stop();
     m_info = {};
-    delete m_pictureRead;
-    m_pictureRead = nullptr;
-    m_pictureWanted->store(m_generation);
-    dropPlayer();
-    showBlack();
+    endShown();
 
     if (path.isEmpty() || !info.isFile()) {
         // A folder, a missing file: nothing to open. Answered from the event loop like
@@ -457,12 +451,11 @@ void MoviePlayer::onStatus(MovieEngine::Status status)
         m_asksLeft = pictureAsks;
         m_pictureAsk->start();
     }
-    const QSize size = m_engine->resolution();
-    if (size.isValid() && !size.isEmpty()) {
+    QSize size = m_engine->resolution();
+    if (size.isEmpty())
+        size = m_earlySize; // a picture shown while it opened, if any
+    if (size.isValid()) {
         answer(size.width(), size.height(), State::Movie);
-        startMovie(true);
-    } else if (m_earlySize.isValid()) {
-        answer(m_earlySize.width(), m_earlySize.height(), State::Movie);
         startMovie(true);
     } else if (m_engine->hasVideo() || !m_engine->hasAudio()) {
         // The first decoded picture gives the size. A status that comes before the player
@@ -596,16 +589,21 @@ void MoviePlayer::Clear()
 {
     ++m_generation;
     m_playAsked = false;
+    m_path.clear();
+    endShown();
+    m_state = State::Empty;
+    updateBar();
+}
+
+void MoviePlayer::endShown()
+{
     m_frameWait->stop();
     m_pictureAsk->stop();
     delete m_pictureRead;
     m_pictureRead = nullptr;
     m_pictureWanted->store(m_generation);
-    m_path.clear();
     dropPlayer();
-    m_state = State::Empty;
     showBlack();
-    updateBar();
 }
 
 void MoviePlayer::setController(int style)

@@ -133,6 +133,9 @@ private:
     void answer(int width, int height, State state);
     void failOpen();
     void showBlack();
+    // Ends what is shown or being opened: the waits, a picture being read, the multimedia
+    // player; the picture goes black.
+    void endShown();
     void updateBar();
     // Takes the multimedia player from this widget, its reports to it cut, and ends it (at
     // once when now is set) or, while it settles, leaves it alone until it has settled.
