@@ -182,7 +182,7 @@ constexpr double kMainWindowGoal = 2.0;
 
 // Times runs starts of each kind on one platform and prints them; true when both goals hold.
 bool measurePlatform(const char *platform, const QProcessEnvironment &env, const QString &program,
-    const QString &bare, const QByteArray &root, int runs, bool showParts)
+    const QString &bare, const QByteArray &root, int runs)
 {
     const QStringList app { QStringLiteral("--app") };
     const QStringList text { QStringLiteral("--text") };
@@ -220,8 +220,7 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     std::printf("  not counted: from the last paint to the end of the process %.1f ms\n", aw.exitMs);
     if (const int failed = bw.failed + aw.failed + bc.failed + ac.failed + tw.failed)
         std::printf("  %d starts failed\n", failed);
-    if (showParts)
-        reportParts(appWarm);
+    reportParts(appWarm);
     const bool met
         = chooser > 0 && chooser <= kChooserGoal && mainWindow > 0 && mainWindow <= kMainWindowGoal;
     std::printf("  goals (chooser %.1f x, main window %.1f x): %s\n", kChooserGoal, kMainWindowGoal,
@@ -284,7 +283,7 @@ int main(int argc, char **argv)
 
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    bool met = measurePlatform("offscreen", offscreen, program, bare, root, runs, true);
+    bool met = measurePlatform("offscreen", offscreen, program, bare, root, runs);
 
     OwnXServer ownServer;
     std::optional<QString> x;
@@ -297,7 +296,7 @@ int main(int argc, char **argv)
         xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         xcb.insert(QStringLiteral("DISPLAY"), *x);
         std::printf("X server %s%s\n", qPrintable(*x), display.isEmpty() ? " (an Xvfb of this run)" : "");
-        met = measurePlatform("X server", xcb, program, bare, root, runs, true) && met;
+        met = measurePlatform("X server", xcb, program, bare, root, runs) && met;
     } else {
         std::printf("X server: none named and no Xvfb found, not measured\n");
     }

@@ -61,10 +61,8 @@ std::future<void> g_fontsRead;
 
 void readFontsMeanwhile()
 {
-    static bool started = false;
-    if (started)
+    if (g_fontsRead.valid())
         return;
-    started = true;
     auto read = std::make_shared<std::packaged_task<void()>>([] { QFontDatabase::families(); });
     g_fontsRead = read->get_future();
     QThreadPool::globalInstance()->start([read] { (*read)(); });
@@ -260,8 +258,7 @@ bool App::runCommand(const QString &name)
     if (it == m_commands.constEnd())
         return false;
     // While a deployment, an export or an import runs only the About box may open.
-    if (m_window1 && (m_window1->deployBusy() || m_window1->bundleRunning())
-        && name != QLatin1String("AboutMarlow2"))
+    if (m_window1 && m_window1->copyRunning() && name != QLatin1String("AboutMarlow2"))
         return true;
     // A command chosen with its key finds the typing in a field ended, as a click on the
     // menu (which takes the focus) does: the field shows the value the command takes.

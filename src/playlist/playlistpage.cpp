@@ -14,7 +14,6 @@
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
-#include "ui/digitmask.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/pictures.h"

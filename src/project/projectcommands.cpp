@@ -22,8 +22,6 @@ namespace marlow2 {
 
 namespace {
 
-const QString kUntitledProject = QStringLiteral("newprj.prj");
-
 // The unsaved-project question before New and Open; true when the command may go on.
 bool askAboutUnsavedProject(App &app)
 {

@@ -87,27 +87,28 @@ SaveAsTarget projectSaveAsTarget(const QString &chosenPath, QStringView suffix)
     }
     const QString name = chosen.fileName();
     QDir up(chosen.absolutePath());
-    if (isProjectFolder(up.absolutePath(), suffix)
-        && removeFirstIgnoringCase(name, suffix).compare(up.dirName(), Qt::CaseInsensitive) == 0) {
-        target.location = ProjectLocation { up.absolutePath(),
-            joinInside(up.absolutePath(), projectFileIn(up.absolutePath(), suffix)) };
+    // Inside a project's folder only its own name names a project: its own file.
+    if (const QString file = projectFileIn(up.absolutePath(), suffix); !file.isEmpty()) {
+        if (removeFirstIgnoringCase(name, suffix).compare(up.dirName(), Qt::CaseInsensitive) == 0)
+            target.location = ProjectLocation { up.absolutePath(), joinInside(up.absolutePath(), file) };
+        else
+            target.enclosingProject = up.dirName();
         return target;
     }
-    do {
+    while (up.cdUp()) {
         if (isProjectFolder(up.absolutePath(), suffix)) {
             target.enclosingProject = up.dirName();
             return target;
         }
-    } while (up.cdUp());
+    }
     target.location = projectLocation(chosenPath, suffix);
     return target;
 }
 
 QString offeredProjectFileName(const QString &header, QString &fileName)
 {
-    static const QString untitled = QStringLiteral("newprj.prj");
-    if (header == untitled)
-        return untitled;
+    if (header == kUntitledProject)
+        return kUntitledProject;
     if (!fileName.contains(u".prj", Qt::CaseInsensitive))
         fileName += QStringLiteral(".prj");
     return fileName;

@@ -59,6 +59,9 @@ struct SaveAsTarget
 };
 SaveAsTarget projectSaveAsTarget(const QString &chosenPath, QStringView suffix = u".prj");
 
+// The name of the untitled project's file.
+inline const QString kUntitledProject = QStringLiteral("newprj.prj");
+
 // The name that Save As and the project export offer for the project whose title names
 // header: the untitled project's own name for it; otherwise fileName (the project's file
 // name, prjTempHeader), which keeps ".prj" from then on: it is added when the name holds

@@ -7,10 +7,9 @@
 // Message boxes show their texts as plain text: a text that comes from a file, a server or
 // a player is never read as markup. A box keeps within the free room of its screen: when its
 // texts would make it taller, they scroll (the explanation under the main text first) and
-// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does. File dialogs are
-// Qt's own (not the desktop's), so they behave the same everywhere; filters come from FileType::filter()
-// ("Play List Files
-// (*.pll *.PLL)").
+// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does.
+// File dialogs are Qt's own (not the desktop's), so they behave the same everywhere;
+// filters come from FileType::filter() ("Play List Files (*.pll *.PLL)").
 //
 // Two primitives do the work and are what a replacement overrides:
 //   showMessage(parent, MessageRequest) -> index of the pressed button (from 0)
@@ -54,7 +53,8 @@ public:
         QString filter; // e.g. "Play List Files (*.pll *.PLL)"; empty: all files. Save: a
                         // typed name that does not end with one of its extensions (in any
                         // letter case) gets the first one ("Spring.Show" -> "Spring.Show.pll");
-                        // a typed folder or ".." is no name: the dialog moves into it
+                        // a typed folder, "." or ".." is no name: the dialog moves into it
+                        // (unless documentFolder takes it)
         QString acceptLabel; // caption of the accept button; empty: the dialog's own
         // Save, for documents kept as a folder of their own (a project): tells whether a
         // folder is such a document. A typed name of such a folder is chosen as it stands
