@@ -12,14 +12,11 @@
 
 namespace marlow2 {
 
-namespace {
-
-QString systemReason(int code)
+QString systemErrorText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Writes every byte of data to fd: 0, or the system's error number of the write that failed.
 int writeWhole(int fd, const char *data, qint64 size)
 {
     while (size > 0) {
@@ -36,8 +33,6 @@ int writeWhole(int fd, const char *data, qint64 size)
     }
     return 0;
 }
-
-} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool ownerOnly)
 {
@@ -63,7 +58,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         code = errno;
     if (code != 0)
-        return fail(systemReason(code));
+        return fail(systemErrorText(code));
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (!file.commit()) {

@@ -19,6 +19,13 @@ namespace marlow2 {
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool ownerOnly = false);
 
+// The system's text for an error number ("No space left on device").
+QString systemErrorText(int code);
+
+// Writes every byte of data to the file descriptor fd, again where a signal cut a write
+// short: 0, or the system's error number of the write that failed.
+int writeWhole(int fd, const char *data, qint64 size);
+
 // Reads a whole file. Nothing when it cannot be opened or read.
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize = qint64(1) << 31);
 

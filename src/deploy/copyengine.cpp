@@ -1,12 +1,13 @@
 #include "deploy/copyengine.h"
 
+#include "core/safefile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -19,11 +20,6 @@
 namespace marlow2 {
 
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // A temporary file beside finalPath, created exclusively with the usual permissions.
 int openTemporaryBeside(const QString &finalPath, QString *temporaryPath)
@@ -42,22 +38,6 @@ int openTemporaryBeside(const QString &finalPath, QString *temporaryPath)
     }
     errno = EEXIST;
     return -1;
-}
-
-// Writes all of buffer; false with errno set on failure.
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 // Opens path to sync it: a folder, or a file (without waiting on a pipe); -1 with errno set.
@@ -517,7 +497,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     const int in = ::open(QFile::encodeName(job.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
         result.status = CopyResult::SourceFailed;
-        result.error = errnoText(errno);
+        result.error = systemErrorText(errno);
         return result;
     }
     struct stat st
@@ -538,7 +518,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         const int error = errno;
         ::close(in);
         result.status = CopyResult::TargetFailed;
-        result.error = errnoText(error);
+        result.error = systemErrorText(error);
         result.code = error;
         return result;
     }
@@ -548,7 +528,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         if (!temporary.isEmpty())
             ::unlink(QFile::encodeName(temporary).constData());
         result.status = status;
-        result.error = code ? errnoText(code) : QStringLiteral("Cancelled");
+        result.error = code ? systemErrorText(code) : QStringLiteral("Cancelled");
         result.code = code;
         return result;
     };
@@ -593,8 +573,10 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
                 continue;
             if (n < 0)
                 return fail(CopyResult::SourceFailed, errno);
-            if (n > 0 && !writeAll(out, buffer.constData(), n))
-                return fail(CopyResult::TargetFailed, errno);
+            if (n > 0) {
+                if (const int code = writeWhole(out, buffer.constData(), n))
+                    return fail(CopyResult::TargetFailed, code);
+            }
         }
         if (n == 0)
             break;
@@ -623,7 +605,7 @@ CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const Sy
         if (!written.temporary.isEmpty())
             ::unlink(QFile::encodeName(written.temporary).constData());
         result.status = CopyResult::TargetFailed;
-        result.error = errnoText(code);
+        result.error = systemErrorText(code);
         result.code = code;
         return result;
     };

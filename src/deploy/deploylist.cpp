@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,7 +39,7 @@ QString cannotReadMessage(const ProjectPlaylist &playlist, const QString &projec
         return {};
     }
     return QStringLiteral("The playlist file ( ") + visibleName(QFileInfo(path).fileName())
-        + QStringLiteral(" ) cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        + QStringLiteral(" ) cannot be read: ") + systemErrorText(errno);
 }
 
 QString name(QStringView text)

@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/safefile.h"
 #include "core/visiblename.h"
 #include "deploy/copyengine.h"
 #include "deploy/generatedfiles.h"
@@ -38,7 +39,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,7 +118,7 @@ QString DeployPage::folderFailure(const QString &folder) const
     if (error == 0)
         return QString();
     // The folder on a line of its own: a path is never broken at a "/" across two lines.
-    return QStringLiteral("the folder cannot be written: ") + QString::fromLocal8Bit(std::strerror(error))
+    return QStringLiteral("the folder cannot be written: ") + systemErrorText(error)
         + u'\n' + visibleName(folder);
 }
 
@@ -330,7 +330,7 @@ void DeployPage::mediumSynced(const QString &path, int error)
         m_syncFailure
             = (QFileInfo(path).isDir() ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ")
-            + QString::fromLocal8Bit(std::strerror(error));
+            + systemErrorText(error);
     }
     endRun(false);
 }
@@ -344,14 +344,13 @@ void DeployPage::endRun(bool cancelled)
     copyingProgressWheel->hide();
     // The medium's wait is over: the page no longer says it waits behind the final message.
     CopyFromStaticText->setText(QStringLiteral("Copy File: "));
+    m_problems.removeDuplicates(); // two tracks of one missing file: named once
     if (cancelled) {
         copyingText->hide();
         w->cancelCopy = false;
     } else if (stopped()) {
         // The bar and the text stay at the row the run stopped at.
-        QStringList lines = m_problems;
-        lines.removeDuplicates();
-        lines += rowsNotWritten();
+        const QStringList lines = m_problems + rowsNotWritten();
         // Files that may not be on the medium are not counted as deployed.
         const QString written = m_syncFailure.isEmpty()
             ? QString(QStringLiteral("Total ") + QString::number(m_written)
@@ -363,7 +362,6 @@ void DeployPage::endRun(bool cancelled)
     } else if (!m_syncFailure.isEmpty()) {
         // Written, but not known to be on the medium: not reported as deployed.
         QStringList lines = m_problems;
-        lines.removeDuplicates();
         lines.prepend(m_syncFailure);
         Dialogs::instance().message(w,
             QStringLiteral("The deployment did not complete: its files may not be on the medium."),
@@ -371,7 +369,6 @@ void DeployPage::endRun(bool cancelled)
     } else {
         Dialogs::instance().message(w,
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
-        m_problems.removeDuplicates(); // two tracks of one missing file: named once
         if (!m_problems.isEmpty()) {
             Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
                 m_problems.join(u'\n'), Dialogs::Icon::Caution);

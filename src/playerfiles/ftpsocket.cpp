@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace marlow2 {
@@ -151,18 +150,13 @@ bool isNotLink(const QString &path)
     return !QFileInfo(path).isSymLink();
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The entries of a local folder in name order, or false with the system's reason when the
 // folder cannot be read (a folder that cannot be listed is no empty folder).
 bool readLocalFolder(const QString &folder, QFileInfoList *entries, QString *error)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
-        *error = systemReason(errno);
+        *error = systemErrorText(errno);
         return false;
     }
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -176,7 +170,7 @@ bool readLocalFolder(const QString &folder, QFileInfoList *entries, QString *err
     const int failure = errno;
     ::closedir(dir);
     if (failure != 0) {
-        *error = systemReason(failure);
+        *error = systemErrorText(failure);
         return false;
     }
     std::sort(entries->begin(), entries->end(),
@@ -207,7 +201,7 @@ public:
         m_file.close();
         if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_final).constData())
             != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = systemErrorText(errno);
             return false;
         }
         m_file.setAutoRemove(false);
@@ -790,11 +784,11 @@ struct FTPSocket::Private
         if (info.isSymLink()) {
             why = QStringLiteral("it is a link; it is not written through");
         } else if (info.exists() && !info.isDir()) {
-            why = systemReason(EEXIST);
+            why = systemErrorText(EEXIST);
         } else if (!info.exists()) {
             QDir().mkpath(info.absolutePath());
             if (::mkdir(QFile::encodeName(step.local).constData(), 0777) != 0 && errno != EEXIST)
-                why = systemReason(errno);
+                why = systemErrorText(errno);
         }
         if (!why.isEmpty()) {
             failStep(
