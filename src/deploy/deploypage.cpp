@@ -611,7 +611,9 @@ void DeployPage::cancelDeployCopyButton_Action()
         return;
     }
     w->cancelCopy = true;
-    if (m_syncing)
+    if (m_syncing && !m_stopRequest.isEmpty())
+        stopDuringTheSync();
+    else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
     else
         m_engine->cancel();

@@ -139,6 +139,8 @@ private:
     void settleBatch();
     void copyBatchFinished(bool cancelled);
     void endRun(bool cancelled);
+    // A stopRun while the medium finishes writing: reported as stopped, nothing counted.
+    void stopDuringTheSync();
     // The end of a run that Cancel stopped: silent, or a stopped run after stopRun.
     void endCancelled();
     // Marks the run stopped at row for reason (said once in the final message).

@@ -11,7 +11,8 @@
 // lists the rows that were not with the reason of each; a stopped run says so, with its
 // reason, keeps the progress where it stopped and lists every row it did not write. A run
 // whose files may not be on the medium gives no count. Cancel during the final sync ends
-// the run at once, as a Cancel during a copy does.
+// the run at once, as a Cancel during a copy does; a stop for the program's close then is
+// reported as a stopped run whose files may not be on the medium yet.
 
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
@@ -264,6 +265,18 @@ void DeployPage::endCancelled()
     endRun(false);
 }
 
+void DeployPage::stopDuringTheSync()
+{
+    // Every file was written, but the medium's answer is no longer waited for: the run ends
+    // stopped, and nothing is counted as on the medium.
+    m_engine->abandonMediumSync();
+    m_syncing = false;
+    m_syncFailure = QStringLiteral("The medium had not finished writing.");
+    stopAt(int(m_steps.size()), m_stopRequest);
+    w->cancelCopy = false;
+    endRun(false);
+}
+
 void DeployPage::stopAt(int row, const QString &reason)
 {
     m_stopRow = row;
@@ -352,13 +365,15 @@ void DeployPage::endRun(bool cancelled)
         // The bar and the text stay at the row the run stopped at.
         const QStringList lines = m_problems + rowsNotWritten();
         // Files that may not be on the medium are not counted as deployed.
-        const QString written = m_syncFailure.isEmpty()
-            ? QString(QStringLiteral("Total ") + QString::number(m_written)
-                + QStringLiteral(" files were deployed.\n"))
-            : QString(m_syncFailure + QStringLiteral("\nThe files written may not be on the medium.\n"));
+        QStringList text;
+        if (m_syncFailure.isEmpty())
+            text << QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.");
+        else
+            text << m_syncFailure << QStringLiteral("The files written may not be on the medium.");
+        if (!lines.isEmpty())
+            text << QStringLiteral("These files were not deployed:") << lines;
         Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
-            written + QStringLiteral("These files were not deployed:\n") + lines.join(u'\n'),
-            Dialogs::Icon::Caution);
+            text.join(u'\n'), Dialogs::Icon::Caution);
     } else if (!m_syncFailure.isEmpty()) {
         // Written, but not known to be on the medium: not reported as deployed.
         QStringList lines = m_problems;

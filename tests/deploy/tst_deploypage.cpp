@@ -819,6 +819,7 @@ private Q_SLOTS:
         QTest::newRow("the medium is done") << QStringLiteral("done");
         QTest::newRow("Cancel") << QStringLiteral("Cancel");
         QTest::newRow("the program ends") << QStringLiteral("end");
+        QTest::newRow("stopped for the close") << QStringLiteral("stop");
     }
     void finalSyncKeepsTheWindowLive()
     {
@@ -890,6 +891,20 @@ private Q_SLOTS:
             QTest::qWait(50);
             QCOMPARE(finished.size(), 1);
             QCOMPARE(dialogs->texts().size(), 1);
+        } else if (then == QLatin1String("stop")) {
+            // The close's stop is reported: the files were written, the medium had not
+            // finished writing them.
+            page->stopRun(QStringLiteral("the program is closing"));
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(dialogs->texts().mid(1), QStringList { "The deployment stopped: the program is closing" });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("The medium had not finished writing.\nThe files written may not be on the medium."));
+            QVERIFY(!page->copyingProgressWheel->isVisible());
+            QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
+            hold->release.release();
+            QTRY_VERIFY(hold->over);
+            QTest::qWait(50);
+            QCOMPARE(dialogs->texts().size(), 2); // the medium's later answer says nothing
         } else {
             app.reset(); // the window, the page and the engine go; the medium still hangs
             QVERIFY(!hold->over);
