@@ -24,12 +24,11 @@ void FtpReports::sheet(const QString &title, const QString &message)
     add(std::move(r));
 }
 
-void FtpReports::message(const QString &text, const QString &informative, std::function<void()> then)
+void FtpReports::message(const QString &text, const QString &informative)
 {
     Report r;
     r.text = text;
     r.informative = informative;
-    r.then = std::move(then);
     add(std::move(r));
 }
 

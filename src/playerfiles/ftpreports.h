@@ -29,8 +29,8 @@ public:
 
     // An error sheet with title and message.
     void sheet(const QString &title, const QString &message);
-    // A message box (caution icon, OK); then runs once it has been answered.
-    void message(const QString &text, const QString &informative, std::function<void()> then = {});
+    // A message box (caution icon, OK).
+    void message(const QString &text, const QString &informative);
     // The login change's box: no icon.
     void notice(const QString &text, std::function<void()> then = {});
 

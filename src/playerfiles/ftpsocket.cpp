@@ -415,11 +415,6 @@ struct FTPSocket::Private
             steps.end());
     }
 
-    static bool isFolderTransfer(const FTPQueue::Operation &o)
-    {
-        return o.kind == FTPQueue::Kind::UploadFolder || o.kind == FTPQueue::Kind::DownloadDirectory;
-    }
-
     // The remote path a step of a folder transfer stands for.
     static QString stepPath(const Step &s)
     {
@@ -433,7 +428,7 @@ struct FTPSocket::Private
     void failStep(const Step &step, const QString &why)
     {
         auto &o = queue.m_ops[step.op];
-        if (!isFolderTransfer(o) || o.result != FTPQueue::Result::NotRun)
+        if (!o.isFolderTransfer() || o.result != FTPQueue::Result::NotRun)
             return failOp(step.op, why);
         const QString path = stepPath(step);
         o.failures.append(visibleName(path) + QStringLiteral(": ") + why);
@@ -810,7 +805,7 @@ struct FTPSocket::Private
 
     void stepFailed(const Step &step, const FTPResponse &r)
     {
-        const bool alone = isFolderTransfer(queue.m_ops[step.op])
+        const bool alone = queue.m_ops[step.op].isFolderTransfer()
             && queue.m_ops[step.op].result == FTPQueue::Result::NotRun;
         failStep(step, r.Text);
         if (!alone && !steps.isEmpty() && steps.front().op == step.op)

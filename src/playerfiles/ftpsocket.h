@@ -59,6 +59,7 @@ public:
         // A folder transfer: each file or folder in it that did not arrive, as
         // "<remote path>: <reason>" (a folder that could not be made stands for its contents).
         QStringList failures;
+        bool isFolderTransfer() const { return kind == Kind::UploadFolder || kind == Kind::DownloadDirectory; }
         // An upload stopped by Abort while a file was being sent: that file's remote path
         // (the server may keep the part it received).
         QString cutShort;

@@ -867,8 +867,7 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
     }
     const bool ok = finished.succeeded();
     switch (m_run.stage) {
-    case Stage::Files:
-    case Stage::Marker: {
+    case Stage::Files: {
         m_run.operations += filecontrol::operationsOf(finished);
         const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
         if (!outcome.whole) {
@@ -884,7 +883,6 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             if (w->performQueue(queue, Window1::QueueUpload)) {
                 // The staging folder stays until the REBOOT file is sent.
                 m_stagingOperation = w->QueueOperation;
-                m_run.stage = Stage::Marker;
                 m_run.operation = w->QueueOperation;
                 break;
             }
@@ -1010,7 +1008,7 @@ QString PlayerFilesPage::uploadCutOff()
         m_run = UploadRun();
         return {};
     }
-    if (m_run.stage == Stage::Files || m_run.stage == Stage::Marker)
+    if (m_run.stage == Stage::Files)
         m_run.operations += filecontrol::operationsOf(*running);
     // The reboot request was the last step: the files had arrived.
     const bool filesArrived = m_run.stage == Stage::Reboot

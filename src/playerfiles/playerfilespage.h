@@ -196,7 +196,7 @@ private:
     // ---- the upload under way, from Upload to its report (one owner) ----
     struct UploadRun
     {
-        enum class Stage { None, Files, Marker, Reboot, Listing, RootListing };
+        enum class Stage { None, Files, Reboot, Listing, RootListing }; // Files: then the REBOOT file
         Stage stage = Stage::None;
         quint64 operation = 0; // the operation it waits for
         filecontrol::UploadFacts facts;

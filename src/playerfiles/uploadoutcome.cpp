@@ -6,11 +6,6 @@ namespace marlow2::filecontrol {
 
 namespace {
 
-bool isFolderTransfer(const FTPQueue::Operation &op)
-{
-    return op.kind == FTPQueue::Kind::UploadFolder || op.kind == FTPQueue::Kind::DownloadDirectory;
-}
-
 void addParagraph(QStringList *paragraphs, const QString &heading, const QStringList &lines)
 {
     if (!lines.isEmpty())
@@ -50,7 +45,7 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
         if (op.interrupted) {
             // A folder stopped on its way holds part of its files; a file stopped before its
             // data went was not sent (one stopped while it went is held only in part).
-            if (isFolderTransfer(op))
+            if (op.isFolderTransfer())
                 notStored << path + QStringLiteral(": only part of the folder arrived (") + op.error
                         + QLatin1Char(')');
             else if (op.cutShort.isEmpty())
