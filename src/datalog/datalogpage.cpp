@@ -535,7 +535,6 @@ void DatalogPage::LoadDatalogFile(const QString &path, LogContents log, PlayStat
     const QString name = QFileInfo(path).fileName();
     DateText->show();
     TZLabel->hide();
-    m_shownName = name;
     OpenFileNameText->setText(fileCaption(path));
     csvPushbutton->setEnabled(true);
     w->csvName = name;
@@ -564,7 +563,6 @@ void DatalogPage::LoadVIrizuFile(const QString &path, LogContents log)
 {
     const QString name = QFileInfo(path).fileName();
     TZLabel->hide();
-    m_shownName = name;
     OpenFileNameText->setText(fileCaption(path));
     csvPushbutton->setEnabled(true);
     w->csvName = name;
@@ -578,7 +576,6 @@ void DatalogPage::LoadSystemFile(const QString &path, LogContents log)
 {
     DateText->show();
     TZLabel->hide();
-    m_shownName = QFileInfo(path).fileName();
     OpenFileNameText->setText(fileCaption(path));
     csvPushbutton->setEnabled(false);
     showTableOnly();
@@ -689,7 +686,7 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     ChartInput input;
     input.counts = m_trackTimes;
     input.clockText = clockText->text();
-    input.fileNameText = QStringLiteral("File: ") + m_shownName;
+    input.fileNameText = QStringLiteral("File: ") + QFileInfo(m_shownPath).fileName();
     input.dateText = DateText->text();
     input.family = family();
     // The window's content area: what the layout calls the window's size.
@@ -815,7 +812,6 @@ void DatalogPage::FilterFolder(const QString &path)
         logFilelist->setHeading(LogFileColumn::Name, QStringLiteral("Log File List: 0 File"));
         cancelReading();
         m_shownPath.clear();
-        m_shownName.clear();
         return;
     }
     {

@@ -182,7 +182,6 @@ private:
     BarColours m_colours;
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
-    QString m_shownName; // its file name
     // The reading under way: the absolute path of its log (empty when none), what stops
     // it, and its number (a result of another number is dropped).
     QString m_readingPath;

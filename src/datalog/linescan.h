@@ -70,16 +70,6 @@ inline constexpr std::array<unsigned char, 128> kFlags = [] {
     return flags;
 }();
 
-// A character held as a Latin-1 byte or as UTF-16.
-inline char16_t unitOf(char c)
-{
-    return char16_t(uchar(c));
-}
-inline char16_t unitOf(char16_t c)
-{
-    return c;
-}
-
 // Character i of a text held as Latin-1 bytes or as UTF-16.
 inline char16_t unitAt(QLatin1StringView text, qsizetype i)
 {

@@ -1,6 +1,5 @@
 #include "datalog/logreaders.h"
 
-#include "core/bytes.h"
 #include "datalog/linescan.h"
 
 #include <QByteArrayView>
@@ -219,6 +218,11 @@ template<typename View> qsizetype expectedRecords(View text)
     return qsizetype(double(records) * double(text.size()) / double(sample.size()) * 1.1) + 64;
 }
 
+qsizetype expectedRecords(const LogText &text)
+{
+    return text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16());
+}
+
 // Positions within the line that begins at lineStart.
 struct LineSpans
 {
@@ -314,19 +318,18 @@ template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name)
 
 // The hour a play counts for: the first two characters of its hour key (the time's first
 // three characters followed by the track name, white space at both ends removed). The
-// play is the line [start, end) of chars, whose first comma is at comma.
-template<typename Char>
-Q_ALWAYS_INLINE int hourOfPlay(const Char *chars, qsizetype start, qsizetype comma, qsizetype end)
+// play is the line [start, end) of text, whose first comma is at comma.
+template<typename View>
+Q_ALWAYS_INLINE int hourOfPlay(View text, qsizetype start, qsizetype comma, qsizetype end)
 {
     // Mostly: the time begins with a digit, and so does the key.
     if (end - comma > 2) [[likely]] {
-        const unsigned tens = unsigned(linescan::unitOf(chars[comma + 1])) - unsigned(u'0');
-        const unsigned ones = unsigned(linescan::unitOf(chars[comma + 2])) - unsigned(u'0');
+        const unsigned tens = unsigned(unitAt(text, comma + 1)) - unsigned(u'0');
+        const unsigned ones = unsigned(unitAt(text, comma + 2)) - unsigned(u'0');
         if (tens < 10)
             return ones < 10 && tens * 10 + ones < 24 ? int(tens * 10 + ones) : -1;
     }
-    using View = std::conditional_t<std::is_same_v<Char, char>, QLatin1StringView, QStringView>;
-    return hourOfKey(View(chars + comma + 1, end - comma - 1), View(chars + start, comma - start));
+    return hourOfKey(text.sliced(comma + 1, end - comma - 1), text.sliced(start, comma - start));
 }
 
 // The cells of a record other than a play (a header, an error, a day line or a sync event)
@@ -439,7 +442,7 @@ template<typename Char> struct PlayReader
             const int id = reader.names.id(nameStart, nameEnd - nameStart);
             if (id == reader.cellNames) [[unlikely]]
                 cells = reader.addCells();
-            PlayCell &cell = cells[id * kPlayCells + hourOfPlay(unitsOf(reader.text), start, comma, end) + 1];
+            PlayCell &cell = cells[id * kPlayCells + hourOfPlay(reader.text, start, comma, end) + 1];
             ++cell.plays;
             cell.last = plays++;
         }
@@ -609,7 +612,7 @@ class PartedRead
 public:
     PartedRead(const LogText &text, int parts, const std::atomic<bool> *stop)
         : m_text(text)
-        , m_expected(text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()))
+        , m_expected(expectedRecords(text))
         , m_stop(stop)
         , m_read(size_t(parts))
         , m_back(parts)
@@ -791,7 +794,7 @@ LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop)
     const PartPlan plan = planParts(text.size());
     if (plan.helpers == 0)
         return readStretch(text, 0, text.size(),
-            text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16()));
+            expectedRecords(text));
     const auto read = std::make_shared<PartedRead>(text, plan.parts, stop);
     startHelpers(read, plan.helpers);
     return read->readAll();

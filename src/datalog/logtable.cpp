@@ -36,10 +36,9 @@ void LogTableModel::setLog(datalog::LogContents log)
 {
     beginResetModel();
     m_log = std::move(log);
-    m_rowCount = int(m_log.rowCount());
     m_kinds.clear();
     for (const datalog::HighlightPair &pair : std::as_const(m_log.highlights)) {
-        if (pair.row >= 0 && pair.row < m_rowCount && pair.kind >= 1 && pair.kind <= 3)
+        if (pair.row >= 0 && pair.row < rows() && pair.kind >= 1 && pair.kind <= 3)
             m_kinds.insert(pair.row, pair.kind);
     }
     endResetModel();
@@ -61,7 +60,7 @@ QColor LogTableModel::highlightColour(int kind)
 
 QString LogTableModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= rows())
         return {};
     const datalog::LogRow r = m_log.row(row);
     if (column == 0)
@@ -71,7 +70,7 @@ QString LogTableModel::cellText(int row, int column) const
 
 int LogTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rowCount;
+    return parent.isValid() ? 0 : rows();
 }
 
 int LogTableModel::columnCount(const QModelIndex &parent) const
@@ -81,7 +80,7 @@ int LogTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant LogTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rowCount)
+    if (!index.isValid() || index.row() >= rows())
         return {};
     switch (role) {
     case Qt::DisplayRole:

@@ -43,10 +43,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    int rows() const { return int(m_log.rowCount()); }
+
     QStringList m_headings;
     datalog::LogContents m_log;
     QHash<int, int> m_kinds; // of the coloured rows
-    int m_rowCount = 0;
 };
 
 class LogTable : public QTableView

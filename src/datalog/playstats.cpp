@@ -84,14 +84,13 @@ PlayStatistics::PlayStatistics(const LogContents &log)
     // no hour, then one per hour), with the place of its last play; they are folded into
     // the groups, each group listed as its last play there writes it.
     const qsizetype raws = m_rawNames.size();
-    const PlayCell *cells = log.playCells.constData(); // cells[raw * kPlayCells + hour + 1]
     std::array<bool, kPlayCells> played {}; // by hour + 1
     for (qsizetype r = 0; r < raws; ++r)
         for (int h = 0; h < kPlayCells; ++h)
-            played[h] = played[h] || cells[r * kPlayCells + h].plays > 0;
+            played[h] = played[h] || log.playCell(int(r), h - 1).plays > 0;
     const auto fold = [&](int hour, const QList<int> &groupOf, int *counts, int *lastRaw, int *lastAt) {
         for (qsizetype r = 0; r < raws; ++r) {
-            const PlayCell &cell = cells[r * kPlayCells + hour + 1];
+            const PlayCell &cell = log.playCell(int(r), hour);
             if (cell.plays == 0)
                 continue;
             const int g = groupOf.at(r);
