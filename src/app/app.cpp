@@ -151,14 +151,22 @@ void App::start()
     chooser->show();
     waitPainted(chooser);
     startupprofile::mark("chooser: painted");
+    // The main window is painted with the page it shows; its pages out of sight follow.
+    m_starting = true;
     chooser->Event_Open();
+    m_starting = false;
     Event_Open();
+    if (m_window1) {
+        waitPainted(m_window1);
+        startupprofile::mark("main window: painted");
+        m_window1->buildHiddenPages();
+    }
 }
 
 void App::waitPainted(QWidget *window)
 {
     QWindow *handle = window->windowHandle();
-    if (!handle)
+    if (!handle || handle->isExposed())
         return;
     // The first expose paints the window; the loop ends just after it has been handled.
     // No input is taken meanwhile, and a window system that never exposes the window
@@ -214,7 +222,8 @@ MenuBar1 *App::menuBar1()
 Window1 *App::window1()
 {
     if (!m_window1) {
-        m_window1 = new Window1(this);
+        m_window1 = new Window1(
+            this, nullptr, m_starting ? Window1::Building::ShownPageFirst : Window1::Building::Whole);
         connect(m_window1, &Window1::visibilityChanged, this, &App::Event_EnableMenuItems);
         connect(m_window1->trackListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
         connect(m_window1->schListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);

@@ -171,6 +171,7 @@ private:
     QHash<QString, std::function<void()>> m_commands;
     QStringList m_commandOrder;
     bool m_quitRequested = false;
+    bool m_starting = false; // start() builds the main window, its shown page first
 };
 
 } // namespace marlow2

@@ -57,6 +57,12 @@ constexpr QGroupBox *Window1::*kCentredRemoteGroups[] = {
 void Window1::Event_Resizing()
 {
     allResizing();
+    putSplitterOnFileList();
+    Q_EMIT resizing();
+}
+
+void Window1::putSplitterOnFileList()
+{
     // The splitter sits on the remote file list's bottom edge, the upload list one pixel
     // below the splitter (controls of the player-file page).
     if (FileList && horizSplit && horizSplit->parentWidget() == FileList->parentWidget()) {
@@ -64,7 +70,6 @@ void Window1::Event_Resizing()
         if (localPortListbox->parentWidget() == horizSplit->parentWidget())
             localPortListbox->move(localPortListbox->x(), horizSplit->y() + horizSplit->height() + 1);
     }
-    Q_EMIT resizing();
 }
 
 void Window1::Event_Resized()

@@ -8,15 +8,15 @@
 #include "controls/controlcodes.h"
 #include "controls/controlwidgets.h"
 #include "core/folders.h"
-#include "deploy/deploypage.h"
+#include "core/secretstore.h"
 #include "datalog/datalogpage.h"
+#include "deploy/deploypage.h"
 #include "media/mediapage.h"
 #include "network/devicetools.h"
 #include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
 #include "schedule/schedulepage.h"
-#include "core/secretstore.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
@@ -66,7 +66,7 @@ QGroupBox *groupBox(
 
 } // namespace
 
-Window1::Window1(App *app, QWidget *parent)
+Window1::Window1(App *app, QWidget *parent, Building building)
     : QMainWindow(parent)
     , m_app(app)
 {
@@ -99,6 +99,8 @@ Window1::Window1(App *app, QWidget *parent)
     createFtpConnection();
     startupprofile::mark("main window: frame and page groups");
     createPages();
+    if (building == Building::Whole)
+        createHiddenPages();
 
     connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);
     connect(TabPanel2, &TabPanel::currentChanged, this, &Window1::TabPanel2_Change);
@@ -241,8 +243,10 @@ void Window1::buildSharedLists()
 
 void Window1::createPages()
 {
-    // Each subsystem's page class is created here, in page order; the Schedule page and
-    // the Tools tabs are built when first needed (buildPage).
+    // The pages of the Edit Playlist page, which the window shows first; the Deploy page and
+    // the player-file page come next (createHiddenPages), with the window or just after its
+    // first paint; the Schedule page and the Tools tabs are built when first needed
+    // (buildPage).
     m_mediaPage = new MediaPage(this);
     startupprofile::mark("page: media");
     m_playlistPage = new PlaylistPage(this, m_app);
@@ -250,10 +254,25 @@ void Window1::createPages()
     m_controlCodes = new ControlCodes(this, m_app);
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     startupprofile::mark("page: control codes");
+}
+
+void Window1::createHiddenPages()
+{
+    m_hiddenPagesBuilt = true;
     m_deployPage = new DeployPage(this, m_app);
     startupprofile::mark("page: deploy");
     m_playerFilesPage = new PlayerFilesPage(this);
     startupprofile::mark("page: player files");
+}
+
+void Window1::buildHiddenPages()
+{
+    if (m_hiddenPagesBuilt)
+        return;
+    buildLate([this] { createHiddenPages(); });
+    // The window has been resized since it was built: the splitter takes its place as a
+    // resize puts it.
+    putSplitterOnFileList();
 }
 
 void Window1::buildLate(const std::function<void()> &build)
@@ -293,6 +312,8 @@ void Window1::buildPage(int mainPage)
         startupprofile::mark("page: schedule (built late)");
     } else if (mainPage == MainPage::Tools) {
         buildToolsTabs();
+    } else if (mainPage == MainPage::Deploy || mainPage == MainPage::PlayerFiles) {
+        buildHiddenPages();
     }
 }
 
@@ -300,6 +321,8 @@ void Window1::buildToolsTabs()
 {
     if (m_toolsTabsBuilt)
         return;
+    // The settings tabs queue their files with the Deploy page.
+    buildHiddenPages();
     m_toolsTabsBuilt = true;
     buildLate([this] {
         createSettingsTabs();
@@ -316,6 +339,18 @@ SchedulePage *Window1::schedulePage() const
 {
     const_cast<Window1 *>(this)->buildPage(MainPage::Schedule);
     return m_schedulePage;
+}
+
+DeployPage *Window1::deployPage() const
+{
+    const_cast<Window1 *>(this)->buildHiddenPages();
+    return m_deployPage;
+}
+
+PlayerFilesPage *Window1::playerFilesPage() const
+{
+    const_cast<Window1 *>(this)->buildHiddenPages();
+    return m_playerFilesPage;
 }
 
 DatalogPage *Window1::datalogPage() const

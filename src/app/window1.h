@@ -72,7 +72,7 @@ struct GeneratedSources;
 }
 
 // What follows the document's name in the main window's title.
-inline constexpr QLatin1StringView kTitleSuffix{" - Marlow 2"};
+inline constexpr QLatin1StringView kTitleSuffix { " - Marlow 2" };
 
 // The player series chosen at start-up.
 enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
@@ -81,7 +81,12 @@ class Window1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit Window1(App *app, QWidget *parent = nullptr);
+    // Whole: the window is built with every page but those built on first need (below).
+    // ShownPageFirst, the start-up's: the Deploy page and the player-file page, which the
+    // window does not show at first, wait for buildHiddenPages(), which the start-up calls
+    // once the window's first picture is on the screen.
+    enum class Building { Whole, ShownPageFirst };
+    explicit Window1(App *app, QWidget *parent = nullptr, Building building = Building::Whole);
     ~Window1() override;
 
     // ---- frame controls ----
@@ -123,9 +128,10 @@ public:
     // Tools page's tabs (MainPage 2: USB Update, VIRIZU Tool, Datalog Reader, IP Locator,
     // ZK Remote), are built when first needed: their accessors build them on first use,
     // and so does showing them (setMainPage, setToolsTab, and the page and tab changes).
-    // A page built late then takes the open steps, the options read at start-up and the
-    // chosen series that it registers, and the window's relayout, as if it had been there
-    // from the start.
+    // The same holds for the Deploy and player-file pages of a window built
+    // Building::ShownPageFirst until buildHiddenPages(). A page built late then takes the
+    // open steps, the options read at start-up and the chosen series that it registers,
+    // and the window's relayout, as if it had been there from the start.
     SchedulePage *schedulePage() const; // MainPage 1
     DatalogPage *datalogPage() const; // ToolsTab 2
     // The Schedule page when it is built, else null: for code that only brings the page's
@@ -133,6 +139,9 @@ public:
     SchedulePage *builtSchedulePage() const { return m_schedulePage; }
     // Builds the Tools page's five tabs (once).
     void buildToolsTabs();
+    // Builds the Deploy page and the player-file page when the window was built without
+    // them (Building::ShownPageFirst); once.
+    void buildHiddenPages();
     bool toolsTabsBuilt() const { return m_toolsTabsBuilt; }
 
     // ---- shared list boxes ----
@@ -395,12 +404,18 @@ public:
     void dropProgress();
     void AbortTransfer();
     // The Deploy page of MainPage 4 (deploy/deploypage.h).
-    DeployPage *deployPage() const { return m_deployPage; }
+    DeployPage *deployPage() const;
     // The player-file page of MainPage 3 (playerfiles/playerfilespage.h).
-    PlayerFilesPage *playerFilesPage() const { return m_playerFilesPage; }
+    PlayerFilesPage *playerFilesPage() const;
     // ---- the FTP connection and its events (playerfiles/ftpevents.cpp) ----
-    enum PendingFtpOperation { QueueNone = 0, QueueUpload = 1, QueueLoginChange = 2, QueueDelete = 3,
-                               QueueDatalog = 4, QueueNewDirectory = 5 };
+    enum PendingFtpOperation {
+        QueueNone = 0,
+        QueueUpload = 1,
+        QueueLoginChange = 2,
+        QueueDelete = 3,
+        QueueDatalog = 4,
+        QueueNewDirectory = 5
+    };
     // Creates mySocket and wires its events to the handlers below (once, at construction).
     void createFtpConnection();
     // Begins a login on mySocket; the outcome arrives as its events. False (after an
@@ -426,9 +441,9 @@ public:
     void mySocket_LoginFailed(const FTPResponse &response);
     void mySocket_OperationCompleted(const FTPQueue &finished);
     void mySocket_FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
-                               bool customMode, bool isText, bool upload, bool resumed);
-    void mySocket_DirectoryComplete(const QString &remotePath, const QString &localFolder, bool customMode,
-                                    bool isText, bool upload);
+        bool customMode, bool isText, bool upload, bool resumed);
+    void mySocket_DirectoryComplete(
+        const QString &remotePath, const QString &localFolder, bool customMode, bool isText, bool upload);
     void mySocket_TransferProgress(double done, double total, double third);
     void mySocket_ProgressChange(const QString &task, const QString &detail);
     void mySocket_TimedOut(const QString &command, const FTPResponse &response);
@@ -486,11 +501,14 @@ private:
     void buildPages();
     void buildSharedLists();
     void createPages();
+    void createHiddenPages();
     void createSettingsTabs();
     // Builds a page after start-up (build), then gives it what the start-up gave the
     // pages built with the window: the open steps, options rules and series rules it
     // registered, and the relayout.
     void buildLate(const std::function<void()> &build);
+    // During a live resize the player-file page's splitter follows the remote file list.
+    void putSplitterOnFileList();
 
     void applyOptions();
     // The quit guard's questions: true when the window may close.
@@ -526,6 +544,7 @@ private:
     PlayerSeries m_series = PlayerSeries::None; // the series Win1Activate applied
     bool m_schedulePageBuilt = false;
     bool m_toolsTabsBuilt = false;
+    bool m_hiddenPagesBuilt = false;
     int m_controllerStyle = 2;
     bool m_closing = false;
     bool m_stopForClose = false; // a copy is stopping: the window closes once it has ended

@@ -653,7 +653,7 @@ namespace marlow2 {
 
 void Window1::AllListboxListCount()
 {
-    m_deployPage->AllListboxListCount();
+    deployPage()->AllListboxListCount();
 }
 
 } // namespace marlow2

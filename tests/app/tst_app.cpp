@@ -8,9 +8,12 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
+#include "deploy/deploypage.h"
 #include "guitestmain.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
+#include "playerfiles/playerfilespage.h"
+#include "playlist/playlistpage.h"
 #include "project/filestream.h"
 #include "project/options.h"
 #include "schedule/schedulepage.h"
@@ -21,9 +24,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -224,6 +229,91 @@ private Q_SLOTS:
         // The state lasts: every activation the start-up asked for has been handled.
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::activeWindow(), expected);
+    }
+
+    // The main window's first paint does not wait for the Deploy and player-file pages,
+    // which it does not show: the start-up builds them just after it. When the start-up
+    // ends the window is whole: both pages are wired in, their start-up step has run (a
+    // staging folder an earlier run left behind is gone), and their controls stand where
+    // they stand in a window built whole at the same size.
+    void pagesOutOfSightFollowTheFirstPaint()
+    {
+        const QString leftOver = folders::tempFolder() + QStringLiteral("/left over");
+        QVERIFY(QDir().mkpath(leftOver));
+        struct PaintWatch : QObject
+        {
+            int paints = 0;
+            bool deployAtFirstPaint = true;
+            bool playerFilesAtFirstPaint = true;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *window = qobject_cast<Window1 *>(watched);
+                if (window && event->type() == QEvent::Paint && paints++ == 0) {
+                    deployAtFirstPaint = window->findChild<DeployPage *>() != nullptr;
+                    playerFilesAtFirstPaint = window->findChild<PlayerFilesPage *>() != nullptr;
+                }
+                return false;
+            }
+        } watch;
+        // Where each named control of the two pages stands, and whether it shows.
+        using Layout = QMap<QString, std::pair<QRect, bool>>;
+        auto layoutOf = [](Window1 *window) {
+            Layout layout;
+            for (const int mainPage : { MainPage::Deploy, MainPage::PlayerFiles }) {
+                window->setMainPage(mainPage);
+                for (QWidget *control : window->page(mainPage)->findChildren<QWidget *>()) {
+                    const QString name = control->objectName();
+                    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+                        layout.insert(name, { control->geometry(), control->isVisibleTo(window) });
+                }
+            }
+            return layout;
+        };
+        Layout started;
+        QSize size;
+        {
+            App app;
+            qApp->installEventFilter(&watch);
+            app.start();
+            qApp->removeEventFilter(&watch);
+            QVERIFY(watch.paints > 0);
+            QVERIFY(!watch.deployAtFirstPaint);
+            QVERIFY(!watch.playerFilesAtFirstPaint);
+
+            Window1 *w = app.window1();
+            QVERIFY(w->findChild<DeployPage *>());
+            QVERIFY(w->findChild<PlayerFilesPage *>());
+            QVERIFY(w->shellHooks().deployProcessing);
+            QVERIFY(w->shellHooks().openConnectWinFor);
+            QVERIFY(w->playlistPage()->links().AllListboxListCount);
+            QVERIFY(!QFileInfo::exists(leftOver));
+            size = w->size();
+            started = layoutOf(w);
+        }
+        App whole;
+        Window1 *reference = whole.window1();
+        reference->resize(size);
+        reference->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reference));
+        const Layout expected = layoutOf(reference);
+        QVERIFY(expected.size() > 20);
+        QCOMPARE(started.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const auto &[geometry, shown] = started.value(it.key());
+            QVERIFY2(geometry == it->first && shown == it->second,
+                qPrintable(QStringLiteral("%1: at %2,%3 %4x%5%6, in a window built whole at %7,%8 %9x%10%11")
+                               .arg(it.key())
+                               .arg(geometry.x())
+                               .arg(geometry.y())
+                               .arg(geometry.width())
+                               .arg(geometry.height())
+                               .arg(shown ? QString() : QStringLiteral(" hidden"))
+                               .arg(it->first.x())
+                               .arg(it->first.y())
+                               .arg(it->first.width())
+                               .arg(it->first.height())
+                               .arg(it->second ? QString() : QStringLiteral(" hidden"))));
+        }
     }
 
     // The multimedia and printing libraries are not part of the start-up: the movie
