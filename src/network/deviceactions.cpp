@@ -200,7 +200,7 @@ void DeviceTools::startHostChange(HostChange kind)
         endHostChange();
     m_link = kind == HostChange::Name ? Link::HostName : Link::HostPassword;
     w->Tout = network::kCountdownStart;
-    m_connection.start(hostIP->text(), *port);
+    m_connection.start(network::decimalAddress(hostIP->text()), *port);
 }
 
 void DeviceTools::endHostChange()
@@ -249,7 +249,7 @@ void DeviceTools::tcpipConnect()
     m_answerWait.stop();
     m_link = Link::Remote;
     w->Tout = network::kCountdownStart;
-    m_connection.start(w->ipN, *port);
+    m_connection.start(network::decimalAddress(w->ipN), *port);
     displayStaticText->setText(QStringLiteral("Connecting..."));
     connectButton->setEnabled(false);
     disconnectButton->setEnabled(true);

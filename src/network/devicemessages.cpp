@@ -81,6 +81,21 @@ QStringList addressOctets(const QString &address)
     return parts;
 }
 
+QString decimalAddress(const QString &address)
+{
+    static const QRegularExpression octets(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$"));
+    if (!octets.match(address).hasMatch())
+        return address;
+    QStringList parts = address.split(QLatin1Char('.'));
+    for (QString &part : parts) {
+        qsizetype lead = 0;
+        while (lead + 1 < part.size() && part.at(lead) == QLatin1Char('0'))
+            ++lead;
+        part.remove(0, lead);
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
 DiscoveryTarget discoveryTarget()
 {
     return discoveryTarget(qEnvironmentVariable("MARLOW2_DISCOVERY_TARGET"));

@@ -49,6 +49,12 @@ QString unicastIPv4(const QHostAddress &sender);
 // same cut of the remainder twice; the fourth is the last remainder.
 QStringList addressOctets(const QString &address);
 
+// The address to connect to for one the operator typed: four octets of digits are read as
+// the decimal numbers their range check takes them for ("010" is 10, where the system's
+// address parser would read the octal 8); any other text (a host name, an octet left empty)
+// stands as it is.
+QString decimalAddress(const QString &address);
+
 // Where the discovery request goes and the local port it is sent from: the limited
 // broadcast on port 30303, from port 30303; or, when MARLOW2_DISCOVERY_TARGET names
 // host:port, that address, sent from any free port. A variable that names no IPv4
