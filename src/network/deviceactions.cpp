@@ -368,7 +368,7 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
     const bool shown = data.size() < network::kMaxRemoteReply;
     if (m_link == Link::Remote) {
         if (shown)
-            displayStaticText->setText(w->inDataStr);
+            displayStaticText->setText(network::replyText(w->inDataStr));
         return;
     }
     if (!hostChangePending() || !m_answerWait.isActive())
@@ -378,7 +378,7 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
     endHostChange();
     if (!shown)
         return;
-    Dialogs::instance().message(w, w->inDataStr);
+    Dialogs::instance().message(w, network::replyText(w->inDataStr));
     // The other tabs and pages keep the discovery socket closed.
     if (ipLocatorShows())
         discoverIP();

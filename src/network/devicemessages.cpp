@@ -43,6 +43,11 @@ QString withoutControls(const QString &text)
     return clean;
 }
 
+QString replyText(const QString &reply)
+{
+    return withoutControls(QString(reply).replace(QLatin1Char('\n'), QLatin1Char(' '))).trimmed();
+}
+
 DeviceRow deviceRow(const QString &sender, const QByteArray &payload)
 {
     const QString text = QString::fromUtf8(payload.left(kMaxDiscoveryReply));

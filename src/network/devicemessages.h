@@ -39,6 +39,9 @@ DeviceRow deviceRow(const QString &sender, const QByteArray &payload);
 
 // The text with its control characters removed (for texts that came from the network).
 QString withoutControls(const QString &text);
+// A reply of the player as the display line and a message show it: on one line, its line
+// breaks made blanks, its other control characters and the blanks at its ends removed.
+QString replyText(const QString &reply);
 
 // The sender as dotted IPv4 text when it is a unicast IPv4 address (an IPv4-mapped IPv6
 // address counts as IPv4); empty for broadcast, multicast, the unspecified address and

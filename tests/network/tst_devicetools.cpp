@@ -162,6 +162,7 @@ private Q_SLOTS:
     void disconnectDuringAttempt();
     void playerCloses();
     void octetsAreDecimal();
+    void repliesShownOnOneLine();
     void newUserTrial();
 };
 
@@ -907,6 +908,27 @@ void TestDeviceTools::octetsAreDecimal()
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return received.endsWith(":zkqt:pw:2:Ten:\r"); }, 5000));
     QCOMPARE(f.dialogs.texts(), QStringList());
+}
+
+// A player's reply is shown on one line, its line ends and other control characters left
+// out: the display line and the host change's message show the words, not a cut line.
+void TestDeviceTools::repliesShownOnOneLine()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.player.answer = "OK\r\nREADY\r\n";
+    f.connectRemote(f.player.tcpPort());
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    QTest::mouseClick(t->playCanvas, Qt::LeftButton);
+    QVERIFY(f.waitDisplay(QStringLiteral("OK READY")));
+    QCOMPARE(f.w->inDataStr, QStringLiteral("OK\r\nREADY\r\n")); // kept as read
+
+    f.player.answer = "Host name\x07 changed\r\n";
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Host name changed" });
 }
 
 void TestDeviceTools::newUserTrial()
