@@ -200,7 +200,7 @@ void DeviceTools::startHostChange(HostChange kind)
         endHostChange();
     m_link = kind == HostChange::Name ? Link::HostName : Link::HostPassword;
     w->Tout = network::kCountdownStart;
-    m_connection.start(hostIP->text(), *port);
+    m_connection.start(network::decimalAddress(hostIP->text()), *port);
 }
 
 void DeviceTools::endHostChange()
@@ -249,7 +249,7 @@ void DeviceTools::tcpipConnect()
     m_answerWait.stop();
     m_link = Link::Remote;
     w->Tout = network::kCountdownStart;
-    m_connection.start(w->ipN, *port);
+    m_connection.start(network::decimalAddress(w->ipN), *port);
     displayStaticText->setText(QStringLiteral("Connecting..."));
     connectButton->setEnabled(false);
     disconnectButton->setEnabled(true);
@@ -368,7 +368,7 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
     const bool shown = data.size() < network::kMaxRemoteReply;
     if (m_link == Link::Remote) {
         if (shown)
-            displayStaticText->setText(w->inDataStr);
+            displayStaticText->setText(network::replyText(w->inDataStr));
         return;
     }
     if (!hostChangePending() || !m_answerWait.isActive())
@@ -378,7 +378,7 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
     endHostChange();
     if (!shown)
         return;
-    Dialogs::instance().message(w, w->inDataStr);
+    Dialogs::instance().message(w, network::replyText(w->inDataStr));
     // The other tabs and pages keep the discovery socket closed.
     if (ipLocatorShows())
         discoverIP();

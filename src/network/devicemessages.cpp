@@ -43,6 +43,11 @@ QString withoutControls(const QString &text)
     return clean;
 }
 
+QString replyText(const QString &reply)
+{
+    return withoutControls(QString(reply).replace(QLatin1Char('\n'), QLatin1Char(' '))).trimmed();
+}
+
 DeviceRow deviceRow(const QString &sender, const QByteArray &payload)
 {
     const QString text = QString::fromUtf8(payload.left(kMaxDiscoveryReply));
@@ -79,6 +84,21 @@ QStringList addressOctets(const QString &address)
     }
     parts.append(rest);
     return parts;
+}
+
+QString decimalAddress(const QString &address)
+{
+    static const QRegularExpression octets(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$"));
+    if (!octets.match(address).hasMatch())
+        return address;
+    QStringList parts = address.split(QLatin1Char('.'));
+    for (QString &part : parts) {
+        qsizetype lead = 0;
+        while (lead + 1 < part.size() && part.at(lead) == QLatin1Char('0'))
+            ++lead;
+        part.remove(0, lead);
+    }
+    return parts.join(QLatin1Char('.'));
 }
 
 DiscoveryTarget discoveryTarget()

@@ -39,6 +39,9 @@ DeviceRow deviceRow(const QString &sender, const QByteArray &payload);
 
 // The text with its control characters removed (for texts that came from the network).
 QString withoutControls(const QString &text);
+// A reply of the player as the display line and a message show it: on one line, its line
+// breaks made blanks, its other control characters and the blanks at its ends removed.
+QString replyText(const QString &reply);
 
 // The sender as dotted IPv4 text when it is a unicast IPv4 address (an IPv4-mapped IPv6
 // address counts as IPv4); empty for broadcast, multicast, the unspecified address and
@@ -48,6 +51,12 @@ QString unicastIPv4(const QHostAddress &sender);
 // An address text cut into its four octet texts: the text before the first ".", then the
 // same cut of the remainder twice; the fourth is the last remainder.
 QStringList addressOctets(const QString &address);
+
+// The address to connect to for one the operator typed: four octets of digits are read as
+// the decimal numbers their range check takes them for ("010" is 10, where the system's
+// address parser would read the octal 8); any other text (a host name, an octet left empty)
+// stands as it is.
+QString decimalAddress(const QString &address);
 
 // Where the discovery request goes and the local port it is sent from: the limited
 // broadcast on port 30303, from port 30303; or, when MARLOW2_DISCOVERY_TARGET names

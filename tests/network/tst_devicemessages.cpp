@@ -77,6 +77,11 @@ void TestDeviceMessages::octets()
     QCOMPARE(addressOctets("192.168.1.20"), (QStringList { "192", "168", "1", "20" }));
     QCOMPARE(addressOctets("10.1"), (QStringList { "10", "1", "1", "1" }));
     QCOMPARE(addressOctets("1.2.3.4.5"), (QStringList { "1", "2", "3", "4.5" }));
+    // Typed octets are decimal; other texts are left to the system.
+    QCOMPARE(decimalAddress("192.168.010.020"), QStringLiteral("192.168.10.20"));
+    QCOMPARE(decimalAddress("010.000.00.0"), QStringLiteral("10.0.0.0"));
+    QCOMPARE(decimalAddress("192..."), QStringLiteral("192..."));
+    QCOMPARE(decimalAddress("player-010.local"), QStringLiteral("player-010.local"));
 }
 
 void TestDeviceMessages::targets_data()

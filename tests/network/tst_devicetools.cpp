@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
 #include <utility>
@@ -159,6 +161,8 @@ private Q_SLOTS:
     void countdown();
     void disconnectDuringAttempt();
     void playerCloses();
+    void octetsAreDecimal();
+    void repliesShownOnOneLine();
     void newUserTrial();
 };
 
@@ -866,6 +870,65 @@ void TestDeviceTools::playerCloses()
     t->pressKey(network::RemoteKey::Play); // does nothing now
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
     QCOMPARE(f.player.received, QByteArray("ZKCMD0001\r"));
+}
+
+// An address typed with leading zeros reaches the player its octets name in decimal, as
+// their range check reads them: "010" is 10, on the remote tab and in the host change.
+void TestDeviceTools::octetsAreDecimal()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    QTcpServer player10; // 127.0.0.10; the octal reading of "010" would be 127.0.0.8
+    QVERIFY(player10.listen(QHostAddress(QStringLiteral("127.0.0.10")), 0));
+    QByteArray received;
+    QObject::connect(&player10, &QTcpServer::newConnection, t, [&] {
+        while (QTcpSocket *peer = player10.nextPendingConnection())
+            QObject::connect(peer, &QTcpSocket::readyRead, t, [&, peer] { received += peer->readAll(); });
+    });
+
+    f.w->setToolsTab(ToolsTab::Remote);
+    t->ipTextField1->setFocus();
+    for (const QChar c : QStringLiteral("127.000.00.010")) // "." moves on to the next octet
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QCOMPARE(t->ipTextField4->text(), QStringLiteral("010"));
+    t->remotePortTextField->setText(QString::number(player10.serverPort()));
+    QTest::keyClick(t->ipTextField4, Qt::Key_Return);
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    QCOMPARE(f.w->ipN, QStringLiteral("127.000.00.010"));
+    QTest::mouseClick(t->playCanvas, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return received == "ZKCMD0001\r"; }, 5000));
+
+    f.discover();
+    t->ipListbox->setListIndex(0);
+    t->hostIP->selectAll();
+    QTest::keyClicks(t->hostIP, QStringLiteral("127.0.0.010"));
+    t->hostPort->setText(QString::number(player10.serverPort()));
+    QTest::keyClicks(t->hostPassword, QStringLiteral("pw"));
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Ten"));
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return received.endsWith(":zkqt:pw:2:Ten:\r"); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList());
+}
+
+// A player's reply is shown on one line, its line ends and other control characters left
+// out: the display line and the host change's message show the words, not a cut line.
+void TestDeviceTools::repliesShownOnOneLine()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.player.answer = "OK\r\nREADY\r\n";
+    f.connectRemote(f.player.tcpPort());
+    QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
+    QTest::mouseClick(t->playCanvas, Qt::LeftButton);
+    QVERIFY(f.waitDisplay(QStringLiteral("OK READY")));
+    QCOMPARE(f.w->inDataStr, QStringLiteral("OK\r\nREADY\r\n")); // kept as read
+
+    f.player.answer = "Host name\x07 changed\r\n";
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList { "Host name changed" });
 }
 
 void TestDeviceTools::newUserTrial()
