@@ -1,6 +1,7 @@
 #include "playerfiles/connectwin.h"
 
 #include "app/window1.h"
+#include "network/devicemessages.h"
 #include "playerfiles/filecontrolrules.h"
 #include "ui/dialogs.h"
 #include "ui/digitmask.h"
@@ -278,7 +279,8 @@ void ConnectWin::ConnectFtpButton_Action()
     }
     const int port = filecontrol::portNumber(PortField->text());
     Window1 *w = m_w;
-    w->Start(ftpIPStr, port, user, password, false);
+    // Octets are decimal, as their fields check them ("010" is 10, not the octal 8).
+    w->Start(network::decimalAddress(ftpIPStr), port, user, password, false);
     done(QDialog::Accepted);
     if (w->datalogPage()) {
         w->netFolderBtn->setDefault(true);

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -311,6 +312,32 @@ private Q_SLOTS:
         QCOMPARE(w->MainPage(), 4);
         QVERIFY(w->Toolbar1->deployItem()->isChecked());
         QVERIFY(w->ftpModeBool); // a mode switch made in the dialog stays
+    }
+
+    // An address typed with leading zeros in its octets reaches the player those octets
+    // name in decimal, as the octet fields check them: "010" is 10, not the octal 8.
+    void connectDialogOctetsAreDecimal()
+    {
+        QTcpServer player;
+        QVERIFY(player.listen(QHostAddress(QStringLiteral("127.0.0.10")), 0));
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->setMainPage(MainPage::PlayerFiles);
+        w->playerFilesPage()->openConnectWinFor(false);
+        ConnectWin *c = w->playerFilesPage()->openConnectWin();
+        QVERIFY(c && c->isVisible());
+        QTest::keyClicks(c->ftpIPText1, QStringLiteral("127"));
+        QTest::keyClicks(c->ftpIPText2, QStringLiteral("000"));
+        QTest::keyClicks(c->ftpIPText3, QStringLiteral("00"));
+        QTest::keyClicks(c->ftpIPText4, QStringLiteral("010"));
+        c->PortField->setText(QString::number(player.serverPort()));
+        QTest::keyClicks(c->UserField, QStringLiteral("op"));
+        QTest::keyClicks(c->PassField, QStringLiteral("secret"));
+        QVERIFY(c->ConnectFtpButton->isEnabled());
+        QTest::mouseClick(c->ConnectFtpButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(player.hasPendingConnections(), 20000);
     }
 
     // The port is read as the number fields read theirs: blanks and a sign before the
