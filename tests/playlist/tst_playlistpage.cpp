@@ -1037,9 +1037,10 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown().last().informative,
             (bcfFails ? QStringLiteral("KEEP.bcf") : QStringLiteral("KEEP.pll"))
                 + QStringLiteral(": No space left on device"));
+        // The two files stay the pair they were: a new playlist file beside the old codes
+        // would give its tracks the codes of the tracks that stood there before.
         QCOMPARE(readWholeFile(bcf).value(), oldCodes);
-        if (!bcfFails)
-            QCOMPARE(readWholeFile(path).value(), oldPlaylist);
+        QCOMPARE(readWholeFile(path).value(), oldPlaylist);
         QStringList names { "KEEP.bcf", "KEEP.pll" };
         if (tmpfs)
             names.prepend(QStringLiteral(".filler"));
