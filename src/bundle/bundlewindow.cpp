@@ -160,11 +160,10 @@ void exportPlaylist(Window1 *w, App *app)
     QString failedFile;
     if (page->savePlaylistFile(w->fdnew, &error, &failedFile)) {
         run->summary.written += 2;
-    } else if (failedFile != w->fdnew) {
-        // The playlist file is written; its .bcf is not.
-        ++run->summary.written;
-        run->summary.notCopied << QFileInfo(failedFile).fileName() + QStringLiteral(": ") + error;
     } else {
+        // The playlist file and its .bcf are written together or not at all.
+        if (failedFile != w->fdnew)
+            error = QFileInfo(failedFile).fileName() + QStringLiteral(": ") + error;
         showPlaylistWriteFailure(w, w->fdnew, error);
         delete run;
         return;

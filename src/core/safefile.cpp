@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace marlow2 {
 
@@ -34,17 +36,16 @@ int writeWhole(int fd, const char *data, qint64 size)
     return 0;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool ownerOnly)
+namespace {
+
+// Writes data into file's temporary file and syncs it, without replacing the target yet.
+// On failure why holds the reason; the caller cancels the file.
+bool stageAtomicWrite(QSaveFile &file, const QByteArray &data, bool ownerOnly, QString &why)
 {
-    QSaveFile file(path);
-    const auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        file.cancelWriting();
+    if (!file.open(QIODevice::WriteOnly)) {
+        why = file.errorString();
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    }
     if (ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The bytes go to the temporary file's descriptor, each write checked: QSaveFile keeps
@@ -57,14 +58,48 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     int code = fd < 0 ? EBADF : writeWhole(fd, data.constData(), data.size());
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         code = errno;
-    if (code != 0)
-        return fail(systemErrorText(code));
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (code != 0) {
+        why = systemErrorText(code);
         return false;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool ownerOnly)
+{
+    return writeFilesAtomically({ { path, data } }, error, nullptr, ownerOnly);
+}
+
+bool writeFilesAtomically(
+    const QList<std::pair<QString, QByteArray>> &files, QString *error, QString *failedPath, bool ownerOnly)
+{
+    std::vector<std::unique_ptr<QSaveFile>> staged;
+    staged.reserve(size_t(files.size()));
+    const auto fail = [&](qsizetype at, const QString &why) {
+        if (error)
+            *error = why;
+        if (failedPath)
+            *failedPath = files.at(at).first;
+        for (const std::unique_ptr<QSaveFile> &file : staged)
+            file->cancelWriting();
+        return false;
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        staged.push_back(std::make_unique<QSaveFile>(files.at(i).first));
+        QString why;
+        if (!stageAtomicWrite(*staged.back(), files.at(i).second, ownerOnly, why))
+            return fail(i, why);
+    }
+    // Every file is whole on the medium: only now do the names change.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!staged[size_t(i)]->commit())
+            return fail(i, staged[size_t(i)]->errorString());
     }
     return true;
 }

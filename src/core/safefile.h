@@ -4,10 +4,12 @@
 // players, FTP listings).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace marlow2 {
 
@@ -18,6 +20,12 @@ namespace marlow2 {
 // device").
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool ownerOnly = false);
+
+// Writes several files as writeFileAtomically does, as one: every file is written whole and
+// synced to its temporary file first, and only then do the names replace the old files, in
+// order. When one cannot be written none is replaced; failedPath (if given) names it.
+bool writeFilesAtomically(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr,
+                          QString *failedPath = nullptr, bool ownerOnly = false);
 
 // The system's text for an error number ("No space left on device").
 QString systemErrorText(int code);

@@ -109,6 +109,9 @@ void PlaylistPage::moveSelectedTracks(int targetRow)
     }
     if (moving.isEmpty())
         return;
+    QList<QTreeWidgetItem *> order;
+    for (int row = 0; row < trackListbox->rowCount(); ++row)
+        order.append(trackListbox->row(row));
     // The selection changes once, when the moved rows are selected again below.
     QSignalBlocker blocker(trackListbox);
     for (QTreeWidgetItem *item : std::as_const(moving))
@@ -116,11 +119,17 @@ void PlaylistPage::moveSelectedTracks(int targetRow)
     int at = qBound(0, targetRow - before, trackListbox->rowCount());
     for (QTreeWidgetItem *item : std::as_const(moving))
         trackListbox->insertTopLevelItem(at++, item);
+    bool moved = false;
+    for (int row = 0; row < order.size() && !moved; ++row)
+        moved = trackListbox->row(row) != order.at(row);
     blocker.unblock();
     trackListbox->clearSelection();
     for (QTreeWidgetItem *item : std::as_const(moving))
         item->setSelected(true);
     trackListbox->setCurrentItem(moving.first(), 0, QItemSelectionModel::NoUpdate);
+    // A new order is an edit: the playlist file keeps its tracks in list order.
+    if (moved)
+        needSaveMark();
 }
 
 void PlaylistPage::runPendingDrops()

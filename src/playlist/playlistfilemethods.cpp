@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "controls/codetabshost.h"
 #include "media/mediatexts.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
@@ -68,31 +69,17 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString
     pll::SaveOptions options;
     options.deployON = m_w->deployON;
     options.exportBool = m_w->exportBool;
-    const pll::SaveResult result = pll::savePlaylistFile(path, collectPlaylistData(), options);
-    QString reason = result.error;
-    QString failed = path;
-    bool written = result.ok;
-    if (written && !m_w->deployON) {
-        failed = result.bcfPath;
-        written = saveBcfFile(result.bcfPath, &reason);
-    }
-    if (!written) {
+    // The playlist file and its .bcf are written as one pair: a new playlist file beside
+    // the old codes would give its tracks the codes of the tracks that stood there before.
+    const QByteArray codes = bcfData(trackCodes(trackListbox));
+    const pll::SaveResult result = pll::savePlaylistFile(path, collectPlaylistData(), options, &codes);
+    if (!result.ok) {
         if (error)
-            *error = reason;
+            *error = result.error;
         if (failedFile)
-            *failedFile = failed;
+            *failedFile = result.failedPath;
     }
-    return written;
-}
-
-bool PlaylistPage::saveBcfFile(const QString &path, QString *error)
-{
-    if (path.isEmpty() || !m_w->controlCodes()) {
-        if (error)
-            *error = QStringLiteral("no file name");
-        return false;
-    }
-    return m_w->saveBcfFile(path, error);
+    return result.ok;
 }
 
 void PlaylistPage::openBcfFile(const QString &path)

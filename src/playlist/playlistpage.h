@@ -139,17 +139,16 @@ public:
     void moveSelectedTracks(int targetRow);
 
     // ---- playlist file methods of the window ----
-    // Writes the editor's playlist at path; unless deployON, then its .bcf companion.
-    // False when either could not be written: error holds the system's reason and
-    // failedFile the path of the file that failed, which stays as it was.
+    // Writes the editor's playlist at path; unless deployON, together with its .bcf
+    // companion. False when either could not be written: error holds the system's reason
+    // and failedFile the path of the file that failed; both files stay as they were.
     bool savePlaylistFile(const QString &path, QString *error = nullptr, QString *failedFile = nullptr);
     // Fills the reset editor from the file at path; a rejected file shows its message and
     // sets errorPLLBool.
     void openPlaylistFile(const QString &path);
     // Shows a message and sets errorPLLBool unless path is a playlist file.
     void checkPlaylistError(const QString &path);
-    // The .bcf companion, through the control-code subsystem.
-    bool saveBcfFile(const QString &path, QString *error = nullptr);
+    // Reads the .bcf companion, through the control-code subsystem.
     void openBcfFile(const QString &path);
 
     // ---- project playlists ----

@@ -119,13 +119,27 @@ QString relocatedTrackPath(const QString &folder, const QString &name)
     return joinInside(QDir(folder).absolutePath(), base);
 }
 
-SaveResult savePlaylistFile(const QString &path, const PlaylistData &data, const SaveOptions &options)
+SaveResult savePlaylistFile(
+    const QString &path, const PlaylistData &data, const SaveOptions &options, const QByteArray *bcfData)
 {
     SaveResult result;
-    static_cast<WriteResult &>(result) =
-        write(path, options.exportBool ? relocated(data, QFileInfo(path).absolutePath()) : data);
     if (!options.deployON)
         result.bcfPath = marlow2::bcfPathFor(path);
+    const PlaylistData written = options.exportBool ? relocated(data, QFileInfo(path).absolutePath()) : data;
+    result.failedPath = path;
+    if (options.deployON || !bcfData) {
+        static_cast<WriteResult &>(result) = write(path, written);
+        return result;
+    }
+    const std::optional<QByteArray> bytes = encodePlaylist(written, &result.error);
+    if (!bytes)
+        return result;
+    if (result.bcfPath.isEmpty()) {
+        result.error = QStringLiteral("No file name");
+        return result;
+    }
+    result.ok = writeFilesAtomically(
+        { { path, *bytes }, { result.bcfPath, *bcfData } }, &result.error, &result.failedPath);
     return result;
 }
 

@@ -56,14 +56,17 @@ struct SaveOptions
 };
 
 // The editor's writer. Writes data at path atomically; with exportBool every track's path
-// becomes relocatedTrackPath(folder of path, name). It writes no .bcf: unless deployON,
-// the caller writes the companion through the control-code writer (saveBcfFile) after a
-// successful write, at bcfPath below (bcfPathFor(path); empty while deployON).
+// becomes relocatedTrackPath(folder of path, name). Unless deployON, bcfPath below is the
+// companion's path (bcfPathFor(path); empty while deployON), and given bcfData (the .bcf's
+// bytes) it writes them there together with the playlist file: both files replace the old
+// pair, or neither does. Without bcfData it writes no .bcf.
 struct SaveResult : WriteResult
 {
     QString bcfPath;
+    QString failedPath; // the file that could not be written
 };
-SaveResult savePlaylistFile(const QString &path, const PlaylistData &data, const SaveOptions &options = {});
+SaveResult savePlaylistFile(const QString &path, const PlaylistData &data, const SaveOptions &options = {},
+                            const QByteArray *bcfData = nullptr);
 
 struct StagingOptions
 {

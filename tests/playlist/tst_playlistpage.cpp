@@ -801,6 +801,30 @@ private Q_SLOTS:
         QCOMPARE(p->trackListbox->cell(2, 3), m_media->path() + QStringLiteral("/a.mpg"));
     }
 
+    // A saved playlist whose tracks are dragged into another order is changed: closing it
+    // asks to save, so the order (and the codes and buttons that go with each track) is
+    // not lost. A drop that leaves the order as it was changes nothing.
+    void reorderMarksThePlaylistChanged()
+    {
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c.mpg")) });
+        m_dialogs->setNextFileName(m_media->path() + QStringLiteral("/order.pll"));
+        m_app->PlaylistSave(); // Save As
+        QCOMPARE(w->windowTitle(), QStringLiteral("order.pll - Marlow 2"));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+
+        selectRows({ 1 });
+        p->moveSelectedTracks(1); // dropped where it was
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "b.mpg", "c.mpg" }));
+        QCOMPARE(w->windowTitle(), QStringLiteral("order.pll - Marlow 2"));
+
+        p->moveSelectedTracks(3); // below the last row
+        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "b.mpg" }));
+        QCOMPARE(w->windowTitle(), QStringLiteral("order.pll * - Marlow 2"));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+    }
+
     void foldButton()
     {
         start();
@@ -1013,9 +1037,10 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown().last().informative,
             (bcfFails ? QStringLiteral("KEEP.bcf") : QStringLiteral("KEEP.pll"))
                 + QStringLiteral(": No space left on device"));
+        // The two files stay the pair they were: a new playlist file beside the old codes
+        // would give its tracks the codes of the tracks that stood there before.
         QCOMPARE(readWholeFile(bcf).value(), oldCodes);
-        if (!bcfFails)
-            QCOMPARE(readWholeFile(path).value(), oldPlaylist);
+        QCOMPARE(readWholeFile(path).value(), oldPlaylist);
         QStringList names { "KEEP.bcf", "KEEP.pll" };
         if (tmpfs)
             names.prepend(QStringLiteral(".filler"));
