@@ -110,10 +110,10 @@ void showPage(Window1 *w, int page)
 
 // Writes a staged playlist at target and counts it, or names it in the summary. Nothing
 // here may show a message: the copy runs meanwhile and ends the run on the event loop.
-bool writeStaged(
-    BundleRun *run, const QString &target, const pll::PlaylistData &data, const pll::StagingOptions &options)
+bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
+    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
 {
-    const pll::WriteResult written = pll::savePlaylistData(target, data, options);
+    const pll::WriteResult written = pll::savePlaylistData(target, data, options, copyFiles);
     if (written.ok)
         ++run->summary.written;
     else
@@ -237,7 +237,7 @@ void exportProject(Window1 *w, App *app)
     const int m = int(rows.size() + generated.size());
     run->start(rows, tk + 2, m + tk + 1, generated);
     for (const pll::LoadPlaylistResult &read : std::as_const(staged))
-        writeStaged(run, joinInside(folder, read.fileName), read.data, {});
+        writeStaged(run, joinInside(folder, read.fileName), read.data, {}, files);
 }
 
 // ---- import ----
@@ -417,7 +417,7 @@ void importProject(Window1 *w, const QString &chosen)
     run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
     // The playlists and their .bcf files are written while the media are copied.
     for (const Staged &playlist : std::as_const(staged)) {
-        if (!writeStaged(run, playlist.target, playlist.data, options))
+        if (!writeStaged(run, playlist.target, playlist.data, options, files))
             continue;
         int c = playlist.index;
         const QString bcf = bcfPathFor(playlist.target);
