@@ -250,8 +250,17 @@ void importPlaylist(Window1 *w, const QString &chosen)
         w->errorPLLBool = false;
         return;
     }
+    // A playlist of the playlist folder would be written over itself with its tracks in
+    // Contents, while its media, in no bundle, are not copied there.
+    const QFileInfo chosenFile(chosen);
+    if (chosenFile.canonicalPath() == QFileInfo(w->playlistFolder).canonicalFilePath()) {
+        Dialogs::instance().message(w->dialogParent(),
+            QStringLiteral("The playlist ( ") + visibleName(chosenFile.fileName())
+                + QStringLiteral(" ) is in the playlist folder already."));
+        return;
+    }
     showPage(w, MainPage::Playlist);
-    const QString bundleFolder = QFileInfo(chosen).absolutePath();
+    const QString bundleFolder = chosenFile.absolutePath();
     const QString contentFolder = contentFolderOf(w);
     const pll::LoadPlaylistResult read = pll::loadPlaylistData(chosen, QString());
     if (!read.ok) {

@@ -226,6 +226,7 @@ private Q_SLOTS:
     void closingDuringTheCopy();
     void caseVariantsShareOneCopy_data();
     void caseVariantsShareOneCopy();
+    void importKeepsAPlaylistOfThePlaylistFolder();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -1128,6 +1129,25 @@ void TestBundle::caseVariantsShareOneCopy()
                 QVERIFY2(readFile(t.path) == "lower", qPrintable(t.path));
         }
     }
+}
+
+// A playlist chosen for import in the playlist folder itself would be written over with
+// paths into Contents, and its media, outside any bundle, not copied: the import refuses
+// it and leaves the playlist as it was.
+void TestBundle::importKeepsAPlaylistOfThePlaylistFolder()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    const QMap<QString, QByteArray> before = tree(w->playlistFolder);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( A.pll ) is in the playlist folder already." });
+    QCOMPARE(tree(w->playlistFolder), before);
+    QVERIFY(entries(w->contentFolder).isEmpty());
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)
