@@ -110,10 +110,10 @@ void showPage(Window1 *w, int page)
 
 // Writes a staged playlist at target and counts it, or names it in the summary. Nothing
 // here may show a message: the copy runs meanwhile and ends the run on the event loop.
-bool writeStaged(
-    BundleRun *run, const QString &target, const pll::PlaylistData &data, const pll::StagingOptions &options)
+bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
+    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
 {
-    const pll::WriteResult written = pll::savePlaylistData(target, data, options);
+    const pll::WriteResult written = pll::savePlaylistData(target, data, options, copyFiles);
     if (written.ok)
         ++run->summary.written;
     else
@@ -236,7 +236,7 @@ void exportProject(Window1 *w, App *app)
     const int m = int(rows.size() + generated.size());
     run->start(rows, tk + 2, m + tk + 1, generated);
     for (const pll::LoadPlaylistResult &read : std::as_const(staged))
-        writeStaged(run, joinInside(folder, read.fileName), read.data, {});
+        writeStaged(run, joinInside(folder, read.fileName), read.data, {}, files);
 }
 
 // ---- import ----
@@ -249,8 +249,17 @@ void importPlaylist(Window1 *w, const QString &chosen)
         w->errorPLLBool = false;
         return;
     }
+    // A playlist of the playlist folder would be written over itself with its tracks in
+    // Contents, while its media, in no bundle, are not copied there.
+    const QFileInfo chosenFile(chosen);
+    if (chosenFile.canonicalPath() == QFileInfo(w->playlistFolder).canonicalFilePath()) {
+        Dialogs::instance().message(w->dialogParent(),
+            QStringLiteral("The playlist ( ") + visibleName(chosenFile.fileName())
+                + QStringLiteral(" ) is in the playlist folder already."));
+        return;
+    }
     showPage(w, MainPage::Playlist);
-    const QString bundleFolder = QFileInfo(chosen).absolutePath();
+    const QString bundleFolder = chosenFile.absolutePath();
     const QString contentFolder = contentFolderOf(w);
     const pll::LoadPlaylistResult read = pll::loadPlaylistData(chosen, QString());
     if (!read.ok) {
@@ -416,7 +425,7 @@ void importProject(Window1 *w, const QString &chosen)
     run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
     // The playlists and their .bcf files are written while the media are copied.
     for (const Staged &playlist : std::as_const(staged)) {
-        if (!writeStaged(run, playlist.target, playlist.data, options))
+        if (!writeStaged(run, playlist.target, playlist.data, options, files))
             continue;
         int c = playlist.index;
         const QString bcf = bcfPathFor(playlist.target);

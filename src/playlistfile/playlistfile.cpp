@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -73,12 +74,20 @@ QString messageFor(const FileRead &read, const QString &givenPath)
     return notPlaylistMessage();
 }
 
-// The playlist with every track's path relocated into folder.
-PlaylistData relocated(const PlaylistData &data, const QString &folder)
+// The playlist with every track's path relocated into folder, where copies (the playlist's
+// own tracks when empty) are copied: one file per name, letter case ignored, so a track
+// whose name differs from its copy's in letter case only takes the copy's name.
+PlaylistData relocated(const PlaylistData &data, const QString &folder, const QList<CopyFileEntry> &copies = {})
 {
+    QList<CopyFileEntry> own;
+    if (copies.isEmpty())
+        addCopyFiles(own, data.tracks);
+    QHash<QString, QString> copyName;
+    for (const CopyFileEntry &file : copies.isEmpty() ? own : copies)
+        copyName.insert(file.name.toCaseFolded(), file.name);
     PlaylistData out = data;
     for (TrackData &t : out.tracks)
-        t.path = relocatedTrackPath(folder, t.name);
+        t.path = relocatedTrackPath(folder, copyName.value(t.name.toCaseFolded(), t.name));
     return out;
 }
 
@@ -143,7 +152,8 @@ SaveResult savePlaylistFile(
     return result;
 }
 
-WriteResult savePlaylistData(const QString &path, const PlaylistData &data, const StagingOptions &options)
+WriteResult savePlaylistData(const QString &path, const PlaylistData &data, const StagingOptions &options,
+                             const QList<CopyFileEntry> &copyFiles)
 {
     QString base = QFileInfo(path).absolutePath();
     if (options.importBool) {
@@ -154,7 +164,7 @@ WriteResult savePlaylistData(const QString &path, const PlaylistData &data, cons
         }
         base = options.contentFolderStr;
     }
-    return write(path, relocated(data, base));
+    return write(path, relocated(data, base, copyFiles));
 }
 
 TrackLocation openTrackData(const QString &playlistPath, const QString &name, const QString &storedPath)

@@ -56,7 +56,8 @@ struct SaveOptions
 };
 
 // The editor's writer. Writes data at path atomically; with exportBool every track's path
-// becomes relocatedTrackPath(folder of path, name). Unless deployON, bcfPath below is the
+// becomes relocatedTrackPath(folder of path, name), under the name of the track's copy there
+// (the last track of its name, letter case ignored). Unless deployON, bcfPath below is the
 // companion's path (bcfPathFor(path); empty while deployON), and given bcfData (the .bcf's
 // bytes) it writes them there together with the playlist file: both files replace the old
 // pair, or neither does. Without bcfData it writes no .bcf.
@@ -68,6 +69,16 @@ struct SaveResult : WriteResult
 SaveResult savePlaylistFile(const QString &path, const PlaylistData &data, const SaveOptions &options = {},
                             const QByteArray *bcfData = nullptr);
 
+// tempCopyFileListbox: one entry per distinct media file name (letter case ignored), with
+// the path of its last occurrence, ordered by last occurrence.
+struct CopyFileEntry
+{
+    QString name;
+    QString path;
+    friend bool operator==(const CopyFileEntry &, const CopyFileEntry &) = default;
+};
+void addCopyFiles(QList<CopyFileEntry> &list, const QList<TrackData> &tracks);
+
 struct StagingOptions
 {
     bool importBool = false;  // an import: tracks are relocated into contentFolderStr
@@ -76,8 +87,11 @@ struct StagingOptions
 
 // The staging writer of export and import: writes data at path atomically with every
 // track's path relocated into the content folder (import) or the folder of path
-// (export). No .bcf.
-WriteResult savePlaylistData(const QString &path, const PlaylistData &data, const StagingOptions &options = {});
+// (export), under the name of its copy there, which may differ from its own in letter
+// case only. copyFiles: the media copied into that folder by the whole run (the playlists
+// of a project); empty: the playlist's own. No .bcf.
+WriteResult savePlaylistData(const QString &path, const PlaylistData &data, const StagingOptions &options = {},
+                             const QList<CopyFileEntry> &copyFiles = {});
 
 // ---- Editor's reader -----------------------------------------------------------------
 
@@ -144,16 +158,6 @@ struct LoadPlaylistResult
 };
 // fallbackFolder: the folder that holds fdnew, where a playlist not at path is looked for.
 LoadPlaylistResult loadPlaylistData(const QString &path, const QString &fallbackFolder);
-
-// tempCopyFileListbox: one entry per distinct media file name (letter case ignored), with
-// the path of its last occurrence, ordered by last occurrence.
-struct CopyFileEntry
-{
-    QString name;
-    QString path;
-    friend bool operator==(const CopyFileEntry &, const CopyFileEntry &) = default;
-};
-void addCopyFiles(QList<CopyFileEntry> &list, const QList<TrackData> &tracks);
 
 // ---- Check ---------------------------------------------------------------------------
 

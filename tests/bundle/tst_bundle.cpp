@@ -152,6 +152,24 @@ pll::PlaylistData playlistB()
     return d;
 }
 
+// A project that plays A.pll and B.pll of the playlist folder, one task each, with the
+// start-up playlist given, saved under fileName in the project folder with its INI files.
+void saveProject(App &app, ScriptedDialogs &dialogs, const QString &startup, const QString &fileName)
+{
+    Window1 *w = app.window1();
+    w->setMainPage(MainPage::Schedule);
+    SchedulePage *page = w->schedulePage();
+    page->setProjectPlaylists({ { "A.pll", w->playlistFolder + QStringLiteral("/A.pll") },
+        { "B.pll", w->playlistFolder + QStringLiteral("/B.pll") } });
+    page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", "A.pll", QString() },
+        { "2", "Daily", "Day", "12 : 00 : 00", "B.pll", QString() } });
+    page->setStartupPlaylist(startup);
+    app.needSaveMark(app.prjTempHeader);
+    dialogs.setNextFileName(w->prjFolder + u'/' + fileName);
+    app.runCommand(QStringLiteral("SaveAsPRJFile"));
+    QVERIFY(app.prjSavedBool);
+}
+
 // Two saved playlists in PLL with codes, sharing shared.mp4, and a project that plays
 // both, saved as show.prj with its INI files.
 void makeProject(App &app, ScriptedDialogs &dialogs)
@@ -166,17 +184,7 @@ void makeProject(App &app, ScriptedDialogs &dialogs)
     QVERIFY(pll::savePlaylistFile(b, playlistB()).ok);
     QVERIFY(saveBcfFile(bcfPathFor(a), { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
     QVERIFY(saveBcfFile(bcfPathFor(b), { QString(), QStringLiteral("0009,") }));
-
-    w->setMainPage(MainPage::Schedule);
-    SchedulePage *page = w->schedulePage();
-    page->setProjectPlaylists({ { "A.pll", a }, { "B.pll", b } });
-    page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", "A.pll", QString() },
-        { "2", "Daily", "Day", "12 : 00 : 00", "B.pll", QString() } });
-    page->setStartupPlaylist(QStringLiteral("B.pll"));
-    app.needSaveMark(app.prjTempHeader);
-    dialogs.setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app.runCommand(QStringLiteral("SaveAsPRJFile"));
-    QVERIFY(app.prjSavedBool);
+    saveProject(app, dialogs, QStringLiteral("B.pll"), QStringLiteral("show.prj"));
 }
 
 // Opens A.pll of makeProject in the playlist editor.
@@ -216,6 +224,9 @@ private Q_SLOTS:
     void quitWaitsForTheCopy();
     void closingDuringTheCopy_data();
     void closingDuringTheCopy();
+    void caseVariantsShareOneCopy_data();
+    void caseVariantsShareOneCopy();
+    void importKeepsAPlaylistOfThePlaylistFolder();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -1059,6 +1070,84 @@ void TestBundle::closingDuringTheCopy()
         for (const QString &folder : std::as_const(folders))
             QVERIFY2(!QFileInfo::exists(folder + u'/' + name), qPrintable(folder + u'/' + name));
     }
+}
+
+void TestBundle::caseVariantsShareOneCopy_data()
+{
+    QTest::addColumn<bool>("project");
+    QTest::newRow("playlist") << false;
+    QTest::newRow("project") << true;
+}
+
+// Tracks whose names differ only in letter case (Clip.mp4 from one folder, clip.mp4 from
+// another; in one playlist, or in two playlists of a project) have one copy in a bundle,
+// the one read last: every track of the exported and of the imported playlists points at it.
+void TestBundle::caseVariantsShareOneCopy()
+{
+    QFETCH(bool, project);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("media/a/Clip.mp4"), "upper");
+    writeFile(home("media/b/clip.mp4"), "lower");
+    pll::PlaylistData first = pll::test::onePicture();
+    first.tracks = { track("Clip.mp4", home("media/a/Clip.mp4")) };
+    pll::PlaylistData second = pll::test::onePicture();
+    second.tracks = { track("clip.mp4", home("media/b/clip.mp4")) };
+    if (!project)
+        first.tracks += second.tracks;
+    const QString a = w->playlistFolder + QStringLiteral("/A.pll");
+    const QString b = w->playlistFolder + QStringLiteral("/B.pll");
+    QVERIFY(pll::savePlaylistFile(a, first).ok);
+    QVERIFY(pll::savePlaylistFile(b, second).ok);
+    if (project) {
+        saveProject(app, *m_dialogs, QStringLiteral("A.pll"), QStringLiteral("case.prj"));
+        m_dialogs->setNextFileName(home("out/case.prj"));
+        app.runCommand(QStringLiteral("ExportSchedule"));
+    } else {
+        m_dialogs->setNextFileName(a);
+        app.runCommand(QStringLiteral("OpenPlaylist"));
+        QCOMPARE(w->trackListbox->rowCount(), 2);
+        m_dialogs->setNextFileName(home("out/case.pll"));
+        app.runCommand(QStringLiteral("ExportPlaylist"));
+    }
+    waitForRun(w);
+    const QString bundle = home("out/case");
+    m_dialogs->setNextFileName(
+        bundle + (project ? QStringLiteral("/case.prj") : QStringLiteral("/case.pll")));
+    app.runCommand(project ? QStringLiteral("ImportSchedule") : QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QVERIFY2(m_dialogs->lastText().startsWith(QLatin1String("Import finished")),
+        qPrintable(m_dialogs->lastText()));
+
+    const QStringList playlists = project ? QStringList { "A.pll", "B.pll" } : QStringList { "case.pll" };
+    for (const QString &folder : { bundle, w->playlistFolder }) {
+        for (const QString &name : playlists) {
+            const pll::LoadPlaylistResult read = pll::loadPlaylistData(folder + u'/' + name, {});
+            QVERIFY2(read.ok, qPrintable(read.message));
+            for (const pll::TrackData &t : read.data.tracks)
+                QVERIFY2(readFile(t.path) == "lower", qPrintable(t.path));
+        }
+    }
+}
+
+// A playlist chosen for import in the playlist folder itself would be written over with
+// paths into Contents, and its media, outside any bundle, not copied: the import refuses
+// it and leaves the playlist as it was.
+void TestBundle::importKeepsAPlaylistOfThePlaylistFolder()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    const QMap<QString, QByteArray> before = tree(w->playlistFolder);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( A.pll ) is in the playlist folder already." });
+    QCOMPARE(tree(w->playlistFolder), before);
+    QVERIFY(entries(w->contentFolder).isEmpty());
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)
