@@ -741,23 +741,31 @@ void TestBundle::exportNeedsSave()
 }
 
 // An export or import whose first file finds the disk full: the file is named with the
-// reason, nothing of it is left, and nothing more is done.
+// reason, nothing of it is left, and nothing more is done. A playlist export with room for
+// the playlist file but not for its .bcf writes neither: the pair is written whole or not.
 void TestBundle::fullDiskNamesTheFileNotWritten_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("roomForThePlaylist");
+    QTest::addColumn<QString>("reason");
     const QString playlist = QStringLiteral("The playlist ( Show.PLL ) could not be written.");
     const QString project = QStringLiteral("The project file ( Show.prj ) could not be written.");
-    QTest::newRow("playlist export") << "ExportPlaylist" << playlist;
-    QTest::newRow("project export") << "ExportSchedule" << project;
-    QTest::newRow("playlist import") << "ImportPlaylist" << playlist;
-    QTest::newRow("project import") << "ImportSchedule" << project;
+    const QString full = QStringLiteral("No space left on device");
+    QTest::newRow("playlist export") << "ExportPlaylist" << playlist << false << full;
+    QTest::newRow("playlist export, no room for the .bcf")
+        << "ExportPlaylist" << playlist << true << QStringLiteral("Show.bcf: ") + full;
+    QTest::newRow("project export") << "ExportSchedule" << project << false << full;
+    QTest::newRow("playlist import") << "ImportPlaylist" << playlist << false << full;
+    QTest::newRow("project import") << "ImportSchedule" << project << false << full;
 }
 
 void TestBundle::fullDiskNamesTheFileNotWritten()
 {
     QFETCH(QString, command);
     QFETCH(QString, message);
+    QFETCH(bool, roomForThePlaylist);
+    QFETCH(QString, reason);
     App app;
     Window1 *w = app.window1();
     chooseSeries(app, Nerka);
@@ -774,18 +782,28 @@ void TestBundle::fullDiskNamesTheFileNotWritten()
         waitForRun(w);
         QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
     }
+    qint64 room = 0;
+    if (roomForThePlaylist) { // as much room as the playlist file takes
+        QVERIFY(QDir().mkpath(home("sized")));
+        m_dialogs->setNextFileName(home("sized/") + name);
+        app.runCommand(command);
+        waitForRun(w);
+        QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
+        room = QFileInfo(home("sized/Show/") + name).size();
+        QVERIFY(room > 0);
+    }
     // The folder the command writes into is full.
     const QString full = !import ? home("out") : playlist ? w->playlistFolder : w->prjFolder;
     const QMap<QString, QByteArray> before = tree(full);
     m_dialogs->clear();
     m_dialogs->setNextFileName(import ? home("out/Show/") + name : home("out/") + name);
     {
-        test::FullFileSystem fullDisk(full);
+        test::FullFileSystem fullDisk(full, room);
         app.runCommand(command);
         waitForRun(w);
     }
     QCOMPARE(m_dialogs->texts(), QStringList { message });
-    QCOMPARE(m_dialogs->shown().last().informative, QStringLiteral("No space left on device"));
+    QCOMPARE(m_dialogs->shown().last().informative, reason);
     QCOMPARE(tree(full), before);
 }
 
