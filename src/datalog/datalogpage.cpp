@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -456,9 +457,16 @@ void DatalogPage::logFilelist_Change()
     const QFileInfo file(fileListPath(row));
     if (file.isDir())
         return;
-    FilterFile(file.filePath());
-    // A refused file leaves the log on show, and the list shows that one selected.
-    selectShownLog();
+    {
+        const QScopedValueRollback<bool> choosing(m_choosingFromList, true);
+        FilterFile(file.filePath());
+    }
+    // A refused file leaves the log on show, and the list shows that one selected: once the
+    // key or click that chose the row has been handled, as the view's key handling selects
+    // the row a second time, which would read and report the file again. The current row
+    // stays where the keys put it, so the next press goes on past a refused file.
+    QMetaObject::invokeMethod(
+        this, [this] { selectShownLog(true); }, Qt::QueuedConnection);
 }
 
 void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
@@ -481,8 +489,10 @@ void DatalogPage::setLog(const QString &path, LogContents log)
     m_shownPath = QFileInfo(path).absoluteFilePath();
 }
 
-void DatalogPage::selectShownLog()
+void DatalogPage::selectShownLog(bool keepCurrent)
 {
+    if (m_choosingFromList)
+        return; // done once the row's opening has ended
     // The log being read counts as shown: it replaces the one on show when it is read.
     const QString shownPath = m_readingPath.isEmpty() ? m_shownPath : m_readingPath;
     const int selected = logFilelist->listIndex();
@@ -494,7 +504,11 @@ void DatalogPage::selectShownLog()
             shown = r;
     }
     const QSignalBlocker blocker(logFilelist);
-    logFilelist->setListIndex(shown);
+    if (keepCurrent && shown >= 0)
+        logFilelist->selectionModel()->select(logFilelist->model()->index(shown, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        logFilelist->setListIndex(shown);
 }
 
 void DatalogPage::refreshLogListHeading()

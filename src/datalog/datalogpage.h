@@ -162,8 +162,9 @@ private:
     void setColumns(const QString &widths, const QString &heading1, const QString &heading2);
     // Puts the log read from path on show.
     void setLog(const QString &path, datalog::LogContents log);
-    // Selects the row of the log on show in the log file list (none when it is not listed).
-    void selectShownLog();
+    // Selects the row of the log on show in the log file list (none when it is not listed);
+    // keepCurrent leaves the list's current row where it is.
+    void selectShownLog(bool keepCurrent = false);
     void refreshLogListHeading();
     void showTableOnly();
     // Shows the chart's scroll bar when the bars of the counts on show run below the axis.
@@ -182,6 +183,7 @@ private:
     BarColours m_colours;
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
+    bool m_choosingFromList = false; // a row chosen in the log file list is being opened
     // The reading under way: the absolute path of its log (empty when none), what stops
     // it, and its number (a result of another number is dropped).
     QString m_readingPath;

@@ -793,8 +793,7 @@ LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop)
     // this one reads them all.
     const PartPlan plan = planParts(text.size());
     if (plan.helpers == 0)
-        return readStretch(text, 0, text.size(),
-            expectedRecords(text));
+        return readStretch(text, 0, text.size(), expectedRecords(text));
     const auto read = std::make_shared<PartedRead>(text, plan.parts, stop);
     startHelpers(read, plan.helpers);
     return read->readAll();
@@ -938,6 +937,24 @@ bool isAscii(const char *p, qsizetype n)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+// The bytes at the end of bytes that begin a UTF-8 character and are cut off before its
+// end; 0 when the last character is whole (or the end is not UTF-8 at all).
+qsizetype cutCharacter(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= qMin<qsizetype>(3, n); ++back) {
+        const uchar b = uchar(bytes[n - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a byte inside a character
+        const qsizetype length = b >= 0xC2 && b <= 0xDF ? 2
+            : b >= 0xE0 && b <= 0xEF                    ? 3
+            : b >= 0xF0 && b <= 0xF4                    ? 4
+                                                        : 0;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomic<bool> *stop)
@@ -1014,7 +1031,8 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
             }
             if (block.size() > kMaxLogSize) // a file that grew while it was read
                 return LogLoadError::TooLarge;
-            const qsizetype feed = end ? block.size() : block.lastIndexOf('\n') + 1;
+            const qsizetype cut = end ? cutCharacter(block) : 0;
+            const qsizetype feed = end ? block.size() - cut : block.lastIndexOf('\n') + 1;
             if (feed > 0) {
                 if (length + feed > text.size()) // the file grew while it was read
                     text.resize(length + feed);
@@ -1024,8 +1042,14 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
                     return LogLoadError::NotText;
                 block.remove(0, feed);
             }
-            if (end)
+            if (end) {
+                if (cut > 0) {
+                    if (length == text.size())
+                        text.resize(length + 1);
+                    text[length++] = QChar::ReplacementCharacter;
+                }
                 break;
+            }
         }
         text.resize(length);
         return LogLoadError::None;
@@ -1037,8 +1061,12 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
         return { error, qMax<qint64>(size, bytes.size()), {} };
     if (!looksLikeText(bytes))
         return { LogLoadError::NotText, size, {} };
-    // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole.
-    if (ascii || !QByteArrayView(bytes).isValidUtf8()) {
+    // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole. A
+    // character cut off at the end of a file of UTF-8 (a log copied while the player was
+    // writing it) leaves it UTF-8, and reads as U+FFFD; without other characters past
+    // ASCII the file tells nothing of UTF-8, and its last byte is a Latin-1 letter.
+    const QByteArrayView whole = QByteArrayView(bytes).first(bytes.size() - cutCharacter(bytes));
+    if (ascii || isAscii(whole.data(), whole.size()) || !whole.isValidUtf8()) {
         loaded.text = LogText::fromLatin1(std::move(bytes));
         return loaded;
     }

@@ -496,13 +496,25 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { message });
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0317.txt");
         QCOMPARE(p->TrackInfoList->rowCount(), 1);
-        QCOMPARE(p->logFilelist->listIndex(), 2);
+        QTRY_COMPARE(p->logFilelist->listIndex(), 2);
         QVERIFY(!p->logFilelist->selected(1));
         // The other rows still open.
         clickLogRow(p, 0);
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
         QCOMPARE(p->logFilelist->listIndex(), 0);
         QCOMPARE(dialogs.texts().size(), 1);
+
+        // The arrow keys step onto the refused row: reported once, and the next press goes
+        // on past it.
+        p->logFilelist->setFocus();
+        QTest::keyClick(p->logFilelist, Qt::Key_Down);
+        QCOMPARE(dialogs.texts().size(), 2);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
+        QTRY_COMPARE(p->logFilelist->listIndex(), 0);
+        QTest::keyClick(p->logFilelist, Qt::Key_Down);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0317.txt");
+        QCOMPARE(p->logFilelist->listIndex(), 2);
+        QCOMPARE(dialogs.texts().size(), 2);
     }
 
     // Captions and filter rows are not cut at this machine's fonts: the type filter shows

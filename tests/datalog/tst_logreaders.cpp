@@ -562,6 +562,13 @@ private Q_SLOTS:
         write(QStringLiteral("nul.txt"), QByteArray("A\0B.MPG,10:00\n", 14));
         QCOMPARE(loadLogFile(dir.filePath("latin.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
         QCOMPARE(loadLogFile(dir.filePath("utf8.txt")).text.toString(), QStringLiteral("caf\u00e9,1\n"));
+        // A log cut short inside a character (copied while the player wrote it) is UTF-8 still.
+        write(QStringLiteral("cut.txt"), QByteArray("caf\xc3\xa9,1\n\xe2\x82\xac,2\n\xf0\x9f"));
+        QCOMPARE(loadLogFile(dir.filePath("cut.txt")).text.toString(),
+            QStringLiteral("caf\u00e9,1\n\u20ac,2\n\ufffd"));
+        write(QStringLiteral("latin-end.txt"), QByteArray("A,1\ncaf\xe9"));
+        QCOMPARE(
+            loadLogFile(dir.filePath("latin-end.txt")).text.toString(), QStringLiteral("A,1\ncaf\u00e9"));
         // An ASCII or Latin-1 log is held as its bytes, one of UTF-8 with other characters
         // as UTF-16.
         write(QStringLiteral("ascii.txt"), QByteArray("A.MPG,10:00\n"));
@@ -581,35 +588,43 @@ private Q_SLOTS:
 
     // A log's bytes decoded block by block give the text decoded whole, however long the
     // blocks are and wherever they would end inside a character: UTF-8 with characters of
-    // two, three and four bytes, its BOM dropped only at the start, or all of it Latin-1
-    // when some block is not UTF-8.
+    // two, three and four bytes, its BOM dropped only at the start, a character cut off at
+    // the end read as U+FFFD, or all of it Latin-1 when some block is not UTF-8.
     void decodingInParts_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text"); // null: the bytes decoded whole
         const QByteArray mixed = "caf\xc3\xa9,09:00\r\n\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\n"
                                  "\xf0\x9f\x98\x80\xf0\x9f\x98\x80,10:00\n\xc3\xa9\xc3\xa9\xc3\xa9\n";
-        QTest::newRow("ascii, CR LF") << QByteArray("A.MPG,09:00\r\nB.MPG,10:00\r\n").repeated(9);
-        QTest::newRow("utf-8") << mixed.repeated(5);
-        QTest::newRow("utf-8 without line feeds") << QByteArray("\xe2\x82\xac\xc3\xa9.MPG,1\r").repeated(20);
-        QTest::newRow("bom") << "\xef\xbb\xbf" + mixed.repeated(4);
-        QTest::newRow("two boms") << "\xef\xbb\xbf\xef\xbb\xbf" + mixed.repeated(4);
-        QTest::newRow("bom alone") << QByteArray("\xef\xbb\xbf");
+        QTest::newRow("ascii, CR LF")
+            << QByteArray("A.MPG,09:00\r\nB.MPG,10:00\r\n").repeated(9) << QString();
+        QTest::newRow("utf-8") << mixed.repeated(5) << QString();
+        QTest::newRow("utf-8 without line feeds")
+            << QByteArray("\xe2\x82\xac\xc3\xa9.MPG,1\r").repeated(20) << QString();
+        QTest::newRow("bom") << "\xef\xbb\xbf" + mixed.repeated(4) << QString();
+        QTest::newRow("two boms") << "\xef\xbb\xbf\xef\xbb\xbf" + mixed.repeated(4) << QString();
+        QTest::newRow("bom alone") << QByteArray("\xef\xbb\xbf") << QString();
         QTest::newRow("U+FEFF at line starts") << QByteArray("\xef\xbb\xbf"
                                                              "A,1\n")
-                                                      .repeated(12);
-        QTest::newRow("latin-1 at the end") << mixed.repeated(6) + "caf\xe9,1\n";
-        QTest::newRow("latin-1 at the start") << "caf\xe9,1\n" + mixed.repeated(6);
-        QTest::newRow("bom, then latin-1") << "\xef\xbb\xbf" + mixed.repeated(3) + "\xe9\n";
-        QTest::newRow("character cut at the end") << mixed.repeated(4) + "A,\xe2\x82";
-        QTest::newRow("character cut before a line feed") << mixed.repeated(3) + "A,\xe2\x82\n" + mixed;
-        QTest::newRow("surrogate written in utf-8") << mixed.repeated(3) + "\xed\xa0\x80\n" + mixed;
-        QTest::newRow("line feeds only") << QByteArray(40, '\n');
-        QTest::newRow("empty") << QByteArray();
+                                                      .repeated(12)
+                                               << QString();
+        QTest::newRow("latin-1 at the end") << mixed.repeated(6) + "caf\xe9,1\n" << QString();
+        QTest::newRow("latin-1 at the start") << "caf\xe9,1\n" + mixed.repeated(6) << QString();
+        QTest::newRow("bom, then latin-1") << "\xef\xbb\xbf" + mixed.repeated(3) + "\xe9\n" << QString();
+        QTest::newRow("character cut at the end")
+            << mixed.repeated(4) + "A,\xe2\x82" << marlow2::decodeName(mixed.repeated(4)) + u"A,\ufffd";
+        QTest::newRow("character cut before a line feed")
+            << mixed.repeated(3) + "A,\xe2\x82\n" + mixed << QString();
+        QTest::newRow("surrogate written in utf-8")
+            << mixed.repeated(3) + "\xed\xa0\x80\n" + mixed << QString();
+        QTest::newRow("line feeds only") << QByteArray(40, '\n') << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
     }
     void decodingInParts()
     {
         QFETCH(QByteArray, bytes);
-        const QString whole = marlow2::decodeName(bytes);
+        QFETCH(QString, text);
+        const QString whole = text.isNull() ? marlow2::decodeName(bytes) : text;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         QFile file(path);
