@@ -110,6 +110,10 @@ void SourceGroup::bindPl(QString *pl)
 
 void SourceGroup::enableLists()
 {
+    // A listing in progress keeps both lists until it ends, which enables them: an expansion
+    // or a place chosen meanwhile would end it with the folder shown in part.
+    if (m_volumeBrowser->isListing())
+        return;
     m_placesListBox->setEnabled(true);
     m_volumeBrowser->setEnabled(true);
 }

@@ -39,7 +39,8 @@ public:
     // Keeps it in the main window's property of that name instead of here.
     void bindPl(QString *pl);
 
-    // Makes both lists usable (a playlist was started or opened).
+    // Makes both lists usable (a playlist was started or opened); while a folder is being
+    // listed they stay disabled until the listing ends.
     void enableLists();
 
     // Opens the selected place: Devices lists the volumes, any other place its folder.

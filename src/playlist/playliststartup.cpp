@@ -34,6 +34,9 @@ void PlaylistPage::connectStartUp()
     connect(sleepRadioButton, &QRadioButton::pressed, this, &PlaylistPage::needSaveMark);
     connect(repeatCheckBox, &QCheckBox::pressed, this, &PlaylistPage::needSaveMark);
     connect(startTrackTextField, &NumberField::keyDown, this, &PlaylistPage::needSaveMark);
+    // So does a start track that comes without a key: pasted from the field's menu or with
+    // the middle button, a text dropped on the field.
+    connect(startTrackTextField, &QLineEdit::textEdited, this, &PlaylistPage::needSaveMark);
     whenTypingFinished(startTrackTextField, this, [this] { finishZeroTyping(startTrackTextField); });
 }
 

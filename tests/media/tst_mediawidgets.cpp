@@ -353,6 +353,36 @@ private Q_SLOTS:
         QCOMPARE(folderRow->childCount(), 0);
     }
 
+    // A playlist started or opened while a folder is being listed (New, Open) leaves the lists
+    // disabled until the listing ends: an expansion or another place chosen meanwhile would
+    // end the listing, and the folder would show only the entries read so far.
+    void listsStayDisabledWhileAFolderIsListed()
+    {
+        QTemporaryDir big;
+        constexpr int entries = 3000;
+        for (int i = 0; i < entries; ++i)
+            QVERIFY(QDir(big.path()).mkdir(QStringLiteral("folder%1").arg(i)));
+        VolumeBrowser *browser = m_source->volumeBrowser();
+        ListBox *places = m_source->placesListBox();
+        m_source->enableLists();
+        m_source->placesChoose(big.path());
+        QVERIFY(browser->isListing());
+        QVERIFY(!browser->isEnabled() && !places->isEnabled());
+
+        m_source->enableLists(); // what a new or opened playlist does
+        QVERIFY(!browser->isEnabled() && !places->isEnabled());
+        QVERIFY(QTest::qWaitFor([browser] { return browser->topLevelItemCount() > 0; }, 10000));
+        if (browser->isListing()) {
+            // The operator's key on the browser meanwhile opens nothing.
+            browser->setCurrentItem(browser->topLevelItem(0));
+            QTest::keyClick(browser, Qt::Key_Right);
+            QVERIFY(!browser->isEnabled() && !places->isEnabled());
+        }
+        QVERIFY(waitListing());
+        QVERIFY(browser->isEnabled() && places->isEnabled());
+        QCOMPARE(browser->topLevelItemCount(), entries);
+    }
+
     void dragCarriesSelectedRowsInRowOrder()
     {
         choosePlace(media::Place::Desktop);

@@ -22,16 +22,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <memory>
 
 using namespace marlow2;
 
@@ -646,6 +650,62 @@ private Q_SLOTS:
         QCOMPARE(p->storePlaylistListbox->cell(0, 3), QStringLiteral("1"));
         p->startTrackTextField->setText(QStringLiteral("003"));
         QCOMPARE(p->storePlaylistListbox->cell(0, 3), QStringLiteral("003"));
+    }
+
+    // A start track put into the field without a key (pasted from the field's menu, a text
+    // dropped on it) is an edit of the playlist like a typed one: closing asks to save it.
+    void startTrackEditedWithoutAKey_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("pasted from the field's menu") << true;
+        QTest::newRow("text dropped on the field") << false;
+    }
+
+    void startTrackEditedWithoutAKey()
+    {
+        QFETCH(bool, byMenu);
+        start();
+        drop({ media(QStringLiteral("a.mpg")), media(QStringLiteral("b.mpg")),
+            media(QStringLiteral("c.mpg")) });
+        const QString path = m_media->path() + QStringLiteral("/start.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->_SaveAsPlaylist_Action();
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+
+        p->startTrackTextField->selectAll();
+        if (byMenu) {
+            QApplication::clipboard()->setText(QStringLiteral("2"));
+            std::unique_ptr<QMenu> menu(p->startTrackTextField->createStandardContextMenu());
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->text().startsWith(QLatin1String("&Paste")))
+                    paste = action;
+            }
+            QVERIFY(paste && paste->isEnabled());
+            paste->trigger();
+        } else {
+            QMimeData mime;
+            mime.setText(QStringLiteral("2"));
+            const QPointF at(5, 5);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p->startTrackTextField, &enter);
+            QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p->startTrackTextField, &move);
+            QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p->startTrackTextField, &dropped);
+        }
+        QVERIFY(p->startTrackTextField->text() != QLatin1String("1"));
+        QCOMPARE(p->storePlaylistListbox->cell(0, 3), p->startTrackTextField->text());
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
+        QCOMPARE(w->windowTitle(), QStringLiteral("start.pll * - Marlow 2"));
+
+        // New asks before the new start track is dropped.
+        m_dialogs->clear();
+        m_dialogs->setNextAnswer(3); // Cancel
+        m_app->newPlaylistOpen();
+        QCOMPARE(m_dialogs->texts().value(0),
+            QStringLiteral("Do you want to save the changes you made in the playlist \"start.pll\" ?"));
+        QCOMPARE(p->trackListbox->rowCount(), 3);
     }
 
     void removeAndRenumber()
