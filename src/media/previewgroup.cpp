@@ -87,7 +87,9 @@ PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
         Q_EMIT previewResized();
     });
     connect(&m_runner, &media::MediaInfoRunner::reportReady, this, &PreviewGroup::onReport);
-    connect(&m_runner, &media::MediaInfoRunner::failed, this, &PreviewGroup::onReportFailed);
+    // The failure's message is modal: it opens from the event loop, after the tool's signal.
+    connect(&m_runner, &media::MediaInfoRunner::failed, this, &PreviewGroup::onReportFailed,
+        Qt::QueuedConnection);
 }
 
 PreviewGroup::~PreviewGroup()

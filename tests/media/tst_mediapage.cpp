@@ -62,23 +62,50 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { delete m_app; }
 
-    // A media details tool that cannot run is reported with its reason, also while the
-    // details window is closed.
+    // A media details tool that cannot run, or whose report cannot be taken, is reported
+    // with its reason, also while the details window is closed. The message opens from the
+    // event loop once the tool's signal has been handled, never inside it: a modal box
+    // there would run the tool's events under the slot that is handling one.
+    void failedDetailsAreReported_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the tool cannot start")
+            << "no-such-tool" << false << "The media information tool could not be started.";
+        QTest::newRow("the report is too long") << "/bin/cat" << false << "The report is too long.";
+        QTest::newRow("the path is not absolute") << "/bin/cat" << true << "The path is not absolute.";
+    }
     void failedDetailsAreReported()
     {
+        QFETCH(QString, program);
+        QFETCH(bool, relative);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString clip = dir.filePath(QStringLiteral("clip.mov"));
         QFile file(clip);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(64 * 1024, 'x')) > 0);
         file.close();
+        media::MediaInfoRunner *runner = preview()->mediaInfoRunner();
         preview()->closeMediaDetails();
-        preview()->mediaInfoRunner()->setProgram(dir.filePath(QStringLiteral("no-such-tool")));
+        runner->setProgram(program.startsWith(QLatin1Char('/')) ? program : dir.filePath(program));
+        runner->setMaxReportSize(1024);
         m_dialogs.clear();
-        preview()->createMediaDetailFile(clip);
+        int failures = 0;
+        bool shownInsideTheSignal = false;
+        const QMetaObject::Connection watch = connect(runner, &media::MediaInfoRunner::failed, this, [&] {
+            ++failures;
+            shownInsideTheSignal = shownInsideTheSignal || !m_dialogs.shown().isEmpty();
+        });
+        preview()->createMediaDetailFile(relative ? QStringLiteral("clip.mov") : clip);
         QTRY_COMPARE(m_dialogs.texts(), QStringList { "The details of \"clip.mov\" could not be read." });
-        QCOMPARE(m_dialogs.shown().constFirst().informative,
-            QStringLiteral("The media information tool could not be started."));
-        preview()->mediaInfoRunner()->setProgram(QString());
+        disconnect(watch);
+        QCOMPARE(failures, 1);
+        QVERIFY(!shownInsideTheSignal);
+        QCOMPARE(m_dialogs.shown().constFirst().informative, reason);
+        runner->setProgram(QString());
+        runner->setMaxReportSize(qint64(16) << 20);
         m_dialogs.clear();
     }
 
