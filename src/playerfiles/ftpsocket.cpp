@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace marlow2 {
 
@@ -269,6 +270,7 @@ struct FTPSocket::Private
     quint16 port = 21;
     bool loggedIn = false;
     QString cwd;
+    QString home; // the current folder when the running queue started
 
     bool running = false;
     FTPQueue queue;
@@ -535,6 +537,7 @@ struct FTPSocket::Private
         reader.reset();
         loggedIn = false;
         cwd.clear();
+        home.clear();
     }
 
     void dropData()
@@ -585,7 +588,7 @@ struct FTPSocket::Private
         queue.m_single = isSingle;
         running = true;
         steps.clear();
-        const QString home = cwd;
+        home = cwd;
         for (int i = 0; i < queue.m_ops.size(); ++i) {
             expand(i);
             // A folder transfer or a folder delete walks into the folder: come back to where
@@ -1212,13 +1215,41 @@ struct FTPSocket::Private
         }
         dropData();
         resync([this, all] {
-            cwd.clear(); // re-learnt at the next change of folder
-            Q_EMIT q->AbortSuccess();
-            if (all)
-                finish({});
-            else
-                nextStep();
+            // The operation may have walked into a folder: back to the one the operator was
+            // in, so that the next listing, new folder or upload goes there.
+            returnHome([this, all] {
+                Q_EMIT q->AbortSuccess();
+                if (all)
+                    finish({});
+                else
+                    nextStep();
+            });
         });
+    }
+
+    // CWD to the folder that was current when the queue started (when known), then PWD to
+    // learn where the server is now.
+    void returnHome(const std::function<void()> &then)
+    {
+        cwd.clear();
+        QByteArray commands;
+        auto replies = std::make_shared<int>(1);
+        if (!home.isEmpty() && isSingleLine(home)) {
+            commands += "CWD " + home.toUtf8() + "\r\n";
+            *replies = 2;
+        }
+        commands += "PWD\r\n";
+        ctrl.write(commands);
+        ctrl.flush();
+        lastCommand = QStringLiteral("PWD");
+        armTimer();
+        onReply = [this, replies, then](const FTPResponse &r) {
+            if (--*replies > 0)
+                return;
+            onReply = nullptr;
+            cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : QString();
+            then();
+        };
     }
 };
 

@@ -341,6 +341,44 @@ private Q_SLOTS:
         QCOMPARE(log.events, QStringList({ QStringLiteral("AbortSuccess") }));
     }
 
+    // A folder download walks into the folder; cancelled there, the connection goes back to
+    // the folder the operator was in, so what is listed, made or sent next goes there.
+    void abortInsideFolderComesBack()
+    {
+        writeFile(server->root() + QStringLiteral("/shown/inner/big.bin"), QByteArray(4 << 20, 'i'));
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        QVERIFY(s.ListFiles(QStringLiteral("/shown"), false));
+        QVERIFY(log.waitCompletion());
+        log.clear();
+        FTPQueue q;
+        q.DownloadDirectory(QStringLiteral("/shown/inner"), local.path() + QStringLiteral("/inner"));
+        // held in the listing of the folder it walked into
+        server->hold();
+        QVERIFY(s.Perform(q));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return s.currentFolder() == QLatin1String("/shown/inner")
+                    && log.progress.last().endsWith(QLatin1String("|LIST"));
+            },
+            20000));
+        s.Abort(true);
+        QVERIFY(log.waitCompletion());
+        server->release();
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(s.currentFolder(), QStringLiteral("/shown"));
+        log.clear();
+        QVERIFY(s.ListFiles(false));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.listing.Path, QStringLiteral("/shown"));
+        QVERIFY(s.CreateDirectory(QStringLiteral("made")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(QFileInfo(server->root() + QStringLiteral("/shown/made")).isDir());
+    }
+
     // ---- the scripted server ----
 
     void dosListing()
