@@ -654,8 +654,8 @@ struct FTPSocket::Private
     // An upload's local folder, when its turn comes: read it, then make it on the server
     // and send its files, each sub-folder read in its own turn. A folder that cannot be read
     // fails with the system's reason and is not made; a name that holds a control character
-    // fails alone. Symbolic links are not followed; other kinds of entry (a pipe, a device)
-    // are passed over.
+    // fails alone. Symbolic links are not followed, and other kinds of entry (a pipe, a
+    // device) are not sent: each fails alone too.
     void runLocalList(const Step &step)
     {
         QFileInfoList entries;
@@ -668,9 +668,14 @@ struct FTPSocket::Private
         QList<Step> more;
         more.append({ StepKind::Mkd, step.op, step.remote, QString(), true });
         for (const QFileInfo &e : std::as_const(entries)) {
-            if (e.isSymLink() || (!e.isDir() && !e.isFile()))
-                continue;
             const QString path = ftp::joinRemote(step.remote, e.fileName());
+            if (e.isSymLink() || (!e.isDir() && !e.isFile())) {
+                // not sent, and so named among what did not arrive
+                o.failures.append(visibleName(path)
+                    + (e.isSymLink() ? QStringLiteral(": it is a link, which is not followed")
+                                     : QStringLiteral(": it is not a file or a folder")));
+                continue;
+            }
             if (!hasNoControlChars(e.fileName())) {
                 o.failures.append(visibleName(path) + QStringLiteral(": ") + controlCharacterReason());
                 continue;

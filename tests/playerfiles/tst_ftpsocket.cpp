@@ -219,7 +219,8 @@ private Q_SLOTS:
 
     // One file of a folder transfer that fails fails alone: the rest of the folder, its
     // sub-folders too, goes on, and the queue names each file that did not arrive with the
-    // server's reply. A folder the server does not make is named with the MKD's reply.
+    // server's reply. A folder the server does not make is named with the MKD's reply, and a
+    // link in a folder sent, which is not followed, with that reason.
     void folderTransferGoesOnPastAFailedFile_data()
     {
         QTest::addColumn<bool>("upload");
@@ -241,7 +242,10 @@ private Q_SLOTS:
             // a folder in the way of sub/b.jpg, a file in the way of the folder "blocked"
             QDir().mkpath(remote + QStringLiteral("/sub/b.jpg"));
             writeFile(remote + QStringLiteral("/blocked"), "file");
+            // a link inside the folder is not followed, and so not sent
+            QVERIFY(QFile::link(from + QStringLiteral("/a.jpg"), from + QStringLiteral("/sub/linked.jpg")));
             expected = QStringList { QStringLiteral("/in/pack/blocked: 550 File exists."),
+                QStringLiteral("/in/pack/sub/linked.jpg: it is a link, which is not followed"),
                 QStringLiteral("/in/pack/sub/b.jpg: 550 Is a directory.") };
         } else {
             writeFile(remote + QStringLiteral("/sub/unreadable.jpg"), "u");
