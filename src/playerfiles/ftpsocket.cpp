@@ -145,6 +145,12 @@ bool isSafeListedName(const QString &name)
     return isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
 }
 
+// Why a link inside a folder transfer did not arrive.
+QString linkNotFollowed()
+{
+    return QStringLiteral(": it is a link, which is not followed");
+}
+
 // A local path that may be created or replaced: it is not a symbolic link.
 bool isNotLink(const QString &path)
 {
@@ -672,8 +678,7 @@ struct FTPSocket::Private
             if (e.isSymLink() || (!e.isDir() && !e.isFile())) {
                 // not sent, and so named among what did not arrive
                 o.failures.append(visibleName(path)
-                    + (e.isSymLink() ? QStringLiteral(": it is a link, which is not followed")
-                                     : QStringLiteral(": it is not a file or a folder")));
+                    + (e.isSymLink() ? linkNotFollowed() : QStringLiteral(": it is not a file or a folder")));
                 continue;
             }
             if (!hasNoControlChars(e.fileName())) {
@@ -1156,8 +1161,13 @@ struct FTPSocket::Private
         const FTPListing result = ftp::parseListing(bytes, step.remote);
         QList<Step> more;
         for (const FTPListItem &item : result.items()) {
-            if (item.IsLink && step.purpose == ListPurpose::Download)
-                continue; // links are not followed
+            if (item.IsLink && step.purpose == ListPurpose::Download) {
+                // links are not followed: named among what did not arrive
+                auto &o = queue.m_ops[step.op];
+                if (o.result == FTPQueue::Result::NotRun)
+                    o.failures.append(visibleName(item.Path) + linkNotFollowed());
+                continue;
+            }
             if (!isSafeListedName(item.Name)) {
                 auto &o = queue.m_ops[step.op];
                 if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {

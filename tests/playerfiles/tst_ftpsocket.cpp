@@ -464,6 +464,9 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QVERIFY(!log.finished.succeeded());
         QVERIFY(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")));
+        // the link is not followed, and named among what did not arrive
+        QVERIFY(log.finished.failedItems().contains(
+            QStringLiteral("/logs/link: it is a link, which is not followed")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/x")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/logs/link")));
         QCOMPARE(
