@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace marlow2 {
 
@@ -142,6 +143,12 @@ QString remoteFolder(const QString &path)
 bool isSafeListedName(const QString &name)
 {
     return isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
+}
+
+// Why a link inside a folder transfer did not arrive.
+QString linkNotFollowed()
+{
+    return QStringLiteral(": it is a link, which is not followed");
 }
 
 // A local path that may be created or replaced: it is not a symbolic link.
@@ -269,6 +276,7 @@ struct FTPSocket::Private
     quint16 port = 21;
     bool loggedIn = false;
     QString cwd;
+    QString home; // the current folder when the running queue started
 
     bool running = false;
     FTPQueue queue;
@@ -535,6 +543,7 @@ struct FTPSocket::Private
         reader.reset();
         loggedIn = false;
         cwd.clear();
+        home.clear();
     }
 
     void dropData()
@@ -585,7 +594,7 @@ struct FTPSocket::Private
         queue.m_single = isSingle;
         running = true;
         steps.clear();
-        const QString home = cwd;
+        home = cwd;
         for (int i = 0; i < queue.m_ops.size(); ++i) {
             expand(i);
             // A folder transfer or a folder delete walks into the folder: come back to where
@@ -651,8 +660,8 @@ struct FTPSocket::Private
     // An upload's local folder, when its turn comes: read it, then make it on the server
     // and send its files, each sub-folder read in its own turn. A folder that cannot be read
     // fails with the system's reason and is not made; a name that holds a control character
-    // fails alone. Symbolic links are not followed; other kinds of entry (a pipe, a device)
-    // are passed over.
+    // fails alone. Symbolic links are not followed, and other kinds of entry (a pipe, a
+    // device) are not sent: each fails alone too.
     void runLocalList(const Step &step)
     {
         QFileInfoList entries;
@@ -665,9 +674,13 @@ struct FTPSocket::Private
         QList<Step> more;
         more.append({ StepKind::Mkd, step.op, step.remote, QString(), true });
         for (const QFileInfo &e : std::as_const(entries)) {
-            if (e.isSymLink() || (!e.isDir() && !e.isFile()))
-                continue;
             const QString path = ftp::joinRemote(step.remote, e.fileName());
+            if (e.isSymLink() || (!e.isDir() && !e.isFile())) {
+                // not sent, and so named among what did not arrive
+                o.failures.append(visibleName(path)
+                    + (e.isSymLink() ? linkNotFollowed() : QStringLiteral(": it is not a file or a folder")));
+                continue;
+            }
             if (!hasNoControlChars(e.fileName())) {
                 o.failures.append(visibleName(path) + QStringLiteral(": ") + controlCharacterReason());
                 continue;
@@ -1148,8 +1161,13 @@ struct FTPSocket::Private
         const FTPListing result = ftp::parseListing(bytes, step.remote);
         QList<Step> more;
         for (const FTPListItem &item : result.items()) {
-            if (item.IsLink && step.purpose == ListPurpose::Download)
-                continue; // links are not followed
+            if (item.IsLink && step.purpose == ListPurpose::Download) {
+                // links are not followed: named among what did not arrive
+                auto &o = queue.m_ops[step.op];
+                if (o.result == FTPQueue::Result::NotRun)
+                    o.failures.append(visibleName(item.Path) + linkNotFollowed());
+                continue;
+            }
             if (!isSafeListedName(item.Name)) {
                 auto &o = queue.m_ops[step.op];
                 if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {
@@ -1212,13 +1230,41 @@ struct FTPSocket::Private
         }
         dropData();
         resync([this, all] {
-            cwd.clear(); // re-learnt at the next change of folder
-            Q_EMIT q->AbortSuccess();
-            if (all)
-                finish({});
-            else
-                nextStep();
+            // The operation may have walked into a folder: back to the one the operator was
+            // in, so that the next listing, new folder or upload goes there.
+            returnHome([this, all] {
+                Q_EMIT q->AbortSuccess();
+                if (all)
+                    finish({});
+                else
+                    nextStep();
+            });
         });
+    }
+
+    // CWD to the folder that was current when the queue started (when known), then PWD to
+    // learn where the server is now.
+    void returnHome(const std::function<void()> &then)
+    {
+        cwd.clear();
+        QByteArray commands;
+        auto replies = std::make_shared<int>(1);
+        if (!home.isEmpty() && isSingleLine(home)) {
+            commands += "CWD " + home.toUtf8() + "\r\n";
+            *replies = 2;
+        }
+        commands += "PWD\r\n";
+        ctrl.write(commands);
+        ctrl.flush();
+        lastCommand = QStringLiteral("PWD");
+        armTimer();
+        onReply = [this, replies, then](const FTPResponse &r) {
+            if (--*replies > 0)
+                return;
+            onReply = nullptr;
+            cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : QString();
+            then();
+        };
     }
 };
 

@@ -15,9 +15,9 @@
 // other; one that the server refuses is recorded in the queue (its result and the reply)
 // and the queue goes on with the next. Inside a folder transfer a file that fails fails
 // alone: the rest of the folder goes on, and the operation records each file or folder that
-// did not arrive (an upload's local folder that cannot be read, or a name that holds a
-// control character, fails so too, with the reason). OperationCompleted passes the queue
-// back with every result, so the caller sees which items failed.
+// did not arrive (an upload's local folder that cannot be read, a link in it, or a name
+// that holds a control character, fails so too, with the reason). OperationCompleted passes
+// the queue back with every result, so the caller sees which items failed.
 
 #include "playerfiles/ftplisting.h"
 

@@ -470,15 +470,27 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
         if (folder.isEmpty() || !connectionReady())
             return;
         FTPQueue queue;
+        QStringList present;
         for (const FTPListItem &item : chosen) {
             const QString local = joinInside(folder, item.Name);
             if (local.isEmpty())
                 continue;
+            const QFileInfo target(local);
+            if (target.exists() || target.isSymLink())
+                present << visibleName(item.Name);
             if (item.IsFile)
                 queue.DownloadFile(item.Path, local, false, false);
             else
                 queue.DownloadDirectory(item.Path, local, false, false);
         }
+        // What this computer already holds under those names is replaced only when the
+        // operator says so.
+        if (!present.isEmpty()
+            && !Dialogs::instance().question(w,
+                QStringLiteral("The chosen folder ( ") + visibleName(folder)
+                    + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
+                present.join(QLatin1Char('\n'))))
+            return;
         m_downloadOperation = w->mySocket->Perform(queue);
         if (!m_downloadOperation)
             reportRefusal();

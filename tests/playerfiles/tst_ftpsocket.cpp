@@ -219,7 +219,8 @@ private Q_SLOTS:
 
     // One file of a folder transfer that fails fails alone: the rest of the folder, its
     // sub-folders too, goes on, and the queue names each file that did not arrive with the
-    // server's reply. A folder the server does not make is named with the MKD's reply.
+    // server's reply. A folder the server does not make is named with the MKD's reply, and a
+    // link in a folder sent, which is not followed, with that reason.
     void folderTransferGoesOnPastAFailedFile_data()
     {
         QTest::addColumn<bool>("upload");
@@ -241,7 +242,10 @@ private Q_SLOTS:
             // a folder in the way of sub/b.jpg, a file in the way of the folder "blocked"
             QDir().mkpath(remote + QStringLiteral("/sub/b.jpg"));
             writeFile(remote + QStringLiteral("/blocked"), "file");
+            // a link inside the folder is not followed, and so not sent
+            QVERIFY(QFile::link(from + QStringLiteral("/a.jpg"), from + QStringLiteral("/sub/linked.jpg")));
             expected = QStringList { QStringLiteral("/in/pack/blocked: 550 File exists."),
+                QStringLiteral("/in/pack/sub/linked.jpg: it is a link, which is not followed"),
                 QStringLiteral("/in/pack/sub/b.jpg: 550 Is a directory.") };
         } else {
             writeFile(remote + QStringLiteral("/sub/unreadable.jpg"), "u");
@@ -341,6 +345,44 @@ private Q_SLOTS:
         QCOMPARE(log.events, QStringList({ QStringLiteral("AbortSuccess") }));
     }
 
+    // A folder download walks into the folder; cancelled there, the connection goes back to
+    // the folder the operator was in, so what is listed, made or sent next goes there.
+    void abortInsideFolderComesBack()
+    {
+        writeFile(server->root() + QStringLiteral("/shown/inner/big.bin"), QByteArray(4 << 20, 'i'));
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        QVERIFY(s.ListFiles(QStringLiteral("/shown"), false));
+        QVERIFY(log.waitCompletion());
+        log.clear();
+        FTPQueue q;
+        q.DownloadDirectory(QStringLiteral("/shown/inner"), local.path() + QStringLiteral("/inner"));
+        // held in the listing of the folder it walked into
+        server->hold();
+        QVERIFY(s.Perform(q));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return s.currentFolder() == QLatin1String("/shown/inner")
+                    && log.progress.last().endsWith(QLatin1String("|LIST"));
+            },
+            20000));
+        s.Abort(true);
+        QVERIFY(log.waitCompletion());
+        server->release();
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(s.currentFolder(), QStringLiteral("/shown"));
+        log.clear();
+        QVERIFY(s.ListFiles(false));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.listing.Path, QStringLiteral("/shown"));
+        QVERIFY(s.CreateDirectory(QStringLiteral("made")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(QFileInfo(server->root() + QStringLiteral("/shown/made")).isDir());
+    }
+
     // ---- the scripted server ----
 
     void dosListing()
@@ -422,6 +464,9 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QVERIFY(!log.finished.succeeded());
         QVERIFY(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")));
+        // the link is not followed, and named among what did not arrive
+        QVERIFY(log.finished.failedItems().contains(
+            QStringLiteral("/logs/link: it is a link, which is not followed")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/x")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/in/logs/link")));
         QCOMPARE(

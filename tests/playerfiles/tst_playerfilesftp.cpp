@@ -336,15 +336,20 @@ private Q_SLOTS:
         for (int row = 0; row < 3; ++row)
             list->setSelected(row, true);
         dialogs.setNextFileName(local.path());
+        if (localClosed)
+            dialogs.setNextAnswer(1); // the folder that is there takes the download
         {
             ModesBindRoot modes;
             QVERIFY(modes.binds());
             page->contextMenuAction(QStringLiteral("Download"));
-            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty()
+                    && dialogs.texts().last() == QLatin1String("The download is incomplete.")
+                    && w->mySocket->IsIdle(),
+                20000);
         }
         QFile::setPermissions(
             media, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.texts().mid(localClosed ? 1 : 0), QStringList { "The download is incomplete." });
         const QString denied = QStringLiteral(" cannot be written: Permission denied");
         const QString details = localClosed
             ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg") + denied
@@ -368,6 +373,48 @@ private Q_SLOTS:
             QCOMPARE(
                 QDir(media).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         }
+    }
+
+    // A download into a folder that already holds a file or folder of the same name asks
+    // first: No leaves the computer's copy as it was and fetches nothing; Yes replaces it.
+    void downloadAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("localFile");
+        QTest::newRow("file") << 0 << QStringLiteral("a.mpg");
+        QTest::newRow("folder") << 1 << QStringLiteral("sub/b.jpg");
+    }
+    void downloadAsksBeforeReplacing()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, localFile);
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        writeFile(server->root() + QStringLiteral("/a.mpg"), "player's");
+        writeFile(server->root() + QStringLiteral("/sub/b.jpg"), "player's");
+        QVERIFY(connected(w, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QCOMPARE(column0(page->FileList), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
+        QTemporaryDir local;
+        writeFile(local.filePath(localFile), "mine");
+
+        page->FileList->setListIndex(row);
+        dialogs.setNextFileName(local.path());
+        dialogs.setNextAnswer(2); // No
+        page->contextMenuAction(QStringLiteral("Download"));
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY(w->mySocket->IsIdle()); // nothing was asked of the server
+        QCOMPARE(readFile(local.filePath(localFile)), QByteArray("mine"));
+
+        dialogs.setNextFileName(local.path());
+        dialogs.setNextAnswer(1); // Yes
+        page->contextMenuAction(QStringLiteral("Download"));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(local.filePath(localFile)), QByteArray("player's"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts().size(), 2);
+        QCOMPARE(dialogs.texts().at(1), dialogs.texts().at(0));
     }
 
     void serverModeFolderAndUpload()
