@@ -39,7 +39,8 @@ BundleRun::BundleRun(Window1 *w, bool exporting)
         if (!m_refresh.isActive())
             m_refresh.start();
     });
-    connect(m_engine, &CopyEngine::finished, this, &BundleRun::copyFinished);
+    // The summary is a modal message: it opens from the event loop, after the engine's signal.
+    connect(m_engine, &CopyEngine::finished, this, &BundleRun::copyFinished, Qt::QueuedConnection);
 }
 
 BundleRun *BundleRun::of(Window1 *w)

@@ -170,7 +170,9 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
     connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batchStart + index); });
-    connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished);
+    // A stopped run reports with a modal message: it opens from the event loop, after the
+    // engine's signal.
+    connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
     connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
     m_engine->setWorkers(kCopyWorkers);
 }

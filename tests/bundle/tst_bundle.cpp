@@ -916,6 +916,12 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         if (!std::exchange(ran, true))
             whileCopying();
     };
+    // The report that ends the copy opens from the event loop, after the engine's signal has
+    // been handled: the messages shown when it was last emitted do not hold it yet.
+    qsizetype shownAtFinish = -1;
+    const auto watchFinish = [&](CopyEngine *engine) {
+        return connect(engine, &CopyEngine::finished, w, [&] { shownAtFinish = m_dialogs->texts().size(); });
+    };
     if (copy == QLatin1String("deployment")) {
         w->Toolbar1->deployItem()->trigger();
         DeployPage *page = w->deployPage();
@@ -923,10 +929,12 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         m_dialogs->setNextFileName(home("out/card"));
         m_dialogs->setNextAnswer(1); // the size question
         const QMetaObject::Connection hook = connect(page->copyEngine(), &CopyEngine::fileStarted, w, once);
+        const QMetaObject::Connection watch = watchFinish(page->copyEngine());
         QSignalSpy finished(page, &DeployPage::runFinished);
         QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
         const bool ended = finished.wait(20000);
         disconnect(hook);
+        disconnect(watch);
         QVERIFY(ended);
     } else {
         if (copy == QLatin1String("export")) {
@@ -942,11 +950,16 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         }
         BundleRun *run = BundleRun::of(w);
         QVERIFY(run);
+        const QMetaObject::Connection watch = watchFinish(run->engine());
         QSignalSpy done(run, &BundleRun::done);
         once();
-        QVERIFY(done.wait(20000));
+        const bool ended = done.wait(20000);
+        disconnect(watch);
+        QVERIFY(ended);
     }
     QVERIFY(ran);
+    QVERIFY(shownAtFinish >= 0);
+    QVERIFY2(m_dialogs->texts().size() > shownAtFinish, qPrintable(m_dialogs->lastText()));
 }
 
 // While a deployment, an export or an import copies, no save question is asked (the project
