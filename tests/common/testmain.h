@@ -9,6 +9,11 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -20,11 +25,52 @@ namespace marlow2::test {
 // read-only card) is seen by no other process, such as another test listing the volumes,
 // and that test sees none of the others'. Done first, while the process has one thread.
 // Elsewhere, where nothing may be mounted, it does nothing.
+//
+// The machine's FUSE and network mounts are left out of the test's namespace: one that
+// does not answer (a hung share, a stuck FUSE daemon) must not hold a test that happens
+// to look at every volume. The program's own handling of such a mount is tested on a
+// mount the test makes itself (testmount.h). Detaching asks the mount nothing.
 inline void ownMounts()
 {
     if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
         return;
     ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    FILE *table = ::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return;
+    std::vector<std::string> away;
+    char line[4096];
+    while (::fgets(line, sizeof line, table)) {
+        // id parent major:minor root mountpoint options [optional...] - fstype source ...
+        const char *fields[5] = {};
+        char *save = nullptr;
+        char *field = ::strtok_r(line, " ", &save);
+        for (int n = 0; field && n < 5; ++n, field = ::strtok_r(nullptr, " ", &save))
+            fields[n] = field;
+        while (field && std::strcmp(field, "-") != 0)
+            field = ::strtok_r(nullptr, " ", &save);
+        const char *type = field ? ::strtok_r(nullptr, " ", &save) : nullptr;
+        if (!fields[4] || !type || std::strcmp(fields[4], "/") == 0)
+            continue;
+        const std::string kind(type);
+        if (kind.rfind("fuse", 0) == 0 || kind.rfind("nfs", 0) == 0 || kind == "cifs"
+            || kind.rfind("smb", 0) == 0) {
+            std::string point;
+            // The mount table writes blanks, tabs, line ends and backslashes as octal escapes.
+            for (const char *c = fields[4]; *c; ++c) {
+                if (c[0] == '\\' && c[1] && c[2] && c[3]) {
+                    point += char((c[1] - '0') * 64 + (c[2] - '0') * 8 + (c[3] - '0'));
+                    c += 3;
+                } else {
+                    point += *c;
+                }
+            }
+            away.push_back(point);
+        }
+    }
+    ::fclose(table);
+    for (auto it = away.rbegin(); it != away.rend(); ++it)
+        ::umount2(it->c_str(), MNT_DETACH);
 }
 
 // Points HOME and the XDG folders at a fresh temporary folder for this process.

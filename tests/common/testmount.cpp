@@ -1,0 +1,523 @@
+#include "testmount.h"
+
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace marlow2::test {
+
+struct TestMount::State
+{
+    QString backing;
+    QString mountPoint;
+    QByteArray reason;
+    int rootFd = -1;
+    QByteArray connection; // the kernel's number of this mount's FUSE connection
+    fuse *session = nullptr;
+    bool mounted = false;
+    std::thread loop;
+
+    mutable std::mutex lock;
+    std::condition_variable gateOpened;
+    int delayMs = 0;
+    bool holding = false;
+    int held = 0;
+    int everHeld = 0;
+    int requests = 0;
+    int guardMs = 30000;
+    bool overheld = false;
+
+    // Every request passes here before it is served.
+    void pass()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++requests;
+        if (delayMs > 0) {
+            const auto delay = std::chrono::milliseconds(delayMs);
+            guard.unlock();
+            std::this_thread::sleep_for(delay);
+            guard.lock();
+        }
+        if (!holding)
+            return;
+        ++held;
+        ++everHeld;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+        while (holding) {
+            if (gateOpened.wait_until(guard, deadline) == std::cv_status::timeout && holding) {
+                // Somebody waits on this medium where nothing may: let it go, and tell.
+                overheld = true;
+                holding = false;
+                gateOpened.notify_all();
+            }
+        }
+        --held;
+    }
+
+    // The path inside the backing folder: "/" is ".", "/a/b" is "a/b".
+    static std::string inside(const char *path)
+    {
+        while (*path == '/')
+            ++path;
+        return *path ? std::string(path) : std::string(".");
+    }
+};
+
+namespace {
+
+TestMount::State *state()
+{
+    return static_cast<TestMount::State *>(fuse_get_context()->private_data);
+}
+
+int fail()
+{
+    return -errno;
+}
+
+void *fsInit(fuse_conn_info *, fuse_config *config)
+{
+    // Nothing is cached: every look at the medium reaches the gate.
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+    config->use_ino = 0;
+    config->direct_io = 0;
+    return fuse_get_context()->private_data;
+}
+
+int fsGetattr(const char *path, struct stat *st, fuse_file_info *fi)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const int rc = fi ? ::fstat(int(fi->fh), st)
+                      : ::fstatat(s->rootFd, TestMount::State::inside(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
+    return rc == 0 ? 0 : fail();
+}
+
+int fsReadlink(const char *path, char *buffer, size_t size)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const ssize_t n = ::readlinkat(s->rootFd, TestMount::State::inside(path).c_str(), buffer, size - 1);
+    if (n < 0)
+        return fail();
+    buffer[n] = '\0';
+    return 0;
+}
+
+int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return fail();
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return -error;
+    }
+    while (dirent *entry = ::readdir(dir)) {
+        struct stat st = {};
+        st.st_ino = entry->d_ino;
+        st.st_mode = mode_t(DTTOIF(entry->d_type));
+        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags(0)))
+            break;
+    }
+    ::closedir(dir);
+    return 0;
+}
+
+int fsMkdir(const char *path, mode_t mode)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::mkdirat(s->rootFd, TestMount::State::inside(path).c_str(), mode) == 0 ? 0 : fail();
+}
+
+int fsUnlink(const char *path)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::unlinkat(s->rootFd, TestMount::State::inside(path).c_str(), 0) == 0 ? 0 : fail();
+}
+
+int fsRmdir(const char *path)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::unlinkat(s->rootFd, TestMount::State::inside(path).c_str(), AT_REMOVEDIR) == 0 ? 0 : fail();
+}
+
+int fsSymlink(const char *target, const char *path)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::symlinkat(target, s->rootFd, TestMount::State::inside(path).c_str()) == 0 ? 0 : fail();
+}
+
+int fsRename(const char *from, const char *to, unsigned int flags)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::renameat2(s->rootFd, TestMount::State::inside(from).c_str(), s->rootFd,
+                       TestMount::State::inside(to).c_str(), flags) == 0
+        ? 0
+        : fail();
+}
+
+int fsChmod(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const int rc = fi ? ::fchmod(int(fi->fh), mode)
+                      : ::fchmodat(s->rootFd, TestMount::State::inside(path).c_str(), mode, 0);
+    return rc == 0 ? 0 : fail();
+}
+
+int fsChown(const char *, uid_t, gid_t, fuse_file_info *)
+{
+    state()->pass();
+    return 0;
+}
+
+int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
+{
+    TestMount::State *s = state();
+    s->pass();
+    if (fi)
+        return ::ftruncate(int(fi->fh), size) == 0 ? 0 : fail();
+    const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), O_WRONLY);
+    if (fd < 0)
+        return fail();
+    const int rc = ::ftruncate(fd, size) == 0 ? 0 : fail();
+    ::close(fd);
+    return rc;
+}
+
+int fsUtimens(const char *path, const struct timespec times[2], fuse_file_info *fi)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const int rc = fi ? ::futimens(int(fi->fh), times)
+                      : ::utimensat(s->rootFd, TestMount::State::inside(path).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return rc == 0 ? 0 : fail();
+}
+
+int fsOpen(const char *path, fuse_file_info *fi)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), fi->flags & ~O_NOFOLLOW);
+    if (fd < 0)
+        return fail();
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    TestMount::State *s = state();
+    s->pass();
+    const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), fi->flags | O_CREAT, mode);
+    if (fd < 0)
+        return fail();
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int fsRead(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *fi)
+{
+    state()->pass();
+    const ssize_t n = ::pread(int(fi->fh), buffer, size, offset);
+    return n < 0 ? fail() : int(n);
+}
+
+int fsWrite(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *fi)
+{
+    state()->pass();
+    const ssize_t n = ::pwrite(int(fi->fh), buffer, size, offset);
+    return n < 0 ? fail() : int(n);
+}
+
+int fsStatfs(const char *, struct statvfs *st)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::fstatvfs(s->rootFd, st) == 0 ? 0 : fail();
+}
+
+int fsFlush(const char *, fuse_file_info *)
+{
+    state()->pass();
+    return 0;
+}
+
+int fsRelease(const char *, fuse_file_info *fi)
+{
+    // Not gated: the kernel does not wait for it, and a close must not be left behind.
+    ::close(int(fi->fh));
+    return 0;
+}
+
+int fsFsync(const char *, int dataOnly, fuse_file_info *fi)
+{
+    state()->pass();
+    const int rc = dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh));
+    return rc == 0 ? 0 : fail();
+}
+
+int fsOpendir(const char *path, fuse_file_info *)
+{
+    TestMount::State *s = state();
+    s->pass();
+    struct stat st;
+    if (::fstatat(s->rootFd, TestMount::State::inside(path).c_str(), &st, 0) != 0)
+        return fail();
+    return S_ISDIR(st.st_mode) ? 0 : -ENOTDIR;
+}
+
+int fsAccess(const char *path, int mask)
+{
+    TestMount::State *s = state();
+    s->pass();
+    return ::faccessat(s->rootFd, TestMount::State::inside(path).c_str(), mask, 0) == 0 ? 0 : fail();
+}
+
+fuse_operations operations()
+{
+    fuse_operations ops = {};
+    ops.init = fsInit;
+    ops.getattr = fsGetattr;
+    ops.readlink = fsReadlink;
+    ops.readdir = fsReaddir;
+    ops.mkdir = fsMkdir;
+    ops.unlink = fsUnlink;
+    ops.rmdir = fsRmdir;
+    ops.symlink = fsSymlink;
+    ops.rename = fsRename;
+    ops.chmod = fsChmod;
+    ops.chown = fsChown;
+    ops.truncate = fsTruncate;
+    ops.utimens = fsUtimens;
+    ops.open = fsOpen;
+    ops.create = fsCreate;
+    ops.read = fsRead;
+    ops.write = fsWrite;
+    ops.statfs = fsStatfs;
+    ops.flush = fsFlush;
+    ops.release = fsRelease;
+    ops.fsync = fsFsync;
+    ops.opendir = fsOpendir;
+    ops.access = fsAccess;
+    return ops;
+}
+
+void quietLog(fuse_log_level, const char *, va_list) {}
+
+// The device minor number of the mount at mountPoint, read from the mount table (which asks
+// the file system nothing): the name of its FUSE connection.
+QByteArray connectionOf(const QString &mountPoint)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray found;
+    const QByteArray wanted = QFile::encodeName(mountPoint);
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && fields.at(4) == wanted)
+            found = fields.at(2).mid(fields.at(2).indexOf(':') + 1);
+    }
+    return found;
+}
+
+// Ends a FUSE connection at once: every request still pending fails, and the loop that
+// serves it returns. The control file system is mounted first where it is missing (in the
+// test's own mount namespace).
+void abortConnection(const QByteArray &connection)
+{
+    if (connection.isEmpty())
+        return;
+    const QByteArray control = "/sys/fs/fuse/connections/" + connection + "/abort";
+    if (::access(control.constData(), W_OK) != 0)
+        ::mount("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr);
+    const int fd = ::open(control.constData(), O_WRONLY);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t n = ::write(fd, "1", 1);
+    ::close(fd);
+}
+
+} // namespace
+
+bool canMountFuse(QByteArray *why)
+{
+    QByteArray reason;
+    if (::geteuid() != 0)
+        reason = "mounting a FUSE file system needs root";
+    else if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        reason = "/dev/fuse is missing here";
+    if (why)
+        *why = reason;
+    return reason.isEmpty();
+}
+
+TestMount::TestMount(const QString &backing, const QString &mountPoint)
+    : d(std::make_unique<State>())
+{
+    d->backing = QDir(backing).absolutePath();
+    d->mountPoint = QDir(mountPoint).absolutePath();
+    if (!canMountFuse(&d->reason))
+        return;
+    QDir().mkpath(d->backing);
+    QDir().mkpath(d->mountPoint);
+    d->rootFd = ::open(QFile::encodeName(d->backing).constData(), O_RDONLY | O_DIRECTORY);
+    if (d->rootFd < 0) {
+        d->reason = "the backing folder cannot be opened";
+        return;
+    }
+    fuse_set_log_func(quietLog);
+    const fuse_operations ops = operations();
+    char name[] = "marlow2-testfs";
+    char *argv[] = { name, nullptr };
+    fuse_args args = FUSE_ARGS_INIT(1, argv);
+    d->session = fuse_new(&args, &ops, sizeof ops, d.get());
+    if (!d->session) {
+        d->reason = "the FUSE session cannot be made";
+        return;
+    }
+    if (fuse_mount(d->session, QFile::encodeName(d->mountPoint).constData()) != 0) {
+        d->reason = "the FUSE file system cannot be mounted here";
+        fuse_destroy(d->session);
+        d->session = nullptr;
+        return;
+    }
+    d->mounted = true;
+    d->connection = connectionOf(d->mountPoint);
+    fuse *session = d->session;
+    d->loop = std::thread([session] { fuse_loop_mt(session, 0); });
+}
+
+TestMount::~TestMount()
+{
+    if (d->session) {
+        release();
+        fuse_exit(d->session);
+        if (d->mounted) {
+            // Detached first, so no new request can come; then the connection is ended, so
+            // the loop returns even while a file on the mount is still open somewhere.
+            ::umount2(QFile::encodeName(d->mountPoint).constData(), MNT_DETACH);
+            abortConnection(d->connection);
+        }
+        if (d->loop.joinable())
+            d->loop.join();
+        fuse_destroy(d->session);
+    }
+    if (d->rootFd >= 0)
+        ::close(d->rootFd);
+}
+
+bool TestMount::mounted() const
+{
+    return d->mounted;
+}
+
+QByteArray TestMount::reason() const
+{
+    return d->reason;
+}
+
+QString TestMount::path() const
+{
+    return d->mountPoint;
+}
+
+QString TestMount::backing() const
+{
+    return d->backing;
+}
+
+void TestMount::setDelay(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->delayMs = milliseconds;
+}
+
+void TestMount::hold()
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->holding = true;
+}
+
+void TestMount::release()
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->holding = false;
+    d->gateOpened.notify_all();
+}
+
+bool TestMount::holding() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->holding;
+}
+
+int TestMount::heldCount() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->held;
+}
+
+int TestMount::everHeld() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->everHeld;
+}
+
+int TestMount::requestCount() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->requests;
+}
+
+void TestMount::resetCount()
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->requests = 0;
+    d->everHeld = 0;
+}
+
+void TestMount::setGuardTime(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->guardMs = milliseconds;
+}
+
+bool TestMount::overheld() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->overheld;
+}
+
+} // namespace marlow2::test

@@ -1,0 +1,70 @@
+#pragma once
+
+// A small FUSE file system of the tests' own, for a medium that answers slowly or not at
+// all: a card behind a slow reader, a hung card reader, a stale network share.
+//
+// TestMount mounts a pass-through of a backing folder over a mount point, in the test's own
+// mount namespace (see testmain.h), served by threads of the test process itself. Every
+// request the kernel sends it passes a gate first:
+// - setDelay(ms): each request waits ms milliseconds, then is served (a slow card);
+// - hold(): each request waits until release() (a medium that does not answer). heldCount()
+//   tells how many wait now, so a test can see that the program reached the medium.
+//
+// A request held longer than the guard time (30 s unless set) is let through all the same,
+// and overheld() turns true: the code under test was waiting on the medium where it must
+// not (the GUI thread, typically), and the test fails instead of hanging. The destructor
+// lets every request through before it unmounts, so nothing stays in uninterruptible sleep.
+//
+// Mounting needs root and /dev/fuse; where it cannot be done, mounted() is false and
+// reason() says why, for QSKIP.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace marlow2::test {
+
+class TestMount
+{
+public:
+    // Mounts a pass-through of backing (made when missing) over mountPoint (made when missing).
+    TestMount(const QString &backing, const QString &mountPoint);
+    ~TestMount();
+    TestMount(const TestMount &) = delete;
+    TestMount &operator=(const TestMount &) = delete;
+
+    bool mounted() const;
+    QByteArray reason() const;
+    QString path() const;
+    QString backing() const;
+
+    // Each request waits this long before it is served (0: none).
+    void setDelay(int milliseconds);
+    // From now on each request waits at the gate until release().
+    void hold();
+    // Opens the gate: every request held now, and every later one, goes through.
+    void release();
+    bool holding() const;
+    // Requests waiting at the gate now, and all that ever waited there.
+    int heldCount() const;
+    int everHeld() const;
+    // Requests served since the mount (or since resetCount()).
+    int requestCount() const;
+    void resetCount();
+
+    // How long a request may wait at the gate before the guard lets it through.
+    void setGuardTime(int milliseconds);
+    // True once the guard had to let a request through.
+    bool overheld() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> d;
+};
+
+// True when FUSE mounts can be made here; otherwise why not, for QSKIP.
+bool canMountFuse(QByteArray *why = nullptr);
+
+} // namespace marlow2::test
