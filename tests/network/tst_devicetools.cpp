@@ -226,11 +226,12 @@ void TestDeviceTools::discoveryList()
 
     // Another device, then the player again: one row each, the latest reply last.
     OtherSender other;
-    other.send(QByteArray("\x1b[31mEvil\r\nMAC\x07\n") + QByteArray(3000, 'o'), port);
+    // Its long host name stays in its own column, cut there; so does the other information.
+    other.send(QByteArray("\x1b[31mEvil") + QByteArray(2000, 'e') + "\r\nMAC\x07\n" + QByteArray(3000, 'o'), port);
     QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 2; }, 5000));
-    QCOMPARE(t->ipListbox->cell(1, 1), QStringLiteral("[31mEvil"));
+    QCOMPARE(t->ipListbox->cell(1, 1), QStringLiteral("[31mEvil") + QString(1024 - 8, u'e'));
     QCOMPARE(t->ipListbox->cell(1, 2), QStringLiteral("MAC"));
-    QCOMPARE(t->ipListbox->cell(1, 3).size(), 1024 - 16);
+    QCOMPARE(t->ipListbox->cell(1, 3), QString(1024, u'o'));
     f.player.discoveryReply = "ZK-Lobby-2\nMAC2";
     t->discoverIP();
     QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->cell(1, 0) == QLatin1String("127.0.0.1"); }, 5000));
