@@ -15,4 +15,11 @@ int socketErrorCode(QAbstractSocket::SocketError error)
     }
 }
 
+QString droppedReason(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return QStringLiteral("the player closed the connection");
+    return QStringLiteral("the connection was lost");
+}
+
 } // namespace marlow2::network

@@ -115,6 +115,7 @@ void TestDeviceSockets::connectionLifecycle()
 
     player.closeConnections();
     QVERIFY(dropped.wait());
+    QCOMPARE(dropped.at(0).at(0).value<QAbstractSocket::SocketError>(), QAbstractSocket::RemoteHostClosedError);
     QCOMPARE(connection.state(), PlayerConnection::State::Idle);
     QCOMPARE(player.connections, 1);
 }
