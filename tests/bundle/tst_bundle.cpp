@@ -417,9 +417,10 @@ void TestBundle::hostileBundles()
     // whole, the name shown with its control characters made visible, nothing written.
     ProjectFileData data;
     data.startupNumber = 1;
-    const QList<std::pair<QString, QString>> refusedNames { { "../x.pll", "../x.pll" },
-        { "a\nb.pll", "a\\nb.pll" } };
-    for (const auto &[name, shown] : refusedNames) {
+    const QList<std::pair<QString, QString>> refusedNames {
+        { "../x.pll", "Refused: the playlist name \"../x.pll\" is not a plain file name." },
+        { "a\nb.pll", "a\\nb.pll: the name holds a control character" } };
+    for (const auto &[name, details] : refusedNames) {
         data.playlists = { { name, home("outside/x.pll") } };
         QVERIFY(writeProjectFile(home("hostile/bad.prj"), data));
         m_dialogs->clear();
@@ -427,8 +428,7 @@ void TestBundle::hostileBundles()
         app.runCommand(QStringLiteral("ImportSchedule"));
         waitForRun(w);
         QCOMPARE(m_dialogs->lastText(), notScheduleFileMessage());
-        QCOMPARE(m_dialogs->shown().last().informative,
-            u"Refused: the playlist name \"" + shown + u"\" is not a plain file name.");
+        QCOMPARE(m_dialogs->shown().last().informative, details);
         QVERIFY(entries(w->prjFolder).isEmpty());
     }
 
@@ -454,6 +454,27 @@ void TestBundle::hostileBundles()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // a bundle without keys changes none
     QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
     QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
+
+    // A playlist of the bundle with a track whose name holds a tab (written elsewhere): the
+    // track and the playlist are left out with the reason every list gives, nothing of them
+    // is written.
+    pll::PlaylistData tabbed = pll::test::onePicture();
+    tabbed.tracks = { track("own.mp4", home("hostile/own.mp4")), track("tab\tx.mp4", home("hostile/tab\tx.mp4")) };
+    writeFile(home("hostile/tab\tx.mp4"), "tab");
+    writeFile(home("hostile/R.pll"), pll::encodePlaylist(tabbed).value());
+    data.playlists = { { "R.pll", home("hostile/R.pll") } };
+    QVERIFY(writeProjectFile(home("hostile/three.prj"), data));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("hostile/three.prj"));
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    const QStringList left = m_dialogs->shown().last().informative.split(u'\n');
+    QVERIFY2(left.contains(QLatin1String("R.pll: tab\\tx.mp4: the name holds a control character")),
+        qPrintable(left.join(u'|')));
+    QVERIFY2(left.contains(QLatin1String("tab\\tx.mp4: the name holds a control character")),
+        qPrintable(left.join(u'|')));
+    QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/R.pll")));
+    QVERIFY(!entries(w->contentFolder).contains(QStringLiteral("tab\tx.mp4")));
 }
 
 void TestBundle::unreadablePlaylistIsSkipped()
