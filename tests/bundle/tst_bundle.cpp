@@ -23,6 +23,7 @@
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
 #include "ui/scripteddialogs.h"
+#include "windowsystemclose.h"
 
 #include <QAction>
 #include <QApplication>
@@ -984,10 +985,12 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
 }
 
 // While a deployment, an export or an import copies, no save question is asked (the project
-// here is unsaved meanwhile) and the copy is not cut short. The close button asks whether to
-// stop the copy and quit: No lets it finish, with its progress in view; Yes stops it, the
-// stop names every file not written, and then the window closes through the save question.
-// A logout is refused, and the copy goes on.
+// here is unsaved meanwhile) and the copy is not cut short. The close button, as the window
+// system delivers its click, asks whether to stop the copy and quit: No lets it finish, with
+// its progress in view; Yes stops it, the stop names every file not written, and then the
+// window closes through the save question. A logout is refused, and the copy goes on. The
+// progress of an export or import leaves the main window open to that close request; its
+// pages and toolbar take no input meanwhile.
 void TestBundle::closingDuringTheCopy_data()
 {
     QTest::addColumn<QString>("copy");
@@ -1031,6 +1034,7 @@ void TestBundle::closingDuringTheCopy()
         QStringList texts;
         int page = -1;
         bool progressShown = false;
+        bool pagesTakeInput = true; // an export's or import's main window
     } seen;
     m_dialogs->clear();
     runCopy(app, copy, [&] {
@@ -1039,8 +1043,9 @@ void TestBundle::closingDuringTheCopy()
         if (way == QLatin1String("logout")) {
             seen.logoutAllowed = app.commitData(true) || app.commitData(false);
         } else {
+            seen.pagesTakeInput = w->centralWidget()->isEnabled() && w->Toolbar1->isEnabled();
             m_dialogs->setNextAnswer(way == QLatin1String("close, Yes") ? 1 : 2);
-            seen.closed = w->windowHandle()->close(); // as the window's close button
+            seen.closed = test::windowSystemClose(w->windowHandle());
         }
         seen.texts = texts();
         seen.page = w->MainPage();
@@ -1061,6 +1066,8 @@ void TestBundle::closingDuringTheCopy()
         return;
     }
     QVERIFY(!seen.closed);
+    if (!deployment)
+        QVERIFY(!seen.pagesTakeInput);
     QCOMPARE(seen.texts, QStringList { question });
     QCOMPARE(messages().first().buttons, (QStringList { "Yes", "No" }));
     if (way == QLatin1String("close, No")) {
@@ -1074,6 +1081,7 @@ void TestBundle::closingDuringTheCopy()
             finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
         QVERIFY(w->isVisible());
         QVERIFY(!app.quitRequested());
+        QVERIFY(w->centralWidget()->isEnabled() && w->Toolbar1->isEnabled());
         if (deployment)
             QCOMPARE(w->MainPage(), int(MainPage::Deploy));
         return;
