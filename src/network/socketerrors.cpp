@@ -18,8 +18,8 @@ int socketErrorCode(QAbstractSocket::SocketError error)
 QString droppedReason(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
-        return QStringLiteral("the player closed the connection");
-    return QStringLiteral("the connection was lost");
+        return QStringLiteral("closed by the player");
+    return QStringLiteral("connection lost");
 }
 
 } // namespace marlow2::network

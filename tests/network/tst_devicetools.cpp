@@ -903,7 +903,7 @@ void TestDeviceTools::playerCloses()
         f.player.resetConnections();
     else
         f.player.closeConnections();
-    const QString dropped = QStringLiteral("Disconnected: the player closed the connection");
+    const QString dropped = QStringLiteral("Disconnected: closed by the player");
     QVERIFY2(f.waitDisplay(dropped), qPrintable(t->displayStaticText->text()));
     QVERIFY(!t->playCanvas->isEnabled() && !t->commTextField->isEnabled() && t->connectButton->isEnabled());
     QCOMPARE(f.w->Tout, 11);
