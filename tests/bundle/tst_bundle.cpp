@@ -1065,10 +1065,10 @@ void TestBundle::closingDuringTheCopy()
         QVERIFY(w->isVisible());
         return;
     }
+    QCOMPARE(seen.texts, QStringList { question });
     QVERIFY(!seen.closed);
     if (!deployment)
         QVERIFY(!seen.pagesTakeInput);
-    QCOMPARE(seen.texts, QStringList { question });
     QCOMPARE(messages().first().buttons, (QStringList { "Yes", "No" }));
     if (way == QLatin1String("close, No")) {
         // The copy went on to its end, in view; the window stays.
