@@ -1,6 +1,7 @@
 #include "bundle/bundlerun.h"
 
 #include "app/app.h"
+#include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/visiblename.h"
 #include "deploy/copyengine.h"
@@ -12,6 +13,23 @@
 #include <QPushButton>
 
 namespace marlow2 {
+
+namespace {
+
+// The progress window of an export or import does not block the main window, so that the
+// main window's close button reaches the quit guard, which asks whether to stop the copy
+// as during a deployment (a window-modal sheet would have the window system's close request
+// dropped without a word). Instead the main window's pages and toolbar take no input while
+// the copy runs; its menus run nothing but the About box meanwhile (App::runCommand).
+void holdMainWindow(Window1 *w, bool hold)
+{
+    if (QWidget *pages = w->centralWidget())
+        pages->setEnabled(!hold);
+    if (w->Toolbar1)
+        w->Toolbar1->setEnabled(!hold);
+}
+
+} // namespace
 
 BundleRun::BundleRun(Window1 *w, bool exporting)
     : QObject(w)
@@ -50,6 +68,7 @@ BundleRun *BundleRun::of(Window1 *w)
 
 void BundleRun::resetWindow(Window1 *w)
 {
+    holdMainWindow(w, false);
     w->CloseProgress();
     w->exportBool = false;
     w->importBool = false;
@@ -99,6 +118,7 @@ void BundleRun::start(
         m_jobRows << i;
         jobs.append({ row.source, row.destination });
     }
+    holdMainWindow(m_w, true);
     m_w->ShowProgress();
     // Cancel in the progress window sets cancelCopy (an export or import is running); the
     // copy engine then stops within the file it copies and leaves no part of it behind.

@@ -36,7 +36,8 @@ public:
     bundle::Summary summary;
 
     // Copies rows in order; row i is file number firstNumber + i of total in the task
-    // line, and the generated files follow with the next numbers.
+    // line, and the generated files follow with the next numbers. The main window's pages
+    // and toolbar take no input from here until the run ends (resetWindow).
     void start(const QList<bundle::BundleRow> &rows, int firstNumber, int total,
         const QList<Generated> &generated = {});
 
@@ -49,8 +50,8 @@ public:
 
     // The run of window w, if one is going on.
     static BundleRun *of(Window1 *w);
-    // Closes the progress window and clears the export and import flags of w: the end of
-    // every export or import, whether its copy ran or not.
+    // Closes the progress window, clears the export and import flags of w and gives its
+    // pages and toolbar back: the end of every export or import, whether its copy ran or not.
     static void resetWindow(Window1 *w);
 
 Q_SIGNALS:

@@ -296,7 +296,9 @@ void importProject(Window1 *w, const QString &chosen)
     const ProjectFileReadResult read = readProjectFile(chosen);
     if (!read.ok()) {
         QString details;
-        if (!read.unsafeName.isEmpty())
+        if (!hasNoControlChars(read.unsafeName))
+            details = controlCharacterEntry(read.unsafeName);
+        else if (!read.unsafeName.isEmpty())
             details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
                 + QStringLiteral("\" is not a plain file name.");
         Dialogs::instance().message(w->dialogParent(), read.message(), details);

@@ -36,4 +36,9 @@ QString controlCharacterReason()
     return QStringLiteral("the name holds a control character");
 }
 
+QString controlCharacterEntry(const QString &name)
+{
+    return visibleName(name) + QStringLiteral(": ") + controlCharacterReason();
+}
+
 } // namespace marlow2

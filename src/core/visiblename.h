@@ -11,10 +11,13 @@ namespace marlow2 {
 QString visibleName(const QString &name);
 
 // A file or folder whose name holds a control character (a line break, a tab ...) is not
-// deployed, uploaded or imported: it is refused where it would enter a list or a transfer.
+// taken into a playlist, deployed, uploaded, exported or imported: it is refused where it
+// would enter a list or a transfer, and no playlist file is written with such a track.
 // The refusal as a message ("The filename ( a\nb.jpg ) holds a control character, so it
 // is left out.") and as the reason in a list of what was left out.
 QString controlCharacterMessage(const QString &name);
 QString controlCharacterReason();
+// The refusal as a line of such a list: "a\nb.jpg: the name holds a control character".
+QString controlCharacterEntry(const QString &name);
 
 } // namespace marlow2

@@ -26,6 +26,7 @@ const QString kRetryQuestion = QStringLiteral("Connection failed , do you wish t
 const QString kConnectionFailed = QStringLiteral("Connection failed");
 const QString kWaitingForAnswer = QStringLiteral("Waiting for the answer...");
 const QString kNoAnswer = QStringLiteral("The player did not answer.");
+const QString kAnswerTooLong = QStringLiteral("The player's answer is too long to show.");
 
 QString countdownText(int seconds)
 {
@@ -352,11 +353,12 @@ void DeviceTools::TCPSocket1_Connected()
     }
 }
 
-void DeviceTools::TCPSocket1_Dropped()
+void DeviceTools::TCPSocket1_Dropped(QAbstractSocket::SocketError error)
 {
     if (m_link == Link::Remote) {
         m_link = Link::None;
         showDisconnected();
+        displayStaticText->setText(QStringLiteral("Disconnected: ") + network::droppedReason(error));
     } else if (hostChangePending()) {
         hostChangeUnanswered(); // closed by the player before its answer
     }
@@ -373,11 +375,14 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
     }
     if (!hostChangePending() || !m_answerWait.isActive())
         return; // no change waits for an answer
-    // Any answer ends the change; one too long to show changes nothing else.
+    // Any answer ends the change; one too long to show changes nothing else, and says so.
+    // The connection is closed with the change, so the rest of a long answer is never read.
     const bool nameChange = m_link == Link::HostName;
     endHostChange();
-    if (!shown)
+    if (!shown) {
+        Dialogs::instance().message(w, kAnswerTooLong);
         return;
+    }
     Dialogs::instance().message(w, network::replyText(w->inDataStr));
     // The other tabs and pages keep the discovery socket closed.
     if (ipLocatorShows())

@@ -18,6 +18,17 @@ QString firstLine(const QString &text)
     return text.left(text.indexOf(QLatin1Char('\n')));
 }
 
+// The field cut to kMaxDiscoveryField characters, never inside a surrogate pair.
+QString fieldText(const QString &text)
+{
+    if (text.size() <= kMaxDiscoveryField)
+        return text;
+    qsizetype end = kMaxDiscoveryField;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end);
+}
+
 } // namespace
 
 QByteArray discoveryRequest()
@@ -50,14 +61,14 @@ QString replyText(const QString &reply)
 
 DeviceRow deviceRow(const QString &sender, const QByteArray &payload)
 {
-    const QString text = QString::fromUtf8(payload.left(kMaxDiscoveryReply));
+    const QString text = QString::fromUtf8(payload);
     const QString mac = afterFirstLine(text);
     const QString other = afterFirstLine(mac);
     DeviceRow row;
     row.ip = withoutControls(sender);
-    row.hostName = withoutControls(firstLine(text));
-    row.mac = withoutControls(firstLine(mac));
-    row.other = withoutControls(QString(other).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    row.hostName = fieldText(withoutControls(firstLine(text)));
+    row.mac = fieldText(withoutControls(firstLine(mac)));
+    row.other = fieldText(withoutControls(QString(other).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     return row;
 }
 

@@ -14,8 +14,9 @@
 namespace marlow2::network {
 
 inline constexpr quint16 kDiscoveryPort = 30303;
-// Bytes of a discovery reply that are read; the rest of a longer datagram is dropped.
-inline constexpr qsizetype kMaxDiscoveryReply = 1024;
+// Characters kept of each field of a discovery reply (host name, MAC address, other
+// information); the rest of a longer field is dropped.
+inline constexpr qsizetype kMaxDiscoveryField = 1024;
 // Replies of the remote-control service this long or longer are not shown.
 inline constexpr qsizetype kMaxRemoteReply = 30;
 // Seconds of the connect countdown.
@@ -27,9 +28,11 @@ QByteArray discoveryRequest();
 bool isDiscoveryRequest(const QByteArray &payload);
 
 // A row of the device list: the sender's address, then the host name, MAC address and
-// other information of the reply. The reply is cut to kMaxDiscoveryReply bytes and read as
-// UTF-8; column 1 is its first line, column 2 its second line, column 3 the lines after
-// those joined with blanks; every control character is removed from the texts.
+// other information of the reply. The whole reply is read as UTF-8 and split into lines
+// first: column 1 is its first line, column 2 its second line, column 3 the lines after
+// those joined with blanks; every control character is removed from the texts, and then
+// each is cut to kMaxDiscoveryField characters, so a long host name never spills into the
+// columns after it.
 struct DeviceRow
 {
     QString ip, hostName, mac, other;

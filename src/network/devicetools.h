@@ -11,13 +11,15 @@
 // that made the connection:
 // - remote tab: Connecting (countdown in the display line, counted while the tab shows),
 //   Connected (keys and command line enabled), Disconnected. A connection the player
-//   closes, or a socket error, returns it to Disconnected.
+//   closes or resets, or a socket error, returns it to Disconnected, with the reason after
+//   it in the display line.
 // - host change: connecting (countdown in timeOutTXT, counted while the IP Locator tab
 //   shows and a Change button is enabled), then the command is built from the fields as
 //   they stand and written once, and the player's answer is awaited for at most
 //   answerWait(), with timeOutTXT saying so; any answer ends the change, a short one is
 //   shown, runs a new discovery when the IP Locator tab shows, and empties the fields of
-//   that change. No answer in that time, or the connection closed before it, ends the
+//   that change; one too long to show ends it with a message that says so (the rest of it
+//   is never read). No answer in that time, or the connection closed before it, ends the
 //   change with the message that the player did not answer. A press while the answer is
 //   awaited is refused; a press while connecting replaces the attempt; emptying a field
 //   the change needs (a deselection of the device row empties the address) while it
@@ -205,7 +207,7 @@ private:
     void hostChangeUnanswered();
 
     void TCPSocket1_Connected();
-    void TCPSocket1_Dropped();
+    void TCPSocket1_Dropped(QAbstractSocket::SocketError error);
     void TCPSocket1_DataAvailable(const QByteArray &data);
     void setRemoteControls(bool connected);
     // The remote tab at rest: "Disconnected", the countdown back at its start, keys off.

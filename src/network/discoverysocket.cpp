@@ -43,7 +43,7 @@ void DiscoverySocket::close()
 void DiscoverySocket::readReplies()
 {
     while (UDPSocket1.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = UDPSocket1.receiveDatagram(kMaxDiscoveryReply);
+        const QNetworkDatagram datagram = UDPSocket1.receiveDatagram();
         if (!m_active)
             continue;
         const QString sender = unicastIPv4(datagram.senderAddress());

@@ -3,7 +3,8 @@
 // DiscoverySocket: the UDP socket of the device discovery (UDPSocket1). discover() closes
 // it, binds it anew to the target's local port and sends the discovery request; until the
 // next discover() or close() it reports every reply that arrives from a unicast IPv4
-// sender, cut to kMaxDiscoveryReply bytes. Nothing is reported while it is closed.
+// sender, whole (a datagram is never larger than 64 KiB; the device row cuts its fields).
+// Nothing is reported while it is closed.
 // Failures are reported by their error code (network/socketerrors.h).
 
 #include "network/devicemessages.h"

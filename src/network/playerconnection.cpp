@@ -70,10 +70,11 @@ void PlayerConnection::socketEnded()
     // A failed attempt is left to the countdown; only a standing connection drops.
     if (m_state != State::Connected)
         return;
+    const QAbstractSocket::SocketError error = m_socket.error();
     m_state = State::Idle;
     m_countdown.stop();
     m_socket.abort();
-    Q_EMIT dropped();
+    Q_EMIT dropped(error);
 }
 
 } // namespace marlow2::network

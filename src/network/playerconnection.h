@@ -8,7 +8,7 @@
 //   Connecting: the countdown timer ticks (tick()) until the socket connects or close();
 //     a failed attempt (refused, unreachable) stays Connecting and leaves the decision to
 //     the countdown. Another start() abandons the attempt and makes a new one.
-//   Connected --player closes, socket error--> Idle, with dropped()
+//   Connected --player closes, socket error--> Idle, with dropped(the socket's error)
 //   any --close()--> Idle, silently
 //
 // What arrives while Connected is passed on as it is read (replyReceived); the socket
@@ -52,7 +52,9 @@ public:
 Q_SIGNALS:
     void tick();
     void connected();
-    void dropped();
+    // A standing connection ended; error tells why (RemoteHostClosedError: the player
+    // closed or reset it).
+    void dropped(QAbstractSocket::SocketError error);
     void replyReceived(const QByteArray &reply);
 
 private:

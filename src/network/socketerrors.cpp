@@ -15,4 +15,11 @@ int socketErrorCode(QAbstractSocket::SocketError error)
     }
 }
 
+QString droppedReason(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return QStringLiteral("closed by the player");
+    return QStringLiteral("connection lost");
+}
+
 } // namespace marlow2::network

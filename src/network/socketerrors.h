@@ -15,4 +15,9 @@ inline constexpr int kPortInUseError = 105;
 
 int socketErrorCode(QAbstractSocket::SocketError error);
 
+// Why a connection that stood has ended, short enough to follow "Disconnected: " in the
+// remote tab's display line: "closed by the player" when the player closed or reset it
+// (the socket reports both as the same error), "connection lost" for every other failure.
+QString droppedReason(QAbstractSocket::SocketError error);
+
 } // namespace marlow2::network

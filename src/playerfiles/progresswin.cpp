@@ -65,7 +65,7 @@ void ProgressWin::Set(Window1 *owner)
     Parent = owner;
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
-    setWindowModality(Qt::WindowModal);
+    setWindowModality(modality());
     show();
 }
 
@@ -73,8 +73,16 @@ void ProgressWin::showAgain()
 {
     if (isVisible())
         return;
-    setWindowModality(Qt::WindowModal);
+    setWindowModality(modality());
     show();
+}
+
+Qt::WindowModality ProgressWin::modality() const
+{
+    // An export or import holds the main window's controls itself and leaves its close
+    // button to the quit guard (bundle/bundlerun.cpp).
+    const Window1 *w = Parent;
+    return w && (w->exportBool || w->importBool) ? Qt::NonModal : Qt::WindowModal;
 }
 
 void ProgressWin::Update(const QString &task, const QString &detail)

@@ -51,6 +51,8 @@ protected:
 
 private:
     void showAgain();
+    // A sheet over the main window: window-modal, but not during an export or import.
+    Qt::WindowModality modality() const;
 
     QPointer<Window1> Parent;
 };

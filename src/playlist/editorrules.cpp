@@ -1,6 +1,8 @@
 #include "playlist/editorrules.h"
 
+#include "core/safefile.h"
 #include "core/textnumber.h"
+#include "core/visiblename.h"
 
 #include "media/mediatexts.h"
 #include "project/projectrules.h"
@@ -44,6 +46,10 @@ DropVerdict checkDroppedFile(const QString &fileName, DropSeries series, bool is
 {
     DropVerdict verdict;
     verdict.extension = dropExtension(fileName);
+    if (!hasNoControlChars(fileName)) {
+        verdict.message = controlCharacterMessage(fileName);
+        return verdict;
+    }
     if (fileName.contains(QLatin1Char(' '))) {
         verdict.message = QStringLiteral("The filename ( ") + fileName
             + QStringLiteral(" ) cannot have spaces in the file name.");

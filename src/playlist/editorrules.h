@@ -22,9 +22,10 @@ QStringList acceptedExtensions(DropSeries series);
 // without "." is taken whole ("clip.final.mpg" gives "final.mpg").
 QString dropExtension(const QString &fileName);
 
-// The verdict on one dropped item, its checks in the order space, length, media type; only
-// the first failing check gives its message. A folder is never a track: it gets the format
-// message, whatever its name looks like.
+// The verdict on one dropped item, its checks in the order control character, space,
+// length, media type; only the first failing check gives its message. A name with a
+// control character gets the message that every list gives it (controlCharacterMessage).
+// A folder is never a track: it gets the format message, whatever its name looks like.
 struct DropVerdict
 {
     bool accepted = false;

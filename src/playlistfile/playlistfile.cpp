@@ -2,6 +2,7 @@
 
 #include "controls/bcffile.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,10 +92,24 @@ PlaylistData relocated(const PlaylistData &data, const QString &folder, const QL
     return out;
 }
 
+// The bytes of a playlist file for data. A track whose name holds a control character is
+// never written into a playlist: such a name is refused wherever it enters, and a file that
+// holds one (read from elsewhere) is not written again with it.
+std::optional<QByteArray> encodeForFile(const PlaylistData &data, QString *error)
+{
+    for (const TrackData &t : data.tracks) {
+        if (!hasNoControlChars(t.name)) {
+            *error = controlCharacterEntry(t.name);
+            return std::nullopt;
+        }
+    }
+    return encodePlaylist(data, error);
+}
+
 WriteResult write(const QString &path, const PlaylistData &data)
 {
     WriteResult result;
-    const std::optional<QByteArray> bytes = encodePlaylist(data, &result.error);
+    const std::optional<QByteArray> bytes = encodeForFile(data, &result.error);
     if (!bytes)
         return result;
     result.ok = writeFileAtomically(path, *bytes, &result.error);
@@ -140,7 +155,7 @@ SaveResult savePlaylistFile(
         static_cast<WriteResult &>(result) = write(path, written);
         return result;
     }
-    const std::optional<QByteArray> bytes = encodePlaylist(written, &result.error);
+    const std::optional<QByteArray> bytes = encodeForFile(written, &result.error);
     if (!bytes)
         return result;
     if (result.bcfPath.isEmpty()) {

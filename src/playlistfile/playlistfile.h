@@ -60,7 +60,9 @@ struct SaveOptions
 // (the last track of its name, letter case ignored). Unless deployON, bcfPath below is the
 // companion's path (bcfPathFor(path); empty while deployON), and given bcfData (the .bcf's
 // bytes) it writes them there together with the playlist file: both files replace the old
-// pair, or neither does. Without bcfData it writes no .bcf.
+// pair, or neither does. Without bcfData it writes no .bcf. Neither writer writes a track
+// whose name holds a control character: nothing is written, and the error names the track
+// (controlCharacterEntry).
 struct SaveResult : WriteResult
 {
     QString bcfPath;

@@ -23,6 +23,7 @@
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
 #include "ui/scripteddialogs.h"
+#include "windowsystemclose.h"
 
 #include <QAction>
 #include <QApplication>
@@ -417,9 +418,10 @@ void TestBundle::hostileBundles()
     // whole, the name shown with its control characters made visible, nothing written.
     ProjectFileData data;
     data.startupNumber = 1;
-    const QList<std::pair<QString, QString>> refusedNames { { "../x.pll", "../x.pll" },
-        { "a\nb.pll", "a\\nb.pll" } };
-    for (const auto &[name, shown] : refusedNames) {
+    const QList<std::pair<QString, QString>> refusedNames {
+        { "../x.pll", "Refused: the playlist name \"../x.pll\" is not a plain file name." },
+        { "a\nb.pll", "a\\nb.pll: the name holds a control character" } };
+    for (const auto &[name, details] : refusedNames) {
         data.playlists = { { name, home("outside/x.pll") } };
         QVERIFY(writeProjectFile(home("hostile/bad.prj"), data));
         m_dialogs->clear();
@@ -427,8 +429,7 @@ void TestBundle::hostileBundles()
         app.runCommand(QStringLiteral("ImportSchedule"));
         waitForRun(w);
         QCOMPARE(m_dialogs->lastText(), notScheduleFileMessage());
-        QCOMPARE(m_dialogs->shown().last().informative,
-            u"Refused: the playlist name \"" + shown + u"\" is not a plain file name.");
+        QCOMPARE(m_dialogs->shown().last().informative, details);
         QVERIFY(entries(w->prjFolder).isEmpty());
     }
 
@@ -454,6 +455,27 @@ void TestBundle::hostileBundles()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // a bundle without keys changes none
     QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
     QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
+
+    // A playlist of the bundle with a track whose name holds a tab (written elsewhere): the
+    // track and the playlist are left out with the reason every list gives, nothing of them
+    // is written.
+    pll::PlaylistData tabbed = pll::test::onePicture();
+    tabbed.tracks = { track("own.mp4", home("hostile/own.mp4")), track("tab\tx.mp4", home("hostile/tab\tx.mp4")) };
+    writeFile(home("hostile/tab\tx.mp4"), "tab");
+    writeFile(home("hostile/R.pll"), pll::encodePlaylist(tabbed).value());
+    data.playlists = { { "R.pll", home("hostile/R.pll") } };
+    QVERIFY(writeProjectFile(home("hostile/three.prj"), data));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("hostile/three.prj"));
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    const QStringList left = m_dialogs->shown().last().informative.split(u'\n');
+    QVERIFY2(left.contains(QLatin1String("R.pll: tab\\tx.mp4: the name holds a control character")),
+        qPrintable(left.join(u'|')));
+    QVERIFY2(left.contains(QLatin1String("tab\\tx.mp4: the name holds a control character")),
+        qPrintable(left.join(u'|')));
+    QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/R.pll")));
+    QVERIFY(!entries(w->contentFolder).contains(QStringLiteral("tab\tx.mp4")));
 }
 
 void TestBundle::unreadablePlaylistIsSkipped()
@@ -963,10 +985,12 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
 }
 
 // While a deployment, an export or an import copies, no save question is asked (the project
-// here is unsaved meanwhile) and the copy is not cut short. The close button asks whether to
-// stop the copy and quit: No lets it finish, with its progress in view; Yes stops it, the
-// stop names every file not written, and then the window closes through the save question.
-// A logout is refused, and the copy goes on.
+// here is unsaved meanwhile) and the copy is not cut short. The close button, as the window
+// system delivers its click, asks whether to stop the copy and quit: No lets it finish, with
+// its progress in view; Yes stops it, the stop names every file not written, and then the
+// window closes through the save question. A logout is refused, and the copy goes on. The
+// progress of an export or import leaves the main window open to that close request; its
+// pages and toolbar take no input meanwhile.
 void TestBundle::closingDuringTheCopy_data()
 {
     QTest::addColumn<QString>("copy");
@@ -1010,6 +1034,7 @@ void TestBundle::closingDuringTheCopy()
         QStringList texts;
         int page = -1;
         bool progressShown = false;
+        bool pagesTakeInput = true; // an export's or import's main window
     } seen;
     m_dialogs->clear();
     runCopy(app, copy, [&] {
@@ -1018,8 +1043,9 @@ void TestBundle::closingDuringTheCopy()
         if (way == QLatin1String("logout")) {
             seen.logoutAllowed = app.commitData(true) || app.commitData(false);
         } else {
+            seen.pagesTakeInput = w->centralWidget()->isEnabled() && w->Toolbar1->isEnabled();
             m_dialogs->setNextAnswer(way == QLatin1String("close, Yes") ? 1 : 2);
-            seen.closed = w->windowHandle()->close(); // as the window's close button
+            seen.closed = test::windowSystemClose(w->windowHandle());
         }
         seen.texts = texts();
         seen.page = w->MainPage();
@@ -1039,8 +1065,10 @@ void TestBundle::closingDuringTheCopy()
         QVERIFY(w->isVisible());
         return;
     }
-    QVERIFY(!seen.closed);
     QCOMPARE(seen.texts, QStringList { question });
+    QVERIFY(!seen.closed);
+    if (!deployment)
+        QVERIFY(!seen.pagesTakeInput);
     QCOMPARE(messages().first().buttons, (QStringList { "Yes", "No" }));
     if (way == QLatin1String("close, No")) {
         // The copy went on to its end, in view; the window stays.
@@ -1053,6 +1081,7 @@ void TestBundle::closingDuringTheCopy()
             finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
         QVERIFY(w->isVisible());
         QVERIFY(!app.quitRequested());
+        QVERIFY(w->centralWidget()->isEnabled() && w->Toolbar1->isEnabled());
         if (deployment)
             QCOMPARE(w->MainPage(), int(MainPage::Deploy));
         return;

@@ -133,12 +133,16 @@ void TestBundlePlan::rowsAndTexts()
         = exportRow(RowKind::Media, QStringLiteral(" a.mp4 "), QStringLiteral(" /m/a.mp4 "), "/b");
     QCOMPARE(row.destination, QStringLiteral("/b/a.mp4"));
     QCOMPARE(row.source, QStringLiteral("/m/a.mp4"));
-    // A name that is no plain file name is refused, and the refusal shows it on one line.
+    // A name that is no plain file name is refused, and the refusal shows it on one line; a
+    // control character is refused with the reason every list gives it, on export and import.
     QCOMPARE(exportRow(RowKind::Media, "../a.mp4", "/m/a.mp4", "/b").refusal,
         QStringLiteral("\"../a.mp4\" is not a plain file name"));
     const BundleRow broken = exportRow(RowKind::Media, QStringLiteral("a\nb\tc.mp4"), "/m/x.mp4", "/b");
     QVERIFY(broken.destination.isEmpty());
-    QCOMPARE(broken.refusal, QStringLiteral("\"a\\nb\\tc.mp4\" is not a plain file name"));
+    QCOMPARE(broken.refusal, QStringLiteral("the name holds a control character"));
+    const BundleRow imported = importRow(RowKind::Media, QStringLiteral("a\nb.mp4"), "/b/x.mp4", "/b", "/c");
+    QVERIFY(imported.destination.isEmpty());
+    QCOMPARE(imported.refusal, QStringLiteral("the name holds a control character"));
 
     // One file, several files; an import's list of what was left out.
     Summary summary;

@@ -660,7 +660,7 @@ private Q_SLOTS:
     // a name the card refuses, a missing file (named once, by its name); every other file,
     // the INI files after them included, is deployed, and each failure is named with its
     // reason in one report at the end. A name with a control character is refused, named,
-    // when the deploy list is built.
+    // where it enters: at the drop into the track list.
     void oneFileFailsTheRestIsDeployed()
     {
         start(Nerka);
@@ -676,8 +676,11 @@ private Q_SLOTS:
         QList<QUrl> urls;
         for (const QString &f : files)
             urls << QUrl::fromLocalFile(f);
+        dialogs->clear();
         w->playlistPage()->trackListbox_DropObject(urls);
         QTRY_VERIFY(w->trackListbox->rowCount() >= 5);
+        QVERIFY(dialogs->texts().contains(
+            QStringLiteral("The filename ( tab\\tx.jpg ) holds a control character, so it is left out.")));
         QFile::remove(gone);
         dialogs->clear();
         dialogs->setNextAnswer(1);
@@ -685,8 +688,6 @@ private Q_SLOTS:
         w->Toolbar1->deployItem()->trigger();
         QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
         QVERIFY(!column0(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
-        QVERIFY(dialogs->texts().contains(
-            QStringLiteral("The filename ( tab\\tx.jpg ) holds a control character, so it is left out.")));
 
         // The card refuses "b?.jpg" (as a FAT card refuses "?").
         page->copyEngine()->setTargetOpener([](const QString &finalPath, QString *temporary) {

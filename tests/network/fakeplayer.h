@@ -104,6 +104,17 @@ public:
                 peer->disconnectFromHost();
         }
     }
+    // The player resets every connection (a close that drops what is unsent and sends RST).
+    void resetConnections()
+    {
+        for (QTcpSocket *peer : std::as_const(peers)) {
+            if (!peer || peer->socketDescriptor() < 0)
+                continue;
+            const linger now { 1, 0 };
+            ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            peer->abort();
+        }
+    }
     // A port on loopback where nothing listens: a socket bound to it, never listening, holds
     // it for the test's whole life, so connections to it are refused by the system and no
     // other socket can take it (the socket has no SO_REUSEADDR).

@@ -51,8 +51,14 @@ void TestDeviceMessages::deviceRows_data()
                                          << QStringList { "10.0.0.7", "a[2Jb<b>x</b>", "mm", "mm" };
     QTest::newRow("UTF-8") << QByteArray("Sal\xc3\xb3n\nmac")
                            << QStringList { "10.0.0.7", "Salón", "mac", "mac" };
-    const QByteArray huge = QByteArray(1020, 'h') + "\nMAC-AFTER-THE-CUT";
-    QTest::newRow("cut at 1 KiB") << huge << QStringList { "10.0.0.7", QString(1020, 'h'), "MAC", "MAC" };
+    // The reply is split into lines first; each field is then cut to 1024 characters.
+    QTest::newRow("long host name") << QByteArray(3000, 'h') + "\nMAC\nfw 2.1"
+                                    << QStringList { "10.0.0.7", QString(1024, 'h'), "MAC", "fw 2.1" };
+    QTest::newRow("long fields") << "player1\n" + QByteArray(2000, 'm') + "\n" + QByteArray(2000, 'o')
+                                 << QStringList { "10.0.0.7", "player1", QString(1024, 'm'), QString(1024, 'o') };
+    QTest::newRow("cut before a surrogate pair")
+        << QByteArray(1023, 'h') + "\xf0\x9f\x98\x80\nmac"
+        << QStringList { "10.0.0.7", QString(1023, 'h'), "mac", "mac" };
 }
 
 void TestDeviceMessages::deviceRows()

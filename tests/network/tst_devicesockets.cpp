@@ -48,10 +48,10 @@ void TestDeviceSockets::discovery()
     QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     QCOMPARE(replies.at(0).at(1).toByteArray(), player.discoveryReply);
 
-    // An oversized datagram is cut to 1 KiB.
-    player.sendDatagram(QByteArray(5000, 'x'), socket.localPort());
+    // A long datagram arrives whole: it is split into its lines before any field is cut.
+    player.sendDatagram(QByteArray(5000, 'x') + "\nMAC", socket.localPort());
     QVERIFY(replies.wait());
-    QCOMPARE(replies.at(1).at(1).toByteArray(), QByteArray(1024, 'x'));
+    QCOMPARE(replies.at(1).at(1).toByteArray(), QByteArray(5000, 'x') + "\nMAC");
 
     // Closed: no port, nothing listened to.
     socket.close();
@@ -115,6 +115,7 @@ void TestDeviceSockets::connectionLifecycle()
 
     player.closeConnections();
     QVERIFY(dropped.wait());
+    QCOMPARE(dropped.at(0).at(0).value<QAbstractSocket::SocketError>(), QAbstractSocket::RemoteHostClosedError);
     QCOMPARE(connection.state(), PlayerConnection::State::Idle);
     QCOMPARE(player.connections, 1);
 }

@@ -39,6 +39,7 @@ const QString kRetry = QStringLiteral("Connection failed , do you wish to try ag
 const QString kWaiting = QStringLiteral("A change is already waiting for the player's answer.");
 const QString kWaitingLabel = QStringLiteral("Waiting for the answer...");
 const QString kNoAnswer = QStringLiteral("The player did not answer.");
+const QString kTooLong = QStringLiteral("The player's answer is too long to show.");
 
 // The scripted dialogs, with a step that runs while the next question is shown (after it is
 // recorded, before it is answered), as the operator's modal question lets events run.
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void hostChangeRetry_data();
     void hostChangeRetry();
     void hostChangeWaitsForAnswer();
+    void hostChangeHugeAnswer();
     void hostChangeEndsUnanswered_data();
     void hostChangeEndsUnanswered();
     void hostChangeEndsWhenDeviceDeselected();
@@ -160,6 +162,7 @@ private Q_SLOTS:
     void commandLine();
     void countdown();
     void disconnectDuringAttempt();
+    void playerCloses_data();
     void playerCloses();
     void octetsAreDecimal();
     void repliesShownOnOneLine();
@@ -226,11 +229,12 @@ void TestDeviceTools::discoveryList()
 
     // Another device, then the player again: one row each, the latest reply last.
     OtherSender other;
-    other.send(QByteArray("\x1b[31mEvil\r\nMAC\x07\n") + QByteArray(3000, 'o'), port);
+    // Its long host name stays in its own column, cut there; so does the other information.
+    other.send(QByteArray("\x1b[31mEvil") + QByteArray(2000, 'e') + "\r\nMAC\x07\n" + QByteArray(3000, 'o'), port);
     QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->rowCount() == 2; }, 5000));
-    QCOMPARE(t->ipListbox->cell(1, 1), QStringLiteral("[31mEvil"));
+    QCOMPARE(t->ipListbox->cell(1, 1), QStringLiteral("[31mEvil") + QString(1024 - 8, u'e'));
     QCOMPARE(t->ipListbox->cell(1, 2), QStringLiteral("MAC"));
-    QCOMPARE(t->ipListbox->cell(1, 3).size(), 1024 - 16);
+    QCOMPARE(t->ipListbox->cell(1, 3), QString(1024, u'o'));
     f.player.discoveryReply = "ZK-Lobby-2\nMAC2";
     t->discoverIP();
     QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->cell(1, 0) == QLatin1String("127.0.0.1"); }, 5000));
@@ -501,7 +505,7 @@ void TestDeviceTools::hostChangeWaitsForAnswer()
     QCOMPARE(f.dialogs.texts(), (QStringList { kWaiting, kNoAnswer }));
     f.dialogs.clear();
 
-    // An answer of 30 characters is not shown, but ends the change all the same.
+    // An answer of 30 characters is not shown, but ends the change all the same, saying so.
     f.player.answer = QByteArray(30, 'x');
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(f.player.waitForReceived(command + command));
@@ -509,11 +513,32 @@ void TestDeviceTools::hostChangeWaitsForAnswer()
     QVERIFY(!t->answerWait().isActive());
     QVERIFY(t->timeOutTXT->isHidden());
     QCOMPARE(f.w->inDataStr, QString(30, QLatin1Char('x')));
-    QCOMPARE(f.dialogs.texts(), QStringList());
+    QCOMPARE(f.dialogs.texts(), QStringList { kTooLong });
+    f.dialogs.clear();
     QCOMPARE(t->hostNewName->text(), QStringLiteral("Lobby"));
     QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
     QVERIFY(f.player.waitForReceived(command + command + command));
     QCOMPARE(f.player.connections, 3);
+}
+
+// A player that answers a host change with 10 MB and no line end: the change ends with a
+// message, only the first of it is read, and the connection is closed on the rest.
+void TestDeviceTools::hostChangeHugeAnswer()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.prepareHostChange();
+    QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
+    f.player.answer = QByteArray(10 << 20, 'x');
+    QTest::mouseClick(t->changeHostNameButton, Qt::LeftButton);
+    QVERIFY(f.player.waitForReceived(":zkqt:pw:2:Lobby:\r"));
+    QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 10000));
+    QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
+    QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.dialogs.texts(), QStringList { kTooLong });
+    QVERIFY(t->timeOutTXT->isHidden());
+    QVERIFY2(f.w->inDataStr.size() < 65536, qPrintable(QString::number(f.w->inDataStr.size())));
+    QCOMPARE(t->hostNewName->text(), QStringLiteral("Lobby"));
 }
 
 void TestDeviceTools::hostChangeEndsUnanswered_data()
@@ -854,8 +879,18 @@ void TestDeviceTools::disconnectDuringAttempt()
     QCOMPARE(f.dialogs.texts(), QStringList());
 }
 
+void TestDeviceTools::playerCloses_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed") << false;
+    QTest::newRow("reset") << true;
+}
+
+// The player ends the connection, by a close or a reset: the tab returns to its rest and
+// its display line says why.
 void TestDeviceTools::playerCloses()
 {
+    QFETCH(bool, reset);
     Fixture f;
     DeviceTools *t = f.t;
     f.player.answer = "ACK";
@@ -864,11 +899,17 @@ void TestDeviceTools::playerCloses()
     QVERIFY(t->playCanvas->isEnabled() && t->commTextField->isEnabled());
     QTest::mouseClick(t->playCanvas, Qt::LeftButton);
     QVERIFY(f.waitDisplay(QStringLiteral("ACK")));
-    f.player.closeConnections();
-    QVERIFY(f.waitDisplay(QStringLiteral("Disconnected")));
+    if (reset)
+        f.player.resetConnections();
+    else
+        f.player.closeConnections();
+    const QString dropped = QStringLiteral("Disconnected: closed by the player");
+    QVERIFY2(f.waitDisplay(dropped), qPrintable(t->displayStaticText->text()));
     QVERIFY(!t->playCanvas->isEnabled() && !t->commTextField->isEnabled() && t->connectButton->isEnabled());
+    QCOMPARE(f.w->Tout, 11);
     t->pressKey(network::RemoteKey::Play); // does nothing now
-    QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(t->displayStaticText->text(), dropped);
+    QCOMPARE(f.dialogs.texts(), QStringList());
     QCOMPARE(f.player.received, QByteArray("ZKCMD0001\r"));
 }
 

@@ -59,6 +59,12 @@ private Q_SLOTS:
                                                            << len83.arg(QString::fromUtf8("überlänge.jpg"));
         QTest::newRow("12 characters beyond ASCII")
             << k << QString::fromUtf8("äöüäöüäö.jpg") << false << QString();
+        // A control character first, with the text every list gives it.
+        const QString control = QStringLiteral("The filename ( %1 ) holds a control character, so it is left out.");
+        QTest::newRow("line break") << n << "a\nb.jpg" << false << control.arg("a\\nb.jpg");
+        QTest::newRow("tab before the space") << k << "a b\tc.jpg" << false << control.arg("a b\\tc.jpg");
+        QTest::newRow("DEL in a long name")
+            << k << "abcdefghijkl\x7f.mpg" << false << control.arg("abcdefghijkl\\x7f.mpg");
     }
     void drop()
     {

@@ -350,6 +350,56 @@ private Q_SLOTS:
         QCOMPARE(column(p->trackListbox, 1), (QStringList { "one.mpg", "two.avi" }));
     }
 
+    // A file whose name holds a control character is refused at the drop with the text the
+    // deploy and upload lists give it, and a playlist file that holds such a track (written
+    // elsewhere) is not saved again with it: the save says why, and the file stays as it was.
+    void controlCharactersNeverEnterAPlaylist()
+    {
+        start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QMimeData mime;
+        mime.setUrls(urlsOf({ media(QStringLiteral("one.mpg")), media(QStringLiteral("tab\tx.mpg")) }));
+        m_dialogs->clear();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->trackListbox->viewport(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->trackListbox->viewport(), &event);
+        QTRY_COMPARE(m_dialogs->texts().size(), 1);
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { "The filename ( tab\\tx.mpg ) holds a control character, so it is left out." });
+        QTRY_COMPARE(p->trackListbox->rowCount(), 1);
+        QCOMPARE(column(p->trackListbox, 1), QStringList { "one.mpg" });
+
+        pll::PlaylistData data;
+        data.startUpFlags = QStringLiteral("0");
+        data.startTrack = QStringLiteral("1");
+        data.sleepCount = QStringLiteral("8");
+        data.tracks = { { QStringLiteral("one.mpg"), media(QStringLiteral("one.mpg")), QStringLiteral("Time1"),
+                            QStringLiteral("Next"), QStringLiteral("NoChange"), QString() },
+            { QStringLiteral("line\nx.mpg"), m_media->path() + QStringLiteral("/line\nx.mpg"),
+                QStringLiteral("Time1"), QStringLiteral("Next"), QStringLiteral("NoChange"), QString() } };
+        const std::optional<QByteArray> bytes = pll::encodePlaylist(data);
+        QVERIFY(bytes);
+        const QString path = makeFile(m_media->path(), QStringLiteral("old.pll"), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*bytes);
+        file.close();
+        m_dialogs->setNextAnswer(2); // Don't Save the dropped playlist
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(p->trackListbox->rowCount(), 2);
+        m_dialogs->clear();
+        m_app->PlaylistSave();
+        QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( old.pll ) could not be saved." });
+        QVERIFY2(m_dialogs->shown().last().informative.endsWith(
+                     QLatin1String("line\\nx.mpg: the name holds a control character")),
+            qPrintable(m_dialogs->shown().last().informative));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), *bytes);
+    }
+
     void settingsWrittenOnlyByTheOperator()
     {
         start();

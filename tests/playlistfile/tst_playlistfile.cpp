@@ -1,3 +1,4 @@
+#include "controls/bcffile.h"
 #include "core/safefile.h"
 #include "playlistfile/playlistfile.h"
 #include "playlisttestdata.h"
@@ -100,6 +101,41 @@ private Q_SLOTS:
         const SaveResult nowhere = savePlaylistFile(path(QStringLiteral("no/such/folder/x.pll")), fixture::onePicture());
         QVERIFY(!nowhere.ok);
         QVERIFY(!nowhere.error.isEmpty());
+    }
+
+    // No writer puts a track whose name holds a control character into a playlist file: the
+    // old file (and its .bcf) stay, and the error names the track as every list does.
+    void noTrackWithAControlCharacterIsWritten_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const char *writer : {"editor", "deployment", "export", "staging", "import"})
+            QTest::newRow(writer) << QString::fromLatin1(writer);
+    }
+    void noTrackWithAControlCharacterIsWritten()
+    {
+        QFETCH(QString, writer);
+        const QString pll = path(QStringLiteral("control/") + writer + QStringLiteral(".pll"));
+        const QString bcf = bcfPathFor(pll);
+        makeFile(pll, "old playlist");
+        makeFile(bcf, "old codes");
+        const PlaylistData d = withTracks({track(QStringLiteral("a.jpg"), path(QStringLiteral("a.jpg"))),
+                                           track(QStringLiteral("tab\tb.jpg"), path(QStringLiteral("tab\tb.jpg")))});
+        const QByteArray codes("new codes");
+        WriteResult result;
+        if (writer == QLatin1String("editor"))
+            result = savePlaylistFile(pll, d, {}, &codes);
+        else if (writer == QLatin1String("deployment"))
+            result = savePlaylistFile(pll, d, {.deployON = true});
+        else if (writer == QLatin1String("export"))
+            result = savePlaylistFile(pll, d, {.exportBool = true}, &codes);
+        else if (writer == QLatin1String("staging"))
+            result = savePlaylistData(pll, d);
+        else
+            result = savePlaylistData(pll, d, {.importBool = true, .contentFolderStr = path(QStringLiteral("control"))});
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("tab\\tb.jpg: the name holds a control character"));
+        QCOMPARE(contentOf(pll), QByteArray("old playlist"));
+        QCOMPARE(contentOf(bcf), QByteArray("old codes"));
     }
 
     void editorReadsBackTheRowsItWrote()

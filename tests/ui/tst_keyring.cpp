@@ -4,8 +4,8 @@
 #include "guitestmain.h"
 #include "ui/keyringsecretstore.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace marlow2;
 
@@ -29,10 +29,14 @@ private Q_SLOTS:
         QCOMPARE(store.read(QStringLiteral("options/content-server-password")), QString());
         store.write(QStringLiteral("options/content-server-password"), QStringLiteral("pässwort"));
         QCOMPARE(store.read(QStringLiteral("options/content-server-password")), QStringLiteral("pässwort"));
-        QElapsedTimer t;
-        t.start();
+        // With the keyring gone no call is left to wait for: finishing returns at once,
+        // without running the event loop (an event posted before it is still waiting).
+        QCOMPARE(store.pendingJobs(), 0);
+        bool eventsRan = false;
+        QTimer::singleShot(0, this, [&] { eventsRan = true; });
         store.finish(3000);
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!eventsRan);
+        QCOMPARE(store.pendingJobs(), 0);
     }
 
     void installedOnlyWithoutTheSwitch()
