@@ -220,8 +220,8 @@ int main(int argc, char **argv)
         t.restart();
         records = 0;
         const auto count = [&](const ScannedLine &line) { records += line.comma >= 0; };
-        if (loaded.text.isLatin1())
-            scanLines(loaded.text.latin1(), count);
+        if (loaded.text.isBytes())
+            scanLines(loaded.text.bytes(), count);
         else
             scanLines(loaded.text.utf16(), count);
         run.splitting = t.nsecsElapsed() / 1e6;

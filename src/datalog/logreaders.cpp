@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <mutex>
 #include <vector>
 
@@ -187,7 +188,7 @@ template<typename Char> struct Text;
 template<> struct Text<char>
 {
     using View = QLatin1StringView;
-    static View of(const LogText &text) { return text.latin1(); }
+    static View of(const LogText &text) { return text.bytes(); }
 };
 template<> struct Text<char16_t>
 {
@@ -220,7 +221,7 @@ template<typename View> qsizetype expectedRecords(View text)
 
 qsizetype expectedRecords(const LogText &text)
 {
-    return text.isLatin1() ? expectedRecords(text.latin1()) : expectedRecords(text.utf16());
+    return text.isBytes() ? expectedRecords(text.bytes()) : expectedRecords(text.utf16());
 }
 
 // Positions within the line that begins at lineStart.
@@ -282,19 +283,64 @@ Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimEnds(View source, qsizetype s
     return { start, end };
 }
 
+// The bytes of the UTF-8 character whose first byte is lead (1 for a byte that begins none).
+inline qsizetype utf8Length(uchar lead)
+{
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// [start, end) of a text of UTF-8 without white space at its ends.
+Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimUtf8(QLatin1StringView source, qsizetype start, qsizetype end)
+{
+    const char *bytes = source.data();
+    const auto spaceAt = [bytes](qsizetype at, qsizetype n) {
+        const uchar lead = uchar(bytes[at]);
+        if (lead < 0x80)
+            return QChar::isSpace(char32_t(lead));
+        const QString c = LogText::fromUtf8(bytes + at, n);
+        return c.size() == 1 && c.front().isSpace();
+    };
+    while (start < end) {
+        const qsizetype n = qMin(utf8Length(uchar(bytes[start])), end - start);
+        if (!spaceAt(start, n))
+            break;
+        start += n;
+    }
+    while (start < end) {
+        qsizetype first = end - 1;
+        while (first > start && end - first < 4 && (uchar(bytes[first]) & 0xC0) == 0x80)
+            --first;
+        if (!spaceAt(first, end - first))
+            break;
+        end = first;
+    }
+    return { start, end };
+}
+
 template<typename View>
-Q_ALWAYS_INLINE std::pair<qsizetype, qsizetype> trimmed(View source, qsizetype start, qsizetype end)
+Q_ALWAYS_INLINE std::pair<qsizetype, qsizetype> trimmed(View source, qsizetype start, qsizetype end, bool utf8)
 {
     // Mostly a name begins and ends with a visible ASCII character.
     const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
     if (start < end && visible(unitAt(source, start)) && visible(unitAt(source, end - 1))) [[likely]]
         return { start, end };
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        if (utf8)
+            return trimUtf8(source, start, end);
+    }
     return trimEnds(source, start, end);
 }
 
 // The hour of a play whose time begins with white space or is shorter than two characters.
-template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name)
+template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name, bool utf8)
 {
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        if (utf8) {
+            const QString t = LogText::fromUtf8(time.data(), time.size());
+            const QString n = LogText::fromUtf8(name.data(), name.size());
+            return hourOfKey(QStringView(t), QStringView(n), false);
+        }
+    }
     char16_t digits[2];
     int found = 0;
     bool leading = true;
@@ -320,7 +366,7 @@ template<typename View> Q_NEVER_INLINE int hourOfKey(View time, View name)
 // three characters followed by the track name, white space at both ends removed). The
 // play is the line [start, end) of text, whose first comma is at comma.
 template<typename View>
-Q_ALWAYS_INLINE int hourOfPlay(View text, qsizetype start, qsizetype comma, qsizetype end)
+Q_ALWAYS_INLINE int hourOfPlay(View text, qsizetype start, qsizetype comma, qsizetype end, bool utf8)
 {
     // Mostly: the time begins with a digit, and so does the key.
     if (end - comma > 2) [[likely]] {
@@ -329,7 +375,7 @@ Q_ALWAYS_INLINE int hourOfPlay(View text, qsizetype start, qsizetype comma, qsiz
         if (tens < 10)
             return ones < 10 && tens * 10 + ones < 24 ? int(tens * 10 + ones) : -1;
     }
-    return hourOfKey(text.sliced(comma + 1, end - comma - 1), text.sliced(start, comma - start));
+    return hourOfKey(text.sliced(comma + 1, end - comma - 1), text.sliced(start, comma - start), utf8);
 }
 
 // The cells of a record other than a play (a header, an error, a day line or a sync event)
@@ -339,15 +385,30 @@ struct MarkedCells
     Span time, body, zone;
 };
 template<typename View>
-MarkedCells markedCells(View source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
+MarkedCells markedCells(View source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind, bool utf8)
 {
     const qsizetype c = scan.comma;
     const LineSpans b { lineStart, scan.length };
     const View line = source.mid(lineStart, scan.length);
+    // The units of count characters from position from of the line: in UTF-8 the bytes of
+    // as many UTF-16 units.
+    const auto units = [&](qsizetype from, qsizetype count) {
+        if (!utf8 || from < 0)
+            return count;
+        qsizetype i = from;
+        for (qsizetype k = 0; k < count && i < line.size(); ++i) {
+            const char16_t byte = unitAt(line, i);
+            if ((byte & 0xC0) != 0x80)
+                k += byte >= 0xF0 ? 2 : 1;
+        }
+        while (i < line.size() && (unitAt(line, i) & 0xC0) == 0x80)
+            ++i;
+        return i - from;
+    };
     MarkedCells cells;
     switch (kind) {
     case PlayLineKind::Header: {
-        cells.time = b.mid(c + 1, 9);
+        cells.time = b.mid(c + 1, units(c + 1, 9));
         cells.body = b.between(line.indexOf(u'['), line.indexOf(u']') + 1);
         const qsizetype open = line.indexOf(u'[', c);
         if (open >= 0)
@@ -359,17 +420,19 @@ MarkedCells markedCells(View source, qsizetype lineStart, const ScannedLine &sca
         const qsizetype dash = line.indexOf(u'-', err);
         if (dash >= 0) {
             const qsizetype comma = line.indexOf(u',', dash);
-            cells.time = comma >= 0 ? b.mid(comma + 1, 9) : b.mid(dash, 9);
+            cells.time = comma >= 0 ? b.mid(comma + 1, units(comma + 1, 9)) : b.mid(dash, units(dash, 9));
         }
         cells.body = b.between(err, dash);
         break;
     }
-    case PlayLineKind::Day:
-        cells.time = b.mid(c + 1, 9);
-        cells.body = b.mid(line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive), 7);
+    case PlayLineKind::Day: {
+        cells.time = b.mid(c + 1, units(c + 1, 9));
+        const qsizetype day = line.indexOf("DAY"_L1, 0, Qt::CaseInsensitive);
+        cells.body = b.mid(day, units(day, 7));
         break;
+    }
     case PlayLineKind::SyncEvent:
-        cells.time = b.mid(c + 1, 9);
+        cells.time = b.mid(c + 1, units(c + 1, 9));
         cells.body = b.between(line.indexOf("VIRIZU"_L1, 0, Qt::CaseInsensitive), c);
         break;
     case PlayLineKind::Play:
@@ -399,11 +462,13 @@ template<typename Char> struct PlayReader
     PlayCell *cells = nullptr; // the log's, while no name is added
     int cellNames = 0; // the names that have cells
     int plays = 0;
+    const bool utf8; // the text is UTF-8 bytes
 
     PlayReader(LogContents &contents, qsizetype expected)
         : log(contents)
         , text(Text<Char>::of(contents.source))
         , names(unitsOf(text), contents.playNames)
+        , utf8(contents.source.isUtf8())
     {
         starts.reserve(expected);
     }
@@ -438,11 +503,11 @@ template<typename Char> struct PlayReader
                     return;
                 }
             }
-            const auto [nameStart, nameEnd] = trimmed(reader.text, start, comma);
+            const auto [nameStart, nameEnd] = trimmed(reader.text, start, comma, reader.utf8);
             const int id = reader.names.id(nameStart, nameEnd - nameStart);
             if (id == reader.cellNames) [[unlikely]]
                 cells = reader.addCells();
-            PlayCell &cell = cells[id * kPlayCells + hourOfPlay(reader.text, start, comma, end) + 1];
+            PlayCell &cell = cells[id * kPlayCells + hourOfPlay(reader.text, start, comma, end, reader.utf8) + 1];
             ++cell.plays;
             cell.last = plays++;
         }
@@ -459,7 +524,7 @@ template<typename Char> struct PlayReader
 
     Q_NEVER_INLINE void addMarked(qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind)
     {
-        const MarkedCells marked = markedCells(text, lineStart, scan, kind);
+        const MarkedCells marked = markedCells(text, lineStart, scan, kind, utf8);
         const int number = int(starts.size());
         switch (kind) {
         case PlayLineKind::Header:
@@ -499,7 +564,7 @@ LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsize
 }
 LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsizetype expected)
 {
-    return text.isLatin1() ? readStretch<char>(text, from, to, expected)
+    return text.isBytes() ? readStretch<char>(text, from, to, expected)
                            : readStretch<char16_t>(text, from, to, expected);
 }
 
@@ -544,7 +609,7 @@ template<typename Char> LogContents joinParts(const LogText &text, const std::ve
 }
 LogContents joinParts(const LogText &text, const std::vector<LogContents *> &parts)
 {
-    return text.isLatin1() ? joinParts<char>(text, parts) : joinParts<char16_t>(text, parts);
+    return text.isBytes() ? joinParts<char>(text, parts) : joinParts<char16_t>(text, parts);
 }
 
 // A row of a play datalog's line table, from its record's line, read again as the reader
@@ -563,7 +628,7 @@ template<typename Char> LogRow recordRow(const LogText &source, qsizetype start,
         const auto [time, body] = playSpans(start, scan);
         return { time, body, number, false };
     }
-    const MarkedCells cells = markedCells(Text<Char>::of(source), start, scan, kind);
+    const MarkedCells cells = markedCells(Text<Char>::of(source), start, scan, kind, source.isUtf8());
     return { cells.time, cells.body, number, true };
 }
 
@@ -617,8 +682,8 @@ public:
         , m_read(size_t(parts))
         , m_back(parts)
     {
-        if (text.isLatin1())
-            findBounds(text.latin1(), parts);
+        if (text.isBytes())
+            findBounds(text.bytes(), parts);
         else
             findBounds(text.utf16(), parts);
     }
@@ -646,7 +711,7 @@ public:
     // The log, once every part is read (empty when stopped).
     LogContents readAll()
     {
-        LogContents log = m_text.isLatin1() ? readFront<char>() : readFront<char16_t>();
+        LogContents log = m_text.isBytes() ? readFront<char>() : readFront<char16_t>();
         int first;
         {
             const std::lock_guard lock(m_mutex);
@@ -743,6 +808,13 @@ private:
 
 } // namespace
 
+QString LogText::fromUtf8(const char *bytes, qsizetype n)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes, n));
+}
+
 qint32 RecordStarts::at(qsizetype record) const
 {
     if (m_parts.size() == 1)
@@ -778,7 +850,7 @@ LogRow LogContents::row(qsizetype i) const
 {
     if (records.size() == 0)
         return rows.at(i);
-    return source.isLatin1() ? recordRow<char>(source, records.at(i), int(i + 1))
+    return source.isBytes() ? recordRow<char>(source, records.at(i), int(i + 1))
                              : recordRow<char16_t>(source, records.at(i), int(i + 1));
 }
 
@@ -969,119 +1041,47 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
     // The file's bytes, blockSize at a time, each block looked over for bytes past ASCII
-    // while it is at hand.
+    // while it is at hand. Room is left for a cut character's U+FFFD.
     bool ascii = true;
-    const auto readBytes = [&](QByteArray &bytes) -> LogLoadError {
-        ascii = true;
-        if (!file.seek(0))
-            return LogLoadError::CannotOpen;
-        bytes = QByteArray(qMax<qint64>(size, 1), Qt::Uninitialized);
-        qsizetype length = 0;
-        for (;;) {
-            if (stopped())
-                return LogLoadError::Stopped;
-            if (length == bytes.size()) { // the file grew while it was read
-                if (length > kMaxLogSize)
-                    return LogLoadError::TooLarge;
-                bytes.resize(length + blockSize);
-            }
-            const qint64 got
-                = file.read(bytes.data() + length, qMin<qint64>(blockSize, bytes.size() - length));
-            if (got < 0)
-                return LogLoadError::CannotOpen;
-            if (got == 0)
-                break;
-            ascii = ascii && isAscii(bytes.constData() + length, got);
-            length += got;
+    QByteArray bytes(size + 3, Qt::Uninitialized);
+    qsizetype length = 0;
+    for (;;) {
+        if (stopped())
+            return { LogLoadError::Stopped, size, {} };
+        if (length == bytes.size()) { // the file grew while it was read
+            if (length > kMaxLogSize)
+                return { LogLoadError::TooLarge, length, {} };
+            bytes.resize(length + blockSize);
         }
-        bytes.resize(length);
-        return length > kMaxLogSize ? LogLoadError::TooLarge : LogLoadError::None;
-    };
-
-    // The text of UTF-8 decoded from the file block by block, each block up to its last
-    // line feed (after which UTF-8 leaves no character open), into room for one character
-    // per byte, which UTF-8 never passes.
-    const auto decode = [&](QString &text) -> LogLoadError {
-        if (!file.seek(0))
-            return LogLoadError::CannotOpen;
-        // U+FEFF at the start of a block is a character of the text, as it is after the
-        // start of the whole; the BOM at the file's start is left out.
-        QStringDecoder decoder(
-            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        text = QString(qMax<qint64>(size, 1), Qt::Uninitialized);
-        qsizetype length = 0;
-        QByteArray block;
-        bool bomSeen = false;
-        for (;;) {
-            if (stopped())
-                return LogLoadError::Stopped;
-            const qsizetype kept = block.size();
-            block.resize(kept + blockSize);
-            const qint64 got = file.read(block.data() + kept, blockSize);
-            if (got < 0)
-                return LogLoadError::CannotOpen;
-            block.resize(kept + got);
-            const bool end = got == 0;
-            if (!bomSeen) {
-                if (block.size() < 3 && !end)
-                    continue;
-                if (block.startsWith("\xEF\xBB\xBF"))
-                    block.remove(0, 3);
-                bomSeen = true;
-            }
-            if (block.size() > kMaxLogSize) // a file that grew while it was read
-                return LogLoadError::TooLarge;
-            const qsizetype cut = end ? cutCharacter(block) : 0;
-            const qsizetype feed = end ? block.size() - cut : block.lastIndexOf('\n') + 1;
-            if (feed > 0) {
-                if (length + feed > text.size()) // the file grew while it was read
-                    text.resize(length + feed);
-                QChar *out = text.data() + length;
-                length = decoder.appendToBuffer(out, QByteArrayView(block).first(feed)) - text.constData();
-                if (decoder.hasError())
-                    return LogLoadError::NotText;
-                block.remove(0, feed);
-            }
-            if (end) {
-                if (cut > 0) {
-                    if (length == text.size())
-                        text.resize(length + 1);
-                    text[length++] = QChar::ReplacementCharacter;
-                }
-                break;
-            }
-        }
-        text.resize(length);
-        return LogLoadError::None;
-    };
-
-    LoadedLog loaded { LogLoadError::None, size, {} };
-    QByteArray bytes;
-    if (const LogLoadError error = readBytes(bytes); error != LogLoadError::None)
-        return { error, qMax<qint64>(size, bytes.size()), {} };
+        const qint64 got = file.read(bytes.data() + length, qMin<qint64>(blockSize, bytes.size() - length));
+        if (got < 0)
+            return { LogLoadError::CannotOpen, size, {} };
+        if (got == 0)
+            break;
+        ascii = ascii && isAscii(bytes.constData() + length, got);
+        length += got;
+    }
+    bytes.resize(length);
+    if (length > kMaxLogSize)
+        return { LogLoadError::TooLarge, length, {} };
     if (!looksLikeText(bytes))
         return { LogLoadError::NotText, size, {} };
+
     // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole. A
     // character cut off at the end of a file of UTF-8 (a log copied while the player was
     // writing it) leaves it UTF-8, and reads as U+FFFD; without other characters past
     // ASCII the file tells nothing of UTF-8, and its last byte is a Latin-1 letter.
-    const QByteArrayView whole = QByteArrayView(bytes).first(bytes.size() - cutCharacter(bytes));
-    if (ascii || isAscii(whole.data(), whole.size()) || !whole.isValidUtf8()) {
-        loaded.text = LogText::fromLatin1(std::move(bytes));
-        return loaded;
+    const qsizetype cut = cutCharacter(bytes);
+    const QByteArrayView whole = QByteArrayView(bytes).first(length - cut);
+    if (ascii || isAscii(whole.data(), whole.size()) || !whole.isValidUtf8())
+        return { LogLoadError::None, size, LogText::fromLatin1(std::move(bytes)) };
+    if (cut > 0) {
+        bytes.chop(cut);
+        bytes.append("\xEF\xBF\xBD"); // within the room left
     }
-    bytes = QByteArray();
-    QString text;
-    loaded.error = decode(text);
-    if (loaded.error == LogLoadError::NotText) { // changed since it was read
-        loaded.error = readBytes(bytes);
-        loaded.text = LogText::fromLatin1(std::move(bytes));
-    } else {
-        loaded.text = LogText(text);
-    }
-    if (loaded.error != LogLoadError::None)
-        loaded.text = LogText();
-    return loaded;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return { LogLoadError::None, size, LogText::fromUtf8(std::move(bytes)) };
 }
 
 ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *stop)

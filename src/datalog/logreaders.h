@@ -64,8 +64,10 @@ struct PlayCell
 // those of each hour 0 to 23.
 constexpr int kPlayCells = 25;
 
-// The text of a log: one byte per character when it is all Latin-1 (an ASCII file, or one
-// that is not UTF-8), else UTF-16. Positions count characters either way.
+// The text of a log: its bytes when it is Latin-1 (an ASCII file, or one that is not
+// UTF-8) or UTF-8, else UTF-16. Positions count the units it is held in: bytes, or UTF-16
+// units. A log's markers, commas and line ends are ASCII, which UTF-8 never uses inside a
+// character, so that its bytes are read as they stand.
 class LogText
 {
 public:
@@ -73,28 +75,42 @@ public:
     LogText(const QString &text) // NOLINT: a text is a log's text
         : m_utf16(text)
     { }
-    static LogText fromLatin1(QByteArray bytes)
-    {
-        LogText text;
-        text.m_latin1 = std::move(bytes);
-        text.m_isLatin1 = true;
-        return text;
-    }
-    bool isLatin1() const { return m_isLatin1; }
-    qsizetype size() const { return m_isLatin1 ? m_latin1.size() : m_utf16.size(); }
-    QLatin1StringView latin1() const { return QLatin1StringView(m_latin1); }
+    static LogText fromLatin1(QByteArray bytes) { return LogText(std::move(bytes), Form::Latin1); }
+    // bytes: UTF-8 throughout.
+    static LogText fromUtf8(QByteArray bytes) { return LogText(std::move(bytes), Form::Utf8); }
+    // Held as bytes (Latin-1 or UTF-8), one position a byte.
+    bool isBytes() const { return m_form != Form::Utf16; }
+    bool isUtf8() const { return m_form == Form::Utf8; }
+    qsizetype size() const { return isBytes() ? m_bytes.size() : m_utf16.size(); }
+    // The bytes of a text held as bytes.
+    QLatin1StringView bytes() const { return QLatin1StringView(m_bytes); }
     QStringView utf16() const { return m_utf16; }
     QString mid(qsizetype start, qsizetype length) const
     {
-        return m_isLatin1 ? QString::fromLatin1(m_latin1.constData() + start, length)
-                          : QString(m_utf16.constData() + start, length);
+        switch (m_form) {
+        case Form::Latin1:
+            return QString::fromLatin1(m_bytes.constData() + start, length);
+        case Form::Utf8:
+            return fromUtf8(m_bytes.constData() + start, length);
+        case Form::Utf16:
+            break;
+        }
+        return QString(m_utf16.constData() + start, length);
     }
-    QString toString() const { return m_isLatin1 ? QString::fromLatin1(m_latin1) : m_utf16; }
+    QString toString() const { return isBytes() ? mid(0, m_bytes.size()) : m_utf16; }
+
+    // The characters of n bytes of UTF-8, U+FEFF at their start included.
+    static QString fromUtf8(const char *bytes, qsizetype n);
 
 private:
-    QByteArray m_latin1;
+    enum class Form { Utf16, Latin1, Utf8 };
+    LogText(QByteArray bytes, Form form)
+        : m_bytes(std::move(bytes))
+        , m_form(form)
+    { }
+    QByteArray m_bytes;
     QString m_utf16;
-    bool m_isLatin1 = false;
+    Form m_form = Form::Utf16;
 };
 
 // Where each record of a play datalog begins in its text, kept in the parts it was read in
@@ -172,12 +188,11 @@ constexpr qint64 kMaxLogSize = qint64(64) * 1024 * 1024;
 
 enum class LogLoadError { None, CannotOpen, NotText, TooLarge, Stopped };
 
-// Reads a log file for the page: refused when it cannot be read, is larger than
-// kMaxLogSize, or does not look like text (many control bytes near its start). The text is
-// UTF-8 without a BOM at its start, or all of it Latin-1 when it is not UTF-8 (as
-// decodeName gives it). A file all ASCII, or not UTF-8, is kept as its bytes; one of UTF-8
-// with other characters is decoded from the file again, blockSize bytes at a time, once
-// its bytes are let go, so that they are never held whole beside the decoded text.
+// Reads a log file for the page, blockSize bytes at a time: refused when it cannot be read,
+// is larger than kMaxLogSize, or does not look like text (many control bytes near its
+// start). The text is UTF-8 without a BOM at its start, or all of it Latin-1 when it is not
+// UTF-8 (as decodeName gives it), held as the file's bytes either way: a character of UTF-8
+// cut off at the file's end (a log copied while the player wrote it) is held as U+FFFD.
 struct LoadedLog
 {
     LogLoadError error = LogLoadError::None;

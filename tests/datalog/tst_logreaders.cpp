@@ -68,6 +68,24 @@ void compareLogs(const LogContents &actual, const LogContents &expected)
     QCOMPARE(actual.date, expected.date);
 }
 
+// Two logs read from one text held in two forms (UTF-8 bytes and UTF-16, whose positions
+// differ): the same rows, summary, names and plays.
+void compareTexts(const LogContents &actual, const LogContents &expected)
+{
+    QCOMPARE(texts(actual, allRows(actual)), texts(expected, allRows(expected)));
+    QCOMPARE(texts(actual, actual.summary), texts(expected, expected.summary));
+    QCOMPARE(actual.highlights, expected.highlights);
+    QStringList actualNames, expectedNames;
+    for (const Span name : actual.playNames)
+        actualNames.append(actual.string(name));
+    for (const Span name : expected.playNames)
+        expectedNames.append(expected.string(name));
+    QCOMPARE(actualNames, expectedNames);
+    QCOMPARE(actual.playCells, expected.playCells);
+    QCOMPARE(actual.playCount, expected.playCount);
+    QCOMPARE(actual.timeZone, expected.timeZone);
+}
+
 // A play datalog of the given number of records of every kind, with blank lines, lines
 // without a comma and the three line ends, the names repeated and new throughout.
 QString mixedLog(int records, quint32 seed)
@@ -161,13 +179,17 @@ private Q_SLOTS:
     }
 
     // Texts of random lines, line ends and markers in any case, at any place: the reader
-    // finds the records, their kinds and their plays as a plain reading of the lines does.
+    // finds the records, their kinds and their plays as a plain reading of the lines does,
+    // from the text as UTF-16, as UTF-8 bytes and (where it is all Latin-1) as its bytes.
+    // Among the characters past ASCII: white space (U+00A0, U+2003, U+0085), and "\u00e0",
+    // whose second byte in UTF-8 is that of U+00A0 in Latin-1.
     void randomTexts()
     {
         const QStringList pieces { "ERR", "eRr", "DAY", "day", "VIRIZU", "viRizU", "E", "d", "V", ",", ",",
             "-", " ", "A", "B.MPG", "09:", "\r", "\n", "\r\n", QStringLiteral("\u00e9"),
             QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG",
-            "TRACK_0123456789" };
+            "TRACK_0123456789", QStringLiteral("\u00e0"), QStringLiteral("\u00a0"), QStringLiteral("\u2003"),
+            QStringLiteral("\u0085"), QStringLiteral("1\u00e0") };
         QRandomGenerator random(20261214);
         for (int t = 0; t < 3000; ++t) {
             QString text;
@@ -215,6 +237,9 @@ private Q_SLOTS:
             }
             QCOMPARE(log.playCount, qsizetype(play));
             QCOMPARE(log.playNames.size(), names.size());
+            compareTexts(readPlayDatalog(LogText::fromUtf8(text.toUtf8())), log);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("text %1 as UTF-8").arg(t)));
             // A text of Latin-1 characters only, held as its bytes, reads the same.
             if (QString::fromLatin1(text.toLatin1()) == text) {
                 compareLogs(readPlayDatalog(LogText::fromLatin1(text.toLatin1())), log);
@@ -569,12 +594,24 @@ private Q_SLOTS:
         write(QStringLiteral("latin-end.txt"), QByteArray("A,1\ncaf\xe9"));
         QCOMPARE(
             loadLogFile(dir.filePath("latin-end.txt")).text.toString(), QStringLiteral("A,1\ncaf\u00e9"));
-        // An ASCII or Latin-1 log is held as its bytes, one of UTF-8 with other characters
-        // as UTF-16.
+        // Every log is held as its bytes, one a character of Latin-1 or a byte of UTF-8
+        // (without the BOM at its start; a cut character's U+FFFD in UTF-8), never widened
+        // to UTF-16.
         write(QStringLiteral("ascii.txt"), QByteArray("A.MPG,10:00\n"));
-        QVERIFY(loadLogFile(dir.filePath("ascii.txt")).text.isLatin1());
-        QVERIFY(loadLogFile(dir.filePath("latin.txt")).text.isLatin1());
-        QVERIFY(!loadLogFile(dir.filePath("utf8.txt")).text.isLatin1());
+        write(QStringLiteral("bom.txt"), QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xc3\xa9,1\n"));
+        const struct
+        {
+            const char *file;
+            bool utf8;
+            qsizetype size;
+        } held[] = { { "ascii.txt", false, 12 }, { "latin.txt", false, 7 }, { "utf8.txt", true, 8 },
+            { "cut.txt", true, 17 }, { "bom.txt", true, 8 } };
+        for (const auto &h : held) {
+            const LoadedLog loaded = loadLogFile(dir.filePath(QLatin1String(h.file)));
+            QVERIFY2(loaded.text.isBytes() && loaded.text.isUtf8() == h.utf8 && loaded.text.size() == h.size,
+                h.file);
+        }
+        QCOMPARE(loadLogFile(dir.filePath("bom.txt")).text.toString(), QStringLiteral("\ufeff\u00e9,1\n"));
         QCOMPARE(loadLogFile(dir.filePath("binary.txt")).error, LogLoadError::NotText);
         QCOMPARE(loadLogFile(dir.filePath("nul.txt")).error, LogLoadError::None);
         QCOMPARE(loadLogFile(dir.filePath("missing.txt")).error, LogLoadError::CannotOpen);
