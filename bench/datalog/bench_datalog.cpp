@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -196,8 +197,10 @@ int main(int argc, char **argv)
     const QString awkProgram = QStringLiteral(
         "index($0, \",\") { u = toupper($0); if (u !~ /-|ERR|DAY|VIRIZU/) { split($0, f, \",\"); "
         "n[substr(f[2], 1, 2) \" \" f[1]]++ } } "
-        "END { for (k in n) c++; print c }");
-    QString awkOut;
+        "END { for (k in n) print k \"\\t\" n[k] }");
+    // Each (hour, track) key with its count of plays, as awk printed them and as ours.
+    using Counts = QMap<QString, int>;
+    Counts awkCounts, ourCounts;
 
     // Ours, part by part: the file read into text, the text read as a play datalog (lines
     // split and classed, cells and plays taken, hours parsed; a large log in parts, on
@@ -208,7 +211,6 @@ int main(int argc, char **argv)
         double reading, splitting, oneThread, parsing, counting;
         double total() const { return reading + parsing + counting; }
     };
-    qsizetype ourKeys = 0;
     qsizetype records = 0;
     qsizetype oneThreadRows = 0;
     const auto ours = [&] {
@@ -230,10 +232,14 @@ int main(int argc, char **argv)
         run.parsing = t.nsecsElapsed() / 1e6;
         t.restart();
         const PlayStatistics stats(log);
-        ourKeys = 0;
+        QList<QList<TrackCount>> hours;
         for (int h = 0; h < 24; ++h)
-            ourKeys += stats.count(h).size();
+            hours.append(stats.count(h));
         run.counting = t.nsecsElapsed() / 1e6;
+        ourCounts.clear();
+        for (int h = 0; h < 24; ++h)
+            for (const TrackCount &track : std::as_const(hours.at(h)))
+                ourCounts.insert(QStringLiteral("%1 ").arg(h, 2, 10, QLatin1Char('0')) + track.name, track.count);
         // After the parts measured, so that they find the memory and caches as before.
         t.restart();
         oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rowCount();
@@ -262,7 +268,14 @@ int main(int argc, char **argv)
         posix_spawn_file_actions_destroy(&actions);
         const double ms = t.nsecsElapsed() / 1e6;
         QFile result(awkOutPath);
-        awkOut = result.open(QIODevice::ReadOnly) ? QString::fromUtf8(result.readAll()).trimmed() : QString();
+        awkCounts.clear();
+        if (result.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : result.readAll().split('\n')) {
+                const qsizetype tab = line.lastIndexOf('\t');
+                if (tab >= 0)
+                    awkCounts.insert(QString::fromUtf8(line.first(tab)), line.mid(tab + 1).toInt());
+            }
+        }
         return ms;
     };
     // A run of awk and one of ours in turn, so that both meet the same load of the machine;
@@ -280,11 +293,30 @@ int main(int argc, char **argv)
         counting.append(run.counting);
         totals.append(run.total());
     }
-    if (awkOut != QString::number(ourKeys))
-        std::printf("counts differ: awk %s, ours %lld\n", qPrintable(awkOut), qlonglong(ourKeys));
-    if (records != kLines || oneThreadRows != kLines)
-        std::printf("%lld records split, %lld read on this thread, not %d\n", qlonglong(records),
+    // Every count compared with awk's: a key that one side lacks or counts otherwise fails
+    // the bench.
+    int differences = 0;
+    {
+        QStringList keys = awkCounts.keys() + ourCounts.keys();
+        keys.removeDuplicates();
+        std::sort(keys.begin(), keys.end());
+        for (const QString &key : std::as_const(keys)) {
+            const int a = awkCounts.value(key, -1), o = ourCounts.value(key, -1);
+            if (a == o)
+                continue;
+            if (++differences <= 10)
+                std::printf("count differs for \"%s\": awk %d, ours %d (-1: none)\n", qPrintable(key), a, o);
+        }
+    }
+    std::printf("%lld (hour, track) counts compared with awk's: %d differ   %s\n",
+        qlonglong(awkCounts.size()), differences, differences == 0 && !awkCounts.isEmpty() ? "ok" : "FAILED");
+    if (awkCounts.isEmpty())
+        differences = 1;
+    if (records != kLines || oneThreadRows != kLines) {
+        std::printf("%lld records split, %lld read on this thread, not %d   FAILED\n", qlonglong(records),
             qlonglong(oneThreadRows), kLines);
+        ++differences;
+    }
     std::printf("read + per-hour counts of %d lines, %d runs, %d threads in the pool: median (min - max)\n",
         kLines, kReadRuns, QThreadPool::globalInstance()->maxThreadCount());
     const auto part = [](const char *what, const QList<double> &runs) {
@@ -307,7 +339,7 @@ int main(int argc, char **argv)
         medianRatio, ratio.min, ratio.max, medianRatio >= 10 ? "ok" : "MISSED");
 
     if (qapp.arguments().contains(QStringLiteral("--reading")))
-        return 0;
+        return differences == 0 ? 0 : 1;
 
     // The page: the table filled and shown.
     App app;
@@ -378,5 +410,5 @@ int main(int argc, char **argv)
         }
         QFile::remove(path);
     }
-    return 0;
+    return differences == 0 ? 0 : 1;
 }
