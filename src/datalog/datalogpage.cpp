@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -279,7 +280,19 @@ LogFamily DatalogPage::family() const
 
 void DatalogPage::reportLoadError(const QString &path, LogLoadError error, qint64 size)
 {
-    const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    // In megabytes of 1,000,000 bytes, as a file manager gives the size; in bytes where a
+    // file just over the limit would read as the limit itself.
+    const auto megabytes = [](qint64 bytes, bool down) {
+        const qint64 tenths = down ? bytes / 100000 : (bytes + 50000) / 100000;
+        return QStringLiteral("%1.%2 MB").arg(tenths / 10).arg(tenths % 10);
+    };
+    const auto sizes = [&](qint64 bytes) -> std::pair<QString, QString> {
+        const QString held = megabytes(bytes, false), limit = megabytes(kMaxLogSize, true);
+        if (bytes / 100000 > kMaxLogSize / 100000 && held != limit)
+            return { held, limit };
+        const QLocale c(QLocale::English, QLocale::UnitedStates);
+        return { c.toString(bytes) + QStringLiteral(" bytes"), c.toString(kMaxLogSize) + QStringLiteral(" bytes") };
+    };
     switch (error) {
     case LogLoadError::None:
     case LogLoadError::Stopped:
@@ -292,12 +305,13 @@ void DatalogPage::reportLoadError(const QString &path, LogLoadError error, qint6
         Dialogs::instance().message(w, QStringLiteral("The selected file is not a log file."),
             QStringLiteral("A log is a text file."), Dialogs::Icon::Caution);
         return;
-    case LogLoadError::TooLarge:
+    case LogLoadError::TooLarge: {
+        const auto [held, limit] = sizes(size);
         Dialogs::instance().message(w, QStringLiteral("The selected log is too large."),
-            QStringLiteral("It holds %1 MB; a log of at most %2 MB can be read.")
-                .arg(megabytes(size), megabytes(kMaxLogSize)),
+            QStringLiteral("It holds %1; a log of at most %2 can be read.").arg(held, limit),
             Dialogs::Icon::Caution);
         return;
+    }
     }
 }
 

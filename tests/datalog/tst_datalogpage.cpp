@@ -274,16 +274,29 @@ private Q_SLOTS:
         p->FilterFile(write(dir.filePath(kMac + "0102.txt"), QByteArray(1000, '\0')));
         p->FilterFile(dir.filePath(kMac + "0103.txt"));
         p->FilterFile(write(dir.filePath(kMac + "0103.doc"), "A,1\n"));
-        QFile big(dir.filePath(kMac + "0104.txt")); // a log of 101 MB, past the limit
-        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(101) << 20));
-        big.close();
-        p->FilterFile(big.fileName());
-        QTRY_COMPARE(dialogs.texts(),
+        QCOMPARE(dialogs.texts(),
             (QStringList { "The selected file is not a Nerka/Rokta series datalog file.",
-                "The selected file is not a log file.", "The selected file could not be opened.",
-                "The selected log is too large." }));
-        QCOMPARE(dialogs.shown().constLast().informative,
-            QStringLiteral("It holds 101 MB; a log of at most 64 MB can be read."));
+                "The selected file is not a log file.", "The selected file could not be opened." }));
+        // Past the limit: the sizes as a file manager gives them, in bytes where the file is
+        // so little past the limit that both would read alike.
+        const struct
+        {
+            qint64 size;
+            const char *said;
+        } tooLarge[] = {
+            { 70600050, "It holds 70.6 MB; a log of at most 67.1 MB can be read." },
+            { kMaxLogSize + 1, "It holds 67,108,865 bytes; a log of at most 67,108,864 bytes can be read." },
+            { qint64(101) << 20, "It holds 105.9 MB; a log of at most 67.1 MB can be read." },
+        };
+        for (const auto &big : tooLarge) {
+            QFile file(dir.filePath(kMac + "0104.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(big.size));
+            file.close();
+            dialogs.clear();
+            p->FilterFile(file.fileName());
+            QTRY_COMPARE(dialogs.texts(), QStringList { "The selected log is too large." });
+            QCOMPARE(dialogs.shown().constLast().informative, QString::fromLatin1(big.said));
+        }
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: 00A0C12345670101.txt"));
         QCOMPARE(p->TrackInfoList->rowCount(), 2);
     }
