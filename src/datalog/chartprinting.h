@@ -4,6 +4,9 @@
 // itself lives in a module of its own (libmarlow2_print.so, linked with Qt's printing
 // library), loaded at the first print: the program does not start with that library.
 
+#include <QByteArray>
+#include <QString>
+
 #include <functional>
 
 class QImage;
@@ -19,7 +22,18 @@ using PrintDialog = std::function<bool(QPrinter &)>;
 enum class PrintResult { Cancelled, Printed, Failed };
 
 // Prints picture at (20, 20), a screen pixel to a point of 1/96 inch, made smaller when
-// the page is narrower. Failed also when the printing module cannot be loaded.
-PrintResult printPicture(const QImage &picture, QWidget *parent, const PrintDialog &dialog);
+// the page is narrower. Failed also when the printing module cannot be loaded. A print to
+// a PDF file is made in memory and saved as every other file is: the file replaced only
+// once the whole of it is on the medium, the old one kept when it cannot be (error, if
+// given, then names the file and the system's reason).
+PrintResult printPicture(const QImage &picture, QWidget *parent, const PrintDialog &dialog, QString *error = nullptr);
+
+// The module's side: the pdf made in memory for a print to a PDF file, with the file's
+// path, for the caller to save.
+struct PrintedPdf
+{
+    QString path;
+    QByteArray bytes;
+};
 
 } // namespace marlow2

@@ -735,9 +735,11 @@ void DatalogPage::printButton_Action()
 {
     // The print dialog (or the one a test set) is asked first; the chart is drawn at
     // (20, 20), a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
-    if (printPicture(w->picBuffer, w, m_printDialog) == PrintResult::Failed)
+    // A PDF file is saved as every other file: a failure is said, the old file kept.
+    QString error;
+    if (printPicture(w->picBuffer, w, m_printDialog, &error) == PrintResult::Failed)
         Dialogs::instance().message(
-            w, QStringLiteral("The chart could not be printed."), {}, Dialogs::Icon::Caution);
+            w, QStringLiteral("The chart could not be printed."), error, Dialogs::Icon::Caution);
 }
 
 // ---- folders and filters ----

@@ -795,6 +795,27 @@ private Q_SLOTS:
         });
         p->printButton_Action();
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+
+        // A PDF file on a full disk: the failure said with its reason, the PDF printed there
+        // before kept whole.
+        test::SmallTmpfs card(dir.filePath(QStringLiteral("card")), qint64(8) << 20);
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        const QString kept = card.path() + QStringLiteral("/chart.pdf");
+        QVERIFY(writeFileAtomically(kept, bytes));
+        p->setPrintDialog([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(kept);
+            return true;
+        });
+        QVERIFY(card.fillLeaving(0));
+        dialogs.clear();
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+        QCOMPARE(dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
+        QCOMPARE(readWholeFile(kept).value(), bytes);
+        QCOMPARE(QDir(card.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { ".filler", "chart.pdf" }));
     }
 
     // The first chart after a start, as the operator reaches it: the chart fills its whole
