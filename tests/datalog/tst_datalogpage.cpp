@@ -7,6 +7,7 @@
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
@@ -361,20 +362,40 @@ private Q_SLOTS:
         w->setToolsTab(ToolsTab::DatalogReader);
         QCOMPARE(p->TrackInfoList->rowCount(), 7);
 
-        // Read to its end: shown, ticks counted while it was read.
+        // Read to its end from a slow medium, the window answering while the reader is in the
+        // middle of the file: held at the medium after some of its requests went through, the
+        // window's timer ticks, it repaints and moves; once let go, the log is shown.
         p->setReadHook({});
-        ticks = 0;
-        int ticksWhileReading = 0;
-        connect(&timer, &QTimer::timeout, [&] { ticksWhileReading += p->isReading(); });
-        p->FilterFile(large);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        const QString slow = mount.path() + "/" + kMac + "1230.txt";
+        QVERIFY(QFile::copy(large, mount.backing() + "/" + kMac + "1230.txt"));
+        mount.setDelay(20);
+        mount.resetCount();
+        p->FilterFile(slow);
         QVERIFY(p->isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(mount.requestCount() > 10, 60000);
+        mount.hold();
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 60000);
+        QVERIFY(p->isReading());
+        ticks = 0;
+        QTRY_VERIFY(ticks >= 3);
+        paints = 0;
+        p->TrackInfoList->viewport()->update();
+        QTRY_VERIFY(paints > 0);
+        const QPoint back = w->pos() - QPoint(7, 5);
+        w->move(back);
+        QTRY_COMPARE(w->pos(), back);
+        QVERIFY(p->isReading() && mount.heldCount() > 0);
+        mount.release();
         QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 120000);
+        QVERIFY(!mount.overheld());
         QCOMPARE(p->TrackInfoList->rowCount(), 1000000);
-        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1231.txt");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
         QVERIFY(p->readingPanel->isHidden());
         QCOMPARE(p->trackTimes().size(), 97);
         QVERIFY(dialogs.texts().isEmpty());
-        qInfo("%d ticks of 10 ms while the log was read", ticksWhileReading);
     }
 
     void syncLogAndSystemFile()
