@@ -9,12 +9,19 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace marlow2 {
 
 LogTableModel::LogTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-{ }
+{
+    m_slices.setSingleShot(true);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &LogTableModel::showMore);
+}
 
 void LogTableModel::setHeadings(const QStringList &headings)
 {
@@ -34,14 +41,39 @@ void LogTableModel::setLog(
 
 void LogTableModel::setLog(datalog::LogContents log)
 {
+    m_slices.stop();
     beginResetModel();
+    // The log on show is let go on a thread of the pool: the memory of a large one takes
+    // a while to give back.
+    if (m_log.source.size() > kReleaseAsideFrom)
+        QThreadPool::globalInstance()->start([old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
     m_log = std::move(log);
+    m_shown = qMin(rows(), kSliceRows);
     m_kinds.clear();
     for (const datalog::HighlightPair &pair : std::as_const(m_log.highlights)) {
         if (pair.row >= 0 && pair.row < rows() && pair.kind >= 1 && pair.kind <= 3)
             m_kinds.insert(pair.row, pair.kind);
     }
     endResetModel();
+    if (m_shown < rows())
+        m_slices.start();
+}
+
+void LogTableModel::showMore()
+{
+    showUpTo(qMin(rows(), m_shown + kSliceRows) - 1);
+    if (m_shown < rows())
+        m_slices.start();
+}
+
+void LogTableModel::showUpTo(int row)
+{
+    row = qMin(row, rows() - 1);
+    if (row < m_shown)
+        return;
+    beginInsertRows({}, m_shown, row);
+    m_shown = row + 1;
+    endInsertRows();
 }
 
 QColor LogTableModel::highlightColour(int kind)
@@ -70,7 +102,7 @@ QString LogTableModel::cellText(int row, int column) const
 
 int LogTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : rows();
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int LogTableModel::columnCount(const QModelIndex &parent) const
@@ -80,7 +112,7 @@ int LogTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant LogTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows())
+    if (!index.isValid() || index.row() >= m_shown)
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -169,6 +201,8 @@ QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 {
     if (action == MoveHome || action == MoveEnd)
         modifiers |= Qt::ControlModifier;
+    if (action == MoveEnd) // the log's last line, also before the view has every row
+        m_model->showUpTo(rowCount() - 1);
     return QTableView::moveCursor(action, modifiers);
 }
 
@@ -182,6 +216,8 @@ void LogTable::setScrollPosition(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    // The row and those that fill the view below it.
+    m_model->showUpTo(row + viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()) + 1);
     scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 

@@ -2,7 +2,10 @@
 
 // The datalog page's line table and summary list: a view of three text columns over a
 // model that a reader fills in one reset, rows 18 pixels high with grid lines between rows
-// and columns. A table view rather than a tree: a log of millions of lines costs it a few
+// and columns. The rows of a long log reach the view in slices, one per turn of the event
+// loop, as the view's own record of each row would hold the window for a log of millions
+// of lines given at once; the table's cells and its row count are the whole log's from the
+// start. A table view rather than a tree: a log of millions of lines costs it a few
 // bytes a row, where a tree view keeps an item of its own for each. A row's highlight colour is kept per row
 // when the log is set (the last highlight pair naming a row with a colour decides it), so painting never
 // scans the highlight record. The lists never sort.
@@ -15,6 +18,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QTableView>
+#include <QTimer>
 
 namespace marlow2 {
 
@@ -31,8 +35,17 @@ public:
     // The rows of a log's line table (its cells taken from the log as they are shown).
     void setLog(datalog::LogContents log);
     void clear() { setLog({}, {}); }
-    // The text of a cell (column 0 the row's number).
+    // The text of a cell (column 0 the row's number), of any row of the log.
     QString cellText(int row, int column) const;
+    // The log's rows, and those of them the views have been given so far.
+    int logRowCount() const { return rows(); }
+    int shownRowCount() const { return m_shown; }
+    // Gives the views every row up to row at once.
+    void showUpTo(int row);
+    // The rows a view is given at a time.
+    static constexpr int kSliceRows = 100000;
+    // A log's text from this size on is let go off the window's thread.
+    static constexpr qsizetype kReleaseAsideFrom = 1024 * 1024;
     // The highlight kind that colours row (0 none).
     int rowHighlight(int row) const { return m_kinds.value(row, 0); }
     static QColor highlightColour(int kind);
@@ -44,10 +57,13 @@ public:
 
 private:
     int rows() const { return int(m_log.rowCount()); }
+    void showMore();
 
     QStringList m_headings;
     datalog::LogContents m_log;
     QHash<int, int> m_kinds; // of the coloured rows
+    int m_shown = 0; // the rows the views have: the first of the log
+    QTimer m_slices; // gives the views the next slice
 };
 
 class LogTable : public QTableView
@@ -56,7 +72,8 @@ class LogTable : public QTableView
 public:
     explicit LogTable(QWidget *parent = nullptr);
     LogTableModel *logModel() const { return m_model; }
-    int rowCount() const { return m_model->rowCount(); }
+    // The log's rows (those not yet shown included).
+    int rowCount() const { return m_model->logRowCount(); }
     QString cell(int row, int column) const;
     // Widths as a ListBox takes them ("20%,25%,55%").
     void setColumnWidths(const QString &spec);

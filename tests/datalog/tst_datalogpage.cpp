@@ -454,6 +454,51 @@ private Q_SLOTS:
         QCOMPARE(p->PagePanel2->currentIndex(), 0);
     }
 
+    // A log of more lines than a slice reaches the table's view a slice at a time, one per
+    // turn of the event loop, while the table counts and gives every line from the start: a
+    // summary row far down and the End key reach lines the view has not been given yet.
+    void largeLogReachesTheViewInSlices()
+    {
+        App app;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        // Short lines: a log read at once, shown before the event loop turns again.
+        constexpr int lines = 2 * LogTableModel::kSliceRows + 5;
+        constexpr int late = LogTableModel::kSliceRows + 50000; // the error's line, from 0
+        const QByteArray log = QByteArray("A,1\n").repeated(late) + "ERR late-x,23:00\n"
+            + QByteArray("A,1\n").repeated(lines - late - 2) + "Z,2\n";
+        QVERIFY(log.size() < DatalogPage::kReadInBackgroundFrom);
+        const QString path = write(dir.filePath(kMac + "1231.txt"), log);
+        LogTableModel *model = p->TrackInfoList->logModel();
+        QList<int> slices;
+        connect(model, &QAbstractItemModel::rowsInserted, model,
+            [&slices](const QModelIndex &, int first, int last) { slices.append(last - first + 1); });
+        const auto open = [&] {
+            slices.clear();
+            p->FilterFile(path);
+            QVERIFY(!p->isReading());
+            QCOMPARE(model->rowCount(), LogTableModel::kSliceRows);
+            QCOMPARE(p->TrackInfoList->rowCount(), lines);
+        };
+
+        open();
+        QCOMPARE(p->TrackInfoList->cell(lines - 1, 2), QStringLiteral("Z"));
+        QTRY_COMPARE(model->rowCount(), lines);
+        QCOMPARE(slices, (QList<int> { LogTableModel::kSliceRows, 5 }));
+
+        // A click on the summary's row of a line not yet in the view.
+        open();
+        QTest::mouseClick(p->SummaryList->viewport(), Qt::LeftButton, {},
+            p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1)).center());
+        QCOMPARE(p->TrackInfoList->scrollPosition(), late);
+
+        // End, pressed before the view has every row.
+        open();
+        p->TrackInfoList->setFocus();
+        QTest::keyClick(p->TrackInfoList, Qt::Key_End);
+        QCOMPARE(p->TrackInfoList->currentIndex().row(), lines - 1);
+    }
+
     // A newly opened log starts at its line 1, whatever the table and the summary were
     // scrolled to: by a click in the list, a rescan or a new folder.
     void newLogStartsAtTop()
