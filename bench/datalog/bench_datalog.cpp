@@ -8,7 +8,11 @@
 //    is;
 //  - the line table filled and shown in under 300 ms;
 //  - one step of the hour slider (a recount of 100,000 plays) in under 20 ms;
-//  - a scan of 20,000 log files in nested folders in under 2 s.
+//  - a scan of 20,000 log files in nested folders in under 2 s;
+//  - every (hour, track) count the same as awk's: any difference fails the bench;
+//  - opening a log of up to 60 MB, of ASCII or UTF-8, takes at most 2 x the file's size
+//    above the program's base, and no event holds the window 50 ms or more while the page
+//    opens it (--memory: these figures alone).
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -31,6 +35,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -107,8 +112,9 @@ qint64 restartPeak()
     return statusKb("VmRSS:");
 }
 
-// A play datalog of about megabytes MB, with the lines of makeLog's kind.
-void writeLogOf(const QString &path, int megabytes)
+// A play datalog of about megabytes MB, with the lines of makeLog's kind; utf8: one line in
+// 5,000 names a track with an accented letter (two bytes of UTF-8).
+void writeLogOf(const QString &path, int megabytes, bool utf8)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -117,7 +123,7 @@ void writeLogOf(const QString &path, int megabytes)
     QByteArray block = "HEADER-1,00:00:00 [GMT+08:00]\n";
     for (qint64 i = 1; f.size() + block.size() < size; ++i) {
         const int second = int(i * 7 % 86400);
-        block += "TRACK" + QByteArray::number(i * 7919 % 250) + ".MPG,"
+        block += "TRACK" + QByteArray::number(i * 7919 % 250) + (utf8 && i % 5000 == 0 ? "\xc3\x89" : "") + ".MPG,"
             + QString::asprintf("%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60).toLatin1()
             + "\n";
         if (block.size() > (1 << 20)) {
@@ -141,8 +147,65 @@ DatalogPage *openPage(App &app)
     return w->datalogPage();
 }
 
+// The application, timing each event it delivers on the GUI thread while measuring: the
+// longest time the window was held by one event (events delivered inside another count
+// with it).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    void startMeasuring()
+    {
+        m_measuring = true;
+        m_longestMs = 0;
+        m_longestWhat.clear();
+    }
+    // A hold that did not come through an event (a call of the bench's own).
+    void hold(double ms, const char *what)
+    {
+        if (ms > m_longestMs) {
+            m_longestMs = ms;
+            m_longestWhat = what;
+        }
+    }
+    double longestMs() const { return m_longestMs; }
+    QByteArray longestWhat() const { return m_longestWhat; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_measuring || m_depth > 0 || QThread::currentThread() != thread()) {
+            ++m_depth;
+            const bool done = QApplication::notify(receiver, event);
+            --m_depth;
+            return done;
+        }
+        const int type = event->type();
+        const QByteArray what = receiver->metaObject()->className();
+        QElapsedTimer t;
+        t.start();
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ms > m_longestMs) {
+            m_longestMs = ms;
+            m_longestWhat = what + " event " + QByteArray::number(type);
+        }
+        return done;
+    }
+
+private:
+    bool m_measuring = false;
+    int m_depth = 0;
+    double m_longestMs = 0;
+    QByteArray m_longestWhat;
+};
+
 // Run as a child: the peak memory of opening one log (by the reader alone, or on the page),
-// in KiB above what the process held before.
+// in KiB above what the process held before; on the page also the longest hold of the
+// window from the call that opens it to the table shown whole, and again while the same
+// log is opened in place of the one on show.
 int peakChild(const QString &path, const QString &mode)
 {
     if (mode == QLatin1String("reader")) {
@@ -152,21 +215,79 @@ int peakChild(const QString &path, const QString &mode)
         std::printf("%lld %lld\n", statusKb("VmHWM:") - base, qlonglong(read.log.rowCount()));
         return 0;
     }
+    auto *timed = static_cast<TimedApplication *>(QCoreApplication::instance());
     App app;
     DatalogPage *page = openPage(app);
     const qint64 base = restartPeak();
+    timed->startMeasuring();
+    QElapsedTimer t;
+    t.start();
     page->FilterFile(path);
-    while (page->isReading())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    page->TrackInfoList->repaint();
-    QCoreApplication::processEvents();
-    std::printf("%lld %d\n", statusKb("VmHWM:") - base, page->TrackInfoList->rowCount());
+    timed->hold(t.nsecsElapsed() / 1e6, "the opening call");
+    // Opened until the view has every row, and painted.
+    const auto opened = [&] {
+        while (page->isReading()
+            || page->TrackInfoList->model()->rowCount() < page->TrackInfoList->rowCount())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        t.restart();
+        page->TrackInfoList->repaint();
+        timed->hold(t.nsecsElapsed() / 1e6, "a repaint of the table");
+    };
+    opened();
+    const qint64 peak = statusKb("VmHWM:") - base;
+    // Opened again, in place of the log on show, which is let go meanwhile.
+    t.restart();
+    page->FilterFile(path);
+    timed->hold(t.nsecsElapsed() / 1e6, "the opening call");
+    opened();
+    std::printf("%lld %d %.1f %s\n", peak, page->TrackInfoList->rowCount(), timed->longestMs(),
+        timed->longestWhat().replace(' ', '_').constData());
     return 0;
 }
 
 void report(const char *what, double ms, double goal)
 {
     std::printf("%-44s %9.3f ms   goal < %.0f ms   %s\n", what, ms, goal, ms < goal ? "ok" : "MISSED");
+}
+
+
+// The peak memory of opening a log, and on the page the window's longest hold.
+void memoryFigures(const QTemporaryDir &dir)
+{
+    // The peak memory of opening a log of 2, 20 and 60 MB, above what the program held
+    // before, each in a process of its own: by the reader alone (the file read, its records
+    // and plays counted) and on the page (with the line table), for a log of ASCII and for
+    // one of UTF-8 (one line in 5,000 with an accented name). Goal: at most 2 x the file. On
+    // the page also the longest time one event held the window, from the call that opens the
+    // log to the table shown whole. Goal: under 50 ms.
+    std::printf("peak memory of opening a log, above the program's base: goal <= 2.0 x the file;\n"
+                "on the page the longest hold of the window while it opens: goal < 50 ms\n");
+    for (const int megabytes : { 2, 20, 60 }) {
+        for (const bool utf8 : { false, true }) {
+            const QString path = dir.filePath(QStringLiteral("00A0C1234567%1.txt").arg(1200 + megabytes));
+            writeLogOf(path, megabytes, utf8);
+            const double file = QFileInfo(path).size() / 1024.0;
+            for (const char *mode : { "reader", "page" }) {
+                QProcess child;
+                child.start(QCoreApplication::applicationFilePath(),
+                    { QStringLiteral("--peak"), path, QString::fromLatin1(mode) });
+                child.waitForFinished(-1);
+                const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+                const double peak = out.value(0).toDouble();
+                std::printf("  %2d MB log, %-5s %-6s %8.1f MB peak / %6.1f MB file = %.2f x (%s rows)   %s\n",
+                    megabytes, utf8 ? "UTF-8" : "ASCII", mode, peak / 1024, file / 1024, peak / file,
+                    out.value(1).constData(), peak / file <= 2.0 ? "ok" : "MISSED");
+                if (out.size() >= 4) {
+                    const double hold = out.value(2).toDouble();
+                    std::printf("  %2d MB log, %-5s longest hold of the window %7.1f ms (%s)   goal < 50 ms   %s\n",
+                        megabytes, utf8 ? "UTF-8" : "ASCII", hold, out.value(3).replace('_', ' ').constData(),
+                        hold < 50 ? "ok" : "MISSED");
+                }
+            }
+            QFile::remove(path);
+        }
+    }
 }
 
 } // namespace
@@ -180,11 +301,15 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     qputenv("MARLOW2_NO_KEYRING", "1");
-    QApplication qapp(argc, argv);
+    TimedApplication qapp(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--peak") == 0)
         return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     QTemporaryDir dir;
+    if (qapp.arguments().contains(QStringLiteral("--memory"))) {
+        memoryFigures(dir);
+        return 0;
+    }
     const QString logPath = dir.filePath(QStringLiteral("00A0C12345671231.txt"));
     {
         QFile f(logPath);
@@ -341,6 +466,7 @@ int main(int argc, char **argv)
     if (qapp.arguments().contains(QStringLiteral("--reading")))
         return differences == 0 ? 0 : 1;
 
+
     // The page: the table filled and shown.
     App app;
     DatalogPage *page = openPage(app);
@@ -389,26 +515,6 @@ int main(int argc, char **argv)
     std::printf("(%lld of %d files listed)\n", qlonglong(listed), kLogs);
     report("scan of 20,000 log files", scanMs, 2000);
 
-    // The peak memory of opening a log of 2, 20 and 60 MB, above what the program held
-    // before, each in a process of its own: by the reader alone (the file read, its records
-    // and plays counted) and on the page (with the line table). Goal: at most 2.5 x the file.
-    std::printf("peak memory of opening a log, above the program's base: goal <= 2.5 x the file\n");
-    for (const int megabytes : { 2, 20, 60 }) {
-        const QString path = dir.filePath(QStringLiteral("00A0C1234567%1.txt").arg(1200 + megabytes));
-        writeLogOf(path, megabytes);
-        const double file = QFileInfo(path).size() / 1024.0;
-        for (const char *mode : { "reader", "page" }) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--peak"), path, QString::fromLatin1(mode) });
-            child.waitForFinished(-1);
-            const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-            const double peak = out.value(0).toDouble();
-            std::printf("  %2d MB log, %-6s %8.1f MB peak = %.2f x the file (%s rows)   %s\n", megabytes,
-                mode, peak / 1024, peak / file, out.value(1).constData(),
-                peak / file <= 2.5 ? "ok" : "MISSED");
-        }
-        QFile::remove(path);
-    }
+    memoryFigures(dir);
     return differences == 0 ? 0 : 1;
 }
