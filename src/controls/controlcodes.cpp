@@ -170,11 +170,14 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
         Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
         return false;
     }
-    if (status == BcfReadStatus::Read) {
+    if (status == BcfReadStatus::Read || status == BcfReadStatus::Damaged) {
         ListBox *tracks = m_w->trackListbox;
         for (int row = 0; row < codes.size() && row < tracks->rowCount(); ++row)
             tracks->setCell(row, CodeTabsHost::kCodesColumn, codes.at(row));
     }
+    // Said before anything can be saved over it.
+    if (status == BcfReadStatus::Damaged)
+        Dialogs::instance().message(m_w, damagedBcfMessage(bcfPath, codes), {}, Dialogs::Icon::Caution);
     return true;
 }
 
