@@ -209,12 +209,17 @@ bool ControlCodes::saveBarcodeFile(const QString &folder, const deploy::Generate
     return true;
 }
 
-bool ControlCodes::openBarcodeFile(const QString &folder)
+bool ControlCodes::openBarcodeFile(const QString &folder, QStringList *faults)
 {
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
     QStringList refused;
-    if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused) != BarcodeReadStatus::Read)
+    const BarcodeReadStatus status = marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused, faults);
+    if (faults && status == BarcodeReadStatus::Unreadable)
+        *faults = QStringList { QStringLiteral("The file cannot be read.") };
+    else if (faults && status == BarcodeReadStatus::Missing)
+        faults->clear();
+    if (status != BarcodeReadStatus::Read)
         return false;
     m_w->directTrackCodes = store;
     setCommandKeys(keys);
