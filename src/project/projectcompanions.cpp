@@ -7,6 +7,7 @@
 #include "core/safefile.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
+#include "ui/dialogs.h"
 
 #include <QFileInfo>
 
@@ -64,6 +65,29 @@ qsizetype directTrackCodeCount(const DirectTrackCodeStore &store)
 }
 
 } // namespace
+
+bool mayReplaceChangedDocument(Window1 &w, const QString &kind, const QString &name)
+{
+    Dialogs::MessageRequest request;
+    request.title = QStringLiteral("Save");
+    request.text = QStringLiteral("The %1 ( %2 ) was changed on disk since this window opened or saved it.\n"
+                                  "Do you want to replace it?")
+                       .arg(kind, name);
+    request.icon = Dialogs::Icon::Caution;
+    request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    request.defaultButton = 1;
+    request.escapeButton = 1;
+    return Dialogs::instance().showMessage(w.dialogParent(), request) == 0;
+}
+
+QStringList projectFilePaths(const QString &path, bool kipraSeries)
+{
+    QStringList paths { path };
+    const QString folder = QFileInfo(path).absolutePath();
+    for (const QString &name : projectCompanionFiles(kipraSeries))
+        paths << inFolder(folder, name);
+    return paths;
+}
 
 QList<DamagedProjectFile> loadProjectCompanions(
     Window1 &w, const QString &folder, const QList<ProjectPlaylist> &playlists, int startupNumber)

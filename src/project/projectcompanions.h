@@ -48,6 +48,15 @@ struct DamagedProjectFile
 QList<DamagedProjectFile> loadProjectCompanions(
     Window1 &w, const QString &folder, const QList<ProjectPlaylist> &playlists = {}, int startupNumber = 0);
 
+// Asks before a Save replaces a document file that another hand changed on disk since this
+// window opened or saved it: "The <kind> ( <name> ) was changed on disk since this window
+// opened or saved it." True for Yes; No (the default), Escape and a closed box keep it.
+bool mayReplaceChangedDocument(Window1 &w, const QString &kind, const QString &name);
+
+// The files of the project whose project file is at path: that file and the companion files
+// a save writes beside it.
+QStringList projectFilePaths(const QString &path, bool kipraSeries);
+
 // The message shown when the project file at path cannot be written (the system's reason
 // goes under it).
 QString projectFileWriteFailure(const QString &path);

@@ -15,6 +15,7 @@
 // never mark the project changed.
 
 #include "media/progresswheel.h"
+#include "project/filesondisk.h"
 #include "project/projectfile.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletask.h"
@@ -72,6 +73,10 @@ class SchedulePage : public QObject
     Q_OBJECT
 public:
     explicit SchedulePage(Window1 *window);
+
+    // The project's files as this window last opened or saved them (the project file and
+    // the companion files beside it); Save asks before it replaces one that changed since.
+    FilesOnDisk projectFilesOnDisk;
 
     // ---- controls, named as the layout names them ----
     QGroupBox *GroupBox18 = nullptr; // "Action"

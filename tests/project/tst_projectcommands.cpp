@@ -139,6 +139,8 @@ private Q_SLOTS:
     void openReadsProjectBack();
     void openRejectedFile();
     void damagedFilesAreSaidOnOpening_data();
+    void changedOnDiskIsAsked_data();
+    void changedOnDiskIsAsked();
     void damagedFilesAreSaidOnOpening();
     void unsavedProjectQuestion_data();
     void unsavedProjectQuestion();
@@ -821,6 +823,85 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     // Nothing was written over the files as they were found.
     QCOMPARE(tree(folder), onDisk);
     QVERIFY(app.prjSavedBool);
+}
+
+// Save asks before it replaces a project that another window or program saved since this
+// window opened or saved it, also when the other save kept the size and the time stamp's
+// second; No keeps that work on disk and the project unsaved. What this window itself wrote
+// is never asked about.
+void TestProjectCommands::changedOnDiskIsAsked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("only this window's saves") << "" << "" << true;
+    QTest::newRow("schedule, same size and time, Return: No") << "SCHEDULE.INI" << "Return" << false;
+    QTest::newRow("schedule, same size and time, Yes") << "SCHEDULE.INI" << "Yes" << true;
+    QTest::newRow("project file, Escape") << "show.prj" << "Escape" << false;
+    QTest::newRow("a companion removed") << "-VIRIZU.INI" << "" << true;
+}
+
+void TestProjectCommands::changedOnDiskIsAsked()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    const QString folder = w->prjFolder + QStringLiteral("/show/");
+    // This window saves again at once, twice within the second: never a question.
+    for (const char *played : { "B.pll", "A.pll" }) {
+        w->schedulePage()->setTasks({ dailyTask(1, QLatin1String(played)) });
+        app.needSaveMark(app.prjTempHeader);
+        KeyboardAnswers none(QStringList {}, QStringLiteral("Escape"));
+        app._SavePRJFile_Action();
+        QCOMPARE(none.questions, QStringList());
+        QVERIFY(app.prjSavedBool);
+    }
+
+    // Another hand: the same size, the same time stamp, other bytes; or another size.
+    const QString changed = folder + QString(change).remove(u'-');
+    QByteArray theirs;
+    if (change.startsWith(u'-')) {
+        QVERIFY(QFile::remove(changed));
+    } else if (!change.isEmpty()) {
+        QFile file(changed);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+        theirs = file.readAll();
+        if (change == QLatin1String("show.prj"))
+            theirs += "more";
+        else
+            theirs.replace("083000", "093000");
+        QVERIFY(file.seek(0) && file.write(theirs) == theirs.size());
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    const QMap<QString, QByteArray> before = tree(folder);
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")), dailyTask(2, QStringLiteral("A.pll")) });
+    app.needSaveMark(app.prjTempHeader);
+    KeyboardAnswers answers(QStringList {}, answer);
+    app._SavePRJFile_Action();
+
+    const QString question = QStringLiteral("The project ( show.prj ) was changed on disk since this window opened or "
+                                            "saved it.\nDo you want to replace it?");
+    QCOMPARE(answers.questions, answer.isEmpty() ? QStringList() : QStringList { question });
+    QCOMPARE(app.prjSavedBool, replaced);
+    if (replaced) {
+        QVERIFY(readWholeFile(folder + QStringLiteral("SCHEDULE.INI")).value().contains("ACTION=C.pll"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
+    } else {
+        QCOMPARE(tree(folder), before);
+        QCOMPARE(readWholeFile(changed).value(), theirs);
+        QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
+    }
 }
 
 void TestProjectCommands::unsavedProjectQuestion_data()
