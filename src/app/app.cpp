@@ -7,6 +7,7 @@
 #include "app/startupprofile.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/folders.h"
 #include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/dialogs.h"
@@ -160,6 +161,12 @@ void App::start()
         waitPainted(m_window1);
         startupprofile::mark("main window: painted");
         m_window1->buildHiddenPages();
+        // Projects, playlists and media have no place while the work folder cannot be
+        // made or written: said once the windows are up, before the operator needs it.
+        if (const QString problem = folders::workFolderProblem(); !problem.isEmpty())
+            Dialogs::instance().message(chooser, problem,
+                QStringLiteral("Projects, playlists and media cannot be kept until it can."),
+                Dialogs::Icon::Caution);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace marlow2 {
 
@@ -186,9 +187,17 @@ QString decodeCode(QByteArrayView bytes)
 
 } // namespace
 
-void parseBarcodeIni(
-    const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys, QStringList *refusedKeys)
+void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys,
+    QStringList *refusedKeys, QStringList *faults)
 {
+    // What tells a whole file: its [Barcode] section lists every code by a BC line, and each
+    // code's section has its track or its action.
+    QStringList found;
+    int listedCodes = 0;
+    int wholeSections = 0;
+    bool barcodeSection = false;
+    bool barcodeSeen = false;
+    bool sectionOpen = false; // a code's section whose track or action has not come
     if (refusedKeys)
         refusedKeys->clear();
     store.clear();
@@ -215,6 +224,11 @@ void parseBarcodeIni(
         }
         return currentCodeText;
     };
+    const auto closeSection = [&] {
+        if (sectionOpen)
+            found << QStringLiteral("The code [%1] lacks its lines.").arg(codeText());
+        sectionOpen = false;
+    };
 
     qsizetype pos = 0;
     while (pos < size) {
@@ -235,14 +249,24 @@ void parseBarcodeIni(
             // code "Barcode" reads back too, also as the first code section.
             const bool first = !codeSectionSeen;
             codeSectionSeen = true;
-            if (first && line == QByteArrayView("[Barcode]"))
+            closeSection();
+            barcodeSection = first && line == QByteArrayView("[Barcode]");
+            if (barcodeSection) {
+                barcodeSeen = true;
                 continue;
+            }
             currentCode = line.sliced(1, line.size() - 2);
             currentDecoded = false;
+            sectionOpen = true;
+        } else if (barcodeSection) {
+            if (line.startsWith("BC"))
+                ++listedCodes;
         } else if (line.startsWith("playlist=")) {
             currentPlaylist = line.sliced(9);
         } else if (line.startsWith("track=")) {
             const QByteArrayView trackText = line.sliced(6);
+            if (std::exchange(sectionOpen, false))
+                ++wholeSections;
             const qint64 p = leadingInteger(currentPlaylist);
             const qint64 t = leadingInteger(trackText);
             if (!DirectTrackCodeStore::isPlaylistIndex(p) || !DirectTrackCodeStore::isTrackIndex(t))
@@ -257,6 +281,8 @@ void parseBarcodeIni(
             store.setRs232Array(int(p), int(t), collected);
             store.setRs232CountArray(int(p), int(t) + 1);
         } else if (line.startsWith("action=")) {
+            if (std::exchange(sectionOpen, false))
+                ++wholeSections;
             // A command key's code never holds a comma (typing refuses it; the options
             // file separates code and action by one).
             if (codeText().contains(u',')) {
@@ -266,12 +292,27 @@ void parseBarcodeIni(
                 keys.append({codeText(), decodeCode(line.sliced(7))});
             }
         }
-        // "rs232key=", the header, the BC lines and unknown lines: nothing.
+        // "rs232key=", the header and unknown lines: nothing.
+    }
+    closeSection();
+    if (faults) {
+        if (data.trimmed().isEmpty()) {
+            found = QStringList { QStringLiteral("The file is empty.") };
+        } else {
+            if (!barcodeSeen)
+                found.prepend(QStringLiteral("The file lacks its [Barcode] section."));
+            if (wholeSections < listedCodes)
+                found << QStringLiteral("The file lists %1 codes but holds %2 of them.").arg(listedCodes).arg(wholeSections);
+            // Every line this program writes ends in CR LF.
+            if (!data.endsWith('\n'))
+                found << QStringLiteral("The file ends inside a line.");
+        }
+        *faults = found;
     }
 }
 
-BarcodeReadStatus openBarcodeFile(
-    const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys, QStringList *refusedKeys)
+BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys,
+    QStringList *refusedKeys, QStringList *faults)
 {
     const QString found = existingCompanionFile(path);
     if (found.isEmpty())
@@ -279,7 +320,7 @@ BarcodeReadStatus openBarcodeFile(
     const std::optional<QByteArray> data = readWholeFile(found);
     if (!data)
         return BarcodeReadStatus::Unreadable;
-    parseBarcodeIni(*data, store, keys, refusedKeys);
+    parseBarcodeIni(*data, store, keys, refusedKeys, faults);
     return BarcodeReadStatus::Read;
 }
 

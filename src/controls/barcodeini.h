@@ -55,8 +55,12 @@ BarcodeWriteStatus saveBarcodeFile(const QString &path, const DirectTrackCodeSto
 // whole line "[...]"; "playlist=", "track=" and "action=" count only at the start of a
 // line. Playlist numbers outside 0..40 and track numbers outside 0..3000 are skipped. A
 // command key whose code holds a comma is not taken: its code goes to refusedKeys.
+// faults (if given) receives one sentence for each sign that the file is not whole, and
+// stays empty for every file this program writes: an empty file, no [Barcode] section,
+// fewer code sections than BC lines, a code section without its track or action, a last
+// line without its line end.
 void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<CommandKey> &keys,
-    QStringList *refusedKeys = nullptr);
+    QStringList *refusedKeys = nullptr, QStringList *faults = nullptr);
 
 enum class BarcodeReadStatus {
     Read,
@@ -67,7 +71,7 @@ enum class BarcodeReadStatus {
 // Window1.openBarcodeFile: reads the file at path (found regardless of letter case in
 // its folder) into the store and the command keys.
 BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys,
-    QStringList *refusedKeys = nullptr);
+    QStringList *refusedKeys = nullptr, QStringList *faults = nullptr);
 
 // The message for a command key of the file that was not taken.
 QString refusedCommandKeyMessage(const QString &code);

@@ -4,6 +4,9 @@
 #include "core/safefile.h"
 #include "project/filestream.h"
 
+#include <QFileInfo>
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <optional>
 
@@ -22,7 +25,9 @@ std::optional<QByteArray> readBcf(const QString &path, BcfReadStatus &status)
         return std::nullopt;
     }
     std::optional<QByteArray> data = readWholeFile(found, kMaxBcfSize);
-    status = data ? BcfReadStatus::Read : BcfReadStatus::Unreadable;
+    status = !data ? BcfReadStatus::Unreadable
+        : isWholeBcfData(*data) ? BcfReadStatus::Read
+                                : BcfReadStatus::Damaged;
     return data;
 }
 
@@ -62,6 +67,47 @@ QStringList parseBcfData(const QByteArray &data, int maxTracks)
         codes.append(stream.readString(i + 2));
     stream.close();
     return codes;
+}
+
+bool isWholeBcfData(const QByteArray &data)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(data);
+    if (utf8.hasError())
+        return false; // a character cut short
+    const qsizetype headerEnd = text.indexOf(QChar(0xFF));
+    if (headerEnd <= 0)
+        return false;
+    qint64 announced = 0;
+    int fields = 0;
+    for (const QStringView piece : QStringView(text).first(headerEnd).tokenize(QChar(0))) {
+        bool ok = false;
+        const qint64 length = piece.toLongLong(&ok);
+        if (!ok || length < 0)
+            return false;
+        announced += length;
+        ++fields;
+    }
+    if (FileStream::codePointCount(QStringView(text).sliced(headerEnd + 1)) < announced)
+        return false;
+    FileStream stream;
+    stream.parseUtf8(data);
+    bool number = false;
+    const int tracks = stream.readString(1).toInt(&number);
+    stream.close();
+    return number && tracks >= 0 && tracks <= fields - 1;
+}
+
+QString damagedBcfMessage(const QString &path, const QStringList &keptCodes)
+{
+    qsizetype kept = 0;
+    for (const QString &codes : keptCodes)
+        kept += codes.isEmpty() ? 0 : 1;
+    const QString name = QFileInfo(path).fileName();
+    return QStringLiteral("The code file ( %1 ) could not be read whole: ").arg(name)
+        + (kept == 0 ? QStringLiteral("no track's codes were kept.")
+                     : kept == 1 ? QStringLiteral("the codes of 1 track were kept.")
+                                 : QStringLiteral("the codes of %1 tracks were kept.").arg(kept));
 }
 
 bool saveBcfFile(const QString &path, const QStringList &trackCodes, QString *error)

@@ -33,6 +33,10 @@ QByteArray bcfData(const QStringList &trackCodes);
 // makes more entries than the destination has places.
 QStringList parseBcfData(const QByteArray &data, int maxTracks = DirectTrackCodeStore::kTracks);
 
+// Whether data holds the whole record text its header announces, with every track record
+// that its record 1 counts: false for an empty or cut file. Every file written here is whole.
+bool isWholeBcfData(const QByteArray &data);
+
 // saveBcfFile from the editor's track list: writes N = trackCodes.size() and every
 // track's codes, atomically. False (and error set) when it could not be written; the
 // old file then stays.
@@ -45,7 +49,12 @@ enum class BcfReadStatus {
     Read,
     Missing,    // no file (found regardless of letter case): nothing reported
     Unreadable, // exists but cannot be read: beep and show kMsgBcfLoadError
+    Damaged,    // read, but not whole (isWholeBcfData): its codes are taken as far as they go
 };
+
+// The message for a .bcf that was not read whole: names it and how many tracks' codes were
+// kept.
+QString damagedBcfMessage(const QString &path, const QStringList &keptCodes);
 
 // openBcfFile into the editor's track list: sets the codes of tracks 0 .. min(N, rows)
 // - 1; rows from N on keep theirs, records beyond the rows are dropped. A missing or

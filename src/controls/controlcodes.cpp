@@ -170,11 +170,14 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
         Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
         return false;
     }
-    if (status == BcfReadStatus::Read) {
+    if (status == BcfReadStatus::Read || status == BcfReadStatus::Damaged) {
         ListBox *tracks = m_w->trackListbox;
         for (int row = 0; row < codes.size() && row < tracks->rowCount(); ++row)
             tracks->setCell(row, CodeTabsHost::kCodesColumn, codes.at(row));
     }
+    // Said before anything can be saved over it.
+    if (status == BcfReadStatus::Damaged)
+        Dialogs::instance().message(m_w, damagedBcfMessage(bcfPath, codes), {}, Dialogs::Icon::Caution);
     return true;
 }
 
@@ -206,12 +209,17 @@ bool ControlCodes::saveBarcodeFile(const QString &folder, const deploy::Generate
     return true;
 }
 
-bool ControlCodes::openBarcodeFile(const QString &folder)
+bool ControlCodes::openBarcodeFile(const QString &folder, QStringList *faults)
 {
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
     QStringList refused;
-    if (marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused) != BarcodeReadStatus::Read)
+    const BarcodeReadStatus status = marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused, faults);
+    if (faults && status == BarcodeReadStatus::Unreadable)
+        *faults = QStringList { QStringLiteral("The file cannot be read.") };
+    else if (faults && status == BarcodeReadStatus::Missing)
+        faults->clear();
+    if (status != BarcodeReadStatus::Read)
         return false;
     m_w->directTrackCodes = store;
     setCommandKeys(keys);

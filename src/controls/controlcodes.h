@@ -82,7 +82,9 @@ public:
     bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
     // Reads folder/BARCODE.INI (found regardless of letter case) into the store and the
     // command-key list. False when there is none or it cannot be read (both keep theirs).
-    bool openBarcodeFile(const QString &folder);
+    // faults (if given): why the file could not be read whole, empty when it was or when
+    // there is none.
+    bool openBarcodeFile(const QString &folder, QStringList *faults = nullptr);
 
     // ---- command keys (bcCodeStoreListbox) ----
     QList<CommandKey> commandKeys() const;

@@ -35,6 +35,19 @@ bool ensureWorkFolder()
     return ok;
 }
 
+QString workFolderProblem()
+{
+    for (const QString &f : {workFolder(), prjFolder(), contentsFolder(), pllFolder()}) {
+        const QFileInfo folder(f);
+        if (!folder.isDir())
+            return QStringLiteral("The folder ( %1 ) cannot be made.").arg(f);
+        // access(2): a read-only mount is refused also to root.
+        if (!folder.isWritable())
+            return QStringLiteral("The folder ( %1 ) cannot be written.").arg(f);
+    }
+    return {};
+}
+
 static bool isLink(const QString &path)
 {
     return QFileInfo(path).isSymLink();

@@ -26,6 +26,12 @@ QString datalogFolder();         // <dataFolder>/datalog
 // untouched. False when one of them could not be made.
 bool ensureWorkFolder();
 
+// What is wrong with the work folder and its three sub-folders, for the start-up to say:
+// the first of them that is not there (it could not be made) or cannot be written, as
+// "The folder ( <path> ) cannot be made." or "... cannot be written."; empty when every one
+// is there and can be written.
+QString workFolderProblem();
+
 // Creates folder (and its parents) with owner-only access. Refuses (false) when the
 // folder, or the path to it, is a symbolic link.
 bool ensurePrivateFolder(const QString &folder);

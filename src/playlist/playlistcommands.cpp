@@ -11,6 +11,7 @@
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
+#include "project/projectcompanions.h"
 #include "project/projectrules.h"
 #include "schedule/schedulecolumns.h"
 #include "schedule/schedulepage.h"
@@ -55,6 +56,13 @@ void showSaveFailure(Window1 *w, const QString &name, const QString &failedFile,
         Dialogs::Icon::Caution);
 }
 
+// The playlist's files as they are now, after this window opened or saved them.
+void recordPlaylistFiles(PlaylistPage &page, const QString &path)
+{
+    page.playlistFilesOnDisk.clear();
+    page.playlistFilesOnDisk.record({ path, bcfPathFor(path) });
+}
+
 } // namespace
 
 void App::newPlaylistOpen()
@@ -96,6 +104,7 @@ void App::newPLLProcessing()
     w->trackListbox->setEnabled(true);
     pllHeader = name;
     page->newPLLReset();
+    page->playlistFilesOnDisk.clear();
     page->AddToStorePlaylistListbox(name, QString());
     if (page->links().clearDeployPath)
         page->links().clearDeployPath();
@@ -144,6 +153,7 @@ void App::openPLLProcessing()
         return;
     }
     page->openBcfFile(bcfPathFor(path));
+    recordPlaylistFiles(*page, path);
     pllHeader = QFileInfo(path).fileName();
     w->setWindowTitle(pllHeader + kTitleSuffix);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
@@ -161,12 +171,18 @@ void App::PlaylistSave()
         PlaylistSaveAs();
         return;
     }
+    // Another window or program may have saved over the playlist since this window read or
+    // wrote it: its work is not replaced without a question.
+    if (!page->playlistFilesOnDisk.changed().isEmpty()
+        && !mayReplaceChangedDocument(*w, QStringLiteral("playlist"), QFileInfo(path).fileName()))
+        return;
     QString error;
     QString failedFile;
     if (!page->savePlaylistFile(path, &error, &failedFile)) {
         showSaveFailure(w, page->playlistName(), failedFile, error);
         return;
     }
+    recordPlaylistFiles(*page, path);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     pllHeader = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
     w->setWindowTitle(pllHeader + kTitleSuffix);
@@ -198,6 +214,7 @@ void App::PlaylistSaveAs()
         showSaveFailure(w, name, failedFile, error);
         return;
     }
+    recordPlaylistFiles(*page, path);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, name);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, path);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));

@@ -18,6 +18,7 @@
 // addTrackSettingBool, pllNameArray, sleepButArray, errorPLLBool, ...) are Window1's.
 
 #include "playlist/editorlinks.h"
+#include "project/filesondisk.h"
 
 #include <QList>
 #include <QObject>
@@ -55,6 +56,10 @@ class PlaylistPage : public QObject
 {
     Q_OBJECT
 public:
+    // The playlist file and its .bcf as this window last opened or saved them; Save asks
+    // before it replaces one that changed since.
+    FilesOnDisk playlistFilesOnDisk;
+
     PlaylistPage(Window1 *window, App *app);
     ~PlaylistPage() override;
 

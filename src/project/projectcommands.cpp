@@ -54,6 +54,17 @@ bool mayReplace(Window1 &w, const QString &name)
     return Dialogs::instance().showMessage(w.dialogParent(), request) == 0;
 }
 
+// The project's files as they are now, after this window opened or saved them.
+void recordProjectFiles(App &app, Window1 &w)
+{
+    if (SchedulePage *page = w.schedulePage()) {
+        page->projectFilesOnDisk.clear();
+        if (!app.prjFullPath.isEmpty())
+            page->projectFilesOnDisk.record(
+                projectFilePaths(app.prjFullPath, chosenSeries(&app) == PlayerSeries::Kipra));
+    }
+}
+
 } // namespace
 
 void App::_NewPRJFile_Action()
@@ -74,6 +85,7 @@ void App::newPRJProcessing()
     prjHeader = kUntitledProject;
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
+    recordProjectFiles(*this, *w);
     w->setWindowTitle(prjHeader + kTitleSuffix);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
@@ -122,6 +134,7 @@ void App::openPRJProcessing()
     if (PlaylistPage *playlists = w->playlistPage())
         playlists->storeToPllNamePathArray();
     prjSavedBool = true;
+    recordProjectFiles(*this, *w);
     if (SchedulePage *page = w->schedulePage())
         page->addPushButton->setEnabled(true);
 }
@@ -134,6 +147,14 @@ void App::PRJSave()
         PRJSaveAs();
         return;
     }
+    // Another window or program may have saved over the project since this window read or
+    // wrote it: its work is not replaced without a question.
+    const SchedulePage *page = w->schedulePage();
+    if (page && !page->projectFilesOnDisk.changed().isEmpty()
+        && !mayReplaceChangedDocument(*w, QStringLiteral("project"), QFileInfo(prjFullPath).fileName())) {
+        prjSavedBool = false;
+        return;
+    }
     if (!writeProject(*this, *w, prjFullPath)) {
         // The project stays unsaved: whoever waits for the save does not go on.
         prjSavedBool = false;
@@ -142,6 +163,7 @@ void App::PRJSave()
     prjHeader = prjTempHeader;
     w->setWindowTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
+    recordProjectFiles(*this, *w);
 }
 
 void App::PRJSaveAs()
@@ -215,6 +237,7 @@ void App::PRJSaveAs()
     prjTempHeader = name;
     prjHeader = name;
     w->setWindowTitle(prjHeader + kTitleSuffix);
+    recordProjectFiles(*this, *w);
 }
 
 } // namespace marlow2

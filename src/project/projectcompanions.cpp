@@ -1,7 +1,15 @@
 #include "project/projectcompanions.h"
 
 #include "app/window1.h"
+#include "controls/bcffile.h"
+#include "controls/controlcodes.h"
+#include "controls/directtrackcodes.h"
+#include "core/safefile.h"
 #include "project/projectrules.h"
+#include "schedule/schedulepage.h"
+#include "ui/dialogs.h"
+
+#include <QFileInfo>
 
 namespace marlow2 {
 
@@ -28,12 +36,117 @@ bool saveProjectCompanions(
     return w.saveVIrizuFile(inFolder(folder, kProjectVirizuIni)) && written;
 }
 
-void loadProjectCompanions(Window1 &w, const QString &folder)
+namespace {
+
+// "1 task" or "3 tasks".
+QString counted(qsizetype n, const char *one, const char *many)
 {
-    w.openScheduleFile(inFolder(folder, kProjectScheduleIni));
-    w.openBarcodeFile(folder);
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+// The reasons under a message: the first few, each on its line.
+QString detailsOf(const QStringList &faults)
+{
+    constexpr qsizetype shown = 8;
+    QStringList lines = faults.mid(0, shown);
+    if (faults.size() > shown)
+        lines << QStringLiteral("... and %1 more.").arg(faults.size() - shown);
+    return lines.join(u'\n');
+}
+
+qsizetype directTrackCodeCount(const DirectTrackCodeStore &store)
+{
+    qsizetype codes = 0;
+    for (int p = 0; p < DirectTrackCodeStore::kPlaylists; ++p) {
+        for (int t = 0; t < store.rs232CountArray(p); ++t)
+            forEachListedCode(store.rs232Array(p, t), [&](QStringView) { ++codes; });
+    }
+    return codes;
+}
+
+} // namespace
+
+bool mayReplaceChangedDocument(Window1 &w, const QString &kind, const QString &name)
+{
+    Dialogs::MessageRequest request;
+    request.title = QStringLiteral("Save");
+    request.text = QStringLiteral("The %1 ( %2 ) was changed on disk since this window opened or saved it.\n"
+                                  "Do you want to replace it?")
+                       .arg(kind, name);
+    request.icon = Dialogs::Icon::Caution;
+    request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    request.defaultButton = 1;
+    request.escapeButton = 1;
+    return Dialogs::instance().showMessage(w.dialogParent(), request) == 0;
+}
+
+QStringList projectFilePaths(const QString &path, bool kipraSeries)
+{
+    QStringList paths { path };
+    const QString folder = QFileInfo(path).absolutePath();
+    for (const QString &name : projectCompanionFiles(kipraSeries))
+        paths << inFolder(folder, name);
+    return paths;
+}
+
+QList<DamagedProjectFile> loadProjectCompanions(
+    Window1 &w, const QString &folder, const QList<ProjectPlaylist> &playlists, int startupNumber)
+{
+    QList<DamagedProjectFile> damaged;
+    ScheduleFileRead schedule;
+    if (SchedulePage *page = w.schedulePage())
+        page->openScheduleFile(inFolder(folder, kProjectScheduleIni), &schedule);
+    else
+        w.openScheduleFile(inFolder(folder, kProjectScheduleIni));
+    QStringList scheduleFaults = schedule.faults;
+    if (schedule.status == ScheduleFileRead::Status::Missing)
+        scheduleFaults << QStringLiteral("The file is missing.");
+    // The project file lists the playlists its tasks play, and the start-up one: a playlist
+    // that no task plays tells of tasks the schedule lost.
+    QStringList actions;
+    for (const ScheduleTask &task : std::as_const(schedule.tasks))
+        actions << task.action;
+    QStringList unplayed;
+    for (qsizetype i = 0; i < playlists.size(); ++i) {
+        const QString &name = playlists.at(i).name;
+        if (i + 1 != startupNumber && !name.isEmpty() && !actions.contains(name, Qt::CaseInsensitive))
+            unplayed << QStringLiteral("No task plays %1, which the project names.").arg(name);
+    }
+    const bool scheduleDamaged = !schedule.faults.isEmpty() || !unplayed.isEmpty();
+    if (scheduleDamaged) {
+        const qsizetype kept = schedule.tasks.size();
+        damaged.append({ QStringLiteral("The schedule file ( %1 ) of this project could not be read whole: %2.")
+                             .arg(kProjectScheduleIni.toString(),
+                                 kept == 0 ? QStringLiteral("no task was kept")
+                                           : counted(kept, "task was kept", "tasks were kept")),
+            detailsOf(scheduleFaults + unplayed) });
+    }
+
+    QStringList barcodeFaults;
+    w.controlCodes()->openBarcodeFile(folder, &barcodeFaults);
+    if (!barcodeFaults.isEmpty()) {
+        const qsizetype codes = directTrackCodeCount(w.directTrackCodes);
+        const qsizetype keys = w.controlCodes()->commandKeys().size();
+        damaged.append({ QStringLiteral("The code file ( %1 ) of this project could not be read whole: %2 and %3 kept.")
+                             .arg(kProjectBarcodeIni.toString(), counted(codes, "direct-track code", "direct-track codes"),
+                                 counted(keys, "command key was", "command keys were")),
+            detailsOf(barcodeFaults) });
+    }
+
+    // The codes of the project's playlists, which a save writes into BARCODE.INI.
+    for (const ProjectPlaylist &playlist : playlists) {
+        if (playlist.path.isEmpty())
+            continue;
+        const QString bcf = bcfPathFor(playlist.path);
+        DirectTrackCodeStore store;
+        int index = 0;
+        if (openBcfFile(bcf, store, index) == BcfReadStatus::Damaged)
+            damaged.append({ damagedBcfMessage(bcf, store.playlist(0)), {} });
+    }
+
     w.openUSBupdateFile(folder + QLatin1Char('/'));
     w.openVIRizuFile(inFolder(folder, kProjectVirizuIni));
+    return damaged;
 }
 
 } // namespace marlow2

@@ -30,9 +30,32 @@ void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources);
 bool saveProjectCompanions(
     Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
 
+// A file of an opened project that could not be read whole: the message names it and what
+// was kept, the details say why.
+struct DamagedProjectFile
+{
+    QString message;
+    QString details;
+};
+
 // Reads the companion files of folder back in the same order (each missing file changes
-// nothing of its own).
-void loadProjectCompanions(Window1 &w, const QString &folder);
+// nothing of its own), for the project whose file named playlists (the table as read) and
+// startupNumber. Returns each schedule or code file of the project that could not be read
+// whole: SCHEDULE.INI when its reading found a fault, or when the table names a playlist
+// (the start-up entry aside) that no task read plays; BARCODE.INI when its reading found a
+// fault; a playlist's .bcf that is not whole. UPDATE.INI, GETLOG.INI and VIRIZU.INI are
+// read as they always were.
+QList<DamagedProjectFile> loadProjectCompanions(
+    Window1 &w, const QString &folder, const QList<ProjectPlaylist> &playlists = {}, int startupNumber = 0);
+
+// Asks before a Save replaces a document file that another hand changed on disk since this
+// window opened or saved it: "The <kind> ( <name> ) was changed on disk since this window
+// opened or saved it." True for Yes; No (the default), Escape and a closed box keep it.
+bool mayReplaceChangedDocument(Window1 &w, const QString &kind, const QString &name);
+
+// The files of the project whose project file is at path: that file and the companion files
+// a save writes beside it.
+QStringList projectFilePaths(const QString &path, bool kipraSeries);
 
 // The message shown when the project file at path cannot be written (the system's reason
 // goes under it).

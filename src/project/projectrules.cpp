@@ -61,7 +61,11 @@ QString projectFileIn(const QString &folderPath, QStringView suffix)
     for (const QString &file : QDir(folderPath).entryList(QDir::Files | QDir::Hidden)) {
         if (file == exact)
             return file;
-        if (found.isEmpty() && file != name && removeFirstIgnoringCase(file, suffix) == name)
+        if (!found.isEmpty())
+            continue;
+        // The folder's name and the file's, less its suffix, in any letter case.
+        const QString stem = removeFirstIgnoringCase(file, suffix);
+        if (stem.size() != file.size() && stem.compare(name, Qt::CaseInsensitive) == 0)
             found = file;
     }
     return found;

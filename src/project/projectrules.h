@@ -36,7 +36,8 @@ struct ProjectLocation
 std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStringView suffix = u".prj");
 
 // A project's folder: a folder that holds its project file, named like the folder followed
-// by ".prj" in any letter case, as Save As lays a project out. projectFileIn gives that
+// by ".prj", both in any letter case (a folder "Up" holding "UP.PRJ"), as Save As lays a
+// project out. projectFileIn gives that
 // file's name (the exact "<folder>.prj" first), empty when the folder holds none. The
 // export's bundles are laid out the same way, a playlist's with the suffix ".pll".
 QString projectFileIn(const QString &folderPath, QStringView suffix = u".prj");

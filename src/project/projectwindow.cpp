@@ -98,13 +98,17 @@ void Window1::openProjectFile(const QString &path)
         page->setProjectPlaylists(read.playlists);
 
     const QString folder = QFileInfo(path).absolutePath();
-    loadProjectCompanions(*this, folder);
+    const QList<DamagedProjectFile> damaged
+        = loadProjectCompanions(*this, folder, read.playlists, read.startupNumber);
 
     if (page) {
         const std::optional<int> index
             = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
         page->setStartupPlaylistIndex(index.value_or(-1));
     }
+    // Said as the project opens, before anything can be saved over what was not read.
+    for (const DamagedProjectFile &file : damaged)
+        Dialogs::instance().message(dialogParent(), file.message, file.details, Dialogs::Icon::Caution);
 }
 
 } // namespace marlow2

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace marlow2 {
 
 namespace {
@@ -65,7 +67,28 @@ struct PendingTask
     QString monthDay;
     QDate date;
     QString time; // "hh : mm : ss"
+    int ordinal = 0; // the task's place in the file, from 1
+    bool hasDate = false;
+    bool hasTime = false;
+    bool hasParameter = false;
+    bool unreadable = false; // a value of its lines could not be read
 };
+
+// Why a task's lines could not all be taken, as sentences of the reading's faults.
+void taskFaults(const PendingTask &pending, QStringList &faults)
+{
+    QStringList missing;
+    if (!pending.hasDate)
+        missing << QStringLiteral("START_DATE");
+    if (!pending.hasTime)
+        missing << QStringLiteral("START_TIME");
+    if (!pending.hasParameter)
+        missing << QStringLiteral("PARAMETER");
+    if (!missing.isEmpty())
+        faults << QStringLiteral("Task %1 lacks its %2 line%3.")
+                      .arg(pending.ordinal)
+                      .arg(missing.join(QStringLiteral(", ")), missing.size() > 1 ? QStringLiteral("s") : QString());
+}
 
 std::optional<ScheduleTask> finishTask(const PendingTask &pending, int number)
 {
@@ -99,45 +122,48 @@ std::optional<ScheduleTask> finishTask(const PendingTask &pending, int number)
     return task;
 }
 
-void readStartDate(PendingTask &pending, const QString &value)
+// Each reader gives false when the value cannot be read (the task keeps what it had).
+bool readStartDate(PendingTask &pending, const QString &value)
 {
     if (equalsNoCase(value, QLatin1String("DLY"))) {
         pending.dateKind = PendingTask::DateKind::Daily;
-        return;
+        return true;
     }
     if (value.startsWith(QLatin1String("MLY"), Qt::CaseInsensitive)) {
         const QString day = value.mid(3);
-        if (monthDayFromText(day)) {
-            pending.dateKind = PendingTask::DateKind::Monthly;
-            pending.monthDay = day;
-        }
-        return;
+        if (!monthDayFromText(day))
+            return false;
+        pending.dateKind = PendingTask::DateKind::Monthly;
+        pending.monthDay = day;
+        return true;
     }
     // YYMMDD; the year is taken as 2000 to 2099.
     const QStringView digits = QStringView(value).left(6);
     if (digits.size() != 6 || !allAsciiDigits(digits))
-        return;
+        return false;
     const QDate date(2000 + digits.mid(0, 2).toInt(), digits.mid(2, 2).toInt(),
                      digits.mid(4, 2).toInt());
     if (!date.isValid())
-        return;
+        return false;
     pending.dateKind = PendingTask::DateKind::Dated;
     pending.date = date;
+    return true;
 }
 
-void readStartTime(PendingTask &pending, const QString &value)
+bool readStartTime(PendingTask &pending, const QString &value)
 {
     const QStringView digits = QStringView(value).left(6);
     if (digits.size() != 6 || !allAsciiDigits(digits))
-        return;
+        return false;
     if (digits.mid(0, 2).toInt() > 23 || digits.mid(2, 2).toInt() > 59
         || digits.mid(4, 2).toInt() > 59)
-        return;
+        return false;
     pending.time = digits.mid(0, 2) + QStringLiteral(" : ") + digits.mid(2, 2)
                    + QStringLiteral(" : ") + digits.mid(4, 2);
+    return true;
 }
 
-void readParameter(PendingTask &pending, const QString &value)
+bool readParameter(PendingTask &pending, const QString &value)
 {
     if (equalsNoCase(value, QLatin1String("O"))) {
         pending.recurrence = TaskRecurrence::Once;
@@ -146,10 +172,13 @@ void readParameter(PendingTask &pending, const QString &value)
     } else if (value.startsWith(u'M', Qt::CaseInsensitive)) {
         pending.recurrence = TaskRecurrence::Monthly;
         pending.parameterDay = value.mid(1);
+        return monthDayFromText(pending.parameterDay).has_value();
     } else {
         // The weekday digit is not used: a Weekly task's day is the weekday of its date.
         pending.recurrence = TaskRecurrence::Weekly;
+        return value.size() == 1 && value.at(0) >= u'0' && value.at(0) <= u'6';
     }
+    return true;
 }
 
 QList<QByteArray> splitLines(const QByteArray &data)
@@ -212,24 +241,39 @@ bool saveScheduleFile(
     return written;
 }
 
-QList<ScheduleTask> parseScheduleFile(const QByteArray &data)
+QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *faults)
 {
     static const QLatin1String keys[4] = {QLatin1String("ON="), QLatin1String("TE="),
                                           QLatin1String("ME="), QLatin1String("ER=")};
+    QStringList found; // the faults, kept whether or not the caller asks
     QList<ScheduleTask> tasks;
     std::optional<PendingTask> pending; // nothing before the first ACTION or after a refused one
+    int ordinal = 0; // ACTION lines so far
+    bool anyLine = false;
+    int lastLineTask = 0; // the task that the last line read belongs to
+    bool headerLast = false; // the last line read is a task's header: its task never began
 
     const auto close = [&] {
         if (pending) {
+            taskFaults(*pending, found);
             if (std::optional<ScheduleTask> task = finishTask(*pending, int(tasks.size()) + 1))
                 tasks.append(*task);
+            else if (pending->hasDate && pending->hasTime && pending->hasParameter && !pending->unreadable)
+                found << QStringLiteral("The date of task %1 does not fit its recurrence.").arg(pending->ordinal);
         }
         pending.reset();
     };
+    const auto cannotRead = [&](const char *what) {
+        if (pending)
+            pending->unreadable = true;
+        found << QStringLiteral("The %1 of task %2 cannot be read.").arg(QLatin1String(what)).arg(ordinal);
+    };
 
-    for (const QByteArray &bytes : splitLines(data)) {
-        if (bytes.isEmpty())
+    const QList<QByteArray> lines = splitLines(data);
+    for (const QByteArray &bytes : lines) {
+        if (bytes.trimmed().isEmpty())
             continue;
+        anyLine = true;
         const QString line = decodeName(bytes);
         int which = -1;
         qsizetype at = -1;
@@ -238,13 +282,20 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data)
             if (at >= 0)
                 which = k;
         }
+        headerLast = line.startsWith(u'[');
+        // A header, or another line after a task that has all its lines, begins the next.
+        const bool taskWhole = pending && pending->hasDate && pending->hasTime && pending->hasParameter;
+        lastLineTask = which > 0 || (which < 0 && !headerLast && pending && !taskWhole) ? ordinal : ordinal + 1;
         if (which < 0)
             continue;
         const QString value = line.mid(at + 3);
         if (which == 0) {
             close();
-            if (tasks.size() >= MaxScheduleTasksRead)
+            if (tasks.size() >= MaxScheduleTasksRead) {
+                found << QStringLiteral("Only the first %1 tasks are read.").arg(MaxScheduleTasksRead);
                 break;
+            }
+            ++ordinal;
             QString action;
             if (equalsNoCase(value, kCmdDisplayOn))
                 action = ScheduleText::DisplayOn;
@@ -252,37 +303,74 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data)
                 action = ScheduleText::DisplayOff;
             else if (isSafePlaylistName(value))
                 action = value;
-            else
+            else {
+                cannotRead("playlist");
                 continue; // refused: its keys fill no task
+            }
             pending = PendingTask{};
             pending->action = action;
+            pending->ordinal = ordinal;
             continue;
         }
         if (!pending)
             continue;
-        if (which == 1)
-            readStartDate(*pending, value);
-        else if (which == 2)
-            readStartTime(*pending, value);
-        else
-            readParameter(*pending, value);
+        if (which == 1) {
+            pending->hasDate = true;
+            if (!readStartDate(*pending, value))
+                cannotRead("date");
+        } else if (which == 2) {
+            pending->hasTime = true;
+            if (!readStartTime(*pending, value))
+                cannotRead("time");
+        } else {
+            pending->hasParameter = true;
+            if (!readParameter(*pending, value))
+                cannotRead("recurrence");
+        }
     }
+    // Every line this program writes ends in CR LF: a last line without its end was cut.
+    const bool cut = !data.isEmpty() && !data.endsWith('\n');
     close();
+    if (!anyLine)
+        found << QStringLiteral("The file is empty.");
+    else if (cut || headerLast)
+        found << QStringLiteral("The file ends inside task %1.").arg(std::max(lastLineTask, 1));
+    if (faults)
+        *faults = found;
     return tasks;
+}
+
+ScheduleFileRead readScheduleFile(const QString &path)
+{
+    ScheduleFileRead read;
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty())
+        return read;
+    const QString found = findCaseInsensitive(info.absolutePath(), info.fileName());
+    if (found.isEmpty())
+        return read;
+    if (QFileInfo(found).size() > MaxScheduleFileSize) {
+        read.status = ScheduleFileRead::Status::Unreadable;
+        read.faults << QStringLiteral("The file is too large to be a schedule.");
+        return read;
+    }
+    const std::optional<QByteArray> data = readWholeFile(found, MaxScheduleFileSize);
+    if (!data) {
+        read.status = ScheduleFileRead::Status::Unreadable;
+        read.faults << QStringLiteral("The file cannot be read.");
+        return read;
+    }
+    read.status = ScheduleFileRead::Status::Read;
+    read.tasks = parseScheduleFile(*data, &read.faults);
+    return read;
 }
 
 std::optional<QList<ScheduleTask>> openScheduleFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.fileName().isEmpty())
+    ScheduleFileRead read = readScheduleFile(path);
+    if (read.status != ScheduleFileRead::Status::Read)
         return std::nullopt;
-    const QString found = findCaseInsensitive(info.absolutePath(), info.fileName());
-    if (found.isEmpty())
-        return std::nullopt;
-    const std::optional<QByteArray> data = readWholeFile(found, MaxScheduleFileSize);
-    if (!data)
-        return std::nullopt;
-    return parseScheduleFile(*data);
+    return std::move(read.tasks);
 }
 
 } // namespace marlow2

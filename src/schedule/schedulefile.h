@@ -54,7 +54,25 @@ bool saveScheduleFile(const QString &path, const QList<ScheduleTask> &tasks, QSt
 // used (an impossible date or time) is ignored, and a task left without what its row needs
 // (a time, a recurrence, a date for Once and Weekly, a day for Monthly) is left out. A
 // Once task's date text is the long date "Friday 05 June 2009", as the editor makes it.
-QList<ScheduleTask> parseScheduleFile(const QByteArray &data);
+//
+// faults (if given) receives one sentence for each thing the file could not give whole, in
+// file order; it stays empty for every file this program writes: an empty file, a task that
+// lacks one of its four lines or whose playlist, date, time or recurrence cannot be read,
+// a file that ends inside a task (its last line without a line end, or a task's header
+// last), more tasks than are read.
+QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *faults = nullptr);
+
+// A reading of the file: its status, the tasks it gave and what it could not give.
+struct ScheduleFileRead
+{
+    enum class Status { Read, Missing, Unreadable };
+    Status status = Status::Missing;
+    QList<ScheduleTask> tasks;
+    QStringList faults; // parseScheduleFile's; for Unreadable, why
+    // The file exists and was not read whole: the tasks are only what could be kept.
+    bool damaged() const { return status == Status::Unreadable || !faults.isEmpty(); }
+};
+ScheduleFileRead readScheduleFile(const QString &path);
 
 // Reads the file at path, whose name is found in its folder ignoring letter case (FAT
 // cards). Nothing when the file is missing, cannot be read or is larger than

@@ -486,15 +486,17 @@ bool SchedulePage::saveScheduleFile(const QString &path)
     return false;
 }
 
-bool SchedulePage::openScheduleFile(const QString &path)
+bool SchedulePage::openScheduleFile(const QString &path, ScheduleFileRead *report)
 {
     w->schNoOfTrack = 0;
-    const std::optional<QList<ScheduleTask>> read = marlow2::openScheduleFile(scheduleFilePath(path));
-    if (!read)
+    ScheduleFileRead read = readScheduleFile(scheduleFilePath(path));
+    if (report)
+        *report = read;
+    if (read.status != ScheduleFileRead::Status::Read)
         return false;
-    setTasks(*read);
-    w->schNoOfTrack = int(read->size());
-    if (!read->isEmpty())
+    setTasks(read.tasks);
+    w->schNoOfTrack = int(read.tasks.size());
+    if (!read.tasks.isEmpty())
         schApplyButton_Action();
     return true;
 }

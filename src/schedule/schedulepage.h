@@ -15,7 +15,9 @@
 // never mark the project changed.
 
 #include "media/progresswheel.h"
+#include "project/filesondisk.h"
 #include "project/projectfile.h"
+#include "schedule/schedulefile.h"
 #include "schedule/scheduletask.h"
 
 #include <QDateTime>
@@ -71,6 +73,10 @@ class SchedulePage : public QObject
     Q_OBJECT
 public:
     explicit SchedulePage(Window1 *window);
+
+    // The project's files as this window last opened or saved them (the project file and
+    // the companion files beside it); Save asks before it replaces one that changed since.
+    FilesOnDisk projectFilesOnDisk;
 
     // ---- controls, named as the layout names them ----
     QGroupBox *GroupBox18 = nullptr; // "Action"
@@ -151,8 +157,9 @@ public:
     bool saveScheduleFile(const QString &path);
     // Reads the file into the task list: schNoOfTrack becomes the number of tasks read and
     // Apply is pushed when there is at least one. False, and the list left as it is, when
-    // the file is missing or cannot be read.
-    bool openScheduleFile(const QString &path);
+    // the file is missing or cannot be read. read (if given) receives what the reading
+    // found, the faults of a file not read whole among it.
+    bool openScheduleFile(const QString &path, ScheduleFileRead *read = nullptr);
 
     // ---- the toolbar's Schedule item ----
     // getDate becomes now and the time fields follow it; the picked date (DateSelected,

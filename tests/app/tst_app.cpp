@@ -37,6 +37,11 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+
 using namespace marlow2;
 
 namespace {
@@ -404,6 +409,44 @@ private Q_SLOTS:
         QCOMPARE(w->prjFolder, folders::prjFolder());
         QCOMPARE(w->contentFolder, folders::contentsFolder());
         QCOMPARE(w->playlistFolder, folders::pllFolder());
+    }
+
+    // A Documents folder or a work folder that cannot be written is named at start-up, in
+    // the program's message box, before the operator meets it in a place or a save.
+    void unusableWorkFolderSaidAtStartUp_data()
+    {
+        QTest::addColumn<QString>("readOnly"); // the folder mounted read-only
+        QTest::addColumn<QString>("message");
+        QTest::newRow("writable") << "" << "";
+        QTest::newRow("Documents read-only") << "Documents" << "The folder ( %1/Documents/Marlow2 ) cannot be made.";
+        QTest::newRow("work folder read-only") << "Documents/Marlow2" << "The folder ( %1/Documents/Marlow2 ) cannot be written.";
+    }
+    void unusableWorkFolderSaidAtStartUp()
+    {
+        QFETCH(QString, readOnly);
+        QFETCH(QString, message);
+        const QString home = QDir::homePath();
+        const QByteArray mountPoint = QFile::encodeName(home + u'/' + readOnly);
+        if (!readOnly.isEmpty()) {
+            QVERIFY(QDir().mkpath(QString::fromUtf8(mountPoint)));
+            if (::mount("marlow2-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+                QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+            // A work folder with its sub-folders there; then nothing can be written in it.
+            if (readOnly.endsWith(QLatin1String("Marlow2"))) {
+                for (const char *sub : { "PRJ", "Contents", "PLL" })
+                    QVERIFY(QDir().mkpath(QString::fromUtf8(mountPoint) + u'/' + QLatin1String(sub)));
+            }
+            QCOMPARE(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (!readOnly.isEmpty())
+                ::umount2(mountPoint.constData(), MNT_DETACH);
+        });
+        {
+            App app;
+            app.start();
+            QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message.arg(home) });
+        }
     }
 
     void commandBindings()

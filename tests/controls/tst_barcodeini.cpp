@@ -64,7 +64,9 @@ private Q_SLOTS:
 
         DirectTrackCodeStore read;
         QList<CommandKey> keys;
-        parseBarcodeIni(exampleFile, read, keys);
+        QStringList faults;
+        parseBarcodeIni(exampleFile, read, keys, nullptr, &faults);
+        QCOMPARE(faults, QStringList());
         QCOMPARE(keys, exampleKeys);
         QCOMPARE(read.rs232CountArray(0), 3);
         QCOMPARE(read.rs232Array(0, 0), QStringLiteral("111,112,"));
@@ -81,7 +83,9 @@ private Q_SLOTS:
         DirectTrackCodeStore store;
         store.setPlaylist(2, {QStringLiteral("x,")});
         QList<CommandKey> keys = Options::defaultCommandKeys();
-        parseBarcodeIni(empty, store, keys);
+        QStringList faults;
+        parseBarcodeIni(empty, store, keys, nullptr, &faults);
+        QCOMPARE(faults, QStringList());
         QCOMPARE(store, DirectTrackCodeStore());
         QVERIFY(keys.isEmpty());
     }
@@ -118,7 +122,9 @@ private Q_SLOTS:
 
         DirectTrackCodeStore read;
         QList<CommandKey> readKeys;
-        parseBarcodeIni(expected, read, readKeys);
+        QStringList faults;
+        parseBarcodeIni(expected, read, readKeys, nullptr, &faults);
+        QCOMPARE(faults, QStringList());
         DirectTrackCodeStore expectedStore;
         expectedStore.setPlaylist(0, {QStringLiteral("A,"), QString(), QStringLiteral("B,C,")});
         expectedStore.setPlaylist(2, {QStringLiteral("A,")});
@@ -156,7 +162,9 @@ private Q_SLOTS:
 
         DirectTrackCodeStore read;
         QList<CommandKey> readKeys;
-        parseBarcodeIni(data, read, readKeys);
+        QStringList faults;
+        parseBarcodeIni(data, read, readKeys, nullptr, &faults);
+        QCOMPARE(faults, QStringList());
         QCOMPARE(read, store);
         QCOMPARE(readKeys, keys);
 
@@ -167,6 +175,46 @@ private Q_SLOTS:
         store.setPlaylist(0, {QStringLiteral("Barcode,")});
         parseBarcodeIni(barcodeIniData(store, 1, {}), read, readKeys);
         QCOMPARE(read.rs232Array(0, 0), QStringLiteral("Barcode,"));
+    }
+
+    // A file that is not whole says so and keeps the codes it holds.
+    void damagedFilesAreSaid_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<QStringList>("faults");
+        const int sections = int(exampleFile.indexOf("[111]"));
+        QTest::newRow("0 bytes") << QByteArray() << 0 << 0 << QStringList{QStringLiteral("The file is empty.")};
+        QTest::newRow("cut in half") << exampleFile.left(exampleFile.size() / 2) << 0 << 0
+                                     << QStringList{QStringLiteral("The code [111] lacks its lines."),
+                                                    QStringLiteral("The file lists 5 codes but holds 0 of them."),
+                                                    QStringLiteral("The file ends inside a line.")};
+        QTest::newRow("cut between codes") << exampleFile.left(exampleFile.indexOf("[0001]")) << 3 << 0
+                                           << QStringList{QStringLiteral("The file lists 5 codes but holds 3 of them.")};
+        QTest::newRow("cut in the list") << exampleFile.left(sections - 9) << 0 << 0
+                                         << QStringList{QStringLiteral("The file lists 5 codes but holds 0 of them."),
+                                                        QStringLiteral("The file ends inside a line.")};
+        QTest::newRow("a code without its lines") << QByteArray(exampleFile).replace("[300]\r\nplaylist=0\r\ntrack=2\r\n", "[300]\r\n")
+                                                  << 2 << 2 << QStringList{QStringLiteral("The code [300] lacks its lines."),
+                                                                           QStringLiteral("The file lists 5 codes but holds 4 of them.")};
+        QTest::newRow("cut in the header") << exampleFile.left(20) << 0 << 0
+                                           << QStringList{QStringLiteral("The file lacks its [Barcode] section."),
+                                                          QStringLiteral("The file ends inside a line.")};
+    }
+    void damagedFilesAreSaid()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, codes);
+        QFETCH(int, keys);
+        QFETCH(QStringList, faults);
+        DirectTrackCodeStore store;
+        QList<CommandKey> readKeys;
+        QStringList found;
+        parseBarcodeIni(data, store, readKeys, nullptr, &found);
+        QCOMPARE(found, faults);
+        QCOMPARE(QString(store.playlist(0).join(QString())).count(u','), codes);
+        QCOMPARE(readKeys.size(), keys);
     }
 
     void controlCharactersNeverWritten()

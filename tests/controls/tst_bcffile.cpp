@@ -87,6 +87,27 @@ private Q_SLOTS:
         QFETCH(int, limit);
         QFETCH(QStringList, codes);
         QCOMPARE(parseBcfData(data, limit), codes);
+        QVERIFY(!isWholeBcfData(data)); // none of them is a file written whole
+    }
+
+    // Every file written is whole; every cut of one is not, and says how much was kept.
+    void cutFilesAreNotWhole()
+    {
+        const QStringList tracks{QStringLiteral("10,11,"), QString(), QStringLiteral("caf\u00e9,"),
+                                 QStringView(u"a\u00FF\0b,", 6).toString(), QStringLiteral("\u2713,")};
+        for (const QStringList &written : {tracks, QStringList(), QStringList(3)}) {
+            const QByteArray data = bcfData(written);
+            QVERIFY(isWholeBcfData(data));
+            for (qsizetype size = 0; size < data.size(); ++size)
+                QVERIFY2(!isWholeBcfData(data.left(size)), qPrintable(QString::number(size)));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.bcf"));
+        QVERIFY(writeFileAtomically(path, bcfData(tracks).chopped(4)));
+        QStringList rows(5);
+        QCOMPARE(openBcfFile(path, rows), BcfReadStatus::Damaged);
+        QCOMPARE(damagedBcfMessage(path, rows),
+                 QStringLiteral("The code file ( show.bcf ) could not be read whole: the codes of 3 tracks were kept."));
     }
 
     void intoTrackList()

@@ -10,6 +10,7 @@
 #include "core/safefile.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "keyboardanswers.h"
 #include "media/volumebrowser.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
@@ -38,6 +39,7 @@
 #include <memory>
 
 using namespace marlow2;
+using test::KeyboardAnswers;
 
 namespace {
 
@@ -1089,6 +1091,70 @@ private Q_SLOTS:
         const pll::DecodedPlaylist again = pll::decodePlaylist(file.readAll());
         QCOMPARE(again.data.tracks.at(1).name, QStringLiteral("two.jpg"));
         QCOMPARE(again.data.tracks.at(1).path, m_media->path() + QStringLiteral("/two.jpg"));
+    }
+
+    // Save asks before it replaces a playlist or its codes that another window or program
+    // saved since this window opened or saved them (the same size and second included); No
+    // keeps their file and the playlist unsaved. This window's own saves are never asked about.
+    void changedOnDiskIsAsked_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("only this window's saves") << "" << "" << true;
+        QTest::newRow("playlist file, Return: No") << "show.pll" << "Return" << false;
+        QTest::newRow("codes, same size and time, Escape") << "show.bcf" << "Escape" << false;
+        QTest::newRow("playlist file, Yes") << "show.pll" << "Yes" << true;
+    }
+    void changedOnDiskIsAsked()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        start();
+        drop({ media(QStringLiteral("one.mpg")), media(QStringLiteral("two.jpg")) });
+        p->trackListbox->setCell(0, 8, QStringLiteral("0001,"));
+        const QString path = m_media->path() + QStringLiteral("/show.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave(); // Save As
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+        delete m_dialogs;
+        m_dialogs = nullptr;
+        for (const char *action : { "Stop", "Next" }) {
+            p->trackListbox->setCell(0, 6, QLatin1String(action));
+            KeyboardAnswers none(QStringList {}, QStringLiteral("Escape"));
+            m_app->PlaylistSave();
+            QCOMPARE(none.questions, QStringList());
+        }
+
+        QByteArray theirs;
+        const QString changed = m_media->path() + u'/' + file;
+        if (!file.isEmpty()) {
+            QFile other(changed);
+            QVERIFY(other.open(QIODevice::ReadWrite));
+            const QDateTime time = other.fileTime(QFileDevice::FileModificationTime);
+            theirs = other.readAll();
+            if (file.endsWith(QLatin1String(".bcf")))
+                theirs.replace("0001,", "0002,");
+            else
+                theirs += "more";
+            QVERIFY(other.seek(0) && other.write(theirs) == theirs.size());
+            QVERIFY(other.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        p->trackListbox->setCell(0, 8, QStringLiteral("0003,"));
+        p->storePlaylistListbox->setCell(0, 5, QString());
+        KeyboardAnswers answers(QStringList {}, answer);
+        m_app->PlaylistSave();
+
+        QCOMPARE(answers.questions,
+            answer.isEmpty() ? QStringList()
+                             : QStringList { QStringLiteral("The playlist ( show.pll ) was changed on disk since this "
+                                                            "window opened or saved it.\nDo you want to replace it?") });
+        QCOMPARE(p->storePlaylistListbox->cell(0, 5), replaced ? QStringLiteral("Yes") : QString());
+        if (replaced)
+            QVERIFY(readWholeFile(m_media->path() + QStringLiteral("/show.bcf")).value().contains("0003,"));
+        else
+            QCOMPARE(readWholeFile(changed).value(), theirs);
     }
 
     void failedSaveStaysUnsaved()

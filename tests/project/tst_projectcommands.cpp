@@ -9,6 +9,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "keyboardanswers.h"
+#include "core/safefile.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
@@ -137,6 +138,10 @@ private Q_SLOTS:
     void companionsNeedNoProjectFile();
     void openReadsProjectBack();
     void openRejectedFile();
+    void damagedFilesAreSaidOnOpening_data();
+    void changedOnDiskIsAsked_data();
+    void changedOnDiskIsAsked();
+    void damagedFilesAreSaidOnOpening();
     void unsavedProjectQuestion_data();
     void unsavedProjectQuestion();
     void quitGuardQuestions_data();
@@ -751,6 +756,152 @@ void TestProjectCommands::openRejectedFile()
     QCOMPARE(w->schListbox->rowCount(), 0);
     QCOMPARE(w->localPortListbox->rowCount(), 0);
     QVERIFY(w->schedulePage()->addPlaylistText->isHidden());
+}
+
+// A schedule or code file of the project that cannot be read whole is said as the project
+// opens, naming the file and what was kept, before anything is written over it; a project
+// as it was saved opens without a word.
+void TestProjectCommands::damagedFilesAreSaidOnOpening_data()
+{
+    QTest::addColumn<QString>("file"); // in the project folder, or the playlist folder's A.bcf
+    QTest::addColumn<QByteArray>("bytes"); // what the file becomes; "-" removes it
+    QTest::addColumn<int>("tasks");
+    QTest::addColumn<QString>("message");
+    const QString schedule = QStringLiteral("The schedule file ( SCHEDULE.INI ) of this project could not be read whole: ");
+    const QByteArray twoTasks = kFixtureSchedule;
+    QTest::newRow("as saved") << "SCHEDULE.INI" << twoTasks << 2 << "";
+    QTest::newRow("schedule cut in half") << "SCHEDULE.INI" << twoTasks.left(twoTasks.size() / 2) << 0
+                                          << schedule + "no task was kept.";
+    QTest::newRow("schedule of 0 bytes") << "SCHEDULE.INI" << QByteArray() << 0 << schedule + "no task was kept.";
+    QTest::newRow("schedule missing") << "SCHEDULE.INI" << QByteArray("-") << 0 << schedule + "no task was kept.";
+    QTest::newRow("a task without its time")
+        << "SCHEDULE.INI" << QByteArray(twoTasks).replace(twoTasks.lastIndexOf("START_TIME"), 19, "") << 1
+        << schedule + "1 task was kept.";
+    QTest::newRow("a date that cannot be read") << "SCHEDULE.INI" << QByteArray(twoTasks).replace("DLY", "DLX") << 2
+                                                << schedule + "2 tasks were kept.";
+    QTest::newRow("schedule cut between tasks") << "SCHEDULE.INI" << twoTasks.left(twoTasks.indexOf("[TASK2]")) << 1
+                                                << schedule + "1 task was kept.";
+    QTest::newRow("barcode file cut in half") << "BARCODE.INI" << kFixtureBarcode.left(kFixtureBarcode.size() / 2) << 2
+                                              << "The code file ( BARCODE.INI ) of this project could not be read whole: "
+                                                 "0 direct-track codes and 0 command keys were kept.";
+    QTest::newRow("a playlist's codes cut") << "A.bcf" << bcfData({ QStringLiteral("0001,"), QStringLiteral("0002,0003,") }).chopped(3)
+                                           << 2 << "The code file ( A.bcf ) could not be read whole: the codes of 2 tracks were kept.";
+}
+
+void TestProjectCommands::damagedFilesAreSaidOnOpening()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, tasks);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    addFixtureCodes(w);
+    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    const QString folder = w->prjFolder + QStringLiteral("/show");
+    const QString path = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
+    if (bytes == "-")
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(writeFileAtomically(path, bytes));
+    const QMap<QString, QByteArray> onDisk = tree(folder);
+    app._NewPRJFile_Action();
+
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    KeyboardAnswers answers(folder + QStringLiteral("/show.prj"), QStringLiteral("Return"));
+    app._OpenPRJFile_Action();
+
+    QCOMPARE(answers.questions, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(app.prjFullPath, folder + QStringLiteral("/show.prj"));
+    QCOMPARE(w->schListbox->rowCount(), tasks);
+    // Nothing was written over the files as they were found.
+    QCOMPARE(tree(folder), onDisk);
+    QVERIFY(app.prjSavedBool);
+}
+
+// Save asks before it replaces a project that another window or program saved since this
+// window opened or saved it, also when the other save kept the size and the time stamp's
+// second; No keeps that work on disk and the project unsaved. What this window itself wrote
+// is never asked about.
+void TestProjectCommands::changedOnDiskIsAsked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("only this window's saves") << "" << "" << true;
+    QTest::newRow("schedule, same size and time, Return: No") << "SCHEDULE.INI" << "Return" << false;
+    QTest::newRow("schedule, same size and time, Yes") << "SCHEDULE.INI" << "Yes" << true;
+    QTest::newRow("project file, Escape") << "show.prj" << "Escape" << false;
+    QTest::newRow("a companion removed") << "-VIRIZU.INI" << "" << true;
+}
+
+void TestProjectCommands::changedOnDiskIsAsked()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    const QString folder = w->prjFolder + QStringLiteral("/show/");
+    // This window saves again at once, twice within the second: never a question.
+    for (const char *played : { "B.pll", "A.pll" }) {
+        w->schedulePage()->setTasks({ dailyTask(1, QLatin1String(played)) });
+        app.needSaveMark(app.prjTempHeader);
+        KeyboardAnswers none(QStringList {}, QStringLiteral("Escape"));
+        app._SavePRJFile_Action();
+        QCOMPARE(none.questions, QStringList());
+        QVERIFY(app.prjSavedBool);
+    }
+
+    // Another hand: the same size, the same time stamp, other bytes; or another size.
+    const QString changed = folder + QString(change).remove(u'-');
+    QByteArray theirs;
+    if (change.startsWith(u'-')) {
+        QVERIFY(QFile::remove(changed));
+    } else if (!change.isEmpty()) {
+        QFile file(changed);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+        theirs = file.readAll();
+        if (change == QLatin1String("show.prj"))
+            theirs += "more";
+        else
+            theirs.replace("083000", "093000");
+        QVERIFY(file.seek(0) && file.write(theirs) == theirs.size());
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    const QMap<QString, QByteArray> before = tree(folder);
+    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")), dailyTask(2, QStringLiteral("A.pll")) });
+    app.needSaveMark(app.prjTempHeader);
+    KeyboardAnswers answers(QStringList {}, answer);
+    app._SavePRJFile_Action();
+
+    const QString question = QStringLiteral("The project ( show.prj ) was changed on disk since this window opened or "
+                                            "saved it.\nDo you want to replace it?");
+    QCOMPARE(answers.questions, answer.isEmpty() ? QStringList() : QStringList { question });
+    QCOMPARE(app.prjSavedBool, replaced);
+    if (replaced) {
+        QVERIFY(readWholeFile(folder + QStringLiteral("SCHEDULE.INI")).value().contains("ACTION=C.pll"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
+    } else {
+        QCOMPARE(tree(folder), before);
+        QCOMPARE(readWholeFile(changed).value(), theirs);
+        QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
+    }
 }
 
 void TestProjectCommands::unsavedProjectQuestion_data()

@@ -148,6 +148,13 @@ private Q_SLOTS:
                                                << "PRJ/plain/x/x.prj" << false << "";
         QTest::newRow("beside projects") << "PRJ/r3.prj"
                                          << "PRJ/r3/r3.prj" << false << "";
+        // The folder's name and its project file's compare in any letter case.
+        QTest::newRow("a folder whose project file is in capitals") << "PRJ/Up"
+                                                                    << "PRJ/Up/UP.PRJ" << true << "";
+        QTest::newRow("its name in lower case inside it") << "PRJ/Up/up"
+                                                          << "PRJ/Up/UP.PRJ" << false << "";
+        QTest::newRow("another name inside it, any case") << "PRJ/Up/down"
+                                                          << "" << false << "Up";
         // A .prj file of another name does not make a folder a project's.
         QTest::newRow("a folder with another project file") << "PRJ/odd/x.prj"
                                                             << "PRJ/odd/x/x.prj" << false << "";
@@ -160,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QString, enclosing);
         QTemporaryDir dir;
         for (const char *path :
-            { "PRJ/r1/r1.prj", "PRJ/r1/SCHEDULE.INI", "PRJ/R2/R2.PRJ", "PRJ/odd/other.prj" }) {
+            { "PRJ/r1/r1.prj", "PRJ/r1/SCHEDULE.INI", "PRJ/R2/R2.PRJ", "PRJ/Up/UP.PRJ", "PRJ/odd/other.prj" }) {
             QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(QLatin1String(path))).path()));
             QVERIFY(writeFileAtomically(dir.filePath(QLatin1String(path)), "x"));
         }

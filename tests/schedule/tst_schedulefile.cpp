@@ -132,6 +132,9 @@ private Q_SLOTS:
         const QList<ScheduleTask> read = parseScheduleFile(bytes);
         QCOMPARE(read, asReadBack(tasks));
         QCOMPARE(scheduleFileBytes(read), bytes);
+        QStringList faults;
+        parseScheduleFile(bytes, &faults);
+        QCOMPARE(faults, QStringList());
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QString(ScheduleFileName));
@@ -139,6 +142,93 @@ private Q_SLOTS:
         QVERIFY(saveScheduleFile(path, tasks, &message));
         QCOMPARE(readWholeFile(path).value(), bytes);
         QCOMPARE(openScheduleFile(path).value(), read);
+    }
+
+    // Forty tasks of every recurrence and action, as the editor adds them, are read back
+    // whole: nothing this program writes is ever taken for a damaged file.
+    void writtenFilesAreReadWhole()
+    {
+        QList<ScheduleTask> tasks;
+        const TaskRecurrence recurrences[] = {TaskRecurrence::Once, TaskRecurrence::Daily,
+                                              TaskRecurrence::Weekly, TaskRecurrence::Monthly};
+        const QString actions[] = {QStringLiteral("Lobby.pll"), ScheduleText::DisplayOn,
+                                   ScheduleText::DisplayOff, QStringLiteral("Caf\u00e9 long name.pll")};
+        for (int i = 0; i < 40; ++i) {
+            const QDate date = QDate(2026, 1, 1).addDays(i * 9);
+            const QByteArray time = QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i) + ":59";
+            tasks << added(i + 1, recurrences[i % 4], date, time.constData(), actions[(i / 4) % 4]);
+        }
+        const QByteArray bytes = scheduleFileBytes(tasks);
+        QStringList faults;
+        QCOMPARE(parseScheduleFile(bytes, &faults), asReadBack(tasks));
+        QCOMPARE(faults, QStringList());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString(ScheduleFileName));
+        for (const QList<ScheduleTask> &written : {tasks, QList<ScheduleTask>()}) {
+            QVERIFY(saveScheduleFile(path, written));
+            const ScheduleFileRead read = readScheduleFile(path);
+            QCOMPARE(read.status, ScheduleFileRead::Status::Read);
+            QVERIFY2(!read.damaged(), qPrintable(read.faults.join(u' ')));
+            QCOMPARE(read.tasks, asReadBack(written));
+        }
+    }
+
+    // A file that cannot be read whole says why, task by task, and keeps what it could read.
+    void damagedFilesAreSaid_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QStringList>("faults");
+        const QByteArray three = kHeader + section(1, "a.pll", "DLY", "010000", "D")
+                                 + section(2, "b.pll", "090605", "020000", "O")
+                                 + section(3, "c.pll", "MLY15", "030000", "M15");
+        QTest::newRow("cut in half") << three.left(three.size() / 2) << 1
+                                     << QStringList{QStringLiteral("The file ends inside task 2.")};
+        QTest::newRow("cut inside a task") << three.left(three.indexOf("START_TIME=02")) << 1
+                                           << QStringList{QStringLiteral("Task 2 lacks its START_TIME, PARAMETER lines.")};
+        QTest::newRow("0 bytes") << QByteArray() << 0 << QStringList{QStringLiteral("The file is empty.")};
+        QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << 0
+                                          << QStringList{QStringLiteral("The file is empty.")};
+        QTest::newRow("cut inside a value") << three.left(three.size() - 5) << 3
+                                            << QStringList{QStringLiteral("The file ends inside task 3.")};
+        QTest::newRow("cut after a task's header") << three.left(three.indexOf("ACTION=c")) << 2
+                                                   << QStringList{QStringLiteral("The file ends inside task 3.")};
+        QTest::newRow("a missing line")
+            << kHeader + section(1, "a.pll", "DLY", "010000", "D") + "[TASK2]\r\nACTION=b.pll\r\nSTART_DATE=DLY\r\n"
+                   "PARAMETER=D\r\n\r\n" + section(3, "c.pll", "DLY", "030000", "D")
+            << 2 << QStringList{QStringLiteral("Task 2 lacks its START_TIME line.")};
+        QTest::newRow("a bad date") << kHeader + section(1, "a.pll", "090230", "010000", "O") << 0
+                                    << QStringList{QStringLiteral("The date of task 1 cannot be read.")};
+        QTest::newRow("a bad time") << kHeader + section(1, "a.pll", "DLY", "0100", "D") << 0
+                                    << QStringList{QStringLiteral("The time of task 1 cannot be read.")};
+        QTest::newRow("a bad recurrence") << kHeader + section(1, "a.pll", "090605", "010000", "") << 1
+                                          << QStringList{QStringLiteral("The recurrence of task 1 cannot be read.")};
+        QTest::newRow("a date that does not fit") << kHeader + section(1, "a.pll", "DLY", "010000", "O") << 0
+                                                  << QStringList{QStringLiteral(
+                                                         "The date of task 1 does not fit its recurrence.")};
+        QTest::newRow("an unusable name") << kHeader + section(1, "", "DLY", "010000", "D")
+                                                 + section(2, "b.pll", "DLY", "010000", "D")
+                                          << 1 << QStringList{QStringLiteral("The playlist of task 1 cannot be read.")};
+    }
+    void damagedFilesAreSaid()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kept);
+        QFETCH(QStringList, faults);
+        QStringList found;
+        QCOMPARE(parseScheduleFile(bytes, &found).size(), kept);
+        QCOMPARE(found, faults);
+
+        // The same from the file, and a file that cannot be read at all.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString(ScheduleFileName));
+        QVERIFY(writeFileAtomically(path, bytes));
+        const ScheduleFileRead read = readScheduleFile(path);
+        QVERIFY(read.damaged());
+        QCOMPARE(read.tasks.size(), kept);
+        QVERIFY(writeFileAtomically(path, dailyTasks(1) + QByteArray(MaxScheduleFileSize, '\n')));
+        QVERIFY(readScheduleFile(path).damaged());
     }
 
     void reloadedOnceTaskIsADuplicate()

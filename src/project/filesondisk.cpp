@@ -1,0 +1,57 @@
+#include "project/filesondisk.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace marlow2 {
+
+namespace {
+
+FileFingerprint fingerprint(const QString &path, bool withHash)
+{
+    FileFingerprint print;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return print;
+    print.exists = true;
+    print.size = info.size();
+    if (!withHash)
+        return print;
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+        print.hash = hash.result();
+    return print;
+}
+
+} // namespace
+
+FileFingerprint FileFingerprint::of(const QString &path)
+{
+    return fingerprint(path, true);
+}
+
+void FilesOnDisk::record(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        m_seen.insert(path, FileFingerprint::of(path));
+}
+
+QStringList FilesOnDisk::changed() const
+{
+    QStringList changed;
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
+        const FileFingerprint &seen = it.value();
+        // The size alone tells most changes without reading the file.
+        const FileFingerprint quick = fingerprint(it.key(), false);
+        if (!quick.exists)
+            continue;
+        if (!seen.exists || quick.size != seen.size || FileFingerprint::of(it.key()).hash != seen.hash)
+            changed << it.key();
+    }
+    changed.sort();
+    return changed;
+}
+
+} // namespace marlow2
