@@ -2,6 +2,7 @@
 // DOS listings, silence, a dropped data connection and hostile names.
 
 #include "ftptestkit.h"
+#include "hangwatchdog.h"
 #include "playerfiles/ftpsocket.h"
 #include "testmain.h"
 
@@ -16,6 +17,7 @@ class TestFtpSocket : public QObject
 {
     Q_OBJECT
 
+    TestRunWatchdog m_watchdog { "tst_ftpsocket" };
     std::unique_ptr<PyFtpServer> server;
 
     // A connection logged in to the real server, its log cleared.
