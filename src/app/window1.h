@@ -450,6 +450,7 @@ public:
     void mySocket_ProtocolError(const FTPResponse &response);
     void mySocket_TCPError(int code);
     void mySocket_AbortSuccess();
+    void mySocket_AbortUnanswered();
     // The datalog tab's end of its download (datalog/).
     void openDatalogFromNet();
     // The deploy and upload lists' counts and the total size (deploy/); every change of

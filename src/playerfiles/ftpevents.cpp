@@ -35,6 +35,7 @@ void Window1::createFtpConnection()
     connect(mySocket, &FTPSocket::ProtocolError, this, &Window1::mySocket_ProtocolError);
     connect(mySocket, &FTPSocket::TCPError, this, &Window1::mySocket_TCPError);
     connect(mySocket, &FTPSocket::AbortSuccess, this, &Window1::mySocket_AbortSuccess);
+    connect(mySocket, &FTPSocket::AbortUnanswered, this, &Window1::mySocket_AbortUnanswered);
 
     m_shellHooks.mySocketIsConnected = [this] { return mySocket->IsConnected(); };
     m_shellHooks.mySocketDisconnect = [this] { mySocket->Disconnect(); };
@@ -71,7 +72,13 @@ bool Window1::performQueue(const FTPQueue &queue, int pending)
 
 void Window1::disconnectFTPButton_Action()
 {
+    // Also while work runs, whatever the server does: the work ends with the connection
+    // (an upload's report is not given, the operator ended it).
     mySocket->Disconnect();
+    CloseProgress();
+    if (m_playerFilesPage)
+        m_playerFilesPage->uploadCutOff();
+    deleteTempFolder();
     // Nothing pending outlives the connection.
     endPending();
     if (datalogPage())
@@ -289,6 +296,17 @@ void Window1::mySocket_TCPError(int code)
 void Window1::mySocket_AbortSuccess()
 {
     CloseProgress();
+}
+
+void Window1::mySocket_AbortUnanswered()
+{
+    // The connection is closed: the operator may connect again at once.
+    QString text = QStringLiteral("The server did not answer the cancel, so the connection was closed.");
+    if (m_playerFilesPage)
+        text += m_playerFilesPage->uploadCutOff();
+    endPending();
+    CloseProgress();
+    ftpReports->sheet(QStringLiteral("Connection closed"), text);
 }
 
 // ---- Cancel of FTP work (the progress window) ----

@@ -1,5 +1,6 @@
 #include "playerfiles/ftplisting.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace marlow2 {
@@ -229,17 +230,34 @@ std::optional<FTPListItem> parseListLine(
 
 FTPListing parseListing(const QByteArray &data, const QString &folder, const QDateTime &now)
 {
-    QList<FTPListItem> items;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
+    ListingReader reader(data, folder, now);
+    while (!reader.read(1000)) { }
+    return reader.take();
+}
+
+ListingReader::ListingReader(QByteArray data, const QString &folder, const QDateTime &now)
+    : m_data(std::move(data))
+    , m_folder(folder)
+    , m_now(now)
+{ }
+
+bool ListingReader::read(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int lines = 0;
+    while (m_start < m_data.size()) {
+        // the clock is read every few lines only
+        if (++lines % 64 == 0 && clock.elapsed() >= budgetMs)
+            return false;
+        qsizetype end = m_data.indexOf('\n', m_start);
         if (end < 0)
-            end = data.size();
-        if (auto item = parseListLine(data.mid(start, end - start), folder, now))
-            items.append(*item);
-        start = end + 1;
+            end = m_data.size();
+        if (auto item = parseListLine(m_data.mid(m_start, end - m_start), m_folder, m_now))
+            m_items.append(std::move(*item));
+        m_start = end + 1;
     }
-    return FTPListing(folder, items);
+    return true;
 }
 
 // ---- passive replies ----

@@ -94,6 +94,28 @@ std::optional<FTPListItem> parseListLine(
 FTPListing parseListing(
     const QByteArray &data, const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
 
+// A LIST reply read a slice at a time, so that a long one (100,000 entries) never holds
+// the event loop: each read() takes lines for at most the time given, and the caller goes
+// on at the next turn of the loop. The result equals parseListing's.
+class ListingReader
+{
+public:
+    ListingReader(
+        QByteArray data, const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
+    // Reads lines for about budgetMs; true once the whole reply has been read.
+    bool read(int budgetMs);
+    bool atEnd() const { return m_start >= m_data.size(); }
+    // The listing read (whole once atEnd()).
+    FTPListing take() { return FTPListing(m_folder, std::move(m_items)); }
+
+private:
+    QByteArray m_data;
+    QString m_folder;
+    QDateTime m_now;
+    qsizetype m_start = 0;
+    QList<FTPListItem> m_items;
+};
+
 // The port of a 227 reply "(h1,h2,h3,h4,p1,p2)" and of a 229 reply "(|||port|)". The
 // address of a 227 reply is not used: data connections go to the control connection's
 // peer.

@@ -117,6 +117,7 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 constexpr qint64 kMaxUnwritten = 1024 * 1024;
 constexpr int kProgressEveryMs = 100;
+constexpr int kReadSliceMs = 20;
 
 bool isCodeClass(const FTPResponse &r, int cls)
 {
@@ -255,6 +256,8 @@ struct FTPSocket::Private
     {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
+        abortWait.setSingleShot(true);
+        QObject::connect(&abortWait, &QTimer::timeout, q, [this] { abortUnanswered(); });
         uploadTick.setInterval(kProgressEveryMs);
         QObject::connect(&uploadTick, &QTimer::timeout, q, [this] { followUpload(); });
         QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
@@ -267,6 +270,7 @@ struct FTPSocket::Private
     QTcpSocket ctrl;
     ftp::ReplyReader reader;
     QTimer timer;
+    QTimer abortWait; // runs from an abort until the server has answered it
     std::function<void(const FTPResponse &)> onReply;
     QString lastCommand;
     FTPResponse lastReply;
@@ -288,6 +292,8 @@ struct FTPSocket::Private
     std::unique_ptr<QFile> source;
     std::unique_ptr<PartFile> target;
     QByteArray listing;
+    std::unique_ptr<ftp::ListingReader> reading; // a listing that has arrived, being read
+    quint64 readingSerial = 0;
     qint64 done = 0; // reported as done: received, or (an upload) taken by the server
     qint64 handed = 0; // an upload: the bytes of the file written into the data connection
     qint64 total = -1;
@@ -469,17 +475,23 @@ struct FTPSocket::Private
         o.result = o.failures.isEmpty() ? FTPQueue::Result::Done : FTPQueue::Result::Failed;
     }
 
-    // A file whose STOR has begun and that is stopped now: the server may keep the part
-    // it received.
+    // A file whose STOR has gone and that is stopped now: the server may keep the part it
+    // received, or, when none of its bytes went, have made it empty or left it as it was.
     void noteCutShort()
     {
         if (steps.isEmpty())
             return;
         const Step &step = steps.front();
         auto &o = queue.m_ops[step.op];
-        if (step.kind == StepKind::Store && data && commandSent)
-            o.cutShort
-                = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+        if (step.kind != StepKind::Store || !data || !commandSent)
+            return;
+        const QString path
+            = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+        followUpload(); // what the server has taken until now
+        if (done > 0)
+            o.cutShort = path;
+        else
+            o.sentWithoutData = path;
     }
 
     // Ends the running operation: idle first, then its own event, then the completion.
@@ -517,6 +529,18 @@ struct FTPSocket::Private
             finish({});
     }
 
+    // A server that serves one command at a time may never answer the abort of a transfer
+    // it is stuck in: the connection is closed rather than waiting for the reply time-out.
+    void abortUnanswered()
+    {
+        const bool wasRunning = running;
+        closeAll();
+        markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was closed."));
+        Q_EMIT q->AbortUnanswered();
+        if (wasRunning)
+            finish({});
+    }
+
     void controlError(QAbstractSocket::SocketError error)
     {
         if (closing || (!running && !loggedIn))
@@ -535,6 +559,7 @@ struct FTPSocket::Private
     {
         ++generation;
         timer.stop();
+        abortWait.stop();
         onReply = nullptr;
         dropData();
         closing = true;
@@ -548,6 +573,7 @@ struct FTPSocket::Private
 
     void dropData()
     {
+        reading.reset();
         uploadTick.stop();
         if (data) {
             data->disconnect();
@@ -1009,6 +1035,8 @@ struct FTPSocket::Private
                 return transferFailed(
                     step, FTPResponse { 0, QStringLiteral("The listing is too large.") }, true);
             listing.append(bytes);
+            if (step.purpose == ListPurpose::Show)
+                reportProgress(false); // a long listing shows what has arrived
         }
     }
 
@@ -1085,6 +1113,8 @@ struct FTPSocket::Private
         if (!data)
             return;
         dataClosed = true;
+        if (step.kind == StepKind::List && step.purpose == ListPurpose::Show)
+            reportProgress(true); // the whole listing has arrived
         maybeTransferDone(step);
     }
 
@@ -1120,6 +1150,8 @@ struct FTPSocket::Private
                 return transferFailed(step, FTPResponse { 0, error }, false);
         }
         if (step.kind == StepKind::List) {
+            if (step.purpose == ListPurpose::Show)
+                reportProgress(true);
             const QByteArray bytes = listing;
             listing.clear();
             return listed(step, bytes);
@@ -1151,14 +1183,31 @@ struct FTPSocket::Private
         };
     }
 
+    // A listing that has arrived is read in slices, each at most kReadSliceMs, the event
+    // loop turning between them: a long one never holds the window.
     void listed(const Step &step, const QByteArray &bytes)
     {
+        timer.stop(); // nothing is awaited from the server meanwhile
+        reading = std::make_unique<ftp::ListingReader>(
+            bytes, step.purpose == ListPurpose::Show ? cwd : step.remote);
+        readListing(step, ++readingSerial);
+    }
+
+    void readListing(const Step &step, quint64 serial)
+    {
+        if (!reading || serial != readingSerial)
+            return; // given up meanwhile (an abort, a closed connection)
+        if (!reading->read(kReadSliceMs)) {
+            QTimer::singleShot(0, q, [this, step, serial] { readListing(step, serial); });
+            return;
+        }
+        const FTPListing result = reading->take();
+        reading.reset();
         if (step.purpose == ListPurpose::Show) {
-            shown = ftp::parseListing(bytes, cwd);
+            shown = result;
             shownAll = step.flag;
             return stepDone();
         }
-        const FTPListing result = ftp::parseListing(bytes, step.remote);
         QList<Step> more;
         for (const FTPListItem &item : result.items()) {
             if (item.IsLink && step.purpose == ListPurpose::Download) {
@@ -1229,10 +1278,12 @@ struct FTPSocket::Private
             markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
         }
         dropData();
+        abortWait.start(q->m_abortWaitMs);
         resync([this, all] {
             // The operation may have walked into a folder: back to the one the operator was
             // in, so that the next listing, new folder or upload goes there.
             returnHome([this, all] {
+                abortWait.stop();
                 Q_EMIT q->AbortSuccess();
                 if (all)
                     finish({});

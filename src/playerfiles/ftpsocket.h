@@ -59,10 +59,17 @@ public:
         // A folder transfer: each file or folder in it that did not arrive, as
         // "<remote path>: <reason>" (a folder that could not be made stands for its contents).
         QStringList failures;
-        bool isFolderTransfer() const { return kind == Kind::UploadFolder || kind == Kind::DownloadDirectory; }
-        // An upload stopped by Abort while a file was being sent: that file's remote path
-        // (the server may keep the part it received).
+        bool isFolderTransfer() const
+        {
+            return kind == Kind::UploadFolder || kind == Kind::DownloadDirectory;
+        }
+        // An upload stopped from outside (a Cancel, a lost connection) after some of a file's
+        // bytes went: that file's remote path (the server may keep the part it received).
         QString cutShort;
+        // An upload stopped from outside after a file's STOR went but before any of its bytes
+        // did: that file's remote path (the server may have made it empty, or left it as it
+        // was).
+        QString sentWithoutData;
         // The operation's first step has run (a command sent or a local file or folder read).
         bool begun = false;
         // Begun, then stopped from outside (a Cancel, a time-out, a lost connection) before
@@ -149,7 +156,9 @@ public:
     // OperationCompleted after the last.
     quint64 Perform(const FTPQueue &queue);
     // Stops the running operation and its data transfer (all: the rest of the queue too):
-    // AbortSuccess follows (at once when nothing runs).
+    // AbortSuccess follows (at once when nothing runs). A server that has not answered the
+    // abort within abortWait() milliseconds is given up: the connection is closed and
+    // AbortUnanswered follows instead.
     void Abort(bool all = true);
     // QUIT when connected; the connection is closed. No event follows.
     void Disconnect();
@@ -176,6 +185,8 @@ public:
     // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up.
     void setReplyTimeout(int milliseconds);
     int replyTimeout() const { return m_replyTimeoutMs; }
+    // How long an abort waits for the server's answer (3 seconds).
+    int abortWait() const { return m_abortWaitMs; }
 
     static QString ParentDirectory(const QString &path, const QString &base)
     {
@@ -201,6 +212,8 @@ Q_SIGNALS:
     // The connection is already closed; code as network::socketErrorCode gives it.
     void TCPError(int code);
     void AbortSuccess();
+    // The server did not answer an abort in time; the connection is already closed.
+    void AbortUnanswered();
 
 private:
     quint64 performOne(const FTPQueue::Operation &op);
@@ -211,6 +224,7 @@ private:
     std::unique_ptr<Private> d;
     int m_connectionType = 0;
     int m_replyTimeoutMs = 30000;
+    int m_abortWaitMs = 3000;
     Refusal m_lastRefusal = Refusal::None;
     friend struct Private;
 };

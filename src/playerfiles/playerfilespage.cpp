@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -38,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
@@ -170,6 +172,7 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     connect(socket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::stagingWorkEnded);
     connect(socket, &FTPSocket::TCPError, this, &PlayerFilesPage::stagingWorkEnded);
     connect(socket, &FTPSocket::TimedOut, this, &PlayerFilesPage::stagingWorkEnded);
+    connect(socket, &FTPSocket::AbortUnanswered, this, &PlayerFilesPage::stagingWorkEnded);
     menuChooser = [this](const QStringList &items, const QPoint &globalPos) {
         QMenu menu(m_w);
         for (const QString &caption : items) {
@@ -243,6 +246,8 @@ void PlayerFilesPage::buildControls()
         { QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified") });
     FileList->setColumnWidths(QStringLiteral("50%,15%,*"));
     FileList->setMultipleSelection(true);
+    // Every row has one height: a long list is laid out without measuring each row.
+    FileList->setUniformRowHeights(true);
     setRowLook(FileList, 18);
     FileList->header()->setSectionResizeMode(QHeaderView::Fixed);
     FileList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -379,12 +384,46 @@ void PlayerFilesPage::openConnectWinFor(bool serverMode)
 
 void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 {
-    Window1 *w = m_w;
-    const FTPListing visible = listing.VisibleFiles();
-    w->myPath = listing.Path;
-    FileList->deleteAllRows();
-    for (int i = 0; i < visible.Count(); ++i) {
-        const FTPListItem &item = visible.Item(i);
+    m_filling = listing;
+    m_next = 0;
+    m_filled = 0;
+    m_emptying = true;
+    ++m_fillSerial;
+    m_w->myPath = listing.Path;
+    fillFileList(m_fillSerial);
+}
+
+void PlayerFilesPage::fillFileList(quint64 serial)
+{
+    // A long list is emptied and filled in slices of about kFillSliceMs, the event loop
+    // turning between them: the rows shown are taken out from the end, then the listing's
+    // are added. A newer listing, a closed connection or the list emptied meanwhile ends it.
+    constexpr int kFillSliceMs = 20;
+    if (serial != m_fillSerial || !m_w->mySocket->IsConnected()
+        || (!m_emptying && FileList->rowCount() != m_filled))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
+    const auto sliceEnds = [&] {
+        if (++count % 64 != 0 || clock.elapsed() < kFillSliceMs)
+            return false;
+        QTimer::singleShot(0, this, [this, serial] { fillFileList(serial); });
+        return true;
+    };
+    for (int rows = FileList->rowCount(); m_emptying && rows > 0; --rows) {
+        if (sliceEnds())
+            return;
+        delete FileList->takeTopLevelItem(rows - 1);
+    }
+    m_emptying = false;
+    while (m_next < m_filling.Count()) {
+        if (sliceEnds())
+            return;
+        const FTPListItem &item = m_filling.Item(m_next++);
+        if (item.Name.startsWith(QLatin1Char('.')))
+            continue; // dot files never show
+        ++m_filled;
         const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name),
             media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
         QString picture = filecontrol::rowPictureName(item.Name);
@@ -397,9 +436,12 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
         FileList->setRowPicture(row, Pictures::get(picture));
         FileList->setCellTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
     }
+    // The entries of a long listing are let go off the GUI thread.
+    QThreadPool::globalInstance()->start([listing = std::exchange(m_filling, FTPListing())] {});
+    Window1 *w = m_w;
     rebootOrClearAllButton->setEnabled(true);
-    playerPortStaticText->setText(filecontrol::portLineText(
-        w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), listing.Path));
+    playerPortStaticText->setText(
+        filecontrol::portLineText(w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), w->myPath));
     FileList->viewport()->update();
 }
 

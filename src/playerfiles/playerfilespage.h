@@ -32,6 +32,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
 
+#include "playerfiles/ftplisting.h"
 #include "playerfiles/uploadoutcome.h"
 #include "ui/listbox.h"
 
@@ -184,6 +185,8 @@ public:
 
 private:
     void buildControls();
+    // Empties the remote list and fills it from the listing being shown, a slice at a time.
+    void fillFileList(quint64 serial);
     bool eventFilter(QObject *watched, QEvent *event) override;
     // True when the connection is open and free for new work; otherwise a message.
     bool connectionReady();
@@ -224,6 +227,11 @@ private:
     QPointer<LoginSetupBox> m_loginSetupBox;
     QPointer<newDIRwin> m_newDirWin;
     QTimer m_localPathsTimer;
+    FTPListing m_filling; // the listing the remote list is being filled from
+    int m_next = 0; // its next entry
+    int m_filled = 0; // the rows filled from it
+    quint64 m_fillSerial = 0;
+    bool m_emptying = false; // the rows of the listing before are being taken out
 };
 
 } // namespace marlow2

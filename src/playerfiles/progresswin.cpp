@@ -1,5 +1,6 @@
 #include "playerfiles/progresswin.h"
 
+#include "app/toolbar1.h"
 #include "app/window1.h"
 #include "media/mediatexts.h"
 #include "ui/fonts.h"
@@ -65,24 +66,59 @@ void ProgressWin::Set(Window1 *owner)
     Parent = owner;
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
-    setWindowModality(modality());
-    show();
+    showAgain();
 }
 
 void ProgressWin::showAgain()
 {
     if (isVisible())
         return;
-    setWindowModality(modality());
+    // The window blocks nothing by itself: an export or import holds the main window's
+    // controls itself and leaves its close button to the quit guard (bundle/bundlerun.cpp);
+    // FTP work holds them here.
+    setWindowModality(Qt::NonModal);
+    const Window1 *w = Parent;
+    if (w && !w->exportBool && !w->importBool)
+        holdOwner(true);
     show();
 }
 
-Qt::WindowModality ProgressWin::modality() const
+void ProgressWin::holdOwner(bool hold)
 {
-    // An export or import holds the main window's controls itself and leaves its close
-    // button to the quit guard (bundle/bundlerun.cpp).
-    const Window1 *w = Parent;
-    return w && (w->exportBool || w->importBool) ? Qt::NonModal : Qt::WindowModal;
+    if (!hold) {
+        for (const QPointer<QWidget> &held : std::as_const(m_held))
+            if (held)
+                held->setEnabled(true);
+        m_held.clear();
+        return;
+    }
+    Window1 *w = Parent;
+    if (!w || !m_held.isEmpty())
+        return;
+    // Everything of the main window but the way to the page's Disconnect, which ends the
+    // connection whatever the server does.
+    QList<QWidget *> toHold;
+    if (w->Toolbar1)
+        toHold << w->Toolbar1;
+    QWidget *root = w->centralWidget();
+    auto *keep = root ? root->findChild<QWidget *>(QStringLiteral("disconnectFTPButton")) : nullptr;
+    if (keep) {
+        for (QWidget *c = keep; c != root; c = c->parentWidget()) {
+            for (QObject *o : c->parentWidget()->children()) {
+                auto *sibling = qobject_cast<QWidget *>(o);
+                if (sibling && sibling != c && !sibling->isWindow())
+                    toHold << sibling;
+            }
+        }
+    } else if (root) {
+        toHold << root;
+    }
+    for (QWidget *x : std::as_const(toHold)) {
+        if (x->testAttribute(Qt::WA_ForceDisabled))
+            continue; // disabled already, and left so
+        x->setEnabled(false);
+        m_held << x;
+    }
 }
 
 void ProgressWin::Update(const QString &task, const QString &detail)
@@ -105,6 +141,7 @@ void ProgressWin::Transfer(double done, double total, double third)
 void ProgressWin::Hide()
 {
     hide();
+    holdOwner(false);
     AbortButton->setEnabled(true);
     TaskField->clear();
     ProgressField->clear();
@@ -150,6 +187,7 @@ void ProgressWin::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    holdOwner(false);
     Parent = nullptr;
     QDialog::closeEvent(event);
 }

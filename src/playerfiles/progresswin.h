@@ -51,10 +51,12 @@ protected:
 
 private:
     void showAgain();
-    // A sheet over the main window: window-modal, but not during an export or import.
-    Qt::WindowModality modality() const;
+    // While FTP work shows here, the main window's pages and toolbar take no input, but for
+    // the page's Disconnect; false gives back what it held.
+    void holdOwner(bool hold);
 
     QPointer<Window1> Parent;
+    QList<QPointer<QWidget>> m_held;
 };
 
 } // namespace marlow2

@@ -5,6 +5,7 @@
 // discovery aimed at loopback.
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtGlobal>
@@ -95,6 +96,40 @@ inline QTemporaryDir *isolateHome()
     return home;
 }
 
+// Runs the test object's functions. A long test program may run as several CTest tests,
+// each a part of its functions (marlow2_add_test's PARTS): MARLOW2_TEST_PART "k/n" runs
+// every n-th test function from the k-th, so that each part stays well within the limit
+// while the source stays one. Functions named on the command line run as asked.
+inline int runTests(QObject *testObject, int argc, char **argv)
+{
+    const QByteArray part = qgetenv("MARLOW2_TEST_PART");
+    const qsizetype slash = part.indexOf('/');
+    bool named = false;
+    for (int i = 1; i < argc; ++i)
+        named = named || (argv[i][0] != '-' && (i == 1 || std::strcmp(argv[i - 1], "-o") != 0));
+    if (slash < 0 || named)
+        return QTest::qExec(testObject, argc, argv);
+    const int k = part.left(slash).toInt(), n = part.mid(slash + 1).toInt();
+    if (n < 1 || k < 1 || k > n)
+        return QTest::qExec(testObject, argc, argv);
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QMetaObject *meta = testObject->metaObject();
+    int index = 0;
+    for (int m = meta->methodOffset(); m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        const QByteArray name = method.name();
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
+            || method.parameterCount() != 0 || name.endsWith("_data") || name == "initTestCase"
+            || name == "cleanupTestCase" || name == "init" || name == "cleanup")
+            continue;
+        if (index++ % n == k - 1)
+            args << QString::fromLatin1(name);
+    }
+    return QTest::qExec(testObject, args);
+}
+
 } // namespace marlow2::test
 
 #define MARLOW2_TEST_MAIN_IMPL(TestObject, AppClass)                                               \
@@ -109,7 +144,7 @@ inline QTemporaryDir *isolateHome()
             app.setOrganizationName(QStringLiteral("marlow2"));                                    \
             TestObject tc;                                                                         \
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
-            rc = QTest::qExec(&tc, argc, argv);                                                    \
+            rc = marlow2::test::runTests(&tc, argc, argv);                                         \
         }                                                                                          \
         delete home;                                                                               \
         return rc;                                                                                 \

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -83,6 +84,15 @@ private:
 // ABOR; LIST sends `listing`; RETR sends `retrData` and then, with dropRetr, closes the
 // data connection and answers 426; with silentAfterLogin no command after the login gets
 // an answer.
+//
+// With stall, a transfer stops in the middle as on a server that serves one command at a
+// time and is stuck in it: LIST and RETR answer 150, send the first half of their data and
+// hold the data connection open; STOR is left unanswered and its data unread. From then on
+// no command gets an answer, ABOR included, unless answerAbort: then ABOR gets 426 and 226
+// and the server answers again.
+//
+// With holdEnd, a LIST or RETR sends all its data and closes the data connection, but its
+// final "226" waits for releaseEnd().
 class FakeFtpServer : public QObject
 {
 public:
@@ -91,6 +101,7 @@ public:
         m_ctrl.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_ctrl, &QTcpServer::newConnection, this, [this] {
             m_client = m_ctrl.nextPendingConnection();
+            m_stalled = false;
             m_client->write("220 ready\r\n");
             QObject::connect(m_client, &QTcpSocket::readyRead, this, [this] { readCommands(); });
         });
@@ -101,7 +112,26 @@ public:
     QByteArray retrData;
     bool dropRetr = false;
     bool silentAfterLogin = false;
+    bool stall = false;
+    bool answerAbort = false;
+    bool holdEnd = false;
+    void releaseEnd()
+    {
+        if (m_endHeld) {
+            m_endHeld = false;
+            reply("226 done");
+        }
+    }
     QStringList commands; // every command line received
+    // The data connections the server has accepted and left open (stall).
+    int heldDataConnections() const { return int(m_held.size()); }
+    bool dataConnectionsClosed() const
+    {
+        for (const auto &s : m_held)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }
 
 private:
     void reply(const QByteArray &line) { m_client->write(line + "\r\n"); }
@@ -118,7 +148,16 @@ private:
                 reply("230 in");
             else if (silentAfterLogin)
                 continue;
-            else if (verb == "TYPE" || verb == "NOOP")
+            else if (m_stalled && !(answerAbort && verb == "ABOR"))
+                continue;
+            else if (m_stalled) {
+                m_stalled = false;
+                for (const auto &held : m_held)
+                    if (held)
+                        held->abort();
+                reply("426 Transfer aborted.");
+                reply("226 Abort done.");
+            } else if (verb == "TYPE" || verb == "NOOP")
                 reply("200 ok");
             else if (verb == "PWD")
                 reply("257 \"/\" is current");
@@ -128,6 +167,8 @@ private:
                 reply("225 nothing to abort");
             else if (verb == "PASV")
                 pasv();
+            else if (stall && (verb == "LIST" || verb == "RETR" || verb == "STOR"))
+                stallData(verb == "STOR" ? QByteArray() : verb == "LIST" ? listing : retrData);
             else if (verb == "LIST")
                 sendData(listing, false);
             else if (verb == "RETR")
@@ -154,7 +195,10 @@ private:
             s->write(bytes);
             s->flush();
             s->disconnectFromHost();
-            reply(drop ? "426 Connection closed; transfer aborted." : "226 done");
+            if (holdEnd && !drop)
+                m_endHeld = true;
+            else
+                reply(drop ? "426 Connection closed; transfer aborted." : "226 done");
         };
         if (m_data->hasPendingConnections())
             send();
@@ -162,6 +206,28 @@ private:
             QObject::connect(m_data.get(), &QTcpServer::newConnection, this, send);
     }
 
+    // bytes empty: STOR, left without an answer
+    void stallData(const QByteArray &bytes)
+    {
+        m_stalled = true;
+        auto hold = [this, bytes] {
+            QTcpSocket *s = m_data->nextPendingConnection();
+            m_held.append(s);
+            if (bytes.isEmpty())
+                return;
+            reply("150 here it comes");
+            s->write(bytes.left(bytes.size() / 2));
+            s->flush();
+        };
+        if (m_data->hasPendingConnections())
+            hold();
+        else
+            QObject::connect(m_data.get(), &QTcpServer::newConnection, this, hold);
+    }
+
+    bool m_stalled = false;
+    bool m_endHeld = false;
+    QList<QPointer<QTcpSocket>> m_held;
     QTcpServer m_ctrl;
     std::unique_ptr<QTcpServer> m_data;
     QTcpSocket *m_client = nullptr;
@@ -244,6 +310,8 @@ public:
         connect(s, &FTPSocket::TCPError, this,
             [this](int code) { events << QStringLiteral("TCPError %1").arg(code); });
         connect(s, &FTPSocket::AbortSuccess, this, [this] { events << QStringLiteral("AbortSuccess"); });
+        connect(
+            s, &FTPSocket::AbortUnanswered, this, [this] { events << QStringLiteral("AbortUnanswered"); });
     }
 
     // Waits for the next completion (true when it came).

@@ -2,6 +2,7 @@
 // DOS listings, silence, a dropped data connection and hostile names.
 
 #include "ftptestkit.h"
+#include "hangwatchdog.h"
 #include "playerfiles/ftpsocket.h"
 #include "testmain.h"
 
@@ -16,6 +17,7 @@ class TestFtpSocket : public QObject
 {
     Q_OBJECT
 
+    TestRunWatchdog m_watchdog { "tst_ftpsocket" };
     std::unique_ptr<PyFtpServer> server;
 
     // A connection logged in to the real server, its log cleared.
@@ -424,6 +426,119 @@ private Q_SLOTS:
         QVERIFY(!log.finished.succeeded());
         QCOMPARE(s.Timeout(), 1);
         QCOMPARE(FTPSocket().Timeout(), 30);
+    }
+
+    // A server stuck in a transfer that answers nothing, the abort included: the abort
+    // gives it up after a few seconds, closing both connections, instead of waiting for the
+    // reply time-out; a new login then works at once.
+    void unansweredAbortClosesTheConnection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("listing") << int(FTPQueue::Kind::ListFiles);
+        QTest::newRow("download") << int(FTPQueue::Kind::DownloadFile);
+        QTest::newRow("upload") << int(FTPQueue::Kind::UploadFile);
+    }
+    void unansweredAbortClosesTheConnection()
+    {
+        QFETCH(int, kind);
+        FakeFtpServer fake;
+        fake.listing = QByteArray("-rw-r--r-- 1 u g 4 Jan  1  2024 a.txt\r\n").repeated(200);
+        fake.retrData = QByteArray(100000, 'r');
+        QTemporaryDir local;
+        writeFile(local.path() + QStringLiteral("/up.bin"), QByteArray(100000, 'u'));
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
+        QVERIFY(log.waitCompletion());
+        log.clear();
+        fake.stall = true;
+        FTPQueue q;
+        if (kind == int(FTPQueue::Kind::DownloadFile))
+            q.DownloadFile(QStringLiteral("/f.bin"), local.path() + QStringLiteral("/f.bin"));
+        else if (kind == int(FTPQueue::Kind::UploadFile))
+            q.UploadFile(local.path() + QStringLiteral("/up.bin"), QStringLiteral("/up.bin"));
+        QVERIFY(kind == int(FTPQueue::Kind::ListFiles) ? s.ListFiles(false) : s.Perform(q));
+        // the server holds the transfer open and has gone silent
+        QVERIFY(QTest::qWaitFor([&] { return fake.heldDataConnections() == 1; }, 20000));
+        if (kind == int(FTPQueue::Kind::DownloadFile))
+            QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
+        s.Abort(true);
+        // the reply time-out (30 s) is longer than this wait: only the abort's own wait ends it
+        QVERIFY(log.waitCompletion(60000));
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("AbortUnanswered"), QStringLiteral("OperationCompleted") }));
+        QCOMPARE(s.abortWait(), 3000);
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Aborted);
+        QVERIFY(s.IsIdle());
+        QVERIFY(!s.IsConnected());
+        QVERIFY(QTest::qWaitFor([&] { return fake.dataConnectionsClosed(); }, 20000));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "up.bin" });
+        fake.stall = false;
+        log.clear();
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.events.first(), QStringLiteral("LoggedIn"));
+    }
+
+    // What the socket says of an upload stopped in the middle: a STOR left unanswered sent
+    // none of the file's bytes, and the file is not named as held in part; one whose bytes
+    // went in part is.
+    void stoppedUploadFacts_data()
+    {
+        QTest::addColumn<bool>("bytesWent");
+        QTest::newRow("STOR unanswered") << false;
+        QTest::newRow("part of the file went") << true;
+    }
+    void stoppedUploadFacts()
+    {
+        QFETCH(bool, bytesWent);
+        QTemporaryDir local;
+        const QString file = local.path() + QStringLiteral("/T1.jpg");
+        writeFile(file, QByteArray(4 << 20, 't'));
+        FakeFtpServer fake;
+        fake.answerAbort = true;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        if (bytesWent) {
+            QVERIFY(login(s, log));
+        } else {
+            QVERIFY(
+                s.Login(QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("u"), QStringLiteral("p")));
+            QVERIFY(log.waitCompletion());
+            log.clear();
+            fake.stall = true;
+        }
+        FTPQueue q;
+        q.UploadFile(file, QStringLiteral("/T1.jpg"));
+        q.UploadFile(file, QStringLiteral("/T2.jpg"));
+        if (bytesWent)
+            server->hold(); // the server takes the first block and holds there
+        QVERIFY(s.Perform(q));
+        if (bytesWent)
+            QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
+        else
+            QVERIFY(QTest::qWaitFor(
+                [&] { return fake.commands.contains(QStringLiteral("STOR T1.jpg")); }, 20000));
+        s.Abort(true);
+        QVERIFY(log.waitCompletion());
+        if (bytesWent)
+            server->release();
+        QCOMPARE(log.events,
+            QStringList({ QStringLiteral("AbortSuccess"), QStringLiteral("OperationCompleted") }));
+        const FTPQueue::Operation &first = log.finished.Item(0);
+        QCOMPARE(first.result, FTPQueue::Result::Aborted);
+        QVERIFY(first.begun && first.interrupted);
+        QCOMPARE(first.cutShort, bytesWent ? QStringLiteral("/T1.jpg") : QString());
+        QCOMPARE(first.sentWithoutData, bytesWent ? QString() : QStringLiteral("/T1.jpg"));
+        QCOMPARE(log.finished.cutShortFiles(), bytesWent ? QStringList { "/T1.jpg" } : QStringList());
+        const FTPQueue::Operation &second = log.finished.Item(1);
+        QVERIFY(!second.begun && second.cutShort.isEmpty() && second.sentWithoutData.isEmpty());
+        if (bytesWent) {
+            QTRY_VERIFY(QFileInfo::exists(server->root() + QStringLiteral("/T1.jpg")));
+            QVERIFY(QFileInfo(server->root() + QStringLiteral("/T1.jpg")).size() < (4 << 20));
+            QFile::remove(server->root() + QStringLiteral("/T1.jpg"));
+        }
+        QVERIFY(s.isLoggedIn());
     }
 
     void droppedDataConnection()

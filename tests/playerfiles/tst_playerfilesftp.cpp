@@ -17,6 +17,7 @@
 #include "ftptestkit.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
@@ -196,6 +197,7 @@ class TestPlayerFilesFtp : public QObject
 {
     Q_OBJECT
 
+    test::TestRunWatchdog m_watchdog { "tst_playerfilesftp" };
     std::unique_ptr<PyFtpServer> server;
 
     // The page logged in and showing the server's first listing.

@@ -1,0 +1,246 @@
+// The player-file page against a server that stops in the middle of a listing or a
+// download and answers nothing more, the cancel included (as embedded servers that serve one
+// command at a time do), and against a listing of 100,000 entries.
+
+#include "app/app.h"
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "connectwinkit.h"
+#include "ftptestkit.h"
+#include "guitestmain.h"
+#include "hangwatchdog.h"
+#include "playerfiles/connectwin.h"
+#include "playerfiles/playerfilespage.h"
+#include "playerfiles/progresswin.h"
+#include "ui/listbox.h"
+#include "ui/scripteddialogs.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace marlow2;
+using namespace marlow2::test;
+
+namespace {
+
+ErrorWin *errorSheet(Window1 *w)
+{
+    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+// The page logged in to the fake server through the connect dialog and showing its root.
+bool connectTo(Window1 *w, const FakeFtpServer &fake)
+{
+    w->setMainPage(MainPage::PlayerFiles);
+    w->playerFilesPage()->openConnectWinFor(false);
+    ConnectWin *c = w->playerFilesPage()->openConnectWin();
+    typeConnection(c, fake.port(), QStringLiteral("op"), QStringLiteral("x"));
+    QTest::keyClick(c->PassField, Qt::Key_Return);
+    return QTest::qWaitFor(
+        [w] {
+            return w->myPath == QLatin1String("/") && w->mySocket->IsIdle() && w->FileList->rowCount() > 0;
+        },
+        20000);
+}
+
+// A click through the window system, where a window that blocks the main window would
+// take it away.
+void clickThroughWindow(Window1 *w, QWidget *button)
+{
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button->mapTo(w, button->rect().center()));
+}
+
+enum class Work { Listing, Download };
+
+// Starts the work as the operator does; the server then holds it in the middle.
+void startWork(Window1 *w, ScriptedDialogs &dialogs, Work work, const QString &localFolder)
+{
+    PlayerFilesPage *page = w->playerFilesPage();
+    if (work == Work::Listing) {
+        QTest::mouseClick(page->UpButton, Qt::LeftButton); // lists "/" again
+        return;
+    }
+    page->FileList->setListIndex(0); // f.bin
+    dialogs.setNextFileName(localFolder);
+    page->contextMenuAction(QStringLiteral("Download"));
+}
+
+} // namespace
+
+class TestFtpStalls : public QObject
+{
+    Q_OBJECT
+
+    TestRunWatchdog m_watchdog { "tst_ftpstalls" };
+
+private Q_SLOTS:
+    void init()
+    {
+        // no box of the real dialogs service is left to wait for a key
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Cancel during a listing or a download that the server holds, and an abort it does not
+    // answer: within a few seconds (well before the 30 s reply time-out) both connections are
+    // closed, the page is free and says why, and the operator connects again at once.
+    void cancelAgainstASilentServer_data()
+    {
+        QTest::addColumn<int>("work");
+        QTest::newRow("listing") << int(Work::Listing);
+        QTest::newRow("download") << int(Work::Download);
+    }
+    void cancelAgainstASilentServer()
+    {
+        QFETCH(int, work);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        FakeFtpServer fake;
+        fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
+        fake.retrData = QByteArray(200000, 'f');
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, fake));
+        FtpEventLog log(w->mySocket);
+        fake.stall = true;
+        startWork(w, dialogs, Work(work), local.path());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
+        if (Work(work) == Work::Download)
+            QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+        QVERIFY(!w->myProgress->AbortButton->isEnabled());
+
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 60000);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
+        QCOMPARE(errorSheet(w)->MessageField->text(),
+            QStringLiteral("The server did not answer the cancel, so the connection was closed."));
+        QVERIFY(!log.events.join(QLatin1Char(' ')).contains(QLatin1String("TimedOut")));
+        QVERIFY(!w->myProgress->isVisible());
+        QVERIFY(w->myProgress->AbortButton->isEnabled());
+        QVERIFY(w->mySocket->IsIdle());
+        QVERIFY(!w->mySocket->IsConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.dataConnectionsClosed(), 20000);
+        QCOMPARE(w->QueueID, 0);
+        // nothing of the download is left on this computer
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QVERIFY(!errorSheet(w));
+        fake.stall = false;
+        QVERIFY(connectTo(w, fake));
+        QVERIFY(w->mySocket->isLoggedIn());
+        QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("f.bin"));
+    }
+
+    // The page's Disconnect, clicked while the server holds a download, ends the connection
+    // at once: the progress window goes and the page takes input again. The rest of the page
+    // takes none while the work runs.
+    void disconnectDuringATransfer()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        FakeFtpServer fake;
+        fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
+        fake.retrData = QByteArray(200000, 'f');
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, fake));
+        PlayerFilesPage *page = w->playerFilesPage();
+        fake.stall = true;
+        startWork(w, dialogs, Work::Download, local.path());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
+        QVERIFY(!page->FileList->isEnabled());
+        QVERIFY(!page->UpButton->isEnabled());
+        QVERIFY(page->disconnectFTPButton->isEnabled());
+
+        clickThroughWindow(w, page->disconnectFTPButton);
+        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(w->mySocket->IsIdle());
+        QVERIFY(!w->myProgress->isVisible());
+        QCOMPARE(w->MainPage(), 4);
+        QCOMPARE(w->FileList->rowCount(), 0);
+        QVERIFY(page->FileList->isEnabled());
+        QVERIFY(page->UpButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.dataConnectionsClosed(), 20000);
+        QVERIFY(!errorSheet(w));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A listing of 100,000 entries is read and shown in slices: the event loop turns while
+    // it is read, once all of it has arrived, while the list is filled, and while it is
+    // emptied for the next listing.
+    void longListingInSlices()
+    {
+        constexpr int entries = 100000;
+        FakeFtpServer fake;
+        fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 first.txt\r\n";
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, fake));
+        FtpEventLog log(w->mySocket);
+        QByteArray listing;
+        for (int i = 0; i < entries; ++i)
+            listing += "-rw-r--r-- 1 u g 1234 Jan  1  2024 file" + QByteArray::number(i) + ".jpg\r\n";
+        fake.listing = listing;
+        fake.holdEnd = true;
+        QTest::mouseClick(w->playerFilesPage()->UpButton, Qt::LeftButton);
+        // every byte has arrived; the server's end of the listing is held back
+        QTRY_VERIFY_WITH_TIMEOUT(log.lastDone == listing.size(), 20000);
+
+        int ticksWhileRead = 0; // from the server's end to the listing's handing over
+        int ticksWhileFilled = 0; // with the list partly filled
+        int ticksWhileEmptied = 0; // with the list partly emptied for the next listing
+        bool ended = false, received = false, emptying = false;
+        // the transfer's end is reported once the server's end has come
+        connect(w->mySocket, &FTPSocket::TransferProgress, &log, [&] { ended = true; });
+        connect(w->mySocket, &FTPSocket::ListReceived, &log, [&] { received = true; });
+        QElapsedTimer sinceTick; // the longest hold is printed, not judged
+        qint64 longestHold = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &log, [&] {
+            longestHold = std::max(longestHold, sinceTick.restart());
+            const int rows = w->FileList->rowCount();
+            if (emptying && rows > 1 && rows < entries)
+                ++ticksWhileEmptied;
+            else if (ended && !received)
+                ++ticksWhileRead;
+            else if (received && !emptying && rows > 0 && rows < entries)
+                ++ticksWhileFilled;
+        });
+        ticker.start();
+        sinceTick.start();
+        fake.releaseEnd();
+        QTRY_VERIFY_WITH_TIMEOUT(w->FileList->rowCount() == entries && w->mySocket->IsIdle(), 60000);
+        QTRY_COMPARE(w->playerFilesPage()->playerPortStaticText->text(),
+            QStringLiteral("Player Port: 100000 Files - 127.0.0.1/"));
+        ticker.stop();
+        QCOMPARE(w->FileList->cell(entries - 1, 0), QStringLiteral("file99999.jpg"));
+        qInfo("event loop turns while read %d, while filled %d; longest hold %lld ms", ticksWhileRead,
+            ticksWhileFilled, longestHold);
+        QVERIFY2(ticksWhileRead >= 2, qPrintable(QString::number(ticksWhileRead)));
+        QVERIFY2(ticksWhileFilled >= 2, qPrintable(QString::number(ticksWhileFilled)));
+        fake.holdEnd = false;
+        fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 first.txt\r\n";
+        longestHold = 0;
+        emptying = true;
+        ticker.start();
+        QTest::mouseClick(w->playerFilesPage()->UpButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->FileList->rowCount() == 1 && w->mySocket->IsIdle(), 60000);
+        QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("first.txt"));
+        qInfo("the list of 100,000 rows emptied: longest hold %lld ms", longestHold);
+        QVERIFY2(ticksWhileEmptied >= 2, qPrintable(QString::number(ticksWhileEmptied)));
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestFtpStalls)
+#include "tst_ftpstalls.moc"
