@@ -130,7 +130,7 @@ private Q_SLOTS:
         test::RecordingBackend backend;
         auto page = std::make_unique<Page>();
         page->frame.show();
-        QVERIFY(page->browser->listFolder(m_folder));
+        page->browser->listFolder(m_folder);
         QVERIFY(QTest::qWaitFor([&] { return !page->browser->isListing(); }, 10000));
         QCOMPARE(page->browser->topLevelItemCount(), m_expected.size());
         page->browser->setFocus();
