@@ -14,6 +14,7 @@
 #include "hangwatchdog.h"
 #include "media/mediapage.h"
 #include "media/mediatexts.h"
+#include "media/movieplayer.h"
 #include "media/progresswheel.h"
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
@@ -221,6 +222,41 @@ private Q_SLOTS:
         qInfo("longest hold of the event loop: folder on the stuck mount %lld ms", hold);
     }
 
+    // The preview looks at a file whose mount stopped answering since it was listed off the
+    // GUI thread: the window answers, and another place can be chosen meanwhile.
+    void previewOfAFileOnAStuckMount()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QTreeWidgetItem *row = w->VolumeBrowser->findItems(QStringLiteral("a.mov"), Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        const QPoint at = w->VolumeBrowser->visualItemRect(row).center();
+
+        m_mount->hold();
+        LoopHold loop;
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w->VolumeBrowser->currentRow(), row);
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0; }, kWatchdogMs));
+        QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Checking);
+
+        clickPlace(media::Place::Desktop);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QCOMPARE(pathLine(), QStringLiteral("Path: ") + source()->placeFolder(int(media::Place::Desktop)));
+        const qint64 hold = loop.longestMs();
+        QVERIFY(!m_mount->overheld());
+
+        w->stopmovie();
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Empty);
+        QVERIFY(!m_mount->overheld());
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
+    }
 };
 
 MARLOW2_GUI_TEST_MAIN(TestStuckMedia)
