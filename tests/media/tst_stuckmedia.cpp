@@ -196,7 +196,9 @@ private Q_SLOTS:
         LoopHold loop;
         clickPlace(media::Place::Contents);
         QVERIFY(w->VolumeBrowser->isListing());
-        QVERIFY(QTest::qWaitFor([this] { return pathLine() == media::beingReadText(m_mount->path() + QStringLiteral("/Clips")); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return pathLine() == media::beingReadText(stuck) || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
         QVERIFY(m_mount->everHeld() > heldBefore);
         QVERIFY(source()->progressWheel1()->isVisible());
         QVERIFY(w->placesListBox->isEnabled());
@@ -239,7 +241,8 @@ private Q_SLOTS:
         LoopHold loop;
         QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(w->VolumeBrowser->currentRow(), row);
-        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0; }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
         QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Checking);
 
         clickPlace(media::Place::Desktop);
