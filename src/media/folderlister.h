@@ -1,8 +1,9 @@
 #pragma once
 
-// Lists one level of a folder without blocking the event loop: entries are read in
-// slices of a few milliseconds and handed out in batches, in the order the folder gives
-// them. Hidden entries (names beginning with ".") are left out; nothing is sorted.
+// Lists one level of a folder without waiting on it: the folder is read on a thread of its
+// own, so that one on a slow or stuck medium holds only that thread, and its entries are
+// handed out in batches on the lister's thread, in the order the folder gives them. Hidden
+// entries (names beginning with ".") are left out; nothing is sorted.
 
 #include <QDateTime>
 #include <QList>
@@ -10,8 +11,6 @@
 #include <QString>
 
 #include <memory>
-
-class QDirIterator;
 
 namespace marlow2::media {
 
@@ -31,30 +30,39 @@ public:
     explicit FolderLister(QObject *parent = nullptr);
     ~FolderLister() override;
 
-    // True when path names a folder that can be read.
+    // True when path names a folder that can be read. Asks the file system and waits for
+    // it: never on the GUI thread.
     static bool canOpen(const QString &path);
 
     // Starts listing folder, ending a listing in progress (which then delivers nothing
-    // more). False, and nothing started, when the folder cannot be opened.
-    bool start(const QString &folder);
+    // more). The answer comes later: opened() and the entries, or cannotOpen().
+    void start(const QString &folder);
+    // Ends the listing in progress; it delivers nothing more. Its thread, which may wait on
+    // the medium, is not waited for.
     void cancel();
-    bool isRunning() const { return m_iterator != nullptr; }
+    bool isRunning() const { return m_running; }
     QString folder() const { return m_folder; }
 
-    // Longest time spent reading per slice (milliseconds; 8 unless set).
+    // Longest time spent reading per batch (milliseconds; 8 unless set); 0: one entry each.
     void setSliceTime(int milliseconds) { m_sliceMs = milliseconds; }
 
 Q_SIGNALS:
+    // The folder can be read; its entries follow.
+    void opened();
+    // The folder cannot be opened: the listing has ended without entries.
+    void cannotOpen();
     void entriesFound(const QList<marlow2::media::FolderEntry> &entries);
     void finished();
 
 private:
-    void readSlice(quint64 generation);
+    struct Shared;
+    void onBatch(quint64 generation, const QList<FolderEntry> &entries, bool done);
 
-    std::unique_ptr<QDirIterator> m_iterator;
+    std::shared_ptr<Shared> m_shared;
     QString m_folder;
     int m_sliceMs = 8;
     quint64 m_generation = 0;
+    bool m_running = false;
 };
 
 } // namespace marlow2::media

@@ -35,6 +35,18 @@ QString kindText(bool isFolder); // "Folder" or "Document"
 // An invalid date gives an empty text.
 QString dateText(const QDateTime &modified, const QDateTime &now);
 
+// The browser's kind cell of a volume whose mount has not answered yet.
+inline QString notAnsweringText()
+{
+    return QStringLiteral("Not answering");
+}
+
+// The path line while a folder being listed has not answered for a while.
+inline QString beingReadText(const QString &folder)
+{
+    return QStringLiteral("Path: ") + folder + QStringLiteral(" (being read...)");
+}
+
 // Where a movie was selected: the track list and the file browser name the 16:10 class
 // differently ("8:5" and "16:10").
 enum class PreviewSource { TrackList, FileBrowser };

@@ -21,6 +21,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace marlow2 {
 
 namespace {
@@ -153,8 +158,10 @@ PictureRead readScaled(const QString &path, const QSize &bound)
 // Pictures are read one at a time, in the order asked, off the GUI thread.
 QThreadPool *picturePool()
 {
+    // Never ended, so never waited for: a picture on a medium that does not answer holds
+    // its read, and the program's end must not wait for it.
     static QThreadPool *pool = [] {
-        auto *p = new QThreadPool(QCoreApplication::instance()); // waits for its read at exit
+        auto *p = new QThreadPool;
         p->setMaxThreadCount(1);
         return p;
     }();
@@ -162,6 +169,35 @@ QThreadPool *picturePool()
 }
 
 } // namespace
+
+// What a thread that looks at a file shares with the player, until the player no longer
+// wants its answer.
+struct MoviePlayer::Check
+{
+    std::mutex mutex;
+    MoviePlayer *receiver = nullptr;
+
+    quint64 generation = 0; // of the open() that asked
+
+    void answer(bool isFile, bool isPicture)
+    {
+        const std::lock_guard lock(mutex);
+        if (receiver) {
+            QMetaObject::invokeMethod(
+                receiver,
+                [receiver = receiver, generation = generation, isFile, isPicture] {
+                    receiver->onChecked(generation, isFile, isPicture);
+                },
+                Qt::QueuedConnection);
+            receiver = nullptr;
+        }
+    }
+    void end()
+    {
+        const std::lock_guard lock(mutex);
+        receiver = nullptr;
+    }
+};
 
 MoviePlayer::MoviePlayer(QWidget *parent)
     : QWidget(parent)
@@ -234,6 +270,8 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
 MoviePlayer::~MoviePlayer()
 {
+    if (m_check)
+        m_check->end();
     delete m_pictureRead;
     if (!m_engine)
         return;
@@ -383,9 +421,8 @@ void MoviePlayer::open(const QString &path)
     m_info = {};
     endShown();
 
-    if (path.isEmpty() || !info.isFile()) {
-        // A folder, a missing file: nothing to open. Answered from the event loop like
-        // every other outcome.
+    if (path.isEmpty()) {
+        // Nothing to open. Answered from the event loop like every other outcome.
         m_state = State::Empty;
         QTimer::singleShot(0, this, [this, generation = m_generation] {
             if (generation == m_generation)
@@ -393,9 +430,45 @@ void MoviePlayer::open(const QString &path)
         });
         return;
     }
-    if (QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"))) {
+    m_state = State::Checking;
+    checkFile(path);
+}
+
+void MoviePlayer::checkFile(const QString &path)
+{
+    m_check = std::make_shared<Check>();
+    m_check->receiver = this;
+    m_check->generation = m_generation;
+    auto look = [check = m_check, path] {
+        const QFileInfo info(path);
+        const bool isFile = info.isFile();
+        const bool isPicture
+            = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
+        check->answer(isFile, isPicture);
+    };
+    try {
+        // Detached: a file on a medium that does not answer holds this thread until it does,
+        // and nothing, the program's end included, waits for it.
+        std::thread(std::move(look)).detach();
+    } catch (const std::system_error &) {
+        m_check->answer(false, false);
+    }
+}
+
+void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
+{
+    if (generation != m_generation || m_state != State::Checking)
+        return; // another file was asked for meanwhile
+    m_check.reset();
+    if (!isFile) {
+        // A folder, a missing file: nothing to open.
+        m_state = State::Empty;
+        failOpen();
+        return;
+    }
+    if (isPicture) {
         m_state = State::ReadingPicture;
-        readPicture(path);
+        readPicture(m_path);
         return;
     }
     m_state = State::Waiting;
@@ -562,6 +635,7 @@ void MoviePlayer::failOpen()
 void MoviePlayer::Play()
 {
     switch (m_state) {
+    case State::Checking:
     case State::Waiting:
     case State::Settling:
     case State::Sizing:
@@ -597,6 +671,10 @@ void MoviePlayer::Clear()
 
 void MoviePlayer::endShown()
 {
+    if (m_check) {
+        m_check->end(); // its answer is no longer wanted
+        m_check.reset();
+    }
     m_frameWait->stop();
     m_pictureAsk->stop();
     delete m_pictureRead;

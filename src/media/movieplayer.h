@@ -4,7 +4,9 @@
 // pause, and the position). It opens a file as a movie asynchronously and says what it
 // found: the movie's size in pixels and its duration, or that the file is no movie.
 // Pictures open too (shown still, duration 0), read on a worker thread at most at the
-// screen's size; sound files open with a size of 0 x 0.
+// screen's size; sound files open with a size of 0 x 0. Whether a path names a file, and
+// a picture, is asked on a worker thread too: the file may lie on a medium that is slow to
+// answer, or does not answer at all.
 //
 // Each movie file gets a multimedia player of its own, handed the file through a device
 // whose data the back end is given from this thread's event loop, so that its streaming
@@ -55,6 +57,7 @@ public:
     // Where the player stands. A multimedia player exists in the last four states only.
     enum class State {
         Empty, // no movie: none asked for, cleared, or the file gave none
+        Checking, // the file is looked at on a worker thread: a file? a picture?
         ReadingPicture, // a still picture is read on a worker thread
         Picture, // a still picture is shown
         Waiting, // a movie waits to be handed over: at the next turn of the event loop,
@@ -129,6 +132,8 @@ private:
     void onFrame(QSize frame);
     void startMovie(bool showPicture);
     void askForPicture();
+    void checkFile(const QString &path);
+    void onChecked(quint64 generation, bool isFile, bool isPicture);
     void readPicture(const QString &path);
     void answer(int width, int height, State state);
     void failOpen();
@@ -155,6 +160,8 @@ private:
     QTimer *m_settleWait;
     QTimer *m_pictureAsk;
     QObject *m_pictureRead = nullptr; // the picture being read, until it has answered
+    struct Check;
+    std::shared_ptr<Check> m_check; // the file being looked at, until it has answered
     int m_asksLeft = 0;
     QString m_path;
     quint64 m_generation = 0; // of the latest open() or Clear()

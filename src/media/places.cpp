@@ -2,9 +2,16 @@
 
 #include "core/folders.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace marlow2::media {
 
@@ -76,16 +83,272 @@ QString placeFolder(Place place, const QString &contentFolderStr)
     return {};
 }
 
+namespace {
+
+// The mount table writes blanks, tabs, line ends and backslashes as octal escapes.
+QByteArray unescaped(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = false;
+            const int value = digits.toInt(&ok, 8);
+            if (ok && digits.size() == 3) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return out;
+}
+
+bool isUnder(const QByteArray &parent, const QByteArray &dir)
+{
+    return dir.startsWith(parent) && (dir.size() == parent.size() || dir.at(parent.size()) == '/');
+}
+
+// Kernel and run-time file systems, which hold no media.
+bool isPseudo(const QByteArray &mountPoint, const QByteArray &type)
+{
+    for (const char *system : { "/dev", "/proc", "/sys", "/var/run", "/var/lock" }) {
+        if (isUnder(QByteArray(system), mountPoint))
+            return true;
+    }
+    return type == "rootfs";
+}
+
+// Asks one mount; waits as long as the mount takes to answer.
+std::pair<bool, Volume> askMount(const QString &mountPoint)
+{
+    const QStorageInfo storage(mountPoint);
+    if (!storage.isValid() || !storage.isReady())
+        return { false, {} };
+    // Empty file systems of the kernel's own (control groups and the like).
+    if (storage.bytesTotal() == 0 && mountPoint != QLatin1String("/"))
+        return { false, {} };
+    if (!QFileInfo(mountPoint).isDir())
+        return { false, {} };
+    return { true, { storage.displayName(), mountPoint } };
+}
+
+using Answer = std::function<void(bool browsable, const Volume &volume)>;
+
+// The mounts being asked now, each by one thread, with everyone waiting for its answer.
+struct Asking
+{
+    std::mutex mutex;
+    std::map<QString, std::vector<Answer>> waiting;
+};
+
+// Never ended: a thread that is still asking a mount when the program ends finds it whole.
+Asking &asking()
+{
+    static auto *all = new Asking;
+    return *all;
+}
+
+// Asks mountPoint on a thread of its own, unless a thread asks it already; answer is
+// called on that thread.
+void ask(const QString &mountPoint, Answer answer)
+{
+    Asking &all = asking();
+    {
+        const std::lock_guard lock(all.mutex);
+        auto [at, added] = all.waiting.try_emplace(mountPoint);
+        at->second.push_back(std::move(answer));
+        if (!added)
+            return;
+    }
+    auto finish = [mountPoint](bool browsable, const Volume &volume) {
+        std::vector<Answer> waiters;
+        {
+            const std::lock_guard lock(asking().mutex);
+            auto at = asking().waiting.find(mountPoint);
+            if (at == asking().waiting.end())
+                return;
+            waiters = std::move(at->second);
+            asking().waiting.erase(at);
+        }
+        for (const Answer &waiter : waiters)
+            waiter(browsable, volume);
+    };
+    try {
+        // Detached: a mount that never answers holds this thread for good, and nothing,
+        // the program's end included, waits for it.
+        std::thread([mountPoint, finish] {
+            const auto [browsable, volume] = askMount(mountPoint);
+            finish(browsable, volume);
+        }).detach();
+    } catch (const std::system_error &) {
+        finish(false, {});
+    }
+}
+
+} // namespace
+
+QStringList mountPoints()
+{
+    QStringList points;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        points.append(QStringLiteral("/"));
+        return points;
+    }
+    // id parent major:minor root mountpoint options [optional...] - fstype source options
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 1 >= fields.size())
+            continue;
+        const QByteArray mountPoint = unescaped(fields.at(4));
+        if (!mountPoint.startsWith('/') || isPseudo(mountPoint, fields.at(dash + 1)))
+            continue;
+        // A folder mounted over again is one volume, the one on top.
+        const QString point = QFile::decodeName(mountPoint);
+        if (!points.contains(point))
+            points.append(point);
+    }
+    return points;
+}
+
 QList<Volume> mountedVolumes()
 {
     QList<Volume> volumes;
-    const auto all = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo &storage : all) {
-        if (!storage.isValid() || !storage.isReady() || !QFileInfo(storage.rootPath()).isDir())
-            continue;
-        volumes.append({ storage.displayName(), storage.rootPath() });
+    const QStringList points = mountPoints();
+    for (const QString &point : points) {
+        const auto [browsable, volume] = askMount(point);
+        if (browsable)
+            volumes.append(volume);
     }
     return volumes;
+}
+
+// What the threads of one reading share with it: where their answers go, until the
+// reading ends.
+struct VolumeReader::Reading
+{
+    std::mutex mutex;
+    VolumeReader *receiver = nullptr;
+
+    // Runs call(receiver) on the receiver's thread, unless the reading has ended.
+    void post(std::function<void(VolumeReader *)> call)
+    {
+        const std::lock_guard lock(mutex);
+        if (receiver) {
+            QMetaObject::invokeMethod(
+                receiver, [receiver = receiver, call = std::move(call)] { call(receiver); },
+                Qt::QueuedConnection);
+        }
+    }
+    void end()
+    {
+        const std::lock_guard lock(mutex);
+        receiver = nullptr;
+    }
+};
+
+VolumeReader::VolumeReader(QObject *parent)
+    : QObject(parent)
+{
+    m_answerWait.setSingleShot(true);
+    m_answerWait.setInterval(answerWaitMs);
+    connect(&m_answerWait, &QTimer::timeout, this, &VolumeReader::deliver);
+}
+
+VolumeReader::~VolumeReader()
+{
+    if (m_shared)
+        m_shared->end();
+}
+
+void VolumeReader::cancel()
+{
+    ++m_generation;
+    if (m_shared)
+        m_shared->end();
+    m_shared.reset();
+    m_answerWait.stop();
+    m_reading = false;
+    m_pointsKnown = false;
+    m_points.clear();
+    m_answers.clear();
+    m_waitingFor.clear();
+}
+
+void VolumeReader::start()
+{
+    cancel();
+    m_reading = true;
+    m_shared = std::make_shared<Reading>();
+    m_shared->receiver = this;
+    m_answerWait.start();
+    const quint64 generation = m_generation;
+    try {
+        std::thread([shared = m_shared, generation] {
+            const QStringList points = mountPoints();
+            shared->post([generation, points](VolumeReader *receiver) {
+                receiver->onMountPoints(generation, points);
+            });
+            for (const QString &point : points) {
+                ask(point, [shared, generation, point](bool browsable, const Volume &volume) {
+                    shared->post([generation, point, browsable, volume](VolumeReader *receiver) {
+                        receiver->onAnswer(generation, point, browsable, volume);
+                    });
+                });
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        deliver();
+    }
+}
+
+void VolumeReader::onMountPoints(quint64 generation, const QStringList &points)
+{
+    if (generation != m_generation || !m_reading)
+        return;
+    m_points = points;
+    m_pointsKnown = true;
+    if (m_answers.size() >= m_points.size())
+        deliver();
+}
+
+void VolumeReader::onAnswer(quint64 generation, const QString &mountPoint, bool browsable, const Volume &volume)
+{
+    if (generation != m_generation)
+        return;
+    m_answers.insert(mountPoint, { browsable, volume });
+    if (m_reading) {
+        if (m_pointsKnown && m_answers.size() >= m_points.size())
+            deliver();
+    } else if (m_waitingFor.removeAll(mountPoint) > 0) {
+        Q_EMIT volumeAnswered(mountPoint, browsable, volume);
+    }
+}
+
+void VolumeReader::deliver()
+{
+    if (!m_reading)
+        return;
+    m_reading = false;
+    m_answerWait.stop();
+    QList<Volume> volumes;
+    for (const QString &point : std::as_const(m_points)) {
+        const auto at = m_answers.constFind(point);
+        if (at == m_answers.constEnd()) {
+            if (!m_waitingFor.contains(point)) {
+                m_waitingFor.append(point);
+                volumes.append({ point, point, false });
+            }
+        } else if (at->first) {
+            volumes.append(at->second);
+        }
+    }
+    Q_EMIT volumesRead(volumes);
 }
 
 } // namespace marlow2::media

@@ -1,5 +1,6 @@
 #include "media/sourcegroup.h"
 
+#include "media/mediatexts.h"
 #include "media/places.h"
 #include "media/progresswheel.h"
 #include "media/volumebrowser.h"
@@ -83,10 +84,26 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
     m_volumeBrowser->setEnabled(false);
 
     connect(m_placesListBox, &QTreeWidget::itemSelectionChanged, this, &SourceGroup::placesListBox_Change);
-    connect(m_volumeBrowser, &VolumeBrowser::pathShown, this,
-        [this](const QString &path) { m_fileFullpathText->setText(QStringLiteral("Path: ") + path); });
-    connect(m_volumeBrowser, &VolumeBrowser::cannotOpen, this,
-        [this] { Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open.")); });
+    connect(m_volumeBrowser, &VolumeBrowser::pathShown, this, [this](const QString &path) {
+        m_pathBeforeWait.clear();
+        m_fileFullpathText->setText(QStringLiteral("Path: ") + path);
+    });
+    connect(m_volumeBrowser, &VolumeBrowser::waiting, this, [this](const QString &path) {
+        if (m_pathBeforeWait.isNull())
+            m_pathBeforeWait = m_fileFullpathText->text();
+        m_fileFullpathText->setText(media::beingReadText(path));
+    });
+    connect(m_volumeBrowser, &VolumeBrowser::cannotOpen, this, [this] {
+        // The path line keeps what it showed before the folder was asked.
+        if (!m_pathBeforeWait.isNull())
+            m_fileFullpathText->setText(m_pathBeforeWait);
+        m_pathBeforeWait = QString();
+    });
+    // The message is modal: it opens from the event loop, once the listing has ended.
+    connect(
+        m_volumeBrowser, &VolumeBrowser::cannotOpen, this,
+        [this] { Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open.")); },
+        Qt::QueuedConnection);
     connect(m_volumeBrowser, &VolumeBrowser::listingStarted, this, [this] { setListing(true); });
     connect(m_volumeBrowser, &VolumeBrowser::listingFinished, this, [this] { setListing(false); });
 
@@ -110,17 +127,19 @@ void SourceGroup::bindPl(QString *pl)
 
 void SourceGroup::enableLists()
 {
-    // A listing in progress keeps both lists until it ends, which enables them: an expansion
-    // or a place chosen meanwhile would end it with the folder shown in part.
-    if (m_volumeBrowser->isListing())
-        return;
+    // A listing in progress keeps the browser until it ends, which enables it: an expansion
+    // meanwhile would end the listing with the folder shown in part. Another place can be
+    // chosen at any time; it lists its own folder whole.
     m_placesListBox->setEnabled(true);
-    m_volumeBrowser->setEnabled(true);
+    if (!m_volumeBrowser->isListing())
+        m_volumeBrowser->setEnabled(true);
 }
 
 void SourceGroup::setListing(bool listing)
 {
-    m_placesListBox->setEnabled(!listing);
+    // The places list stays usable: a folder that does not answer can be left for another.
+    if (!listing)
+        m_placesListBox->setEnabled(true);
     m_volumeBrowser->setEnabled(!listing);
     m_progressWheel1->setVisible(listing);
 }

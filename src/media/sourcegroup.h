@@ -2,7 +2,8 @@
 
 // The Source group of the Edit Playlist page (GroupBox15): the places list, the path
 // line and the file browser, and the progress wheel on the page shown while a folder is
-// read.
+// read. The browser takes no input while a folder is read; the places list always does, so
+// that a folder on a medium that does not answer can be left for another.
 
 #include <QObject>
 #include <QString>
@@ -63,6 +64,7 @@ private:
     VolumeBrowser *m_volumeBrowser;
     ProgressWheel *m_progressWheel1;
     std::function<QString()> m_contentFolder;
+    QString m_pathBeforeWait; // the path line before it said a folder was being read
     QString m_ownPl;
     QString *m_pl = &m_ownPl;
 };

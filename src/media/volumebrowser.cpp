@@ -44,22 +44,53 @@ VolumeBrowser::VolumeBrowser(QWidget *parent)
     connect(this, &QTreeWidget::itemExpanded, this, &VolumeBrowser::Event_ExpandRow);
     connect(this, &QTreeWidget::itemCollapsed, this, &VolumeBrowser::Event_CollapseRow);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &VolumeBrowser::playRequested);
+    connect(&m_lister, &media::FolderLister::opened, this, [this] {
+        m_waitingShown = false;
+        m_quiet.start();
+        Q_EMIT pathShown(m_lister.folder());
+    });
+    connect(&m_lister, &media::FolderLister::cannotOpen, this, &VolumeBrowser::listingCannotOpen);
     connect(&m_lister, &media::FolderLister::entriesFound, this, &VolumeBrowser::addEntries);
     connect(&m_lister, &media::FolderLister::finished, this, &VolumeBrowser::endListing);
+    connect(&m_volumes, &media::VolumeReader::volumesRead, this, &VolumeBrowser::addVolumes);
+    connect(&m_volumes, &media::VolumeReader::volumeAnswered, this, &VolumeBrowser::volumeAnswered);
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(1000);
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        if (!m_lister.isRunning())
+            return;
+        m_waitingShown = true;
+        Q_EMIT waiting(m_lister.folder());
+    });
 }
 
 void VolumeBrowser::OpenList()
 {
     PathColumn = kPathColumn;
-    const QList<media::Volume> volumes = media::mountedVolumes();
+    m_volumes.start();
+}
+
+QTreeWidgetItem *VolumeBrowser::makeVolumeRow(const media::Volume &volume) const
+{
+    auto *row = new QTreeWidgetItem;
+    row->setText(NameColumn, volume.name);
+    row->setText(PathColumn, volume.path);
+    row->setIcon(NameColumn, Pictures::icon(QStringLiteral("devices.png")));
+    if (volume.answering) {
+        row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    } else {
+        // Shown, greyed, until its mount answers: nothing to open, select or drag.
+        row->setText(KindColumn, media::notAnsweringText());
+        row->setFlags(Qt::NoItemFlags);
+    }
+    return row;
+}
+
+void VolumeBrowser::addVolumes(const QList<media::Volume> &volumes)
+{
     QList<QTreeWidgetItem *> rows;
     for (const media::Volume &volume : volumes) {
-        auto *row = new QTreeWidgetItem;
-        row->setText(NameColumn, volume.name);
-        row->setText(PathColumn, volume.path);
-        row->setIcon(NameColumn, Pictures::icon(QStringLiteral("devices.png")));
-        row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        rows.append(row);
+        rows.append(makeVolumeRow(volume));
         f = volume.path;
     }
     addTopLevelItems(rows);
@@ -67,40 +98,58 @@ void VolumeBrowser::OpenList()
         Q_EMIT pathShown(f);
 }
 
+void VolumeBrowser::volumeAnswered(const QString &mountPoint, bool browsable, const media::Volume &volume)
+{
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem *row = topLevelItem(r);
+        if (row->flags() != Qt::NoItemFlags || row->text(kPathColumn) != mountPoint)
+            continue;
+        delete takeTopLevelItem(r);
+        if (browsable)
+            insertTopLevelItem(r, makeVolumeRow(volume));
+        return;
+    }
+}
+
 void VolumeBrowser::listVolumes()
 {
     const bool wasListing = m_lister.isRunning();
     m_lister.cancel();
+    m_quiet.stop();
     clear();
     OpenList();
     if (wasListing)
         endListing();
 }
 
-bool VolumeBrowser::listFolder(const QString &path)
+void VolumeBrowser::listFolder(const QString &path)
 {
     const bool wasListing = m_lister.isRunning();
     m_lister.cancel();
+    m_volumes.cancel();
     clear();
     PathColumn = kPathColumn;
-    return startListing(path, nullptr, wasListing);
+    startListing(path, nullptr, wasListing);
 }
 
-bool VolumeBrowser::startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing)
+void VolumeBrowser::startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing)
 {
-    if (!m_lister.start(folder)) {
-        if (wasListing)
-            endListing();
-        Q_EMIT cannotOpen(folder);
-        return false;
-    }
+    // The answer comes later: the path line follows once the folder has opened.
+    m_lister.start(folder);
+    m_waitingShown = false;
+    m_quiet.start();
     m_now = Clock::instance().now();
     m_listIntoTop = parentRow == nullptr;
     m_listParent = parentRow ? QPersistentModelIndex(indexFromItem(parentRow)) : QPersistentModelIndex();
-    Q_EMIT pathShown(folder);
     if (!wasListing)
         Q_EMIT listingStarted();
-    return true;
+}
+
+void VolumeBrowser::listingCannotOpen()
+{
+    const QString folder = m_lister.folder();
+    endListing();
+    Q_EMIT cannotOpen(folder);
 }
 
 QTreeWidgetItem *VolumeBrowser::makeRow(const media::FolderEntry &entry) const
@@ -122,6 +171,11 @@ QTreeWidgetItem *VolumeBrowser::makeRow(const media::FolderEntry &entry) const
 
 void VolumeBrowser::addEntries(const QList<media::FolderEntry> &entries)
 {
+    m_quiet.start();
+    if (m_waitingShown) {
+        m_waitingShown = false;
+        Q_EMIT pathShown(m_lister.folder());
+    }
     QTreeWidgetItem *parentRow = nullptr;
     if (!m_listIntoTop) {
         parentRow = itemFromIndex(m_listParent);
@@ -143,6 +197,8 @@ void VolumeBrowser::addEntries(const QList<media::FolderEntry> &entries)
 
 void VolumeBrowser::endListing()
 {
+    m_quiet.stop();
+    m_waitingShown = false;
     m_listParent = QPersistentModelIndex();
     Q_EMIT listingFinished();
 }

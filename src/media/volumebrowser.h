@@ -3,14 +3,19 @@
 // The file browser of the Source group: one row per visible entry of the chosen place's
 // folder (name, kind, size, date, and the absolute path in a column without width);
 // folder rows open in place and list their own entries below them. Folders are listed
-// without blocking: entries arrive in batches while listingStarted() … listingFinished()
-// bracket the work. Rows dragged out carry their files as local-file URLs, in row order.
+// without waiting on them: entries arrive in batches while listingStarted() …
+// listingFinished() bracket the work, and a folder that has not answered for a second is
+// said to be being read (waiting()). The mounted volumes are read the same way; a volume
+// that has not answered within a second is listed as not answering, and completed when it
+// answers. Rows dragged out carry their files as local-file URLs, in row order.
 
 #include "media/folderlister.h"
+#include "media/places.h"
 #include "ui/listbox.h"
 
 #include <QDateTime>
 #include <QPersistentModelIndex>
+#include <QTimer>
 
 namespace marlow2 {
 
@@ -29,14 +34,20 @@ public:
     // The folder of the row last expanded or collapsed, or the volume last listed.
     QString f;
 
-    // Adds one row per mounted volume (rows are not deleted first).
+    // Reads the mounted volumes and adds one row per volume once they have answered (rows
+    // are not deleted first).
     void OpenList();
     // Ends a listing in progress, deletes all rows and lists the mounted volumes.
     void listVolumes();
-    // Deletes all rows and lists path's folder. False when the folder cannot be opened
-    // (cannotOpen() is emitted; the browser stays empty).
-    bool listFolder(const QString &path);
+    // Deletes all rows and lists path's folder. When the folder cannot be opened,
+    // cannotOpen() is emitted and the browser stays empty.
+    void listFolder(const QString &path);
     bool isListing() const { return m_lister.isRunning(); }
+    // Between OpenList() and the volume rows.
+    bool isReadingVolumes() const { return m_volumes.isReading(); }
+    media::VolumeReader *volumeReader() { return &m_volumes; }
+    // How long a listing waits for its folder before waiting() (1 s unless set).
+    void setQuietTime(int milliseconds) { m_quiet.setInterval(milliseconds); }
 
     // The absolute path of a row, from its path cell.
     QString rowPath(const QTreeWidgetItem *item) const;
@@ -59,6 +70,8 @@ Q_SIGNALS:
     void listingFinished();
     // The path line should show this folder.
     void pathShown(const QString &path);
+    // The folder being listed has not answered for a while.
+    void waiting(const QString &path);
     // The folder of a place or a row cannot be opened.
     void cannotOpen(const QString &path);
     // A row was double-clicked: the preview should play.
@@ -69,12 +82,19 @@ protected:
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
 
 private:
-    bool startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
+    void startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
     void addEntries(const QList<media::FolderEntry> &entries);
+    void listingCannotOpen();
     void endListing();
     QTreeWidgetItem *makeRow(const media::FolderEntry &entry) const;
+    QTreeWidgetItem *makeVolumeRow(const media::Volume &volume) const;
+    void addVolumes(const QList<media::Volume> &volumes);
+    void volumeAnswered(const QString &mountPoint, bool browsable, const media::Volume &volume);
 
     media::FolderLister m_lister;
+    media::VolumeReader m_volumes;
+    QTimer m_quiet; // a listing's wait for its folder
+    bool m_waitingShown = false;
     bool m_listIntoTop = true;
     QPersistentModelIndex m_listParent;
     QDateTime m_now;

@@ -176,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(!test::makeClip(dir.path(), QStringLiteral("played.webm"), 320, 200, 50, true).isEmpty());
         test::RecordingBackend backend;
         VolumeBrowser *browser = w->VolumeBrowser;
-        QVERIFY(browser->listFolder(dir.path()));
+        browser->listFolder(dir.path());
         QTRY_VERIFY(!browser->isListing());
         QTreeWidgetItem *row = browser->findItems(QStringLiteral("played.webm"), Qt::MatchExactly).value(0);
         QVERIFY(row);

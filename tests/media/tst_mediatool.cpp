@@ -174,7 +174,7 @@ private Q_SLOTS:
         FolderLister lister;
         QSignalSpy batches(&lister, &FolderLister::entriesFound);
         QSignalSpy finished(&lister, &FolderLister::finished);
-        QVERIFY(lister.start(dir.path()));
+        lister.start(dir.path());
         QVERIFY(finished.wait(5000));
         QList<FolderEntry> entries;
         for (const auto &args : batches)
@@ -208,10 +208,10 @@ private Q_SLOTS:
         lister.setSliceTime(0); // one entry per batch
         QSignalSpy batches(&lister, &FolderLister::entriesFound);
         QSignalSpy finished(&lister, &FolderLister::finished);
-        QVERIFY(lister.start(dir.path()));
+        lister.start(dir.path());
         QVERIFY(batches.wait(5000));
         QVERIFY(lister.isRunning());
-        QVERIFY(lister.start(other.path())); // ends the first listing
+        lister.start(other.path()); // ends the first listing
         QVERIFY(finished.wait(5000));
         QTest::qWait(50);
         QCOMPARE(finished.count(), 1);
@@ -222,7 +222,10 @@ private Q_SLOTS:
 
         QVERIFY(!FolderLister::canOpen(dir.filePath(QStringLiteral("missing"))));
         QVERIFY(!FolderLister::canOpen(dir.filePath(QStringLiteral("f1"))));
-        QVERIFY(!lister.start(dir.filePath(QStringLiteral("missing"))));
+        QSignalSpy cannotOpen(&lister, &FolderLister::cannotOpen);
+        lister.start(dir.filePath(QStringLiteral("missing")));
+        QVERIFY(cannotOpen.wait(5000));
+        QVERIFY(!lister.isRunning());
     }
 };
 

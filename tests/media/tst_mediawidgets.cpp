@@ -178,6 +178,10 @@ private:
     {
         return QTest::qWaitFor([this] { return !m_source->volumeBrowser()->isListing(); }, 10000);
     }
+    bool waitVolumes()
+    {
+        return QTest::qWaitFor([this] { return !m_source->volumeBrowser()->isReadingVolumes(); }, 10000);
+    }
     void choosePlace(media::Place place) { m_source->placesListBox()->setListIndex(int(place)); }
 
 private Q_SLOTS:
@@ -187,6 +191,7 @@ private Q_SLOTS:
         m_page = new EditPlaylistPage;
         m_volumesAtStart = { volumeList(), {} };
         m_source = new SourceGroup(m_page->GroupBox15, m_page->page());
+        QVERIFY(waitVolumes());
         m_volumesAtStart.second = volumeList();
         m_source->setContentFolderSource([] { return QString(); });
         m_page->frame.show();
@@ -288,6 +293,7 @@ private Q_SLOTS:
         for (int attempt = 0; attempt < 20 && volumes.isEmpty(); ++attempt) {
             const QStringList mounted = volumeList();
             choosePlace(media::Place::Devices);
+            QVERIFY(waitVolumes());
             if (volumeList() == mounted)
                 volumes = mounted;
         }
@@ -311,7 +317,7 @@ private Q_SLOTS:
         const QString pathLine = m_source->fileFullpathText()->text();
         choosePlace(media::Place::Music);
         QVERIFY(waitListing());
-        QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("Cannot open.") });
+        QTRY_COMPARE(dialogs.texts(), QStringList { QStringLiteral("Cannot open.") });
         QCOMPARE(m_source->volumeBrowser()->topLevelItemCount(), 0);
         QCOMPARE(m_source->fileFullpathText()->text(), pathLine);
         QCOMPARE(m_source->pl(), music);
@@ -353,9 +359,9 @@ private Q_SLOTS:
         QCOMPARE(folderRow->childCount(), 0);
     }
 
-    // A playlist started or opened while a folder is being listed (New, Open) leaves the lists
-    // disabled until the listing ends: an expansion or another place chosen meanwhile would
-    // end the listing, and the folder would show only the entries read so far.
+    // A playlist started or opened while a folder is being listed (New, Open) leaves the
+    // browser disabled until the listing ends: an expansion meanwhile would end the listing,
+    // and the folder would show only the entries read so far. The places list stays usable.
     void listsStayDisabledWhileAFolderIsListed()
     {
         QTemporaryDir big;
@@ -367,16 +373,16 @@ private Q_SLOTS:
         m_source->enableLists();
         m_source->placesChoose(big.path());
         QVERIFY(browser->isListing());
-        QVERIFY(!browser->isEnabled() && !places->isEnabled());
+        QVERIFY(!browser->isEnabled() && places->isEnabled());
 
         m_source->enableLists(); // what a new or opened playlist does
-        QVERIFY(!browser->isEnabled() && !places->isEnabled());
+        QVERIFY(!browser->isEnabled() && places->isEnabled());
         QVERIFY(QTest::qWaitFor([browser] { return browser->topLevelItemCount() > 0; }, 10000));
         if (browser->isListing()) {
             // The operator's key on the browser meanwhile opens nothing.
             browser->setCurrentItem(browser->topLevelItem(0));
             QTest::keyClick(browser, Qt::Key_Right);
-            QVERIFY(!browser->isEnabled() && !places->isEnabled());
+            QVERIFY(!browser->isEnabled() && places->isEnabled());
         }
         QVERIFY(waitListing());
         QVERIFY(browser->isEnabled() && places->isEnabled());

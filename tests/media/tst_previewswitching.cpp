@@ -121,6 +121,38 @@ private Q_SLOTS:
         m_expected.insert(QStringLiteral("sub folder"), {});
     }
 
+    // A movie chosen while the one before is still opening waits until the player left
+    // with that one has gone: two multimedia players never open files at once.
+    void nextMovieWaitsForTheLeftPlayer()
+    {
+        test::RecordingBackend backend;
+        MoviePlayer player;
+        player.resize(320, 240);
+        player.show();
+        QList<MovieInfo> opened;
+        connect(&player, &MoviePlayer::opened, &player, [&opened](const MovieInfo &info) { opened << info; });
+        backend.holdNext();
+        player.open(QDir(m_folder).filePath(QStringLiteral("wide.avi")));
+        QVERIFY(QTest::qWaitFor([&] { return player.state() == MoviePlayer::State::Settling; }, 60000));
+        QVERIFY(backend.holding());
+
+        player.open(QDir(m_folder).filePath(QStringLiteral("tenth.webm")));
+        QVERIFY(QTest::qWaitFor([&] { return player.state() != MoviePlayer::State::Checking; }, 60000));
+        // The hand-over is asked from the event loop; it finds the left player still there.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(backend.handed, QStringList { QStringLiteral("wide.avi") });
+        QCOMPARE(player.state(), MoviePlayer::State::Waiting);
+        QVERIFY(backend.holding());
+
+        backend.release(); // the left player settles and is ended; the next movie goes on
+        QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 60000));
+        QCOMPARE(backend.handed, (QStringList { QStringLiteral("wide.avi"), QStringLiteral("tenth.webm") }));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QSize(opened.constFirst().width, opened.constFirst().height), QSize(320, 200));
+        QCOMPARE(backend.whileOpening, QStringList());
+    }
+
     // Hundreds of choices, at intervals from none to a quarter of a second or each the
     // moment the one before has answered, with the page left now and then; every fiftieth
     // choice is waited for and checked. Last, the preview is taken down while a movie is
@@ -130,7 +162,7 @@ private Q_SLOTS:
         test::RecordingBackend backend;
         auto page = std::make_unique<Page>();
         page->frame.show();
-        QVERIFY(page->browser->listFolder(m_folder));
+        page->browser->listFolder(m_folder);
         QVERIFY(QTest::qWaitFor([&] { return !page->browser->isListing(); }, 10000));
         QCOMPARE(page->browser->topLevelItemCount(), m_expected.size());
         page->browser->setFocus();

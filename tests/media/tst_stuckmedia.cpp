@@ -1,0 +1,266 @@
+// The program with a mount that does not answer on the machine (a hung card reader, a stale
+// network share): the start-up, Devices and the media browser never wait on it. The mount is
+// the tests' own FUSE file system (testmount.h), held while the program meets it.
+//
+// Each case prints the longest time the event loop was held meanwhile (a timer that should
+// tick every 10 ms); the figures are for the record, not asserted: a stuck GUI thread shows
+// instead as a request that had to be let through by the mount's guard (overheld()).
+
+#include "app/aboutbox.h"
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "hangwatchdog.h"
+#include "media/mediapage.h"
+#include "media/mediatexts.h"
+#include "media/movieplayer.h"
+#include "media/progresswheel.h"
+#include "media/sourcegroup.h"
+#include "media/volumebrowser.h"
+#include "testmount.h"
+#include "ui/listbox.h"
+#include "ui/scripteddialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using namespace marlow2;
+
+namespace {
+
+// The longest gap between the ticks of a 10 ms timer: how long the event loop was held.
+class LoopHold
+{
+public:
+    LoopHold()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longestMs() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// A generous watchdog for waits that end as soon as the program has done its part.
+constexpr int kWatchdogMs = 60000;
+
+} // namespace
+
+class TestStuckMedia : public QObject
+{
+    Q_OBJECT
+private:
+    // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
+    test::TestRunWatchdog m_watchdog { "tst_stuckmedia" };
+    ScriptedDialogs m_dialogs;
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::TestMount> m_mount;
+    App *m_app = nullptr;
+    Window1 *w = nullptr;
+
+    SourceGroup *source() const { return w->mediaPage()->sourceGroup(); }
+    QString pathLine() const { return source()->fileFullpathText()->text(); }
+
+    // The browser's row of the stuck mount, if it lists one.
+    QTreeWidgetItem *mountRow() const
+    {
+        VolumeBrowser *browser = w->VolumeBrowser;
+        for (int r = 0; r < browser->topLevelItemCount(); ++r) {
+            if (browser->rowPath(browser->topLevelItem(r)) == m_mount->path())
+                return browser->topLevelItem(r);
+        }
+        return nullptr;
+    }
+    // The operator's click on a row of the places list.
+    void clickPlace(media::Place place)
+    {
+        ListBox *places = w->placesListBox;
+        const QRect rect = places->visualItemRect(places->row(int(place)));
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        m_mount = std::make_unique<test::TestMount>(m_dir.filePath(QStringLiteral("backing")),
+            m_dir.filePath(QStringLiteral("card")));
+        QVERIFY2(m_mount->mounted(), m_mount->reason().constData());
+        QVERIFY(QDir(m_mount->backing()).mkpath(QStringLiteral("Clips")));
+        QFile clip(m_mount->backing() + QStringLiteral("/Clips/a.mov"));
+        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write(QByteArray(1000, 'x')) == 1000);
+        clip.close();
+        // A request held this long was waited on where nothing may wait: let through, it
+        // makes overheld() true and the test fails instead of hanging.
+        m_mount->setGuardTime(20000);
+    }
+    void cleanupTestCase()
+    {
+        if (m_mount)
+            m_mount->release();
+        delete m_app;
+        m_mount.reset();
+    }
+
+    // The program starts, builds its main window and takes input while a mount does not
+    // answer; Devices lists that volume as not answering and completes it once it answers.
+    void startUpAndDevicesWithAStuckMount()
+    {
+        m_mount->hold();
+        LoopHold loop;
+        m_app = new App;
+        m_app->start();
+        if (m_app->hasAboutBox())
+            QTest::mouseClick(m_app->aboutBox()->okButton, Qt::LeftButton);
+        QTest::mouseClick(m_app->chooseBox()->kipraButton, Qt::LeftButton);
+        w = m_app->window1();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(!m_mount->overheld());
+        // The volumes have been asked; the one that does not answer is listed as such.
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        QVERIFY(m_mount->heldCount() > 0);
+        QTreeWidgetItem *row = mountRow();
+        QVERIFY(row);
+        QCOMPARE(row->text(VolumeBrowser::KindColumn), media::notAnsweringText());
+        QVERIFY(!(row->flags() & Qt::ItemIsEnabled));
+        const qint64 startHold = loop.longestMs();
+
+        // Devices chosen meanwhile: listed again, the mount still not answering.
+        LoopHold devicesLoop;
+        clickPlace(media::Place::Desktop);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        clickPlace(media::Place::Devices);
+        QVERIFY(w->VolumeBrowser->isReadingVolumes());
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        row = mountRow();
+        QVERIFY(row);
+        QCOMPARE(row->text(VolumeBrowser::KindColumn), media::notAnsweringText());
+        QVERIFY(w->VolumeBrowser->topLevelItemCount() > 1); // the others answered
+        const qint64 devicesHold = devicesLoop.longestMs();
+        QVERIFY(!m_mount->overheld());
+
+        // Once it answers, its row is completed in place.
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                QTreeWidgetItem *r = mountRow();
+                return r && r->text(VolumeBrowser::KindColumn).isEmpty();
+            },
+            kWatchdogMs));
+        row = mountRow();
+        QCOMPARE(row->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        QVERIFY(row->flags() & Qt::ItemIsEnabled);
+        QVERIFY(!m_mount->overheld());
+        qInfo("longest hold of the event loop: start-up %lld ms, Devices %lld ms", startHold, devicesHold);
+    }
+
+    // A folder on the stuck mount says it is being read, and another place can be chosen at
+    // once; the stuck folder's late answer changes nothing.
+    void folderOnAStuckMountCanBeLeft()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        const QString stuck = m_mount->path() + QStringLiteral("/Clips");
+        const QString desktop = source()->placeFolder(int(media::Place::Desktop));
+        QVERIFY(QDir().mkpath(desktop));
+        QFile mark(desktop + QStringLiteral("/mark.txt"));
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        w->contentFolderStr = stuck;
+
+        m_dialogs.clear();
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        LoopHold loop;
+        clickPlace(media::Place::Contents);
+        QVERIFY(w->VolumeBrowser->isListing());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return pathLine() == media::beingReadText(stuck) || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QVERIFY(m_mount->everHeld() > heldBefore);
+        QVERIFY(source()->progressWheel1()->isVisible());
+        QVERIFY(w->placesListBox->isEnabled());
+
+        clickPlace(media::Place::Desktop);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QCOMPARE(pathLine(), QStringLiteral("Path: ") + desktop);
+        QVERIFY(w->VolumeBrowser->findItems(QStringLiteral("mark.txt"), Qt::MatchExactly).size() == 1);
+        QVERIFY(w->VolumeBrowser->isEnabled());
+        QVERIFY(source()->progressWheel1()->isHidden());
+        const qint64 hold = loop.longestMs();
+        QVERIFY(!m_mount->overheld());
+
+        // The stuck folder answers: its entries go nowhere.
+        const int rows = w->VolumeBrowser->topLevelItemCount();
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->VolumeBrowser->topLevelItemCount(), rows);
+        QCOMPARE(pathLine(), QStringLiteral("Path: ") + desktop);
+        QCOMPARE(m_dialogs.texts(), QStringList());
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: folder on the stuck mount %lld ms", hold);
+    }
+
+    // The preview looks at a file whose mount stopped answering since it was listed off the
+    // GUI thread: the window answers, and another place can be chosen meanwhile.
+    void previewOfAFileOnAStuckMount()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QTreeWidgetItem *row = w->VolumeBrowser->findItems(QStringLiteral("a.mov"), Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        const QPoint at = w->VolumeBrowser->visualItemRect(row).center();
+
+        m_mount->hold();
+        LoopHold loop;
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w->VolumeBrowser->currentRow(), row);
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Checking);
+
+        clickPlace(media::Place::Desktop);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QCOMPARE(pathLine(), QStringLiteral("Path: ") + source()->placeFolder(int(media::Place::Desktop)));
+        const qint64 hold = loop.longestMs();
+        QVERIFY(!m_mount->overheld());
+
+        w->stopmovie();
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Empty);
+        QVERIFY(!m_mount->overheld());
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestStuckMedia)
+#include "tst_stuckmedia.moc"
