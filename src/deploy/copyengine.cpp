@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <dirent.h>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
@@ -57,7 +58,53 @@ int retrySync(const std::function<int(int)> &sync, int fd)
     return done == 0 ? 0 : errno;
 }
 
+// Removes from folder the regular files whose names have the form of our temporary names
+// (see temporaryNameFor), and nothing else; a folder that cannot be read is left as it is.
+void removeLeftoverTemporaries(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (CopyEngine::isTemporaryName(QFile::decodeName(entry->d_name)))
+            leftovers.emplace_back(entry->d_name);
+    }
+    for (const QByteArray &name : leftovers) {
+        struct stat st
+        {
+        };
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, name.constData(), 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
+
+bool CopyEngine::isTemporaryName(const QString &name)
+{
+    // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.
+    static const QLatin1StringView marker(".part-");
+    const qsizetype at = name.lastIndexOf(marker);
+    if (!name.startsWith(u'.') || at < 1)
+        return false;
+    const QStringView digits = QStringView(name).mid(at + marker.size());
+    if (digits.isEmpty() || digits.size() > 8)
+        return false;
+    for (const QChar c : digits) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    bool ok = false;
+    return digits.toULongLong(&ok, 36) <= 0xffffffffffULL && ok;
+}
 
 QString CopyEngine::temporaryNameFor(const QString &finalPath, quint64 unique)
 {
@@ -139,12 +186,31 @@ public:
     explicit Run(Setup setup)
         : m_setup(std::move(setup))
         , m_results(size_t(m_setup.jobs.size()))
+    { }
+
+    // The run's own thread, before any worker starts: the sources' sizes, which the owner's
+    // thread never waits for, and the temporaries that an earlier run left in the folders
+    // this one writes (a card pulled out, a crash): they are removed before any file of
+    // this run is written there.
+    void prepare()
     {
         m_sizes.reserve(m_setup.jobs.size());
+        QStringList folders;
         for (const CopyJob &job : std::as_const(m_setup.jobs)) {
-            const QFileInfo info(job.source);
-            m_sizes.append(info.isFile() ? info.size() : 0);
+            struct stat st
+            {
+            };
+            const bool file = ::stat(QFile::encodeName(job.source).constData(), &st) == 0 && S_ISREG(st.st_mode);
+            m_sizes.append(file ? qint64(st.st_size) : 0);
             m_total += m_sizes.last();
+            const QString folder = QFileInfo(job.destination).path();
+            if (!folders.contains(folder))
+                folders.append(folder);
+        }
+        for (const QString &folder : std::as_const(folders)) {
+            if (m_cancel)
+                break;
+            removeLeftoverTemporaries(folder);
         }
     }
 
@@ -282,6 +348,7 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     m_run = std::make_unique<Run>(Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
     m_thread = QThread::create([this] {
         Run &run = *m_run;
+        run.prepare();
         std::vector<std::thread> helpers;
         for (int n = 1; n < run.setup().workers && n < run.count(); ++n)
             helpers.emplace_back([this, &run] { work(run); });

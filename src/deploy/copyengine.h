@@ -71,6 +71,10 @@ public:
     // The temporary name a copy is written under beside finalPath: hidden, unique, and never
     // longer (in bytes or characters) than the final name allows.
     static QString temporaryNameFor(const QString &finalPath, quint64 unique);
+    // True for a name of the form temporaryNameFor gives. A run removes the regular files of
+    // such names that it finds in the folders it writes: what an earlier run left behind
+    // when its medium was pulled out or the program ended mid-copy.
+    static bool isTemporaryName(const QString &fileName);
 
     explicit CopyEngine(QObject *parent = nullptr);
     // Cancels a running copy and waits for it to end. A sync of the medium still going on
