@@ -2,13 +2,14 @@
 // engine with the page's workers, each file synced before its rename, then the target's file
 // system synced) next to `cp -r` followed by the same sync of the target's file system
 // (syncfs), of the same tree in the same run. Two trees: 2,000 files of 100 kB and four
-// files of 200 MB. Each round runs both sides, the first side alternating, and every side
-// goes first equally often; before each side the disk catches up with all earlier writes
-// (untimed). Goal: the deployment takes no longer than cp and its sync, a time ratio of at
-// most 1, for the runs that went first as for all; the longest event-loop stall under
-// 50 ms, memory flat. Then building the deploy list through the Deploy item for one
-// playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under
-// 300 ms each).
+// files of 200 MB, each with its sources in the page cache (read before each side) and, where
+// the page cache can be dropped (as root), not in it (dropped before each side). Each round
+// runs both sides, the first side alternating; before each side the disk catches up with all
+// earlier writes (untimed). Goal: in every round the deployment takes no longer than cp and
+// its sync (a time ratio of at most 1), whichever went first; the engine's start() holds the
+// event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory flat. Then
+// building the deploy list through the Deploy item for one playlist of 3000 tracks and for a
+// project of 40 playlists x 100 tracks (goal: under 300 ms each).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds]
 // The benchmark works in a new folder inside the folder named (which must be on the disk to
@@ -110,6 +111,27 @@ void settle()
     QProcess::execute(QStringLiteral("sync"), {});
 }
 
+// Drops the clean pages of the page cache (written ones reach the disk first): false where
+// that is not allowed.
+bool dropPageCache()
+{
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("1\n") == 2 && drop.flush();
+}
+
+// Reads every file whole, so that they are in the page cache.
+void readAll(const QStringList &files)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (const QString &path : files) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            while (f.read(buffer.data(), buffer.size()) > 0) { }
+        }
+    }
+}
+
 // The sync both sides end with: the file system that holds folder, as a deployment's end.
 void syncFileSystemOf(const QString &folder)
 {
@@ -162,9 +184,13 @@ int main(int argc, char **argv)
         out << "bench folder " << work << ":\n" << QString::fromLocal8Bit(df.readAllStandardOutput());
     }
 
+    // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run,
+    // and the longest start() of the engine (the hold at a deployment's start).
     qint64 longestStall = 0;
     int stallsOver50 = 0;
-    qint64 startMs = 0;
+    qint64 longestStart = 0;
+    int roundsOverGoal = 0;
+    const bool canDrop = dropPageCache();
     const long memoryBefore = peakKb();
     for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
              Tree { "four files of 200 MB", 4, qint64(200) << 20 } }) {
@@ -175,105 +201,131 @@ int main(int argc, char **argv)
             writeFile(src + QStringLiteral("/clip%1.mpg").arg(i, 4, 10, QLatin1Char('0')), tree.size, i);
         const QStringList sources = filesUnder(src);
         const qint64 totalBytes = tree.files * tree.size;
-        out << "\n" << tree.title << " (" << totalBytes / (1 << 20) << " MB)\n";
-
         const QString cpTarget = work + QStringLiteral("/cp");
         const QString engineTarget = work + QStringLiteral("/engine");
-        QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
-        int copied = 0;
-        double copiedMs = 0; // of the engine's last run: when its copy ended, before the medium's sync
-        QElapsedTimer timer;
-        const auto runCp = [&] {
-            settle();
-            timer.start();
-            QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
-            syncFileSystemOf(cpTarget);
-            cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
-        };
-        const auto runEngine = [&] {
-            CopyEngine engine;
-            engine.setWorkers(DeployPage::kCopyWorkers);
-            QEventLoop loop;
-            // The copy, then the medium's sync, as the deployment ends.
-            QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
-                copiedMs = double(timer.nsecsElapsed()) / 1e6;
-                engine.syncMedium({ engineTarget }, {});
-            });
-            QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
-            // The event loop's longest stall: the gap between ticks of a 5 ms timer.
-            QElapsedTimer tick;
-            QTimer beat;
-            beat.setTimerType(Qt::PreciseTimer);
-            beat.setInterval(5);
-            QObject::connect(&beat, &QTimer::timeout, [&] {
-                const qint64 gap = tick.restart();
-                longestStall = std::max(longestStall, gap);
-                stallsOver50 += gap > 50 ? 1 : 0;
-            });
-            settle();
-            timer.start();
-            tick.start();
-            beat.start();
-            QDir().mkpath(engineTarget);
-            QList<CopyJob> jobs;
-            for (const QString &s : sources)
-                jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
-            QElapsedTimer startCall;
-            startCall.start();
-            engine.start(jobs);
-            startMs = std::max(startMs, startCall.elapsed());
-            loop.exec();
-            beat.stop();
-            engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
-            copied = engine.copiedCount();
-        };
-        for (int round = 0; round < 2 * pairs; ++round) {
+
+        for (const bool cold : { false, true }) {
+            if (cold && !canDrop) {
+                out << "\n" << tree.title << ", sources not in the page cache: skipped, the page cache "
+                    << "cannot be dropped here (run as root)\n";
+                continue;
+            }
+            out << "\n"
+                << tree.title << " (" << totalBytes / (1 << 20) << " MB), "
+                << (cold ? "sources not in the page cache (dropped before each side)"
+                         : "sources in the page cache (read before each side)")
+                << "\n";
+            QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
+            int copied = 0;
+            qint64 treeStall = 0, treeStart = 0;
+            double copiedMs = 0; // of the engine's last run: when its copy ended, before the medium's sync
+            QElapsedTimer timer;
+            // Before each side, untimed: every earlier write on the disk, the targets of the
+            // round before gone, and the sources in the page cache or not, alike for both.
+            const auto prepare = [&] {
+                settle();
+                if (cold)
+                    dropPageCache();
+                else
+                    readAll(sources);
+            };
+            const auto runCp = [&] {
+                prepare();
+                timer.start();
+                QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
+                syncFileSystemOf(cpTarget);
+                cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
+            };
+            const auto runEngine = [&] {
+                CopyEngine engine;
+                engine.setWorkers(DeployPage::kCopyWorkers);
+                QEventLoop loop;
+                // The copy, then the medium's sync, as the deployment ends.
+                QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
+                    copiedMs = double(timer.nsecsElapsed()) / 1e6;
+                    engine.syncMedium({ engineTarget }, {});
+                });
+                QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
+                QElapsedTimer tick;
+                QTimer beat;
+                beat.setTimerType(Qt::PreciseTimer);
+                beat.setInterval(5);
+                QObject::connect(&beat, &QTimer::timeout, [&] {
+                    const qint64 gap = tick.restart();
+                    treeStall = std::max(treeStall, gap);
+                    stallsOver50 += gap > 50 ? 1 : 0;
+                });
+                prepare();
+                QDir().mkpath(engineTarget);
+                QList<CopyJob> jobs;
+                for (const QString &s : sources)
+                    jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
+                timer.start();
+                tick.start();
+                beat.start();
+                QElapsedTimer startCall;
+                startCall.start();
+                engine.start(jobs);
+                treeStart = std::max(treeStart, startCall.elapsed());
+                loop.exec();
+                beat.stop();
+                engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
+                copied = engine.copiedCount();
+            };
+            for (int round = 0; round < 2 * pairs; ++round) {
+                QDir(cpTarget).removeRecursively();
+                QDir(engineTarget).removeRecursively();
+                const bool cpGoesFirst = round % 2 == 0;
+                if (cpGoesFirst) {
+                    runCp();
+                    runEngine();
+                    cpFirst << cpTimes.last();
+                } else {
+                    runEngine();
+                    runCp();
+                    engineFirst << engineTimes.last();
+                }
+                const double ratio = engineTimes.last() / cpTimes.last();
+                roundsOverGoal += ratio > 1 ? 1 : 0;
+                out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)") << ": engine "
+                    << engineTimes.last() << " ms (its final sync " << engineTimes.last() - copiedMs
+                    << " ms) / cp " << cpTimes.last() << " ms = " << ratio << (ratio > 1 ? "  OVER GOAL" : "")
+                    << "\n";
+            }
+            const double cpMs = benchsupport::median(cpTimes), engineMs = benchsupport::median(engineTimes);
+            out << "runs that went first (medians of " << pairs << " each): engine "
+                << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
+                << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst)
+                << " (goal <= 1)\n";
+            out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
+                << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
+                << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); "
+                << copied << " copied\n";
+            out << "event loop: start() held it at most " << treeStart << " ms (goal <= 20), the longest "
+                << "hold through the runs " << treeStall << " ms (goal < 50)\n";
+            longestStall = std::max(longestStall, treeStall);
+            longestStart = std::max(longestStart, treeStart);
+            // The last round's copies, byte for byte.
+            int differ = 0;
+            for (const QString &source : sources) {
+                const QString name = QFileInfo(source).fileName();
+                differ += sameBytes(source, engineTarget + u'/' + name)
+                        && sameBytes(source, cpTarget + u'/' + name)
+                    ? 0
+                    : 1;
+            }
+            out << (differ == 0 ? QStringLiteral("both sides' copies equal their sources\n")
+                                : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
+            if (differ != 0 || copied != tree.files)
+                return 1;
             QDir(cpTarget).removeRecursively();
             QDir(engineTarget).removeRecursively();
-            const bool cpGoesFirst = round % 2 == 0;
-            if (cpGoesFirst) {
-                runCp();
-                runEngine();
-                cpFirst << cpTimes.last();
-            } else {
-                runEngine();
-                runCp();
-                engineFirst << engineTimes.last();
-            }
-            out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)") << ": cp "
-                << cpTimes.last() << " ms, engine " << engineTimes.last() << " ms (its final sync "
-                << engineTimes.last() - copiedMs << " ms), ratio " << engineTimes.last() / cpTimes.last()
-                << "\n";
         }
-        const double cpMs = benchsupport::median(cpTimes), engineMs = benchsupport::median(engineTimes);
-        out << "runs that went first (medians of " << pairs << " each): engine "
-            << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
-            << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst)
-            << " (goal <= 1)\n";
-        out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
-            << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
-            << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); " << copied
-            << " copied\n";
-        // The last round's copies, byte for byte.
-        int differ = 0;
-        for (const QString &source : sources) {
-            const QString name = QFileInfo(source).fileName();
-            differ
-                += sameBytes(source, engineTarget + u'/' + name) && sameBytes(source, cpTarget + u'/' + name)
-                ? 0
-                : 1;
-        }
-        out << (differ == 0 ? QStringLiteral("both sides' copies equal their sources\n")
-                            : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
-        if (differ != 0)
-            return 1;
-        QDir(cpTarget).removeRecursively();
-        QDir(engineTarget).removeRecursively();
         QDir(src).removeRecursively();
     }
-    out << "\nlongest event-loop stall: " << longestStall << " ms (goal < 50), " << stallsOver50
-        << " stalls over 50 ms; start() took at most " << startMs << " ms; load average "
-        << QString::fromLatin1(readLoad()) << "\n";
+    out << "\nevery round: " << roundsOverGoal << " over the goal of 1 (goal: none); longest event-loop hold "
+        << longestStall << " ms (goal < 50), " << stallsOver50 << " holds over 50 ms; start() held it at most "
+        << longestStart << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
     out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
 
     // ---- list building through the Deploy item ----

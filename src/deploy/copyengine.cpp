@@ -7,7 +7,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <dirent.h>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -57,7 +60,53 @@ int retrySync(const std::function<int(int)> &sync, int fd)
     return done == 0 ? 0 : errno;
 }
 
+// Removes from folder the regular files whose names have the form of our temporary names
+// (see temporaryNameFor), and nothing else; a folder that cannot be read is left as it is.
+void removeLeftoverTemporaries(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (CopyEngine::isTemporaryName(QFile::decodeName(entry->d_name)))
+            leftovers.emplace_back(entry->d_name);
+    }
+    for (const QByteArray &name : leftovers) {
+        struct stat st
+        {
+        };
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, name.constData(), 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
+
+bool CopyEngine::isTemporaryName(const QString &name)
+{
+    // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.
+    static const QLatin1StringView marker(".part-");
+    const qsizetype at = name.lastIndexOf(marker);
+    if (!name.startsWith(u'.') || at < 1)
+        return false;
+    const QStringView digits = QStringView(name).mid(at + marker.size());
+    if (digits.isEmpty() || digits.size() > 8)
+        return false;
+    for (const QChar c : digits) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    bool ok = false;
+    return digits.toULongLong(&ok, 36) <= 0xffffffffffULL && ok;
+}
 
 QString CopyEngine::temporaryNameFor(const QString &finalPath, quint64 unique)
 {
@@ -139,12 +188,31 @@ public:
     explicit Run(Setup setup)
         : m_setup(std::move(setup))
         , m_results(size_t(m_setup.jobs.size()))
+    { }
+
+    // The run's own thread, before any worker starts: the sources' sizes, which the owner's
+    // thread never waits for, and the temporaries that an earlier run left in the folders
+    // this one writes (a card pulled out, a crash): they are removed before any file of
+    // this run is written there.
+    void prepare()
     {
         m_sizes.reserve(m_setup.jobs.size());
+        QStringList folders;
         for (const CopyJob &job : std::as_const(m_setup.jobs)) {
-            const QFileInfo info(job.source);
-            m_sizes.append(info.isFile() ? info.size() : 0);
+            struct stat st
+            {
+            };
+            const bool file = ::stat(QFile::encodeName(job.source).constData(), &st) == 0 && S_ISREG(st.st_mode);
+            m_sizes.append(file ? qint64(st.st_size) : 0);
             m_total += m_sizes.last();
+            const QString folder = QFileInfo(job.destination).path();
+            if (!folders.contains(folder))
+                folders.append(folder);
+        }
+        for (const QString &folder : std::as_const(folders)) {
+            if (m_cancel)
+                break;
+            removeLeftoverTemporaries(folder);
         }
     }
 
@@ -245,6 +313,122 @@ private:
     std::vector<CopyResult> m_results;
 };
 
+// The write to the medium of a run's large files, on a thread of its own, so that the copy
+// of the next chunk or file never waits for it: the worker copying a large file hands it each
+// chunk as it is written, to start its write-back, and the file once it is whole, to sync,
+// close and rename; the worker goes on with the next file meanwhile. Its steps run in the
+// order they were handed over, so a file's chunks are all started before its sync.
+class CopyEngine::WriteBack
+{
+public:
+    // A file being copied, as the write-back thread holds it: its own descriptor, and whether
+    // the copy gave it up (failed or cancelled), after which its chunks are not written.
+    struct File
+    {
+        explicit File(int descriptor)
+            : fd(descriptor)
+        { }
+        ~File() { ::close(fd); }
+        const int fd;
+        std::atomic<bool> abandoned { false };
+    };
+
+    WriteBack(CopyEngine *engine, Run &run)
+        : m_engine(engine)
+        , m_run(run)
+    { }
+    ~WriteBack() { finishAll(); }
+
+    // A worker: start the write-back of length bytes of file at offset. Waits while the
+    // chunks handed over and not yet started come to more than kLead, so that the copy does
+    // not run far ahead of the medium.
+    void startWrite(const std::shared_ptr<File> &file, qint64 offset, qint64 length)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_queuedBytes > kLead && !m_run.cancelled())
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+        m_queuedBytes += length;
+        push(lock, { file, offset, length, {} });
+    }
+
+    // A worker: file index is whole under its temporary name; sync, close and rename it, and
+    // report its result.
+    void commit(Written written)
+    {
+        std::unique_lock lock(m_mutex);
+        push(lock, { {}, 0, 0, std::move(written) });
+    }
+
+    // The run's thread, once its workers are done: every step handed over is done.
+    void finishAll()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr qint64 kLead = qint64(64) << 20;
+
+    struct Step
+    {
+        std::shared_ptr<File> file; // a chunk to write back, or
+        qint64 offset = 0;
+        qint64 length = 0;
+        std::optional<Written> written; // a whole file to sync and rename
+    };
+
+    void push(std::unique_lock<std::mutex> &lock, Step step)
+    {
+        m_steps.push_back(std::move(step));
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void loop()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_ending || !m_steps.empty(); });
+            if (m_steps.empty())
+                return;
+            Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            lock.unlock();
+            if (step.written) {
+                const int index = step.written->index;
+                m_engine->finish(m_run, index,
+                    commitFile(m_run.job(index), *step.written, m_run.setup().calls, false));
+            } else if (!step.file->abandoned && !m_run.cancelled()) {
+                ::sync_file_range(step.file->fd, step.offset, step.length, SYNC_FILE_RANGE_WRITE);
+            }
+            if (step.file) {
+                step.file.reset();
+                lock.lock();
+                m_queuedBytes -= step.length;
+                lock.unlock();
+                m_changed.notify_all();
+            }
+        }
+    }
+
+    CopyEngine *const m_engine;
+    Run &m_run;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // under m_mutex
+    std::deque<Step> m_steps;
+    qint64 m_queuedBytes = 0;
+    bool m_ending = false;
+    std::thread m_thread; // started with the first step
+};
+
 CopyEngine::CopyEngine(QObject *parent)
     : QObject(parent)
     , m_calls(systemSyncCalls())
@@ -282,12 +466,15 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     m_run = std::make_unique<Run>(Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
     m_thread = QThread::create([this] {
         Run &run = *m_run;
+        run.prepare();
+        WriteBack writeBack(this, run);
         std::vector<std::thread> helpers;
         for (int n = 1; n < run.setup().workers && n < run.count(); ++n)
-            helpers.emplace_back([this, &run] { work(run); });
-        work(run);
+            helpers.emplace_back([this, &run, &writeBack] { work(run, writeBack); });
+        work(run, writeBack);
         for (std::thread &helper : helpers)
             helper.join();
+        writeBack.finishAll();
     });
     connect(m_thread, &QThread::finished, this, &CopyEngine::threadEnded);
     m_thread->start();
@@ -310,7 +497,7 @@ void CopyEngine::threadEnded()
     Q_EMIT finished(run->cancelled());
 }
 
-void CopyEngine::work(Run &run)
+void CopyEngine::work(Run &run, WriteBack &writeBack)
 {
     // The files this worker has written whole and not yet synced and renamed.
     std::vector<Written> group;
@@ -320,6 +507,20 @@ void CopyEngine::work(Run &run)
         Q_EMIT fileStarted(i, run.size(i));
         qint64 reported = 0;
         Written written;
+        // A large file's chunks are written back, and the file synced and renamed, by the
+        // write-back thread; a small one's write-back starts here.
+        std::shared_ptr<WriteBack::File> shared;
+        const auto startWrite = [&](int fd, qint64 offset, qint64 length) {
+            if (ticket->large && !shared) {
+                const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                if (own >= 0)
+                    shared = std::make_shared<WriteBack::File>(own);
+            }
+            if (shared)
+                writeBack.startWrite(shared, offset, length);
+            else
+                ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+        };
         const CopyResult result = copyFile(
             run.job(i), run.cancelFlag(),
             [&](qint64 done) {
@@ -327,16 +528,24 @@ void CopyEngine::work(Run &run)
                     done - reported, [&](qint64 allDone) { Q_EMIT progress(i, done, allDone, run.total()); });
                 reported = done;
             },
-            run.setup().chunk, run.setup().opener, &written);
+            startWrite, run.setup().chunk, run.setup().opener, &written);
+        if (shared && written.fd < 0)
+            shared->abandoned = true;
+        shared.reset();
         if (written.fd >= 0) {
             written.index = i;
             written.result = result;
-            written.fileSystem = run.setup().calls.fileSystemOf(written.fd, written.temporary);
-            groupBytes += result.bytes;
-            group.push_back(written);
-            if (group.size() >= kGroupFiles || groupBytes >= kGroupBytes) {
-                commitGroup(run, group);
-                groupBytes = 0;
+            if (ticket->large) {
+                // The next file is copied while this one goes to the medium.
+                writeBack.commit(std::move(written));
+            } else {
+                written.fileSystem = run.setup().calls.fileSystemOf(written.fd, written.temporary);
+                groupBytes += result.bytes;
+                group.push_back(written);
+                if (group.size() >= kGroupFiles || groupBytes >= kGroupBytes) {
+                    commitGroup(run, group);
+                    groupBytes = 0;
+                }
             }
         } else {
             commitGroup(run, group); // the results stay in order
@@ -489,7 +698,8 @@ CopyEngine::SyncCalls CopyEngine::systemSyncCalls()
 }
 
 CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
-    const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener, Written *written)
+    const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
+    const TargetOpener &opener, Written *written)
 {
     CopyResult result;
     // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
@@ -583,7 +793,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         // Its write-back starts now, so the medium is kept busy while the copy goes on and
         // the sync before the rename finds little left to write.
         if (n > 0)
-            ::sync_file_range(out, done, n, SYNC_FILE_RANGE_WRITE);
+            startWrite(out, done, n);
         done += n;
         result.bytes = done;
         if (progress)

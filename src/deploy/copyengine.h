@@ -6,9 +6,11 @@
 // With more than one worker, small files are copied side by side (creating and renaming
 // them costs more than their bytes); a large file is always copied alone. Each file's data
 // is synced to the medium before its rename, so a card pulled out later never holds a short
-// file under a final name; the files are synced in groups, with one flush of each file system
-// a group touched (fileFinished follows when a file's group is synced), and each one's
-// write-back starts as it is written. Progress, cancel and the result of each file are
+// file under a final name; small files are synced in groups, with one flush of each file
+// system a group touched (fileFinished follows when a file's group is synced), and each one's
+// write-back starts as it is written. A large file's write-back, its sync and its rename are
+// done by a thread of the run's own while the copy goes on with its next chunk and the next
+// file, so that the copy never waits for the medium while the medium waits for the copy. Progress, cancel and the result of each file are
 // reported by signals on the thread that owns the engine. No shell and no subprocess: a path
 // is only ever a path.
 //
@@ -17,8 +19,10 @@
 // under its one lock: take the next file (in order; a large one alone), release it, add to
 // the progress, settle a file's result (a result that stops the run stops it first). What
 // the run was given when it started (the jobs, the rule, the workers, the chunk size, the
-// opener and the sync calls) never changes while it goes on. Each worker keeps the group of
-// files it has written on its own stack. The owner's thread starts and cancels a run, and
+// opener and the sync calls) never changes while it goes on; the sizes of the sources are
+// read by the run's thread before its workers start. Each worker keeps the group of files it
+// has written on its own stack. The write-back thread (WriteBack, copyengine.cpp) takes its
+// steps from a queue under a lock of its own, in the order they were handed over. The owner's thread starts and cancels a run, and
 // reads the results once finished has come. The medium's sync (syncMedium) has a thread of
 // its own, which shares nothing with the engine but the link it reports through.
 //
@@ -71,6 +75,10 @@ public:
     // The temporary name a copy is written under beside finalPath: hidden, unique, and never
     // longer (in bytes or characters) than the final name allows.
     static QString temporaryNameFor(const QString &finalPath, quint64 unique);
+    // True for a name of the form temporaryNameFor gives. A run removes the regular files of
+    // such names that it finds in the folders it writes: what an earlier run left behind
+    // when its medium was pulled out or the program ended mid-copy.
+    static bool isTemporaryName(const QString &fileName);
 
     explicit CopyEngine(QObject *parent = nullptr);
     // Cancels a running copy and waits for it to end. A sync of the medium still going on
@@ -141,14 +149,17 @@ Q_SIGNALS:
 
 private:
     class Run;
+    class WriteBack;
     struct Written;
+    // Starts the write to the medium of length bytes at offset of the file open as fd.
+    using StartWrite = std::function<void(int fd, qint64 offset, qint64 length)>;
     // A worker syncs and renames its written files in groups of this many files or bytes.
     static constexpr size_t kGroupFiles = 128;
     static constexpr qint64 kGroupBytes = qint64(512) << 20;
 
     // One worker's loop: takes files from run until none is left for it, copies each and
     // commits them in groups.
-    void work(Run &run);
+    void work(Run &run, WriteBack &writeBack);
     // Puts a worker's group of written files on the medium and renames each into place,
     // reporting each one's result; the group is empty afterwards.
     void commitGroup(Run &run, std::vector<Written> &group);
@@ -159,8 +170,8 @@ private:
     // Copies one file on the calling thread (a worker of the run). A file written whole is
     // left open in written for commitFile; a failure or a cancel leaves nothing behind.
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
-        const std::function<void(qint64)> &progress, qint64 chunk, const TargetOpener &opener,
-        Written *written);
+        const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
+        const TargetOpener &opener, Written *written);
     // Syncs a written file (unless its file system was synced with it), closes it and
     // renames it to its final name; a failure of any of these removes it and fails the file.
     static CopyResult commitFile(const CopyJob &job, Written &written, const SyncCalls &calls, bool synced);

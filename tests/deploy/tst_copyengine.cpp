@@ -569,6 +569,47 @@ private Q_SLOTS:
         QTest::qWait(50);
     }
 
+    // What an earlier run left behind (a card pulled out mid-copy) is removed from the
+    // folders a run writes: regular files named as our temporaries, and nothing else.
+    void leftoverTemporariesAreRemoved()
+    {
+        QTemporaryDir src, dst;
+        const QString media = dst.filePath(QStringLiteral("media"));
+        const QString other = dst.filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(media) && QDir().mkpath(other));
+        writeFile(src.filePath(QStringLiteral("clip.mpg")), pattern(5000));
+        const QStringList removed { QStringLiteral(".clip.mpg.part-1"), QStringLiteral(".old.jpg.part-e13wu1of"),
+            QStringLiteral(".A name.MP4.part-0"), QStringLiteral("..part-zz"),
+            QStringLiteral(".x.part-y.part-ab12"),
+            QStringLiteral(".") + QString(120, QChar(0xE9)) + QStringLiteral(".part-12") };
+        const QStringList kept { QStringLiteral("clip.mpg.part-1"), QStringLiteral(".clip.mpg.part-"),
+            QStringLiteral(".clip.mpg.part-AB12"), QStringLiteral(".clip.mpg.part-123456789"),
+            QStringLiteral(".clip.mpg.part-e13wu1og"), QStringLiteral(".clip.mpg.part-ab_1"),
+            QStringLiteral(".clip.mpg.part-ab.mpg"), QStringLiteral(".clip.mpg.part1"),
+            QStringLiteral(".clip.mpg.partial-1"), QStringLiteral(".part-12"), QStringLiteral(".hidden"),
+            QStringLiteral("notes.txt") };
+        for (const QString &name : removed + kept) {
+            writeFile(media + u'/' + name, "left");
+            writeFile(other + u'/' + name, "left");
+        }
+        // Not regular files: a folder and a link of that form stay, and so does the link's target.
+        QVERIFY(QDir(media).mkdir(QStringLiteral(".folder.part-1")));
+        QVERIFY(QFile::link(media + QStringLiteral("/notes.txt"), media + QStringLiteral("/.link.part-1")));
+        CopyEngine engine;
+        QVERIFY(runToEnd(engine,
+            { { src.filePath(QStringLiteral("clip.mpg")), media + QStringLiteral("/clip.mpg") } }));
+        QCOMPARE(engine.copiedCount(), 1);
+        QStringList expected = kept;
+        expected << QStringLiteral("clip.mpg") << QStringLiteral(".folder.part-1") << QStringLiteral(".link.part-1");
+        expected.sort();
+        QCOMPARE(QDir(media).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDir::Name),
+            expected);
+        QCOMPARE(readFile(media + QStringLiteral("/notes.txt")), QByteArray("left"));
+        // A folder the run does not write is left alone.
+        QCOMPARE(entries(other).size(), removed.size() + kept.size());
+    }
+
     // Cancel during a file: the run ends, the file is not there, no temporary is left,
     // and the old file of the same name stays as it was.
     void cancelLeavesOnlyCompleteFiles()
