@@ -169,15 +169,13 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(toVIRizuButton, &QToolButton::clicked, this, &DeployPage::toVIRizuButton_Action);
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
-    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batchStart + index); });
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batch.value(index, -1)); });
     // A stopped run reports with a modal message: it opens from the event loop, after the
     // engine's signal.
     connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
     connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
     m_engine->setWorkers(kCopyWorkers);
 }
-
-DeployPage::~DeployPage() = default;
 
 void DeployPage::buildControls()
 {
@@ -617,8 +615,10 @@ void DeployPage::cancelDeployCopyButton_Action()
         stopDuringTheSync();
     else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
+    else if (m_copying)
+        m_engine->cancel(); // between two of its requests to the medium
     else
-        m_engine->cancel();
+        endCancelled(); // the folders are asked: their answer is no longer waited for
 }
 
 // ---- the player and FTP-server targets ----
