@@ -288,6 +288,9 @@ bool DeployPage::kipra() const
 
 void DeployPage::clearLists()
 {
+    // A build whose checks are still under way no longer fills them.
+    ++m_buildId;
+    showChecking(false);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
 }
@@ -431,12 +434,67 @@ void DeployPage::addINIandTrackFileToDeploylist()
     if (VirizuTab *virizu = w->virizuTab())
         in.virizuApplied = !virizu->virizuApplyButton->isEnabled();
 
-    const DeployBuild build = buildDeployList(in);
+    startBuild(in);
+}
+
+void DeployPage::startBuild(const DeployBuildInput &input)
+{
+    // The media may lie on a card, a share or a mount that does not answer: they are looked
+    // at off the GUI thread, and the lists are filled once every answer is in.
+    const quint64 build = ++m_buildId;
+    showChecking(true);
+    offThread([this, input, build]() -> std::function<void()> {
+        const DeployBuild result = buildDeployList(input);
+        return [this, result, build] {
+            if (build == m_buildId)
+                listBuilt(result);
+        };
+    });
+}
+
+void DeployPage::showChecking(bool checking)
+{
+    if (checking == m_building)
+        return;
+    m_building = checking;
+    for (QToolButton *target : { toCFSDButton, toUSBDirveButton, toZKPlayButton, toVIRizuButton })
+        target->setEnabled(!checking);
+    if (checking) {
+        m_copyFromText = CopyFromStaticText->text();
+        m_deployButtonEnabled = cancelDeployCopyButton->isEnabled();
+        cancelDeployCopyButton->setEnabled(false);
+        CopyFromStaticText->setText(QStringLiteral("Checking the files to deploy ..."));
+        copyingProgressWheel->show();
+    } else {
+        CopyFromStaticText->setText(m_copyFromText);
+        cancelDeployCopyButton->setEnabled(m_deployButtonEnabled);
+        copyingProgressWheel->hide();
+    }
+}
+
+void DeployPage::listBuilt(const DeployBuild &build)
+{
+    showChecking(false);
+    // The operator went to another page meanwhile: the lists stay empty, and the next Deploy
+    // builds them anew.
+    if (!w->passDeployBool)
+        return;
     for (const QString &message : build.messages)
         Dialogs::instance().message(w, message);
     fillLists(build);
     w->totalSizeDob = build.totalSize;
     w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(w->totalSizeDob));
+    AllListboxListCount();
+    // What the command and the Deploy item do after the build, now that the rows are there.
+    closingSteps();
+    if (w->deployFileListbox->rowCount() == 0) {
+        w->deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
+        showFLButton->setEnabled(false);
+    } else {
+        showFLButton->setEnabled(true);
+        if (w->showBool)
+            showFLButton->click(); // its action hides the list and clears showBool
+    }
 }
 
 void DeployPage::appendRow(ListBox *list, const DeployRow &row)

@@ -106,6 +106,9 @@ public:
     deploy::GeneratedSources generatedSources() const;
     // The mode of the lists as last built (None before the first build).
     deploy::DeployMode builtMode() const { return m_builtMode; }
+    // The deploy list is being built: its media are checked off the GUI thread, and the
+    // lists are filled when the checks are done.
+    bool isBuilding() const { return m_building; }
     CopyEngine *copyEngine() const { return m_engine; }
     // How many small files the run copies at once: the medium is kept busy while a file is
     // opened, renamed or synced.
@@ -129,11 +132,19 @@ private:
     void recountSoon();
     void setRunning(bool running);
 
-    // the run
-    // Runs work on a thread of its own (it may wait on the target's medium as long as that
-    // takes); the function it returns then runs on the page's thread, unless the run it
-    // belongs to has ended meanwhile or the page has gone.
+    // Runs work on a thread of its own (it may wait on a medium as long as that takes); the
+    // function it returns then runs on the page's thread, unless the page has gone.
     void offThread(std::function<std::function<void()>()> work);
+
+    // the list builder's checks of the media, off the GUI thread
+    void startBuild(const deploy::DeployBuildInput &input);
+    void listBuilt(const deploy::DeployBuild &build);
+    // While the checks go on, the page says so and the targets wait.
+    void showChecking(bool checking);
+
+    // the run
+    // As offThread, for the run: what work returns is dropped once the run has ended.
+    void runOffThread(std::function<std::function<void()>()> work);
     // On the medium, off the GUI thread: the folders are made ready and the generated files
     // written into a staging folder on this computer.
     void prepare();
@@ -178,6 +189,10 @@ private:
     deploy::DeployMode m_builtMode = deploy::DeployMode::None;
     QString m_builtPlaylistName; // the editor's playlist row when the lists were built
     bool m_recountPending = false;
+    bool m_building = false;
+    quint64 m_buildId = 0; // the build whose checks are waited for
+    QString m_copyFromText; // the status text the checks' note stands in for
+    bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
     CopyEngine *m_engine = nullptr;

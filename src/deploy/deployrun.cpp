@@ -125,20 +125,24 @@ void DeployPage::offThread(std::function<std::function<void()>()> work)
         m_link = std::make_shared<Link>();
         m_link->page = this;
     }
-    const quint64 run = m_runId;
-    std::thread([link = m_link, work = std::move(work), run] {
+    std::thread([link = m_link, work = std::move(work)] {
         std::function<void()> then = work();
         std::lock_guard lock(link->mutex);
-        if (DeployPage *page = link->page) {
-            QMetaObject::invokeMethod(
-                page,
-                [page, then = std::move(then), run] {
-                    if (page->m_running && page->m_runId == run)
-                        then();
-                },
-                Qt::QueuedConnection);
-        }
+        if (DeployPage *page = link->page)
+            QMetaObject::invokeMethod(page, std::move(then), Qt::QueuedConnection);
     }).detach();
+}
+
+void DeployPage::runOffThread(std::function<std::function<void()>()> work)
+{
+    const quint64 run = m_runId;
+    offThread([this, work = std::move(work), run]() -> std::function<void()> {
+        std::function<void()> then = work();
+        return [this, then = std::move(then), run] {
+            if (m_running && m_runId == run)
+                then();
+        };
+    });
 }
 
 void DeployPage::CopyProgressing(const QString &root)
@@ -206,7 +210,7 @@ void DeployPage::prepare()
     const QString media = mediaFolder(m_root, kipra());
     const QList<DeployStep> steps = m_steps;
     const GeneratedSources sources = m_sources;
-    offThread([this, root, media, steps, sources]() -> std::function<void()> {
+    runOffThread([this, root, media, steps, sources]() -> std::function<void()> {
         // An empty list writes nothing, and asks nothing of the target.
         QString failure;
         if (!steps.isEmpty())
@@ -368,7 +372,7 @@ void DeployPage::afterBatch()
         runNext();
         return;
     }
-    offThread([this, failed, failedRows, failures, withdrawFrom]() -> std::function<void()> {
+    runOffThread([this, failed, failedRows, failures, withdrawFrom]() -> std::function<void()> {
         // The first file, in row order, whose failure no later file escapes stops the run.
         int stopRow = -1;
         QString reason;
@@ -401,7 +405,7 @@ void DeployPage::withdrawGetlog()
     // written: nothing written.
     const QString path = QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString());
     const int row = m_next;
-    offThread([this, path, row]() -> std::function<void()> {
+    runOffThread([this, path, row]() -> std::function<void()> {
         GeneratedSources withdraw;
         withdraw.getDatalog = false;
         writeGeneratedFile(GeneratedKind::Getlog, path, withdraw);
@@ -426,7 +430,7 @@ void DeployPage::finishRun()
             && !m_staged.value(i).isEmpty())
             files << m_steps.at(i).target;
     }
-    offThread([this, candidates, files]() -> std::function<void()> {
+    runOffThread([this, candidates, files]() -> std::function<void()> {
         QStringList folders;
         for (const QString &folder : candidates) {
             if (QFileInfo(folder).isDir())

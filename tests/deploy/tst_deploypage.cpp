@@ -9,6 +9,7 @@
 #include "app/window1.h"
 #include "controls/bcffile.h"
 #include "deploy/copyengine.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
@@ -210,6 +211,14 @@ private:
         QVERIFY(page);
     }
 
+    // The Deploy item, as the operator clicks it; returns once the deploy list is built (its
+    // media are checked off the GUI thread).
+    void deployItem()
+    {
+        w->Toolbar1->deployItem()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+    }
+
     QString media(const QString &name, qint64 size, int seed = 1)
     {
         return makeFile(tmp->path() + QStringLiteral("/media"), name, pattern(size, seed));
@@ -239,7 +248,7 @@ private:
         QTRY_COMPARE(w->trackListbox->rowCount(), 1);
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
     }
 
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
@@ -302,7 +311,7 @@ private Q_SLOTS:
 
         QCOMPARE(w->schListbox->rowCount(), 2);
         QCOMPARE(w->MainPage(), 1);
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(w->MainPage(), 4);
         QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
         QCOMPARE(page->deployPathTextField->text(), QStringLiteral("Shop.prj"));
@@ -397,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->rowCount(), 2);
         QVERIFY(saveBcfFile(bcfPathFor(p.playlists[0]), { QStringLiteral("77,"), QStringLiteral("20,") }));
         w->Toolbar1->scheduleItem()->trigger();
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(dialogs->texts(), QStringList());
         QCOMPARE(column0(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
         w->localPortListbox->removeRow(0);
@@ -429,7 +438,7 @@ private Q_SLOTS:
         dialogs->clear();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(saved);
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(dialogs->texts().value(0),
             QStringLiteral("Do you want to save the changes you made in the playlist \"newpll1.pll\" ?"));
         QCOMPARE(column0(w->deployFileListbox),
@@ -577,7 +586,7 @@ private Q_SLOTS:
         w->Toolbar1->editPlaylistItem()->trigger();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(column0(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
 
@@ -666,7 +675,7 @@ private Q_SLOTS:
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
 
         // Nothing to deploy: the message, and Deploy stays disabled.
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(w->MainPage(), 4);
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name"));
         QVERIFY(!w->showFLButton->isEnabled());
@@ -728,7 +737,7 @@ private Q_SLOTS:
         dialogs->clear();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
         QVERIFY(!column0(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
 
@@ -1039,6 +1048,7 @@ private Q_SLOTS:
 
         card.hold();
         startRun(QStringLiteral("held"));
+        QVERIFY2(!card.overheld(), "the GUI thread waited on the card");
         QVERIFY(finished.isEmpty());
         // The progress shows from the first file, and the window answers, while the card
         // holds the first request.
@@ -1097,6 +1107,66 @@ private Q_SLOTS:
         QVERIFY(!card.overheld());
     }
 
+    // A track stored on a mount that does not answer (a hung share, a stuck card reader):
+    // the Deploy item shows the page at once and checks the media off the GUI thread, saying
+    // so while the targets wait; the lists are filled when the mount answers. The operator
+    // may leave meanwhile: the late answer then fills nothing.
+    void stuckTrackKeepsTheDeployItemLive()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        test::TestMount share(tmp->path() + QStringLiteral("/shared"), tmp->path() + QStringLiteral("/share"));
+        QVERIFY2(share.mounted(), share.reason().constData());
+        share.setGuardTime(20000);
+        const QString clip = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
+        // Saved and deployed once while the mount answers.
+        deployOneClip(clip);
+        QVERIFY(!page->isBuilding());
+        const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg" };
+        QCOMPARE(column0(w->deployFileListbox), built);
+
+        int ticks = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+        beat.start(5);
+        for (const bool leave : { false, true }) {
+            w->Toolbar1->editPlaylistItem()->trigger();
+            share.hold();
+            w->Toolbar1->deployItem()->trigger();
+            QVERIFY2(!share.overheld(), "the GUI thread waited on the mount");
+            QCOMPARE(w->MainPage(), 4);
+            QVERIFY(page->isBuilding());
+            QTRY_VERIFY_WITH_TIMEOUT(share.heldCount() > 0, 20000);
+            const int before = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= before + 2, 20000);
+            QVERIFY(share.heldCount() > 0); // the window went on while the mount held the check
+            QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Checking the files to deploy ..."));
+            QVERIFY(!page->toCFSDButton->isEnabled() && !page->toZKPlayButton->isEnabled());
+            QCOMPARE(w->deployFileListbox->rowCount(), 0);
+            if (leave)
+                w->Toolbar1->editPlaylistItem()->trigger();
+            share.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+            QVERIFY(!share.overheld());
+            QVERIFY(page->toCFSDButton->isEnabled());
+            QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
+            if (leave) {
+                QCOMPARE(w->MainPage(), 0);
+                QCOMPARE(w->deployFileListbox->rowCount(), 0);
+                QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
+            } else {
+                QCOMPARE(column0(w->deployFileListbox), built);
+                QCOMPARE(column0(w->localPortListbox), built);
+                QCOMPARE(w->deployFileListbox->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
+                QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
+                QCOMPARE(w->fileNoOfTrack, 4);
+                QVERIFY(w->showFLButton->isEnabled());
+            }
+        }
+    }
+
     // The progress text shows whole at any count, also past 1,000 rows, and leaves the
     // wheel, the bar and the Deploy button their places beside it.
     void progressTextWhole_data()
@@ -1112,7 +1182,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(int, count);
         start(Nerka);
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         // Files gone since the list was built, then one to copy.
         const QString clip = media(QStringLiteral("a.mpg"), 100);
         for (int i = 1; i < row; ++i)
