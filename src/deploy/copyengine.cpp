@@ -24,14 +24,15 @@ namespace marlow2 {
 
 namespace {
 
-// A temporary file beside finalPath, created exclusively with the usual permissions.
-int openTemporaryBeside(const QString &finalPath, QString *temporaryPath)
+// A temporary file beside finalPath, created exclusively with the usual permissions (the
+// owner's only with ownerOnly).
+int openTemporaryBeside(const QString &finalPath, QString *temporaryPath, bool ownerOnly = false)
 {
     thread_local std::mt19937_64 random { std::random_device {}() };
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = CopyEngine::temporaryNameFor(finalPath, random());
         const int fd = ::open(QFile::encodeName(candidate).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, ownerOnly ? 0600 : 0666);
         if (fd >= 0) {
             *temporaryPath = candidate;
             return fd;
@@ -723,7 +724,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
 
     QString temporary;
     const int out
-        = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary);
+        = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary, job.ownerOnly);
     if (out < 0) {
         const int error = errno;
         ::close(in);

@@ -48,6 +48,7 @@ struct CopyJob
 {
     QString source; // the file to copy
     QString destination; // the full path the copy is to have
+    bool ownerOnly = false; // the copy is made readable and writable by its owner only
 };
 
 struct CopyResult

@@ -169,15 +169,13 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(toVIRizuButton, &QToolButton::clicked, this, &DeployPage::toVIRizuButton_Action);
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
-    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batchStart + index); });
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batch.value(index, -1)); });
     // A stopped run reports with a modal message: it opens from the event loop, after the
     // engine's signal.
     connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
     connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
     m_engine->setWorkers(kCopyWorkers);
 }
-
-DeployPage::~DeployPage() = default;
 
 void DeployPage::buildControls()
 {
@@ -290,6 +288,9 @@ bool DeployPage::kipra() const
 
 void DeployPage::clearLists()
 {
+    // A build whose checks are still under way no longer fills them.
+    ++m_buildId;
+    showChecking(false);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
 }
@@ -433,12 +434,67 @@ void DeployPage::addINIandTrackFileToDeploylist()
     if (VirizuTab *virizu = w->virizuTab())
         in.virizuApplied = !virizu->virizuApplyButton->isEnabled();
 
-    const DeployBuild build = buildDeployList(in);
+    startBuild(in);
+}
+
+void DeployPage::startBuild(const DeployBuildInput &input)
+{
+    // The media may lie on a card, a share or a mount that does not answer: they are looked
+    // at off the GUI thread, and the lists are filled once every answer is in.
+    const quint64 build = ++m_buildId;
+    showChecking(true);
+    offThread([this, input, build]() -> std::function<void()> {
+        const DeployBuild result = buildDeployList(input);
+        return [this, result, build] {
+            if (build == m_buildId)
+                listBuilt(result);
+        };
+    });
+}
+
+void DeployPage::showChecking(bool checking)
+{
+    if (checking == m_building)
+        return;
+    m_building = checking;
+    for (QToolButton *target : { toCFSDButton, toUSBDirveButton, toZKPlayButton, toVIRizuButton })
+        target->setEnabled(!checking);
+    if (checking) {
+        m_copyFromText = CopyFromStaticText->text();
+        m_deployButtonEnabled = cancelDeployCopyButton->isEnabled();
+        cancelDeployCopyButton->setEnabled(false);
+        CopyFromStaticText->setText(QStringLiteral("Checking the files to deploy ..."));
+        copyingProgressWheel->show();
+    } else {
+        CopyFromStaticText->setText(m_copyFromText);
+        cancelDeployCopyButton->setEnabled(m_deployButtonEnabled);
+        copyingProgressWheel->hide();
+    }
+}
+
+void DeployPage::listBuilt(const DeployBuild &build)
+{
+    showChecking(false);
+    // The operator went to another page meanwhile: the lists stay empty, and the next Deploy
+    // builds them anew.
+    if (!w->passDeployBool)
+        return;
     for (const QString &message : build.messages)
         Dialogs::instance().message(w, message);
     fillLists(build);
     w->totalSizeDob = build.totalSize;
     w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(w->totalSizeDob));
+    AllListboxListCount();
+    // What the command and the Deploy item do after the build, now that the rows are there.
+    closingSteps();
+    if (w->deployFileListbox->rowCount() == 0) {
+        w->deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
+        showFLButton->setEnabled(false);
+    } else {
+        showFLButton->setEnabled(true);
+        if (w->showBool)
+            showFLButton->click(); // its action hides the list and clears showBool
+    }
 }
 
 void DeployPage::appendRow(ListBox *list, const DeployRow &row)
@@ -617,8 +673,10 @@ void DeployPage::cancelDeployCopyButton_Action()
         stopDuringTheSync();
     else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
+    else if (m_copying)
+        m_engine->cancel(); // between two of its requests to the medium
     else
-        m_engine->cancel();
+        endCancelled(); // the folders are asked: their answer is no longer waited for
 }
 
 // ---- the player and FTP-server targets ----

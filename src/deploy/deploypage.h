@@ -5,8 +5,8 @@
 // deploy list (hidden until asked for) and the copy status. It builds the deploy list and
 // its copy in the upload list (the Deploy item's deployProcessing), counts both lists and
 // withdraws queued INI files from them (it is the settings tabs' IniFileQueue), and writes
-// a deployment into a folder: every generated file through its own writer, every other
-// file through the copy engine, off the GUI thread.
+// a deployment into a folder: every generated file by its own writer into a staging folder,
+// then every file through the copy engine; nothing of it on the GUI thread.
 //
 // While a deployment runs, everything that could change what it writes is disabled (the
 // toolbar, the menus, the targets, the settings tabs' buttons); only Cancel stays live.
@@ -19,6 +19,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -103,6 +106,9 @@ public:
     deploy::GeneratedSources generatedSources() const;
     // The mode of the lists as last built (None before the first build).
     deploy::DeployMode builtMode() const { return m_builtMode; }
+    // The deploy list is being built: its media are checked off the GUI thread, and the
+    // lists are filled when the checks are done.
+    bool isBuilding() const { return m_building; }
     CopyEngine *copyEngine() const { return m_engine; }
     // How many small files the run copies at once: the medium is kept busy while a file is
     // opened, renamed or synced.
@@ -126,18 +132,42 @@ private:
     void recountSoon();
     void setRunning(bool running);
 
+    // Runs work on a thread of its own (it may wait on a medium as long as that takes); the
+    // function it returns then runs on the page's thread, unless the page has gone.
+    void offThread(std::function<std::function<void()>()> work);
+
+    // the list builder's checks of the media, off the GUI thread
+    void startBuild(const deploy::DeployBuildInput &input);
+    void listBuilt(const deploy::DeployBuild &build);
+    // While the checks go on, the page says so and the targets wait.
+    void showChecking(bool checking);
+
     // the run
+    // As offThread, for the run: what work returns is dropped once the run has ended.
+    void runOffThread(std::function<std::function<void()>()> work);
+    // On the medium, off the GUI thread: the folders are made ready and the generated files
+    // written into a staging folder on this computer.
+    void prepare();
+    void prepared(const QString &failure, const QString &staging, const QStringList &staged,
+        const QStringList &errors);
+    // Hands the rows from m_next on to the copy engine, a batch at a time: the generated
+    // files one after another, each failing alone; the other files side by side, a target
+    // failure that no later file escapes stopping the run.
     void runNext();
-    bool writeGenerated(const deploy::DeployStep &step);
-    // Why the folder of a target cannot take files (the run stops there); empty when it can.
-    QString folderFailure(const QString &folder) const;
     void showRow(int index);
     // Sets the progress text ("Copying ... 1203 of 12000"), whole at any count: the text
     // keeps its right edge and widens to the left, the wheel and the bar giving way.
     void setCopyingText(const QString &text);
-    // Counts the copied files of the batch that has ended and names the others, in row order.
-    void settleBatch();
     void copyBatchFinished(bool cancelled);
+    // Counts the files of the batch that has ended and names the others.
+    void settleBatch();
+    // After a batch, off the GUI thread: whether a failure stops the run, and GETLOG.INI
+    // withdrawn with UPDATE.INI; then the run goes on.
+    void afterBatch();
+    // GETLOG.INI withdrawn from the target by its own row, off the GUI thread.
+    void withdrawGetlog();
+    // Off the GUI thread: what there is to sync; then the sync of the medium.
+    void finishRun();
     void endRun(bool cancelled);
     // A stopRun while the medium finishes writing: reported as stopped, nothing counted.
     void stopDuringTheSync();
@@ -145,10 +175,11 @@ private:
     void endCancelled();
     // Marks the run stopped at row for reason (said once in the final message).
     void stopAt(int row, const QString &reason);
-    // The rows from the stop on that were not written, each with why.
-    QStringList rowsNotWritten() const;
+    // The rows that were not deployed, each with why: first those the run got to, then,
+    // after a stop, every row from there on that it did not get to.
+    QStringList rowsNotDeployed() const;
     // Puts what the run wrote on the medium, off the GUI thread, then ends the run.
-    void syncMedium();
+    void syncMedium(const QStringList &folders, const QStringList &files);
     void mediumSynced(const QString &path, int error);
     bool stopped() const { return m_stopRow >= 0; } // a target failure ended the run
 
@@ -158,22 +189,34 @@ private:
     deploy::DeployMode m_builtMode = deploy::DeployMode::None;
     QString m_builtPlaylistName; // the editor's playlist row when the lists were built
     bool m_recountPending = false;
+    bool m_building = false;
+    quint64 m_buildId = 0; // the build whose checks are waited for
+    QString m_copyFromText; // the status text the checks' note stands in for
+    bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
+    quint64 m_runId = 0; // which run the work off the GUI thread belongs to
+    struct Link;
+    std::shared_ptr<Link> m_link; // how that work finds the page
     int m_stopRow = -1; // the row a target failure ended the run at
     QString m_stopReason;
     QString m_stopRequest; // why stopRun stopped the run (empty: not stopped so)
     deploy::GeneratedSources m_sources; // what the generated files of the run are written from
     QList<deploy::DeployStep> m_steps;
-    int m_next = 0;
+    QStringList m_staged; // per row: its generated file in the staging folder
+    QString m_staging; // the staging folder on this computer
+    int m_next = 0; // the next row to hand on
+    QList<int> m_batch; // the row of each file of the engine's batch, in order
+    bool m_copying = false; // the copy engine has a batch
     int m_shownRow = -1; // the last row the progress shows
-    int m_batchStart = 0;
     int m_written = 0;
     QString m_root;
-    QStringList m_problems; // rows not deployed, for the warning
+    QStringList m_rowProblem; // per row: why it was not deployed (empty: none known)
+    QList<bool> m_reached; // per row: the run got to it (handled it, or found it could not)
     bool m_syncing = false; // the run waits for the medium (syncMedium)
+    QStringList m_syncFolders; // the folders the sync was given
     QString m_syncFailure; // why what the run wrote may not be on the medium
 };
 

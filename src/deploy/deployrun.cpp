@@ -1,18 +1,22 @@
 // Writing a deployment into a folder (CopyProgressing): the rows as they stand when the run
-// begins, in order; each generated file written by its writer in the table of generated
-// files, from what the document held when the run began, each other file copied by the copy
-// engine on its worker thread. A file that cannot be written fails alone and the run goes on;
-// only a target that no later file can be written to (no space left, a read-only file system,
-// no writable folder) stops it; Cancel stops it after the current chunk. None leaves a
-// partial file under a final name. Before the final message the target's file system is
-// synced, off the GUI thread while the page says what it waits for, so what the message
-// counts is on the medium; where that sync is refused, each written file and folder is
-// synced on its own. The final message counts the files actually written and a warning
-// lists the rows that were not with the reason of each; a stopped run says so, with its
-// reason, keeps the progress where it stopped and lists every row it did not write. A run
-// whose files may not be on the medium gives no count. Cancel during the final sync ends
-// the run at once, as a Cancel during a copy does; a stop for the program's close then is
-// reported as a stopped run whose files may not be on the medium yet.
+// begins, in order. The GUI thread never touches the target: a thread of the run's own makes
+// the folders ready and writes each generated file, by its writer in the table of generated
+// files, from what the document held when the run began, into a staging folder on this
+// computer; the copy engine then puts those and every other file on the target, on its
+// worker threads, each under a temporary name renamed when whole. So Cancel takes effect
+// between two requests to the medium, as the engine checks it, and the progress shows from
+// the first file. A file that cannot be written fails alone and the run goes on; only a
+// target that no later file can be written to (no space left, a read-only file system, no
+// writable folder) stops it. None leaves a partial file under a final name. Before the final
+// message the target's file system is synced, off the GUI thread while the page says what it
+// waits for, so what the message counts is on the medium; where that sync is refused, each
+// written file and folder is synced on its own. The final message counts the files actually
+// written and a warning lists the rows that were not with the reason of each; a stopped run
+// says so, with its reason, keeps the progress where it stopped and lists every row it did
+// not write. A run whose files may not be on the medium gives no count. Cancel while the
+// medium is waited for outside the copy (the folders, the final sync) ends the run at once;
+// a stop for the program's close then is reported as a stopped run whose files may not be
+// on the medium yet.
 
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
@@ -20,6 +24,7 @@
 #include "app/app.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/folders.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "deploy/copyengine.h"
@@ -40,12 +45,70 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace marlow2 {
 
 using namespace deploy;
+
+// How work off the GUI thread reaches its page: under the mutex, while the page is there.
+struct DeployPage::Link
+{
+    std::mutex mutex;
+    DeployPage *page = nullptr;
+};
+
+namespace {
+
+// Why folder cannot take files (the run stops there); empty when it can. The chosen folder
+// (root) must be there; the media folder is made when missing. Off the GUI thread.
+QString folderFailure(const QString &root, const QString &folder)
+{
+    int error = 0;
+    const QFileInfo rootInfo(root);
+    if (!rootInfo.isDir())
+        error = rootInfo.exists() ? ENOTDIR : ENOENT;
+    else if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+        error = errno;
+    else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error == 0)
+        return QString();
+    // The folder on a line of its own: a path is never broken at a "/" across two lines.
+    return QStringLiteral("the folder cannot be written: ") + systemErrorText(error) + u'\n'
+        + visibleName(folder);
+}
+
+// GETLOG.INI withdrawn from a target: the datalog is not asked for.
+bool withdrawsGetlog(const DeployStep &step, bool getDatalog)
+{
+    return step.kind == DeployStep::Generated && !getDatalog
+        && (step.generated == GeneratedKind::Getlog || step.generated == GeneratedKind::Update);
+}
+
+// A staging folder of its own in the program's temporary folder; empty when none can be made.
+QString makeStagingFolder()
+{
+    if (!folders::ensurePrivateFolder(folders::tempFolder()))
+        return QString();
+    QByteArray pattern = QFile::encodeName(folders::tempFolder() + QStringLiteral("/deploy-XXXXXX"));
+    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+}
+
+} // namespace
+
+DeployPage::~DeployPage()
+{
+    // Work off the GUI thread that is still waiting on a medium finds no page.
+    if (m_link) {
+        std::lock_guard lock(m_link->mutex);
+        m_link->page = nullptr;
+    }
+}
 
 void DeployPage::setRunning(bool running)
 {
@@ -54,6 +117,32 @@ void DeployPage::setRunning(bool running)
     for (QToolButton *target : { toCFSDButton, toUSBDirveButton, toZKPlayButton, toVIRizuButton })
         target->setEnabled(!running);
     m_app->Event_EnableMenuItems();
+}
+
+void DeployPage::offThread(std::function<std::function<void()>()> work)
+{
+    if (!m_link) {
+        m_link = std::make_shared<Link>();
+        m_link->page = this;
+    }
+    std::thread([link = m_link, work = std::move(work)] {
+        std::function<void()> then = work();
+        std::lock_guard lock(link->mutex);
+        if (DeployPage *page = link->page)
+            QMetaObject::invokeMethod(page, std::move(then), Qt::QueuedConnection);
+    }).detach();
+}
+
+void DeployPage::runOffThread(std::function<std::function<void()>()> work)
+{
+    const quint64 run = m_runId;
+    offThread([this, work = std::move(work), run]() -> std::function<void()> {
+        std::function<void()> then = work();
+        return [this, then = std::move(then), run] {
+            if (m_running && m_runId == run)
+                then();
+        };
+    });
 }
 
 void DeployPage::CopyProgressing(const QString &root)
@@ -72,26 +161,36 @@ void DeployPage::CopyProgressing(const QString &root)
         in.missingNames.append(list->cellTag(i, DeployListColumn::Name).toString());
     }
 
+    ++m_runId;
     m_root = in.root;
     m_steps = planDeployment(in);
+    m_staged = QStringList(m_steps.size());
+    m_staging.clear();
     m_next = 0;
+    m_batch.clear();
+    m_copying = false;
     m_shownRow = -1;
     m_written = 0;
     m_stopReason.clear();
     m_stopRequest.clear();
     m_stopRow = -1;
-    m_problems.clear();
+    m_rowProblem = QStringList(m_steps.size());
+    m_reached = QList<bool>(m_steps.size(), false);
     m_syncFailure.clear();
+    m_syncFolders.clear();
     m_sources = generatedSources();
     w->cancelCopy = false;
     setRunning(true);
-    runNext();
+    // The progress shows from the first file on, while the medium is still asked.
+    if (!m_steps.isEmpty())
+        showRow(0);
+    prepare();
 }
 
 void DeployPage::showRow(int index)
 {
     // Files side by side report their starts in any order: the progress never goes back.
-    if (index <= m_shownRow)
+    if (index <= m_shownRow || index >= m_steps.size())
         return;
     m_shownRow = index;
     const DeployStep &step = m_steps.at(index);
@@ -105,59 +204,108 @@ void DeployPage::showRow(int index)
         + QString::number(w->fileNoOfTrack));
 }
 
-QString DeployPage::folderFailure(const QString &folder) const
+void DeployPage::prepare()
 {
-    // The chosen folder must be there; the media folder is made when missing.
-    int error = 0;
-    const QFileInfo root(m_root);
-    if (!root.isDir())
-        error = root.exists() ? ENOTDIR : ENOENT;
-    else if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-        error = errno;
-    else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        error = errno;
-    if (error == 0)
-        return QString();
-    // The folder on a line of its own: a path is never broken at a "/" across two lines.
-    return QStringLiteral("the folder cannot be written: ") + systemErrorText(error)
-        + u'\n' + visibleName(folder);
+    const QString root = m_root;
+    const QString media = mediaFolder(m_root, kipra());
+    const QList<DeployStep> steps = m_steps;
+    const GeneratedSources sources = m_sources;
+    runOffThread([this, root, media, steps, sources]() -> std::function<void()> {
+        // An empty list writes nothing, and asks nothing of the target.
+        QString failure;
+        if (!steps.isEmpty())
+            failure = folderFailure(root, media);
+        bool inRoot = false;
+        for (const DeployStep &step : steps) {
+            inRoot = inRoot
+                || (step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root);
+        }
+        if (failure.isEmpty() && inRoot)
+            failure = folderFailure(root, root);
+        QString staging;
+        QStringList staged(steps.size()), errors(steps.size());
+        for (qsizetype i = 0; i < steps.size() && failure.isEmpty(); ++i) {
+            const DeployStep &step = steps.at(i);
+            const bool withdrawn
+                = withdrawsGetlog(step, sources.getDatalog) && step.generated == GeneratedKind::Getlog;
+            if (step.kind != DeployStep::Generated || withdrawn)
+                continue;
+            if (staging.isEmpty())
+                staging = makeStagingFolder();
+            QString error = QStringLiteral("the program's temporary folder cannot be written");
+            const QString path = staging.isEmpty() ? QString() : staging + u'/' + QString::number(i);
+            if (!path.isEmpty() && writeGeneratedFile(step.generated, path, sources, &error))
+                staged[i] = path;
+            else
+                errors[i] = error;
+        }
+        return [this, failure, staging, staged, errors] { prepared(failure, staging, staged, errors); };
+    });
+}
+
+void DeployPage::prepared(
+    const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors)
+{
+    m_staging = staging;
+    m_staged = staged;
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (!errors.value(i).isEmpty())
+            m_rowProblem[i] = visibleName(m_steps.at(i).name) + QStringLiteral(" - ") + errors.value(i);
+    }
+    if (!failure.isEmpty()) {
+        stopAt(0, failure);
+        finishRun();
+        return;
+    }
+    runNext();
 }
 
 void DeployPage::runNext()
 {
-    const QString media = mediaFolder(m_root, kipra());
+    if (w->cancelCopy) {
+        endCancelled();
+        return;
+    }
     while (m_next < m_steps.size()) {
-        if (w->cancelCopy) {
-            endCancelled();
-            return;
-        }
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
-        const bool inRoot
-            = step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
-        QString failure = folderFailure(media);
-        if (failure.isEmpty() && inRoot)
-            failure = folderFailure(m_root);
-        if (!failure.isEmpty()) {
-            stopAt(m_next, failure);
-            syncMedium();
+        const bool generated = step.kind == DeployStep::Generated;
+        if (generated && withdrawsGetlog(step, m_sources.getDatalog) && step.generated == GeneratedKind::Getlog) {
+            withdrawGetlog();
             return;
         }
-        if (step.kind == DeployStep::Copy) {
-            // The copies up to the next generated row go to the engine as one batch.
+        if (step.kind == DeployStep::Copy || (generated && !m_staged.value(m_next).isEmpty())) {
+            // The files up to the next row of another kind go to the engine as one batch.
             QList<CopyJob> jobs;
-            m_batchStart = m_next;
-            while (m_next < m_steps.size() && m_steps.at(m_next).kind == DeployStep::Copy) {
-                jobs.append({ m_steps.at(m_next).source, m_steps.at(m_next).target });
+            m_batch.clear();
+            while (m_next < m_steps.size()) {
+                const DeployStep &next = m_steps.at(m_next);
+                const bool same = generated
+                    ? next.kind == DeployStep::Generated && !m_staged.value(m_next).isEmpty()
+                    : next.kind == DeployStep::Copy;
+                if (!same)
+                    break;
+                // VIRIZU.INI holds the passwords of the sync: its owner's only, as saved.
+                jobs.append({ generated ? m_staged.at(m_next) : next.source, next.target,
+                    generated && next.generated == GeneratedKind::Virizu });
+                m_batch.append(m_next);
                 ++m_next;
             }
-            m_engine->start(jobs, CopyEngine::StopOnTargetFailure);
+            // The generated files one after another, each failing alone, as their writers
+            // would write them; the other files side by side.
+            m_engine->setWorkers(generated ? 1 : kCopyWorkers);
+            m_copying = true;
+            m_engine->start(jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
             return;
         }
-        writeGenerated(step);
+        // Nothing to write: a missing or refused file, a generated file that could not be
+        // made, or UPDATE.INI and GETLOG.INI passed over.
+        if (step.kind == DeployStep::Missing || step.kind == DeployStep::Refused)
+            m_rowProblem[m_next] = visibleName(step.reportName) + QStringLiteral(" - ") + step.reason;
+        m_reached[m_next] = true;
         ++m_next;
     }
-    syncMedium();
+    finishRun();
 }
 
 GeneratedSources DeployPage::generatedSources() const
@@ -166,55 +314,22 @@ GeneratedSources DeployPage::generatedSources() const
         w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist);
 }
 
-bool DeployPage::writeGenerated(const DeployStep &step)
-{
-    switch (step.kind) {
-    case DeployStep::Missing:
-    case DeployStep::Refused:
-        m_problems.append(visibleName(step.reportName) + QStringLiteral(" - ") + step.reason);
-        return false;
-    case DeployStep::PassedOver:
-    case DeployStep::Copy:
-        return false;
-    case DeployStep::Generated:
-        break;
-    }
-    QString error;
-    if (!writeGeneratedFile(step.generated, step.target, m_sources, &error)) {
-        m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + error);
-        return false;
-    }
-    // UPDATE.INI takes GETLOG.INI with it when the datalog is not asked for.
-    if (step.generated == GeneratedKind::Update && !m_sources.getDatalog)
-        writeGeneratedFile(GeneratedKind::Getlog,
-            QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString()), m_sources);
-    // With the box off GETLOG.INI is deleted instead: nothing written.
-    const bool written = step.generated != GeneratedKind::Getlog || m_sources.getDatalog;
-    if (written)
-        ++m_written;
-    return written;
-}
-
 void DeployPage::settleBatch()
 {
     // In row order, whatever order the files side by side finished in.
     const QList<CopyResult> &results = m_engine->results();
-    for (int index = 0; index < results.size(); ++index) {
-        const CopyResult &result = results.at(index);
-        const DeployStep &step = m_steps.at(m_batchStart + index);
+    for (int k = 0; k < m_batch.size() && k < results.size(); ++k) {
+        const CopyResult &result = results.at(k);
+        const int row = m_batch.at(k);
         switch (result.status) {
         case CopyResult::Copied:
             ++m_written;
+            m_reached[row] = true;
             break;
         case CopyResult::SourceFailed:
-            m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
-            break;
         case CopyResult::TargetFailed:
-            // One file's name or place fails that file only; the rest goes on unless no
-            // later file could be written either.
-            if (CopyEngine::stopsEveryLaterFile(result, step.target) && !stopped())
-                stopAt(m_batchStart + index, result.error);
-            m_problems.append(visibleName(step.name) + QStringLiteral(" - ") + result.error);
+            m_rowProblem[row] = visibleName(m_steps.at(row).name) + QStringLiteral(" - ") + result.error;
+            m_reached[row] = true;
             break;
         case CopyResult::Cancelled:
         case CopyResult::NotRun:
@@ -225,15 +340,114 @@ void DeployPage::settleBatch()
 
 void DeployPage::copyBatchFinished(bool cancelled)
 {
-    if (!m_running)
+    if (!m_running || !m_copying)
         return;
+    m_copying = false;
     settleBatch();
     if (cancelled || w->cancelCopy)
         endCancelled();
-    else if (stopped())
-        syncMedium();
     else
+        afterBatch();
+}
+
+void DeployPage::afterBatch()
+{
+    QList<CopyJob> failed; // the target failures that may stop the run, with their rows
+    QList<int> failedRows;
+    QList<CopyResult> failures;
+    QString withdrawFrom; // GETLOG.INI's path, when UPDATE.INI was written without it
+    const QList<CopyResult> &results = m_engine->results();
+    for (int k = 0; k < m_batch.size() && k < results.size(); ++k) {
+        const DeployStep &step = m_steps.at(m_batch.at(k));
+        if (step.kind == DeployStep::Copy && results.at(k).status == CopyResult::TargetFailed) {
+            failedRows << m_batch.at(k);
+            failures << results.at(k);
+            failed << CopyJob { step.source, step.target };
+        }
+        if (step.kind == DeployStep::Generated && withdrawsGetlog(step, m_sources.getDatalog)
+            && results.at(k).status == CopyResult::Copied)
+            withdrawFrom = QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString());
+    }
+    if (failed.isEmpty() && withdrawFrom.isEmpty()) {
         runNext();
+        return;
+    }
+    runOffThread([this, failed, failedRows, failures, withdrawFrom]() -> std::function<void()> {
+        // The first file, in row order, whose failure no later file escapes stops the run.
+        int stopRow = -1;
+        QString reason;
+        for (int k = 0; k < failed.size() && stopRow < 0; ++k) {
+            if (CopyEngine::stopsEveryLaterFile(failures.at(k), failed.at(k).destination)) {
+                stopRow = failedRows.at(k);
+                reason = failures.at(k).error;
+            }
+        }
+        // UPDATE.INI takes GETLOG.INI with it when the datalog is not asked for.
+        if (!withdrawFrom.isEmpty()) {
+            GeneratedSources withdraw;
+            withdraw.getDatalog = false;
+            writeGeneratedFile(GeneratedKind::Getlog, withdrawFrom, withdraw);
+        }
+        return [this, stopRow, reason] {
+            if (stopRow >= 0) {
+                stopAt(stopRow, reason);
+                finishRun();
+            } else {
+                runNext();
+            }
+        };
+    });
+}
+
+void DeployPage::withdrawGetlog()
+{
+    // With the box off GETLOG.INI is deleted from the target (in any letter case) instead of
+    // written: nothing written.
+    const QString path = QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString());
+    const int row = m_next;
+    runOffThread([this, path, row]() -> std::function<void()> {
+        GeneratedSources withdraw;
+        withdraw.getDatalog = false;
+        writeGeneratedFile(GeneratedKind::Getlog, path, withdraw);
+        return [this, row] {
+            m_reached[row] = true;
+            m_next = row + 1;
+            runNext();
+        };
+    });
+}
+
+void DeployPage::finishRun()
+{
+    // The folders written into (a chosen folder that is not there had nothing written), and
+    // the generated files written, which the copy synced; looked at off the GUI thread.
+    QStringList candidates { m_root };
+    if (const QString media = mediaFolder(m_root, kipra()); media != m_root)
+        candidates << media;
+    QStringList files;
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (m_steps.at(i).kind == DeployStep::Generated && m_reached.at(i) && m_rowProblem.at(i).isEmpty()
+            && !m_staged.value(i).isEmpty())
+            files << m_steps.at(i).target;
+    }
+    runOffThread([this, candidates, files]() -> std::function<void()> {
+        QStringList folders;
+        for (const QString &folder : candidates) {
+            if (QFileInfo(folder).isDir())
+                folders << folder;
+        }
+        QStringList there;
+        for (const QString &file : files) {
+            if (QFileInfo(file).isFile())
+                there << file;
+        }
+        return [this, folders, there] {
+            if (w->cancelCopy)
+                endCancelled();
+            else
+                syncMedium(folders, there);
+        };
+    });
 }
 
 void DeployPage::stopRun(const QString &reason)
@@ -250,12 +464,10 @@ void DeployPage::endCancelled()
         endRun(true);
         return;
     }
-    // The first row not written: in the batch that was stopped, or the next one.
-    int row = m_next;
-    const QList<CopyResult> &results = m_engine->results();
-    for (int i = m_batchStart; i < m_next && i - m_batchStart < results.size(); ++i) {
-        const CopyResult::Status status = results.at(i - m_batchStart).status;
-        if (status == CopyResult::NotRun || status == CopyResult::Cancelled) {
+    // The first row the run did not get to.
+    int row = int(m_steps.size());
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (!m_reached.at(i)) {
             row = i;
             break;
         }
@@ -283,19 +495,18 @@ void DeployPage::stopAt(int row, const QString &reason)
     m_stopReason = reason;
 }
 
-QStringList DeployPage::rowsNotWritten() const
+QStringList DeployPage::rowsNotDeployed() const
 {
-    // The rows of the stopped batch that never started, and every row after it.
     QStringList out;
-    const QList<CopyResult> &results = m_engine->results();
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (m_reached.at(i) && !m_rowProblem.at(i).isEmpty())
+            out.append(m_rowProblem.at(i));
+    }
+    if (!stopped())
+        return out;
     for (int i = m_stopRow; i < m_steps.size(); ++i) {
         const DeployStep &step = m_steps.at(i);
-        const bool inBatch = i >= m_batchStart && i < m_batchStart + results.size()
-            && step.kind == DeployStep::Copy && i < m_next;
-        const CopyResult::Status status = inBatch ? results.at(i - m_batchStart).status : CopyResult::NotRun;
-        if (status != CopyResult::NotRun && status != CopyResult::Cancelled)
-            continue; // copied, or named with its own reason
-        if (step.kind == DeployStep::PassedOver)
+        if (m_reached.at(i) || step.kind == DeployStep::PassedOver)
             continue;
         if (step.kind == DeployStep::Missing || step.kind == DeployStep::Refused)
             out.append(visibleName(step.reportName) + QStringLiteral(" - ") + step.reason);
@@ -305,7 +516,7 @@ QStringList DeployPage::rowsNotWritten() const
     return out;
 }
 
-void DeployPage::syncMedium()
+void DeployPage::syncMedium(const QStringList &folders, const QStringList &files)
 {
     // The progress shows where the run ended while the medium finishes writing.
     const QString n = QString::number(w->fileNoOfTrack);
@@ -319,19 +530,7 @@ void DeployPage::syncMedium()
     }
     CopyFromStaticText->setText(QStringLiteral("Waiting for the medium to finish writing ..."));
     m_syncing = true;
-    // The folders written into (a chosen folder that is not there had nothing written), and
-    // the generated files, which their writers synced without a word on failure.
-    QStringList folders;
-    for (const QString &folder : { m_root, mediaFolder(m_root, kipra()) }) {
-        if (QFileInfo(folder).isDir() && !folders.contains(folder))
-            folders << folder;
-    }
-    QStringList files;
-    for (int i = 0; i < m_next && i < m_steps.size(); ++i) {
-        const DeployStep &step = m_steps.at(i);
-        if (step.kind == DeployStep::Generated && QFileInfo(step.target).isFile())
-            files << step.target;
-    }
+    m_syncFolders = folders;
     m_engine->syncMedium(folders, files);
 }
 
@@ -340,10 +539,8 @@ void DeployPage::mediumSynced(const QString &path, int error)
     if (!m_syncing)
         return;
     if (error != 0) {
-        m_syncFailure
-            = (QFileInfo(path).isDir() ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
-            + visibleName(path) + QStringLiteral(" ) could not be synced: ")
-            + systemErrorText(error);
+        m_syncFailure = (m_syncFolders.contains(path) ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
+            + visibleName(path) + QStringLiteral(" ) could not be synced: ") + systemErrorText(error);
     }
     endRun(false);
 }
@@ -353,42 +550,46 @@ void DeployPage::endRun(bool cancelled)
     if (m_syncing && cancelled)
         m_engine->abandonMediumSync(); // what it finds is no longer reported
     m_syncing = false;
+    m_copying = false;
     const QString media = mediaFolder(m_root, kipra());
     copyingProgressWheel->hide();
     // The medium's wait is over: the page no longer says it waits behind the final message.
     CopyFromStaticText->setText(QStringLiteral("Copy File: "));
-    m_problems.removeDuplicates(); // two tracks of one missing file: named once
+    QStringList problems = rowsNotDeployed();
+    problems.removeDuplicates(); // two tracks of one missing file: named once
     if (cancelled) {
         copyingText->hide();
         w->cancelCopy = false;
     } else if (stopped()) {
-        // The bar and the text stay at the row the run stopped at.
-        const QStringList lines = m_problems + rowsNotWritten();
-        // Files that may not be on the medium are not counted as deployed.
+        // The bar and the text stay at the row the run stopped at. Files that may not be on
+        // the medium are not counted as deployed.
         QStringList text;
         if (m_syncFailure.isEmpty())
             text << QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.");
         else
             text << m_syncFailure << QStringLiteral("The files written may not be on the medium.");
-        if (!lines.isEmpty())
-            text << QStringLiteral("These files were not deployed:") << lines;
+        if (!problems.isEmpty())
+            text << QStringLiteral("These files were not deployed:") << problems;
         Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
             text.join(u'\n'), Dialogs::Icon::Caution);
     } else if (!m_syncFailure.isEmpty()) {
         // Written, but not known to be on the medium: not reported as deployed.
-        QStringList lines = m_problems;
-        lines.prepend(m_syncFailure);
+        problems.prepend(m_syncFailure);
         Dialogs::instance().message(w,
             QStringLiteral("The deployment did not complete: its files may not be on the medium."),
-            lines.join(u'\n'), Dialogs::Icon::Caution);
+            problems.join(u'\n'), Dialogs::Icon::Caution);
     } else {
         Dialogs::instance().message(w,
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
-        if (!m_problems.isEmpty()) {
+        if (!problems.isEmpty()) {
             Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
-                m_problems.join(u'\n'), Dialogs::Icon::Caution);
+                problems.join(u'\n'), Dialogs::Icon::Caution);
         }
     }
+    // The staging folder is the program's own, on this computer.
+    if (!m_staging.isEmpty())
+        QDir(m_staging).removeRecursively();
+    m_staging.clear();
     ProgressBar1->hide();
     copyingText->hide();
     ProgressBar1->setValue(0);

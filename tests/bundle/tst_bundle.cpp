@@ -947,6 +947,7 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
     if (copy == QLatin1String("deployment")) {
         w->Toolbar1->deployItem()->trigger();
         DeployPage *page = w->deployPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000); // the media are checked
         QDir().mkpath(home("out/card"));
         m_dialogs->setNextFileName(home("out/card"));
         m_dialogs->setNextAnswer(1); // the size question

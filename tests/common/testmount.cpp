@@ -37,8 +37,11 @@ struct TestMount::State
 
     mutable std::mutex lock;
     std::condition_variable gateOpened;
+    std::condition_variable gateLeft; // a request passHeld let through has left the gate
     int delayMs = 0;
     bool holding = false;
+    quint64 passes = 0; // how many times passHeld let the held requests go
+    int leaving = 0; // requests passHeld let through that have not yet left the gate
     int held = 0;
     int everHeld = 0;
     int requests = 0;
@@ -60,8 +63,9 @@ struct TestMount::State
             return;
         ++held;
         ++everHeld;
+        const quint64 pass = passes;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
-        while (holding) {
+        while (holding && passes == pass) {
             if (gateOpened.wait_until(guard, deadline) == std::cv_status::timeout && holding) {
                 // Somebody waits on this medium where nothing may: let it go, and tell.
                 overheld = true;
@@ -70,6 +74,10 @@ struct TestMount::State
             }
         }
         --held;
+        if (passes != pass && leaving > 0) {
+            --leaving;
+            gateLeft.notify_all();
+        }
     }
 
     // The path inside the backing folder: "/" is ".", "/a/b" is "a/b".
@@ -475,6 +483,16 @@ void TestMount::release()
     std::lock_guard<std::mutex> guard(d->lock);
     d->holding = false;
     d->gateOpened.notify_all();
+}
+
+void TestMount::passHeld()
+{
+    std::unique_lock<std::mutex> guard(d->lock);
+    d->leaving = d->held;
+    ++d->passes;
+    d->gateOpened.notify_all();
+    // Once they have left, heldCount() counts only the requests that came after.
+    d->gateLeft.wait_for(guard, std::chrono::seconds(10), [this] { return d->leaving <= 0; });
 }
 
 bool TestMount::holding() const

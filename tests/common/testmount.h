@@ -45,6 +45,10 @@ public:
     void hold();
     // Opens the gate: every request held now, and every later one, goes through.
     void release();
+    // Lets the requests held now go through, and returns once they have left the gate; it
+    // stays closed for every later one. A test steps the program through its work on the
+    // medium so, one answer at a time.
+    void passHeld();
     bool holding() const;
     // Requests waiting at the gate now, and all that ever waited there.
     int heldCount() const;

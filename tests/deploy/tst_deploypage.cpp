@@ -9,6 +9,7 @@
 #include "app/window1.h"
 #include "controls/bcffile.h"
 #include "deploy/copyengine.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
@@ -22,6 +23,7 @@
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
 #include "scheduleprojectkit.h"
+#include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -29,6 +31,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -55,6 +58,7 @@
 #include <memory>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace marlow2;
 using deploytest::makeFile;
@@ -122,11 +126,52 @@ private:
     bool m_mounted = false;
 };
 
+// Whether fd is open on a folder: the medium's sync after the copy goes through the folders
+// written into, the copy's own syncs through its files.
+bool isFolder(int fd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A copy of a media file (a.mpg) that lands in /dev/full: the card is full when it comes.
+int fullForTheMedia(const QString &finalPath, QString *temporary)
+{
+    if (QFileInfo(finalPath).fileName() == QLatin1String("a.mpg")) {
+        temporary->clear();
+        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    *temporary = finalPath + QStringLiteral(".part");
+    return ::open(QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
 // The path of the file open as fd.
 QString pathOf(int fd)
 {
     return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
 }
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *widget, int *paints)
+        : m_paints(paints)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
 
 QStringList column0(const ListBox *list)
 {
@@ -166,6 +211,14 @@ private:
         QVERIFY(page);
     }
 
+    // The Deploy item, as the operator clicks it; returns once the deploy list is built (its
+    // media are checked off the GUI thread).
+    void deployItem()
+    {
+        w->Toolbar1->deployItem()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+    }
+
     QString media(const QString &name, qint64 size, int seed = 1)
     {
         return makeFile(tmp->path() + QStringLiteral("/media"), name, pattern(size, seed));
@@ -195,7 +248,7 @@ private:
         QTRY_COMPARE(w->trackListbox->rowCount(), 1);
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
     }
 
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
@@ -258,7 +311,7 @@ private Q_SLOTS:
 
         QCOMPARE(w->schListbox->rowCount(), 2);
         QCOMPARE(w->MainPage(), 1);
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(w->MainPage(), 4);
         QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
         QCOMPARE(page->deployPathTextField->text(), QStringLiteral("Shop.prj"));
@@ -353,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->rowCount(), 2);
         QVERIFY(saveBcfFile(bcfPathFor(p.playlists[0]), { QStringLiteral("77,"), QStringLiteral("20,") }));
         w->Toolbar1->scheduleItem()->trigger();
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(dialogs->texts(), QStringList());
         QCOMPARE(column0(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
         w->localPortListbox->removeRow(0);
@@ -385,7 +438,7 @@ private Q_SLOTS:
         dialogs->clear();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(saved);
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(dialogs->texts().value(0),
             QStringLiteral("Do you want to save the changes you made in the playlist \"newpll1.pll\" ?"));
         QCOMPARE(column0(w->deployFileListbox),
@@ -410,14 +463,16 @@ private Q_SLOTS:
         // The copy of a.mpg waits at its start until Cancel was clicked.
         auto clicked = std::make_shared<std::atomic<bool>>(false);
         page->copyEngine()->setTargetOpener([clicked](const QString &finalPath, QString *temporary) {
-            for (int i = 0; i < 5000 && !clicked->load(); ++i)
+            for (int i = 0; i < 5000 && !clicked->load() && finalPath.endsWith(QLatin1String("a.mpg")); ++i)
                 QThread::msleep(1);
             *temporary = finalPath + QStringLiteral(".part");
             return ::open(
                 QFile::encodeName(*temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         });
         QSignalSpy finished(page, &DeployPage::runFinished);
-        connect(page->copyEngine(), &CopyEngine::fileStarted, this, [this, clicked] {
+        connect(page->copyEngine(), &CopyEngine::fileStarted, this, [this, clicked](int, qint64 size) {
+            if (size <= CopyEngine::kSmallFile)
+                return; // not a.mpg
             QVERIFY(!page->toCFSDButton->isEnabled() && !w->Toolbar1->isEnabled());
             QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Cancel"));
             QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
@@ -450,10 +505,7 @@ private Q_SLOTS:
         // A full disk: the run stops at the file that found it full and says so once, with
         // the reason; the rows after it are named as not written, and the progress stays
         // at the row it stopped at.
-        page->copyEngine()->setTargetOpener([](const QString &, QString *temporary) {
-            temporary->clear();
-            return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        });
+        page->copyEngine()->setTargetOpener(fullForTheMedia);
         const QString full = tmp->path() + QStringLiteral("/full");
         QDir().mkpath(full);
         QStringList behind; // the progress as the message is shown
@@ -534,7 +586,7 @@ private Q_SLOTS:
         w->Toolbar1->editPlaylistItem()->trigger();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(column0(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
 
@@ -623,7 +675,7 @@ private Q_SLOTS:
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
 
         // Nothing to deploy: the message, and Deploy stays disabled.
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(w->MainPage(), 4);
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name"));
         QVERIFY(!w->showFLButton->isEnabled());
@@ -685,7 +737,7 @@ private Q_SLOTS:
         dialogs->clear();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
         QVERIFY(!column0(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
 
@@ -706,7 +758,7 @@ private Q_SLOTS:
         QCOMPARE(
             shown.mid(1), (QStringList { "Total 5 files were deployed.", "These files were not deployed:" }));
         QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("BARCODE.INI - Filename refers to a directory\n"
+            QStringLiteral("BARCODE.INI - Is a directory\n"
                            "b?.jpg - Invalid argument\n"
                            "gone.jpg - the file is missing"));
         QCOMPARE(tree(root + QStringLiteral("/media")),
@@ -743,15 +795,14 @@ private Q_SLOTS:
         const QString root = tmp->path() + QStringLiteral("/card");
         QDir().mkpath(root);
         if (full) {
-            page->copyEngine()->setTargetOpener([](const QString &, QString *temporary) {
-                temporary->clear();
-                return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-            });
+            page->copyEngine()->setTargetOpener(fullForTheMedia);
         }
         // The folder and the files there; then each file or folder synced on its own.
         auto synced = std::make_shared<QStringList>();
         CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
         calls.fileSystem = [synced, error](int fd) {
+            if (!isFolder(fd))
+                return ::syncfs(fd); // the copy's own
             const QString folder = pathOf(fd);
             *synced << folder << tree(folder).join(u',');
             errno = error;
@@ -838,6 +889,8 @@ private Q_SLOTS:
         auto hold = std::make_shared<Hold>();
         CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
         calls.fileSystem = [hold](int fd) {
+            if (!isFolder(fd))
+                return ::syncfs(fd); // the copy's own
             hold->entered.release();
             hold->release.tryAcquire(1, 60000);
             hold->over = true;
@@ -866,7 +919,16 @@ private Q_SLOTS:
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Cancel"));
         QVERIFY(page->cancelDeployCopyButton->isEnabled());
         QVERIFY(!w->Toolbar1->isEnabled()); // nothing may change what the run counts
-        QVERIFY(!w->grab().isNull());
+        // The window answers while the medium holds the sync: it repaints, and a click that
+        // reaches it through the event loop shows the list.
+        int paints = 0;
+        PaintCounter counter(page->CopyFromStaticText, &paints);
+        page->CopyFromStaticText->update();
+        QTRY_VERIFY(paints > 0);
+        const bool listShown = w->deployFileListbox->isVisible();
+        QMetaObject::invokeMethod(w->showFLButton, &QPushButton::click, Qt::QueuedConnection);
+        QTRY_COMPARE(w->deployFileListbox->isVisible(), !listShown);
+        QVERIFY(!hold->over); // all of it while the medium still holds the sync
         if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
             w->grab().save(shot + QStringLiteral("/deploy-waiting.png"));
         QCOMPARE(finished.size(), 0);
@@ -917,6 +979,194 @@ private Q_SLOTS:
                 "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
     }
 
+    // A card behind a slow reader, or one that does not answer: the GUI thread asks it
+    // nothing, from the size question to the final message. Every request of the deployment
+    // waits at the card until the test lets it through, one answer at a time; meanwhile the
+    // window's timers tick and it answers a click. A request from the GUI thread would hold
+    // the test itself until the mount's guard let it through, which fails the test. Then,
+    // each request slowed to 0.2 s, the longest hold of the event loop over a deployment is
+    // printed. Cancel clicked while the copy waits on the card ends the run after that one
+    // request: nothing more is written, no temporary file stays.
+    void slowCardNeverHoldsTheWindow()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        QCOMPARE(column0(w->deployFileListbox), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
+        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        QVERIFY2(card.mounted(), card.reason().constData());
+        card.setGuardTime(20000);
+        for (const char *folder : { "held", "slow", "cancelled" })
+            QVERIFY(QDir(card.backing()).mkdir(QLatin1String(folder)));
+
+        int ticks = 0;
+        qint64 longest = 0; // the longest time between two turns of the event loop, in ms
+        QElapsedTimer sinceTick;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] {
+            ++ticks;
+            longest = qMax(longest, sinceTick.restart());
+        });
+        sinceTick.start();
+        beat.start(5);
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        auto startRun = [&](const QString &folder) {
+            finished.clear();
+            dialogs->clear();
+            dialogs->setNextFileName(card.path() + u'/' + folder);
+            dialogs->setNextAnswer(1);
+            QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        };
+        // Runs the event loop until done() holds (20 s at most, a watchdog).
+        auto waitFor = [](const std::function<bool()> &done) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!done() && waited.elapsed() < 20000)
+                QTest::qWait(1);
+            return done();
+        };
+        // Lets the card answer one request at a time until until() holds or the run ends;
+        // while each request waits, the window goes on.
+        int answered = 0;
+        auto step = [&](const std::function<bool()> &until) {
+            while (finished.isEmpty() && !(until && until())) {
+                QVERIFY(waitFor([&] { return card.heldCount() > 0 || !finished.isEmpty(); }));
+                if (!finished.isEmpty())
+                    break;
+                // The event loop turns while the card holds the request.
+                const int before = ticks;
+                QVERIFY(waitFor([&] { return ticks >= before + 2; }));
+                QVERIFY(card.heldCount() > 0);
+                if (until && until())
+                    break;
+                card.passHeld();
+                ++answered;
+            }
+        };
+
+        card.hold();
+        startRun(QStringLiteral("held"));
+        QVERIFY2(!card.overheld(), "the GUI thread waited on the card");
+        QVERIFY(finished.isEmpty());
+        // The progress shows from the first file, and the window answers, while the card
+        // holds the first request.
+        QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
+        QVERIFY(page->copyingText->isVisible());
+        QCOMPARE(page->copyingText->text(), QStringLiteral("Copying ... 1 of 4"));
+        QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Copy File: DEFAULT.PRJ"));
+        QTest::mouseClick(w->showFLButton, Qt::LeftButton);
+        QVERIFY(w->deployFileListbox->isVisible());
+        QTest::mouseClick(w->showFLButton, Qt::LeftButton);
+        QVERIFY(!w->deployFileListbox->isVisible());
+        step({});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!card.overheld());
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+        QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
+        QCOMPARE(tree(card.backing() + QStringLiteral("/held")),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+        qInfo("held card: %d requests answered one at a time, the window live at each", answered);
+        card.release();
+
+        // Slow: 0.2 s for each request, the whole deployment.
+        card.setDelay(200);
+        longest = 0;
+        sinceTick.restart();
+        QElapsedTimer run;
+        run.start();
+        startRun(QStringLiteral("slow"));
+        QVERIFY(finished.wait(90000));
+        const qint64 took = run.elapsed();
+        QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
+        qInfo("slow card (0.2 s a request): the deployment took %lld ms, the event loop held at most %lld ms",
+            took, longest);
+        card.setDelay(0);
+
+        // Cancel while the copy engine waits on the card.
+        card.hold();
+        startRun(QStringLiteral("cancelled"));
+        step([&] { return page->copyEngine()->isRunning(); });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(page->copyEngine()->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QVERIFY(finished.isEmpty()); // the request under way is answered first
+        card.release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), true);
+        QCOMPARE(dialogs->texts().size(), 1); // the size question only
+        QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
+        QVERIFY(!page->copyingText->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
+        QVERIFY(!card.overheld());
+    }
+
+    // A track stored on a mount that does not answer (a hung share, a stuck card reader):
+    // the Deploy item shows the page at once and checks the media off the GUI thread, saying
+    // so while the targets wait; the lists are filled when the mount answers. The operator
+    // may leave meanwhile: the late answer then fills nothing.
+    void stuckTrackKeepsTheDeployItemLive()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        test::TestMount share(tmp->path() + QStringLiteral("/shared"), tmp->path() + QStringLiteral("/share"));
+        QVERIFY2(share.mounted(), share.reason().constData());
+        share.setGuardTime(20000);
+        const QString clip = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
+        // Saved and deployed once while the mount answers.
+        deployOneClip(clip);
+        QVERIFY(!page->isBuilding());
+        const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg" };
+        QCOMPARE(column0(w->deployFileListbox), built);
+
+        int ticks = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+        beat.start(5);
+        for (const bool leave : { false, true }) {
+            w->Toolbar1->editPlaylistItem()->trigger();
+            share.hold();
+            w->Toolbar1->deployItem()->trigger();
+            QVERIFY2(!share.overheld(), "the GUI thread waited on the mount");
+            QCOMPARE(w->MainPage(), 4);
+            QVERIFY(page->isBuilding());
+            QTRY_VERIFY_WITH_TIMEOUT(share.heldCount() > 0, 20000);
+            const int before = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= before + 2, 20000);
+            QVERIFY(share.heldCount() > 0); // the window went on while the mount held the check
+            QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Checking the files to deploy ..."));
+            QVERIFY(!page->toCFSDButton->isEnabled() && !page->toZKPlayButton->isEnabled());
+            QCOMPARE(w->deployFileListbox->rowCount(), 0);
+            if (leave)
+                w->Toolbar1->editPlaylistItem()->trigger();
+            share.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+            QVERIFY(!share.overheld());
+            QVERIFY(page->toCFSDButton->isEnabled());
+            QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
+            if (leave) {
+                QCOMPARE(w->MainPage(), 0);
+                QCOMPARE(w->deployFileListbox->rowCount(), 0);
+                QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
+            } else {
+                QCOMPARE(column0(w->deployFileListbox), built);
+                QCOMPARE(column0(w->localPortListbox), built);
+                QCOMPARE(w->deployFileListbox->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
+                QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
+                QCOMPARE(w->fileNoOfTrack, 4);
+                QVERIFY(w->showFLButton->isEnabled());
+            }
+        }
+    }
+
     // The progress text shows whole at any count, also past 1,000 rows, and leaves the
     // wheel, the bar and the Deploy button their places beside it.
     void progressTextWhole_data()
@@ -932,7 +1182,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(int, count);
         start(Nerka);
-        w->Toolbar1->deployItem()->trigger();
+        deployItem();
         // Files gone since the list was built, then one to copy.
         const QString clip = media(QStringLiteral("a.mpg"), 100);
         for (int i = 1; i < row; ++i)

@@ -93,6 +93,7 @@ void deployPlaylist(Window1 *w, ScriptedDialogs &dialogs, const QStringList &med
     dialogs.setNextAnswer(1);
     dialogs.setNextFileName(pllPath);
     w->Toolbar1->deployItem()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
     QCOMPARE(w->MainPage(), 4);
 }
 
@@ -110,6 +111,7 @@ void deployProject(
         app, dialogs, playlists, w->prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
     QVERIFY(app.prjSavedBool);
     w->Toolbar1->deployItem()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
     QCOMPARE(w->deployPage()->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
 }
 
@@ -1167,6 +1169,7 @@ private Q_SLOTS:
         }
         w->Toolbar1->scheduleItem()->trigger();
         w->Toolbar1->deployItem()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
         QCOMPARE(column0(w->localPortListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
         QDir(server->root()).mkdir(QStringLiteral("media"));
