@@ -219,6 +219,147 @@ private Q_SLOTS:
                            : QStringLiteral("The connection was lost.)")));
         QCOMPARE(dialogs.texts(), QStringList());
     }
+
+    // A Delete cancelled while the server has not answered one of its files: the folder is
+    // listed again and the report says what is gone and what is not.
+    void cancelledDeleteSaysWhatIsGone()
+    {
+        MemoryFtpServer server;
+        for (const char *name : { "/a.jpg", "/b.jpg", "/c.jpg" })
+            server.put(QString::fromLatin1(name), "x");
+        server.unanswered = [](const QString &line) { return line == QLatin1String("DELE /b.jpg"); };
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), false));
+        ListBox *list = w->FileList;
+        QCOMPARE(column0(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
+        for (int row = 0; row < 3; ++row)
+            list->setSelected(row, true);
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Delete"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("DELE /b.jpg")), 20000);
+        cancel(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The delete was cancelled." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Deleted:\n/a.jpg\n\nNot deleted:\n/b.jpg\n/c.jpg"));
+        QCOMPARE(column0(list), (QStringList { "b.jpg", "c.jpg" }));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // A folder download from the remote list and the datalog fetch, cancelled while the
+    // server has not answered the second file: each says which files arrived and where
+    // they are; the one not received is not kept.
+    void cancelledDownloadSaysWhatArrived_data()
+    {
+        QTest::addColumn<bool>("fetch");
+        QTest::newRow("download") << false;
+        QTest::newRow("datalog fetch") << true;
+    }
+    void cancelledDownloadSaysWhatArrived()
+    {
+        QFETCH(bool, fetch);
+        const QString folder = fetch ? QStringLiteral("/datalog") : QStringLiteral("/pack");
+        MemoryFtpServer server;
+        server.put(folder + QStringLiteral("/a.log"), "first");
+        server.put(folder + QStringLiteral("/b.log"), "second");
+        const QString stuck = QStringLiteral("RETR ") + folder + QStringLiteral("/b.log");
+        server.unanswered = [stuck](const QString &line) { return line == stuck; };
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), false));
+        QCOMPARE(column0(w->FileList), QStringList { folder.mid(1) });
+        QString into;
+        if (fetch) {
+            w->datalogPage();
+            w->netFolderBtn->click();
+            into = folders::datalogFolder() + QStringLiteral("/datalog");
+        } else {
+            w->FileList->setSelected(0, true);
+            dialogs.setNextFileName(local.path());
+            w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+            into = local.path() + folder;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(stuck), 20000);
+        cancel(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        if (fetch) {
+            QCOMPARE(dialogs.texts(), QStringList { "The datalog fetch was cancelled." });
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("These files arrived and are kept in ") + folders::datalogFolder()
+                    + QStringLiteral(":\n/datalog/a.log"));
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList { "The download was cancelled." });
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("Received into ") + local.path()
+                    + QStringLiteral(
+                        ":\n/pack/a.log\n\nNot received:\n/pack: only part of the folder arrived"));
+        }
+        QCOMPARE(readFile(into + QStringLiteral("/a.log")), QByteArray("first"));
+        QCOMPARE(QDir(into).entryList(QDir::Files | QDir::Hidden), QStringList { "a.log" });
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // The server's reply decides whether a file arrived whole: a log that grew since the
+    // listing is taken whole. A file downloaded alone shows the listed size as its total.
+    void downloadFollowsTheServer()
+    {
+        MemoryFtpServer server;
+        server.put(QStringLiteral("/datalog/grown.log"), "twelve bytes");
+        server.listedSizes.insert(QStringLiteral("/datalog/grown.log"), 5);
+        server.put(QStringLiteral("/clip.mpg"), QByteArray(3000, 'c'));
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), false));
+        QCOMPARE(column0(w->FileList), (QStringList { "datalog", "clip.mpg" }));
+        QList<double> totals;
+        connect(w->mySocket, &FTPSocket::TransferProgress, this,
+            [&totals](double, double total, double) { totals << total; });
+        for (int row = 0; row < 2; ++row)
+            w->FileList->setSelected(row, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(local.path() + QStringLiteral("/clip.mpg")) && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/grown.log")), QByteArray("twelve bytes"));
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(totals.contains(3000.0));
+    }
+
+    // A server's tree without end (each folder holds another) is followed 32 levels below
+    // the folder asked for and no further; the report names where it stopped.
+    void folderDownloadStopsAtItsDepth()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        const QString deep = QStringLiteral("/d").repeated(40);
+        writeFile(server.root() + deep + QStringLiteral("/end.jpg"), "end");
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port, false));
+        QCOMPARE(column0(w->FileList), QStringList { "d" });
+        w->FileList->setSelected(0, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Not received:\n") + QStringLiteral("/d").repeated(34)
+                + QStringLiteral(": it lies more than 32 folders deep, which is not followed."));
+        QVERIFY(QFileInfo(local.path() + QStringLiteral("/d").repeated(33)).isDir());
+        QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/d").repeated(34)));
+    }
 };
 
 MARLOW2_GUI_TEST_MAIN(TestTransferEndings)
