@@ -22,7 +22,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -359,6 +362,68 @@ private Q_SLOTS:
                 + QStringLiteral(": it lies more than 32 folders deep, which is not followed."));
         QVERIFY(QFileInfo(local.path() + QStringLiteral("/d").repeated(33)).isDir());
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/d").repeated(34)));
+    }
+
+    // The download's report of a file with a long name (the longest a file system takes)
+    // keeps within the screen as every box does: its lines wrap or scroll.
+    void longNameKeepsTheBoxWithinTheScreen()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        const QString name
+            = QStringLiteral("unreadable") + QString(240, QLatin1Char('x')) + QStringLiteral(".jpg");
+        writeFile(server.root() + QLatin1Char('/') + name, "xx");
+        // The folder is chosen by script; the report is the real box.
+        class RealMessages : public ScriptedDialogs
+        {
+        public:
+            int showMessage(QWidget *parent, const MessageRequest &request) override
+            {
+                ScriptedDialogs::showMessage(parent, request);
+                return Dialogs::showMessage(parent, request);
+            }
+        } dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port, false));
+        QRect box, room;
+        QStringList clipped;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!shown || !shown->isVisible() || !shown->windowHandle())
+                return;
+            box = shown->frameGeometry();
+            // every line shows whole: none is wider than its label
+            for (QLabel *label : shown->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty() && label->isVisible()
+                    && label->minimumSizeHint().width() > label->width())
+                    clipped << label->text();
+            }
+            room = shown->screen()->availableGeometry();
+            if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+                shown->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
+            QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
+        });
+        look.start();
+        w->FileList->setSelected(0, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.texts().isEmpty() && box.isValid() && !QApplication::activeModalWidget(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(clipped, QStringList());
+        QVERIFY2(room.contains(box),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                           .arg(box.x())
+                           .arg(box.y())
+                           .arg(box.width())
+                           .arg(box.height())
+                           .arg(room.width())
+                           .arg(room.height())));
     }
 };
 
