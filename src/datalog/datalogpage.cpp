@@ -13,6 +13,7 @@
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "playerconfig/tabcontrols.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilescolumns.h"
 #include "ui/anchors.h"
@@ -987,8 +988,27 @@ void DatalogPage::watchConnection()
     connect(socket, &FTPSocket::ProgressChange, this, &DatalogPage::fetchFileBegins);
     connect(socket, &FTPSocket::TransferProgress, this, &DatalogPage::fetchBytesArrive);
     connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
-        if (finished.id() == m_fetch.operation)
-            m_fetch.operation = 0;
+        if (finished.id() != m_fetch.operation)
+            return;
+        m_fetch.operation = 0;
+        // Stopped by the operator's Cancel (not for its size, which has its own message):
+        // say what arrived and where it is kept.
+        const bool tooLarge
+            = m_fetch.files > m_maxFetchFiles || m_fetch.doneBytes + m_fetch.fileBytes > m_maxFetchBytes;
+        bool cancelled = false;
+        QStringList arrived;
+        for (int i = 0; i < finished.Count(); ++i) {
+            cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
+            for (const QString &file : finished.Item(i).arrivedFiles)
+                arrived << visibleName(file);
+        }
+        if (!cancelled || tooLarge)
+            return;
+        w->ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
+            arrived.isEmpty() ? QStringLiteral("No file of it arrived.")
+                              : QStringLiteral("These files arrived and are kept in ")
+                    + QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(":\n")
+                    + arrived.join(QLatin1Char('\n')));
     });
 }
 

@@ -185,11 +185,12 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     // A download from the remote list names what did not arrive, as an upload does; the
     // connection stays.
     if (m_playerFilesPage) {
-        const QStringList failed = m_playerFilesPage->downloadFailures(finished);
-        if (!failed.isEmpty()) {
-            ftpReports->message(QStringLiteral("The download is incomplete."),
-                QStringLiteral("Not received:\n") + failed.join(QLatin1Char('\n')));
-        }
+        QString text, informative;
+        if (m_playerFilesPage->downloadReport(finished, &text, &informative))
+            ftpReports->message(text, informative);
+        // A cancelled delete: the folder is listed again and what is gone is told.
+        if (m_playerFilesPage->deleteStepCompleted(finished))
+            return;
     }
     // A completion finishes the pending operation only when it is that operation's own.
     const bool own = QueueOperation == 0 || finished.id() == QueueOperation;

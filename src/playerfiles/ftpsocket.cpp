@@ -58,9 +58,11 @@ void FTPQueue::UploadFolder(
     m_ops.append(makeOp(Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
 }
 
-void FTPQueue::DownloadFile(const QString &remotePath, const QString &localFile, bool customMode, bool isText)
+void FTPQueue::DownloadFile(
+    const QString &remotePath, const QString &localFile, bool customMode, bool isText, qint64 listedSize)
 {
     m_ops.append(makeOp(Kind::DownloadFile, remotePath, localFile, false, customMode, isText));
+    m_ops.last().size = listedSize;
 }
 
 void FTPQueue::DownloadDirectory(
@@ -118,6 +120,9 @@ constexpr qint64 kChunk = 256 * 1024;
 constexpr qint64 kMaxUnwritten = 1024 * 1024;
 constexpr int kProgressEveryMs = 100;
 constexpr int kReadSliceMs = 20;
+// The deepest a folder download goes below the folder asked for: far below any player's
+// own tree, and an end to a server's tree that has none.
+constexpr int kMostFolderDepth = 32;
 
 bool isCodeClass(const FTPResponse &r, int cls)
 {
@@ -248,6 +253,7 @@ struct FTPSocket::Private
         bool flag = false; // List: allFiles; Mkd: an existing folder is fine; Cwd: the way back
         ListPurpose purpose = ListPurpose::Show;
         qint64 size = -1; // Retrieve: the size the listing gave
+        int depth = 0; // List of a folder download: the levels below the folder asked for
         QString folder; // Store inside a folder transfer: the remote folder of the file
     };
 
@@ -475,8 +481,9 @@ struct FTPSocket::Private
         o.result = o.failures.isEmpty() ? FTPQueue::Result::Done : FTPQueue::Result::Failed;
     }
 
-    // A file whose STOR has gone and that is stopped now: the server may keep the part it
-    // received, or, when none of its bytes went, have made it empty or left it as it was.
+    // A file whose STOR has begun and that is stopped now: when the server has taken some
+    // of its bytes, it may keep the part it received (or, every byte taken, the whole file it
+    // did not confirm). A file none of whose bytes went is left as it was on the server.
     void noteCutShort()
     {
         if (steps.isEmpty())
@@ -485,13 +492,26 @@ struct FTPSocket::Private
         auto &o = queue.m_ops[step.op];
         if (step.kind != StepKind::Store || !data || !commandSent)
             return;
+        const qint64 taken = takenByServer();
         const QString path
             = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
-        followUpload(); // what the server has taken until now
-        if (done > 0)
-            o.cutShort = path;
-        else
+        if (taken <= 0) {
             o.sentWithoutData = path;
+            return;
+        }
+        (taken < total ? o.cutShort : o.unconfirmed) = path;
+        if (o.isFolderTransfer())
+            o.partArrived = true;
+    }
+
+    // A step of a folder transfer has ended well: something of the folder has arrived.
+    void noteArrived(const Step &step)
+    {
+        auto &o = queue.m_ops[step.op];
+        if (!o.isFolderTransfer() || (step.kind != StepKind::Store && step.kind != StepKind::Retrieve))
+            return;
+        o.partArrived = true;
+        o.arrivedFiles.append(stepPath(step));
     }
 
     // Ends the running operation: idle first, then its own event, then the completion.
@@ -522,6 +542,8 @@ struct FTPSocket::Private
         const QString command = lastCommand;
         const FTPResponse reply = lastReply;
         const bool wasRunning = running;
+        if (wasRunning)
+            noteCutShort();
         closeAll();
         markRest(FTPQueue::Result::Failed, QStringLiteral("No reply from the server."));
         Q_EMIT q->TimedOut(command, reply);
@@ -653,9 +675,12 @@ struct FTPSocket::Private
         case FTPQueue::Kind::UploadFolder:
             steps.append({ StepKind::LocalList, i, op.remotePath, op.localPath });
             break;
-        case FTPQueue::Kind::DownloadFile:
-            steps.append({ StepKind::Retrieve, i, op.remotePath, op.localPath });
+        case FTPQueue::Kind::DownloadFile: {
+            Step get { StepKind::Retrieve, i, op.remotePath, op.localPath };
+            get.size = op.size;
+            steps.append(get);
             break;
+        }
         case FTPQueue::Kind::DownloadDirectory:
             steps.append({ StepKind::LocalFolder, i, op.remotePath, op.localPath });
             steps.append({ StepKind::Cwd, i, op.remotePath });
@@ -778,8 +803,10 @@ struct FTPSocket::Private
     void runFolderMkd(const Step &step)
     {
         send(QStringLiteral("MKD ") + step.remote, [this, step](const FTPResponse &r) {
-            if (isCodeClass(r, 2))
+            if (isCodeClass(r, 2)) {
+                queue.m_ops[step.op].partArrived = true;
                 return stepDone();
+            }
             if (r.Code != 550)
                 return stepFailed(step, r);
             send(QStringLiteral("CWD ") + step.remote, [this, step, r](const FTPResponse &c) {
@@ -836,6 +863,7 @@ struct FTPSocket::Private
     {
         if (steps.isEmpty())
             return;
+        noteArrived(steps.front());
         const int op = steps.front().op;
         steps.removeFirst();
         settleIfEnded(op);
@@ -1083,17 +1111,25 @@ struct FTPSocket::Private
     {
         if (!data || data->state() != QAbstractSocket::ConnectedState)
             return;
-        qint64 waiting = data->bytesToWrite();
-#ifdef Q_OS_LINUX
-        int unsent = 0;
-        if (::ioctl(int(data->socketDescriptor()), SIOCOUTQ, &unsent) == 0)
-            waiting += unsent;
-#endif
-        const qint64 taken = std::max<qint64>(0, handed - waiting);
+        const qint64 taken = takenByServer();
         if (taken == done)
             return;
         done = taken;
         reportProgress(false);
+    }
+
+    qint64 takenByServer() const
+    {
+        if (!data)
+            return 0;
+        qint64 waiting = data->bytesToWrite();
+#ifdef Q_OS_LINUX
+        int unsent = 0;
+        if (data->state() == QAbstractSocket::ConnectedState
+            && ::ioctl(int(data->socketDescriptor()), SIOCOUTQ, &unsent) == 0)
+            waiting += unsent;
+#endif
+        return std::max<qint64>(0, handed - waiting);
     }
 
     void reportProgress(bool force)
@@ -1139,10 +1175,9 @@ struct FTPSocket::Private
             data.release()->deleteLater();
         }
         if (step.kind == StepKind::Retrieve) {
+            // The server's end-of-transfer reply has said the file is whole, also when it
+            // grew or shrank since it was listed.
             reportProgress(true);
-            if (step.size >= 0 && done != step.size)
-                return transferFailed(
-                    step, FTPResponse { 0, QStringLiteral("The download ended early.") }, false);
             const bool ok = target->commit();
             const QString error = target->errorString();
             target.reset();
@@ -1231,9 +1266,20 @@ struct FTPSocket::Private
             if (step.purpose == ListPurpose::Download) {
                 const QString local = joinInside(step.local, item.Name);
                 if (item.IsDirectory) {
+                    if (step.depth >= kMostFolderDepth) {
+                        auto &o = queue.m_ops[step.op];
+                        if (o.result == FTPQueue::Result::NotRun)
+                            o.failures.append(visibleName(path)
+                                + QStringLiteral(
+                                    ": it lies more than %1 folders deep, which is not followed.")
+                                      .arg(kMostFolderDepth));
+                        continue;
+                    }
+                    Step list { StepKind::List, step.op, path, local, false, ListPurpose::Download };
+                    list.depth = step.depth + 1;
                     more.append({ StepKind::LocalFolder, step.op, path, local });
                     more.append({ StepKind::Cwd, step.op, path });
-                    more.append({ StepKind::List, step.op, path, local, false, ListPurpose::Download });
+                    more.append(list);
                 } else if (item.IsFile) {
                     Step get { StepKind::Retrieve, step.op, path, local };
                     get.size = qint64(item.Size);
@@ -1513,6 +1559,8 @@ QString FTPSocket::currentFolder() const
 void FTPSocket::setReplyTimeout(int milliseconds)
 {
     m_replyTimeoutMs = milliseconds;
+    if (d->timer.isActive())
+        d->armTimer(); // a reply awaited now is awaited that long from now
 }
 
 } // namespace marlow2

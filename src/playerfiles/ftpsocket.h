@@ -54,22 +54,27 @@ public:
         bool isFolder = false; // Delete of a folder; ListFiles: allFiles
         bool customMode = false;
         bool isText = false;
+        qint64 size = -1; // DownloadFile: the size a listing gave, -1 when none did
         Result result = Result::NotRun;
         QString error; // the server's reply line or the local reason, when not Done
         // A folder transfer: each file or folder in it that did not arrive, as
         // "<remote path>: <reason>" (a folder that could not be made stands for its contents).
         QStringList failures;
-        bool isFolderTransfer() const
-        {
-            return kind == Kind::UploadFolder || kind == Kind::DownloadDirectory;
-        }
-        // An upload stopped from outside (a Cancel, a lost connection) after some of a file's
-        // bytes went: that file's remote path (the server may keep the part it received).
+        bool isFolderTransfer() const { return kind == Kind::UploadFolder || kind == Kind::DownloadDirectory; }
+        // An upload stopped from outside (a Cancel, a time-out, a lost connection) while a
+        // file was being sent, some of its bytes taken by the server and not all: that file's
+        // remote path (the server may keep the part it received).
         QString cutShort;
-        // An upload stopped from outside after a file's STOR went but before any of its bytes
-        // did: that file's remote path (the server may have made it empty, or left it as it
-        // was).
+        // An upload stopped so after the server had taken every byte of a file but before it
+        // confirmed the file: that file's remote path (the server may hold it whole).
+        QString unconfirmed;
+        // An upload stopped so after a file's STOR went but before any of its bytes did: that
+        // file's remote path (the server leaves it as it was, or absent).
         QString sentWithoutData;
+        // A folder transfer: something of it arrived (a folder made, a file sent or received
+        // whole); and the files that arrived whole, by their remote paths.
+        bool partArrived = false;
+        QStringList arrivedFiles;
         // The operation's first step has run (a command sent or a local file or folder read).
         bool begun = false;
         // Begun, then stopped from outside (a Cancel, a time-out, a lost connection) before
@@ -82,8 +87,10 @@ public:
         const QString &localFile, const QString &remotePath, bool customMode = false, bool isText = false);
     void UploadFolder(
         const QString &localFolder, const QString &remotePath, bool customMode = false, bool isText = false);
-    void DownloadFile(
-        const QString &remotePath, const QString &localFile, bool customMode = false, bool isText = false);
+    // listedSize: the file's size as a listing gave it (the progress shows it as the
+    // total), -1 when none did.
+    void DownloadFile(const QString &remotePath, const QString &localFile, bool customMode = false,
+        bool isText = false, qint64 listedSize = -1);
     void DownloadDirectory(
         const QString &remotePath, const QString &localFolder, bool customMode = false, bool isText = false);
     void Delete(const QString &remotePath, bool isFolder);
@@ -182,7 +189,8 @@ public:
     // The number of the operation that runs, or of the last one to end while its events are
     // delivered (ProtocolError comes before its completion).
     quint64 currentOperation() const;
-    // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up.
+    // Tests shorten the reply time-out (milliseconds); Timeout() reports it rounded up. A
+    // reply awaited now is then awaited that long from now.
     void setReplyTimeout(int milliseconds);
     int replyTimeout() const { return m_replyTimeoutMs; }
     // How long an abort waits for the server's answer (3 seconds).

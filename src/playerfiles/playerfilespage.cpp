@@ -521,7 +521,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             if (target.exists() || target.isSymLink())
                 present << visibleName(item.Name);
             if (item.IsFile)
-                queue.DownloadFile(item.Path, local, false, false);
+                queue.DownloadFile(item.Path, local, false, false, qint64(item.Size));
             else
                 queue.DownloadDirectory(item.Path, local, false, false);
         }
@@ -534,6 +534,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
                 present.join(QLatin1Char('\n'))))
             return;
         m_downloadOperation = w->mySocket->Perform(queue);
+        m_downloadFolder = folder;
         if (!m_downloadOperation)
             reportRefusal();
     } else if (caption == QLatin1String("Delete")) {
@@ -546,22 +547,106 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             else if (item.IsDirectory)
                 queue.Delete(item.Path, true);
         }
-        if (!w->performQueue(queue, Window1::QueueDelete))
+        if (!w->performQueue(queue, Window1::QueueDelete)) {
             reportRefusal();
+            return;
+        }
+        m_deleteOperation = w->QueueOperation;
+        m_deleteListing = 0;
     } else if (caption == QLatin1String("Create directory")) {
         showNewDirWin();
     }
 }
 
-QStringList PlayerFilesPage::downloadFailures(const FTPQueue &finished) const
+bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QString *informative) const
 {
     if (m_downloadOperation == 0 || finished.id() != m_downloadOperation)
-        return {};
+        return false;
+    bool cancelled = false, failed = false;
     for (int i = 0; i < finished.Count(); ++i) {
-        if (finished.Item(i).result == FTPQueue::Result::Failed)
-            return finished.failedItems();
+        cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
+        failed = failed || finished.Item(i).result == FTPQueue::Result::Failed;
     }
-    return {};
+    if (!cancelled) {
+        if (!failed)
+            return false;
+        *text = QStringLiteral("The download is incomplete.");
+        *informative = QStringLiteral("Not received:\n") + finished.failedItems().join(QLatin1Char('\n'));
+        return true;
+    }
+    // What is in the chosen folder now: the files that arrived whole (one cut short is
+    // not kept).
+    QStringList received, missing;
+    for (int i = 0; i < finished.Count(); ++i) {
+        const FTPQueue::Operation &op = finished.Item(i);
+        const QString path = visibleName(op.remotePath);
+        if (op.kind == FTPQueue::Kind::DownloadFile) {
+            (op.result == FTPQueue::Result::Done ? received : missing) << path;
+            continue;
+        }
+        for (const QString &file : op.arrivedFiles)
+            received << visibleName(file);
+        missing << op.failures;
+        if (op.result == FTPQueue::Result::Aborted)
+            missing << (op.partArrived ? path + QStringLiteral(": only part of the folder arrived") : path);
+    }
+    QStringList paragraphs;
+    paragraphs << (received.isEmpty() ? QStringLiteral("Nothing was received.")
+                                      : QStringLiteral("Received into ") + visibleName(m_downloadFolder)
+                + QStringLiteral(":\n") + received.join(QLatin1Char('\n')));
+    if (!missing.isEmpty())
+        paragraphs << QStringLiteral("Not received:\n") + missing.join(QLatin1Char('\n'));
+    *text = QStringLiteral("The download was cancelled.");
+    *informative = paragraphs.join(QStringLiteral("\n\n"));
+    return true;
+}
+
+bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
+{
+    Window1 *w = m_w;
+    if (m_deleteOperation != 0 && finished.id() == m_deleteOperation) {
+        m_deleteOperation = 0;
+        bool cancelled = false;
+        for (int i = 0; i < finished.Count(); ++i)
+            cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
+        if (!cancelled)
+            return false; // its pending operation lists the folder again
+        // The list still shows what was there before: list the folder as it is now.
+        m_deleted = filecontrol::operationsOf(finished);
+        m_deleteListing = w->mySocket->ListFiles(QString(), false);
+        if (m_deleteListing)
+            return true;
+    } else if (m_deleteListing == 0 || finished.id() != m_deleteListing) {
+        return false;
+    }
+    m_deleteListing = 0;
+    const bool listed = finished.id() != 0 && finished.succeeded();
+    QStringList gone, kept;
+    for (const FTPQueue::Operation &op : std::as_const(m_deleted)) {
+        const QString path = visibleName(op.remotePath);
+        bool present = !listed;
+        for (int row = 0; listed && row < FileList->rowCount() && !present; ++row)
+            present = listItem(row).Path == op.remotePath;
+        if (listed && !present)
+            gone << path;
+        else if (!listed && op.result == FTPQueue::Result::Done)
+            gone << path;
+        else if (op.isFolder && op.begun)
+            kept << path + QStringLiteral(" (part of what it held may be gone)");
+        else if (!listed && op.begun)
+            kept << path + QStringLiteral(" (it may be gone)");
+        else
+            kept << path;
+    }
+    m_deleted.clear();
+    QStringList paragraphs;
+    if (!gone.isEmpty())
+        paragraphs << QStringLiteral("Deleted:\n") + gone.join(QLatin1Char('\n'));
+    if (!kept.isEmpty())
+        paragraphs << QStringLiteral("Not deleted:\n") + kept.join(QLatin1Char('\n'));
+    w->ftpReports->message(
+        QStringLiteral("The delete was cancelled."), paragraphs.join(QStringLiteral("\n\n")));
+    return true;
 }
 
 // ---- upload list ----
@@ -894,6 +979,8 @@ void PlayerFilesPage::beginUpload(
     m_run.rebootRow = rebootRow;
     m_run.marker = marker;
     m_run.markerTarget = markerTarget;
+    if (m_run.facts.serverMode && rebootRow)
+        m_run.facts.rebootTarget = markerTarget;
 }
 
 filecontrol::UploadOutcome PlayerFilesPage::uploadOutcomeNow()
@@ -969,6 +1056,19 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             m_run = UploadRun();
             break;
         }
+        if (finished.Count() > 0 && finished.Item(0).result == FTPQueue::Result::Aborted) {
+            // The request goes in one command: once sent, the player may have taken it.
+            w->ftpReports->message(finished.Item(0).begun
+                    ? QStringLiteral("Every file arrived. The reboot request was cancelled after it "
+                                     "was sent, so the player may restart.")
+                    : QStringLiteral("Every file arrived. The reboot request was cancelled before it "
+                                     "was sent: no reboot was requested."),
+                {});
+            m_run = UploadRun();
+            if (w->UploadButton)
+                w->UploadButton->setEnabled(true);
+            break;
+        }
         w->ftpReports->message(
             QStringLiteral("Every file arrived, but the player refused the reboot request."),
             finished.Count() > 0 ? finished.Item(0).error : QString());
@@ -977,6 +1077,15 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             w->UploadButton->setEnabled(true);
         break;
     case Stage::Listing:
+        if (ok && !m_run.facts.rebootTarget.isEmpty()) {
+            // The folder the REBOOT file goes into, as it is now: is a REBOOT file there?
+            m_run.facts.folderListed = true;
+            for (int row = 0; row < FileList->rowCount(); ++row) {
+                const FTPListItem item = listItem(row);
+                if (item.IsFile && item.Path == m_run.facts.rebootTarget)
+                    m_run.facts.rebootListed = qint64(item.Size);
+            }
+        }
         if (ok || m_run.headline.isEmpty() || finished.Count() == 0
             || finished.Item(0).result == FTPQueue::Result::Aborted) {
             endUpload();

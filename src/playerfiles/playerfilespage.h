@@ -117,10 +117,15 @@ public:
     void DoContextualClick(const QPoint &globalPos);
     // Carries out a context-menu choice by its caption.
     void contextMenuAction(const QString &caption);
-    // The files and folders of the context menu's last Download that did not arrive, each
-    // with the server's reply, once finished is that download's queue; empty otherwise, and
-    // for a download the operator cancelled before anything was refused.
-    QStringList downloadFailures(const FTPQueue &finished) const;
+    // The report of the context menu's last Download, once finished is its queue: when
+    // cancelled, what was received into the chosen folder and what was not; when not all
+    // arrived, each file and folder that did not with the server's reply. False when
+    // finished is not that download's or it arrived whole.
+    bool downloadReport(const FTPQueue &finished, QString *text, QString *informative) const;
+    // The context menu's last Delete, at each completion of the connection: once it was
+    // cancelled, the folder is listed again and what is gone and what is not is told. True
+    // when finished was a step of that delete's cancel.
+    bool deleteStepCompleted(const FTPQueue &finished);
     // Picks a menu caption (tests replace it; by default the menu pops up and waits).
     std::function<QString(const QStringList &items, const QPoint &globalPos)> menuChooser;
 
@@ -221,6 +226,10 @@ private:
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
     quint64 m_downloadOperation = 0; // the queue of the context menu's last Download
+    QString m_downloadFolder; // the folder it goes into
+    quint64 m_deleteOperation = 0; // the queue of the context menu's last Delete
+    quint64 m_deleteListing = 0; // the listing after that delete was cancelled
+    QList<FTPQueue::Operation> m_deleted; // what that delete did
     UploadRun m_run;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;

@@ -1,6 +1,7 @@
 #include "playerfiles/uploadoutcome.h"
 
 #include "core/visiblename.h"
+#include "media/mediatexts.h"
 
 namespace marlow2::filecontrol {
 
@@ -26,7 +27,8 @@ QList<FTPQueue::Operation> operationsOf(const FTPQueue &queue)
 UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const UploadFacts &facts)
 {
     UploadOutcome outcome;
-    QStringList partly, notStored, notSent;
+    QStringList partly, unconfirmed, notStored, notSent;
+    bool rebootBegun = false;
     bool allDone = true;
     for (const FTPQueue::Operation &op : operations) {
         if (op.result == FTPQueue::Result::Aborted)
@@ -39,16 +41,21 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
             notSent << path;
             continue;
         }
+        if (!facts.rebootTarget.isEmpty() && op.remotePath == facts.rebootTarget)
+            rebootBegun = true;
         if (!op.cutShort.isEmpty())
             partly << visibleName(op.cutShort);
+        if (!op.unconfirmed.isEmpty())
+            unconfirmed << visibleName(op.unconfirmed);
         notStored << op.failures;
         if (op.interrupted) {
-            // A folder stopped on its way holds part of its files; a file stopped before its
-            // data went was not sent (one stopped while it went is held only in part).
-            if (op.isFolderTransfer())
+            // A folder stopped on its way holds part of its files, unless nothing of it had
+            // arrived; a file stopped before any of its bytes went was not sent (one stopped
+            // while they went is held only in part).
+            if (op.isFolderTransfer() && op.partArrived)
                 notStored << path + QStringLiteral(": only part of the folder arrived (") + op.error
                         + QLatin1Char(')');
-            else if (op.cutShort.isEmpty())
+            else if (op.cutShort.isEmpty() && op.unconfirmed.isEmpty())
                 notSent << path;
         } else if (op.failures.isEmpty()) {
             notStored << path + QStringLiteral(": ") + op.error;
@@ -57,9 +64,17 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
     outcome.whole = allDone && facts.leftOut.isEmpty() && facts.folderProblem.isEmpty();
     if (outcome.whole)
         return outcome;
-    if (facts.restartHeldBack)
-        outcome.restartNote = facts.serverMode ? QStringLiteral("No REBOOT file was stored.")
-                                               : QStringLiteral("No reboot was requested.");
+    if (facts.restartHeldBack && !facts.serverMode)
+        outcome.restartNote = QStringLiteral("No reboot was requested.");
+    else if (facts.restartHeldBack && facts.folderListed && facts.rebootListed)
+        outcome.restartNote = QStringLiteral("The server holds a REBOOT file (")
+            + media::sizeCount(double(*facts.rebootListed))
+            + QStringLiteral("), so the players may restart.");
+    else if (facts.restartHeldBack && !facts.folderListed && rebootBegun)
+        outcome.restartNote
+            = QStringLiteral("The REBOOT file may be on the server, so the players may restart.");
+    else if (facts.restartHeldBack)
+        outcome.restartNote = QStringLiteral("No REBOOT file was stored.");
     QStringList paragraphs;
     if (!facts.folderProblem.isEmpty())
         paragraphs << facts.folderProblem;
@@ -68,6 +83,7 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
             + (partly.size() > 1 ? QStringLiteral(" holds only part of these files:")
                                  : QStringLiteral(" holds only part of this file:")),
         partly);
+    addParagraph(&paragraphs, QStringLiteral("Sent, but not confirmed as stored:"), unconfirmed);
     addParagraph(&paragraphs, QStringLiteral("Not stored:"), notStored);
     addParagraph(&paragraphs, QStringLiteral("Not sent:"), notSent);
     addParagraph(&paragraphs, QStringLiteral("Left out:"), facts.leftOut);

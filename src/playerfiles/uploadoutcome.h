@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace marlow2::filecontrol {
 
 struct UploadFacts
@@ -25,18 +27,26 @@ struct UploadFacts
     // What is known of the folder the files went into, when it could not be listed after
     // the upload (a player without its media folder); empty otherwise.
     QString folderProblem;
+    // Server mode: where the REBOOT file goes; whether the folder it goes into was listed
+    // after the upload, and the size of the REBOOT file that listing showed (none: no such
+    // file). A REBOOT file on the server makes the players restart, whoever stored it.
+    QString rebootTarget;
+    bool folderListed = false;
+    std::optional<qint64> rebootListed;
 };
 
 struct UploadOutcome
 {
     bool whole = false; // every row sent and every operation done
     bool cancelled = false; // the operator's Cancel stopped it
-    // "No REBOOT file was stored." or "No reboot was requested." when the upload is not
-    // whole and a restart was held back; empty otherwise.
+    // When the upload is not whole and a restart was held back: "No reboot was requested."
+    // (player mode); in server mode what is on the server: "No REBOOT file was stored.", or
+    // that a REBOOT file is (or may be) there, so the players may restart. Empty otherwise.
     QString restartNote;
     // Paragraphs, one per kind, each a heading line and one line per item: the folder's
-    // problem, the file the server holds only in part, what was not stored (with the
-    // reason), what was never sent, and the rows left out.
+    // problem, the file the server holds only in part (some of its bytes went, not all), the
+    // file whose every byte went but which the server did not confirm, what was not stored
+    // (with the reason), what was never sent (none of its bytes went), and the rows left out.
     QString details;
 };
 

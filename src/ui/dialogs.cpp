@@ -199,6 +199,38 @@ private:
     QScrollArea *m_scroll = nullptr;
 };
 
+// The text with a zero-width break opportunity inside each word wider than 4 × piece, after
+// each stretch of it no wider than piece.
+QString breakLongWords(const QString &text, const QFontMetrics &metrics, int piece)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const QString word = text.mid(wordStart, i - wordStart);
+        if (metrics.horizontalAdvance(word) <= 4 * piece) {
+            out += word;
+        } else {
+            int run = 0;
+            for (const QChar c : word) {
+                const int advance = metrics.horizontalAdvance(c);
+                if (run + advance > piece) {
+                    out += QChar(0x200B);
+                    run = 0;
+                }
+                out += c;
+                run += advance;
+            }
+        }
+        if (i < text.size())
+            out += text.at(i);
+        wordStart = i + 1;
+    }
+    return out;
+}
+
 QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
 {
     QFileDialog *dialog = mode == Dialogs::FileMode::Save
@@ -251,13 +283,16 @@ int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     // A line that is a path (it starts with "/") is laid out whole, never broken at a blank
-    // or a "/": its label is made wide enough for it, up to widestLine.
+    // or a "/": its label is made wide enough for it, up to widestLine. A word wider than
+    // that (a long file name) gets places to break, so it wraps within the box and the box
+    // stays within the screen.
     for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
         auto *label = box.findChild<QLabel *>(QLatin1String(name));
         if (!label)
             continue;
         int widest = 0;
         const QFontMetrics metrics(label->font());
+        label->setText(breakLongWords(label->text(), metrics, widestLine(parent) / 4));
         for (const QString &line : label->text().split(u'\n')) {
             if (line.startsWith(u'/'))
                 widest = qMax(widest, metrics.horizontalAdvance(line) + 2 * metrics.averageCharWidth());

@@ -97,6 +97,7 @@ private Q_SLOTS:
                   o.cutShort = cut;
                   o.failures = failures;
                   o.interrupted = begun && (result == Result::Aborted || error == QLatin1String("lost"));
+                  o.partArrived = o.isFolderTransfer() && !cut.isEmpty();
                   return o;
               };
         const auto file = FTPQueue::Kind::UploadFile;

@@ -1096,8 +1096,8 @@ private Q_SLOTS:
             QCOMPARE(w->localPortListbox->cell(row, 3), QString());
 
         // The connection drops in the middle of a file: held by the server after its first
-        // block, the first file is cut short when the server goes, and the sheet names it and
-        // the files never sent.
+        // block (the whole small file), the first file is left unconfirmed when the server
+        // goes, and the sheet names it and the files never sent.
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         FtpEventLog log(w->mySocket);
         server->hold();
@@ -1109,7 +1109,7 @@ private Q_SLOTS:
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
         QCOMPARE(errorSheet(w)->MessageField->text(),
             QStringLiteral("A TCP Error 102 was encountered.\n\n"
-                           "The player holds only part of this file:\n/media/DEFAULT.PRJ\n\n"
+                           "Sent, but not confirmed as stored:\n/media/DEFAULT.PRJ\n\n"
                            "Not sent:\n/media/BARCODE.INI\n/media/RETRY.PLL\n/media/intro.mpg"));
         QCOMPARE(visibleSheets(w).size(), 1);
         // The sheet grows to show every line, its OK below them.

@@ -1,0 +1,431 @@
+// How each transfer of the player-file page ends, told as it happened: an upload (files, a
+// folder, the REBOOT file, the reboot request), a delete, a download and the datalog fetch,
+// each stopped by Cancel, a time-out or a lost connection, against the real pyftpdlib server
+// and, for the endings it will not produce on demand (a command left unanswered, data taken
+// but never confirmed, a size that changed since the listing), a small server in memory.
+
+#include "app/app.h"
+#include "app/errorwin.h"
+#include "app/window1.h"
+#include "connectwinkit.h"
+#include "core/folders.h"
+#include "datalog/datalogpage.h"
+#include "ftptestkit.h"
+#include "guitestmain.h"
+#include "memoryftpserver.h"
+#include "playerfiles/connectwin.h"
+#include "playerfiles/playerfilespage.h"
+#include "playerfiles/progresswin.h"
+#include "ui/listbox.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+using namespace marlow2;
+using namespace marlow2::test;
+
+namespace {
+
+QStringList column0(const ListBox *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row)
+        names << list->cell(row, 0);
+    return names;
+}
+
+// The page logged in through the connect dialog, as the operator does, showing the first
+// listing.
+bool connectTo(Window1 *w, int port, bool serverMode)
+{
+    w->setMainPage(MainPage::PlayerFiles);
+    w->playerFilesPage()->openConnectWinFor(serverMode);
+    ConnectWin *c = w->playerFilesPage()->openConnectWin();
+    typeConnection(c, port, QStringLiteral("op"), QStringLiteral("secret"));
+    QTest::keyClick(c->PassField, Qt::Key_Return);
+    return QTest::qWaitFor([w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
+}
+
+// The operator's Cancel: Escape on the progress window once it is up.
+void cancel(Window1 *w)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible(), 20000);
+    QTest::keyClick(w->myProgress, Qt::Key_Escape);
+}
+
+ErrorWin *errorSheet(Window1 *w)
+{
+    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+// Upload rows for local files and folders (server mode: dropped, after the REBOOT row).
+void addRows(Window1 *w, bool serverMode, const QStringList &paths)
+{
+    if (serverMode) {
+        w->playerFilesPage()->localPortListbox_DropObject(paths);
+        return;
+    }
+    for (const QString &path : paths)
+        w->localPortListbox->addRow(
+            { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("2") });
+}
+
+} // namespace
+
+class TestTransferEndings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Cancel while the server has left a command of the upload unanswered, or has taken the
+    // data of a file without confirming it. A file none of whose bytes went is "not sent",
+    // never "held only in part"; a folder nothing of which arrived likewise; the REBOOT file
+    // is told as the server holds it after the cancel; a cancelled reboot request is not a
+    // refused one. The connection stays.
+    void cancelWhileTheServerWaits_data()
+    {
+        QTest::addColumn<bool>("serverMode");
+        QTest::addColumn<QStringList>("rows"); // local files, "pack/" a folder
+        QTest::addColumn<QString>("unanswered");
+        QTest::addColumn<bool>("makesFile");
+        QTest::addColumn<QString>("unconfirmed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        const QStringList files { "T1.jpg", "T2.jpg" };
+        QTest::newRow("file, player") << false << files << "STOR T1.jpg" << false << QString()
+                                      << "The upload was cancelled. No reboot was requested."
+                                      << "Not sent:\n/media/T1.jpg\n/media/T2.jpg";
+        QTest::newRow("file, server") << true << files << "STOR T1.jpg" << false << QString()
+                                      << "The upload was cancelled. No REBOOT file was stored."
+                                      << "Not sent:\n/T1.jpg\n/T2.jpg";
+        QTest::newRow("folder, server") << true << QStringList { "pack/", "T1.jpg" } << "MKD /pack" << false
+                                        << QString() << "The upload was cancelled. No REBOOT file was stored."
+                                        << "Not sent:\n/pack\n/T1.jpg";
+        QTest::newRow("REBOOT left empty") << true << QStringList() << "STOR REBOOT" << true << QString()
+                                           << "The upload was cancelled. The server holds a REBOOT file "
+                                              "(0 bytes), so the players may restart."
+                                           << "Not sent:\n/REBOOT";
+        QTest::newRow("REBOOT not confirmed")
+            << true << QStringList() << QString() << false << "STOR REBOOT"
+            << "The upload was cancelled. The server holds a REBOOT file (12 bytes), so the players may "
+               "restart."
+            << "Sent, but not confirmed as stored:\n/REBOOT";
+        QTest::newRow("reboot request, player")
+            << false << QStringList { "T1.jpg" } << "DELE /.Reboot" << false << QString()
+            << "Every file arrived. The reboot request was cancelled after it was sent, so the player may "
+               "restart."
+            << QString();
+    }
+    void cancelWhileTheServerWaits()
+    {
+        QFETCH(bool, serverMode);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, unanswered);
+        QFETCH(bool, makesFile);
+        QFETCH(QString, unconfirmed);
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        MemoryFtpServer server;
+        server.dirs.insert(QStringLiteral("/media"));
+        server.put(QStringLiteral("/.Reboot"), QByteArray());
+        server.unanswered = [unanswered](const QString &line) { return line == unanswered; };
+        server.unansweredStorMakesFile = makesFile;
+        server.unconfirmed = [unconfirmed](const QString &line) { return line == unconfirmed; };
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), serverMode));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QStringList paths;
+        for (const QString &row : rows) {
+            paths << local.path() + QLatin1Char('/') + row;
+            if (row.endsWith(QLatin1Char('/')))
+                writeFile(paths.last() + QStringLiteral("in.jpg"), "in");
+            else
+                writeFile(paths.last(), row.toUtf8());
+            paths.last() = QDir::cleanPath(paths.last());
+        }
+        addRows(w, serverMode, paths);
+        page->autoRebootCheckBox->setChecked(!serverMode);
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        if (unconfirmed.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(unanswered), 20000);
+        else // every byte taken, the data connection closed
+            QTRY_VERIFY_WITH_TIMEOUT(server.files.value(QStringLiteral("/REBOOT")) == "Reboot File\n"
+                    && server.commands.last() == unconfirmed,
+                20000);
+        cancel(w);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.texts().isEmpty() && w->mySocket->IsIdle() && page->UploadButton->isEnabled(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { text });
+        QCOMPARE(dialogs.shown().last().informative, informative);
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // A time-out and a lost connection in the middle of a file of a folder name both the
+    // folder that arrived in part and the file cut short.
+    void cutOffInTheMiddleOfAFolder_data()
+    {
+        QTest::addColumn<bool>("timeOut");
+        QTest::newRow("time-out") << true;
+        QTest::newRow("connection lost") << false;
+    }
+    void cutOffInTheMiddleOfAFolder()
+    {
+        QFETCH(bool, timeOut);
+        auto server = std::make_unique<PyFtpServer>();
+        QVERIFY(server->port > 0);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server->port, true));
+        writeFile(local.path() + QStringLiteral("/pack/big.mpg"), QByteArray(8 << 20, 'b'));
+        addRows(w, true, { local.path() + QStringLiteral("/pack") });
+        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", "pack" }));
+        FtpEventLog log(w->mySocket);
+        // The server takes the first block of big.mpg and holds it there.
+        server->hold();
+        QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        if (timeOut)
+            w->mySocket->setReplyTimeout(200);
+        else
+            server.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        if (server)
+            server->release();
+        QCOMPARE(errorSheet(w)->TitleField->text(),
+            timeOut ? QStringLiteral("Connection closed") : QStringLiteral("Connection Lost"));
+        QCOMPARE(errorSheet(w)->MessageField->text(),
+            (timeOut ? QStringLiteral("The server exceeded the 1 second timeout.")
+                     : QStringLiteral("A TCP Error 102 was encountered."))
+                + QStringLiteral(" No REBOOT file was stored.\n\n"
+                                 "The server holds only part of this file:\n/pack/big.mpg\n\n"
+                                 "Not stored:\n/pack: only part of the folder arrived (")
+                + (timeOut ? QStringLiteral("No reply from the server.)")
+                           : QStringLiteral("The connection was lost.)")));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A Delete cancelled while the server has not answered one of its files: the folder is
+    // listed again and the report says what is gone and what is not.
+    void cancelledDeleteSaysWhatIsGone()
+    {
+        MemoryFtpServer server;
+        for (const char *name : { "/a.jpg", "/b.jpg", "/c.jpg" })
+            server.put(QString::fromLatin1(name), "x");
+        server.unanswered = [](const QString &line) { return line == QLatin1String("DELE /b.jpg"); };
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), false));
+        ListBox *list = w->FileList;
+        QCOMPARE(column0(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
+        for (int row = 0; row < 3; ++row)
+            list->setSelected(row, true);
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Delete"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("DELE /b.jpg")), 20000);
+        cancel(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The delete was cancelled." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Deleted:\n/a.jpg\n\nNot deleted:\n/b.jpg\n/c.jpg"));
+        QCOMPARE(column0(list), (QStringList { "b.jpg", "c.jpg" }));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // A folder download from the remote list and the datalog fetch, cancelled while the
+    // server has not answered the second file: each says which files arrived and where
+    // they are; the one not received is not kept.
+    void cancelledDownloadSaysWhatArrived_data()
+    {
+        QTest::addColumn<bool>("fetch");
+        QTest::newRow("download") << false;
+        QTest::newRow("datalog fetch") << true;
+    }
+    void cancelledDownloadSaysWhatArrived()
+    {
+        QFETCH(bool, fetch);
+        const QString folder = fetch ? QStringLiteral("/datalog") : QStringLiteral("/pack");
+        MemoryFtpServer server;
+        server.put(folder + QStringLiteral("/a.log"), "first");
+        server.put(folder + QStringLiteral("/b.log"), "second");
+        const QString stuck = QStringLiteral("RETR ") + folder + QStringLiteral("/b.log");
+        server.unanswered = [stuck](const QString &line) { return line == stuck; };
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), false));
+        QCOMPARE(column0(w->FileList), QStringList { folder.mid(1) });
+        QString into;
+        if (fetch) {
+            w->datalogPage();
+            w->netFolderBtn->click();
+            into = folders::datalogFolder() + QStringLiteral("/datalog");
+        } else {
+            w->FileList->setSelected(0, true);
+            dialogs.setNextFileName(local.path());
+            w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+            into = local.path() + folder;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(stuck), 20000);
+        cancel(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        if (fetch) {
+            QCOMPARE(dialogs.texts(), QStringList { "The datalog fetch was cancelled." });
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("These files arrived and are kept in ") + folders::datalogFolder()
+                    + QStringLiteral(":\n/datalog/a.log"));
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList { "The download was cancelled." });
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("Received into ") + local.path()
+                    + QStringLiteral(
+                        ":\n/pack/a.log\n\nNot received:\n/pack: only part of the folder arrived"));
+        }
+        QCOMPARE(readFile(into + QStringLiteral("/a.log")), QByteArray("first"));
+        QCOMPARE(QDir(into).entryList(QDir::Files | QDir::Hidden), QStringList { "a.log" });
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // The server's reply decides whether a file arrived whole: a log that grew since the
+    // listing is taken whole. A file downloaded alone shows the listed size as its total.
+    void downloadFollowsTheServer()
+    {
+        MemoryFtpServer server;
+        server.put(QStringLiteral("/datalog/grown.log"), "twelve bytes");
+        server.listedSizes.insert(QStringLiteral("/datalog/grown.log"), 5);
+        server.put(QStringLiteral("/clip.mpg"), QByteArray(3000, 'c'));
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port(), false));
+        QCOMPARE(column0(w->FileList), (QStringList { "datalog", "clip.mpg" }));
+        QList<double> totals;
+        connect(w->mySocket, &FTPSocket::TransferProgress, this,
+            [&totals](double, double total, double) { totals << total; });
+        for (int row = 0; row < 2; ++row)
+            w->FileList->setSelected(row, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(local.path() + QStringLiteral("/clip.mpg")) && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/grown.log")), QByteArray("twelve bytes"));
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(totals.contains(3000.0));
+    }
+
+    // A server's tree without end (each folder holds another) is followed 32 levels below
+    // the folder asked for and no further; the report names where it stopped.
+    void folderDownloadStopsAtItsDepth()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        const QString deep = QStringLiteral("/d").repeated(40);
+        writeFile(server.root() + deep + QStringLiteral("/end.jpg"), "end");
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port, false));
+        QCOMPARE(column0(w->FileList), QStringList { "d" });
+        w->FileList->setSelected(0, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Not received:\n") + QStringLiteral("/d").repeated(34)
+                + QStringLiteral(": it lies more than 32 folders deep, which is not followed."));
+        QVERIFY(QFileInfo(local.path() + QStringLiteral("/d").repeated(33)).isDir());
+        QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/d").repeated(34)));
+    }
+
+    // The download's report of a file with a long name (the longest a file system takes)
+    // keeps within the screen as every box does: its lines wrap or scroll.
+    void longNameKeepsTheBoxWithinTheScreen()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        const QString name
+            = QStringLiteral("unreadable") + QString(240, QLatin1Char('x')) + QStringLiteral(".jpg");
+        writeFile(server.root() + QLatin1Char('/') + name, "xx");
+        // The folder is chosen by script; the report is the real box.
+        class RealMessages : public ScriptedDialogs
+        {
+        public:
+            int showMessage(QWidget *parent, const MessageRequest &request) override
+            {
+                ScriptedDialogs::showMessage(parent, request);
+                return Dialogs::showMessage(parent, request);
+            }
+        } dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(connectTo(w, server.port, false));
+        QRect box, room;
+        QStringList clipped;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!shown || !shown->isVisible() || !shown->windowHandle())
+                return;
+            box = shown->frameGeometry();
+            // every line shows whole: none is wider than its label
+            for (QLabel *label : shown->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty() && label->isVisible()
+                    && label->minimumSizeHint().width() > label->width())
+                    clipped << label->text();
+            }
+            room = shown->screen()->availableGeometry();
+            if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+                shown->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
+            QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
+        });
+        look.start();
+        w->FileList->setSelected(0, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !dialogs.texts().isEmpty() && box.isValid() && !QApplication::activeModalWidget(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(clipped, QStringList());
+        QVERIFY2(room.contains(box),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                           .arg(box.x())
+                           .arg(box.y())
+                           .arg(box.width())
+                           .arg(box.height())
+                           .arg(room.width())
+                           .arg(room.height())));
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestTransferEndings)
+#include "tst_transferendings.moc"
