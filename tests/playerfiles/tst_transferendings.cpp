@@ -425,6 +425,69 @@ private Q_SLOTS:
                            .arg(room.width())
                            .arg(room.height())));
     }
+    // What the connection reports of a file stopped on its way, the facts every report
+    // above is made from: none of its bytes went (the STOR unanswered), every byte went
+    // without a confirmation, or some went and not all (the real server holding the rest).
+    void factsOfAStoppedStore_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("unanswered") << "unanswered";
+        QTest::newRow("not confirmed") << "not confirmed";
+        QTest::newRow("in part") << "in part";
+    }
+    void factsOfAStoppedStore()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir local;
+        const bool inPart = how == QLatin1String("in part");
+        const QByteArray bytes = inPart ? QByteArray(8 << 20, 'b') : QByteArray("small");
+        writeFile(local.path() + QStringLiteral("/T1.jpg"), bytes);
+        MemoryFtpServer memory;
+        memory.unanswered = [&how](const QString &line) {
+            return how == QLatin1String("unanswered") && line == QLatin1String("STOR T1.jpg");
+        };
+        memory.unconfirmed = [&how](const QString &line) {
+            return how == QLatin1String("not confirmed") && line == QLatin1String("STOR T1.jpg");
+        };
+        std::unique_ptr<PyFtpServer> real;
+        if (inPart) {
+            real = std::make_unique<PyFtpServer>();
+            QVERIFY(real->port > 0);
+        }
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), inPart ? real->port : memory.port(),
+            QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(s.isLoggedIn());
+        FTPQueue queue;
+        queue.UploadFile(local.path() + QStringLiteral("/T1.jpg"), QStringLiteral("/T1.jpg"));
+        queue.UploadFile(local.path() + QStringLiteral("/T1.jpg"), QStringLiteral("/T2.jpg"));
+        if (inPart)
+            real->hold();
+        QVERIFY(s.Perform(queue));
+        if (inPart)
+            QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        else if (how == QLatin1String("unanswered"))
+            QTRY_VERIFY_WITH_TIMEOUT(memory.commands.contains(QStringLiteral("STOR T1.jpg")), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(memory.files.value(QStringLiteral("/T1.jpg")) == bytes, 20000);
+        s.Abort(true);
+        QVERIFY(log.waitCompletion());
+        if (inPart)
+            real->release();
+        const FTPQueue::Operation first = log.finished.Item(0);
+        QCOMPARE(first.result, FTPQueue::Result::Aborted);
+        QVERIFY(first.begun && first.interrupted);
+        QCOMPARE(first.cutShort, inPart ? QStringLiteral("/T1.jpg") : QString());
+        QCOMPARE(
+            first.unconfirmed, how == QLatin1String("not confirmed") ? QStringLiteral("/T1.jpg") : QString());
+        const FTPQueue::Operation second = log.finished.Item(1);
+        QCOMPARE(second.result, FTPQueue::Result::Aborted);
+        QVERIFY(!second.begun);
+        QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
+        QVERIFY(s.isLoggedIn());
+    }
 };
 
 MARLOW2_GUI_TEST_MAIN(TestTransferEndings)
