@@ -581,7 +581,11 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         const FTPQueue::Operation &op = finished.Item(i);
         const QString path = visibleName(op.remotePath);
         if (op.kind == FTPQueue::Kind::DownloadFile) {
-            (op.result == FTPQueue::Result::Done ? received : missing) << path;
+            if (op.result == FTPQueue::Result::Done)
+                received << path;
+            else
+                missing << (op.result == FTPQueue::Result::Failed ? path + QStringLiteral(": ") + op.error
+                                                                  : path);
             continue;
         }
         for (const QString &file : op.arrivedFiles)

@@ -130,6 +130,15 @@ private Q_SLOTS:
         QTest::newRow("stopped before its data went")
             << QList { op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost")) } << false
             << false << QStringList() << false << false << QString() << "Not sent:\n/media/b.mpg";
+        QTest::newRow("folder stopped before anything of it arrived")
+            << QList { op(folder, "/media/pack", Result::Aborted, true, QStringLiteral("Cancelled.")) }
+            << false << false << QStringList() << false << true << QString() << "Not sent:\n/media/pack";
+        FTPQueue::Operation unconfirmed
+            = op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost"));
+        unconfirmed.unconfirmed = unconfirmed.remotePath;
+        QTest::newRow("every byte went, not confirmed")
+            << QList { unconfirmed } << false << false << QStringList() << false << false << QString()
+            << "Sent, but not confirmed as stored:\n/media/b.mpg";
         QTest::newRow("rows left out")
             << QList { a } << false << true << QStringList { QStringLiteral("b.mpg: gone") } << false << false
             << "No reboot was requested."
@@ -150,6 +159,45 @@ private Q_SLOTS:
         QTEST(outcome.cancelled, "cancelled");
         QTEST(outcome.restartNote, "note");
         QTEST(outcome.details, "details");
+    }
+
+    // Server mode, a restart held back: what the report says of the REBOOT file follows what
+    // the folder's listing after the upload showed, or, unlisted, whether the file began to go.
+    void restartNotes_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<qint64>("rebootSize"); // -1: none listed
+        QTest::addColumn<bool>("rebootBegun");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("listed, none there") << true << qint64(-1) << true << "No REBOOT file was stored.";
+        QTest::newRow("listed, empty one there")
+            << true << qint64(0) << false
+            << "The server holds a REBOOT file (0 bytes), so the players may restart.";
+        QTest::newRow("not listed, begun")
+            << false << qint64(-1) << true
+            << "The REBOOT file may be on the server, so the players may restart.";
+        QTest::newRow("not listed, not begun")
+            << false << qint64(-1) << false << "No REBOOT file was stored.";
+    }
+    void restartNotes()
+    {
+        QFETCH(bool, listed);
+        QFETCH(qint64, rebootSize);
+        QFETCH(bool, rebootBegun);
+        FTPQueue::Operation reboot;
+        reboot.kind = FTPQueue::Kind::UploadFile;
+        reboot.remotePath = QStringLiteral("/media/REBOOT");
+        reboot.result = FTPQueue::Result::Aborted;
+        reboot.begun = rebootBegun;
+        reboot.interrupted = rebootBegun;
+        UploadFacts facts;
+        facts.serverMode = true;
+        facts.restartHeldBack = true;
+        facts.rebootTarget = reboot.remotePath;
+        facts.folderListed = listed;
+        if (rebootSize >= 0)
+            facts.rebootListed = rebootSize;
+        QTEST(uploadOutcome({ reboot }, facts).restartNote, "note");
     }
 
     void generatedRows()

@@ -115,6 +115,11 @@ private Q_SLOTS:
                                            << "The upload was cancelled. The server holds a REBOOT file "
                                               "(0 bytes), so the players may restart."
                                            << "Not sent:\n/REBOOT";
+        QTest::newRow("REBOOT after the files")
+            << true << QStringList { "T1.jpg" } << "STOR REBOOT" << true << QString()
+            << "The upload was cancelled. The server holds a REBOOT file (0 bytes), so the players may "
+               "restart."
+            << "Not sent:\n/REBOOT";
         QTest::newRow("REBOOT not confirmed")
             << true << QStringList() << QString() << false << "STOR REBOOT"
             << "The upload was cancelled. The server holds a REBOOT file (12 bytes), so the players may "
@@ -176,17 +181,21 @@ private Q_SLOTS:
         QVERIFY(w->mySocket->isLoggedIn());
     }
 
-    // A time-out and a lost connection in the middle of a file of a folder name both the
-    // folder that arrived in part and the file cut short.
-    void cutOffInTheMiddleOfAFolder_data()
+    // A time-out and a lost connection in the middle of a file, alone or in a folder, both
+    // name the file cut short, and the folder that arrived in part.
+    void cutOffInTheMiddleOfAFile_data()
     {
         QTest::addColumn<bool>("timeOut");
-        QTest::newRow("time-out") << true;
-        QTest::newRow("connection lost") << false;
+        QTest::addColumn<bool>("inFolder");
+        for (const bool inFolder : { false, true }) {
+            QTest::addRow("time-out, %s", inFolder ? "folder" : "file") << true << inFolder;
+            QTest::addRow("connection lost, %s", inFolder ? "folder" : "file") << false << inFolder;
+        }
     }
-    void cutOffInTheMiddleOfAFolder()
+    void cutOffInTheMiddleOfAFile()
     {
         QFETCH(bool, timeOut);
+        QFETCH(bool, inFolder);
         auto server = std::make_unique<PyFtpServer>();
         QVERIFY(server->port > 0);
         ScriptedDialogs dialogs;
@@ -195,9 +204,11 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         w->show();
         QVERIFY(connectTo(w, server->port, true));
-        writeFile(local.path() + QStringLiteral("/pack/big.mpg"), QByteArray(8 << 20, 'b'));
-        addRows(w, true, { local.path() + QStringLiteral("/pack") });
-        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", "pack" }));
+        const QString row = inFolder ? QStringLiteral("pack") : QStringLiteral("big.mpg");
+        writeFile(local.path() + (inFolder ? QStringLiteral("/pack/big.mpg") : QStringLiteral("/big.mpg")),
+            QByteArray(8 << 20, 'b'));
+        addRows(w, true, { local.path() + QLatin1Char('/') + row });
+        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->mySocket);
         // The server takes the first block of big.mpg and holds it there.
         server->hold();
@@ -210,16 +221,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         if (server)
             server->release();
+        const QString why = timeOut ? QStringLiteral("No reply from the server.")
+                                    : QStringLiteral("The connection was lost.");
         QCOMPARE(errorSheet(w)->TitleField->text(),
             timeOut ? QStringLiteral("Connection closed") : QStringLiteral("Connection Lost"));
         QCOMPARE(errorSheet(w)->MessageField->text(),
             (timeOut ? QStringLiteral("The server exceeded the 1 second timeout.")
                      : QStringLiteral("A TCP Error 102 was encountered."))
-                + QStringLiteral(" No REBOOT file was stored.\n\n"
-                                 "The server holds only part of this file:\n/pack/big.mpg\n\n"
-                                 "Not stored:\n/pack: only part of the folder arrived (")
-                + (timeOut ? QStringLiteral("No reply from the server.)")
-                           : QStringLiteral("The connection was lost.)")));
+                + QStringLiteral(" No REBOOT file was stored.\n\nThe server holds only part of this file:\n")
+                + (inFolder ? QStringLiteral(
+                                  "/pack/big.mpg\n\nNot stored:\n/pack: only part of the folder arrived (")
+                            + why + QLatin1Char(')')
+                            : QStringLiteral("/big.mpg")));
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
@@ -424,6 +437,69 @@ private Q_SLOTS:
                            .arg(box.height())
                            .arg(room.width())
                            .arg(room.height())));
+    }
+    // What the connection reports of a file stopped on its way, the facts every report
+    // above is made from: none of its bytes went (the STOR unanswered), every byte went
+    // without a confirmation, or some went and not all (the real server holding the rest).
+    void factsOfAStoppedStore_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("unanswered") << "unanswered";
+        QTest::newRow("not confirmed") << "not confirmed";
+        QTest::newRow("in part") << "in part";
+    }
+    void factsOfAStoppedStore()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir local;
+        const bool inPart = how == QLatin1String("in part");
+        const QByteArray bytes = inPart ? QByteArray(8 << 20, 'b') : QByteArray("small");
+        writeFile(local.path() + QStringLiteral("/T1.jpg"), bytes);
+        MemoryFtpServer memory;
+        memory.unanswered = [&how](const QString &line) {
+            return how == QLatin1String("unanswered") && line == QLatin1String("STOR T1.jpg");
+        };
+        memory.unconfirmed = [&how](const QString &line) {
+            return how == QLatin1String("not confirmed") && line == QLatin1String("STOR T1.jpg");
+        };
+        std::unique_ptr<PyFtpServer> real;
+        if (inPart) {
+            real = std::make_unique<PyFtpServer>();
+            QVERIFY(real->port > 0);
+        }
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), inPart ? real->port : memory.port(),
+            QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(s.isLoggedIn());
+        FTPQueue queue;
+        queue.UploadFile(local.path() + QStringLiteral("/T1.jpg"), QStringLiteral("/T1.jpg"));
+        queue.UploadFile(local.path() + QStringLiteral("/T1.jpg"), QStringLiteral("/T2.jpg"));
+        if (inPart)
+            real->hold();
+        QVERIFY(s.Perform(queue));
+        if (inPart)
+            QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        else if (how == QLatin1String("unanswered"))
+            QTRY_VERIFY_WITH_TIMEOUT(memory.commands.contains(QStringLiteral("STOR T1.jpg")), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(memory.files.value(QStringLiteral("/T1.jpg")) == bytes, 20000);
+        s.Abort(true);
+        QVERIFY(log.waitCompletion());
+        if (inPart)
+            real->release();
+        const FTPQueue::Operation first = log.finished.Item(0);
+        QCOMPARE(first.result, FTPQueue::Result::Aborted);
+        QVERIFY(first.begun && first.interrupted);
+        QCOMPARE(first.cutShort, inPart ? QStringLiteral("/T1.jpg") : QString());
+        QCOMPARE(
+            first.unconfirmed, how == QLatin1String("not confirmed") ? QStringLiteral("/T1.jpg") : QString());
+        const FTPQueue::Operation second = log.finished.Item(1);
+        QCOMPARE(second.result, FTPQueue::Result::Aborted);
+        QVERIFY(!second.begun);
+        QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
+        QVERIFY(s.isLoggedIn());
     }
 };
 
