@@ -1101,10 +1101,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("only this window's saves") << "" << "" << true;
-        QTest::newRow("playlist file, Return: No") << "show.pll" << "Return" << false;
-        QTest::newRow("codes, same size and time, Escape") << "show.bcf" << "Escape" << false;
-        QTest::newRow("playlist file, Yes") << "show.pll" << "Yes" << true;
+        QTest::newRow("only this window's saves") << ""
+                                                  << "" << true;
+        QTest::newRow("playlist file, Return: No") << "show.pll"
+                                                   << "Return" << false;
+        QTest::newRow("codes, same size and time, Escape") << "show.bcf"
+                                                           << "Escape" << false;
+        QTest::newRow("playlist file, Yes") << "show.pll"
+                                            << "Yes" << true;
     }
     void changedOnDiskIsAsked()
     {
@@ -1147,9 +1151,10 @@ private Q_SLOTS:
         m_app->PlaylistSave();
 
         QCOMPARE(answers.questions,
-            answer.isEmpty() ? QStringList()
-                             : QStringList { QStringLiteral("The playlist ( show.pll ) was changed on disk since this "
-                                                            "window opened or saved it.\nDo you want to replace it?") });
+            answer.isEmpty()
+                ? QStringList()
+                : QStringList { QStringLiteral("The playlist ( show.pll ) was changed on disk since this "
+                                               "window opened or saved it.\nDo you want to replace it?") });
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), replaced ? QStringLiteral("Yes") : QString());
         if (replaced)
             QVERIFY(readWholeFile(m_media->path() + QStringLiteral("/show.bcf")).value().contains("0003,"));
