@@ -1162,6 +1162,39 @@ private Q_SLOTS:
             QCOMPARE(readWholeFile(changed).value(), theirs);
     }
 
+    // A playlist whose .bcf was cut opens with the codes it still holds and says so, naming
+    // the file, before a save can write the cut codes back.
+    void damagedCodesSaidOnOpening()
+    {
+        start();
+        drop({ media(QStringLiteral("one.mpg")), media(QStringLiteral("two.jpg")) });
+        p->trackListbox->setCell(0, 8, QStringLiteral("0001,"));
+        p->trackListbox->setCell(1, 8, QStringLiteral("0002,0003,"));
+        const QString path = m_media->path() + QStringLiteral("/show.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave(); // Save As
+        const QString bcf = m_media->path() + QStringLiteral("/show.bcf");
+        const QByteArray whole = readWholeFile(bcf).value();
+        QVERIFY(writeFileAtomically(bcf, whole.chopped(6)));
+
+        m_app->newPlaylistOpen();
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The code file ( show.bcf ) could not be read whole: the codes of 1 track were kept.") });
+        // Track 2's record was cut: no code cut short is taken for it.
+        QCOMPARE(column(p->trackListbox, 8), (QStringList { QStringLiteral("0001,"), QString() }));
+        QCOMPARE(readWholeFile(bcf).value(), whole.chopped(6));
+
+        // Whole again, it opens without a word.
+        QVERIFY(writeFileAtomically(bcf, whole));
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(m_dialogs->texts(), QStringList());
+    }
+
     void failedSaveStaysUnsaved()
     {
         start();

@@ -838,7 +838,7 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening_data()
            "0 direct-track codes and 0 command keys were kept.";
     QTest::newRow("a playlist's codes cut")
         << "A.bcf" << bcfData({ QStringLiteral("0001,"), QStringLiteral("0002,0003,") }).chopped(3) << 2
-        << "The code file ( A.bcf ) could not be read whole: the codes of 2 tracks were kept.";
+        << "The code file ( A.bcf ) could not be read whole: the codes of 1 track were kept.";
 }
 
 void TestProjectCommands::damagedFilesAreSaidOnOpening()
