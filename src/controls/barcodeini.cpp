@@ -302,7 +302,9 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
             if (!barcodeSeen)
                 found.prepend(QStringLiteral("The file lacks its [Barcode] section."));
             if (wholeSections < listedCodes)
-                found << QStringLiteral("The file lists %1 codes but holds %2 of them.").arg(listedCodes).arg(wholeSections);
+                found << QStringLiteral("The file lists %1 codes but holds %2 of them.")
+                             .arg(listedCodes)
+                             .arg(wholeSections);
             // Every line this program writes ends in CR LF.
             if (!data.endsWith('\n'))
                 found << QStringLiteral("The file ends inside a line.");

@@ -69,33 +69,68 @@ QStringList parseBcfData(const QByteArray &data, int maxTracks)
     return codes;
 }
 
-bool isWholeBcfData(const QByteArray &data)
+namespace {
+
+// How much of a file's record text is there: the records its header announces, and how many
+// of them, from record 1 on, have all their text in the body. Nothing when the header
+// cannot be read (no end, a length that is not a number).
+struct BcfRecords
 {
+    int announced = 0;
+    int whole = 0;
+};
+
+std::optional<BcfRecords> bcfRecords(const QByteArray &data)
+{
+    // A character cut short at the end is held back by the decoder, never counted.
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(data);
-    if (utf8.hasError())
-        return false; // a character cut short
     const qsizetype headerEnd = text.indexOf(QChar(0xFF));
     if (headerEnd <= 0)
-        return false;
-    qint64 announced = 0;
-    int fields = 0;
+        return std::nullopt;
+    const qint64 body = FileStream::codePointCount(QStringView(text).sliced(headerEnd + 1));
+    BcfRecords records;
+    qint64 used = 0;
     for (const QStringView piece : QStringView(text).first(headerEnd).tokenize(QChar(0))) {
         bool ok = false;
         const qint64 length = piece.toLongLong(&ok);
         if (!ok || length < 0)
-            return false;
-        announced += length;
-        ++fields;
+            return std::nullopt;
+        used += length;
+        ++records.announced;
+        if (used <= body && records.whole == records.announced - 1)
+            ++records.whole;
     }
-    if (FileStream::codePointCount(QStringView(text).sliced(headerEnd + 1)) < announced)
+    return records;
+}
+
+// The codes texts of a file's bytes with only whole track records: one cut short reads as
+// empty, as do those after it.
+QStringList wholeCodes(const QByteArray &data, int maxTracks)
+{
+    QStringList codes = parseBcfData(data, maxTracks);
+    const std::optional<BcfRecords> records = bcfRecords(data);
+    const int whole = records ? records->whole : 0;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i + 2 > whole) // track i + 1 is record i + 2
+            codes[i].clear();
+    }
+    return codes;
+}
+
+} // namespace
+
+bool isWholeBcfData(const QByteArray &data)
+{
+    const std::optional<BcfRecords> records = bcfRecords(data);
+    if (!records || records->whole < records->announced)
         return false;
     FileStream stream;
     stream.parseUtf8(data);
     bool number = false;
     const int tracks = stream.readString(1).toInt(&number);
     stream.close();
-    return number && tracks >= 0 && tracks <= fields - 1;
+    return number && tracks >= 0 && tracks <= records->announced - 1;
 }
 
 QString damagedBcfMessage(const QString &path, const QStringList &keptCodes)
@@ -133,7 +168,7 @@ BcfReadStatus openBcfFile(const QString &path, QStringList &trackCodes)
     const std::optional<QByteArray> data = readBcf(path, status);
     if (!data)
         return status;
-    const QStringList codes = parseBcfData(*data, int(trackCodes.size()));
+    const QStringList codes = wholeCodes(*data, int(trackCodes.size()));
     for (int i = 0; i < codes.size(); ++i)
         trackCodes[i] = codes.at(i);
     return status;
@@ -143,7 +178,7 @@ BcfReadStatus openBcfFile(const QString &path, DirectTrackCodeStore &store, int 
 {
     BcfReadStatus status;
     const std::optional<QByteArray> data = readBcf(path, status);
-    store.setPlaylist(pllBC, data ? parseBcfData(*data) : QStringList());
+    store.setPlaylist(pllBC, data ? wholeCodes(*data, DirectTrackCodeStore::kTracks) : QStringList());
     ++pllBC;
     return status;
 }

@@ -49,7 +49,7 @@ enum class BcfReadStatus {
     Read,
     Missing,    // no file (found regardless of letter case): nothing reported
     Unreadable, // exists but cannot be read: beep and show kMsgBcfLoadError
-    Damaged,    // read, but not whole (isWholeBcfData): its codes are taken as far as they go
+    Damaged,    // read, but not whole (isWholeBcfData): only its whole track records are taken
 };
 
 // The message for a .bcf that was not read whole: names it and how many tracks' codes were
@@ -58,7 +58,7 @@ QString damagedBcfMessage(const QString &path, const QStringList &keptCodes);
 
 // openBcfFile into the editor's track list: sets the codes of tracks 0 .. min(N, rows)
 // - 1; rows from N on keep theirs, records beyond the rows are dropped. A missing or
-// unreadable file changes nothing.
+// unreadable file changes nothing. Of a damaged file only the whole track records count.
 BcfReadStatus openBcfFile(const QString &path, QStringList &trackCodes);
 // openBcfFile into the store at playlist index pllBC, then adds 1 to pllBC. A missing
 // or unreadable file gives that playlist zero codes, so every later playlist keeps its

@@ -214,7 +214,8 @@ bool ControlCodes::openBarcodeFile(const QString &folder, QStringList *faults)
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
     QStringList refused;
-    const BarcodeReadStatus status = marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused, faults);
+    const BarcodeReadStatus status
+        = marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused, faults);
     if (faults && status == BarcodeReadStatus::Unreadable)
         *faults = QStringList { QStringLiteral("The file cannot be read.") };
     else if (faults && status == BarcodeReadStatus::Missing)

@@ -115,11 +115,12 @@ QList<DamagedProjectFile> loadProjectCompanions(
     const bool scheduleDamaged = !schedule.faults.isEmpty() || !unplayed.isEmpty();
     if (scheduleDamaged) {
         const qsizetype kept = schedule.tasks.size();
-        damaged.append({ QStringLiteral("The schedule file ( %1 ) of this project could not be read whole: %2.")
-                             .arg(kProjectScheduleIni.toString(),
-                                 kept == 0 ? QStringLiteral("no task was kept")
-                                           : counted(kept, "task was kept", "tasks were kept")),
-            detailsOf(scheduleFaults + unplayed) });
+        damaged.append(
+            { QStringLiteral("The schedule file ( %1 ) of this project could not be read whole: %2.")
+                    .arg(kProjectScheduleIni.toString(),
+                        kept == 0 ? QStringLiteral("no task was kept")
+                                  : counted(kept, "task was kept", "tasks were kept")),
+                detailsOf(scheduleFaults + unplayed) });
     }
 
     QStringList barcodeFaults;
@@ -127,10 +128,12 @@ QList<DamagedProjectFile> loadProjectCompanions(
     if (!barcodeFaults.isEmpty()) {
         const qsizetype codes = directTrackCodeCount(w.directTrackCodes);
         const qsizetype keys = w.controlCodes()->commandKeys().size();
-        damaged.append({ QStringLiteral("The code file ( %1 ) of this project could not be read whole: %2 and %3 kept.")
-                             .arg(kProjectBarcodeIni.toString(), counted(codes, "direct-track code", "direct-track codes"),
-                                 counted(keys, "command key was", "command keys were")),
-            detailsOf(barcodeFaults) });
+        damaged.append(
+            { QStringLiteral("The code file ( %1 ) of this project could not be read whole: %2 and %3 kept.")
+                    .arg(kProjectBarcodeIni.toString(),
+                        counted(codes, "direct-track code", "direct-track codes"),
+                        counted(keys, "command key was", "command keys were")),
+                detailsOf(barcodeFaults) });
     }
 
     // The codes of the project's playlists, which a save writes into BARCODE.INI.

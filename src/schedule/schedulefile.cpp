@@ -347,7 +347,7 @@ ScheduleFileRead readScheduleFile(const QString &path)
     if (info.fileName().isEmpty())
         return read;
     const QString found = findCaseInsensitive(info.absolutePath(), info.fileName());
-    if (found.isEmpty())
+    if (found.isEmpty() || !QFileInfo::exists(found))
         return read;
     if (QFileInfo(found).size() > MaxScheduleFileSize) {
         read.status = ScheduleFileRead::Status::Unreadable;

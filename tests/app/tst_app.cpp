@@ -417,9 +417,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("readOnly"); // the folder mounted read-only
         QTest::addColumn<QString>("message");
-        QTest::newRow("writable") << "" << "";
-        QTest::newRow("Documents read-only") << "Documents" << "The folder ( %1/Documents/Marlow2 ) cannot be made.";
-        QTest::newRow("work folder read-only") << "Documents/Marlow2" << "The folder ( %1/Documents/Marlow2 ) cannot be written.";
+        QTest::newRow("writable") << ""
+                                  << "";
+        QTest::newRow("Documents read-only") << "Documents"
+                                             << "The folder ( %1/Documents/Marlow2 ) cannot be made.";
+        QTest::newRow("work folder read-only") << "Documents/Marlow2"
+                                               << "The folder ( %1/Documents/Marlow2 ) cannot be written.";
     }
     void unusableWorkFolderSaidAtStartUp()
     {
@@ -430,7 +433,8 @@ private Q_SLOTS:
         if (!readOnly.isEmpty()) {
             QVERIFY(QDir().mkpath(QString::fromUtf8(mountPoint)));
             if (::mount("marlow2-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-                QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+                QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ")
+                    + QString::fromLocal8Bit(std::strerror(errno))));
             // A work folder with its sub-folders there; then nothing can be written in it.
             if (readOnly.endsWith(QLatin1String("Marlow2"))) {
                 for (const char *sub : { "PRJ", "Contents", "PLL" })
@@ -445,7 +449,8 @@ private Q_SLOTS:
         {
             App app;
             app.start();
-            QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message.arg(home) });
+            QCOMPARE(
+                m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message.arg(home) });
         }
     }
 

@@ -103,11 +103,17 @@ private Q_SLOTS:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("show.bcf"));
-        QVERIFY(writeFileAtomically(path, bcfData(tracks).chopped(4)));
+        // Cut inside track 4's record: it reads as empty, never as a code cut short.
+        QVERIFY(writeFileAtomically(path, bcfData(tracks).chopped(6)));
         QStringList rows(5);
         QCOMPARE(openBcfFile(path, rows), BcfReadStatus::Damaged);
+        QCOMPARE(rows, (QStringList{tracks.at(0), QString(), tracks.at(2), QString(), QString()}));
         QCOMPARE(damagedBcfMessage(path, rows),
-                 QStringLiteral("The code file ( show.bcf ) could not be read whole: the codes of 3 tracks were kept."));
+                 QStringLiteral("The code file ( show.bcf ) could not be read whole: the codes of 2 tracks were kept."));
+        DirectTrackCodeStore store;
+        int index = 0;
+        QCOMPARE(openBcfFile(path, store, index), BcfReadStatus::Damaged);
+        QCOMPARE(store.playlist(0), rows);
     }
 
     void intoTrackList()

@@ -1101,10 +1101,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("only this window's saves") << "" << "" << true;
-        QTest::newRow("playlist file, Return: No") << "show.pll" << "Return" << false;
-        QTest::newRow("codes, same size and time, Escape") << "show.bcf" << "Escape" << false;
-        QTest::newRow("playlist file, Yes") << "show.pll" << "Yes" << true;
+        QTest::newRow("only this window's saves") << ""
+                                                  << "" << true;
+        QTest::newRow("playlist file, Return: No") << "show.pll"
+                                                   << "Return" << false;
+        QTest::newRow("codes, same size and time, Escape") << "show.bcf"
+                                                           << "Escape" << false;
+        QTest::newRow("playlist file, Yes") << "show.pll"
+                                            << "Yes" << true;
     }
     void changedOnDiskIsAsked()
     {
@@ -1147,14 +1151,48 @@ private Q_SLOTS:
         m_app->PlaylistSave();
 
         QCOMPARE(answers.questions,
-            answer.isEmpty() ? QStringList()
-                             : QStringList { QStringLiteral("The playlist ( show.pll ) was changed on disk since this "
-                                                            "window opened or saved it.\nDo you want to replace it?") });
+            answer.isEmpty()
+                ? QStringList()
+                : QStringList { QStringLiteral("The playlist ( show.pll ) was changed on disk since this "
+                                               "window opened or saved it.\nDo you want to replace it?") });
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), replaced ? QStringLiteral("Yes") : QString());
         if (replaced)
             QVERIFY(readWholeFile(m_media->path() + QStringLiteral("/show.bcf")).value().contains("0003,"));
         else
             QCOMPARE(readWholeFile(changed).value(), theirs);
+    }
+
+    // A playlist whose .bcf was cut opens with the codes it still holds and says so, naming
+    // the file, before a save can write the cut codes back.
+    void damagedCodesSaidOnOpening()
+    {
+        start();
+        drop({ media(QStringLiteral("one.mpg")), media(QStringLiteral("two.jpg")) });
+        p->trackListbox->setCell(0, 8, QStringLiteral("0001,"));
+        p->trackListbox->setCell(1, 8, QStringLiteral("0002,0003,"));
+        const QString path = m_media->path() + QStringLiteral("/show.pll");
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistSave(); // Save As
+        const QString bcf = m_media->path() + QStringLiteral("/show.bcf");
+        const QByteArray whole = readWholeFile(bcf).value();
+        QVERIFY(writeFileAtomically(bcf, whole.chopped(6)));
+
+        m_app->newPlaylistOpen();
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The code file ( show.bcf ) could not be read whole: the codes of 1 track were kept.") });
+        // Track 2's record was cut: no code cut short is taken for it.
+        QCOMPARE(column(p->trackListbox, 8), (QStringList { QStringLiteral("0001,"), QString() }));
+        QCOMPARE(readWholeFile(bcf).value(), whole.chopped(6));
+
+        // Whole again, it opens without a word.
+        QVERIFY(writeFileAtomically(bcf, whole));
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(path);
+        m_app->PlaylistOpen();
+        QCOMPARE(m_dialogs->texts(), QStringList());
     }
 
     void failedSaveStaysUnsaved()

@@ -6,10 +6,10 @@
 #include "app/menubar1.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "core/safefile.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "keyboardanswers.h"
-#include "core/safefile.h"
 #include "playerconfig/usbupdatetab.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
@@ -138,6 +138,7 @@ private Q_SLOTS:
     void companionsNeedNoProjectFile();
     void openReadsProjectBack();
     void openRejectedFile();
+    void savedProjectsOpenWithoutAWord();
     void damagedFilesAreSaidOnOpening_data();
     void changedOnDiskIsAsked_data();
     void changedOnDiskIsAsked();
@@ -758,6 +759,52 @@ void TestProjectCommands::openRejectedFile()
     QVERIFY(w->schedulePage()->addPlaylistText->isHidden());
 }
 
+// A project this program saved opens without a word, whatever its schedule holds: forty
+// tasks of every recurrence and action (names in another letter case than the project
+// file's, a start-up playlist no task plays), or no task at all.
+void TestProjectCommands::savedProjectsOpenWithoutAWord()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    addFixtureCodes(w);
+    const TaskRecurrence recurrences[] = { TaskRecurrence::Once, TaskRecurrence::Daily, TaskRecurrence::Weekly,
+        TaskRecurrence::Monthly };
+    const QString playlists[] = { QStringLiteral("A.pll"), QStringLiteral("b.PLL") };
+    QList<ScheduleTask> forty;
+    for (int i = 0; i < 40; ++i) {
+        TaskEditorValues e;
+        e.recurrence = recurrences[i % 4];
+        const QDate date = QDate(2026, 3, 1).addDays(i * 11);
+        e.realDate = sqlDate(date);
+        e.dateText = DateToString(date, e.recurrence);
+        e.time = { QString::number(10 + i % 12), QString::number(i + 10), QStringLiteral("07") };
+        e.actionKind = TaskActionKind::Playlist;
+        if (i % 16 >= 8)
+            e.actionKind = i % 2 ? TaskActionKind::DisplayOn : TaskActionKind::DisplayOff;
+        e.playlist = playlists[(i / 4) % 2];
+        e.chooserHasRows = true;
+        forty << makeTask(e, i + 1);
+    }
+    for (const QList<ScheduleTask> &tasks : { forty, QList<ScheduleTask>() }) {
+        w->schedulePage()->setTasks(tasks);
+        app.needSaveMark(app.prjTempHeader);
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+        m_dialogs->setNextAnswer(1); // replace the first save's files
+        app._SaveAsPRJFile_Action();
+        QVERIFY(app.prjSavedBool);
+        app._NewPRJFile_Action();
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show/show.prj"));
+        app._OpenPRJFile_Action();
+        QCOMPARE(m_dialogs->texts(), QStringList());
+        QCOMPARE(w->schListbox->rowCount(), tasks.size());
+    }
+}
+
 // A schedule or code file of the project that cannot be read whole is said as the project
 // opens, naming the file and what was kept, before anything is written over it; a project
 // as it was saved opens without a word.
@@ -767,25 +814,31 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening_data()
     QTest::addColumn<QByteArray>("bytes"); // what the file becomes; "-" removes it
     QTest::addColumn<int>("tasks");
     QTest::addColumn<QString>("message");
-    const QString schedule = QStringLiteral("The schedule file ( SCHEDULE.INI ) of this project could not be read whole: ");
+    const QString schedule
+        = QStringLiteral("The schedule file ( SCHEDULE.INI ) of this project could not be read whole: ");
     const QByteArray twoTasks = kFixtureSchedule;
     QTest::newRow("as saved") << "SCHEDULE.INI" << twoTasks << 2 << "";
-    QTest::newRow("schedule cut in half") << "SCHEDULE.INI" << twoTasks.left(twoTasks.size() / 2) << 0
-                                          << schedule + "no task was kept.";
-    QTest::newRow("schedule of 0 bytes") << "SCHEDULE.INI" << QByteArray() << 0 << schedule + "no task was kept.";
-    QTest::newRow("schedule missing") << "SCHEDULE.INI" << QByteArray("-") << 0 << schedule + "no task was kept.";
+    QTest::newRow("schedule cut in half")
+        << "SCHEDULE.INI" << twoTasks.left(twoTasks.size() / 2) << 0 << schedule + "no task was kept.";
+    QTest::newRow("schedule of 0 bytes")
+        << "SCHEDULE.INI" << QByteArray() << 0 << schedule + "no task was kept.";
+    QTest::newRow("schedule missing")
+        << "SCHEDULE.INI" << QByteArray("-") << 0 << schedule + "no task was kept.";
     QTest::newRow("a task without its time")
         << "SCHEDULE.INI" << QByteArray(twoTasks).replace(twoTasks.lastIndexOf("START_TIME"), 19, "") << 1
         << schedule + "1 task was kept.";
-    QTest::newRow("a date that cannot be read") << "SCHEDULE.INI" << QByteArray(twoTasks).replace("DLY", "DLX") << 2
-                                                << schedule + "2 tasks were kept.";
-    QTest::newRow("schedule cut between tasks") << "SCHEDULE.INI" << twoTasks.left(twoTasks.indexOf("[TASK2]")) << 1
-                                                << schedule + "1 task was kept.";
-    QTest::newRow("barcode file cut in half") << "BARCODE.INI" << kFixtureBarcode.left(kFixtureBarcode.size() / 2) << 2
-                                              << "The code file ( BARCODE.INI ) of this project could not be read whole: "
-                                                 "0 direct-track codes and 0 command keys were kept.";
-    QTest::newRow("a playlist's codes cut") << "A.bcf" << bcfData({ QStringLiteral("0001,"), QStringLiteral("0002,0003,") }).chopped(3)
-                                           << 2 << "The code file ( A.bcf ) could not be read whole: the codes of 2 tracks were kept.";
+    QTest::newRow("a date that cannot be read")
+        << "SCHEDULE.INI" << QByteArray(twoTasks).replace("DLY", "DLX") << 2
+        << schedule + "2 tasks were kept.";
+    QTest::newRow("schedule cut between tasks")
+        << "SCHEDULE.INI" << twoTasks.left(twoTasks.indexOf("[TASK2]")) << 1 << schedule + "1 task was kept.";
+    QTest::newRow("barcode file cut in half")
+        << "BARCODE.INI" << kFixtureBarcode.left(kFixtureBarcode.size() / 2) << 2
+        << "The code file ( BARCODE.INI ) of this project could not be read whole: "
+           "0 direct-track codes and 0 command keys were kept.";
+    QTest::newRow("a playlist's codes cut")
+        << "A.bcf" << bcfData({ QStringLiteral("0001,"), QStringLiteral("0002,0003,") }).chopped(3) << 2
+        << "The code file ( A.bcf ) could not be read whole: the codes of 1 track were kept.";
 }
 
 void TestProjectCommands::damagedFilesAreSaidOnOpening()
@@ -804,7 +857,8 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     app._SaveAsPRJFile_Action();
     QVERIFY(app.prjSavedBool);
     const QString folder = w->prjFolder + QStringLiteral("/show");
-    const QString path = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
+    const QString path
+        = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
     if (bytes == "-")
         QVERIFY(QFile::remove(path));
     else
@@ -834,11 +888,16 @@ void TestProjectCommands::changedOnDiskIsAsked_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("only this window's saves") << "" << "" << true;
-    QTest::newRow("schedule, same size and time, Return: No") << "SCHEDULE.INI" << "Return" << false;
-    QTest::newRow("schedule, same size and time, Yes") << "SCHEDULE.INI" << "Yes" << true;
-    QTest::newRow("project file, Escape") << "show.prj" << "Escape" << false;
-    QTest::newRow("a companion removed") << "-VIRIZU.INI" << "" << true;
+    QTest::newRow("only this window's saves") << ""
+                                              << "" << true;
+    QTest::newRow("schedule, same size and time, Return: No") << "SCHEDULE.INI"
+                                                              << "Return" << false;
+    QTest::newRow("schedule, same size and time, Yes") << "SCHEDULE.INI"
+                                                       << "Yes" << true;
+    QTest::newRow("project file, Escape") << "show.prj"
+                                          << "Escape" << false;
+    QTest::newRow("a companion removed") << "-VIRIZU.INI"
+                                         << "" << true;
 }
 
 void TestProjectCommands::changedOnDiskIsAsked()
@@ -885,13 +944,15 @@ void TestProjectCommands::changedOnDiskIsAsked()
         QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
     }
     const QMap<QString, QByteArray> before = tree(folder);
-    w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")), dailyTask(2, QStringLiteral("A.pll")) });
+    w->schedulePage()->setTasks(
+        { dailyTask(1, QStringLiteral("C.pll")), dailyTask(2, QStringLiteral("A.pll")) });
     app.needSaveMark(app.prjTempHeader);
     KeyboardAnswers answers(QStringList {}, answer);
     app._SavePRJFile_Action();
 
-    const QString question = QStringLiteral("The project ( show.prj ) was changed on disk since this window opened or "
-                                            "saved it.\nDo you want to replace it?");
+    const QString question
+        = QStringLiteral("The project ( show.prj ) was changed on disk since this window opened or "
+                         "saved it.\nDo you want to replace it?");
     QCOMPARE(answers.questions, answer.isEmpty() ? QStringList() : QStringList { question });
     QCOMPARE(app.prjSavedBool, replaced);
     if (replaced) {

@@ -166,8 +166,8 @@ private Q_SLOTS:
         QFETCH(bool, folderChosen);
         QFETCH(QString, enclosing);
         QTemporaryDir dir;
-        for (const char *path :
-            { "PRJ/r1/r1.prj", "PRJ/r1/SCHEDULE.INI", "PRJ/R2/R2.PRJ", "PRJ/Up/UP.PRJ", "PRJ/odd/other.prj" }) {
+        for (const char *path : { "PRJ/r1/r1.prj", "PRJ/r1/SCHEDULE.INI", "PRJ/R2/R2.PRJ", "PRJ/Up/UP.PRJ",
+                 "PRJ/odd/other.prj" }) {
             QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(QLatin1String(path))).path()));
             QVERIFY(writeFileAtomically(dir.filePath(QLatin1String(path)), "x"));
         }

@@ -355,6 +355,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SCHEDULE.INI"));
         QVERIFY(!openScheduleFile(path).has_value());
+        QCOMPARE(readScheduleFile(path).status, ScheduleFileRead::Status::Missing);
+        QVERIFY(!readScheduleFile(path).damaged());
 
         // Found whatever the letter case on the card; written in the exact case given.
         const QByteArray one = dailyTasks(1);
