@@ -673,9 +673,14 @@ void DeployPage::cancelDeployCopyButton_Action()
         stopDuringTheSync();
     else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
-    else if (m_copying)
-        m_engine->cancel(); // between two of its requests to the medium
-    else
+    else if (m_copying && !m_stopRequest.isEmpty())
+        m_engine->cancel(); // the stop names the files written: the engine's end is waited for
+    else if (m_copying) {
+        // The engine stops between two of its requests to the medium and removes what it
+        // had begun; the run ends now, and a new one waits for the engine to be free.
+        m_engine->cancel();
+        endRun(true);
+    } else
         endCancelled(); // the folders are asked: their answer is no longer waited for
 }
 

@@ -210,6 +210,8 @@ private:
     int m_next = 0; // the next row to hand on
     QList<int> m_batch; // the row of each file of the engine's batch, in order
     bool m_copying = false; // the copy engine has a batch
+    bool m_awaitEngine = false; // the run waits for the engine to end a cancelled run's batch
+    int m_batchesOut = 0; // batches started whose end has not been handled (in start order)
     int m_shownRow = -1; // the last row the progress shows
     int m_written = 0;
     QString m_root;

@@ -162,6 +162,7 @@ void DeployPage::CopyProgressing(const QString &root)
     }
 
     ++m_runId;
+    m_awaitEngine = false;
     m_root = in.root;
     m_steps = planDeployment(in);
     m_staged = QStringList(m_steps.size());
@@ -266,6 +267,11 @@ void DeployPage::runNext()
         endCancelled();
         return;
     }
+    // A run cancelled before this one may still be ending its last file.
+    if (m_engine->isRunning()) {
+        m_awaitEngine = true;
+        return;
+    }
     while (m_next < m_steps.size()) {
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
@@ -295,6 +301,7 @@ void DeployPage::runNext()
             // would write them; the other files side by side.
             m_engine->setWorkers(generated ? 1 : kCopyWorkers);
             m_copying = true;
+            ++m_batchesOut;
             m_engine->start(jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
             return;
         }
@@ -340,6 +347,18 @@ void DeployPage::settleBatch()
 
 void DeployPage::copyBatchFinished(bool cancelled)
 {
+    // The engine ends its batches in the order they started: an end that comes while a
+    // later batch is out is that of a cancelled run's batch.
+    const bool latest = --m_batchesOut == 0;
+    if (!latest)
+        return;
+    if (m_awaitEngine && !m_copying) {
+        // The batch of a run that ended before: this run goes on.
+        m_awaitEngine = false;
+        if (m_running)
+            runNext();
+        return;
+    }
     if (!m_running || !m_copying)
         return;
     m_copying = false;
