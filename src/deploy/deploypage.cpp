@@ -106,7 +106,7 @@ DeployRow iniRow(const QString &name)
 
 } // namespace
 
-GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
+GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCodes)
 {
     GeneratedSources sources;
     sources.mode = mode;
@@ -116,7 +116,8 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
         if (mode == DeployMode::Schedule) {
             sources.selection = selectProjectPlaylists(
                 schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist());
-            sources.projectCodes = projectDirectTrackCodes(sources.selection);
+            if (projectCodes)
+                sources.projectCodes = projectDirectTrackCodes(sources.selection);
         }
         sources.tasks = schedule->tasks();
     }

@@ -40,8 +40,10 @@ class ProgressWheel;
 class Window1;
 
 // What the generated files are written from, gathered from the window as it stands, in mode
-// (Playlist or Schedule).
-deploy::GeneratedSources generatedSourcesOf(Window1 *w, deploy::DeployMode mode);
+// (Playlist or Schedule). Without projectCodes the direct-track codes of a project's playlists
+// are left for the caller to read from their .bcf files (deploy::projectDirectTrackCodes),
+// off the GUI thread.
+deploy::GeneratedSources generatedSourcesOf(Window1 *w, deploy::DeployMode mode, bool projectCodes = true);
 
 class DeployPage : public QObject, public IniFileQueue
 {

@@ -179,7 +179,9 @@ void DeployPage::CopyProgressing(const QString &root)
     m_reached = QList<bool>(m_steps.size(), false);
     m_syncFailure.clear();
     m_syncFolders.clear();
-    m_sources = generatedSources();
+    // The codes of a project's playlists are read from their .bcf files off the GUI thread.
+    m_sources = generatedSourcesOf(
+        w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist, false);
     w->cancelCopy = false;
     setRunning(true);
     // The progress shows from the first file on, while the medium is still asked.
@@ -210,8 +212,9 @@ void DeployPage::prepare()
     const QString root = m_root;
     const QString media = mediaFolder(m_root, kipra());
     const QList<DeployStep> steps = m_steps;
-    const GeneratedSources sources = m_sources;
-    runOffThread([this, root, media, steps, sources]() -> std::function<void()> {
+    runOffThread([this, root, media, steps, sources = m_sources]() mutable -> std::function<void()> {
+        if (sources.mode == DeployMode::Schedule)
+            sources.projectCodes = projectDirectTrackCodes(sources.selection);
         // An empty list writes nothing, and asks nothing of the target.
         QString failure;
         if (!steps.isEmpty())

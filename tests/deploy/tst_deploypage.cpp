@@ -418,6 +418,11 @@ private Q_SLOTS:
                                   "[11]\r\nplaylist=1\r\ntrack=0"),
             barcode.constData());
         QVERIFY(!barcode.contains("[10]"));
+        // A deployment to a card writes the same codes.
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(card);
+        QCOMPARE(deployTo(page->toCFSDButton, card).value(0).left(12), QStringLiteral("Deploy this "));
+        QCOMPARE(readFile(card + QStringLiteral("/media/BARCODE.INI")), barcode);
     }
 
     void singlePlaylistAndFailures()
