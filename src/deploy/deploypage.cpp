@@ -170,7 +170,11 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(toVIRizuButton, &QToolButton::clicked, this, &DeployPage::toVIRizuButton_Action);
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
-    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batch.value(index, -1)); });
+    // A start reported after Cancel ended the run (or of a run before) shows nothing.
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) {
+        if (m_running && m_copying)
+            showRow(m_batch.value(index, -1));
+    });
     // A stopped run reports with a modal message: it opens from the event loop, after the
     // engine's signal.
     connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
