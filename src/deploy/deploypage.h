@@ -150,8 +150,8 @@ private:
     // On the medium, off the GUI thread: the folders are made ready and the generated files
     // written into a staging folder on this computer.
     void prepare();
-    void prepared(const QString &failure, const QString &staging, const QStringList &staged,
-        const QStringList &errors);
+    void prepared(
+        const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors);
     // Hands the rows from m_next on to the copy engine, a batch at a time: the generated
     // files one after another, each failing alone; the other files side by side, a target
     // failure that no later file escapes stopping the run.

@@ -222,7 +222,8 @@ void DeployPage::prepare()
         bool inRoot = false;
         for (const DeployStep &step : steps) {
             inRoot = inRoot
-                || (step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root);
+                || (step.kind == DeployStep::Generated
+                    && generatedFile(step.generated).folder == FolderRule::Root);
         }
         if (failure.isEmpty() && inRoot)
             failure = folderFailure(root, root);
@@ -279,7 +280,8 @@ void DeployPage::runNext()
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
         const bool generated = step.kind == DeployStep::Generated;
-        if (generated && withdrawsGetlog(step, m_sources.getDatalog) && step.generated == GeneratedKind::Getlog) {
+        if (generated && withdrawsGetlog(step, m_sources.getDatalog)
+            && step.generated == GeneratedKind::Getlog) {
             withdrawGetlog();
             return;
         }
@@ -305,7 +307,8 @@ void DeployPage::runNext()
             m_engine->setWorkers(generated ? 1 : kCopyWorkers);
             m_copying = true;
             ++m_batchesOut;
-            m_engine->start(jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
+            m_engine->start(
+                jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
             return;
         }
         // Nothing to write: a missing or refused file, a generated file that could not be
@@ -561,7 +564,8 @@ void DeployPage::mediumSynced(const QString &path, int error)
     if (!m_syncing)
         return;
     if (error != 0) {
-        m_syncFailure = (m_syncFolders.contains(path) ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
+        m_syncFailure
+            = (m_syncFolders.contains(path) ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ") + systemErrorText(error);
     }
     endRun(false);

@@ -1000,7 +1000,8 @@ private Q_SLOTS:
             QSKIP(why.constData());
         start(Nerka);
         deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        QCOMPARE(column0(w->deployFileListbox), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
+        QCOMPARE(column0(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
         QVERIFY2(card.mounted(), card.reason().constData());
         card.setGuardTime(20000);
@@ -1074,7 +1075,8 @@ private Q_SLOTS:
         QCOMPARE(finished.last().at(0).toBool(), false);
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
         QCOMPARE(tree(card.backing() + QStringLiteral("/held")),
-            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
         qInfo("held card: %d requests answered one at a time, the window live at each", answered);
         card.release();
 
@@ -1102,8 +1104,9 @@ private Q_SLOTS:
         QCOMPARE(finished.last().at(0).toBool(), true);
         QVERIFY(waitFor([&] { return !page->copyEngine()->isRunning(); }));
         const qint64 engineTook = cancelling.elapsed();
-        qInfo("slow card: Cancel ended the run %lld ms after the click, the copy engine its last file %lld ms "
-              "after it; the event loop held at most %lld ms",
+        qInfo(
+            "slow card: Cancel ended the run %lld ms after the click, the copy engine its last file %lld ms "
+            "after it; the event loop held at most %lld ms",
             cancelTook, engineTook, longest);
         card.setDelay(0);
 
@@ -1131,7 +1134,8 @@ private Q_SLOTS:
         QCOMPARE(finished.last().at(0).toBool(), false);
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
         QCOMPARE(tree(card.backing() + QStringLiteral("/again")),
-            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
         // Nothing of the cancelled run under a final name, and no temporary file.
         QCOMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
         QVERIFY(!card.overheld());
