@@ -604,6 +604,10 @@ private Q_SLOTS:
         qint64 allButVirizu = 0;
         for (const QFileInfo &file : QDir(roomy + QStringLiteral("/media")).entryInfoList(QDir::Files))
             allButVirizu += file.fileName() == QLatin1String("VIRIZU.INI") ? 0 : file.size();
+        // VIRIZU.INI carries the passwords of the sync: its owner's only, as it is saved.
+        QCOMPARE(QFile::permissions(roomy + QStringLiteral("/media/VIRIZU.INI"))
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
 
         // Files of an earlier deployment on the card.
         const QString m = card + QStringLiteral("/media/");
