@@ -106,7 +106,7 @@ DeployRow iniRow(const QString &name)
 
 } // namespace
 
-GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
+GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCodes)
 {
     GeneratedSources sources;
     sources.mode = mode;
@@ -116,7 +116,8 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode)
         if (mode == DeployMode::Schedule) {
             sources.selection = selectProjectPlaylists(
                 schedule->projectPlaylists(), schedule->taskActions(), schedule->startupPlaylist());
-            sources.projectCodes = projectDirectTrackCodes(sources.selection);
+            if (projectCodes)
+                sources.projectCodes = projectDirectTrackCodes(sources.selection);
         }
         sources.tasks = schedule->tasks();
     }
@@ -169,7 +170,11 @@ DeployPage::DeployPage(Window1 *window, App *app)
     connect(toVIRizuButton, &QToolButton::clicked, this, &DeployPage::toVIRizuButton_Action);
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
-    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) { showRow(m_batch.value(index, -1)); });
+    // A start reported after Cancel ended the run (or of a run before) shows nothing.
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) {
+        if (m_running && m_copying)
+            showRow(m_batch.value(index, -1));
+    });
     // A stopped run reports with a modal message: it opens from the event loop, after the
     // engine's signal.
     connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
@@ -673,9 +678,14 @@ void DeployPage::cancelDeployCopyButton_Action()
         stopDuringTheSync();
     else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
-    else if (m_copying)
-        m_engine->cancel(); // between two of its requests to the medium
-    else
+    else if (m_copying && !m_stopRequest.isEmpty())
+        m_engine->cancel(); // the stop names the files written: the engine's end is waited for
+    else if (m_copying) {
+        // The engine stops between two of its requests to the medium and removes what it
+        // had begun; the run ends now, and a new one waits for the engine to be free.
+        m_engine->cancel();
+        endRun(true);
+    } else
         endCancelled(); // the folders are asked: their answer is no longer waited for
 }
 

@@ -40,8 +40,10 @@ class ProgressWheel;
 class Window1;
 
 // What the generated files are written from, gathered from the window as it stands, in mode
-// (Playlist or Schedule).
-deploy::GeneratedSources generatedSourcesOf(Window1 *w, deploy::DeployMode mode);
+// (Playlist or Schedule). Without projectCodes the direct-track codes of a project's playlists
+// are left for the caller to read from their .bcf files (deploy::projectDirectTrackCodes),
+// off the GUI thread.
+deploy::GeneratedSources generatedSourcesOf(Window1 *w, deploy::DeployMode mode, bool projectCodes = true);
 
 class DeployPage : public QObject, public IniFileQueue
 {
@@ -148,8 +150,8 @@ private:
     // On the medium, off the GUI thread: the folders are made ready and the generated files
     // written into a staging folder on this computer.
     void prepare();
-    void prepared(const QString &failure, const QString &staging, const QStringList &staged,
-        const QStringList &errors);
+    void prepared(
+        const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors);
     // Hands the rows from m_next on to the copy engine, a batch at a time: the generated
     // files one after another, each failing alone; the other files side by side, a target
     // failure that no later file escapes stopping the run.
@@ -210,6 +212,8 @@ private:
     int m_next = 0; // the next row to hand on
     QList<int> m_batch; // the row of each file of the engine's batch, in order
     bool m_copying = false; // the copy engine has a batch
+    bool m_awaitEngine = false; // the run waits for the engine to end a cancelled run's batch
+    int m_batchesOut = 0; // batches started whose end has not been handled (in start order)
     int m_shownRow = -1; // the last row the progress shows
     int m_written = 0;
     QString m_root;

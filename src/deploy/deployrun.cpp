@@ -162,6 +162,7 @@ void DeployPage::CopyProgressing(const QString &root)
     }
 
     ++m_runId;
+    m_awaitEngine = false;
     m_root = in.root;
     m_steps = planDeployment(in);
     m_staged = QStringList(m_steps.size());
@@ -178,7 +179,9 @@ void DeployPage::CopyProgressing(const QString &root)
     m_reached = QList<bool>(m_steps.size(), false);
     m_syncFailure.clear();
     m_syncFolders.clear();
-    m_sources = generatedSources();
+    // The codes of a project's playlists are read from their .bcf files off the GUI thread.
+    m_sources = generatedSourcesOf(
+        w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist, false);
     w->cancelCopy = false;
     setRunning(true);
     // The progress shows from the first file on, while the medium is still asked.
@@ -209,8 +212,9 @@ void DeployPage::prepare()
     const QString root = m_root;
     const QString media = mediaFolder(m_root, kipra());
     const QList<DeployStep> steps = m_steps;
-    const GeneratedSources sources = m_sources;
-    runOffThread([this, root, media, steps, sources]() -> std::function<void()> {
+    runOffThread([this, root, media, steps, sources = m_sources]() mutable -> std::function<void()> {
+        if (sources.mode == DeployMode::Schedule)
+            sources.projectCodes = projectDirectTrackCodes(sources.selection);
         // An empty list writes nothing, and asks nothing of the target.
         QString failure;
         if (!steps.isEmpty())
@@ -218,7 +222,8 @@ void DeployPage::prepare()
         bool inRoot = false;
         for (const DeployStep &step : steps) {
             inRoot = inRoot
-                || (step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root);
+                || (step.kind == DeployStep::Generated
+                    && generatedFile(step.generated).folder == FolderRule::Root);
         }
         if (failure.isEmpty() && inRoot)
             failure = folderFailure(root, root);
@@ -266,11 +271,17 @@ void DeployPage::runNext()
         endCancelled();
         return;
     }
+    // A run cancelled before this one may still be ending its last file.
+    if (m_engine->isRunning()) {
+        m_awaitEngine = true;
+        return;
+    }
     while (m_next < m_steps.size()) {
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
         const bool generated = step.kind == DeployStep::Generated;
-        if (generated && withdrawsGetlog(step, m_sources.getDatalog) && step.generated == GeneratedKind::Getlog) {
+        if (generated && withdrawsGetlog(step, m_sources.getDatalog)
+            && step.generated == GeneratedKind::Getlog) {
             withdrawGetlog();
             return;
         }
@@ -295,7 +306,9 @@ void DeployPage::runNext()
             // would write them; the other files side by side.
             m_engine->setWorkers(generated ? 1 : kCopyWorkers);
             m_copying = true;
-            m_engine->start(jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
+            ++m_batchesOut;
+            m_engine->start(
+                jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
             return;
         }
         // Nothing to write: a missing or refused file, a generated file that could not be
@@ -340,6 +353,18 @@ void DeployPage::settleBatch()
 
 void DeployPage::copyBatchFinished(bool cancelled)
 {
+    // The engine ends its batches in the order they started: an end that comes while a
+    // later batch is out is that of a cancelled run's batch.
+    const bool latest = --m_batchesOut == 0;
+    if (!latest)
+        return;
+    if (m_awaitEngine && !m_copying) {
+        // The batch of a run that ended before: this run goes on.
+        m_awaitEngine = false;
+        if (m_running)
+            runNext();
+        return;
+    }
     if (!m_running || !m_copying)
         return;
     m_copying = false;
@@ -539,7 +564,8 @@ void DeployPage::mediumSynced(const QString &path, int error)
     if (!m_syncing)
         return;
     if (error != 0) {
-        m_syncFailure = (m_syncFolders.contains(path) ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
+        m_syncFailure
+            = (m_syncFolders.contains(path) ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ") + systemErrorText(error);
     }
     endRun(false);

@@ -418,6 +418,11 @@ private Q_SLOTS:
                                   "[11]\r\nplaylist=1\r\ntrack=0"),
             barcode.constData());
         QVERIFY(!barcode.contains("[10]"));
+        // A deployment to a card writes the same codes.
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(card);
+        QCOMPARE(deployTo(page->toCFSDButton, card).value(0).left(12), QStringLiteral("Deploy this "));
+        QCOMPARE(readFile(card + QStringLiteral("/media/BARCODE.INI")), barcode);
     }
 
     void singlePlaylistAndFailures()
@@ -482,9 +487,10 @@ private Q_SLOTS:
         dialogs->setNextFileName(cancelled);
         dialogs->setNextAnswer(1);
         QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), true);
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
+        QTRY_VERIFY(!page->copyEngine()->isRunning()); // it removes what it had begun
         QCOMPARE(tree(cancelled),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
@@ -598,6 +604,10 @@ private Q_SLOTS:
         qint64 allButVirizu = 0;
         for (const QFileInfo &file : QDir(roomy + QStringLiteral("/media")).entryInfoList(QDir::Files))
             allButVirizu += file.fileName() == QLatin1String("VIRIZU.INI") ? 0 : file.size();
+        // VIRIZU.INI carries the passwords of the sync: its owner's only, as it is saved.
+        QCOMPARE(QFile::permissions(roomy + QStringLiteral("/media/VIRIZU.INI"))
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
 
         // Files of an earlier deployment on the card.
         const QString m = card + QStringLiteral("/media/");
@@ -994,11 +1004,12 @@ private Q_SLOTS:
             QSKIP(why.constData());
         start(Nerka);
         deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        QCOMPARE(column0(w->deployFileListbox), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
+        QCOMPARE(column0(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
         QVERIFY2(card.mounted(), card.reason().constData());
         card.setGuardTime(20000);
-        for (const char *folder : { "held", "slow", "cancelled" })
+        for (const char *folder : { "held", "slow", "slow cancelled", "cancelled", "again" })
             QVERIFY(QDir(card.backing()).mkdir(QLatin1String(folder)));
 
         int ticks = 0;
@@ -1068,7 +1079,8 @@ private Q_SLOTS:
         QCOMPARE(finished.last().at(0).toBool(), false);
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
         QCOMPARE(tree(card.backing() + QStringLiteral("/held")),
-            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
         qInfo("held card: %d requests answered one at a time, the window live at each", answered);
         card.release();
 
@@ -1084,6 +1096,22 @@ private Q_SLOTS:
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
         qInfo("slow card (0.2 s a request): the deployment took %lld ms, the event loop held at most %lld ms",
             took, longest);
+        // Cancel on the slow card, once the copy runs: how long it takes to end the run.
+        longest = 0;
+        startRun(QStringLiteral("slow cancelled"));
+        QVERIFY(waitFor([&] { return page->copyEngine()->isRunning() || !finished.isEmpty(); }));
+        QElapsedTimer cancelling;
+        cancelling.start();
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
+        const qint64 cancelTook = cancelling.elapsed();
+        QCOMPARE(finished.last().at(0).toBool(), true);
+        QVERIFY(waitFor([&] { return !page->copyEngine()->isRunning(); }));
+        const qint64 engineTook = cancelling.elapsed();
+        qInfo(
+            "slow card: Cancel ended the run %lld ms after the click, the copy engine its last file %lld ms "
+            "after it; the event loop held at most %lld ms",
+            cancelTook, engineTook, longest);
         card.setDelay(0);
 
         // Cancel while the copy engine waits on the card.
@@ -1095,14 +1123,24 @@ private Q_SLOTS:
         QVERIFY(page->copyEngine()->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
-        QVERIFY(finished.isEmpty()); // the request under way is answered first
-        card.release();
-        QVERIFY(finished.wait(20000));
+        // The run ends at once; the engine stops once the request under way is answered.
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.last().at(0).toBool(), true);
+        QVERIFY(page->copyEngine()->isRunning());
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!page->copyingText->isVisible());
-        QTest::qWait(100);
+        // A new deployment started meanwhile waits for the engine, then runs whole.
+        startRun(QStringLiteral("again"));
+        QCOMPARE(finished.size(), 0);
+        card.release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+        QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
+        QCOMPARE(tree(card.backing() + QStringLiteral("/again")),
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+        // Nothing of the cancelled run under a final name, and no temporary file.
         QCOMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
         QVERIFY(!card.overheld());
     }
