@@ -95,11 +95,13 @@ void ProgressWin::holdOwner(bool hold)
     Window1 *w = Parent;
     if (!w || !m_held.isEmpty())
         return;
-    // Everything of the main window but the way to the page's Disconnect, which ends the
-    // connection whatever the server does.
+    // Everything of the main window (its menus too) but the way to the page's Disconnect,
+    // which ends the connection whatever the server does.
     QList<QWidget *> toHold;
     if (w->Toolbar1)
         toHold << w->Toolbar1;
+    if (QWidget *menus = w->menuWidget())
+        toHold << menus;
     QWidget *root = w->centralWidget();
     auto *keep = root ? root->findChild<QWidget *>(QStringLiteral("disconnectFTPButton")) : nullptr;
     if (keep) {

@@ -51,8 +51,8 @@ protected:
 
 private:
     void showAgain();
-    // While FTP work shows here, the main window's pages and toolbar take no input, but for
-    // the page's Disconnect; false gives back what it held.
+    // While FTP work shows here, the main window's pages, toolbar and menus take no input,
+    // but for the page's Disconnect; false gives back what it held.
     void holdOwner(bool hold);
 
     QPointer<Window1> Parent;

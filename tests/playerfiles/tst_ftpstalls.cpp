@@ -159,6 +159,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
         QVERIFY(!page->FileList->isEnabled());
         QVERIFY(!page->UpButton->isEnabled());
+        QVERIFY(!w->menuWidget()->isEnabled());
         QVERIFY(page->disconnectFTPButton->isEnabled());
 
         clickThroughWindow(w, page->disconnectFTPButton);
@@ -169,6 +170,7 @@ private Q_SLOTS:
         QCOMPARE(w->FileList->rowCount(), 0);
         QVERIFY(page->FileList->isEnabled());
         QVERIFY(page->UpButton->isEnabled());
+        QVERIFY(w->menuWidget()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(fake.dataConnectionsClosed(), 20000);
         QVERIFY(!errorSheet(w));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
