@@ -8,6 +8,7 @@
 #include "app/window1.h"
 #include "bundle/bundlerun.h"
 #include "deploy/deploypage.h"
+#include "playerfiles/ftpsocket.h"
 #include "playerfiles/progresswin.h"
 #include "playlist/playlistcolumns.h"
 #include "ui/dialogs.h"
@@ -105,6 +106,24 @@ bool Window1::holdCloseForCopy()
     return true;
 }
 
+bool Window1::holdCloseForTransfer()
+{
+    const auto running = [this] { return mySocket && !mySocket->IsIdle() && myProgress && myProgress->isVisible(); };
+    if (!running())
+        return false;
+    Dialogs::MessageRequest question;
+    question.text = QStringLiteral("The transfer with the player is still running. Do you want to stop it and quit?");
+    question.informative = QStringLiteral("A file it is sending or receiving now is left cut short.");
+    question.icon = Dialogs::Icon::Caution;
+    question.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    question.defaultButton = 1;
+    question.escapeButton = 1;
+    const bool stop = Dialogs::instance().showMessage(this, question) == 0;
+    // Yes goes on to close (the connection is closed with the window); a transfer that
+    // ended while the question was shown leaves nothing to stop.
+    return !stop && running();
+}
+
 void Window1::showCopyProgress()
 {
     if (deployBusy()) {
@@ -122,7 +141,7 @@ void Window1::showCopyProgress()
 bool Window1::Event_CancelClose()
 {
     // No save question while a copy runs: a save would write files the copy may be reading.
-    if (holdCloseForCopy())
+    if (holdCloseForCopy() || holdCloseForTransfer())
         return true;
     // A logout's answers serve only the close with which that session ends the program;
     // any other close request (the logout did not happen after all) asks from the start.

@@ -516,6 +516,8 @@ private:
     bool askToSaveBeforeClosing();
     // The quit guard's step while a copy runs: true keeps the window open.
     bool holdCloseForCopy();
+    // While FTP work runs: asks whether to stop it and quit; true keeps the window open.
+    bool holdCloseForTransfer();
     // Brings the running copy's progress to the front: the Deploy page, or the progress
     // window of an export or import.
     void showCopyProgress();

@@ -14,6 +14,7 @@
 #include "playerfiles/progresswin.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "windowsystemclose.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -174,6 +175,41 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fake.dataConnectionsClosed(), 20000);
         QVERIFY(!errorSheet(w));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The window's close button while a transfer runs asks first: No keeps the window and
+    // the transfer, Yes closes the window.
+    void closeDuringATransfer()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        FakeFtpServer fake;
+        fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
+        fake.retrData = QByteArray(200000, 'f');
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(connectTo(w, fake));
+        fake.stall = true;
+        startWork(w, dialogs, Work::Download, local.path());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
+        const QString question = QStringLiteral(
+            "The transfer with the player is still running. Do you want to stop it and quit?");
+
+        dialogs.clear();
+        dialogs.setNextAnswer(2); // No
+        QVERIFY(!windowSystemClose(w->windowHandle()));
+        QCOMPARE(dialogs.texts(), QStringList { question });
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->mySocket->IsIdle());
+        QVERIFY(w->mySocket->IsConnected());
+
+        dialogs.clear();
+        dialogs.setNextAnswer(1); // Yes
+        QVERIFY(windowSystemClose(w->windowHandle()));
+        QCOMPARE(dialogs.texts(), QStringList { question });
+        QVERIFY(!w->isVisible());
     }
 
     // A listing of 100,000 entries is read and shown in slices: the event loop turns while
