@@ -14,6 +14,7 @@
 #include "hangwatchdog.h"
 #include "media/mediapage.h"
 #include "media/mediatexts.h"
+#include "media/mediumthread.h"
 #include "media/movieplayer.h"
 #include "media/progresswheel.h"
 #include "media/sourcegroup.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -259,6 +261,37 @@ private Q_SLOTS:
         QVERIFY(!m_mount->overheld());
         w->contentFolderStr.clear();
         qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
+    }
+
+    // Quit while threads still wait on the mount: the window closes and the program's
+    // objects end without waiting for them; they are known as such, so that the program's
+    // end leaves them to the system too.
+    void quitWhileTheMountDoesNotAnswer()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
+        clickPlace(media::Place::Devices);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_mount->everHeld() >= heldBefore + 2 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QVERIFY(media::mediumThreadsRunning() >= 2);
+
+        LoopHold loop;
+        QPointer<Window1> window = w;
+        m_app->_FileQuit_Action();
+        QVERIFY(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kWatchdogMs));
+        delete m_app;
+        m_app = nullptr;
+        w = nullptr;
+        QVERIFY(m_mount->heldCount() > 0); // still waiting, and nothing waited for them
+        QVERIFY(media::mediumThreadsRunning() >= 2);
+        QVERIFY(!m_mount->overheld());
+        qInfo("longest hold of the event loop: quit %lld ms", loop.longestMs());
     }
 };
 
