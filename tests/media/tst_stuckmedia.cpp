@@ -13,6 +13,7 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "media/mediapage.h"
+#include "media/mediainforunner.h"
 #include "media/mediatexts.h"
 #include "media/mediumthread.h"
 #include "media/movieplayer.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
@@ -261,6 +263,24 @@ private Q_SLOTS:
         QVERIFY(!m_mount->overheld());
         w->contentFolderStr.clear();
         qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
+    }
+
+    // The details tool run on a file of the stuck mount waits there, where even a kill
+    // waits: its runner ends all the same (as at the program's end) and leaves it waiting.
+    void detailsToolOnAStuckMountIsLeft()
+    {
+        if (!QFileInfo(QStringLiteral("/bin/cat")).isExecutable())
+            QSKIP("/bin/cat is missing");
+        m_mount->hold();
+        auto runner = std::make_unique<media::MediaInfoRunner>();
+        runner->setProgram(QStringLiteral("/bin/cat")); // reads the file as the tool would
+        runner->request(m_mount->path() + QStringLiteral("/Clips/a.mov"));
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0 || m_mount->overheld(); }, kWatchdogMs));
+        runner.reset();
+        QVERIFY(!m_mount->overheld());
+        QVERIFY(m_mount->heldCount() > 0); // the tool still waits, and nothing waited for it
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
     }
 
     // Quit while threads still wait on the mount: the window closes and the program's
