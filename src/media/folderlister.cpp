@@ -1,5 +1,7 @@
 #include "media/folderlister.h"
 
+#include "media/mediumthread.h"
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace marlow2::media {
 
@@ -138,14 +138,13 @@ void FolderLister::start(const QString &folder)
         }
         send(true);
     };
-    try {
-        // Detached: a folder on a medium that does not answer holds this thread until it
-        // does, and nothing, the program's end included, waits for it.
-        std::thread(std::move(read)).detach();
-    } catch (const std::system_error &) {
+    // A folder on a medium that does not answer holds this thread until it does; nothing
+    // waits for it.
+    if (!runOnMediumThread(std::move(read))) {
         m_running = false;
         QMetaObject::invokeMethod(
-            this, [this, generation] {
+            this,
+            [this, generation] {
                 if (generation == m_generation)
                     Q_EMIT cannotOpen();
             },

@@ -15,14 +15,22 @@ MediaInfoRunner::MediaInfoRunner(QObject *parent)
 MediaInfoRunner::~MediaInfoRunner()
 {
     // Ended tools still on their way out (and the current one) are ended here, so that no
-    // process object is destroyed while its process runs.
+    // process object is destroyed while its process runs. A tool that does not end when
+    // killed (it waits on a medium that does not answer, where even a kill waits) is left
+    // to the system with its object, which is never destroyed: destroying the object of a
+    // running process waits for it.
+    static auto *leftRunning = new QList<QProcess *>;
     m_process = nullptr;
     const auto processes = findChildren<QProcess *>();
     for (QProcess *process : processes) {
         disconnect(process, nullptr, this, nullptr);
         if (process->state() != QProcess::NotRunning) {
             process->kill();
-            process->waitForFinished(2000);
+            if (!process->waitForFinished(100)) {
+                process->setParent(nullptr);
+                leftRunning->append(process);
+                continue;
+            }
         }
         delete process;
     }

@@ -1,5 +1,7 @@
 #include "media/movieplayer.h"
 
+#include "media/mediumthread.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +25,6 @@
 
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace marlow2 {
 
@@ -446,13 +446,10 @@ void MoviePlayer::checkFile(const QString &path)
             = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
         check->answer(isFile, isPicture);
     };
-    try {
-        // Detached: a file on a medium that does not answer holds this thread until it does,
-        // and nothing, the program's end included, waits for it.
-        std::thread(std::move(look)).detach();
-    } catch (const std::system_error &) {
+    // A file on a medium that does not answer holds this thread until it does; nothing
+    // waits for it.
+    if (!media::runOnMediumThread(std::move(look)))
         m_check->answer(false, false);
-    }
 }
 
 void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
@@ -502,8 +499,10 @@ void MoviePlayer::readPicture(const QString &path)
     watcher->setFuture(promise->future());
     picturePool()->start([promise, path, bound, wanted = m_pictureWanted, generation = m_generation] {
         promise->start();
-        if (wanted->load() == generation) // skipped when another file was chosen meanwhile
+        if (wanted->load() == generation) { // skipped when another file was chosen meanwhile
+            const media::MediumWork reading;
             promise->addResult(readScaled(path, bound));
+        }
         promise->finish();
     });
 }

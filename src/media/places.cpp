@@ -1,6 +1,7 @@
 #include "media/places.h"
 
 #include "core/folders.h"
+#include "media/mediumthread.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace marlow2::media {
@@ -176,16 +176,13 @@ void ask(const QString &mountPoint, Answer answer)
         for (const Answer &waiter : waiters)
             waiter(browsable, volume);
     };
-    try {
-        // Detached: a mount that never answers holds this thread for good, and nothing,
-        // the program's end included, waits for it.
-        std::thread([mountPoint, finish] {
-            const auto [browsable, volume] = askMount(mountPoint);
-            finish(browsable, volume);
-        }).detach();
-    } catch (const std::system_error &) {
+    // A mount that never answers holds this thread for good; nothing waits for it.
+    const bool started = runOnMediumThread([mountPoint, finish] {
+        const auto [browsable, volume] = askMount(mountPoint);
+        finish(browsable, volume);
+    });
+    if (!started)
         finish(false, {});
-    }
 }
 
 } // namespace
@@ -288,23 +285,21 @@ void VolumeReader::start()
     m_shared->receiver = this;
     m_answerWait.start();
     const quint64 generation = m_generation;
-    try {
-        std::thread([shared = m_shared, generation] {
-            const QStringList points = mountPoints();
-            shared->post([generation, points](VolumeReader *receiver) {
-                receiver->onMountPoints(generation, points);
-            });
-            for (const QString &point : points) {
-                ask(point, [shared, generation, point](bool browsable, const Volume &volume) {
-                    shared->post([generation, point, browsable, volume](VolumeReader *receiver) {
-                        receiver->onAnswer(generation, point, browsable, volume);
-                    });
+    const bool started = runOnMediumThread([shared = m_shared, generation] {
+        const QStringList points = mountPoints();
+        shared->post([generation, points](VolumeReader *receiver) {
+            receiver->onMountPoints(generation, points);
+        });
+        for (const QString &point : points) {
+            ask(point, [shared, generation, point](bool browsable, const Volume &volume) {
+                shared->post([generation, point, browsable, volume](VolumeReader *receiver) {
+                    receiver->onAnswer(generation, point, browsable, volume);
                 });
-            }
-        }).detach();
-    } catch (const std::system_error &) {
+            });
+        }
+    });
+    if (!started)
         deliver();
-    }
 }
 
 void VolumeReader::onMountPoints(quint64 generation, const QStringList &points)

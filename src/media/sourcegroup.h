@@ -41,7 +41,7 @@ public:
     void bindPl(QString *pl);
 
     // Makes both lists usable (a playlist was started or opened); while a folder is being
-    // listed they stay disabled until the listing ends.
+    // listed the browser stays disabled until the listing ends.
     void enableLists();
 
     // Opens the selected place: Devices lists the volumes, any other place its folder.

@@ -13,7 +13,9 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "media/mediapage.h"
+#include "media/mediainforunner.h"
 #include "media/mediatexts.h"
+#include "media/mediumthread.h"
 #include "media/movieplayer.h"
 #include "media/progresswheel.h"
 #include "media/sourcegroup.h"
@@ -25,8 +27,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -259,6 +263,55 @@ private Q_SLOTS:
         QVERIFY(!m_mount->overheld());
         w->contentFolderStr.clear();
         qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
+    }
+
+    // The details tool run on a file of the stuck mount waits there, where even a kill
+    // waits: its runner ends all the same (as at the program's end) and leaves it waiting.
+    void detailsToolOnAStuckMountIsLeft()
+    {
+        if (!QFileInfo(QStringLiteral("/bin/cat")).isExecutable())
+            QSKIP("/bin/cat is missing");
+        m_mount->hold();
+        auto runner = std::make_unique<media::MediaInfoRunner>();
+        runner->setProgram(QStringLiteral("/bin/cat")); // reads the file as the tool would
+        runner->request(m_mount->path() + QStringLiteral("/Clips/a.mov"));
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0 || m_mount->overheld(); }, kWatchdogMs));
+        runner.reset();
+        QVERIFY(!m_mount->overheld());
+        QVERIFY(m_mount->heldCount() > 0); // the tool still waits, and nothing waited for it
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+    }
+
+    // Quit while threads still wait on the mount: the window closes and the program's
+    // objects end without waiting for them; they are known as such, so that the program's
+    // end leaves them to the system too.
+    void quitWhileTheMountDoesNotAnswer()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
+        clickPlace(media::Place::Devices);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_mount->everHeld() >= heldBefore + 2 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QVERIFY(media::mediumThreadsRunning() >= 2);
+
+        LoopHold loop;
+        QPointer<Window1> window = w;
+        m_app->_FileQuit_Action();
+        QVERIFY(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kWatchdogMs));
+        delete m_app;
+        m_app = nullptr;
+        w = nullptr;
+        QVERIFY(m_mount->heldCount() > 0); // still waiting, and nothing waited for them
+        QVERIFY(media::mediumThreadsRunning() >= 2);
+        QVERIFY(!m_mount->overheld());
+        qInfo("longest hold of the event loop: quit %lld ms", loop.longestMs());
     }
 };
 

@@ -1,0 +1,43 @@
+#include "media/mediumthread.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace marlow2::media {
+
+namespace {
+std::atomic<int> g_running { 0 };
+}
+
+bool runOnMediumThread(std::function<void()> work)
+{
+    ++g_running;
+    try {
+        std::thread([work = std::move(work)] {
+            work();
+            --g_running;
+        }).detach();
+    } catch (const std::system_error &) {
+        --g_running;
+        return false;
+    }
+    return true;
+}
+
+MediumWork::MediumWork()
+{
+    ++g_running;
+}
+
+MediumWork::~MediumWork()
+{
+    --g_running;
+}
+
+int mediumThreadsRunning()
+{
+    return g_running.load();
+}
+
+} // namespace marlow2::media
