@@ -1,9 +1,11 @@
 #include "deploy/copyengine.h"
 #include "testmain.h"
+#include "testmount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -567,6 +569,38 @@ private Q_SLOTS:
         engine.reset();
         release->release();
         QTest::qWait(50);
+    }
+
+    // start() only hands the run over: with every source on a medium that does not answer,
+    // it returns at once, the run waits on the medium on its own thread, and a cancel given
+    // meanwhile ends it once the medium answers, with nothing copied.
+    void startNeverWaitsOnTheMedium()
+    {
+        QTemporaryDir base, dst;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("clip%1.mpg").arg(i);
+            writeFile(card.path() + u'/' + name, pattern(1000));
+            jobs.append({ card.path() + u'/' + name, dst.filePath(name) });
+        }
+        card.setGuardTime(10000);
+        card.hold();
+        CopyEngine engine;
+        const auto releaseAtEnd = qScopeGuard([&] { card.release(); }); // before the engine goes
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(jobs));
+        QVERIFY2(!card.overheld(), "start() waited on the card");
+        QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000); // the run's own thread reached the card
+        engine.cancel();
+        card.release();
+        QVERIFY(done.wait(20000));
+        QVERIFY(!card.overheld());
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(engine.copiedCount(), 0);
+        QVERIFY(entries(dst.path()).isEmpty());
     }
 
     // What an earlier run left behind (a card pulled out mid-copy) is removed from the
