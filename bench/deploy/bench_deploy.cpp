@@ -5,11 +5,11 @@
 // files of 200 MB, each with its sources in the page cache (read before each side) and, where
 // the page cache can be dropped (as root), not in it (dropped before each side). Each round
 // runs both sides, the first side alternating; before each side the disk catches up with all
-// earlier writes (untimed). Goal: in every round the deployment takes no longer than cp and
-// its sync (a time ratio of at most 1), whichever went first; the engine's start() holds the
-// event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory flat. Then
-// building the deploy list through the Deploy item for one playlist of 3000 tracks and for a
-// project of 40 playlists x 100 tracks (goal: under 300 ms each).
+// earlier writes and is left alone for 5 s (untimed). Goal: in every round the deployment
+// takes no longer than cp and its sync (a time ratio of at most 1), whichever went first; the
+// engine's start() holds the event loop no more than 20 ms, and no hold through a run reaches
+// 50 ms; memory flat. Then building the deploy list through the Deploy item for one playlist
+// of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds]
 // The benchmark works in a new folder inside the folder named (which must be on the disk to
@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -105,10 +106,14 @@ pll::PlaylistData playlistOf(const QStringList &tracks)
     return data;
 }
 
-// Everything written so far on the machine reaches its disk: untimed, before each side.
+// Everything written so far on the machine reaches its disk, and the disk is left alone
+// for a while: untimed, before each side. Under a virtual machine the disk's own host goes
+// on writing what the side before wrote after our sync has returned; without the pause the
+// side that goes second took up to twice as long, whichever it was.
 void settle()
 {
     QProcess::execute(QStringLiteral("sync"), {});
+    QThread::msleep(5000);
 }
 
 // Drops the clean pages of the page cache (written ones reach the disk first): false where
