@@ -389,6 +389,55 @@ private Q_SLOTS:
         QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
     }
 
+    // A large file goes to the medium while the next one is copied: its sync is held here
+    // until the next file has started, and it comes with every byte under the temporary
+    // name and nothing yet under the final one.
+    void largeFileIsSyncedWhileTheNextIsCopied()
+    {
+        QTemporaryDir src, dst;
+        const qint64 size = CopyEngine::kSmallFile + 4096;
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 2; ++i) {
+            QByteArray data = pattern(size);
+            data[0] = char(i);
+            const QString name = QStringLiteral("big%1.mpg").arg(i);
+            writeFile(src.filePath(name), data);
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+        }
+        auto nextStarted = std::make_shared<std::atomic<bool>>(false);
+        auto seen = std::make_shared<QStringList>(); // written by the sync of big0 alone
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        const QString finalPath = jobs[0].destination;
+        calls.data = [nextStarted, seen, finalPath](int fd) {
+            const QFileInfo file(pathOf(fd));
+            if (file.fileName().startsWith(QLatin1String(".big0.mpg.part-"))) {
+                for (int n = 0; !nextStarted->load() && n < 20000; ++n)
+                    QThread::msleep(1);
+                *seen << QStringLiteral("next started: %1, %2 bytes, final name there: %3")
+                             .arg(nextStarted->load() ? "yes" : "no")
+                             .arg(file.size())
+                             .arg(QFile::exists(finalPath) ? "yes" : "no");
+            }
+            return ::fdatasync(fd);
+        };
+        CopyEngine engine;
+        engine.setSyncCalls(calls);
+        connect(
+            &engine, &CopyEngine::fileStarted, &engine,
+            [nextStarted](int index) {
+                if (index == 1)
+                    nextStarted->store(true);
+            },
+            Qt::DirectConnection);
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.copiedCount(), 2);
+        QCOMPARE(*seen,
+            QStringList { QStringLiteral("next started: yes, %1 bytes, final name there: no").arg(size) });
+        for (const CopyJob &job : jobs)
+            QCOMPARE(readFile(job.destination), readFile(job.source));
+        QCOMPARE(entries(dst.path()), (QStringList { "big0.mpg", "big1.mpg" }));
+    }
+
     // Files of one group on two file systems (an import whose content and project folders
     // lie on two disks, two workers): each file system is flushed before the renames of
     // its files, or each file synced on its own. Two small file systems of our own where
