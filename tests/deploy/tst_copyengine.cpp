@@ -661,9 +661,9 @@ private Q_SLOTS:
         const QString other = dst.filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkpath(media) && QDir().mkpath(other));
         writeFile(src.filePath(QStringLiteral("clip.mpg")), pattern(5000));
-        const QStringList removed { QStringLiteral(".clip.mpg.part-1"), QStringLiteral(".old.jpg.part-e13wu1of"),
-            QStringLiteral(".A name.MP4.part-0"), QStringLiteral("..part-zz"),
-            QStringLiteral(".x.part-y.part-ab12"),
+        const QStringList removed { QStringLiteral(".clip.mpg.part-1"),
+            QStringLiteral(".old.jpg.part-e13wu1of"), QStringLiteral(".A name.MP4.part-0"),
+            QStringLiteral("..part-zz"), QStringLiteral(".x.part-y.part-ab12"),
             QStringLiteral(".") + QString(120, QChar(0xE9)) + QStringLiteral(".part-12") };
         const QStringList kept { QStringLiteral("clip.mpg.part-1"), QStringLiteral(".clip.mpg.part-"),
             QStringLiteral(".clip.mpg.part-AB12"), QStringLiteral(".clip.mpg.part-123456789"),
@@ -679,14 +679,15 @@ private Q_SLOTS:
         QVERIFY(QDir(media).mkdir(QStringLiteral(".folder.part-1")));
         QVERIFY(QFile::link(media + QStringLiteral("/notes.txt"), media + QStringLiteral("/.link.part-1")));
         CopyEngine engine;
-        QVERIFY(runToEnd(engine,
-            { { src.filePath(QStringLiteral("clip.mpg")), media + QStringLiteral("/clip.mpg") } }));
+        QVERIFY(runToEnd(
+            engine, { { src.filePath(QStringLiteral("clip.mpg")), media + QStringLiteral("/clip.mpg") } }));
         QCOMPARE(engine.copiedCount(), 1);
         QStringList expected = kept;
-        expected << QStringLiteral("clip.mpg") << QStringLiteral(".folder.part-1") << QStringLiteral(".link.part-1");
+        expected << QStringLiteral("clip.mpg") << QStringLiteral(".folder.part-1")
+                 << QStringLiteral(".link.part-1");
         expected.sort();
-        QCOMPARE(QDir(media).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                     QDir::Name),
+        QCOMPARE(QDir(media).entryList(
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
             expected);
         QCOMPARE(readFile(media + QStringLiteral("/notes.txt")), QByteArray("left"));
         // A folder the run does not write is left alone.
