@@ -5,13 +5,15 @@
 // files of 200 MB, each with its sources in the page cache (read before each side) and, where
 // the page cache can be dropped (as root), not in it (dropped before each side). Each round
 // runs both sides, the first side alternating; before each side the disk catches up with all
-// earlier writes (untimed). Goal: in every round the deployment takes no longer than cp and
-// its sync (a time ratio of at most 1), whichever went first; the engine's start() holds the
-// event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory flat. Then
-// building the deploy list through the Deploy item for one playlist of 3000 tracks and for a
-// project of 40 playlists x 100 tracks (goal: under 300 ms each).
+// earlier writes and is left alone for 5 s (untimed). Goal: in every round the deployment
+// takes no longer than cp and its sync (a time ratio of at most 1), whichever went first; the
+// engine's start() holds the event loop no more than 20 ms, and no hold through a run reaches
+// 50 ms; memory flat. Then building the deploy list through the Deploy item for one playlist
+// of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
 //
-// Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds]
+// Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
+// (copy: the copies alone; list: the deploy list alone; both when neither is named). Each
+// line is printed as soon as it is measured.
 // The benchmark works in a new folder inside the folder named (which must be on the disk to
 // measure), or inside $TMPDIR when none is named, and removes it at the end; the folder
 // named itself is left alone. It prints the disk it writes to. Build with
@@ -38,6 +40,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -105,10 +108,14 @@ pll::PlaylistData playlistOf(const QStringList &tracks)
     return data;
 }
 
-// Everything written so far on the machine reaches its disk: untimed, before each side.
+// Everything written so far on the machine reaches its disk, and the disk is left alone
+// for a while: untimed, before each side. Under a virtual machine the disk's own host goes
+// on writing what the side before wrote after our sync has returned; without the pause the
+// side that goes second took up to twice as long, whichever it was.
 void settle()
 {
     QProcess::execute(QStringLiteral("sync"), {});
+    QThread::msleep(5000);
 }
 
 // Drops the clean pages of the page cache (written ones reach the disk first): false where
@@ -176,6 +183,8 @@ int main(int argc, char **argv)
     }
     const QString work = workFolder.path();
     const int pairs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
+    const QString part = benchsupport::argument(argc, argv, 3);
+    const bool copies = part != QLatin1String("list"), lists = part != QLatin1String("copy");
     QTextStream out(stdout);
     {
         QProcess df;
@@ -184,150 +193,162 @@ int main(int argc, char **argv)
         out << "bench folder " << work << ":\n" << QString::fromLocal8Bit(df.readAllStandardOutput());
     }
 
-    // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run,
-    // and the longest start() of the engine (the hold at a deployment's start).
-    qint64 longestStall = 0;
-    int stallsOver50 = 0;
-    qint64 longestStart = 0;
-    int roundsOverGoal = 0;
-    const bool canDrop = dropPageCache();
-    const long memoryBefore = peakKb();
-    for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
-             Tree { "four files of 200 MB", 4, qint64(200) << 20 } }) {
-        const QString src = work + QStringLiteral("/src");
-        QDir(src).removeRecursively();
-        QDir().mkpath(src);
-        for (int i = 0; i < tree.files; ++i)
-            writeFile(src + QStringLiteral("/clip%1.mpg").arg(i, 4, 10, QLatin1Char('0')), tree.size, i);
-        const QStringList sources = filesUnder(src);
-        const qint64 totalBytes = tree.files * tree.size;
-        const QString cpTarget = work + QStringLiteral("/cp");
-        const QString engineTarget = work + QStringLiteral("/engine");
+    if (copies) {
+        // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run,
+        // and the longest start() of the engine (the hold at a deployment's start).
+        qint64 longestStall = 0;
+        int stallsOver50 = 0;
+        qint64 longestStart = 0;
+        int roundsOverGoal = 0;
+        const bool canDrop = dropPageCache();
+        const long memoryBefore = peakKb();
+        for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
+                 Tree { "four files of 200 MB", 4, qint64(200) << 20 } }) {
+            const QString src = work + QStringLiteral("/src");
+            QDir(src).removeRecursively();
+            QDir().mkpath(src);
+            for (int i = 0; i < tree.files; ++i)
+                writeFile(src + QStringLiteral("/clip%1.mpg").arg(i, 4, 10, QLatin1Char('0')), tree.size, i);
+            const QStringList sources = filesUnder(src);
+            const qint64 totalBytes = tree.files * tree.size;
+            const QString cpTarget = work + QStringLiteral("/cp");
+            const QString engineTarget = work + QStringLiteral("/engine");
 
-        for (const bool cold : { false, true }) {
-            if (cold && !canDrop) {
-                out << "\n" << tree.title << ", sources not in the page cache: skipped, the page cache "
-                    << "cannot be dropped here (run as root)\n";
-                continue;
-            }
-            out << "\n"
-                << tree.title << " (" << totalBytes / (1 << 20) << " MB), "
-                << (cold ? "sources not in the page cache (dropped before each side)"
-                         : "sources in the page cache (read before each side)")
-                << "\n";
-            QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
-            int copied = 0;
-            qint64 treeStall = 0, treeStart = 0;
-            double copiedMs = 0; // of the engine's last run: when its copy ended, before the medium's sync
-            QElapsedTimer timer;
-            // Before each side, untimed: every earlier write on the disk, the targets of the
-            // round before gone, and the sources in the page cache or not, alike for both.
-            const auto prepare = [&] {
-                settle();
-                if (cold)
-                    dropPageCache();
-                else
-                    readAll(sources);
-            };
-            const auto runCp = [&] {
-                prepare();
-                timer.start();
-                QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
-                syncFileSystemOf(cpTarget);
-                cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
-            };
-            const auto runEngine = [&] {
-                CopyEngine engine;
-                engine.setWorkers(DeployPage::kCopyWorkers);
-                QEventLoop loop;
-                // The copy, then the medium's sync, as the deployment ends.
-                QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
-                    copiedMs = double(timer.nsecsElapsed()) / 1e6;
-                    engine.syncMedium({ engineTarget }, {});
-                });
-                QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
-                QElapsedTimer tick;
-                QTimer beat;
-                beat.setTimerType(Qt::PreciseTimer);
-                beat.setInterval(5);
-                QObject::connect(&beat, &QTimer::timeout, [&] {
-                    const qint64 gap = tick.restart();
-                    treeStall = std::max(treeStall, gap);
-                    stallsOver50 += gap > 50 ? 1 : 0;
-                });
-                prepare();
-                QDir().mkpath(engineTarget);
-                QList<CopyJob> jobs;
-                for (const QString &s : sources)
-                    jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
-                timer.start();
-                tick.start();
-                beat.start();
-                QElapsedTimer startCall;
-                startCall.start();
-                engine.start(jobs);
-                treeStart = std::max(treeStart, startCall.elapsed());
-                loop.exec();
-                beat.stop();
-                engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
-                copied = engine.copiedCount();
-            };
-            for (int round = 0; round < 2 * pairs; ++round) {
+            for (const bool cold : { false, true }) {
+                if (cold && !canDrop) {
+                    out << "\n"
+                        << tree.title << ", sources not in the page cache: skipped, the page cache "
+                        << "cannot be dropped here (run as root)\n";
+                    continue;
+                }
+                out << "\n"
+                    << tree.title << " (" << totalBytes / (1 << 20) << " MB), "
+                    << (cold ? "sources not in the page cache (dropped before each side)"
+                             : "sources in the page cache (read before each side)")
+                    << "\n";
+                QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
+                int copied = 0;
+                qint64 treeStall = 0, treeStart = 0;
+                double copiedMs
+                    = 0; // of the engine's last run: when its copy ended, before the medium's sync
+                QElapsedTimer timer;
+                // Before each side, untimed: every earlier write on the disk, the targets of the
+                // round before gone, and the sources in the page cache or not, alike for both.
+                const auto prepare = [&] {
+                    settle();
+                    if (cold)
+                        dropPageCache();
+                    else
+                        readAll(sources);
+                };
+                const auto runCp = [&] {
+                    prepare();
+                    timer.start();
+                    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
+                    syncFileSystemOf(cpTarget);
+                    cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
+                };
+                const auto runEngine = [&] {
+                    CopyEngine engine;
+                    engine.setWorkers(DeployPage::kCopyWorkers);
+                    QEventLoop loop;
+                    // The copy, then the medium's sync, as the deployment ends.
+                    QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
+                        copiedMs = double(timer.nsecsElapsed()) / 1e6;
+                        engine.syncMedium({ engineTarget }, {});
+                    });
+                    QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
+                    QElapsedTimer tick;
+                    QTimer beat;
+                    beat.setTimerType(Qt::PreciseTimer);
+                    beat.setInterval(5);
+                    QObject::connect(&beat, &QTimer::timeout, [&] {
+                        const qint64 gap = tick.restart();
+                        treeStall = std::max(treeStall, gap);
+                        stallsOver50 += gap > 50 ? 1 : 0;
+                    });
+                    prepare();
+                    QDir().mkpath(engineTarget);
+                    QList<CopyJob> jobs;
+                    for (const QString &s : sources)
+                        jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
+                    timer.start();
+                    tick.start();
+                    beat.start();
+                    QElapsedTimer startCall;
+                    startCall.start();
+                    engine.start(jobs);
+                    treeStart = std::max(treeStart, startCall.elapsed());
+                    loop.exec();
+                    beat.stop();
+                    engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
+                    copied = engine.copiedCount();
+                };
+                for (int round = 0; round < 2 * pairs; ++round) {
+                    QDir(cpTarget).removeRecursively();
+                    QDir(engineTarget).removeRecursively();
+                    const bool cpGoesFirst = round % 2 == 0;
+                    if (cpGoesFirst) {
+                        runCp();
+                        runEngine();
+                        cpFirst << cpTimes.last();
+                    } else {
+                        runEngine();
+                        runCp();
+                        engineFirst << engineTimes.last();
+                    }
+                    const double ratio = engineTimes.last() / cpTimes.last();
+                    roundsOverGoal += ratio > 1 ? 1 : 0;
+                    out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)")
+                        << ": engine " << engineTimes.last() << " ms (its final sync "
+                        << engineTimes.last() - copiedMs << " ms) / cp " << cpTimes.last()
+                        << " ms = " << ratio << (ratio > 1 ? "  OVER GOAL" : "") << "\n";
+                    out.flush();
+                }
+                const double cpMs = benchsupport::median(cpTimes),
+                             engineMs = benchsupport::median(engineTimes);
+                out << "runs that went first (medians of " << pairs << " each): engine "
+                    << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
+                    << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst)
+                    << " (goal <= 1)\n";
+                out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
+                    << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
+                    << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); "
+                    << copied << " copied\n";
+                out << "event loop: start() held it at most " << treeStart << " ms (goal <= 20), the longest "
+                    << "hold through the runs " << treeStall << " ms (goal < 50)\n";
+                out.flush();
+                longestStall = std::max(longestStall, treeStall);
+                longestStart = std::max(longestStart, treeStart);
+                // The last round's copies, byte for byte.
+                int differ = 0;
+                for (const QString &source : sources) {
+                    const QString name = QFileInfo(source).fileName();
+                    differ += sameBytes(source, engineTarget + u'/' + name)
+                            && sameBytes(source, cpTarget + u'/' + name)
+                        ? 0
+                        : 1;
+                }
+                out << (differ == 0
+                        ? QStringLiteral("both sides' copies equal their sources\n")
+                        : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
+                if (differ != 0 || copied != tree.files)
+                    return 1;
                 QDir(cpTarget).removeRecursively();
                 QDir(engineTarget).removeRecursively();
-                const bool cpGoesFirst = round % 2 == 0;
-                if (cpGoesFirst) {
-                    runCp();
-                    runEngine();
-                    cpFirst << cpTimes.last();
-                } else {
-                    runEngine();
-                    runCp();
-                    engineFirst << engineTimes.last();
-                }
-                const double ratio = engineTimes.last() / cpTimes.last();
-                roundsOverGoal += ratio > 1 ? 1 : 0;
-                out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)") << ": engine "
-                    << engineTimes.last() << " ms (its final sync " << engineTimes.last() - copiedMs
-                    << " ms) / cp " << cpTimes.last() << " ms = " << ratio << (ratio > 1 ? "  OVER GOAL" : "")
-                    << "\n";
             }
-            const double cpMs = benchsupport::median(cpTimes), engineMs = benchsupport::median(engineTimes);
-            out << "runs that went first (medians of " << pairs << " each): engine "
-                << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
-                << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst)
-                << " (goal <= 1)\n";
-            out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
-                << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
-                << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); "
-                << copied << " copied\n";
-            out << "event loop: start() held it at most " << treeStart << " ms (goal <= 20), the longest "
-                << "hold through the runs " << treeStall << " ms (goal < 50)\n";
-            longestStall = std::max(longestStall, treeStall);
-            longestStart = std::max(longestStart, treeStart);
-            // The last round's copies, byte for byte.
-            int differ = 0;
-            for (const QString &source : sources) {
-                const QString name = QFileInfo(source).fileName();
-                differ += sameBytes(source, engineTarget + u'/' + name)
-                        && sameBytes(source, cpTarget + u'/' + name)
-                    ? 0
-                    : 1;
-            }
-            out << (differ == 0 ? QStringLiteral("both sides' copies equal their sources\n")
-                                : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
-            if (differ != 0 || copied != tree.files)
-                return 1;
-            QDir(cpTarget).removeRecursively();
-            QDir(engineTarget).removeRecursively();
+            QDir(src).removeRecursively();
         }
-        QDir(src).removeRecursively();
+        out << "\nevery round: " << roundsOverGoal
+            << " over the goal of 1 (goal: none); longest event-loop hold " << longestStall
+            << " ms (goal < 50), " << stallsOver50 << " holds over 50 ms; start() held it at most "
+            << longestStart << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
+        out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
+        out.flush();
     }
-    out << "\nevery round: " << roundsOverGoal << " over the goal of 1 (goal: none); longest event-loop hold "
-        << longestStall << " ms (goal < 50), " << stallsOver50 << " holds over 50 ms; start() held it at most "
-        << longestStart << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
-    out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
 
+    if (!lists)
+        return 0;
     // ---- list building through the Deploy item ----
     ScriptedDialogs dialogs;
     App app;

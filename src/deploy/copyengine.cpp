@@ -7,10 +7,10 @@
 #include <QThread>
 
 #include <cerrno>
-#include <dirent.h>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -203,7 +203,8 @@ public:
             struct stat st
             {
             };
-            const bool file = ::stat(QFile::encodeName(job.source).constData(), &st) == 0 && S_ISREG(st.st_mode);
+            const bool file
+                = ::stat(QFile::encodeName(job.source).constData(), &st) == 0 && S_ISREG(st.st_mode);
             m_sizes.append(file ? qint64(st.st_size) : 0);
             m_total += m_sizes.last();
             const QString folder = QFileInfo(job.destination).path();
@@ -404,8 +405,8 @@ private:
             lock.unlock();
             if (step.written) {
                 const int index = step.written->index;
-                m_engine->finish(m_run, index,
-                    commitFile(m_run.job(index), *step.written, m_run.setup().calls, false));
+                m_engine->finish(
+                    m_run, index, commitFile(m_run.job(index), *step.written, m_run.setup().calls, false));
             } else if (!step.file->abandoned && !m_run.cancelled()) {
                 ::sync_file_range(step.file->fd, step.offset, step.length, SYNC_FILE_RANGE_WRITE);
             }

@@ -10,9 +10,9 @@
 // system a group touched (fileFinished follows when a file's group is synced), and each one's
 // write-back starts as it is written. A large file's write-back, its sync and its rename are
 // done by a thread of the run's own while the copy goes on with its next chunk and the next
-// file, so that the copy never waits for the medium while the medium waits for the copy. Progress, cancel and the result of each file are
-// reported by signals on the thread that owns the engine. No shell and no subprocess: a path
-// is only ever a path.
+// file, so that the copy never waits for the medium while the medium waits for the copy.
+// Progress, cancel and the result of each file are reported by signals on the thread that
+// owns the engine. No shell and no subprocess: a path is only ever a path.
 //
 // The threads of a run: the run's own thread is its first worker and starts the others.
 // What the workers share is one Run (copyengine.cpp), touched only through its steps, each
@@ -22,9 +22,10 @@
 // opener and the sync calls) never changes while it goes on; the sizes of the sources are
 // read by the run's thread before its workers start. Each worker keeps the group of files it
 // has written on its own stack. The write-back thread (WriteBack, copyengine.cpp) takes its
-// steps from a queue under a lock of its own, in the order they were handed over. The owner's thread starts and cancels a run, and
-// reads the results once finished has come. The medium's sync (syncMedium) has a thread of
-// its own, which shares nothing with the engine but the link it reports through.
+// steps from a queue under a lock of its own, in the order they were handed over. The
+// owner's thread starts and cancels a run, and reads the results once finished has come. The
+// medium's sync (syncMedium) has a thread of its own, which shares nothing with the engine
+// but the link it reports through.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
 // "not a regular file". An existing file of the final name is replaced. Cancel or a failed

@@ -1,9 +1,11 @@
 #include "deploy/copyengine.h"
 #include "testmain.h"
+#include "testmount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -387,6 +389,55 @@ private Q_SLOTS:
         QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
     }
 
+    // A large file goes to the medium while the next one is copied: its sync is held here
+    // until the next file has started, and it comes with every byte under the temporary
+    // name and nothing yet under the final one.
+    void largeFileIsSyncedWhileTheNextIsCopied()
+    {
+        QTemporaryDir src, dst;
+        const qint64 size = CopyEngine::kSmallFile + 4096;
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 2; ++i) {
+            QByteArray data = pattern(size);
+            data[0] = char(i);
+            const QString name = QStringLiteral("big%1.mpg").arg(i);
+            writeFile(src.filePath(name), data);
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+        }
+        auto nextStarted = std::make_shared<std::atomic<bool>>(false);
+        auto seen = std::make_shared<QStringList>(); // written by the sync of big0 alone
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        const QString finalPath = jobs[0].destination;
+        calls.data = [nextStarted, seen, finalPath](int fd) {
+            const QFileInfo file(pathOf(fd));
+            if (file.fileName().startsWith(QLatin1String(".big0.mpg.part-"))) {
+                for (int n = 0; !nextStarted->load() && n < 20000; ++n)
+                    QThread::msleep(1);
+                *seen << QStringLiteral("next started: %1, %2 bytes, final name there: %3")
+                             .arg(nextStarted->load() ? "yes" : "no")
+                             .arg(file.size())
+                             .arg(QFile::exists(finalPath) ? "yes" : "no");
+            }
+            return ::fdatasync(fd);
+        };
+        CopyEngine engine;
+        engine.setSyncCalls(calls);
+        connect(
+            &engine, &CopyEngine::fileStarted, &engine,
+            [nextStarted](int index) {
+                if (index == 1)
+                    nextStarted->store(true);
+            },
+            Qt::DirectConnection);
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.copiedCount(), 2);
+        QCOMPARE(*seen,
+            QStringList { QStringLiteral("next started: yes, %1 bytes, final name there: no").arg(size) });
+        for (const CopyJob &job : jobs)
+            QCOMPARE(readFile(job.destination), readFile(job.source));
+        QCOMPARE(entries(dst.path()), (QStringList { "big0.mpg", "big1.mpg" }));
+    }
+
     // Files of one group on two file systems (an import whose content and project folders
     // lie on two disks, two workers): each file system is flushed before the renames of
     // its files, or each file synced on its own. Two small file systems of our own where
@@ -569,6 +620,38 @@ private Q_SLOTS:
         QTest::qWait(50);
     }
 
+    // start() only hands the run over: with every source on a medium that does not answer,
+    // it returns at once, the run waits on the medium on its own thread, and a cancel given
+    // meanwhile ends it once the medium answers, with nothing copied.
+    void startNeverWaitsOnTheMedium()
+    {
+        QTemporaryDir base, dst;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("clip%1.mpg").arg(i);
+            writeFile(card.path() + u'/' + name, pattern(1000));
+            jobs.append({ card.path() + u'/' + name, dst.filePath(name) });
+        }
+        card.setGuardTime(10000);
+        card.hold();
+        CopyEngine engine;
+        const auto releaseAtEnd = qScopeGuard([&] { card.release(); }); // before the engine goes
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(jobs));
+        QVERIFY2(!card.overheld(), "start() waited on the card");
+        QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000); // the run's own thread reached the card
+        engine.cancel();
+        card.release();
+        QVERIFY(done.wait(20000));
+        QVERIFY(!card.overheld());
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(engine.copiedCount(), 0);
+        QVERIFY(entries(dst.path()).isEmpty());
+    }
+
     // What an earlier run left behind (a card pulled out mid-copy) is removed from the
     // folders a run writes: regular files named as our temporaries, and nothing else.
     void leftoverTemporariesAreRemoved()
@@ -578,9 +661,9 @@ private Q_SLOTS:
         const QString other = dst.filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkpath(media) && QDir().mkpath(other));
         writeFile(src.filePath(QStringLiteral("clip.mpg")), pattern(5000));
-        const QStringList removed { QStringLiteral(".clip.mpg.part-1"), QStringLiteral(".old.jpg.part-e13wu1of"),
-            QStringLiteral(".A name.MP4.part-0"), QStringLiteral("..part-zz"),
-            QStringLiteral(".x.part-y.part-ab12"),
+        const QStringList removed { QStringLiteral(".clip.mpg.part-1"),
+            QStringLiteral(".old.jpg.part-e13wu1of"), QStringLiteral(".A name.MP4.part-0"),
+            QStringLiteral("..part-zz"), QStringLiteral(".x.part-y.part-ab12"),
             QStringLiteral(".") + QString(120, QChar(0xE9)) + QStringLiteral(".part-12") };
         const QStringList kept { QStringLiteral("clip.mpg.part-1"), QStringLiteral(".clip.mpg.part-"),
             QStringLiteral(".clip.mpg.part-AB12"), QStringLiteral(".clip.mpg.part-123456789"),
@@ -596,14 +679,15 @@ private Q_SLOTS:
         QVERIFY(QDir(media).mkdir(QStringLiteral(".folder.part-1")));
         QVERIFY(QFile::link(media + QStringLiteral("/notes.txt"), media + QStringLiteral("/.link.part-1")));
         CopyEngine engine;
-        QVERIFY(runToEnd(engine,
-            { { src.filePath(QStringLiteral("clip.mpg")), media + QStringLiteral("/clip.mpg") } }));
+        QVERIFY(runToEnd(
+            engine, { { src.filePath(QStringLiteral("clip.mpg")), media + QStringLiteral("/clip.mpg") } }));
         QCOMPARE(engine.copiedCount(), 1);
         QStringList expected = kept;
-        expected << QStringLiteral("clip.mpg") << QStringLiteral(".folder.part-1") << QStringLiteral(".link.part-1");
+        expected << QStringLiteral("clip.mpg") << QStringLiteral(".folder.part-1")
+                 << QStringLiteral(".link.part-1");
         expected.sort();
-        QCOMPARE(QDir(media).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                     QDir::Name),
+        QCOMPARE(QDir(media).entryList(
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
             expected);
         QCOMPARE(readFile(media + QStringLiteral("/notes.txt")), QByteArray("left"));
         // A folder the run does not write is left alone.
