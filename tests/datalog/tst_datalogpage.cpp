@@ -883,7 +883,8 @@ private Q_SLOTS:
         dialogs.clear();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
-        QCOMPARE(dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
+        QCOMPARE(
+            dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
         QCOMPARE(readWholeFile(kept).value(), bytes);
         QCOMPARE(QDir(card.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList { ".filler", "chart.pdf" }));

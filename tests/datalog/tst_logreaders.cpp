@@ -70,7 +70,8 @@ QList<qint32> recordStarts(const LogContents &log)
 // same where their records begin at the same places (a row is read again from there).
 void compareLogs(const LogContents &actual, const LogContents &expected)
 {
-    if (actual.source.isBytes() == expected.source.isBytes() && actual.source.isUtf8() == expected.source.isUtf8()) {
+    if (actual.source.isBytes() == expected.source.isBytes()
+        && actual.source.isUtf8() == expected.source.isUtf8()) {
         QCOMPARE(recordStarts(actual), recordStarts(expected));
         QCOMPARE(actual.rows, expected.rows);
     } else {
@@ -121,8 +122,8 @@ QString mixedLog(int records, quint32 seed)
                 + QString::number(random.bounded(12)) + QStringLiteral(":00]");
             break;
         case 1:
-            text += QStringLiteral("ERR file missing-T") + QString::number(random.bounded(40)) + QStringLiteral(".MPG,")
-                + time;
+            text += QStringLiteral("ERR file missing-T") + QString::number(random.bounded(40))
+                + QStringLiteral(".MPG,") + time;
             break;
         case 2:
             text += QStringLiteral("HOLIDAY.MPG,") + time;
@@ -135,8 +136,9 @@ QString mixedLog(int records, quint32 seed)
             break;
         default: {
             const QString track = QString::number(random.bounded(i / 50 + 3));
-            text += QStringLiteral(" TRACK") + track + (random.bounded(2) ? QString() : QStringLiteral("_LONGER_NAME"))
-                + QStringLiteral(".MPG ,") + time;
+            text += QStringLiteral(" TRACK") + track
+                + (random.bounded(2) ? QString() : QStringLiteral("_LONGER_NAME")) + QStringLiteral(".MPG ,")
+                + time;
         }
         }
         text += ends.at(int(random.bounded(3)));
@@ -211,8 +213,8 @@ private Q_SLOTS:
     {
         const QStringList pieces { "ERR", "eRr", "DAY", "day", "VIRIZU", "viRizU", "E", "d", "V", ",", ",",
             "-", " ", "A", "B.MPG", "09:", "\r", "\n", "\r\n", QStringLiteral("\u00e9"),
-            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG",
-            "TRACK_0123456789", QStringLiteral("\u00e0"), QStringLiteral("\u00a0"), QStringLiteral("\u2003"),
+            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG", "TRACK_0123456789",
+            QStringLiteral("\u00e0"), QStringLiteral("\u00a0"), QStringLiteral("\u2003"),
             QStringLiteral("\u0085"), QStringLiteral("1\u00e0") };
         QRandomGenerator random(20261214);
         for (int t = 0; t < 3000; ++t) {
@@ -647,7 +649,7 @@ private Q_SLOTS:
         QCOMPARE(tooLarge.size, kMaxLogSize + 1);
     }
 
-    // A log's bytes decoded block by block give the text decoded whole, however long the
+    // A log's bytes read block by block give the text decoded whole, however long the
     // blocks are and wherever they would end inside a character: UTF-8 with characters of
     // two, three and four bytes, its BOM dropped only at the start, a character cut off at
     // the end read as U+FFFD, or all of it Latin-1 when some block is not UTF-8.
@@ -699,8 +701,8 @@ private Q_SLOTS:
         }
     }
 
-    // A large log is decoded in many blocks: its text is the text decoded whole, UTF-8 or,
-    // for a byte that is not, Latin-1.
+    // A large log is read in many blocks: its text is the text decoded whole, UTF-8 or, for
+    // a byte that is not, Latin-1.
     void loadingLargeLog()
     {
         QByteArray bytes = "\xef\xbb\xbf";
