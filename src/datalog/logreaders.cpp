@@ -294,12 +294,17 @@ Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimUtf8(
     QLatin1StringView source, qsizetype start, qsizetype end)
 {
     const char *bytes = source.data();
+    // Whether the character of n bytes at at is white space: a whole character of UTF-8
+    // (the text is UTF-8 throughout) decoded here, as it is read for each play whose name
+    // ends past ASCII.
     const auto spaceAt = [bytes](qsizetype at, qsizetype n) {
         const uchar lead = uchar(bytes[at]);
-        if (lead < 0x80)
-            return QChar::isSpace(char32_t(lead));
-        const QString c = LogText::fromUtf8(bytes + at, n);
-        return c.size() == 1 && c.front().isSpace();
+        if (n != utf8Length(lead))
+            return false;
+        char32_t c = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
+        for (qsizetype k = 1; k < n; ++k)
+            c = (c << 6) | (uchar(bytes[at + k]) & 0x3F);
+        return QChar::isSpace(c);
     };
     while (start < end) {
         const qsizetype n = qMin(utf8Length(uchar(bytes[start])), end - start);
