@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -123,7 +124,8 @@ void writeLogOf(const QString &path, int megabytes, bool utf8)
     QByteArray block = "HEADER-1,00:00:00 [GMT+08:00]\n";
     for (qint64 i = 1; f.size() + block.size() < size; ++i) {
         const int second = int(i * 7 % 86400);
-        block += "TRACK" + QByteArray::number(i * 7919 % 250) + (utf8 && i % 5000 == 0 ? "\xc3\x89" : "") + ".MPG,"
+        block += "TRACK" + QByteArray::number(i * 7919 % 250) + (utf8 && i % 5000 == 0 ? "\xc3\x89" : "")
+            + ".MPG,"
             + QString::asprintf("%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60).toLatin1()
             + "\n";
         if (block.size() > (1 << 20)) {
@@ -161,15 +163,18 @@ public:
         m_longestMs = 0;
         m_longestWhat.clear();
     }
-    // A hold that did not come through an event (a call of the bench's own).
-    void hold(double ms, const char *what)
+    // A hold that did not come through an event (a call of the bench's own), cpuMs of it
+    // on this thread's CPU time.
+    void hold(double ms, double cpuMs, const QByteArray &what)
     {
         if (ms > m_longestMs) {
             m_longestMs = ms;
+            m_longestCpuMs = cpuMs;
             m_longestWhat = what;
         }
     }
     double longestMs() const { return m_longestMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
     QByteArray longestWhat() const { return m_longestWhat; }
 
     bool notify(QObject *receiver, QEvent *event) override
@@ -184,21 +189,27 @@ public:
         const QByteArray what = receiver->metaObject()->className();
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuMs();
         ++m_depth;
         const bool done = QApplication::notify(receiver, event);
         --m_depth;
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (ms > m_longestMs) {
-            m_longestMs = ms;
-            m_longestWhat = what + " event " + QByteArray::number(type);
-        }
+        hold(t.nsecsElapsed() / 1e6, cpuMs() - cpu, what + " event " + QByteArray::number(type));
         return done;
+    }
+
+    // The CPU time of this thread.
+    static double cpuMs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
 
 private:
     bool m_measuring = false;
     int m_depth = 0;
     double m_longestMs = 0;
+    double m_longestCpuMs = 0;
     QByteArray m_longestWhat;
 };
 
@@ -221,28 +232,31 @@ int peakChild(const QString &path, const QString &mode)
     const qint64 base = restartPeak();
     timed->startMeasuring();
     QElapsedTimer t;
+    double cpu = TimedApplication::cpuMs();
     t.start();
     page->FilterFile(path);
-    timed->hold(t.nsecsElapsed() / 1e6, "the opening call");
+    timed->hold(t.nsecsElapsed() / 1e6, TimedApplication::cpuMs() - cpu, "the opening call");
     // Opened until the view has every row, and painted.
     const auto opened = [&] {
-        while (page->isReading()
-            || page->TrackInfoList->model()->rowCount() < page->TrackInfoList->rowCount())
+        while (
+            page->isReading() || page->TrackInfoList->model()->rowCount() < page->TrackInfoList->rowCount())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
+        cpu = TimedApplication::cpuMs();
         t.restart();
         page->TrackInfoList->repaint();
-        timed->hold(t.nsecsElapsed() / 1e6, "a repaint of the table");
+        timed->hold(t.nsecsElapsed() / 1e6, TimedApplication::cpuMs() - cpu, "a repaint of the table");
     };
     opened();
     const qint64 peak = statusKb("VmHWM:") - base;
     // Opened again, in place of the log on show, which is let go meanwhile.
+    cpu = TimedApplication::cpuMs();
     t.restart();
     page->FilterFile(path);
-    timed->hold(t.nsecsElapsed() / 1e6, "the opening call");
+    timed->hold(t.nsecsElapsed() / 1e6, TimedApplication::cpuMs() - cpu, "the opening call");
     opened();
-    std::printf("%lld %d %.1f %s\n", peak, page->TrackInfoList->rowCount(), timed->longestMs(),
-        timed->longestWhat().replace(' ', '_').constData());
+    std::printf("%lld %d %.1f %s %.1f\n", peak, page->TrackInfoList->rowCount(), timed->longestMs(),
+        timed->longestWhat().replace(' ', '_').constData(), timed->longestCpuMs());
     return 0;
 }
 
@@ -250,7 +264,6 @@ void report(const char *what, double ms, double goal)
 {
     std::printf("%-44s %9.3f ms   goal < %.0f ms   %s\n", what, ms, goal, ms < goal ? "ok" : "MISSED");
 }
-
 
 // The peak memory of opening a log, and on the page the window's longest hold.
 void memoryFigures(const QTemporaryDir &dir)
@@ -260,7 +273,8 @@ void memoryFigures(const QTemporaryDir &dir)
     // and plays counted) and on the page (with the line table), for a log of ASCII and for
     // one of UTF-8 (one line in 5,000 with an accented name). Goal: at most 2 x the file. On
     // the page also the longest time one event held the window, from the call that opens the
-    // log to the table shown whole. Goal: under 50 ms.
+    // log to the table shown whole, with the window thread's CPU time in it (the rest: waiting
+    // for a CPU on a busy machine). Goal: under 50 ms.
     std::printf("peak memory of opening a log, above the program's base: goal <= 2.0 x the file;\n"
                 "on the page the longest hold of the window while it opens: goal < 50 ms\n");
     for (const int megabytes : { 2, 20, 60 }) {
@@ -278,11 +292,13 @@ void memoryFigures(const QTemporaryDir &dir)
                 std::printf("  %2d MB log, %-5s %-6s %8.1f MB peak / %6.1f MB file = %.2f x (%s rows)   %s\n",
                     megabytes, utf8 ? "UTF-8" : "ASCII", mode, peak / 1024, file / 1024, peak / file,
                     out.value(1).constData(), peak / file <= 2.0 ? "ok" : "MISSED");
-                if (out.size() >= 4) {
+                if (out.size() >= 5) {
                     const double hold = out.value(2).toDouble();
-                    std::printf("  %2d MB log, %-5s longest hold of the window %7.1f ms (%s)   goal < 50 ms   %s\n",
-                        megabytes, utf8 ? "UTF-8" : "ASCII", hold, out.value(3).replace('_', ' ').constData(),
-                        hold < 50 ? "ok" : "MISSED");
+                    std::printf(
+                        "  %2d MB log, %-5s longest hold of the window %7.1f ms, %.1f ms of it on the CPU "
+                        "(%s)   goal < 50 ms   %s\n",
+                        megabytes, utf8 ? "UTF-8" : "ASCII", hold, out.value(4).toDouble(),
+                        out.value(3).replace('_', ' ').constData(), hold < 50 ? "ok" : "MISSED");
                 }
             }
             QFile::remove(path);
@@ -364,7 +380,8 @@ int main(int argc, char **argv)
         ourCounts.clear();
         for (int h = 0; h < 24; ++h)
             for (const TrackCount &track : std::as_const(hours.at(h)))
-                ourCounts.insert(QStringLiteral("%1 ").arg(h, 2, 10, QLatin1Char('0')) + track.name, track.count);
+                ourCounts.insert(
+                    QStringLiteral("%1 ").arg(h, 2, 10, QLatin1Char('0')) + track.name, track.count);
         // After the parts measured, so that they find the memory and caches as before.
         t.restart();
         oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rowCount();
@@ -465,7 +482,6 @@ int main(int argc, char **argv)
 
     if (qapp.arguments().contains(QStringLiteral("--reading")))
         return differences == 0 ? 0 : 1;
-
 
     // The page: the table filled and shown.
     App app;

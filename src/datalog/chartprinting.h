@@ -26,7 +26,8 @@ enum class PrintResult { Cancelled, Printed, Failed };
 // a PDF file is made in memory and saved as every other file is: the file replaced only
 // once the whole of it is on the medium, the old one kept when it cannot be (error, if
 // given, then names the file and the system's reason).
-PrintResult printPicture(const QImage &picture, QWidget *parent, const PrintDialog &dialog, QString *error = nullptr);
+PrintResult printPicture(
+    const QImage &picture, QWidget *parent, const PrintDialog &dialog, QString *error = nullptr);
 
 // The module's side: the pdf made in memory for a print to a PDF file, with the file's
 // path, for the caller to save.

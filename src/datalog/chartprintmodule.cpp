@@ -39,7 +39,8 @@ extern "C" Q_DECL_EXPORT int marlow2_printPicture(
         return int(PrintResult::Cancelled);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
-        return int(drawOn(printer, picture, page, printer.resolution()) ? PrintResult::Printed : PrintResult::Failed);
+        return int(drawOn(printer, picture, page, printer.resolution()) ? PrintResult::Printed
+                                                                        : PrintResult::Failed);
 
     // A PDF file: made in memory as the printer would make it, saved by the caller.
     QBuffer buffer(&pdf->bytes);

@@ -292,7 +292,8 @@ void DatalogPage::reportLoadError(const QString &path, LogLoadError error, qint6
         if (bytes / 100000 > kMaxLogSize / 100000 && held != limit)
             return { held, limit };
         const QLocale c(QLocale::English, QLocale::UnitedStates);
-        return { c.toString(bytes) + QStringLiteral(" bytes"), c.toString(kMaxLogSize) + QStringLiteral(" bytes") };
+        return { c.toString(bytes) + QStringLiteral(" bytes"),
+            c.toString(kMaxLogSize) + QStringLiteral(" bytes") };
     };
     switch (error) {
     case LogLoadError::None:

@@ -13,8 +13,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace marlow2::datalog {
@@ -290,15 +290,21 @@ inline qsizetype utf8Length(uchar lead)
 }
 
 // [start, end) of a text of UTF-8 without white space at its ends.
-Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimUtf8(QLatin1StringView source, qsizetype start, qsizetype end)
+Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimUtf8(
+    QLatin1StringView source, qsizetype start, qsizetype end)
 {
     const char *bytes = source.data();
+    // Whether the character of n bytes at at is white space: a whole character of UTF-8
+    // (the text is UTF-8 throughout) decoded here, as it is read for each play whose name
+    // ends past ASCII.
     const auto spaceAt = [bytes](qsizetype at, qsizetype n) {
         const uchar lead = uchar(bytes[at]);
-        if (lead < 0x80)
-            return QChar::isSpace(char32_t(lead));
-        const QString c = LogText::fromUtf8(bytes + at, n);
-        return c.size() == 1 && c.front().isSpace();
+        if (n != utf8Length(lead))
+            return false;
+        char32_t c = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
+        for (qsizetype k = 1; k < n; ++k)
+            c = (c << 6) | (uchar(bytes[at + k]) & 0x3F);
+        return QChar::isSpace(c);
     };
     while (start < end) {
         const qsizetype n = qMin(utf8Length(uchar(bytes[start])), end - start);
@@ -318,7 +324,8 @@ Q_NEVER_INLINE std::pair<qsizetype, qsizetype> trimUtf8(QLatin1StringView source
 }
 
 template<typename View>
-Q_ALWAYS_INLINE std::pair<qsizetype, qsizetype> trimmed(View source, qsizetype start, qsizetype end, bool utf8)
+Q_ALWAYS_INLINE std::pair<qsizetype, qsizetype> trimmed(
+    View source, qsizetype start, qsizetype end, bool utf8)
 {
     // Mostly a name begins and ends with a visible ASCII character.
     const auto visible = [](char16_t c) { return c > u' ' && c < 0x7f; };
@@ -385,7 +392,8 @@ struct MarkedCells
     Span time, body, zone;
 };
 template<typename View>
-MarkedCells markedCells(View source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind, bool utf8)
+MarkedCells markedCells(
+    View source, qsizetype lineStart, const ScannedLine &scan, PlayLineKind kind, bool utf8)
 {
     const qsizetype c = scan.comma;
     const LineSpans b { lineStart, scan.length };
@@ -507,7 +515,8 @@ template<typename Char> struct PlayReader
             const int id = reader.names.id(nameStart, nameEnd - nameStart);
             if (id == reader.cellNames) [[unlikely]]
                 cells = reader.addCells();
-            PlayCell &cell = cells[id * kPlayCells + hourOfPlay(reader.text, start, comma, end, reader.utf8) + 1];
+            PlayCell &cell
+                = cells[id * kPlayCells + hourOfPlay(reader.text, start, comma, end, reader.utf8) + 1];
             ++cell.plays;
             cell.last = plays++;
         }
@@ -565,7 +574,7 @@ LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsize
 LogContents readStretch(const LogText &text, qsizetype from, qsizetype to, qsizetype expected)
 {
     return text.isBytes() ? readStretch<char>(text, from, to, expected)
-                           : readStretch<char16_t>(text, from, to, expected);
+                          : readStretch<char16_t>(text, from, to, expected);
 }
 
 // The logs of a text's parts, in order, joined into one: their rows numbered on, their
@@ -851,7 +860,7 @@ LogRow LogContents::row(qsizetype i) const
     if (records.size() == 0)
         return rows.at(i);
     return source.isBytes() ? recordRow<char>(source, records.at(i), int(i + 1))
-                             : recordRow<char16_t>(source, records.at(i), int(i + 1));
+                            : recordRow<char16_t>(source, records.at(i), int(i + 1));
 }
 
 PlayLineKind playLineKind(QStringView line)

@@ -46,7 +46,8 @@ void LogTableModel::setLog(datalog::LogContents log)
     // The log on show is let go on a thread of the pool: the memory of a large one takes
     // a while to give back.
     if (m_log.source.size() > kReleaseAsideFrom)
-        QThreadPool::globalInstance()->start([old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
+        QThreadPool::globalInstance()->start(
+            [old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
     m_log = std::move(log);
     m_shown = qMin(rows(), kSliceRows);
     m_kinds.clear();

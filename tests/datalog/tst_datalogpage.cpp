@@ -7,6 +7,7 @@
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -178,6 +179,9 @@ private:
 class TestDatalogPage : public QObject
 {
     Q_OBJECT
+    // A hang ends the run with the stacks of every thread, before CTest's limit.
+    test::TestRunWatchdog m_watchdog { "tst_datalogpage" };
+
 private Q_SLOTS:
     void initialState()
     {
@@ -388,6 +392,7 @@ private Q_SLOTS:
         w->move(back);
         QTRY_COMPARE(w->pos(), back);
         QVERIFY(p->isReading() && mount.heldCount() > 0);
+        mount.setDelay(0);
         mount.release();
         QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 120000);
         QVERIFY(!mount.overheld());
@@ -878,7 +883,8 @@ private Q_SLOTS:
         dialogs.clear();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
-        QCOMPARE(dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
+        QCOMPARE(
+            dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
         QCOMPARE(readWholeFile(kept).value(), bytes);
         QCOMPARE(QDir(card.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList { ".filler", "chart.pdf" }));

@@ -1,5 +1,6 @@
 #include "core/bytes.h"
 #include "datalog/logreaders.h"
+#include "hangwatchdog.h"
 #include "testmain.h"
 
 #include <QRandomGenerator>
@@ -55,10 +56,27 @@ QList<QPair<int, QString>> plays(const LogContents &log)
     return list;
 }
 
-// Every field of two logs read from the same text.
+// Where each record begins.
+QList<qint32> recordStarts(const LogContents &log)
+{
+    QList<qint32> starts;
+    starts.reserve(log.records.size());
+    for (qsizetype i = 0; i < log.records.size(); ++i)
+        starts.append(log.records.at(i));
+    return starts;
+}
+
+// Every field of two logs read from the same text. Held in one form, their rows are the
+// same where their records begin at the same places (a row is read again from there).
 void compareLogs(const LogContents &actual, const LogContents &expected)
 {
-    QCOMPARE(allRows(actual), allRows(expected));
+    if (actual.source.isBytes() == expected.source.isBytes()
+        && actual.source.isUtf8() == expected.source.isUtf8()) {
+        QCOMPARE(recordStarts(actual), recordStarts(expected));
+        QCOMPARE(actual.rows, expected.rows);
+    } else {
+        QCOMPARE(allRows(actual), allRows(expected));
+    }
     QCOMPARE(actual.summary, expected.summary);
     QCOMPARE(actual.highlights, expected.highlights);
     QCOMPARE(actual.playNames, expected.playNames);
@@ -90,18 +108,22 @@ void compareTexts(const LogContents &actual, const LogContents &expected)
 // without a comma and the three line ends, the names repeated and new throughout.
 QString mixedLog(int records, quint32 seed)
 {
+    // Built by appending, which a large log needs to be made quickly.
     QRandomGenerator random(seed);
     const QStringList ends { "\n", "\r\n", "\r" };
     QString text;
     for (int i = 0; i < records; ++i) {
-        const QString time
-            = QStringLiteral("%1:%2:00").arg(random.bounded(26), 2, 10, QLatin1Char('0')).arg(i % 60);
+        const int hour = int(random.bounded(26));
+        const QString time = (hour < 10 ? QStringLiteral("0") : QString()) + QString::number(hour) + u':'
+            + QString::number(i % 60) + QStringLiteral(":00");
         switch (random.bounded(12)) {
         case 0:
-            text += QStringLiteral("HEADER-%1,00:00:00 [GMT+%2:00]").arg(i).arg(random.bounded(12));
+            text += QStringLiteral("HEADER-") + QString::number(i) + QStringLiteral(",00:00:00 [GMT+")
+                + QString::number(random.bounded(12)) + QStringLiteral(":00]");
             break;
         case 1:
-            text += QStringLiteral("ERR file missing-T%1.MPG,%2").arg(random.bounded(40)).arg(time);
+            text += QStringLiteral("ERR file missing-T") + QString::number(random.bounded(40))
+                + QStringLiteral(".MPG,") + time;
             break;
         case 2:
             text += QStringLiteral("HOLIDAY.MPG,") + time;
@@ -112,11 +134,12 @@ QString mixedLog(int records, quint32 seed)
         case 4:
             text += random.bounded(2) ? QStringLiteral("no comma here") : QString();
             break;
-        default:
-            text += QStringLiteral(" TRACK%1%2.MPG ,")
-                        .arg(random.bounded(i / 50 + 3))
-                        .arg(random.bounded(2) ? "" : "_LONGER_NAME")
+        default: {
+            const QString track = QString::number(random.bounded(i / 50 + 3));
+            text += QStringLiteral(" TRACK") + track
+                + (random.bounded(2) ? QString() : QStringLiteral("_LONGER_NAME")) + QStringLiteral(".MPG ,")
                 + time;
+        }
         }
         text += ends.at(int(random.bounded(3)));
     }
@@ -156,6 +179,9 @@ PlayLineKind plainKind(const QString &line)
 class TestLogReaders : public QObject
 {
     Q_OBJECT
+    // A hang ends the run with the stacks of every thread, before CTest's limit.
+    marlow2::test::TestRunWatchdog m_watchdog { "tst_logreaders" };
+
 private Q_SLOTS:
     void lineKinds_data()
     {
@@ -187,8 +213,8 @@ private Q_SLOTS:
     {
         const QStringList pieces { "ERR", "eRr", "DAY", "day", "VIRIZU", "viRizU", "E", "d", "V", ",", ",",
             "-", " ", "A", "B.MPG", "09:", "\r", "\n", "\r\n", QStringLiteral("\u00e9"),
-            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG",
-            "TRACK_0123456789", QStringLiteral("\u00e0"), QStringLiteral("\u00a0"), QStringLiteral("\u2003"),
+            QStringLiteral("\u0145"), "TRACK_0123456789_A.MPG", "TRACK_01234X6789_A.MPG", "TRACK_0123456789",
+            QStringLiteral("\u00e0"), QStringLiteral("\u00a0"), QStringLiteral("\u2003"),
             QStringLiteral("\u0085"), QStringLiteral("1\u00e0") };
         QRandomGenerator random(20261214);
         for (int t = 0; t < 3000; ++t) {
@@ -623,7 +649,7 @@ private Q_SLOTS:
         QCOMPARE(tooLarge.size, kMaxLogSize + 1);
     }
 
-    // A log's bytes decoded block by block give the text decoded whole, however long the
+    // A log's bytes read block by block give the text decoded whole, however long the
     // blocks are and wherever they would end inside a character: UTF-8 with characters of
     // two, three and four bytes, its BOM dropped only at the start, a character cut off at
     // the end read as U+FFFD, or all of it Latin-1 when some block is not UTF-8.
@@ -675,8 +701,8 @@ private Q_SLOTS:
         }
     }
 
-    // A large log is decoded in many blocks: its text is the text decoded whole, UTF-8 or,
-    // for a byte that is not, Latin-1.
+    // A large log is read in many blocks: its text is the text decoded whole, UTF-8 or, for
+    // a byte that is not, Latin-1.
     void loadingLargeLog()
     {
         QByteArray bytes = "\xef\xbb\xbf";
