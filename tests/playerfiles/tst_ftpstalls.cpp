@@ -140,11 +140,20 @@ private Q_SLOTS:
         QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("f.bin"));
     }
 
-    // The page's Disconnect, clicked while the server holds a download, ends the connection
-    // at once: the progress window goes and the page takes input again. The rest of the page
-    // takes none while the work runs.
-    void disconnectDuringATransfer()
+    // While the server holds a download: the page's Disconnect ends the connection at once
+    // (the progress window goes and the page takes input again; the rest of the page takes
+    // none while the work runs); the window's close button asks first, No keeping the window
+    // and the transfer, Yes closing the window.
+    void endDuringATransfer_data()
     {
+        QTest::addColumn<QString>("way");
+        for (const char *way : { "disconnect", "close, No", "close, Yes" })
+            QTest::addRow("%s", way) << QString::fromLatin1(way);
+    }
+
+    void endDuringATransfer()
+    {
+        QFETCH(QString, way);
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         FakeFtpServer fake;
@@ -153,11 +162,30 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(connectTo(w, fake));
         PlayerFilesPage *page = w->playerFilesPage();
         fake.stall = true;
         startWork(w, dialogs, Work::Download, local.path());
         QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
+
+        if (way != QLatin1String("disconnect")) {
+            const bool yes = way == QLatin1String("close, Yes");
+            dialogs.clear();
+            dialogs.setNextAnswer(yes ? 1 : 2);
+            QCOMPARE(windowSystemClose(w->windowHandle()), yes);
+            QCOMPARE(dialogs.texts(),
+                QStringList { QStringLiteral(
+                    "The transfer with the player is still running. Do you want to stop it and quit?") });
+            QCOMPARE(w->isVisible(), !yes);
+            if (!yes) {
+                QVERIFY(w->mySocket->IsConnected());
+                QVERIFY(!w->mySocket->IsIdle());
+                QVERIFY(w->myProgress->isVisible());
+            }
+            return;
+        }
+
         QVERIFY(!page->FileList->isEnabled());
         QVERIFY(!page->UpButton->isEnabled());
         QVERIFY(!w->menuWidget()->isEnabled());
@@ -175,41 +203,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fake.dataConnectionsClosed(), 20000);
         QVERIFY(!errorSheet(w));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-    }
-
-    // The window's close button while a transfer runs asks first: No keeps the window and
-    // the transfer, Yes closes the window.
-    void closeDuringATransfer()
-    {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        FakeFtpServer fake;
-        fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
-        fake.retrData = QByteArray(200000, 'f');
-        App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(connectTo(w, fake));
-        fake.stall = true;
-        startWork(w, dialogs, Work::Download, local.path());
-        QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
-        const QString question = QStringLiteral(
-            "The transfer with the player is still running. Do you want to stop it and quit?");
-
-        dialogs.clear();
-        dialogs.setNextAnswer(2); // No
-        QVERIFY(!windowSystemClose(w->windowHandle()));
-        QCOMPARE(dialogs.texts(), QStringList { question });
-        QVERIFY(w->isVisible());
-        QVERIFY(!w->mySocket->IsIdle());
-        QVERIFY(w->mySocket->IsConnected());
-
-        dialogs.clear();
-        dialogs.setNextAnswer(1); // Yes
-        QVERIFY(windowSystemClose(w->windowHandle()));
-        QCOMPARE(dialogs.texts(), QStringList { question });
-        QVERIFY(!w->isVisible());
     }
 
     // A listing of 100,000 entries is read and shown in slices: the event loop turns while
