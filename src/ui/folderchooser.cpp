@@ -28,6 +28,10 @@ QString readingText()
 {
     return QStringLiteral("Reading …");
 }
+QString notAnsweringText()
+{
+    return QStringLiteral("Not answering");
+}
 } // namespace
 
 // What the threads that ask the file system share with the chooser: their answers reach it
@@ -112,7 +116,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_places->installEventFilter(this);
     m_slow.setSingleShot(true);
     m_slow.setInterval(1000);
-    connect(&m_slow, &QTimer::timeout, this, [this] { m_status->setText(QStringLiteral("Not answering")); });
+    connect(&m_slow, &QTimer::timeout, this, [this] { m_status->setText(notAnsweringText()); });
 
     connect(m_ok, &QPushButton::clicked, this, &FolderChooser::tryAccept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -235,7 +239,9 @@ void FolderChooser::answered()
     if (m_lister->isRunning() || m_check != 0)
         return;
     m_slow.stop();
-    m_status->clear();
+    // What was said meanwhile (a typed name that is no folder) stays.
+    if (m_status->text() == readingText() || m_status->text() == notAnsweringText())
+        m_status->clear();
 }
 
 void FolderChooser::addPlace(int order, const QString &text, const QString &path)

@@ -266,6 +266,54 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
         QCOMPARE(answer->folder, QString());
     }
+
+    // The waiting form: a typed folder, relative to the one shown or absolute, is chosen once
+    // the file system has said that it is one; a name that is none is said, and the chooser
+    // stays open.
+    void typedFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen"); // relative to the folder shown; "": none
+        QTest::addColumn<QString>("said");
+        QTest::newRow("relative") << "Beta" << "Beta" << "";
+        QTest::newRow("through its parent") << "./Alpha/../Beta/" << "Beta" << "";
+        QTest::newRow("absolute") << "ROOT/Alpha/Inner" << "Alpha/Inner" << "";
+        QTest::newRow("missing") << "Gamma" << "" << "There is no folder of that name.";
+    }
+    void typedFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, said);
+        const QString root = made(QStringLiteral("typed"));
+        QVERIFY(!made(QStringLiteral("typed/Alpha/Inner")).isEmpty() && !made(QStringLiteral("typed/Beta")).isEmpty());
+        typed.replace(QStringLiteral("ROOT"), root);
+        Dialogs::FileRequest request;
+        request.folder = root;
+        QString status;
+        QTimer::singleShot(0, this, [&] {
+            FolderChooser *chooser = shownChooser();
+            if (!chooser) {
+                if (QWidget *other = QApplication::activeModalWidget())
+                    other->close();
+                return;
+            }
+            QTest::mouseClick(chooser->pathLine(), Qt::LeftButton);
+            QTest::keyClick(chooser->pathLine(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(chooser->pathLine(), typed);
+            QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+            const QStringList waiting { QStringLiteral("Reading …"), QStringLiteral("Not answering") };
+            (void)QTest::qWaitFor(
+                [&] { return !chooser->isVisible() || !waiting.contains(chooser->statusLabel()->text()); }, kWatchdogMs);
+            if (chooser->isVisible()) {
+                status = chooser->statusLabel()->text();
+                QTest::keyClick(chooser->pathLine(), Qt::Key_Escape);
+            }
+        });
+        const QString folder = Dialogs::instance().chooseFolder(m_window.get(), request);
+        QCOMPARE(folder, chosen.isEmpty() ? QString() : root + u'/' + chosen);
+        QCOMPARE(status, said);
+    }
 };
 
 MARLOW2_GUI_TEST_MAIN(TestFolderChooser)
