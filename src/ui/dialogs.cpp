@@ -322,8 +322,12 @@ int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
 QString Dialogs::chooseFile(QWidget *parent, FileMode mode, const FileRequest &request)
 {
     if (mode == FileMode::Folder) {
-        FolderChooser chooser(parent, request);
-        return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
+        QPointer<FolderChooser> chooser = new FolderChooser(parent, request);
+        QString chosen;
+        if (chooser->exec() == QDialog::Accepted && chooser)
+            chosen = chooser->chosen();
+        delete chooser.data();
+        return chosen;
     }
     QPointer<QFileDialog> dialog = makeFileDialog(parent, mode, request);
     QString chosen;
@@ -340,10 +344,12 @@ void Dialogs::chooseFileSheet(
         auto *chooser = new FolderChooser(parent, request);
         chooser->setAttribute(Qt::WA_DeleteOnClose);
         chooser->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-        QObject::connect(chooser, &QDialog::finished, chooser, [chooser, done](int) {
+        QObject::connect(chooser, &QDialog::finished, chooser, [chooser, done, parent](int) {
             // Handed over from the event loop itself, not from within the click or the file
-            // system's answer that closed the chooser: done may open a window of its own.
-            QTimer::singleShot(0, qApp, [done, chosen = chooser->chosen()] {
+            // system's answer that closed the chooser: done may open a window of its own. A
+            // parent that has gone meanwhile takes no answer.
+            QObject *context = parent ? static_cast<QObject *>(parent) : qApp;
+            QTimer::singleShot(0, context, [done, chosen = chooser->chosen()] {
                 if (done)
                     done(chosen);
             });
