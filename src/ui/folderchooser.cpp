@@ -46,7 +46,8 @@ struct FolderChooser::Link
         const std::lock_guard lock(mutex);
         if (receiver) {
             QMetaObject::invokeMethod(
-                receiver, [receiver = receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
+                receiver, [receiver = receiver, call = std::move(call)] { call(receiver); },
+                Qt::QueuedConnection);
         }
     }
     void end()
@@ -86,8 +87,8 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     setWindowTitle(request.title.isEmpty() ? QStringLiteral("Choose a Folder") : request.title);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(
-        request.acceptLabel.isEmpty() ? QStringLiteral("Choose") : request.acceptLabel, QDialogButtonBox::AcceptRole);
+    m_ok = buttons->addButton(request.acceptLabel.isEmpty() ? QStringLiteral("Choose") : request.acceptLabel,
+        QDialogButtonBox::AcceptRole);
     QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_ok->setDefault(true);
     m_up->setAutoDefault(false);

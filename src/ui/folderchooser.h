@@ -6,8 +6,8 @@
 // asked on a thread of its own, which nothing waits for, the program's end included; the
 // answer comes back through the event loop, and one for a folder no longer shown is dropped.
 //
-// The window shows the folder the operator is in on a line he can type into, its sub-folders
-// (double-click or Return enters one, Backspace or Up goes to the parent), a few places
+// The window shows the folder the operator is in on a line that can be typed into, its
+// sub-folders (double-click or Return enters one, Backspace or Up goes to the parent), places
 // (Home, /media, /run/media/<user>, /mnt and "/", each where it is there), "Reading …" while
 // a folder is read and "Not answering" once it has taken over a second: the operator can go
 // elsewhere at once. OK chooses the folder on the line (a selected sub-folder puts its path

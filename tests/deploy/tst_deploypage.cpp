@@ -1151,7 +1151,7 @@ private Q_SLOTS:
     // so while the targets wait; the lists are filled when the mount answers. The operator
     // may leave meanwhile: the late answer then fills nothing.
     // The target chosen in the program's own folder chooser while a card does not answer:
-    // the operator leaves the card's folder at once, and the folder he types is the target.
+    // the operator leaves the card's folder at once, and the folder typed then is the target.
     void targetChosenBesideAStuckCard()
     {
         QByteArray why;
@@ -1183,7 +1183,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QStringLiteral("Not answering"), 20000);
         type(other);
         QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs->texts(), QStringList { QStringLiteral("No contents to deploy.") }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialogs->texts(), QStringList { QStringLiteral("No contents to deploy.") }, 20000);
         QCOMPARE(page->ToStaticText->text(), QStringLiteral("To: ") + other + QStringLiteral("/media"));
         card.release();
         QVERIFY(!card.overheld());

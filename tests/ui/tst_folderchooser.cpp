@@ -119,8 +119,8 @@ private:
     // Opens the sheet on folder; answer is filled in when the chooser hands its answer over.
     void openSheet(const Dialogs::FileRequest &request, const std::shared_ptr<Answer> &answer)
     {
-        Dialogs::instance().chooseFileSheet(m_window.get(), Dialogs::FileMode::Folder, request,
-            [answer](const QString &folder) {
+        Dialogs::instance().chooseFileSheet(
+            m_window.get(), Dialogs::FileMode::Folder, request, [answer](const QString &folder) {
                 answer->given = true;
                 answer->folder = folder;
             });
@@ -157,15 +157,16 @@ private Q_SLOTS:
         QByteArray why;
         if (!test::canMountFuse(&why))
             QSKIP(why.constData());
-        m_mount = std::make_unique<test::TestMount>(m_dir.filePath(QStringLiteral("backing")),
-            m_dir.filePath(QStringLiteral("card")));
+        m_mount = std::make_unique<test::TestMount>(
+            m_dir.filePath(QStringLiteral("backing")), m_dir.filePath(QStringLiteral("card")));
         QVERIFY2(m_mount->mounted(), m_mount->reason().constData());
         QVERIFY(QDir(m_mount->backing()).mkpath(QStringLiteral("Show/Stale")));
         // A request held this long was waited on where nothing may wait: let through, it
         // makes overheld() true and the test fails instead of hanging.
         m_mount->setGuardTime(15000);
         const QString other = made(QStringLiteral("other"));
-        QVERIFY(!made(QStringLiteral("other/Spring")).isEmpty() && !made(QStringLiteral("other/Summer")).isEmpty());
+        QVERIFY(!made(QStringLiteral("other/Spring")).isEmpty()
+            && !made(QStringLiteral("other/Summer")).isEmpty());
 
         const LoopHold hold;
         m_mount->hold();
@@ -182,12 +183,17 @@ private Q_SLOTS:
         QCOMPARE(chooser->okButton()->text(), QStringLiteral("Deploy Here"));
         QTRY_VERIFY_WITH_TIMEOUT(m_mount->heldCount() > 0, kWatchdogMs);
         QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("Reading …"));
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QStringLiteral("Not answering"), kWatchdogMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            chooser->statusLabel()->text(), QStringLiteral("Not answering"), kWatchdogMs);
+        // For a look by eye, when MARLOW2_SHOT_DIR names a folder.
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/folderchooser-stuck.png")));
 
         // OK on the stuck folder waits for its answer without holding anything.
         QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
         QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("Reading …"));
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QStringLiteral("Not answering"), kWatchdogMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            chooser->statusLabel()->text(), QStringLiteral("Not answering"), kWatchdogMs);
         QVERIFY(chooser->isVisible());
 
         // The operator goes elsewhere at once.
@@ -195,7 +201,8 @@ private Q_SLOTS:
         QTest::keyClick(chooser->pathLine(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(chooser->pathLine(), other);
         QTest::keyClick(chooser->pathLine(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(texts(chooser->folderList()), QStringList({ "Spring", "Summer" }), kWatchdogMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            texts(chooser->folderList()), QStringList({ "Spring", "Summer" }), kWatchdogMs);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QString(), kWatchdogMs);
         QCOMPARE(chooser->folder(), other);
 
@@ -226,7 +233,8 @@ private Q_SLOTS:
     void keysAndMouse()
     {
         const QString root = made(QStringLiteral("keys"));
-        QVERIFY(!made(QStringLiteral("keys/Alpha/Inner")).isEmpty() && !made(QStringLiteral("keys/Beta")).isEmpty());
+        QVERIFY(!made(QStringLiteral("keys/Alpha/Inner")).isEmpty()
+            && !made(QStringLiteral("keys/Beta")).isEmpty());
         Dialogs::FileRequest request;
         request.folder = root;
         const auto answer = std::make_shared<Answer>();
@@ -275,10 +283,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen"); // relative to the folder shown; "": none
         QTest::addColumn<QString>("said");
-        QTest::newRow("relative") << "Beta" << "Beta" << "";
-        QTest::newRow("through its parent") << "./Alpha/../Beta/" << "Beta" << "";
-        QTest::newRow("absolute") << "ROOT/Alpha/Inner" << "Alpha/Inner" << "";
-        QTest::newRow("missing") << "Gamma" << "" << "There is no folder of that name.";
+        QTest::newRow("relative") << "Beta"
+                                  << "Beta"
+                                  << "";
+        QTest::newRow("through its parent") << "./Alpha/../Beta/"
+                                            << "Beta"
+                                            << "";
+        QTest::newRow("absolute") << "ROOT/Alpha/Inner"
+                                  << "Alpha/Inner"
+                                  << "";
+        QTest::newRow("missing") << "Gamma"
+                                 << ""
+                                 << "There is no folder of that name.";
     }
     void typedFolder()
     {
@@ -286,7 +302,8 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         QFETCH(QString, said);
         const QString root = made(QStringLiteral("typed"));
-        QVERIFY(!made(QStringLiteral("typed/Alpha/Inner")).isEmpty() && !made(QStringLiteral("typed/Beta")).isEmpty());
+        QVERIFY(!made(QStringLiteral("typed/Alpha/Inner")).isEmpty()
+            && !made(QStringLiteral("typed/Beta")).isEmpty());
         typed.replace(QStringLiteral("ROOT"), root);
         Dialogs::FileRequest request;
         request.folder = root;
@@ -304,7 +321,8 @@ private Q_SLOTS:
             QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
             const QStringList waiting { QStringLiteral("Reading …"), QStringLiteral("Not answering") };
             (void)QTest::qWaitFor(
-                [&] { return !chooser->isVisible() || !waiting.contains(chooser->statusLabel()->text()); }, kWatchdogMs);
+                [&] { return !chooser->isVisible() || !waiting.contains(chooser->statusLabel()->text()); },
+                kWatchdogMs);
             if (chooser->isVisible()) {
                 status = chooser->statusLabel()->text();
                 QTest::keyClick(chooser->pathLine(), Qt::Key_Escape);
