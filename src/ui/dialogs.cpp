@@ -252,7 +252,7 @@ QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialo
             dialog->selectFile(r.suggestedName);
         break;
     case Dialogs::FileMode::Folder:
-        break; // FolderChooser
+        break; // folders are chosen in FolderChooser, never here
     }
     if (!r.acceptLabel.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, r.acceptLabel);
