@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "ui/folderchooser.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace marlow2 {
@@ -249,9 +252,7 @@ QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialo
             dialog->selectFile(r.suggestedName);
         break;
     case Dialogs::FileMode::Folder:
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        break;
+        break; // folders are chosen in FolderChooser, never here
     }
     if (!r.acceptLabel.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, r.acceptLabel);
@@ -320,6 +321,14 @@ int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
 
 QString Dialogs::chooseFile(QWidget *parent, FileMode mode, const FileRequest &request)
 {
+    if (mode == FileMode::Folder) {
+        QPointer<FolderChooser> chooser = new FolderChooser(parent, request);
+        QString chosen;
+        if (chooser->exec() == QDialog::Accepted && chooser)
+            chosen = chooser->chosen();
+        delete chooser.data();
+        return chosen;
+    }
     QPointer<QFileDialog> dialog = makeFileDialog(parent, mode, request);
     QString chosen;
     if (dialog->exec() == QDialog::Accepted && dialog)
@@ -331,6 +340,23 @@ QString Dialogs::chooseFile(QWidget *parent, FileMode mode, const FileRequest &r
 void Dialogs::chooseFileSheet(
     QWidget *parent, FileMode mode, const FileRequest &request, std::function<void(const QString &)> done)
 {
+    if (mode == FileMode::Folder) {
+        auto *chooser = new FolderChooser(parent, request);
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+        chooser->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+        QObject::connect(chooser, &QDialog::finished, chooser, [chooser, done, parent](int) {
+            // Handed over from the event loop itself, not from within the click or the file
+            // system's answer that closed the chooser: done may open a window of its own. A
+            // parent that has gone meanwhile takes no answer.
+            QObject *context = parent ? static_cast<QObject *>(parent) : qApp;
+            QTimer::singleShot(0, context, [done, chosen = chooser->chosen()] {
+                if (done)
+                    done(chosen);
+            });
+        });
+        chooser->open();
+        return;
+    }
     QFileDialog *dialog = makeFileDialog(parent, mode, request);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

@@ -9,14 +9,17 @@
 // texts would make it taller, they scroll (the explanation under the main text first) and
 // the icon and the buttons stay in view; a box that fits is laid out as the toolkit does.
 // File dialogs are Qt's own (not the desktop's), so they behave the same everywhere;
-// filters come from FileType::filter() ("Play List Files (*.pll *.PLL)").
+// filters come from FileType::filter() ("Play List Files (*.pll *.PLL)"). Folders are chosen
+// in a chooser of our own (folderchooser.h), which asks the file system off the GUI thread,
+// so that a slow or stuck medium never holds the window; it honours the request's title,
+// folder and acceptLabel.
 //
 // Two primitives do the work and are what a replacement overrides:
 //   showMessage(parent, MessageRequest) -> index of the pressed button (from 0)
 //   chooseFile(parent, FileMode, FileRequest) -> chosen path, empty when cancelled
 // The other functions are conveniences on top of them. The "sheet" forms open a
-// window-modal dialog and return at once; done runs later with the chosen path ("" when
-// cancelled).
+// window-modal dialog and return at once; done runs later, from the event loop, with the
+// chosen path ("" when cancelled).
 
 #include <QRect>
 #include <QString>

@@ -24,6 +24,7 @@
 #include "schedule/schedulepage.h"
 #include "scheduleprojectkit.h"
 #include "testmount.h"
+#include "ui/folderchooser.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -1149,6 +1150,46 @@ private Q_SLOTS:
     // the Deploy item shows the page at once and checks the media off the GUI thread, saying
     // so while the targets wait; the lists are filled when the mount answers. The operator
     // may leave meanwhile: the late answer then fills nothing.
+    // The target chosen in the program's own folder chooser while a card does not answer:
+    // the operator leaves the card's folder at once, and the folder typed then is the target.
+    void targetChosenBesideAStuckCard()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        QVERIFY2(card.mounted(), card.reason().constData());
+        card.setGuardTime(15000);
+        QVERIFY(QDir(card.backing()).mkdir(QStringLiteral("Show")));
+        const QString other = tmp->path() + QStringLiteral("/target");
+        QVERIFY(QDir().mkpath(other));
+
+        Dialogs real;
+        Dialogs::setInstance(&real);
+        QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
+        Dialogs::setInstance(dialogs.get()); // the page's messages after the choice
+        auto *chooser = qobject_cast<FolderChooser *>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        const auto type = [&](const QString &folder) {
+            QTest::mouseClick(chooser->pathLine(), Qt::LeftButton);
+            QTest::keyClick(chooser->pathLine(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(chooser->pathLine(), folder);
+            QTest::keyClick(chooser->pathLine(), Qt::Key_Return);
+        };
+        card.hold();
+        type(card.path() + QStringLiteral("/Show"));
+        QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QStringLiteral("Not answering"), 20000);
+        type(other);
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialogs->texts(), QStringList { QStringLiteral("No contents to deploy.") }, 20000);
+        QCOMPARE(page->ToStaticText->text(), QStringLiteral("To: ") + other + QStringLiteral("/media"));
+        card.release();
+        QVERIFY(!card.overheld());
+    }
+
     void stuckTrackKeepsTheDeployItemLive()
     {
         QByteArray why;
