@@ -1,6 +1,7 @@
 #include "media/places.h"
 
 #include "core/folders.h"
+#include "core/receiverlink.h"
 #include "media/mediumthread.h"
 
 #include <QFile>
@@ -227,26 +228,8 @@ QList<Volume> mountedVolumes()
 
 // What the threads of one reading share with it: where their answers go, until the
 // reading ends.
-struct VolumeReader::Reading
+struct VolumeReader::Reading : ReceiverLink<VolumeReader>
 {
-    std::mutex mutex;
-    VolumeReader *receiver = nullptr;
-
-    // Runs call(receiver) on the receiver's thread, unless the reading has ended.
-    void post(std::function<void(VolumeReader *)> call)
-    {
-        const std::lock_guard lock(mutex);
-        if (receiver) {
-            QMetaObject::invokeMethod(
-                receiver, [receiver = receiver, call = std::move(call)] { call(receiver); },
-                Qt::QueuedConnection);
-        }
-    }
-    void end()
-    {
-        const std::lock_guard lock(mutex);
-        receiver = nullptr;
-    }
 };
 
 VolumeReader::VolumeReader(QObject *parent)
@@ -282,7 +265,7 @@ void VolumeReader::start()
     cancel();
     m_reading = true;
     m_shared = std::make_shared<Reading>();
-    m_shared->receiver = this;
+    m_shared->setReceiver(this);
     m_answerWait.start();
     const quint64 generation = m_generation;
     const bool started = runOnMediumThread([shared = m_shared, generation] {

@@ -1,5 +1,6 @@
 #include "ui/folderchooser.h"
 
+#include "core/receiverlink.h"
 #include "media/folderlister.h"
 
 #include <QDialogButtonBox>
@@ -36,26 +37,8 @@ QString notAnsweringText()
 
 // What the threads that ask the file system share with the chooser: their answers reach it
 // through its event loop while it exists, and are dropped once it has gone.
-struct FolderChooser::Link
+struct FolderChooser::Link : ReceiverLink<FolderChooser>
 {
-    std::mutex mutex;
-    FolderChooser *receiver = nullptr;
-
-    void answer(std::function<void(FolderChooser *)> call)
-    {
-        const std::lock_guard lock(mutex);
-        if (receiver) {
-            QMetaObject::invokeMethod(
-                receiver, [receiver = receiver, call = std::move(call)] { call(receiver); },
-                Qt::QueuedConnection);
-        }
-    }
-    void end()
-    {
-        const std::lock_guard lock(mutex);
-        receiver = nullptr;
-    }
-
     // Asks question on a thread of its own and hands its answer to then, on the chooser's
     // thread. Detached: a medium that does not answer holds that thread until it does, and
     // nothing, the program's end included, waits for it.
@@ -65,10 +48,10 @@ struct FolderChooser::Link
         try {
             std::thread([link, question = std::move(question), then] {
                 const bool yes = question();
-                link->answer([then, yes](FolderChooser *chooser) { then(chooser, yes); });
+                link->post([then, yes](FolderChooser *chooser) { then(chooser, yes); });
             }).detach();
         } catch (const std::system_error &) {
-            link->answer([then](FolderChooser *chooser) { then(chooser, false); });
+            link->post([then](FolderChooser *chooser) { then(chooser, false); });
         }
     }
 };
@@ -83,7 +66,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     , m_status(new QLabel(this))
     , m_up(new QPushButton(QStringLiteral("Up"), this))
 {
-    m_link->receiver = this;
+    m_link->setReceiver(this);
     setWindowTitle(request.title.isEmpty() ? QStringLiteral("Choose a Folder") : request.title);
 
     auto *buttons = new QDialogButtonBox(this);

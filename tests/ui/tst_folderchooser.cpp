@@ -9,6 +9,7 @@
 
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "loophold.h"
 #include "testmount.h"
 #include "ui/dialogs.h"
 #include "ui/folderchooser.h"
@@ -29,29 +30,7 @@ using namespace marlow2;
 
 namespace {
 
-// The longest gap between the ticks of a 10 ms timer: how long the event loop was held.
-class LoopHold
-{
-public:
-    LoopHold()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longestMs() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
+using test::LoopHold;
 
 // A generous watchdog for waits that end as soon as the program has done its part.
 constexpr int kWatchdogMs = 60000;
