@@ -108,11 +108,13 @@ bool Window1::holdCloseForCopy()
 
 bool Window1::holdCloseForTransfer()
 {
-    const auto running = [this] { return mySocket && !mySocket->IsIdle() && myProgress && myProgress->isVisible(); };
+    const auto running
+        = [this] { return mySocket && !mySocket->IsIdle() && myProgress && myProgress->isVisible(); };
     if (!running())
         return false;
     Dialogs::MessageRequest question;
-    question.text = QStringLiteral("The transfer with the player is still running. Do you want to stop it and quit?");
+    question.text
+        = QStringLiteral("The transfer with the player is still running. Do you want to stop it and quit?");
     question.informative = QStringLiteral("A file it is sending or receiving now is left cut short.");
     question.icon = Dialogs::Icon::Caution;
     question.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };

@@ -11,8 +11,7 @@
 
 namespace marlow2 {
 
-template<typename Receiver>
-class ReceiverLink
+template<typename Receiver> class ReceiverLink
 {
 public:
     void setReceiver(Receiver *receiver)

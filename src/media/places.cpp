@@ -270,9 +270,8 @@ void VolumeReader::start()
     const quint64 generation = m_generation;
     const bool started = runOnMediumThread([shared = m_shared, generation] {
         const QStringList points = mountPoints();
-        shared->post([generation, points](VolumeReader *receiver) {
-            receiver->onMountPoints(generation, points);
-        });
+        shared->post(
+            [generation, points](VolumeReader *receiver) { receiver->onMountPoints(generation, points); });
         for (const QString &point : points) {
             ask(point, [shared, generation, point](bool browsable, const Volume &volume) {
                 shared->post([generation, point, browsable, volume](VolumeReader *receiver) {
@@ -295,7 +294,8 @@ void VolumeReader::onMountPoints(quint64 generation, const QStringList &points)
         deliver();
 }
 
-void VolumeReader::onAnswer(quint64 generation, const QString &mountPoint, bool browsable, const Volume &volume)
+void VolumeReader::onAnswer(
+    quint64 generation, const QString &mountPoint, bool browsable, const Volume &volume)
 {
     if (generation != m_generation)
         return;
