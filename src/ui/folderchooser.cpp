@@ -2,6 +2,7 @@
 
 #include "core/receiverlink.h"
 #include "media/folderlister.h"
+#include "media/mediumthread.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace marlow2 {
 
@@ -45,14 +44,12 @@ struct FolderChooser::Link : ReceiverLink<FolderChooser>
     static void ask(const std::shared_ptr<Link> &link, std::function<bool()> question,
         std::function<void(FolderChooser *, bool)> then)
     {
-        try {
-            std::thread([link, question = std::move(question), then] {
-                const bool yes = question();
-                link->post([then, yes](FolderChooser *chooser) { then(chooser, yes); });
-            }).detach();
-        } catch (const std::system_error &) {
+        const bool started = media::runOnMediumThread([link, question = std::move(question), then] {
+            const bool yes = question();
+            link->post([then, yes](FolderChooser *chooser) { then(chooser, yes); });
+        });
+        if (!started)
             link->post([then](FolderChooser *chooser) { then(chooser, false); });
-        }
     }
 };
 
