@@ -445,7 +445,9 @@ private Q_SLOTS:
         mount.hold();
         const QRect row = p->logFilelist->visualItemRect(p->logFilelist->row(1));
         QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, row.center());
-        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 60000);
+        // Overheld: the click waited on the card until its guard let the requests through.
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY(!mount.overheld());
         int ticks = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
