@@ -37,6 +37,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace marlow2 {
 
@@ -204,6 +205,16 @@ void DatalogPage::build()
     readingBar->setGeometry(10, 32, 280, 14);
     place(page, readingPanel, QRect(107, 300, 300, 56), LockTopLeft);
     readingPanel->hide();
+    // A log read in less time than this shows without the panel flickering up.
+    m_readingShows = new QTimer(this);
+    m_readingShows->setSingleShot(true);
+    m_readingShows->setInterval(kShowReadingAfterMs);
+    connect(m_readingShows, &QTimer::timeout, this, [this] {
+        if (isReading()) {
+            readingPanel->show();
+            readingPanel->raise();
+        }
+    });
 
     logFilelist = new ListBox(1, page);
     logFilelist->setHasHeading(true);
@@ -358,48 +369,49 @@ struct DatalogPage::LogRead
 {
     ReadLog read;
     PlayStatistics plays;
+    bool folder = false; // the path was a folder, passed over
 };
 
 void DatalogPage::readLog(const QString &path, LogKind kind)
 {
     // A new log ends the reading of the one before: its result is dropped.
     cancelReading();
+    // Every log is read on a thread of the pool, as the card or share it lies on may be slow
+    // or not answer at all; the window goes on meanwhile. A reading that has not ended soon
+    // shows whose it is; leaving the page or opening another log stops it.
     const QFileInfo file(path);
-    const auto work = [path, kind](const std::atomic<bool> *stop) {
-        auto result = std::make_shared<LogRead>();
-        result->read = readLogFile(path, kind, stop);
-        if (kind == LogKind::Play && result->read.error == LogLoadError::None)
-            result->plays = PlayStatistics(result->read.log);
-        return result;
-    };
-    if (file.size() < kReadInBackgroundFrom) {
-        // A small log is read at once: in less time than a repaint takes.
-        showRead(path, kind, *work(nullptr));
-        return;
-    }
-    // A large one on a thread of the pool, while the page shows whose reading is under way
-    // and the window goes on; leaving the page or opening another log stops it.
     const quint64 generation = ++m_readGeneration;
     m_readStop = std::make_shared<std::atomic<bool>>(false);
     m_readingPath = file.absoluteFilePath();
     readingText->setText(QStringLiteral("Reading ") + file.fileName() + QStringLiteral(" ..."));
-    readingPanel->show();
-    readingPanel->raise();
-    QThreadPool::globalInstance()->start([work, stop = m_readStop, hook = m_readHook, generation, path, kind,
+    m_readingShows->start();
+    // A row of the list that has become a folder since the scan is passed over in silence.
+    const bool fromList = m_choosingFromList;
+    QThreadPool::globalInstance()->start([stop = m_readStop, hook = m_readHook, generation, path, kind, fromList,
                                              page = QPointer<DatalogPage>(this)] {
         if (hook)
             hook();
-        const std::shared_ptr<LogRead> result = work(stop.get());
+        auto result = std::make_shared<LogRead>();
+        if (fromList && QFileInfo(path).isDir()) {
+            result->folder = true;
+        } else {
+            result->read = readLogFile(path, kind, stop.get());
+            if (kind == LogKind::Play && result->read.error == LogLoadError::None)
+                result->plays = PlayStatistics(result->read.log);
+        }
         if (stop->load() || !QCoreApplication::instance())
             return;
         // Handed to the page from the event loop; dropped there when a newer reading or a
         // cancel came meanwhile, or when the page is gone.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [page, result, generation, path, kind] {
+            [page, result, generation, path, kind, fromList] {
                 if (page && generation == page->m_readGeneration && !page->m_readingPath.isEmpty()) {
                     page->endReading();
-                    page->showRead(path, kind, *result);
+                    if (result->folder)
+                        page->selectShownLog(fromList);
+                    else
+                        page->showRead(path, kind, *result, fromList);
                 }
             },
             Qt::QueuedConnection);
@@ -418,14 +430,15 @@ void DatalogPage::cancelReading()
 void DatalogPage::endReading()
 {
     m_readingPath.clear();
+    m_readingShows->stop();
     readingPanel->hide();
 }
 
-void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result)
+void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result, bool keepCurrent)
 {
     if (result.read.error != LogLoadError::None) {
         reportLoadError(path, result.read.error, result.read.size);
-        selectShownLog();
+        selectShownLog(keepCurrent);
         return;
     }
     const QString playWidths = QStringLiteral("20%,25%,55%");
@@ -445,7 +458,7 @@ void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result)
         LoadSystemFile(path, std::move(result.read.log));
         break;
     }
-    selectShownLog();
+    selectShownLog(keepCurrent);
 }
 
 void DatalogPage::OpenFileBtn_Action()
@@ -470,12 +483,9 @@ void DatalogPage::logFilelist_Change()
     if (row < 0)
         return;
     // A file gone since the scan is reported by the reading, as one that cannot be opened.
-    const QFileInfo file(fileListPath(row));
-    if (file.isDir())
-        return;
     {
         const QScopedValueRollback<bool> choosing(m_choosingFromList, true);
-        FilterFile(file.filePath());
+        FilterFile(fileListPath(row));
     }
     // A refused file leaves the log on show, and the list shows that one selected: once the
     // key or click that chose the row has been handled, as the view's key handling selects

@@ -27,6 +27,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QSlider;
+class QTimer;
 class QFrame;
 
 namespace marlow2 {
@@ -90,9 +91,9 @@ public:
     void LoadVIrizuFile(const QString &path, datalog::LogContents log);
     void LoadSystemFile(const QString &path, datalog::LogContents log);
 
-    // A log from this size on is read on a thread of the pool, the window going on meanwhile;
-    // a smaller one at once.
-    static constexpr qint64 kReadInBackgroundFrom = 1024 * 1024;
+    // Every log is read on a thread of the pool, the window going on meanwhile; a reading
+    // that has not ended after this long shows the reading panel.
+    static constexpr int kShowReadingAfterMs = 180;
     // Whether a log is being read.
     bool isReading() const { return !m_readingPath.isEmpty(); }
     // Called on the reading's thread before a log is read there (tests hold the reading).
@@ -151,7 +152,7 @@ private:
     void build();
     // Reads a log of kind and shows it (a large one in the background).
     void readLog(const QString &path, datalog::LogKind kind);
-    void showRead(const QString &path, datalog::LogKind kind, LogRead &result);
+    void showRead(const QString &path, datalog::LogKind kind, LogRead &result, bool keepCurrent = false);
     void cancelReading();
     void leftTab();
     void endReading();
@@ -190,6 +191,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_readStop;
     quint64 m_readGeneration = 0;
     std::function<void()> m_readHook;
+    QTimer *m_readingShows = nullptr; // shows the reading panel once a reading takes long
     bool m_fetchFolderMade = false;
     // The folder the last fetch opens: that of its one remote folder, or the whole download
     // folder when it fetched several.

@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(w->FolderAbsPath, local + QStringLiteral("/datalog/"));
         QCOMPARE(p->logFilelist->rowCount(), 2);
         QCOMPARE(p->logFilelist->cell(1, 0), "old/" + kMac + "1229.txt");
-        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
+        QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
         QCOMPARE(p->TrackInfoList->rowCount(), 2);
         QVERIFY(!QFileInfo::exists(local + "/link"));
 
@@ -265,10 +265,10 @@ private Q_SLOTS:
         // The download folder holding both is opened; the caption names each copy's folder.
         QCOMPARE(w->FolderAbsPath, local + QLatin1Char('/'));
         QCOMPARE(p->logFilelist->cell(0, 0), "DATALOG/" + kMac + "1230.txt");
-        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in DATALOG/)");
+        QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in DATALOG/)");
         p->logFilelist->setListIndex(1);
         QCOMPARE(p->logFilelist->cell(1, 0), "datalog/" + kMac + "1230.txt");
-        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in datalog/)");
+        QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in datalog/)");
         QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QVERIFY(dialogs.texts().isEmpty());
     }

@@ -73,6 +73,15 @@ DatalogPage *openTab(App &app, int series)
     return w->datalogPage();
 }
 
+// Lets the log being read end and hands it to the page, without turning the event loop
+// further (a log's later slices stay queued).
+void readDone()
+{
+    if (!QThreadPool::globalInstance()->waitForDone(120000))
+        qFatal("the log is not read");
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+}
+
 QString write(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -89,6 +98,7 @@ void showChartOfManyTracks(DatalogPage *p, const QTemporaryDir &dir)
     for (int t = 0; t < 40; ++t)
         log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
     p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
+    readDone();
     QTest::mouseClick(p->chartButton, Qt::LeftButton);
     p->chartCanvas->repaint();
 }
@@ -125,6 +135,7 @@ void clickLogRow(DatalogPage *p, int row)
 {
     const QRect rect = p->logFilelist->visualItemRect(p->logFilelist->row(row));
     QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, rect.center());
+    readDone();
 }
 
 // Clicks the first summary row, which brings line 57 to the top of the table.
@@ -238,6 +249,7 @@ private Q_SLOTS:
         DatalogPage *p = openTab(app, 2);
         Window1 *w = app.window1();
         p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        readDone();
         QCOMPARE(tableColumn(p->TrackInfoList, 2),
             (QStringList {
                 "[GMT-08:00]", "B.MPG", "A.MPG", "ERR no file", "A.MPG", "VIRIZU SYNC", "DAY.MPG" }));
@@ -270,15 +282,20 @@ private Q_SLOTS:
         QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "1" }));
         // A newly read log is counted at the hour the slider shows.
         p->FilterFile(write(dir.filePath(kMac + "0101.txt"), "B.MPG,09:00:00\nB.MPG,11:00:00\n"));
+        readDone();
         QCOMPARE(p->clockText->text(), QStringLiteral("09:00 to 09:59"));
         QCOMPARE(p->trackTimes(), counts({ "B.MPG", "1" }));
         QVERIFY(dialogs.texts().isEmpty());
 
         // Refused: a .txt name of the wrong length, a file that is not text. The log stays.
         p->FilterFile(write(dir.filePath(kMac + "012.txt"), "A,1\n"));
+        readDone();
         p->FilterFile(write(dir.filePath(kMac + "0102.txt"), QByteArray(1000, '\0')));
+        readDone();
         p->FilterFile(dir.filePath(kMac + "0103.txt"));
+        readDone();
         p->FilterFile(write(dir.filePath(kMac + "0103.doc"), "A,1\n"));
+        readDone();
         QCOMPARE(dialogs.texts(),
             (QStringList { "The selected file is not a Nerka/Rokta series datalog file.",
                 "The selected file is not a log file.", "The selected file could not be opened." }));
@@ -299,6 +316,7 @@ private Q_SLOTS:
             file.close();
             dialogs.clear();
             p->FilterFile(file.fileName());
+            readDone();
             QTRY_COMPARE(dialogs.texts(), QStringList { "The selected log is too large." });
             QCOMPARE(dialogs.shown().constLast().informative, QString::fromLatin1(big.said));
         }
@@ -333,7 +351,7 @@ private Q_SLOTS:
 
         p->FilterFile(large);
         QVERIFY(p->isReading());
-        QVERIFY(p->readingPanel->isVisible());
+        QTRY_VERIFY(p->readingPanel->isVisible());
         QCOMPARE(p->readingText->text(), "Reading " + kMac + "1231.txt ...");
         int ticks = 0;
         QTimer timer;
@@ -351,9 +369,10 @@ private Q_SLOTS:
 
         // Another log: shown, and the reading before it ends without a trace.
         p->FilterFile(small);
+        QVERIFY(p->readingPanel->isHidden());
+        released();
         QVERIFY(!p->isReading() && p->readingPanel->isHidden());
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0101.txt");
-        released();
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0101.txt");
         QCOMPARE(p->TrackInfoList->rowCount(), 7);
 
@@ -403,6 +422,55 @@ private Q_SLOTS:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
+    // A small log on a card that does not answer: choosing it in the list leaves the window
+    // going on (its timer ticks, it repaints) and showing whose reading waits; once the card
+    // answers, the log shows.
+    void smallLogOnAHeldCard()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        write(mount.backing() + "/" + kMac + "0315.txt", "A.MPG,10:00:00\n");
+        write(mount.backing() + "/" + kMac + "0316.txt", kPlayLog);
+        dialogs.setNextFileName(mount.path());
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        readDone();
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
+
+        mount.hold();
+        const QRect row = p->logFilelist->visualItemRect(p->logFilelist->row(1));
+        QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, row.center());
+        // Overheld: the click waited on the card until its guard let the requests through.
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY(!mount.overheld());
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        int paints = 0;
+        PaintCounter counter(p->TrackInfoList->viewport(), &paints);
+        p->TrackInfoList->viewport()->update();
+        QTRY_VERIFY(paints > 0);
+        QTRY_VERIFY(p->readingPanel->isVisible());
+        QCOMPARE(p->readingText->text(), "Reading " + kMac + "0316.txt ...");
+        QVERIFY(p->isReading() && mount.heldCount() > 0);
+
+        mount.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 60000);
+        QVERIFY(!mount.overheld());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+        QVERIFY(p->readingPanel->isHidden());
+        QCOMPARE(p->logFilelist->listIndex(), 1);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
     void syncLogAndSystemFile()
     {
         App app;
@@ -410,8 +478,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         DatalogPage *p = openTab(app, 3);
         p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        readDone();
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         p->FilterFile(write(dir.filePath(kMac + "0315.VIRIZU"), "[10:00]REBOOT\n[10:01]ok\n[10:02]x-y\n"));
+        readDone();
         QCOMPARE(tableColumn(p->TrackInfoList, 1), (QStringList { "10:00", "10:01" }));
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(0), 2);
         QCOMPARE(p->PagePanel2->currentIndex(), 0);
@@ -423,6 +493,7 @@ private Q_SLOTS:
 
         p->FilterFile(write(dir.filePath(kMac + ".system"),
             "#NETCFG.INI\nIP:1.2.3.4\nGenerate Time:[2026/12/13 10:00:00]   [UTC+1]\n"));
+        readDone();
         QCOMPARE(tableColumn(p->TrackInfoList, 1), (QStringList { "NETCFG.INI", "IP", "Generate Time" }));
         QCOMPARE(p->TrackInfoList->columnWidths(), QStringLiteral("18%,44%,38%"));
         QCOMPARE(p->SummaryList->logModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -447,10 +518,12 @@ private Q_SLOTS:
         for (int i = 1; i <= 120; ++i)
             log += i == 57 ? "ERR broken-x,10:00\n" : "A.MPG,10:00\n";
         p->FilterFile(write(dir.filePath("00010315.txt"), log));
+        readDone();
         QCOMPARE(p->SummaryList->rowCount(), 1);
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         p->FilterFile(write(dir.filePath("00010316.txt"), log));
+        readDone();
         QCOMPARE(p->PagePanel2->currentIndex(), 1);
         const QRect rowRect = p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1));
         p->PagePanel2->setCurrentIndex(LogView::Table);
@@ -467,12 +540,11 @@ private Q_SLOTS:
         App app;
         QTemporaryDir dir;
         DatalogPage *p = openTab(app, 2);
-        // Short lines: a log read at once, shown before the event loop turns again.
+        // Short lines: the read log is handed to the page before the event loop turns again.
         constexpr int lines = 2 * LogTableModel::kSliceRows + 5;
         constexpr int late = LogTableModel::kSliceRows + 50000; // the error's line, from 0
         const QByteArray log = QByteArray("A,1\n").repeated(late) + "ERR late-x,23:00\n"
             + QByteArray("A,1\n").repeated(lines - late - 2) + "Z,2\n";
-        QVERIFY(log.size() < DatalogPage::kReadInBackgroundFrom);
         const QString path = write(dir.filePath(kMac + "1231.txt"), log);
         LogTableModel *model = p->TrackInfoList->logModel();
         QList<int> slices;
@@ -481,6 +553,7 @@ private Q_SLOTS:
         const auto open = [&] {
             slices.clear();
             p->FilterFile(path);
+            readDone();
             QVERIFY(!p->isReading());
             QCOMPARE(model->rowCount(), LogTableModel::kSliceRows);
             QCOMPARE(p->TrackInfoList->rowCount(), lines);
@@ -517,6 +590,7 @@ private Q_SLOTS:
         dialogs.setNextFileName(dir.filePath("logs"));
         QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
         QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        readDone();
         const auto atTop = [p] {
             return p->TrackInfoList->scrollPosition() == 0
                 && p->TrackInfoList->verticalScrollBar()->value() == 0
@@ -539,10 +613,12 @@ private Q_SLOTS:
         QVERIFY(atTop());
         scroll();
         p->FilterList->setCurrentIndex(1); // a rescan opens the first log again
+        readDone();
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
         QVERIFY(atTop());
         scroll();
         p->logFilelist_DropObject({ dir.filePath("logs") });
+        readDone();
         QVERIFY(atTop());
         QVERIFY(dialogs.texts().isEmpty());
     }
@@ -571,6 +647,7 @@ private Q_SLOTS:
         dialogs.setNextFileName(dir.filePath("logs"));
         QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
         QTRY_COMPARE(p->logFilelist->rowCount(), 3);
+        readDone();
         clickLogRow(p, 2);
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0317.txt");
         if (contents.isEmpty())
@@ -592,10 +669,12 @@ private Q_SLOTS:
         // on past it.
         p->logFilelist->setFocus();
         QTest::keyClick(p->logFilelist, Qt::Key_Down);
+        readDone();
         QCOMPARE(dialogs.texts().size(), 2);
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
         QTRY_COMPARE(p->logFilelist->listIndex(), 0);
         QTest::keyClick(p->logFilelist, Qt::Key_Down);
+        readDone();
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0317.txt");
         QCOMPARE(p->logFilelist->listIndex(), 2);
         QCOMPARE(dialogs.texts().size(), 2);
@@ -664,6 +743,7 @@ private Q_SLOTS:
         write(dir.filePath("logs/" + kMac + "0315.txt"), kPlayLog);
         write(dir.filePath("logs/" + kMac + "0316.txt"), kPlayLog);
         p->logFilelist_DropObject({ dir.filePath("logs") });
+        readDone();
         QCOMPARE(p->SummaryList->rowCount(), 2);
         w->FileList->addRow({ QStringLiteral("a") });
         w->localPortListbox->addRow({ QStringLiteral("a") });
@@ -721,6 +801,7 @@ private Q_SLOTS:
         dialogs.setNextFileName(root);
         QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
         QTRY_COMPARE(p->logFilelist->rowCount(), 5);
+        readDone();
         QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Open Datalog Folder" });
         QCOMPARE(
             dialogs.texts(), QStringList { "The selected file is not a Nerka/Rokta series datalog file." });
@@ -737,6 +818,7 @@ private Q_SLOTS:
         // A click in the list opens the row's file, in its sub-folder.
         const QRect second = p->logFilelist->visualItemRect(p->logFilelist->row(3));
         QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second.center());
+        readDone();
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt  (in May/week1/)");
 
         const auto rows = [p] {
@@ -789,6 +871,7 @@ private Q_SLOTS:
         DatalogPage *p = openTab(app, 2);
         p->FilterFile(
             write(dir.filePath(kMac + "1231.virizu"), "[10:00]DOWNLOAD FILE FAIL, a.mpg\n[10:01]ok\n"));
+        readDone();
         const QString target = dir.filePath(QStringLiteral("out.csv"));
         dialogs.setNextFileName(target);
         QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
@@ -834,6 +917,7 @@ private Q_SLOTS:
             for (int k = 0; k <= t; ++k)
                 log += "TRACK" + QByteArray::number(100 + t) + ".MPG,10:00:00\n";
         p->FilterFile(write(dir.filePath(kMac + "1231.txt"), log));
+        readDone();
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         QVERIFY(!p->printButton->isHidden() && !p->clockSlider->isHidden());
         QVERIFY(!p->csvPushbutton->isEnabled() && p->SummaryList->isHidden());
@@ -1091,11 +1175,14 @@ private Q_SLOTS:
         dialogs.setNextFileName(dir.filePath("logs"));
         QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
         QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        readDone();
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: A1B20315.txt"));
 
         const QPoint second = p->logFilelist->visualItemRect(p->logFilelist->row(1)).center();
         QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second);
+        readDone();
         QTest::mouseDClick(p->logFilelist->viewport(), Qt::LeftButton, {}, second);
+        readDone();
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: A1B20316.txt"));
         QCOMPARE(p->PagePanel2->currentIndex(), 1);
         QCOMPARE(p->trackTimes(), counts({ "A.MPG", "1", "B.MPG", "2" }));
