@@ -254,7 +254,11 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
     const int key = static_cast<QKeyEvent *>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (watched == m_path && enter) {
-        openFolder(m_path->text());
+        // Return goes to the folder typed; on the folder shown already, it chooses it.
+        if (absolute(m_path->text()) == m_folder)
+            tryAccept();
+        else
+            openFolder(m_path->text());
         return true;
     }
     if (watched == m_list && enter) {

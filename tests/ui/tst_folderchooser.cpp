@@ -254,6 +254,31 @@ private Q_SLOTS:
         QCOMPARE(answer->folder, QString());
     }
 
+    // Return on the folder line goes to the folder typed; pressed again there, it chooses it.
+    void returnTwiceChoosesTheTypedFolder()
+    {
+        const QString root = made(QStringLiteral("twice"));
+        QVERIFY(!made(QStringLiteral("twice/Beta")).isEmpty());
+        Dialogs::FileRequest request;
+        request.folder = root;
+        const auto answer = std::make_shared<Answer>();
+        openSheet(request, answer);
+        FolderChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(chooser->folderList()), QStringList({ "Beta" }), kWatchdogMs);
+
+        QLineEdit *line = chooser->pathLine();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, root + QStringLiteral("/Beta"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root + QStringLiteral("/Beta"), kWatchdogMs);
+        QVERIFY(!answer->given);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+        QCOMPARE(answer->folder, root + QStringLiteral("/Beta"));
+    }
+
     // The waiting form: a typed folder, relative to the one shown or absolute, is chosen once
     // the file system has said that it is one; a name that is none is said, and the chooser
     // stays open.
