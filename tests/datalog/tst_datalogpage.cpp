@@ -185,6 +185,20 @@ private:
     bool m_holdRepeats;
 };
 
+// The window answers: its event loop turns, and the log table repaints when asked.
+void windowAnswers(DatalogPage *p)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    QTRY_VERIFY(ticks >= 3);
+    int paints = 0;
+    PaintCounter counter(p->TrackInfoList->viewport(), &paints);
+    p->TrackInfoList->viewport()->update();
+    QTRY_VERIFY(paints > 0);
+}
+
 } // namespace
 
 class TestDatalogPage : public QObject
@@ -353,15 +367,9 @@ private Q_SLOTS:
         QVERIFY(p->isReading());
         QTRY_VERIFY(p->readingPanel->isVisible());
         QCOMPARE(p->readingText->text(), "Reading " + kMac + "1231.txt ...");
-        int ticks = 0;
-        QTimer timer;
-        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-        timer.start(10);
-        QTRY_VERIFY(ticks >= 3);
-        int paints = 0;
-        PaintCounter counter(p->TrackInfoList->viewport(), &paints);
-        p->TrackInfoList->viewport()->update();
-        QTRY_VERIFY(paints > 0);
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
         const QPoint moved = w->pos() + QPoint(7, 5);
         w->move(moved);
         QTRY_COMPARE(w->pos(), moved);
@@ -402,11 +410,9 @@ private Q_SLOTS:
         mount.hold();
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 60000);
         QVERIFY(p->isReading());
-        ticks = 0;
-        QTRY_VERIFY(ticks >= 3);
-        paints = 0;
-        p->TrackInfoList->viewport()->update();
-        QTRY_VERIFY(paints > 0);
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
         const QPoint back = w->pos() - QPoint(7, 5);
         w->move(back);
         QTRY_COMPARE(w->pos(), back);
@@ -448,15 +454,9 @@ private Q_SLOTS:
         // Overheld: the click waited on the card until its guard let the requests through.
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
         QVERIFY(!mount.overheld());
-        int ticks = 0;
-        QTimer timer;
-        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-        timer.start(10);
-        QTRY_VERIFY(ticks >= 3);
-        int paints = 0;
-        PaintCounter counter(p->TrackInfoList->viewport(), &paints);
-        p->TrackInfoList->viewport()->update();
-        QTRY_VERIFY(paints > 0);
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(p->readingPanel->isVisible());
         QCOMPARE(p->readingText->text(), "Reading " + kMac + "0316.txt ...");
         QVERIFY(p->isReading() && mount.heldCount() > 0);
