@@ -71,7 +71,6 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
         QDialogButtonBox::AcceptRole);
     QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_ok->setDefault(true);
-    m_up->setAutoDefault(false);
 
     auto *pathLabel = new QLabel(QStringLiteral("Folder:"), this);
     pathLabel->setBuddy(m_path);
@@ -91,6 +90,14 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     layout->setColumnStretch(2, 1);
     layout->setRowStretch(1, 1);
     resize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 22);
+
+    // Tab goes as the eye reads: the folder line, Up, the places, the folders, the buttons.
+    // Return on a focused button presses that button, Up included, never Choose in its stead.
+    setTabOrder(m_path, m_up);
+    setTabOrder(m_up, m_places);
+    setTabOrder(m_places, m_list);
+    setTabOrder(m_list, m_ok);
+    setTabOrder(m_ok, cancel);
 
     m_path->installEventFilter(this);
     m_list->installEventFilter(this);

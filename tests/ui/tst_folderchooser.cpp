@@ -279,6 +279,37 @@ private Q_SLOTS:
         QCOMPARE(answer->folder, root + QStringLiteral("/Beta"));
     }
 
+    // Tab goes from the folder line to Up, the places, the folders and the buttons; Return on
+    // the focused Up goes up and chooses nothing.
+    void tabOrderAndReturnOnUp()
+    {
+        const QString root = made(QStringLiteral("tabs"));
+        Dialogs::FileRequest request;
+        request.folder = root;
+        const auto answer = std::make_shared<Answer>();
+        openSheet(request, answer);
+        FolderChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root, kWatchdogMs);
+        chooser->activateWindow();
+        chooser->pathLine()->setFocus();
+        QTRY_VERIFY(chooser->pathLine()->hasFocus());
+        const QList<QWidget *> order { chooser->upButton(), chooser->placeList(), chooser->folderList(),
+            chooser->okButton() };
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        chooser->upButton()->setFocus();
+        QTest::keyClick(chooser->upButton(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), m_dir.path(), kWatchdogMs);
+        QVERIFY(!answer->given);
+        QVERIFY(chooser->isVisible());
+        QTest::keyClick(chooser->upButton(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+        QCOMPARE(answer->folder, QString());
+    }
+
     // The waiting form: a typed folder, relative to the one shown or absolute, is chosen once
     // the file system has said that it is one; a name that is none is said, and the chooser
     // stays open.
