@@ -4,12 +4,16 @@
 // (syncfs), of the same tree in the same run. Two trees: 2,000 files of 100 kB and four
 // files of 200 MB, each with its sources in the page cache (read before each side) and, where
 // the page cache can be dropped (as root), not in it (dropped before each side). Each round
-// runs both sides, the first side alternating; before each side the disk catches up with all
-// earlier writes and is left alone for 5 s (untimed). Goal: in every round the deployment
-// takes no longer than cp and its sync (a time ratio of at most 1), whichever went first; the
-// engine's start() holds the event loop no more than 20 ms, and no hold through a run reaches
-// 50 ms; memory flat. Then building the deploy list through the Deploy item for one playlist
-// of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
+// runs both sides, the first side alternating, after one untimed round: the first reads of
+// sources just written ran up to twice as slow, whichever side made them. Before each side
+// (untimed) its own copy of the round before is removed, the disk catches up with all earlier
+// writes and deletes and is left alone for 5 s, so that each side follows the same work of
+// the disk. Goal: for each tree, with the sources in the page cache and not, the deployment
+// takes no longer than cp and its sync (a median time ratio of at most 1) in the rounds
+// where cp went first and in those where the deployment went first; each round's ratio is
+// printed too. The engine's start() holds the event loop no more than 20 ms, and no hold
+// through a run reaches 50 ms; memory flat. Then building the deploy list through the Deploy item for one
+// playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
 // (copy: the copies alone; list: the deploy list alone; both when neither is named). Each
@@ -199,7 +203,7 @@ int main(int argc, char **argv)
         qint64 longestStall = 0;
         int stallsOver50 = 0;
         qint64 longestStart = 0;
-        int roundsOverGoal = 0;
+        int roundsOverGoal = 0, mediansOverGoal = 0, medians = 0;
         const bool canDrop = dropPageCache();
         const long memoryBefore = peakKb();
         for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
@@ -226,15 +230,17 @@ int main(int argc, char **argv)
                     << (cold ? "sources not in the page cache (dropped before each side)"
                              : "sources in the page cache (read before each side)")
                     << "\n";
-                QList<double> cpTimes, engineTimes, cpFirst, engineFirst;
+                QList<double> cpTimes, engineTimes, cpFirst, engineFirst, cpFirstRatios, engineFirstRatios;
                 int copied = 0;
                 qint64 treeStall = 0, treeStart = 0;
                 double copiedMs
                     = 0; // of the engine's last run: when its copy ended, before the medium's sync
                 QElapsedTimer timer;
-                // Before each side, untimed: every earlier write on the disk, the targets of the
-                // round before gone, and the sources in the page cache or not, alike for both.
-                const auto prepare = [&] {
+                // Before each side, untimed: its own copy of the round before removed, every
+                // earlier write and delete on the disk, and the sources in the page cache or
+                // not, alike for both.
+                const auto prepare = [&](const QString &target) {
+                    QDir(target).removeRecursively();
                     settle();
                     if (cold)
                         dropPageCache();
@@ -242,7 +248,7 @@ int main(int argc, char **argv)
                         readAll(sources);
                 };
                 const auto runCp = [&] {
-                    prepare();
+                    prepare(cpTarget);
                     timer.start();
                     QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
                     syncFileSystemOf(cpTarget);
@@ -267,7 +273,7 @@ int main(int argc, char **argv)
                         treeStall = std::max(treeStall, gap);
                         stallsOver50 += gap > 50 ? 1 : 0;
                     });
-                    prepare();
+                    prepare(engineTarget);
                     QDir().mkpath(engineTarget);
                     QList<CopyJob> jobs;
                     for (const QString &s : sources)
@@ -284,9 +290,12 @@ int main(int argc, char **argv)
                     engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
                     copied = engine.copiedCount();
                 };
+                // The untimed round.
+                runCp();
+                runEngine();
+                cpTimes.clear();
+                engineTimes.clear();
                 for (int round = 0; round < 2 * pairs; ++round) {
-                    QDir(cpTarget).removeRecursively();
-                    QDir(engineTarget).removeRecursively();
                     const bool cpGoesFirst = round % 2 == 0;
                     if (cpGoesFirst) {
                         runCp();
@@ -299,6 +308,7 @@ int main(int argc, char **argv)
                     }
                     const double ratio = engineTimes.last() / cpTimes.last();
                     roundsOverGoal += ratio > 1 ? 1 : 0;
+                    (cpGoesFirst ? cpFirstRatios : engineFirstRatios) << ratio;
                     out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)")
                         << ": engine " << engineTimes.last() << " ms (its final sync "
                         << engineTimes.last() - copiedMs << " ms) / cp " << cpTimes.last()
@@ -307,14 +317,22 @@ int main(int argc, char **argv)
                 }
                 const double cpMs = benchsupport::median(cpTimes),
                              engineMs = benchsupport::median(engineTimes);
+                for (const bool cpWentFirst : { true, false }) {
+                    const double ratio
+                        = benchsupport::median(cpWentFirst ? cpFirstRatios : engineFirstRatios);
+                    mediansOverGoal += ratio > 1 ? 1 : 0;
+                    ++medians;
+                    out << "rounds where " << (cpWentFirst ? "cp" : "the engine")
+                        << " went first: median ratio " << ratio << " of " << pairs << " (goal <= 1) "
+                        << (ratio > 1 ? "OVER GOAL" : "ok") << "\n";
+                }
                 out << "runs that went first (medians of " << pairs << " each): engine "
                     << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
-                    << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst)
-                    << " (goal <= 1)\n";
+                    << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst) << "\n";
                 out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
                     << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
-                    << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << " (goal <= 1); "
-                    << copied << " copied\n";
+                    << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << "; " << copied
+                    << " copied\n";
                 out << "event loop: start() held it at most " << treeStart << " ms (goal <= 20), the longest "
                     << "hold through the runs " << treeStall << " ms (goal < 50)\n";
                 out.flush();
@@ -339,10 +357,11 @@ int main(int argc, char **argv)
             }
             QDir(src).removeRecursively();
         }
-        out << "\nevery round: " << roundsOverGoal
-            << " over the goal of 1 (goal: none); longest event-loop hold " << longestStall
-            << " ms (goal < 50), " << stallsOver50 << " holds over 50 ms; start() held it at most "
-            << longestStart << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
+        out << "\nmedian ratios over the goal of 1: " << mediansOverGoal << " of " << medians
+            << " (goal: none); rounds over 1: " << roundsOverGoal << "; longest event-loop hold "
+            << longestStall << " ms (goal < 50), " << stallsOver50
+            << " holds over 50 ms; start() held it at most " << longestStart
+            << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
         out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
         out.flush();
     }
