@@ -13,10 +13,17 @@
 
 #include <memory>
 
+#include <time.h>
+
 namespace marlow2 {
 
 LogTableModel::LogTableModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_clock([] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    })
 {
     m_slices.setSingleShot(true);
     m_slices.setInterval(0);
@@ -48,8 +55,15 @@ void LogTableModel::setLog(datalog::LogContents log)
     if (m_log.source.size() > kReleaseAsideFrom)
         QThreadPool::globalInstance()->start(
             [old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
+    // A view that had many rows lets go of its record of them at once when it is left
+    // with none, where keeping some it lets go of the others one by one.
+    if (m_shown > kFirstRows) {
+        m_shown = 0;
+        endResetModel();
+        beginResetModel();
+    }
     m_log = std::move(log);
-    m_shown = qMin(rows(), kSliceRows);
+    m_shown = qMin(rows(), kFirstRows);
     m_kinds.clear();
     for (const datalog::HighlightPair &pair : std::as_const(m_log.highlights)) {
         if (pair.row >= 0 && pair.row < rows() && pair.kind >= 1 && pair.kind <= 3)
@@ -62,7 +76,16 @@ void LogTableModel::setLog(datalog::LogContents log)
 
 void LogTableModel::showMore()
 {
-    showUpTo(qMin(rows(), m_shown + kSliceRows) - 1);
+    // As many rows as the budget buys at the cost of a row measured last, the first slice
+    // after the log's first rows as many as those.
+    const qint64 slice = m_nsPerRow > 0 ? qint64(double(kSliceBudgetNs) / m_nsPerRow) : kFirstRows;
+    const int count = int(qBound(qint64(kMinSliceRows), slice, qint64(kMaxSliceRows)));
+    const int before = m_shown;
+    const qint64 start = m_clock();
+    showUpTo(int(qMin<qint64>(rows(), qint64(m_shown) + count)) - 1);
+    const qint64 spent = m_clock() - start;
+    if (m_shown > before && spent > 0)
+        m_nsPerRow = double(spent) / (m_shown - before);
     if (m_shown < rows())
         m_slices.start();
 }
@@ -146,6 +169,19 @@ LogTable::LogTable(QWidget *parent)
     , m_model(new LogTableModel(this))
 {
     setModel(m_model);
+    // Rows added below the last one the viewport can show change nothing on show but the
+    // scroll bar; any other change lays the rows out anew.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
+        const bool below = first > lastRowInView();
+        if (m_changed == Changed::Nothing && below)
+            m_changed = Changed::RowsBelow;
+        else if (!below)
+            m_changed = Changed::More;
+    });
+    const auto more = [this] { m_changed = Changed::More; };
+    connect(m_model, &QAbstractItemModel::modelReset, this, more);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, more);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, more);
     // Looks and acts as the program's other lists: whole rows selected one at a time, Tab
     // leaves the list, headings on the left.
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -205,6 +241,41 @@ QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     if (action == MoveEnd) // the log's last line, also before the view has every row
         m_model->showUpTo(rowCount() - 1);
     return QTableView::moveCursor(action, modifiers);
+}
+
+void LogTable::doItemsLayout()
+{
+    const Changed changed = std::exchange(m_changed, Changed::Nothing);
+    if (changed == Changed::RowsBelow)
+        fitScrollBar();
+    else
+        QTableView::doItemsLayout();
+}
+
+void LogTable::fitScrollBar()
+{
+    // As the view sets it for rows of one height: up to the row that leaves the last one at
+    // the viewport's bottom.
+    const int height = qMax(1, verticalHeader()->defaultSectionSize());
+    const int rows = m_model->rowCount();
+    QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollMode() == ScrollPerItem) {
+        const int inView = qMax(1, viewport()->height() / height);
+        bar->setRange(0, qMax(0, rows - inView));
+        bar->setPageStep(inView);
+    } else {
+        bar->setRange(0, qMax(0, rows * height - viewport()->height()));
+    }
+}
+
+int LogTable::lastRowInView() const
+{
+    // Rows of one height, none hidden: the top row is the scroll bar's value (in rows, or
+    // in pixels when the view scrolls by pixels).
+    const int height = qMax(1, verticalHeader()->defaultSectionSize());
+    const int top = verticalScrollMode() == ScrollPerItem ? verticalScrollBar()->value()
+                                                          : verticalScrollBar()->value() / height;
+    return top + viewport()->height() / height + 1;
 }
 
 int LogTable::listIndex() const
