@@ -170,16 +170,24 @@ LogTable::LogTable(QWidget *parent)
 {
     setModel(m_model);
     // Rows added below the last one the viewport can show change nothing on show but the
-    // scroll bar; any other change lays the rows out anew.
+    // scroll bar, which takes them at once (a scroll to one of them follows at once); any
+    // other change lays the rows out anew.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
         const bool below = first > lastRowInView();
+        if (below)
+            fitScrollBar();
         if (m_changed == Changed::Nothing && below)
             m_changed = Changed::RowsBelow;
         else if (!below)
             m_changed = Changed::More;
     });
     const auto more = [this] { m_changed = Changed::More; };
-    connect(m_model, &QAbstractItemModel::modelReset, this, more);
+    // A new log laid out at once, so that it is painted once, not again after a turn.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_changed = Changed::More;
+        if (isVisible() && m_model->rowCount() > 0)
+            executeDelayedItemsLayout();
+    });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, more);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, more);
     // Looks and acts as the program's other lists: whole rows selected one at a time, Tab
@@ -230,8 +238,9 @@ void LogTable::applyWidths()
 
 void LogTable::resizeEvent(QResizeEvent *event)
 {
-    QTableView::resizeEvent(event);
+    // The columns fitted first, so that the scroll bars are set for the widths they take.
     applyWidths();
+    QTableView::resizeEvent(event);
 }
 
 QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
