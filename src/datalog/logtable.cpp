@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QThreadPool>
 
 #include <memory>
@@ -16,6 +18,44 @@
 #include <time.h>
 
 namespace marlow2 {
+
+namespace {
+
+// The table's vertical scroll bar: a change of its range or steps that leaves it looking as
+// it did (rows added far below, its handle at its least length) repaints nothing.
+class RowScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        const Look look = currentLook();
+        if ((change == SliderRangeChange || change == SliderStepsChange) && look == m_look)
+            return;
+        m_look = look;
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    struct Look
+    {
+        QRect handle;
+        bool atFirst = false, atLast = false, empty = false;
+        bool operator==(const Look &) const = default;
+    };
+    Look currentLook() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return { style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum(), minimum() == maximum() };
+    }
+    Look m_look;
+};
+
+} // namespace
 
 LogTableModel::LogTableModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -169,6 +209,12 @@ LogTable::LogTable(QWidget *parent)
     , m_model(new LogTableModel(this))
 {
     setModel(m_model);
+    // The view's own links to the scroll bar it replaces: the scroll area's come again with
+    // the new bar, the item view's are made here.
+    auto *bar = new RowScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(bar);
+    connect(bar, &QScrollBar::actionTriggered, this, &LogTable::verticalScrollbarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &LogTable::verticalScrollbarValueChanged);
     // Rows added below the last one the viewport can show change nothing on show but the
     // scroll bar, which takes them at once (a scroll to one of them follows at once); any
     // other change lays the rows out anew.

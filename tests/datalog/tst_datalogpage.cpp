@@ -558,17 +558,18 @@ private Q_SLOTS:
         LogTableModel *model = table->logModel();
         qint64 now = 0;
         model->setSliceClock([&now] { return now; });
-        // The table's paints from the second slice on: the new log's own may come as late as
-        // the first.
-        int paints = 0;
+        // The table's paints and its scroll bar's from the second slice on: the new log's own
+        // may come as late as the first.
+        int paints = 0, barPaints = 0;
         PaintCounter painted(table->viewport(), &paints);
+        PaintCounter barPainted(table->verticalScrollBar(), &barPaints);
         QList<int> slices;
         connect(model, &QAbstractItemModel::rowsInserted, model,
             [&](const QModelIndex &, int first, int last) {
                 slices.append(last - first + 1);
                 now += (last - first + 1) * nsPerRow;
                 if (slices.size() == 2)
-                    paints = 0;
+                    paints = barPaints = 0;
             });
         const auto open = [&] {
             slices.clear();
@@ -587,6 +588,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(paints, 0);
+        QCOMPARE(barPaints, 0);
+        // A turn of the wheel over the rows scrolls them, and the scroll bar shows it.
+        const QPointF centre = table->viewport()->rect().center();
+        QWheelEvent wheel(centre, table->viewport()->mapToGlobal(centre), {}, QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        QCOMPARE(table->scrollPosition(), QApplication::wheelScrollLines());
+        QTRY_VERIFY(paints > 0 && barPaints > 0);
         // The scroll bar as the view's own layout of every row sets it, reaching the last.
         QScrollBar *bar = table->verticalScrollBar();
         const std::pair<int, int> range { bar->maximum(), bar->pageStep() };
