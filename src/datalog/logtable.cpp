@@ -124,8 +124,11 @@ void LogTableModel::showMore()
     const qint64 start = m_clock();
     showUpTo(int(qMin<qint64>(rows(), qint64(m_shown) + count)) - 1);
     const qint64 spent = m_clock() - start;
+    // A slice that went fast (its rows' memory at hand, the machine idle a moment) lowers
+    // the cost taken for the next by half at most, so that one such slice does not make the
+    // next many times the budget.
     if (m_shown > before && spent > 0)
-        m_nsPerRow = double(spent) / (m_shown - before);
+        m_nsPerRow = qMax(double(spent) / (m_shown - before), m_nsPerRow / 2);
     if (m_shown < rows())
         m_slices.start();
 }

@@ -534,7 +534,8 @@ private Q_SLOTS:
 
     // A log of more lines than the view is given with it reaches the view a slice at a time,
     // one per turn of the event loop, each as many rows as the time the view took a row in
-    // the slice before buys (here by the test's own clock: 50 ns a row), while the table
+    // the slice before buys (here by the test's own clock: 50 ns a row, 10 ns in a fast
+    // second slice, which halves the cost taken for the third but no more), while the table
     // counts and gives every line from the start: a summary row far down and the End key
     // reach lines the view has not been given yet. Rows added below those on show repaint
     // nothing of the table but leave its scroll bar reaching the last line. The same log
@@ -546,9 +547,9 @@ private Q_SLOTS:
         DatalogPage *p = openTab(app, 2);
         LogTable *table = p->TrackInfoList;
         constexpr int first = LogTableModel::kFirstRows;
-        constexpr qint64 nsPerRow = 50;
+        constexpr qint64 nsPerRow = 50, fastNsPerRow = 10;
         constexpr int slice = int(LogTableModel::kSliceBudgetNs / nsPerRow);
-        constexpr int lines = 2 * first + 2 * slice + 5;
+        constexpr int lines = 2 * first + 4 * slice + 5;
         constexpr int late = 2 * first + slice + 10; // the error's line, from 0
         static_assert(slice > first && slice < LogTableModel::kMaxSliceRows && late < lines - 1);
         // Short lines: the read log is handed to the page before the event loop turns again.
@@ -567,7 +568,7 @@ private Q_SLOTS:
         connect(model, &QAbstractItemModel::rowsInserted, model,
             [&](const QModelIndex &, int first, int last) {
                 slices.append(last - first + 1);
-                now += (last - first + 1) * nsPerRow;
+                now += (last - first + 1) * (slices.size() == 2 ? fastNsPerRow : nsPerRow);
                 if (slices.size() == 2)
                     paints = barPaints = 0;
             });
@@ -584,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(table->cell(lines - 1, 2), QStringLiteral("Z"));
         QTRY_COMPARE(model->rowCount(), lines);
         // The first slice as large as the first rows, the others by the cost of a row.
-        QCOMPARE(slices, (QList<int> { first, slice, slice, 5 }));
+        QCOMPARE(slices, (QList<int> { first, slice, 2 * slice, slice, 5 }));
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(paints, 0);
