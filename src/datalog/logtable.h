@@ -79,7 +79,7 @@ private:
     int m_shown = 0; // the rows the views have: the first of the log
     QTimer m_slices; // gives the views the next slice
     std::function<qint64()> m_clock;
-    double m_nsPerRow = 0; // what the views took a row in the last slice timed, 0 before
+    double m_nsPerRow = 0; // what a row is taken to cost the views, from the slices timed
 };
 
 class LogTable : public QTableView
