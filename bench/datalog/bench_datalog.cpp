@@ -216,7 +216,7 @@ private:
 // Run as a child: the peak memory of opening one log (by the reader alone, or on the page),
 // in KiB above what the process held before; on the page also the longest hold of the
 // window from the call that opens it to the table shown whole, and again while the same
-// log is opened in place of the one on show.
+// log is opened in place of the one on show, and the time the first opening took whole.
 int peakChild(const QString &path, const QString &mode)
 {
     if (mode == QLatin1String("reader")) {
@@ -231,9 +231,10 @@ int peakChild(const QString &path, const QString &mode)
     DatalogPage *page = openPage(app);
     const qint64 base = restartPeak();
     timed->startMeasuring();
-    QElapsedTimer t;
+    QElapsedTimer t, whole;
     double cpu = TimedApplication::cpuMs();
     t.start();
+    whole.start();
     page->FilterFile(path);
     timed->hold(t.nsecsElapsed() / 1e6, TimedApplication::cpuMs() - cpu, "the opening call");
     // Opened until the view has every row, and painted.
@@ -248,6 +249,7 @@ int peakChild(const QString &path, const QString &mode)
         timed->hold(t.nsecsElapsed() / 1e6, TimedApplication::cpuMs() - cpu, "a repaint of the table");
     };
     opened();
+    const double wholeMs = whole.nsecsElapsed() / 1e6;
     const qint64 peak = statusKb("VmHWM:") - base;
     // Opened again, in place of the log on show, which is let go meanwhile.
     cpu = TimedApplication::cpuMs();
@@ -255,8 +257,8 @@ int peakChild(const QString &path, const QString &mode)
     page->FilterFile(path);
     timed->hold(t.nsecsElapsed() / 1e6, TimedApplication::cpuMs() - cpu, "the opening call");
     opened();
-    std::printf("%lld %d %.1f %s %.1f\n", peak, page->TrackInfoList->rowCount(), timed->longestMs(),
-        timed->longestWhat().replace(' ', '_').constData(), timed->longestCpuMs());
+    std::printf("%lld %d %.1f %s %.1f %.1f\n", peak, page->TrackInfoList->rowCount(), timed->longestMs(),
+        timed->longestWhat().replace(' ', '_').constData(), timed->longestCpuMs(), wholeMs);
     return 0;
 }
 
@@ -299,6 +301,8 @@ void memoryFigures(const QTemporaryDir &dir)
                         "(%s)   goal < 50 ms   %s\n",
                         megabytes, utf8 ? "UTF-8" : "ASCII", hold, out.value(4).toDouble(),
                         out.value(3).replace('_', ' ').constData(), hold < 50 ? "ok" : "MISSED");
+                    std::printf("  %2d MB log, %-5s from the opening call to the table whole and painted %7.1f ms\n",
+                        megabytes, utf8 ? "UTF-8" : "ASCII", out.value(5).toDouble());
                 }
             }
             QFile::remove(path);

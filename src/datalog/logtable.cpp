@@ -9,14 +9,61 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QThreadPool>
 
 #include <memory>
 
+#include <time.h>
+
 namespace marlow2 {
+
+namespace {
+
+// The table's vertical scroll bar: a change of its range or steps that leaves it looking as
+// it did (rows added far below, its handle at its least length) repaints nothing.
+class RowScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        const Look look = currentLook();
+        if ((change == SliderRangeChange || change == SliderStepsChange) && look == m_look)
+            return;
+        m_look = look;
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    struct Look
+    {
+        QRect handle;
+        bool atFirst = false, atLast = false, empty = false;
+        bool operator==(const Look &) const = default;
+    };
+    Look currentLook() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return { style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum(), minimum() == maximum() };
+    }
+    Look m_look;
+};
+
+} // namespace
 
 LogTableModel::LogTableModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_clock([] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    })
 {
     m_slices.setSingleShot(true);
     m_slices.setInterval(0);
@@ -48,8 +95,15 @@ void LogTableModel::setLog(datalog::LogContents log)
     if (m_log.source.size() > kReleaseAsideFrom)
         QThreadPool::globalInstance()->start(
             [old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
+    // A view that had many rows lets go of its record of them at once when it is left
+    // with none, where keeping some it lets go of the others one by one.
+    if (m_shown > kFirstRows) {
+        m_shown = 0;
+        endResetModel();
+        beginResetModel();
+    }
     m_log = std::move(log);
-    m_shown = qMin(rows(), kSliceRows);
+    m_shown = qMin(rows(), kFirstRows);
     m_kinds.clear();
     for (const datalog::HighlightPair &pair : std::as_const(m_log.highlights)) {
         if (pair.row >= 0 && pair.row < rows() && pair.kind >= 1 && pair.kind <= 3)
@@ -62,7 +116,19 @@ void LogTableModel::setLog(datalog::LogContents log)
 
 void LogTableModel::showMore()
 {
-    showUpTo(qMin(rows(), m_shown + kSliceRows) - 1);
+    // As many rows as the budget buys at the cost of a row measured last, the first slice
+    // after the log's first rows as many as those.
+    const qint64 slice = m_nsPerRow > 0 ? qint64(double(kSliceBudgetNs) / m_nsPerRow) : kFirstRows;
+    const int count = int(qBound(qint64(kMinSliceRows), slice, qint64(kMaxSliceRows)));
+    const int before = m_shown;
+    const qint64 start = m_clock();
+    showUpTo(int(qMin<qint64>(rows(), qint64(m_shown) + count)) - 1);
+    const qint64 spent = m_clock() - start;
+    // A slice that went fast (its rows' memory at hand, the machine idle a moment) lowers
+    // the cost taken for the next by half at most, so that one such slice does not make the
+    // next many times the budget.
+    if (m_shown > before && spent > 0)
+        m_nsPerRow = qMax(double(spent) / (m_shown - before), m_nsPerRow / 2);
     if (m_shown < rows())
         m_slices.start();
 }
@@ -146,6 +212,33 @@ LogTable::LogTable(QWidget *parent)
     , m_model(new LogTableModel(this))
 {
     setModel(m_model);
+    // The view's own links to the scroll bar it replaces: the scroll area's come again with
+    // the new bar, the item view's are made here.
+    auto *bar = new RowScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(bar);
+    connect(bar, &QScrollBar::actionTriggered, this, &LogTable::verticalScrollbarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &LogTable::verticalScrollbarValueChanged);
+    // Rows added below the last one the viewport can show change nothing on show but the
+    // scroll bar, which takes them at once (a scroll to one of them follows at once); any
+    // other change lays the rows out anew.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
+        const bool below = first > lastRowInView();
+        if (below)
+            fitScrollBar();
+        if (m_changed == Changed::Nothing && below)
+            m_changed = Changed::RowsBelow;
+        else if (!below)
+            m_changed = Changed::More;
+    });
+    const auto more = [this] { m_changed = Changed::More; };
+    // A new log laid out at once, so that it is painted once, not again after a turn.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_changed = Changed::More;
+        if (isVisible() && m_model->rowCount() > 0)
+            executeDelayedItemsLayout();
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, more);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, more);
     // Looks and acts as the program's other lists: whole rows selected one at a time, Tab
     // leaves the list, headings on the left.
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -194,8 +287,9 @@ void LogTable::applyWidths()
 
 void LogTable::resizeEvent(QResizeEvent *event)
 {
-    QTableView::resizeEvent(event);
+    // The columns fitted first, so that the scroll bars are set for the widths they take.
     applyWidths();
+    QTableView::resizeEvent(event);
 }
 
 QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
@@ -205,6 +299,41 @@ QModelIndex LogTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     if (action == MoveEnd) // the log's last line, also before the view has every row
         m_model->showUpTo(rowCount() - 1);
     return QTableView::moveCursor(action, modifiers);
+}
+
+void LogTable::doItemsLayout()
+{
+    const Changed changed = std::exchange(m_changed, Changed::Nothing);
+    if (changed == Changed::RowsBelow)
+        fitScrollBar();
+    else
+        QTableView::doItemsLayout();
+}
+
+void LogTable::fitScrollBar()
+{
+    // As the view sets it for rows of one height: up to the row that leaves the last one at
+    // the viewport's bottom.
+    const int height = qMax(1, verticalHeader()->defaultSectionSize());
+    const int rows = m_model->rowCount();
+    QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollMode() == ScrollPerItem) {
+        const int inView = qMax(1, viewport()->height() / height);
+        bar->setRange(0, qMax(0, rows - inView));
+        bar->setPageStep(inView);
+    } else {
+        bar->setRange(0, qMax(0, rows * height - viewport()->height()));
+    }
+}
+
+int LogTable::lastRowInView() const
+{
+    // Rows of one height, none hidden: the top row is the scroll bar's value (in rows, or
+    // in pixels when the view scrolls by pixels).
+    const int height = qMax(1, verticalHeader()->defaultSectionSize());
+    const int top = verticalScrollMode() == ScrollPerItem ? verticalScrollBar()->value()
+                                                          : verticalScrollBar()->value() / height;
+    return top + viewport()->height() / height + 1;
 }
 
 int LogTable::listIndex() const

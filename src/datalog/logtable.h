@@ -4,11 +4,16 @@
 // model that a reader fills in one reset, rows 18 pixels high with grid lines between rows
 // and columns. The rows of a long log reach the view in slices, one per turn of the event
 // loop, as the view's own record of each row would hold the window for a log of millions
-// of lines given at once; the table's cells and its row count are the whole log's from the
-// start. A table view rather than a tree: a log of millions of lines costs it a few
-// bytes a row, where a tree view keeps an item of its own for each. A row's highlight colour is kept per row
-// when the log is set (the last highlight pair naming a row with a colour decides it), so painting never
-// scans the highlight record. The lists never sort.
+// of lines given at once; each slice is as many rows as the view took in a few
+// milliseconds of the window thread's time, measured on the slices before it. Rows added
+// below those on show only lengthen the scroll bar: the view's own layout after each slice
+// repaints the table at a cost that grows with the rows it has, so that the last slices of
+// a log of millions of lines held the window several times as long as the first. The
+// table's cells and its row count are the whole log's from the start. A table view rather
+// than a tree: a log of millions of lines costs it a few bytes a row, where a tree view
+// keeps an item of its own for each. A row's highlight colour is kept per row when the log
+// is set (the last highlight pair naming a row with a colour decides it), so painting
+// never scans the highlight record. The lists never sort.
 //
 // FileDropFilter makes a view accept dropped files: dropped() gives their paths ("" for an
 // item that is no local file).
@@ -19,6 +24,8 @@
 #include <QHash>
 #include <QTableView>
 #include <QTimer>
+
+#include <functional>
 
 namespace marlow2 {
 
@@ -42,8 +49,15 @@ public:
     int shownRowCount() const { return m_shown; }
     // Gives the views every row up to row at once.
     void showUpTo(int row);
-    // The rows a view is given at a time.
-    static constexpr int kSliceRows = 100000;
+    // The rows a view is given with the log, and the window thread's CPU time a later slice
+    // is sized to take, by what the slices before it took a row (within the bounds).
+    static constexpr int kFirstRows = 20000;
+    static constexpr qint64 kSliceBudgetNs = 2000000;
+    static constexpr int kMinSliceRows = 1000;
+    static constexpr int kMaxSliceRows = 1000000;
+    // The clock the slices are timed by, in nanoseconds: the CPU time of the calling
+    // thread unless set (tests set their own).
+    void setSliceClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     // A log's text from this size on is let go off the window's thread.
     static constexpr qsizetype kReleaseAsideFrom = 1024 * 1024;
     // The highlight kind that colours row (0 none).
@@ -64,6 +78,8 @@ private:
     QHash<int, int> m_kinds; // of the coloured rows
     int m_shown = 0; // the rows the views have: the first of the log
     QTimer m_slices; // gives the views the next slice
+    std::function<qint64()> m_clock;
+    double m_nsPerRow = 0; // what a row is taken to cost the views, from the slices timed
 };
 
 class LogTable : public QTableView
@@ -84,6 +100,9 @@ public:
     void setScrollPosition(int row);
     int scrollPosition() const;
 
+    // Lays out the rows; after rows added below those on show alone, only the scroll bar.
+    void doItemsLayout() override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     // Home and End go to the first and the last line, as in a list.
@@ -91,8 +110,15 @@ protected:
 
 private:
     void applyWidths();
+    // The last row the viewport can show at its scroll position.
+    int lastRowInView() const;
+    // Sets the vertical scroll bar's range for the rows the view has, laying nothing out.
+    void fitScrollBar();
     LogTableModel *m_model;
     QString m_widths;
+    // What changed in the model since the rows were last laid out.
+    enum class Changed { Nothing, RowsBelow, More };
+    Changed m_changed = Changed::Nothing;
 };
 
 class FileDropFilter : public QObject

@@ -532,49 +532,93 @@ private Q_SLOTS:
         QCOMPARE(p->PagePanel2->currentIndex(), 0);
     }
 
-    // A log of more lines than a slice reaches the table's view a slice at a time, one per
-    // turn of the event loop, while the table counts and gives every line from the start: a
-    // summary row far down and the End key reach lines the view has not been given yet.
+    // A log of more lines than the view is given with it reaches the view a slice at a time,
+    // one per turn of the event loop, each as many rows as the time the view took a row in
+    // the slice before buys (here by the test's own clock: 50 ns a row, 10 ns in a fast
+    // second slice, which halves the cost taken for the third but no more), while the table
+    // counts and gives every line from the start: a summary row far down and the End key
+    // reach lines the view has not been given yet. Rows added below those on show repaint
+    // nothing of the table but leave its scroll bar reaching the last line. The same log
+    // opened again starts with the first rows again.
     void largeLogReachesTheViewInSlices()
     {
         App app;
         QTemporaryDir dir;
         DatalogPage *p = openTab(app, 2);
+        LogTable *table = p->TrackInfoList;
+        constexpr int first = LogTableModel::kFirstRows;
+        constexpr qint64 nsPerRow = 50, fastNsPerRow = 10;
+        constexpr int slice = int(LogTableModel::kSliceBudgetNs / nsPerRow);
+        constexpr int lines = 2 * first + 4 * slice + 5;
+        constexpr int late = 2 * first + slice + 10; // the error's line, from 0
+        static_assert(slice > first && slice < LogTableModel::kMaxSliceRows && late < lines - 1);
         // Short lines: the read log is handed to the page before the event loop turns again.
-        constexpr int lines = 2 * LogTableModel::kSliceRows + 5;
-        constexpr int late = LogTableModel::kSliceRows + 50000; // the error's line, from 0
         const QByteArray log = QByteArray("A,1\n").repeated(late) + "ERR late-x,23:00\n"
             + QByteArray("A,1\n").repeated(lines - late - 2) + "Z,2\n";
         const QString path = write(dir.filePath(kMac + "1231.txt"), log);
-        LogTableModel *model = p->TrackInfoList->logModel();
+        LogTableModel *model = table->logModel();
+        qint64 now = 0;
+        model->setSliceClock([&now] { return now; });
+        // The table's paints and its scroll bar's from the second slice on: the new log's own
+        // may come as late as the first.
+        int paints = 0, barPaints = 0;
+        PaintCounter painted(table->viewport(), &paints);
+        PaintCounter barPainted(table->verticalScrollBar(), &barPaints);
         QList<int> slices;
         connect(model, &QAbstractItemModel::rowsInserted, model,
-            [&slices](const QModelIndex &, int first, int last) { slices.append(last - first + 1); });
+            [&](const QModelIndex &, int first, int last) {
+                slices.append(last - first + 1);
+                now += (last - first + 1) * (slices.size() == 2 ? fastNsPerRow : nsPerRow);
+                if (slices.size() == 2)
+                    paints = barPaints = 0;
+            });
         const auto open = [&] {
             slices.clear();
             p->FilterFile(path);
             readDone();
             QVERIFY(!p->isReading());
-            QCOMPARE(model->rowCount(), LogTableModel::kSliceRows);
-            QCOMPARE(p->TrackInfoList->rowCount(), lines);
+            QCOMPARE(model->rowCount(), first);
+            QCOMPARE(table->rowCount(), lines);
         };
 
         open();
-        QCOMPARE(p->TrackInfoList->cell(lines - 1, 2), QStringLiteral("Z"));
+        QCOMPARE(table->cell(lines - 1, 2), QStringLiteral("Z"));
         QTRY_COMPARE(model->rowCount(), lines);
-        QCOMPARE(slices, (QList<int> { LogTableModel::kSliceRows, 5 }));
+        // The first slice as large as the first rows, the others by the cost of a row.
+        QCOMPARE(slices, (QList<int> { first, slice, 2 * slice, slice, 5 }));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(paints, 0);
+        QCOMPARE(barPaints, 0);
+        // A turn of the wheel over the rows scrolls them, and the scroll bar shows it.
+        const QPointF centre = table->viewport()->rect().center();
+        QWheelEvent wheel(centre, table->viewport()->mapToGlobal(centre), {}, QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        QCOMPARE(table->scrollPosition(), QApplication::wheelScrollLines());
+        QTRY_VERIFY(paints > 0 && barPaints > 0);
+        // The scroll bar as the view's own layout of every row sets it, reaching the last.
+        QScrollBar *bar = table->verticalScrollBar();
+        const std::pair<int, int> range { bar->maximum(), bar->pageStep() };
+        QCOMPARE(range.first, lines - table->viewport()->height() / 18);
+        table->doItemsLayout();
+        QCOMPARE((std::pair { bar->maximum(), bar->pageStep() }), range);
+        bar->setValue(bar->maximum());
+        QVERIFY(table->viewport()->rect().contains(table->visualRect(model->index(lines - 1, 2))));
 
         // A click on the summary's row of a line not yet in the view.
         open();
         QTest::mouseClick(p->SummaryList->viewport(), Qt::LeftButton, {},
             p->SummaryList->visualRect(p->SummaryList->logModel()->index(0, 1)).center());
-        QCOMPARE(p->TrackInfoList->scrollPosition(), late);
+        QCOMPARE(table->scrollPosition(), late);
+        QTRY_COMPARE(model->rowCount(), lines);
 
         // End, pressed before the view has every row.
         open();
-        p->TrackInfoList->setFocus();
-        QTest::keyClick(p->TrackInfoList, Qt::Key_End);
-        QCOMPARE(p->TrackInfoList->currentIndex().row(), lines - 1);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_End);
+        QCOMPARE(table->currentIndex().row(), lines - 1);
+        QVERIFY(table->viewport()->rect().contains(table->visualRect(model->index(lines - 1, 2))));
     }
 
     // A newly opened log starts at its line 1, whatever the table and the summary were
