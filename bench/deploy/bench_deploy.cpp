@@ -5,7 +5,7 @@
 // files of 200 MB, each with its sources in the page cache (read before each side) and, where
 // the page cache can be dropped (as root), not in it (dropped before each side). Each round
 // runs both sides, the first side alternating, after one untimed round: the first reads of
-// sources just written ran up to twice as slow, whichever side made them. Before each side
+// sources just written took more than twice as long as later reads of them. Before each side
 // (untimed) its own copy of the round before is removed, the disk catches up with all earlier
 // writes and deletes and is left alone for 5 s, so that each side follows the same work of
 // the disk. Goal: for each tree, with the sources in the page cache and not, the deployment
