@@ -6,6 +6,8 @@
 
 #include "playerfiles/ftpsocket.h"
 
+#include "passivelistener.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,14 +180,7 @@ private:
         }
     }
 
-    void pasv()
-    {
-        m_data = std::make_unique<QTcpServer>();
-        m_data->listen(QHostAddress::LocalHost, 0);
-        const quint16 p = m_data->serverPort();
-        reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ","
-            + QByteArray::number(p % 256) + ")");
-    }
+    void pasv() { reply(listenPassive(m_data)); }
 
     void sendData(const QByteArray &bytes, bool drop)
     {

@@ -5,6 +5,8 @@
 // STOR, MKD, RETR or DELE that gets no reply, a STOR whose data is taken but never
 // confirmed, a file whose listed size is not what it sends. Anyone logs in.
 
+#include "passivelistener.h"
+
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -165,14 +167,7 @@ private:
         return out;
     }
 
-    void pasv()
-    {
-        m_data = std::make_unique<QTcpServer>();
-        m_data->listen(QHostAddress::LocalHost, 0);
-        const quint16 p = m_data->serverPort();
-        reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ","
-            + QByteArray::number(p % 256) + ")");
-    }
+    void pasv() { reply(listenPassive(m_data)); }
 
     // Runs with the data connection once the client has made it.
     void withData(const std::function<void(QTcpSocket *)> &run)

@@ -97,6 +97,16 @@ void showSchedulePage(Window1 *w)
     w->Toolbar1->scheduleItem()->setChecked(true);
 }
 
+// A Nerka project of fillProject's on the Schedule page of app's window, which it gives.
+Window1 *nerkaProject(App &app)
+{
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    showSchedulePage(w);
+    fillProject(w);
+    return w;
+}
+
 // Every file under folder with its bytes, by path relative to folder.
 QMap<QString, QByteArray> tree(const QString &folder)
 {
@@ -301,10 +311,7 @@ void TestProjectCommands::saveAsNameRule()
 void TestProjectCommands::saveAsCancelled()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     app.prjSavedBool = true;
     // No file name: the dialog is cancelled.
     app._SaveAsPRJFile_Action();
@@ -370,10 +377,7 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     QFETCH(QString, question);
     QFETCH(bool, replaced);
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     QList<ScheduleTask> forty;
     for (int i = 1; i <= 40; ++i)
         forty << dailyTask(i, QStringLiteral("A.pll"));
@@ -435,10 +439,7 @@ void TestProjectCommands::saveAsOffersTheProjectName()
     QFETCH(QString, chosen);
     QFETCH(QString, offered);
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     m_dialogs->setNextFileName(w->prjFolder + QLatin1Char('/') + chosen);
     app._SaveAsPRJFile_Action();
     QCOMPARE(w->windowTitle(), chosen + QStringLiteral(" - Marlow 2"));
@@ -475,10 +476,7 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     QFETCH(QString, blocked);
     QFETCH(QString, message);
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     if (blocked == QLatin1String("show")) {
         QFile file(w->prjFolder + QStringLiteral("/show")); // a file where the folder goes
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -547,10 +545,7 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
     if (!full.ready())
         QSKIP(full.reason().constData());
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     m_dialogs->setNextFileName(card + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     QVERIFY(app.prjSavedBool);
@@ -584,10 +579,7 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
 void TestProjectCommands::saveWritesAgainWithoutDialog()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     QVERIFY(app.prjSavedBool);
@@ -617,10 +609,7 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     // Left over from an earlier project and a playlist page: none of it is the project's.
     w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
@@ -661,10 +650,7 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 void TestProjectCommands::companionsNeedNoProjectFile()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
     w->directTrackCodes.clear();
@@ -685,10 +671,7 @@ void TestProjectCommands::companionsNeedNoProjectFile()
 void TestProjectCommands::openReadsProjectBack()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     // A setting of the USB Update tab travels with the project.
     w->usbUpdateTab()->RadioButton1->setChecked(true);
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
@@ -765,13 +748,10 @@ void TestProjectCommands::openRejectedFile()
 void TestProjectCommands::savedProjectsOpenWithoutAWord()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
-    const TaskRecurrence recurrences[] = { TaskRecurrence::Once, TaskRecurrence::Daily, TaskRecurrence::Weekly,
-        TaskRecurrence::Monthly };
+    const TaskRecurrence recurrences[]
+        = { TaskRecurrence::Once, TaskRecurrence::Daily, TaskRecurrence::Weekly, TaskRecurrence::Monthly };
     const QString playlists[] = { QStringLiteral("A.pll"), QStringLiteral("b.PLL") };
     QList<ScheduleTask> forty;
     for (int i = 0; i < 40; ++i) {
@@ -848,10 +828,7 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     QFETCH(int, tasks);
     QFETCH(QString, message);
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
@@ -906,10 +883,7 @@ void TestProjectCommands::changedOnDiskIsAsked()
     QFETCH(QString, answer);
     QFETCH(bool, replaced);
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     QVERIFY(app.prjSavedBool);
@@ -1119,10 +1093,7 @@ void TestProjectCommands::quitGuardQuestions()
 void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QAction *quitItem = app.menuBar1()->item(QStringLiteral("FileQuit"));
@@ -1243,10 +1214,7 @@ void TestProjectCommands::logoutAsksOnce()
 void TestProjectCommands::quitGuardSavesProject()
 {
     App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    showSchedulePage(w);
-    fillProject(w);
+    Window1 *w = nerkaProject(app);
     m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });

@@ -105,6 +105,15 @@ private:
             });
     }
 
+    // Opens the sheet on folder with nothing else asked, and gives the chooser it shows.
+    FolderChooser *openOn(const QString &folder, const std::shared_ptr<Answer> &answer)
+    {
+        Dialogs::FileRequest request;
+        request.folder = folder;
+        openSheet(request, answer);
+        return shownChooser();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -214,11 +223,8 @@ private Q_SLOTS:
         const QString root = made(QStringLiteral("keys"));
         QVERIFY(!made(QStringLiteral("keys/Alpha/Inner")).isEmpty()
             && !made(QStringLiteral("keys/Beta")).isEmpty());
-        Dialogs::FileRequest request;
-        request.folder = root;
         const auto answer = std::make_shared<Answer>();
-        openSheet(request, answer);
-        FolderChooser *chooser = shownChooser();
+        FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
         QCOMPARE(chooser->okButton()->text(), QStringLiteral("Choose"));
         QListWidget *list = chooser->folderList();
@@ -259,11 +265,8 @@ private Q_SLOTS:
     {
         const QString root = made(QStringLiteral("twice"));
         QVERIFY(!made(QStringLiteral("twice/Beta")).isEmpty());
-        Dialogs::FileRequest request;
-        request.folder = root;
         const auto answer = std::make_shared<Answer>();
-        openSheet(request, answer);
-        FolderChooser *chooser = shownChooser();
+        FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
         QTRY_COMPARE_WITH_TIMEOUT(texts(chooser->folderList()), QStringList({ "Beta" }), kWatchdogMs);
 
@@ -284,11 +287,8 @@ private Q_SLOTS:
     void tabOrderAndReturnOnUp()
     {
         const QString root = made(QStringLiteral("tabs"));
-        Dialogs::FileRequest request;
-        request.folder = root;
         const auto answer = std::make_shared<Answer>();
-        openSheet(request, answer);
-        FolderChooser *chooser = shownChooser();
+        FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root, kWatchdogMs);
         chooser->activateWindow();
