@@ -1104,6 +1104,9 @@ private Q_SLOTS:
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             log.progress.contains(QStringLiteral("Uploading File...|Transferring \"DEFAULT.PRJ\"")), 20000);
+        // The file's bytes have gone before the server does: the transfer's start alone
+        // comes before its data connection is open.
+        QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
         server.reset();
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
