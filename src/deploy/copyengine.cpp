@@ -753,9 +753,18 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     bool kernelCopy = true;
     QByteArray buffer;
     qint64 done = 0;
+    // How far ahead the source has been asked for (a large file's only).
+    qint64 askedUpTo = st.st_size > kSmallFile ? 0 : st.st_size;
     for (;;) {
         if (cancel && cancel->load())
             return fail(CopyResult::Cancelled, 0);
+        // A large source is asked for well ahead of the copy, so that its disk always has
+        // reads queued: with only the kernel's own read-ahead in flight, cold reads of a large
+        // file went about half as fast.
+        if (askedUpTo < st.st_size && askedUpTo < done + kReadAhead / 2) {
+            ::posix_fadvise(in, askedUpTo, kReadAhead, POSIX_FADV_WILLNEED);
+            askedUpTo += kReadAhead;
+        }
         ssize_t n = -1;
         if (kernelCopy) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);

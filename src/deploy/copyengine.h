@@ -10,7 +10,8 @@
 // system a group touched (fileFinished follows when a file's group is synced), and each one's
 // write-back starts as it is written. A large file's write-back, its sync and its rename are
 // done by a thread of the run's own while the copy goes on with its next chunk and the next
-// file, so that the copy never waits for the medium while the medium waits for the copy.
+// file, so that the copy never waits for the medium while the medium waits for the copy; and
+// a large file's source is asked of its disk well ahead of the copy (kReadAhead).
 // Progress, cancel and the result of each file are reported by signals on the thread that
 // owns the engine. No shell and no subprocess: a path is only ever a path.
 //
@@ -158,6 +159,8 @@ private:
     // A worker syncs and renames its written files in groups of this many files or bytes.
     static constexpr size_t kGroupFiles = 128;
     static constexpr qint64 kGroupBytes = qint64(512) << 20;
+    // How much of a large source is asked of its disk at a time, ahead of the copy.
+    static constexpr qint64 kReadAhead = qint64(128) << 20;
 
     // One worker's loop: takes files from run until none is left for it, copies each and
     // commits them in groups.
