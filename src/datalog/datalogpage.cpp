@@ -5,6 +5,7 @@
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/receiverlink.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "datalog/chartgeometry.h"
@@ -12,6 +13,7 @@
 #include "datalog/datalogcolumns.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
+#include "media/mediumthread.h"
 #include "playerconfig/tabcontrols.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
@@ -81,7 +83,33 @@ const QString kIdSeriesMessage
 const QString kMacSeriesMessage
     = QStringLiteral("The selected file is not a Nerka/Rokta series datalog file.");
 
+// The folder's own name, from its path alone: the medium it lies on is not asked.
+QString folderName(const QString &folder)
+{
+    const QString name = QDir(folder).dirName();
+    return name.isEmpty() ? QDir::toNativeSeparators(folder) : name;
+}
+
 } // namespace
+
+// A folder scan asked for: where and with which filters, and what its answer does.
+struct DatalogPage::ScanRequest
+{
+    QString path; // as given
+    QString folder; // absolute, ending in '/'
+    ScanSettings settings;
+    // Dropped on the list: the folder opens once the scan has found the path there. A path
+    // that is not there changes nothing: the scan this one replaced is asked again.
+    bool dropped = false;
+    std::shared_ptr<const ScanRequest> replaced;
+};
+
+// What a scan's thread shares with the page: where its answer goes, until the page no longer
+// wants it, and what stops its walk.
+struct DatalogPage::Scan : ReceiverLink<DatalogPage>
+{
+    std::atomic<bool> stop { false };
+};
 
 DatalogPage::DatalogPage(Window1 *window)
     : QObject(window)
@@ -116,6 +144,7 @@ DatalogPage::~DatalogPage()
 {
     if (m_readStop)
         m_readStop->store(true);
+    dropScan();
 }
 
 void DatalogPage::leftTab()
@@ -210,7 +239,7 @@ void DatalogPage::build()
     m_readingShows->setSingleShot(true);
     m_readingShows->setInterval(kShowReadingAfterMs);
     connect(m_readingShows, &QTimer::timeout, this, [this] {
-        if (isReading()) {
+        if (isReading() || isScanning()) {
             readingPanel->show();
             readingPanel->raise();
         }
@@ -383,7 +412,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
     const quint64 generation = ++m_readGeneration;
     m_readStop = std::make_shared<std::atomic<bool>>(false);
     m_readingPath = file.absoluteFilePath();
-    readingText->setText(QStringLiteral("Reading ") + file.fileName() + QStringLiteral(" ..."));
+    sayReading(file.fileName());
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
     const bool fromList = m_choosingFromList;
@@ -432,6 +461,16 @@ void DatalogPage::endReading()
     m_readingPath.clear();
     m_readingShows->stop();
     readingPanel->hide();
+    // A folder scan still waited for says so again, after the same delay.
+    if (isScanning()) {
+        sayReading(folderName(m_scanning->folder));
+        m_readingShows->start();
+    }
+}
+
+void DatalogPage::sayReading(const QString &name)
+{
+    readingText->setText(QStringLiteral("Reading ") + name + QStringLiteral(" ..."));
 }
 
 void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result, bool keepCurrent)
@@ -764,42 +803,52 @@ void DatalogPage::FolderBtn_Action()
         if (path.isEmpty())
             return;
         openFolder(path);
-        w->inLogErrorBool = false;
+        m_openingChosen = true;
     });
 }
 
 void DatalogPage::logFilelist_DropObject(const QStringList &paths)
 {
-    if (paths.isEmpty() || paths.first().isEmpty() || !QFileInfo::exists(paths.first()))
+    if (paths.isEmpty() || paths.first().isEmpty())
         return;
-    openFolder(paths.first());
-    w->inLogErrorBool = false;
+    // Whether the path is there is asked by the scan, off the window's thread: the folder
+    // opens once it is found, and a path that is not there changes nothing. Until then the
+    // page stays as it is; the scan has the filters the opening gives, both at "All".
+    auto request = std::make_shared<ScanRequest>(scanRequest(paths.first()));
+    request->settings.dateChosen = request->settings.playerChosen = false;
+    request->settings.date.clear();
+    request->settings.player.clear();
+    request->dropped = true;
+    request->replaced = m_scanning;
+    startScan(std::move(request));
 }
 
 void DatalogPage::openFolder(const QString &path)
 {
+    resetFolderFilters();
+    m_openingChosen = false;
+    FilterFolder(path);
+}
+
+void DatalogPage::resetFolderFilters()
+{
+    // The date and player filters rescan nothing until the opening's scan has fed them.
     w->ListControl = 0;
     for (QComboBox *filter : { MacFilter, DateFilter }) {
         filter->clear();
         filter->addItem(QStringLiteral("All"));
         filter->setCurrentIndex(0);
     }
-    FilterFolder(path);
-    w->ListControl = 1;
 }
 
-void DatalogPage::FilterFolder(const QString &path)
+DatalogPage::ScanRequest DatalogPage::scanRequest(const QString &path) const
 {
-    if (path.isEmpty())
-        return;
-    QString folder = QFileInfo(path).absoluteFilePath();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    w->FolderAbsPath = folder;
-    logFilelist->deleteAllRows();
-    DateFilter->setEnabled(true);
-
-    ScanSettings settings;
+    ScanRequest request;
+    request.path = path;
+    request.folder = QFileInfo(path).absoluteFilePath();
+    if (!request.folder.endsWith(u'/'))
+        request.folder += u'/';
+    ScanSettings &settings = request.settings;
     settings.family = family();
     settings.typeRow = FilterList->currentIndex();
     settings.dateChosen = DateFilter->currentIndex() > 0;
@@ -808,13 +857,106 @@ void DatalogPage::FilterFolder(const QString &path)
     settings.playerChosen = MacFilter->currentIndex() > 0;
     if (settings.playerChosen)
         settings.player = w->MacID.value(MacFilter->currentIndex() - 1);
-    const ScanResult result = scanLogFolder(folder, settings);
+    return request;
+}
+
+void DatalogPage::FilterFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    auto request = std::make_shared<ScanRequest>(scanRequest(path));
+    beginList(request->folder);
+    startScan(std::move(request));
+}
+
+void DatalogPage::beginList(const QString &folder)
+{
+    w->FolderAbsPath = folder;
+    logFilelist->deleteAllRows();
+    DateFilter->setEnabled(true);
+    // The log being read is of the list before: the scan's first log replaces it.
+    cancelReading();
+}
+
+void DatalogPage::dropScan()
+{
+    if (m_scan) {
+        m_scan->stop.store(true);
+        m_scan->end();
+    }
+    m_scan.reset();
+    m_scanning.reset();
+}
+
+void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
+{
+    // A scan asked for before this one is no longer wanted: its answer is dropped.
+    dropScan();
+    const quint64 generation = ++m_scanGeneration;
+    m_scanning = request;
+    m_scan = std::make_shared<Scan>();
+    m_scan->setReceiver(this);
+    // The folder is walked on a thread of its own, as the card or share it lies on may be
+    // slow or not answer at all: nothing waits for that thread, the program's end included.
+    // A scan that has not answered soon shows whose it is, as a reading does.
+    sayReading(folderName(request->folder));
+    readingPanel->hide();
+    m_readingShows->start();
+    const bool started = media::runOnMediumThread([scan = m_scan, request, generation] {
+        const bool found = !request->dropped || QFileInfo::exists(request->path);
+        ScanResult result;
+        if (found)
+            result = scanLogFolder(request->folder, request->settings, &scan->stop);
+        scan->post([request, generation, found, result = std::move(result)](DatalogPage *page) {
+            page->scanAnswered(generation, *request, found, result);
+        });
+    });
+    if (!started) {
+        // No thread for it: the folder lists nothing, and a dropped path is taken as missing.
+        m_scan->post([request, generation](DatalogPage *page) {
+            page->scanAnswered(generation, *request, !request->dropped, ScanResult());
+        });
+    }
+}
+
+void DatalogPage::scanAnswered(
+    quint64 generation, const ScanRequest &request, bool found, const ScanResult &result)
+{
+    // Another folder chosen, a filter changed or the page's folder changed since: the answer
+    // is no longer wanted.
+    if (generation != m_scanGeneration || !m_scanning)
+        return;
+    m_scan.reset();
+    m_scanning.reset();
+    if (isReading()) {
+        sayReading(QFileInfo(m_readingPath).fileName());
+    } else {
+        m_readingShows->stop();
+        readingPanel->hide();
+    }
+    if (request.dropped) {
+        if (!found) {
+            if (request.replaced)
+                startScan(request.replaced);
+            return;
+        }
+        resetFolderFilters();
+        m_openingChosen = true;
+        beginList(request.folder);
+    }
+    showScan(request.settings, result);
+}
+
+void DatalogPage::showScan(const ScanSettings &settings, const ScanResult &result)
+{
+    const quint64 generation = m_scanGeneration;
     {
         const QSignalBlocker blocker(logFilelist);
         for (const QString &row : result.rows)
             logFilelist->addRow({ row });
     }
-    if (w->ListControl == 0) {
+    const bool opening = w->ListControl == 0;
+    if (opening) {
         // The first scan feeds the filters: each new value at the next entry of its list.
         const auto feed = [](QComboBox *filter, QStringList &list, const QStringList &values) {
             for (const QString &value : values) {
@@ -838,12 +980,25 @@ void DatalogPage::FilterFolder(const QString &path)
         w->inLogErrorBool = true;
         Dialogs::instance().message(
             w, settings.family == LogFamily::PlayerId ? kIdSeriesMessage : kMacSeriesMessage);
+        // A folder opened while the message was up (a fetch that ended) lists in place of
+        // this one.
+        if (generation != m_scanGeneration)
+            return;
     }
 
     if (FilterList->currentIndex() == SystemFiles) {
         DateFilter->setCurrentIndex(0); // system files carry no date
         DateFilter->setEnabled(false);
     }
+    if (opening) {
+        // The folder is open: the date and player filters rescan it from now on.
+        w->ListControl = 1;
+        if (std::exchange(m_openingChosen, false))
+            w->inLogErrorBool = false;
+    }
+    // The date filter set back to "All" rescans the folder: that scan lists it.
+    if (generation != m_scanGeneration)
+        return;
     if (logFilelist->rowCount() == 0) {
         TrackInfoList->logModel()->clear();
         SummaryList->logModel()->clear();

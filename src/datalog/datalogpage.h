@@ -13,6 +13,7 @@
 #include "datalog/chartprinting.h"
 #include "datalog/datalogchart.h"
 #include "datalog/logreaders.h"
+#include "datalog/logscan.h"
 #include "datalog/playstats.h"
 
 #include <QObject>
@@ -92,7 +93,7 @@ public:
     void LoadSystemFile(const QString &path, datalog::LogContents log);
 
     // Every log is read on a thread of the pool, the window going on meanwhile; a reading
-    // that has not ended after this long shows the reading panel.
+    // (or a folder scan) that has not ended after this long shows the reading panel.
     static constexpr int kShowReadingAfterMs = 180;
     // Whether a log is being read.
     bool isReading() const { return !m_readingPath.isEmpty(); }
@@ -116,10 +117,18 @@ public:
 
     // ---- folders and filters ----
     void FolderBtn_Action();
+    // Opens the first path as the folder button does, once its scan has found it there; a path
+    // that is not there changes nothing.
     void logFilelist_DropObject(const QStringList &paths);
     // The opening steps: filters back to "All", the first scan, the first file opened.
     void openFolder(const QString &path);
+    // Lists the logs of the folder that pass the filters and opens the first. The folder is
+    // walked on a thread of its own, the window going on meanwhile; its rows land from the
+    // event loop. A scan that has not answered after kShowReadingAfterMs shows the reading
+    // panel with the folder's name.
     void FilterFolder(const QString &path);
+    // Whether a folder scan is waited for.
+    bool isScanning() const { return m_scanning != nullptr; }
     void FilterList_Change();
     void DateFilter_Change();
     void MacFilter_Change();
@@ -171,6 +180,21 @@ private:
     // Shows the chart's scroll bar when the bars of the counts on show run below the axis.
     void fitChartScrollBar();
     void rescan();
+    struct Scan;
+    struct ScanRequest;
+    // A scan of path with the filters as they are now.
+    ScanRequest scanRequest(const QString &path) const;
+    // The first steps of an opening, before its scan: no logs listed yet, both filters "All".
+    void resetFolderFilters();
+    // The list made anew for folder: its rows go, and so does the reading of a log.
+    void beginList(const QString &folder);
+    void startScan(std::shared_ptr<const ScanRequest> request);
+    void scanAnswered(
+        quint64 generation, const ScanRequest &request, bool found, const datalog::ScanResult &result);
+    // Puts the rows of a scan into the list and opens the first.
+    void showScan(const datalog::ScanSettings &settings, const datalog::ScanResult &result);
+    void dropScan();
+    void sayReading(const QString &name);
     QString fileListPath(int row) const;
     void watchConnection();
     bool fetchRuns() const;
@@ -191,7 +215,15 @@ private:
     std::shared_ptr<std::atomic<bool>> m_readStop;
     quint64 m_readGeneration = 0;
     std::function<void()> m_readHook;
-    QTimer *m_readingShows = nullptr; // shows the reading panel once a reading takes long
+    QTimer *m_readingShows = nullptr; // shows the reading panel once a reading or scan takes long
+    // The folder scan waited for (null when none), where its answer goes, and its number (an
+    // answer of another number is dropped).
+    std::shared_ptr<const ScanRequest> m_scanning;
+    std::shared_ptr<Scan> m_scan;
+    quint64 m_scanGeneration = 0;
+    // The opening under way was the operator's choice: once its scan has landed, a wrongly
+    // named file is reported again by the next scan that reports such files.
+    bool m_openingChosen = false;
     bool m_fetchFolderMade = false;
     // The folder the last fetch opens: that of its one remote folder, or the whole download
     // folder when it fetched several.

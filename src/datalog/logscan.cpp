@@ -92,19 +92,24 @@ struct Walk
 {
     const ScanSettings &settings;
     const bool unfiltered;
+    const std::atomic<bool> *stop;
     ScanResult result;
+
+    bool stopped() const { return stop && stop->load(); }
 
     void visit(const QString &folder, const QString &prefix)
     {
         QList<QFileInfo> items;
         QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-        while (it.hasNext()) {
+        while (it.hasNext() && !stopped()) {
             it.next();
             items.append(it.fileInfo());
         }
         std::sort(items.begin(), items.end(),
             [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
         for (const QFileInfo &item : std::as_const(items)) {
+            if (stopped())
+                return;
             const QString name = item.fileName();
             const QString relative = prefix.isEmpty() ? name : prefix + u'/' + name;
             if (item.isSymLink() && item.isDir())
@@ -149,9 +154,9 @@ NameVerdict judgeName(const QString &name, const ScanSettings &s)
     return NameVerdict::Listed;
 }
 
-ScanResult scanLogFolder(const QString &folder, const ScanSettings &settings)
+ScanResult scanLogFolder(const QString &folder, const ScanSettings &settings, const std::atomic<bool> *stop)
 {
-    Walk walk { settings, isUnfiltered(settings), {} };
+    Walk walk { settings, isUnfiltered(settings), stop, {} };
     if (settings.family != LogFamily::None && QFileInfo(folder).isDir())
         walk.visit(folder, QString());
     return std::move(walk.result);

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace marlow2::datalog {
 
 // Rows of the type filter: 0 "All", 1 "*.txt", 2 "*.virizu", 3 "*.system".
@@ -56,6 +58,8 @@ struct ScanResult
     bool wrongName = false; // unfiltered setting: a file's name broke the series' rule
 };
 
-ScanResult scanLogFolder(const QString &folder, const ScanSettings &settings);
+// A stop set while the walk goes on ends it at its next item, with what it found so far.
+ScanResult scanLogFolder(
+    const QString &folder, const ScanSettings &settings, const std::atomic<bool> *stop = nullptr);
 
 } // namespace marlow2::datalog

@@ -298,6 +298,10 @@ private Q_SLOTS:
         QVERIFY(id.rows.isEmpty() && id.wrongName);
         QVERIFY(scanLogFolder(root, {}).rows.isEmpty());
         QVERIFY(scanLogFolder(root + "/missing", s).rows.isEmpty());
+        // A scan no longer wanted walks no further.
+        const std::atomic<bool> stopped { true };
+        QVERIFY(scanLogFolder(root, { LogFamily::PlayerMac, AllTypes, false, {}, false, {} }, &stopped)
+                    .rows.isEmpty());
     }
 };
 

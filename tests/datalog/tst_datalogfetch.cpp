@@ -49,6 +49,9 @@ QStringList filesIn(const QString &folder)
 void openFetched(Window1 *w)
 {
     QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    // The folder fetched is scanned off the window's thread; its rows land from the event loop.
+    if (!QTest::qWaitFor([w] { return !w->datalogPage()->isScanning(); }, 60000))
+        qFatal("the fetched folder is not scanned");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "media/mediumthread.h"
 #include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -80,6 +81,14 @@ void readDone()
     if (!QThreadPool::globalInstance()->waitForDone(120000))
         qFatal("the log is not read");
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+}
+
+// Waits for the folder scan asked for to be answered and its rows listed; the first log it
+// opens may still be read.
+void scanned(DatalogPage *p)
+{
+    if (!QTest::qWaitFor([p] { return !p->isScanning(); }, 120000))
+        qFatal("the folder is not scanned");
 }
 
 QString write(const QString &path, const QByteArray &bytes)
@@ -471,6 +480,97 @@ private Q_SLOTS:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
+    // A folder on a card that does not answer, chosen with the mouse: the window goes on and
+    // says whose scan it waits for. A path dropped meanwhile that is not there changes
+    // nothing; another folder chosen meanwhile is listed, and the card's late answer does
+    // not replace it. A filter changed while the card does not answer leaves the window going
+    // on too, and the card's files of that filter are listed once it answers.
+    void folderOnAHeldCard()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        write(mount.backing() + "/" + kMac + "0315.txt", kPlayLog);
+        write(mount.backing() + "/" + kMac + "0316.virizu", "[10:00]REBOOT\n");
+        const QString logs = dir.filePath(QStringLiteral("logs"));
+        write(logs + "/" + kOtherMac + "0401.txt", "B.MPG,10:00:00\n");
+        const int threads = media::mediumThreadsRunning();
+
+        mount.hold();
+        dialogs.setNextFileName(mount.path());
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        // Overheld: the click waited on the card until its guard let the requests through.
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY(!mount.overheld());
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(p->readingPanel->isVisible());
+        QCOMPARE(p->readingText->text(), QStringLiteral("Reading card ..."));
+        QVERIFY(p->isScanning());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+
+        p->logFilelist_DropObject({ dir.filePath(QStringLiteral("missing")) });
+        QCOMPARE(p->readingText->text(), QStringLiteral("Reading missing ..."));
+        QTRY_COMPARE(p->readingText->text(), QStringLiteral("Reading card ..."));
+        QVERIFY(p->isScanning());
+        QCOMPARE(w->FolderAbsPath, mount.path() + "/");
+
+        dialogs.setNextFileName(logs);
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 1);
+        readDone();
+        QVERIFY(!p->isScanning() && p->readingPanel->isHidden());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kOtherMac + "0401.txt");
+
+        // Every scan of the card has ended once its threads have: what they found is dropped.
+        mount.release();
+        QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() <= threads, 60000);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!mount.overheld());
+        QCOMPARE(w->FolderAbsPath, logs + "/");
+        QCOMPARE(p->logFilelist->rowCount(), 1);
+        QCOMPARE(p->logFilelist->cell(0, 0), kOtherMac + "0401.txt");
+        QCOMPARE(p->MacFilter->count(), 2);
+        QCOMPARE(p->MacFilter->itemText(1), kOtherMac);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kOtherMac + "0401.txt");
+        QVERIFY(!p->isScanning() && p->readingPanel->isHidden());
+
+        // The type filter changed with the keyboard while the card does not answer.
+        dialogs.setNextFileName(mount.path());
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+        readDone();
+        mount.hold();
+        p->FilterList->setFocus();
+        QTest::keyClick(p->FilterList, Qt::Key_Down);
+        QCOMPARE(p->FilterList->currentIndex(), int(PlayDatalogs));
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY(!mount.overheld());
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(p->readingPanel->isVisible());
+        QCOMPARE(p->readingText->text(), QStringLiteral("Reading card ..."));
+        QVERIFY(p->isScanning());
+
+        mount.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isScanning(), 60000);
+        readDone();
+        QVERIFY(!mount.overheld());
+        QCOMPARE(p->logFilelist->rowCount(), 1);
+        QCOMPARE(p->logFilelist->cell(0, 0), kMac + "0315.txt");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+        QVERIFY(p->readingPanel->isHidden());
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
     void syncLogAndSystemFile()
     {
         App app;
@@ -657,11 +757,13 @@ private Q_SLOTS:
         QVERIFY(atTop());
         scroll();
         p->FilterList->setCurrentIndex(1); // a rescan opens the first log again
+        scanned(p);
         readDone();
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt");
         QVERIFY(atTop());
         scroll();
         p->logFilelist_DropObject({ dir.filePath("logs") });
+        scanned(p);
         readDone();
         QVERIFY(atTop());
         QVERIFY(dialogs.texts().isEmpty());
@@ -787,6 +889,7 @@ private Q_SLOTS:
         write(dir.filePath("logs/" + kMac + "0315.txt"), kPlayLog);
         write(dir.filePath("logs/" + kMac + "0316.txt"), kPlayLog);
         p->logFilelist_DropObject({ dir.filePath("logs") });
+        scanned(p);
         readDone();
         QCOMPARE(p->SummaryList->rowCount(), 2);
         w->FileList->addRow({ QStringLiteral("a") });
@@ -839,6 +942,7 @@ private Q_SLOTS:
 
         // Before a folder is open, a filter changes nothing.
         p->FilterList->setCurrentIndex(1);
+        QVERIFY(!p->isScanning());
         QCOMPARE(p->logFilelist->rowCount(), 0);
         p->FilterList->setCurrentIndex(0);
 
@@ -872,10 +976,13 @@ private Q_SLOTS:
             return list;
         };
         p->DateFilter->setCurrentIndex(1); // 0315
+        scanned(p);
         QCOMPARE(rows(), (QStringList { kMac + "0315.txt", kOtherMac + "0315.virizu" }));
         p->MacFilter->setCurrentIndex(2);
+        scanned(p);
         QCOMPARE(rows(), (QStringList { kOtherMac + "0315.virizu" }));
         p->FilterList->setCurrentIndex(1); // *.txt: nothing fits, the empty state
+        scanned(p);
         QCOMPARE(rows(), QStringList());
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File:"));
         QCOMPARE(p->DateText->text(), QStringLiteral("Date:"));
@@ -886,23 +993,35 @@ private Q_SLOTS:
         // System files: the date filter goes back to "All" and is disabled.
         p->MacFilter->setCurrentIndex(1);
         p->FilterList->setCurrentIndex(3);
+        scanned(p);
         QCOMPARE(rows(), (QStringList { kMac + ".system" }));
         QCOMPARE(p->DateFilter->currentIndex(), 0);
         QVERIFY(!p->DateFilter->isEnabled());
         p->FilterList->setCurrentIndex(1);
         QVERIFY(p->DateFilter->isEnabled());
+        scanned(p);
         QCOMPARE(rows(), (QStringList { kMac + "0315.txt", kMac + "0316.txt" }));
         QCOMPARE(dialogs.texts().size(), 1);
 
         // Opening the folder again by a drop resets the date and player filters.
         p->FilterList->setCurrentIndex(0);
         p->logFilelist_DropObject({ root, dir.path() });
+        scanned(p);
         QCOMPARE(p->MacFilter->currentIndex(), 0);
         QCOMPARE(p->MacFilter->count(), 3);
         QCOMPARE(p->logFilelist->rowCount(), 5);
         QCOMPARE(dialogs.texts().size(), 2);
+        // A path dropped that is not there changes nothing.
+        readDone();
+        p->logFilelist_DropObject({ root + "/missing" });
+        scanned(p);
+        QCOMPARE(w->FolderAbsPath, root + "/");
+        QCOMPARE(p->logFilelist->rowCount(), 5);
+        QCOMPARE(p->MacFilter->count(), 3);
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + ".system");
         // A plain file dropped on the list lists nothing.
         p->logFilelist_DropObject({ root + "/May/notes.rtf" });
+        scanned(p);
         QCOMPARE(p->logFilelist->rowCount(), 0);
         QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 0 File"));
     }
