@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -401,13 +402,23 @@ struct DatalogPage::LogRead
     bool folder = false; // the path was a folder, passed over
 };
 
+namespace {
+std::atomic<int> readingsAtWorkCount { 0 };
+} // namespace
+
+int DatalogPage::readingsAtWork()
+{
+    return readingsAtWorkCount.load();
+}
+
 void DatalogPage::readLog(const QString &path, LogKind kind)
 {
     // A new log ends the reading of the one before: its result is dropped.
     cancelReading();
-    // Every log is read on a thread of the pool, as the card or share it lies on may be slow
-    // or not answer at all; the window goes on meanwhile. A reading that has not ended soon
-    // shows whose it is; leaving the page or opening another log stops it.
+    // Every log is read on a thread of its own, as the card or share it lies on may be slow
+    // or not answer at all; the window goes on meanwhile, and nothing waits for that thread,
+    // the program's end included (which waits for the pool's threads). A reading that has not
+    // ended soon shows whose it is; leaving the page or opening another log stops it.
     const QFileInfo file(path);
     const quint64 generation = ++m_readGeneration;
     m_readStop = std::make_shared<std::atomic<bool>>(false);
@@ -416,8 +427,10 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
     const bool fromList = m_choosingFromList;
-    QThreadPool::globalInstance()->start([stop = m_readStop, hook = m_readHook, generation, path, kind, fromList,
-                                             page = QPointer<DatalogPage>(this)] {
+    readingsAtWorkCount.fetch_add(1);
+    auto work = [stop = m_readStop, hook = m_readHook, generation, path, kind, fromList,
+                    page = QPointer<DatalogPage>(this)] {
+        const auto ended = qScopeGuard([] { readingsAtWorkCount.fetch_sub(1); });
         if (hook)
             hook();
         auto result = std::make_shared<LogRead>();
@@ -444,7 +457,9 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
                 }
             },
             Qt::QueuedConnection);
-    });
+    };
+    if (!media::runOnMediumThread(work))
+        QThreadPool::globalInstance()->start(std::move(work)); // no thread of its own to be had
 }
 
 void DatalogPage::cancelReading()

@@ -92,11 +92,13 @@ public:
     void LoadVIrizuFile(const QString &path, datalog::LogContents log);
     void LoadSystemFile(const QString &path, datalog::LogContents log);
 
-    // Every log is read on a thread of the pool, the window going on meanwhile; a reading
+    // Every log is read on a thread of its own, the window going on meanwhile; a reading
     // (or a folder scan) that has not ended after this long shows the reading panel.
     static constexpr int kShowReadingAfterMs = 180;
     // Whether a log is being read.
     bool isReading() const { return !m_readingPath.isEmpty(); }
+    // The readings of every page whose thread has not yet handed its log over (or given up).
+    static int readingsAtWork();
     // Called on the reading's thread before a log is read there (tests hold the reading).
     void setReadHook(std::function<void()> hook) { m_readHook = std::move(hook); }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
@@ -76,9 +78,22 @@ DatalogPage *openTab(App &app, int series)
 
 // Lets the log being read end and hands it to the page, without turning the event loop
 // further (a log's later slices stay queued).
+// Waits, without turning the event loop, for the reading threads to end: a log's own thread
+// (until it has handed its result over) and the pool's.
+bool readThreadsEnded()
+{
+    QDeadlineTimer watchdog(120000);
+    while (DatalogPage::readingsAtWork() > 0) {
+        if (watchdog.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return QThreadPool::globalInstance()->waitForDone(120000);
+}
+
 void readDone()
 {
-    if (!QThreadPool::globalInstance()->waitForDone(120000))
+    if (!readThreadsEnded())
         qFatal("the log is not read");
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
@@ -368,7 +383,7 @@ private Q_SLOTS:
         p->setReadHook([&gate] { gate.acquire(); });
         const auto released = [&gate] {
             gate.release(8);
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+            QVERIFY(readThreadsEnded());
             QCoreApplication::processEvents();
         };
 
@@ -469,6 +484,10 @@ private Q_SLOTS:
         QTRY_VERIFY(p->readingPanel->isVisible());
         QCOMPARE(p->readingText->text(), "Reading " + kMac + "0316.txt ...");
         QVERIFY(p->isReading() && mount.heldCount() > 0);
+        // The reading waits on a thread of its own, not on the pool, whose threads the
+        // program's end waits for.
+        QVERIFY(media::mediumThreadsRunning() > 0);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
         mount.release();
         QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 60000);
