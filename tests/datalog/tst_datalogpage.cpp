@@ -223,6 +223,20 @@ void windowAnswers(DatalogPage *p)
     QTRY_VERIFY(paints > 0);
 }
 
+// After a step that asks the held card something: the program reached the card without
+// waiting on it (overheld: the guard had to let the request through), the window answers,
+// and the reading panel says reading.
+void waitsOnTheCard(DatalogPage *p, const test::TestMount &mount, const QString &reading)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+    QVERIFY(!mount.overheld());
+    windowAnswers(p);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(p->readingPanel->isVisible());
+    QCOMPARE(p->readingText->text(), reading);
+}
+
 } // namespace
 
 class TestDatalogPage : public QObject
@@ -475,14 +489,9 @@ private Q_SLOTS:
         mount.hold();
         const QRect row = p->logFilelist->visualItemRect(p->logFilelist->row(1));
         QTest::mouseClick(p->logFilelist->viewport(), Qt::LeftButton, {}, row.center());
-        // Overheld: the click waited on the card until its guard let the requests through.
-        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
-        QVERIFY(!mount.overheld());
-        windowAnswers(p);
+        waitsOnTheCard(p, mount, "Reading " + kMac + "0316.txt ...");
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(p->readingPanel->isVisible());
-        QCOMPARE(p->readingText->text(), "Reading " + kMac + "0316.txt ...");
         QVERIFY(p->isReading() && mount.heldCount() > 0);
         // The reading waits on a thread of its own, not on the pool, whose threads the
         // program's end waits for.
@@ -523,14 +532,9 @@ private Q_SLOTS:
         mount.hold();
         dialogs.setNextFileName(mount.path());
         QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
-        // Overheld: the click waited on the card until its guard let the requests through.
-        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
-        QVERIFY(!mount.overheld());
-        windowAnswers(p);
+        waitsOnTheCard(p, mount, QStringLiteral("Reading card ..."));
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(p->readingPanel->isVisible());
-        QCOMPARE(p->readingText->text(), QStringLiteral("Reading card ..."));
         QVERIFY(p->isScanning());
         QCOMPARE(p->logFilelist->rowCount(), 0);
 
@@ -569,13 +573,9 @@ private Q_SLOTS:
         p->FilterList->setFocus();
         QTest::keyClick(p->FilterList, Qt::Key_Down);
         QCOMPARE(p->FilterList->currentIndex(), int(PlayDatalogs));
-        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
-        QVERIFY(!mount.overheld());
-        windowAnswers(p);
+        waitsOnTheCard(p, mount, QStringLiteral("Reading card ..."));
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(p->readingPanel->isVisible());
-        QCOMPARE(p->readingText->text(), QStringLiteral("Reading card ..."));
         QVERIFY(p->isScanning());
 
         mount.release();
