@@ -35,10 +35,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
