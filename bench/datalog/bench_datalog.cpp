@@ -24,10 +24,12 @@
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "datalog/playstats.h"
+#include "ui/anchors.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -37,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +149,14 @@ DatalogPage *openPage(App &app)
     w->setMainPage(MainPage::Tools);
     w->setToolsTab(2);
     QCoreApplication::processEvents();
+    // A window shown or resized lays its pictures out again once its size has stayed put a
+    // moment (its Resized event): that is let happen first, or on a busy machine it lands in
+    // the middle of what is measured next (a new picture of nearly 1 MB in the memory of a
+    // 2 MB log's opening).
+    QEventLoop settle;
+    QObject::connect(Anchors::of(w->centralWidget()), &Anchors::resized, &settle, &QEventLoop::quit);
+    QTimer::singleShot(5000, &settle, &QEventLoop::quit);
+    settle.exec();
     return w->datalogPage();
 }
 

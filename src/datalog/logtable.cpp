@@ -116,9 +116,8 @@ void LogTableModel::setLog(datalog::LogContents log)
 
 void LogTableModel::showMore()
 {
-    // As many rows as the budget buys at the cost of a row measured last, the first slice
-    // after the log's first rows as many as those.
-    const qint64 slice = m_nsPerRow > 0 ? qint64(double(kSliceBudgetNs) / m_nsPerRow) : kFirstRows;
+    // As many rows as the budget buys at the cost of a row measured last.
+    const qint64 slice = m_nsPerRow > 0 ? qint64(double(kSliceBudgetNs) / m_nsPerRow) : kFirstSliceRows;
     const int count = int(qBound(qint64(kMinSliceRows), slice, qint64(kMaxSliceRows)));
     const int before = m_shown;
     const qint64 start = m_clock();

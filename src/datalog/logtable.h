@@ -49,9 +49,14 @@ public:
     int shownRowCount() const { return m_shown; }
     // Gives the views every row up to row at once.
     void showUpTo(int row);
-    // The rows a view is given with the log, and the window thread's CPU time a later slice
-    // is sized to take, by what the slices before it took a row (within the bounds).
-    static constexpr int kFirstRows = 20000;
+    // The rows a view is given with the log, the rows of the first slice after them, and the
+    // window thread's CPU time a later slice is sized to take, by what the slices before it
+    // took a row (within the bounds). A log of up to kFirstRows rows reaches a view whole:
+    // the view's row header, given its rows in steps, grows its record of them step by step,
+    // and on the heap each step left the one before it behind (a 2 MB log took 2.2 times its
+    // size to open, where whole it takes 1.8).
+    static constexpr int kFirstRows = 100000;
+    static constexpr int kFirstSliceRows = 20000;
     static constexpr qint64 kSliceBudgetNs = 2000000;
     static constexpr int kMinSliceRows = 1000;
     static constexpr int kMaxSliceRows = 1000000;

@@ -652,9 +652,10 @@ private Q_SLOTS:
     }
 
     // A log of more lines than the view is given with it reaches the view a slice at a time,
-    // one per turn of the event loop, each as many rows as the time the view took a row in
-    // the slice before buys (here by the test's own clock: 50 ns a row, 10 ns in a fast
-    // second slice, which halves the cost taken for the third but no more), while the table
+    // one per turn of the event loop, the first of a fixed size, each later one as many rows
+    // as the time the view took a row in the slice before buys (here by the test's own clock:
+    // 50 ns a row, 10 ns in a fast second slice, which halves the cost taken for the third but
+    // no more), while the table
     // counts and gives every line from the start: a summary row far down and the End key
     // reach lines the view has not been given yet. Rows added below those on show repaint
     // nothing of the table but leave its scroll bar reaching the last line. The same log
@@ -666,11 +667,12 @@ private Q_SLOTS:
         DatalogPage *p = openTab(app, 2);
         LogTable *table = p->TrackInfoList;
         constexpr int first = LogTableModel::kFirstRows;
+        constexpr int firstSlice = LogTableModel::kFirstSliceRows;
         constexpr qint64 nsPerRow = 50, fastNsPerRow = 10;
         constexpr int slice = int(LogTableModel::kSliceBudgetNs / nsPerRow);
-        constexpr int lines = 2 * first + 4 * slice + 5;
-        constexpr int late = 2 * first + slice + 10; // the error's line, from 0
-        static_assert(slice > first && slice < LogTableModel::kMaxSliceRows && late < lines - 1);
+        constexpr int lines = first + firstSlice + 4 * slice + 5;
+        constexpr int late = first + firstSlice + slice + 10; // the error's line, from 0
+        static_assert(slice > firstSlice && slice < LogTableModel::kMaxSliceRows && late < lines - 1);
         // Short lines: the read log is handed to the page before the event loop turns again.
         const QByteArray log = QByteArray("A,1\n").repeated(late) + "ERR late-x,23:00\n"
             + QByteArray("A,1\n").repeated(lines - late - 2) + "Z,2\n";
@@ -700,11 +702,19 @@ private Q_SLOTS:
             QCOMPARE(table->rowCount(), lines);
         };
 
+        // A log of no more lines than the first rows reaches the view whole, at once.
+        const QString whole = write(dir.filePath(kMac + "1230.txt"), QByteArray("A,1\n").repeated(first));
+        p->FilterFile(whole);
+        readDone();
+        QCOMPARE(model->rowCount(), first);
+        QCoreApplication::processEvents();
+        QVERIFY(slices.isEmpty());
+
         open();
         QCOMPARE(table->cell(lines - 1, 2), QStringLiteral("Z"));
         QTRY_COMPARE(model->rowCount(), lines);
-        // The first slice as large as the first rows, the others by the cost of a row.
-        QCOMPARE(slices, (QList<int> { first, slice, 2 * slice, slice, 5 }));
+        // The first slice of its fixed size, the others by the cost of a row.
+        QCOMPARE(slices, (QList<int> { firstSlice, slice, 2 * slice, slice, 5 }));
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(paints, 0);
