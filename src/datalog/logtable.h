@@ -54,10 +54,11 @@ public:
     // took a row (within the bounds). A log of up to kFirstRows rows reaches a view whole:
     // the view's row header, given its rows in steps, grows its record of them step by step,
     // and on the heap each step left the one before it behind (a 2 MB log took 2.2 times its
-    // size to open, where whole it takes 1.8).
+    // size to open, where whole it takes 1.8). The cost of a row varies from slice to slice
+    // on a busy machine: a slice took up to six times the budget, hence a small one.
     static constexpr int kFirstRows = 100000;
     static constexpr int kFirstSliceRows = 20000;
-    static constexpr qint64 kSliceBudgetNs = 2000000;
+    static constexpr qint64 kSliceBudgetNs = 1000000;
     static constexpr int kMinSliceRows = 1000;
     static constexpr int kMaxSliceRows = 1000000;
     // The clock the slices are timed by, in nanoseconds: the CPU time of the calling

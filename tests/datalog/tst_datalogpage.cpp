@@ -654,7 +654,7 @@ private Q_SLOTS:
     // A log of more lines than the view is given with it reaches the view a slice at a time,
     // one per turn of the event loop, the first of a fixed size, each later one as many rows
     // as the time the view took a row in the slice before buys (here by the test's own clock:
-    // 50 ns a row, 10 ns in a fast second slice, which halves the cost taken for the third but
+    // 40 ns a row, 10 ns in a fast second slice, which halves the cost taken for the third but
     // no more), while the table
     // counts and gives every line from the start: a summary row far down and the End key
     // reach lines the view has not been given yet. Rows added below those on show repaint
@@ -668,7 +668,7 @@ private Q_SLOTS:
         LogTable *table = p->TrackInfoList;
         constexpr int first = LogTableModel::kFirstRows;
         constexpr int firstSlice = LogTableModel::kFirstSliceRows;
-        constexpr qint64 nsPerRow = 50, fastNsPerRow = 10;
+        constexpr qint64 nsPerRow = 40, fastNsPerRow = 10;
         constexpr int slice = int(LogTableModel::kSliceBudgetNs / nsPerRow);
         constexpr int lines = first + firstSlice + 4 * slice + 5;
         constexpr int late = first + firstSlice + slice + 10; // the error's line, from 0
