@@ -11,8 +11,10 @@
 // the disk. Goal: for each tree, with the sources in the page cache and not, the deployment
 // takes no longer than cp and its sync (a median time ratio of at most 1) in the rounds
 // where cp went first and in those where the deployment went first; each round's ratio is
-// printed too. The engine's start() holds the event loop no more than 20 ms, and no hold
-// through a run reaches 50 ms; memory flat. Then building the deploy list through the Deploy item for one
+// printed too. Five rounds each way by default: on a disk shared with other work, the medians
+// of three swung from 0.55 to 1.30 between invocations for the same tree. The engine's start()
+// holds the event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory
+// flat. Then building the deploy list through the Deploy item for one
 // playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
@@ -186,7 +188,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString work = workFolder.path();
-    const int pairs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
+    const int pairs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
     const QString part = benchsupport::argument(argc, argv, 3);
     const bool copies = part != QLatin1String("list"), lists = part != QLatin1String("copy");
     QTextStream out(stdout);
