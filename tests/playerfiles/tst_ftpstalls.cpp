@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
-#include "connectwinkit.h"
+#include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
@@ -27,28 +27,11 @@ using namespace marlow2::test;
 
 namespace {
 
-ErrorWin *errorSheet(Window1 *w)
-{
-    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
-        if (sheet->isVisible())
-            return sheet;
-    }
-    return nullptr;
-}
-
 // The page logged in to the fake server through the connect dialog and showing its root.
 bool connectTo(Window1 *w, const FakeFtpServer &fake)
 {
-    w->setMainPage(MainPage::PlayerFiles);
-    w->playerFilesPage()->openConnectWinFor(false);
-    ConnectWin *c = w->playerFilesPage()->openConnectWin();
-    typeConnection(c, fake.port(), QStringLiteral("op"), QStringLiteral("x"));
-    QTest::keyClick(c->PassField, Qt::Key_Return);
-    return QTest::qWaitFor(
-        [w] {
-            return w->myPath == QLatin1String("/") && w->mySocket->IsIdle() && w->FileList->rowCount() > 0;
-        },
-        20000);
+    connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
+    return showsLoginFolder(w, true);
 }
 
 // A click through the window system, where a window that blocks the main window would
@@ -58,19 +41,31 @@ void clickThroughWindow(Window1 *w, QWidget *button)
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button->mapTo(w, button->rect().center()));
 }
 
+// The fake server's root lists one file, f.bin, large enough to be held in the middle.
+void serveOneFile(FakeFtpServer &fake)
+{
+    fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
+    fake.retrData = QByteArray(200000, 'f');
+}
+
 enum class Work { Listing, Download };
 
-// Starts the work as the operator does; the server then holds it in the middle.
-void startWork(Window1 *w, ScriptedDialogs &dialogs, Work work, const QString &localFolder)
+// Starts the work as the operator does, the server holding it in the middle: true once the
+// server holds its data connection and the progress window is up.
+bool startHeldWork(
+    Window1 *w, FakeFtpServer &fake, ScriptedDialogs &dialogs, Work work, const QString &localFolder)
 {
     PlayerFilesPage *page = w->playerFilesPage();
+    fake.stall = true;
     if (work == Work::Listing) {
         QTest::mouseClick(page->UpButton, Qt::LeftButton); // lists "/" again
-        return;
+    } else {
+        page->FileList->setListIndex(0); // f.bin
+        dialogs.setNextFileName(localFolder);
+        page->contextMenuAction(QStringLiteral("Download"));
     }
-    page->FileList->setListIndex(0); // f.bin
-    dialogs.setNextFileName(localFolder);
-    page->contextMenuAction(QStringLiteral("Download"));
+    return QTest::qWaitFor(
+        [&] { return fake.heldDataConnections() == 1 && w->myProgress->isVisible(); }, 20000);
 }
 
 } // namespace
@@ -103,16 +98,12 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         FakeFtpServer fake;
-        fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
-        fake.retrData = QByteArray(200000, 'f');
+        serveOneFile(fake);
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
         FtpEventLog log(w->mySocket);
-        fake.stall = true;
-        startWork(w, dialogs, Work(work), local.path());
-        QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
+        QVERIFY(startHeldWork(w, fake, dialogs, Work(work), local.path()));
         if (Work(work) == Work::Download)
             QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
@@ -157,17 +148,13 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         FakeFtpServer fake;
-        fake.listing = "-rw-r--r-- 1 u g 200000 Jan  1  2024 f.bin\r\n";
-        fake.retrData = QByteArray(200000, 'f');
+        serveOneFile(fake);
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(connectTo(w, fake));
         PlayerFilesPage *page = w->playerFilesPage();
-        fake.stall = true;
-        startWork(w, dialogs, Work::Download, local.path());
-        QTRY_VERIFY_WITH_TIMEOUT(fake.heldDataConnections() == 1 && w->myProgress->isVisible(), 20000);
+        QVERIFY(startHeldWork(w, fake, dialogs, Work::Download, local.path()));
 
         if (way != QLatin1String("disconnect")) {
             const bool yes = way == QLatin1String("close, Yes");
@@ -214,8 +201,7 @@ private Q_SLOTS:
         FakeFtpServer fake;
         fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 first.txt\r\n";
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
         FtpEventLog log(w->mySocket);
         QByteArray listing;

@@ -11,9 +11,9 @@
 #include "app/errorwin.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
-#include "connectwinkit.h"
 #include "core/folders.h"
 #include "deploy/deploypage.h"
+#include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
@@ -51,24 +51,6 @@ using namespace marlow2;
 using namespace marlow2::test;
 
 namespace {
-
-QStringList column0(const ListBox *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->rowCount(); ++row)
-        names << list->cell(row, 0);
-    return names;
-}
-
-// The connect dialog filled in by keyboard, as the operator does, and Connect pressed.
-void connectThroughDialog(Window1 *w, int port, const QString &user, const QString &password, bool serverMode)
-{
-    w->setMainPage(MainPage::PlayerFiles);
-    w->playerFilesPage()->openConnectWinFor(serverMode);
-    ConnectWin *c = w->playerFilesPage()->openConnectWin();
-    typeConnection(c, port, user, password);
-    QTest::keyClick(c->PassField, Qt::Key_Return);
-}
 
 // The main window with a player series chosen, as after the chooser.
 Window1 *openWindow(App &app)
@@ -124,16 +106,6 @@ QStringList playlistNames(const QString &projectFile)
     return names;
 }
 
-QList<ErrorWin *> visibleSheets(Window1 *w)
-{
-    QList<ErrorWin *> out;
-    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
-        if (sheet->isVisible())
-            out << sheet;
-    }
-    return out;
-}
-
 // Answers every message box of the real dialogs service as the operator does: a Return
 // typed into the box's window once it is up (a box that another window blocks does not take
 // it). Each box's texts are kept. A box still up after the limit is closed and counted.
@@ -184,15 +156,6 @@ private:
     QElapsedTimer m_shown;
 };
 
-ErrorWin *errorSheet(Window1 *w)
-{
-    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
-        if (sheet->isVisible())
-            return sheet;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestPlayerFilesFtp : public QObject
@@ -201,24 +164,6 @@ class TestPlayerFilesFtp : public QObject
 
     test::TestRunWatchdog m_watchdog { "tst_playerfilesftp" };
     std::unique_ptr<PyFtpServer> server;
-
-    // The page logged in and showing the server's first listing.
-    bool connected(Window1 *w, bool serverMode)
-    {
-        connectThroughDialog(w, server->port, QStringLiteral("op"), QStringLiteral("secret"), serverMode);
-        return QTest::qWaitFor(
-            [w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
-    }
-
-    // The upload has ended with its report: the connection idle, Upload enabled again.
-    static bool uploadReported(Window1 *w, const ScriptedDialogs &dialogs)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return !dialogs.texts().isEmpty() && w->UploadButton->isEnabled() && w->mySocket->IsIdle();
-            },
-            20000);
-    }
 
 private Q_SLOTS:
     void init()
@@ -232,8 +177,7 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         writeFile(server->root() + QStringLiteral("/media/a.mpg"), QByteArray(3000, 'a'));
         writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
         writeFile(server->root() + QStringLiteral("/usr.kp4"), "x\n");
@@ -246,7 +190,7 @@ private Q_SLOTS:
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
         QCOMPARE(w->netFolderBtn->text(), QStringLiteral("Connect To Network"));
 
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *list = page->FileList;
         // Dot files never show; the login files read "Temp file".
@@ -318,15 +262,14 @@ private Q_SLOTS:
         QFETCH(bool, localClosed);
         ScriptedDialogs dialogs;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
         writeFile(server->root() + QStringLiteral("/media/unreadable.jpg"), "xx");
         writeFile(server->root() + QStringLiteral("/media/z.jpg"), "zz");
         writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
         writeFile(server->root() + QStringLiteral("/top.jpg"), "tt");
         writeFile(server->root() + QStringLiteral("/unreadable.mpg"), "yy");
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *list = page->FileList;
         QCOMPARE(column0(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
@@ -394,11 +337,10 @@ private Q_SLOTS:
         QFETCH(QString, localFile);
         ScriptedDialogs dialogs;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         writeFile(server->root() + QStringLiteral("/a.mpg"), "player's");
         writeFile(server->root() + QStringLiteral("/sub/b.jpg"), "player's");
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         QCOMPARE(column0(page->FileList), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
         QTemporaryDir local;
@@ -426,9 +368,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connected(w, true));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         QCOMPARE(page->contextMenuItems(), QStringList { QStringLiteral("Create directory") });
 
@@ -467,7 +408,7 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+            QVERIFY(uploadEnded(w));
             QCOMPARE(w->myPath, QStringLiteral("/shows"));
             QStringList names = column0(page->FileList);
             names.sort();
@@ -488,10 +429,9 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         QDir(server->root()).mkdir(QStringLiteral("taken"));
-        QVERIFY(connected(w, true));
+        QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         page->contextMenuAction(QStringLiteral("Create directory"));
         QTest::keyClicks(page->newDirWin()->dirTextField, QStringLiteral("taken"));
@@ -503,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(!w->mySocket->IsConnected());
 
         // Eight files the server refuses (a folder of each name is in the way).
-        QVERIFY(connected(w, true));
+        QVERIFY(connectPage(w, server->port, true));
         QStringList files;
         for (int i = 1; i <= 8; ++i) {
             const QString name = QStringLiteral("refused%1.mpg").arg(i);
@@ -518,7 +458,7 @@ private Q_SLOTS:
         files << local.path() + QStringLiteral("/pack");
         page->localPortListbox_DropObject(files);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(reported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
         QStringList notStored { QStringLiteral("Not stored:") };
         for (int i = 1; i <= 8; ++i)
@@ -546,10 +486,9 @@ private Q_SLOTS:
         QFETCH(bool, serverMode);
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         QDir(server->root()).mkdir(QStringLiteral("media"));
-        QVERIFY(connected(w, serverMode));
+        QVERIFY(connectPage(w, server->port, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
@@ -557,14 +496,9 @@ private Q_SLOTS:
         const QString after = local.path() + QStringLiteral("/after.mpg");
         writeFile(big, QByteArray(4 << 20, 'b'));
         writeFile(after, "after");
-        if (serverMode) {
-            page->localPortListbox_DropObject({ big, after });
+        addUploadRows(w, serverMode, { big, after }, QStringLiteral("1"));
+        if (serverMode)
             QCOMPARE(column0(upload), (QStringList { "REBOOT", "big.mpg", "after.mpg" }));
-        } else {
-            for (const QString &path : { big, after })
-                upload->addRow(
-                    { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("1") });
-        }
         upload->setListIndex(0);
         FtpEventLog log(w->mySocket);
         ReturnAnswerer answerer(w);
@@ -631,11 +565,10 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
 
         // Nothing is queued before the connection is free; nothing is left pending.
@@ -702,14 +635,13 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
         // A folder where the second file should go: the server refuses that STOR.
         if (!goneHere && !missingWhenBuilt)
             QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
@@ -768,8 +700,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString remote = server->root() + target;
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
@@ -778,27 +709,17 @@ private Q_SLOTS:
             QDir().mkpath(remote + QStringLiteral("T2.jpg")); // a folder in the file's way
         if (failure == QLatin1String("folder refused"))
             writeFile(remote + QStringLiteral("pack"), "file"); // a file in the folder's way
-        QVERIFY(connected(w, serverMode));
+        QVERIFY(connectPage(w, server->port, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
-        QStringList paths;
-        for (const char *name : { "T1.jpg", "T2.jpg", "T3.jpg" }) {
-            paths << local.path() + QLatin1Char('/') + QLatin1String(name);
-            writeFile(paths.last(), name);
-        }
-        writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
+        const QStringList paths = writeLocalFiles(local.path(), { "T1.jpg", "T2.jpg", "T3.jpg", "pack/" });
         const QString sub = local.path() + QStringLiteral("/pack/sub");
         writeFile(sub + QStringLiteral("/x.jpg"), "x");
-        paths << local.path() + QStringLiteral("/pack");
-        if (serverMode) {
-            page->localPortListbox_DropObject(paths);
+        addUploadRows(w, serverMode, paths, QStringLiteral("2"));
+        if (serverMode)
             QCOMPARE(column0(upload), (QStringList { "REBOOT", "T1.jpg", "T2.jpg", "T3.jpg", "pack" }));
-        } else {
-            for (const QString &path : paths)
-                upload->addRow(
-                    { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("2") });
+        else
             page->autoRebootCheckBox->setChecked(true);
-        }
         const QString t2 = local.path() + QStringLiteral("/T2.jpg");
         if (failure == QLatin1String("gone"))
             QFile::remove(t2);
@@ -861,9 +782,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connected(w, true));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         const QString l = local.path() + QLatin1Char('/');
         for (const QString &name : { QStringLiteral("ok.jpg"), QStringLiteral("line\nbreak.jpg"),
@@ -908,20 +828,15 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         if (mediaFolder)
             QDir(server->root()).mkdir(QStringLiteral("media")); // and no /.Reboot to delete
         else
             writeFile(server->root() + QStringLiteral("/.Reboot"), "");
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
-        for (const char *name : { "a.mpg", "b.mpg" }) {
-            const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
-            writeFile(path, name);
-            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
-        }
+        addUploadRows(w, false, writeLocalFiles(local.path(), { "a.mpg", "b.mpg" }), QStringLiteral("5"));
         writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
         upload->addRow({ QStringLiteral("pack"), QString(), QString(), local.path() + QStringLiteral("/pack"),
             QStringLiteral("0") });
@@ -963,9 +878,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connected(w, true));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
         if (!fullDisk) // a folder where the REBOOT file is written
@@ -999,9 +913,8 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connected(w, false));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, false));
         QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
         w->newUnameStr = QStringLiteral("admin");
         w->newPwordStr = QStringLiteral("n3w pass");
@@ -1029,7 +942,7 @@ private Q_SLOTS:
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/SHOW.pll"));
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         QCOMPARE(column0(upload), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
@@ -1065,10 +978,10 @@ private Q_SLOTS:
         QCOMPARE(column0(w->localPortListbox), rows);
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadEnded(w));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/RETRY.PLL")),
             readFile(local.path() + QStringLiteral("/RETRY.pll")));
 
@@ -1081,10 +994,10 @@ private Q_SLOTS:
         server = std::make_unique<PyFtpServer>();
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         dialogs.clear();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadEnded(w));
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "RETRY.PLL", "intro.mpg" }));
@@ -1140,10 +1053,9 @@ private Q_SLOTS:
         w->Toolbar1->deployItem()->trigger(); // the lists stay as built
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            w->playerFilesPage()->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadEnded(w));
         const QString sent = server->root() + QStringLiteral("/media/");
         QCOMPARE(
             playlistNames(sent + QStringLiteral("DEFAULT.PRJ")), (QStringList { "Day.pll", "Night.pll" }));
@@ -1177,7 +1089,7 @@ private Q_SLOTS:
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         page->autoRebootCheckBox->setChecked(true);
         dialogs.clear();
@@ -1203,11 +1115,10 @@ private Q_SLOTS:
         w->Toolbar1->deployItem()->trigger(); // no task: the lists stay as built
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connected(w, false));
+        QVERIFY(connectPage(w, server->port, false));
         dialogs.clear();
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            w->playerFilesPage()->UploadButton->isEnabled() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(uploadEnded(w));
         QCOMPARE(dialogs.texts(), QStringList());
         const QString sent = server->root() + QStringLiteral("/media/");
         QCOMPARE(playlistNames(sent + QStringLiteral("DEFAULT.PRJ")), QStringList { "Solo.pll" });
@@ -1222,8 +1133,7 @@ private Q_SLOTS:
         FakeFtpServer fake;
         fake.silentAfterLogin = true;
         App app;
-        Window1 *w = app.window1();
-        w->show();
+        Window1 *w = shownWindow(app);
         w->mySocket->setReplyTimeout(300);
         connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);

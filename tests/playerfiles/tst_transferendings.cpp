@@ -7,9 +7,9 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
-#include "connectwinkit.h"
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
+#include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "memoryftpserver.h"
@@ -32,52 +32,11 @@ using namespace marlow2::test;
 
 namespace {
 
-QStringList column0(const ListBox *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->rowCount(); ++row)
-        names << list->cell(row, 0);
-    return names;
-}
-
-// The page logged in through the connect dialog, as the operator does, showing the first
-// listing.
-bool connectTo(Window1 *w, int port, bool serverMode)
-{
-    w->setMainPage(MainPage::PlayerFiles);
-    w->playerFilesPage()->openConnectWinFor(serverMode);
-    ConnectWin *c = w->playerFilesPage()->openConnectWin();
-    typeConnection(c, port, QStringLiteral("op"), QStringLiteral("secret"));
-    QTest::keyClick(c->PassField, Qt::Key_Return);
-    return QTest::qWaitFor([w] { return w->myPath == QLatin1String("/") && w->mySocket->IsIdle(); }, 20000);
-}
-
 // The operator's Cancel: Escape on the progress window once it is up.
 void cancel(Window1 *w)
 {
     QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible(), 20000);
     QTest::keyClick(w->myProgress, Qt::Key_Escape);
-}
-
-ErrorWin *errorSheet(Window1 *w)
-{
-    for (ErrorWin *sheet : w->findChildren<ErrorWin *>()) {
-        if (sheet->isVisible())
-            return sheet;
-    }
-    return nullptr;
-}
-
-// Upload rows for local files and folders (server mode: dropped, after the REBOOT row).
-void addRows(Window1 *w, bool serverMode, const QStringList &paths)
-{
-    if (serverMode) {
-        w->playerFilesPage()->localPortListbox_DropObject(paths);
-        return;
-    }
-    for (const QString &path : paths)
-        w->localPortListbox->addRow(
-            { QFileInfo(path).fileName(), QString(), QString(), path, QStringLiteral("2") });
 }
 
 } // namespace
@@ -149,20 +108,10 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server.port(), serverMode));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
-        QStringList paths;
-        for (const QString &row : rows) {
-            paths << local.path() + QLatin1Char('/') + row;
-            if (row.endsWith(QLatin1Char('/')))
-                writeFile(paths.last() + QStringLiteral("in.jpg"), "in");
-            else
-                writeFile(paths.last(), row.toUtf8());
-            paths.last() = QDir::cleanPath(paths.last());
-        }
-        addRows(w, serverMode, paths);
+        addUploadRows(w, serverMode, writeLocalFiles(local.path(), rows), QStringLiteral("2"));
         page->autoRebootCheckBox->setChecked(!serverMode);
         w->localPortListbox->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -173,8 +122,7 @@ private Q_SLOTS:
                     && server.commands.last() == unconfirmed,
                 20000);
         cancel(w);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !dialogs.texts().isEmpty() && w->mySocket->IsIdle() && page->UploadButton->isEnabled(), 20000);
+        QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { text });
         QCOMPARE(dialogs.shown().last().informative, informative);
         QVERIFY(!errorSheet(w));
@@ -201,13 +149,12 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server->port, true));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, true));
         const QString row = inFolder ? QStringLiteral("pack") : QStringLiteral("big.mpg");
         writeFile(local.path() + (inFolder ? QStringLiteral("/pack/big.mpg") : QStringLiteral("/big.mpg")),
             QByteArray(8 << 20, 'b'));
-        addRows(w, true, { local.path() + QLatin1Char('/') + row });
+        w->playerFilesPage()->localPortListbox_DropObject({ local.path() + QLatin1Char('/') + row });
         QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->mySocket);
         // The server takes the first block of big.mpg and holds it there.
@@ -246,9 +193,8 @@ private Q_SLOTS:
         server.unanswered = [](const QString &line) { return line == QLatin1String("DELE /b.jpg"); };
         ScriptedDialogs dialogs;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server.port(), false));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
         ListBox *list = w->FileList;
         QCOMPARE(column0(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
         for (int row = 0; row < 3; ++row)
@@ -256,7 +202,7 @@ private Q_SLOTS:
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Delete"));
         QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("DELE /b.jpg")), 20000);
         cancel(w);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(reported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The delete was cancelled." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Deleted:\n/a.jpg\n\nNot deleted:\n/b.jpg\n/c.jpg"));
@@ -286,9 +232,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server.port(), false));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
         QCOMPARE(column0(w->FileList), QStringList { folder.mid(1) });
         QString into;
         if (fetch) {
@@ -303,7 +248,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(stuck), 20000);
         cancel(w);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(reported(w, dialogs));
         if (fetch) {
             QCOMPARE(dialogs.texts(), QStringList { "The datalog fetch was cancelled." });
             QCOMPARE(dialogs.shown().last().informative,
@@ -332,9 +277,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server.port(), false));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
         QCOMPARE(column0(w->FileList), (QStringList { "datalog", "clip.mpg" }));
         QList<double> totals;
         connect(w->mySocket, &FTPSocket::TransferProgress, this,
@@ -361,14 +305,13 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server.port, false));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
         QCOMPARE(column0(w->FileList), QStringList { "d" });
         w->FileList->setSelected(0, true);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->mySocket->IsIdle(), 20000);
+        QVERIFY(reported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Not received:\n") + QStringLiteral("/d").repeated(34)
@@ -398,9 +341,8 @@ private Q_SLOTS:
         } dialogs;
         QTemporaryDir local;
         App app;
-        Window1 *w = app.window1();
-        w->show();
-        QVERIFY(connectTo(w, server.port, false));
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
         QRect box, room;
         QStringList clipped;
         QTimer look;
