@@ -165,12 +165,24 @@ class TestPlayerFilesFtp : public QObject
     test::TestRunWatchdog m_watchdog { "tst_playerfilesftp" };
     std::unique_ptr<PyFtpServer> server;
 
-private Q_SLOTS:
-    void init()
+    // A new pyftpdlib server in place of any before it: false when it did not start.
+    bool startServer()
     {
         server = std::make_unique<PyFtpServer>();
-        QVERIFY2(server->port > 0, "pyftpdlib did not start");
+        return server->port > 0;
     }
+
+    // The deployment's way to the player: the player's media folder made, To Player pressed
+    // on the Deploy page, and the page logged in and showing the player's first listing.
+    bool connectFromDeployPage(Window1 *w)
+    {
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
+        return connectPage(w, server->port, false);
+    }
+
+private Q_SLOTS:
+    void init() { QVERIFY2(startServer(), "pyftpdlib did not start"); }
     void cleanup() { server.reset(); }
 
     void refusedLoginThenBrowseDownloadDelete()
@@ -940,9 +952,7 @@ private Q_SLOTS:
         Window1 *w = openWindow(app);
         const QString clip = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/SHOW.pll"));
-        QDir(server->root()).mkdir(QStringLiteral("media"));
-        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connectPage(w, server->port, false));
+        QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
         QCOMPARE(column0(upload), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
@@ -976,9 +986,7 @@ private Q_SLOTS:
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/RETRY.pll"));
         const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "RETRY.PLL", "intro.mpg" };
         QCOMPARE(column0(w->localPortListbox), rows);
-        QDir(server->root()).mkdir(QStringLiteral("media"));
-        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connectPage(w, server->port, false));
+        QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadEnded(w));
@@ -991,10 +999,8 @@ private Q_SLOTS:
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection Lost"));
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
 
-        server = std::make_unique<PyFtpServer>();
-        QDir(server->root()).mkdir(QStringLiteral("media"));
-        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connectPage(w, server->port, false));
+        QVERIFY2(startServer(), "pyftpdlib did not start");
+        QVERIFY(connectFromDeployPage(w));
         dialogs.clear();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadEnded(w));
@@ -1051,9 +1057,7 @@ private Q_SLOTS:
         w->Toolbar1->editPlaylistItem()->trigger();
         QCOMPARE(w->trackListbox->rowCount(), 0);
         w->Toolbar1->deployItem()->trigger(); // the lists stay as built
-        QDir(server->root()).mkdir(QStringLiteral("media"));
-        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connectPage(w, server->port, false));
+        QVERIFY(connectFromDeployPage(w));
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
         QVERIFY(uploadEnded(w));
         const QString sent = server->root() + QStringLiteral("/media/");
@@ -1087,9 +1091,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
         QCOMPARE(column0(w->localPortListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
-        QDir(server->root()).mkdir(QStringLiteral("media"));
-        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connectPage(w, server->port, false));
+        QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
         page->autoRebootCheckBox->setChecked(true);
         dialogs.clear();
@@ -1113,9 +1115,7 @@ private Q_SLOTS:
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/Solo.pll"));
         w->Toolbar1->scheduleItem()->trigger();
         w->Toolbar1->deployItem()->trigger(); // no task: the lists stay as built
-        QDir(server->root()).mkdir(QStringLiteral("media"));
-        QTest::mouseClick(w->deployPage()->toZKPlayButton, Qt::LeftButton);
-        QVERIFY(connectPage(w, server->port, false));
+        QVERIFY(connectFromDeployPage(w));
         dialogs.clear();
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
         QVERIFY(uploadEnded(w));
