@@ -14,8 +14,10 @@
 // printed too. Five rounds each way by default: on a disk shared with other work, the medians
 // of three swung from 0.55 to 1.30 between invocations for the same tree. The engine's start()
 // holds the event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory
-// flat. Then building the deploy list through the Deploy item for one
-// playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under 300 ms each).
+// flat. Then building the deploy list through the Deploy item, until the page has filled its
+// lists, for one playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal:
+// under 300 ms each, the list holding at least a row for each media file; the bench ends with
+// a failure when not).
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
 // (copy: the copies alone; list: the deploy list alone; both when neither is named). Each
@@ -384,6 +386,23 @@ int main(int argc, char **argv)
         writeFile(media.last(), 1000, i);
     }
 
+    // The Deploy item, until the page has checked the media and filled its lists (the checks
+    // run off the window's thread).
+    const auto buildList = [&] {
+        w->deployPage()->deployProcessing();
+        while (w->deployPage()->isBuilding())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // The time, and whether the list holds a row for each media file at least; 1 when not.
+    const auto reportList = [&](const char *what, double ms, int mediaFiles) {
+        const int rows = w->deployFileListbox->rowCount();
+        const bool built = rows >= mediaFiles;
+        out << what << ": " << ms << " ms, " << rows << " rows (goal < 300 ms, at least " << mediaFiles
+            << " rows)   " << (ms < 300 && built ? "ok" : "MISSED") << "\n";
+        out.flush();
+        return ms < 300 && built ? 0 : 1;
+    };
+
     // One playlist of 3000 tracks in the editor.
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     for (int i = 0; i < 3000; ++i) {
@@ -399,9 +418,8 @@ int main(int argc, char **argv)
             w->passDeployBool = false;
             w->setMainPage(MainPage::Playlist);
         },
-        [&] { w->deployPage()->deployProcessing(); });
-    out << "deploy list, one playlist of 3000 tracks: " << playlistMs << " ms, "
-        << w->deployFileListbox->rowCount() << " rows (goal < 300)\n";
+        buildList);
+    int listMisses = reportList("deploy list, one playlist of 3000 tracks", playlistMs, 3000);
 
     // A project of 40 playlists x 100 tracks.
     SchedulePage *schedule = w->schedulePage();
@@ -423,9 +441,8 @@ int main(int argc, char **argv)
             w->passDeployBool = false;
             w->setMainPage(MainPage::Schedule);
         },
-        [&] { w->deployPage()->deployProcessing(); });
-    out << "deploy list, 40 playlists x 100 tracks: " << projectMs << " ms, "
-        << w->deployFileListbox->rowCount() << " rows (goal < 300)\n";
+        buildList);
+    listMisses += reportList("deploy list, 40 playlists x 100 tracks", projectMs, 4000);
 
-    return 0; // the work folder goes with workFolder
+    return listMisses > 0 ? 1 : 0; // the work folder goes with workFolder
 }
