@@ -105,10 +105,14 @@ struct DatalogPage::ScanRequest
     std::shared_ptr<const ScanRequest> replaced;
 };
 
-// What a scan's thread shares with the page: where its answer goes, until the page no longer
-// wants it, and what stops its walk.
+// A scan under way, shared with its thread: what was asked, where its answer goes until the
+// page no longer wants it, and what stops its walk.
 struct DatalogPage::Scan : ReceiverLink<DatalogPage>
 {
+    explicit Scan(std::shared_ptr<const ScanRequest> asked)
+        : request(std::move(asked))
+    { }
+    const std::shared_ptr<const ScanRequest> request;
     std::atomic<bool> stop { false };
 };
 
@@ -478,7 +482,7 @@ void DatalogPage::endReading()
     readingPanel->hide();
     // A folder scan still waited for says so again, after the same delay.
     if (isScanning()) {
-        sayReading(folderName(m_scanning->folder));
+        sayReading(folderName(m_scan->request->folder));
         m_readingShows->start();
     }
 }
@@ -834,7 +838,7 @@ void DatalogPage::logFilelist_DropObject(const QStringList &paths)
     request->settings.date.clear();
     request->settings.player.clear();
     request->dropped = true;
-    request->replaced = m_scanning;
+    request->replaced = m_scan ? m_scan->request : nullptr;
     startScan(std::move(request));
 }
 
@@ -900,7 +904,6 @@ void DatalogPage::dropScan()
         m_scan->end();
     }
     m_scan.reset();
-    m_scanning.reset();
 }
 
 void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
@@ -908,8 +911,7 @@ void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
     // A scan asked for before this one is no longer wanted: its answer is dropped.
     dropScan();
     const quint64 generation = ++m_scanGeneration;
-    m_scanning = request;
-    m_scan = std::make_shared<Scan>();
+    m_scan = std::make_shared<Scan>(request);
     m_scan->setReceiver(this);
     // The folder is walked on a thread of its own, as the card or share it lies on may be
     // slow or not answer at all: nothing waits for that thread, the program's end included.
@@ -939,10 +941,9 @@ void DatalogPage::scanAnswered(
 {
     // Another folder chosen, a filter changed or the page's folder changed since: the answer
     // is no longer wanted.
-    if (generation != m_scanGeneration || !m_scanning)
+    if (generation != m_scanGeneration || !m_scan)
         return;
     m_scan.reset();
-    m_scanning.reset();
     if (isReading()) {
         sayReading(QFileInfo(m_readingPath).fileName());
     } else {

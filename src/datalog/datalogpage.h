@@ -130,7 +130,7 @@ public:
     // panel with the folder's name.
     void FilterFolder(const QString &path);
     // Whether a folder scan is waited for.
-    bool isScanning() const { return m_scanning != nullptr; }
+    bool isScanning() const { return m_scan != nullptr; }
     void FilterList_Change();
     void DateFilter_Change();
     void MacFilter_Change();
@@ -218,9 +218,8 @@ private:
     quint64 m_readGeneration = 0;
     std::function<void()> m_readHook;
     QTimer *m_readingShows = nullptr; // shows the reading panel once a reading or scan takes long
-    // The folder scan waited for (null when none), where its answer goes, and its number (an
-    // answer of another number is dropped).
-    std::shared_ptr<const ScanRequest> m_scanning;
+    // The folder scan waited for (null when none), and its number (an answer of another number
+    // is dropped).
     std::shared_ptr<Scan> m_scan;
     quint64 m_scanGeneration = 0;
     // The opening under way was the operator's choice: once its scan has landed, a wrongly
