@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -105,15 +104,26 @@ struct DatalogPage::ScanRequest
     std::shared_ptr<const ScanRequest> replaced;
 };
 
-// A scan under way, shared with its thread: what was asked, where its answer goes until the
-// page no longer wants it, and what stops its walk.
-struct DatalogPage::Scan : ReceiverLink<DatalogPage>
+// A piece of work under way on a thread of its own (a log read, a folder walked), shared
+// with that thread: where its answer goes until the page no longer wants it, and what stops it.
+struct DatalogPage::Work : ReceiverLink<DatalogPage>
+{
+    std::atomic<bool> stop { false };
+    // The page no longer wants it: it stops, and its answer is dropped.
+    void drop()
+    {
+        stop.store(true);
+        end();
+    }
+};
+
+// A scan under way: what was asked too.
+struct DatalogPage::Scan : Work
 {
     explicit Scan(std::shared_ptr<const ScanRequest> asked)
         : request(std::move(asked))
     { }
     const std::shared_ptr<const ScanRequest> request;
-    std::atomic<bool> stop { false };
 };
 
 DatalogPage::DatalogPage(Window1 *window)
@@ -147,8 +157,8 @@ DatalogPage::DatalogPage(Window1 *window)
 
 DatalogPage::~DatalogPage()
 {
-    if (m_readStop)
-        m_readStop->store(true);
+    if (m_reading)
+        m_reading->drop();
     dropScan();
 }
 
@@ -424,16 +434,15 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
     // the program's end included (which waits for the pool's threads). A reading that has not
     // ended soon shows whose it is; leaving the page or opening another log stops it.
     const QFileInfo file(path);
-    const quint64 generation = ++m_readGeneration;
-    m_readStop = std::make_shared<std::atomic<bool>>(false);
+    m_reading = std::make_shared<Work>();
+    m_reading->setReceiver(this);
     m_readingPath = file.absoluteFilePath();
     sayReading(file.fileName());
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
     const bool fromList = m_choosingFromList;
     readingsAtWorkCount.fetch_add(1);
-    auto work = [stop = m_readStop, hook = m_readHook, generation, path, kind, fromList,
-                    page = QPointer<DatalogPage>(this)] {
+    auto work = [reading = m_reading, hook = m_readHook, path, kind, fromList] {
         const auto ended = qScopeGuard([] { readingsAtWorkCount.fetch_sub(1); });
         if (hook)
             hook();
@@ -441,26 +450,24 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
         if (fromList && QFileInfo(path).isDir()) {
             result->folder = true;
         } else {
-            result->read = readLogFile(path, kind, stop.get());
+            result->read = readLogFile(path, kind, &reading->stop);
             if (kind == LogKind::Play && result->read.error == LogLoadError::None)
                 result->plays = PlayStatistics(result->read.log);
         }
-        if (stop->load() || !QCoreApplication::instance())
+        if (reading->stop.load())
             return;
         // Handed to the page from the event loop; dropped there when a newer reading or a
         // cancel came meanwhile, or when the page is gone.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [page, result, generation, path, kind, fromList] {
-                if (page && generation == page->m_readGeneration && !page->m_readingPath.isEmpty()) {
-                    page->endReading();
-                    if (result->folder)
-                        page->selectShownLog(fromList);
-                    else
-                        page->showRead(path, kind, *result, fromList);
-                }
-            },
-            Qt::QueuedConnection);
+        reading->post([reading, result, path, kind, fromList](DatalogPage *page) {
+            if (reading != page->m_reading)
+                return;
+            page->m_reading.reset();
+            page->endReading();
+            if (result->folder)
+                page->selectShownLog(fromList);
+            else
+                page->showRead(path, kind, *result, fromList);
+        });
     };
     if (!media::runOnMediumThread(work))
         QThreadPool::globalInstance()->start(std::move(work)); // no thread of its own to be had
@@ -468,10 +475,9 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
 
 void DatalogPage::cancelReading()
 {
-    if (m_readStop)
-        m_readStop->store(true);
-    m_readStop.reset();
-    ++m_readGeneration;
+    if (m_reading)
+        m_reading->drop();
+    m_reading.reset();
     endReading();
 }
 
@@ -899,10 +905,8 @@ void DatalogPage::beginList(const QString &folder)
 
 void DatalogPage::dropScan()
 {
-    if (m_scan) {
-        m_scan->stop.store(true);
-        m_scan->end();
-    }
+    if (m_scan)
+        m_scan->drop();
     m_scan.reset();
 }
 

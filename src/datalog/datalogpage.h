@@ -182,6 +182,7 @@ private:
     // Shows the chart's scroll bar when the bars of the counts on show run below the axis.
     void fitChartScrollBar();
     void rescan();
+    struct Work;
     struct Scan;
     struct ScanRequest;
     // A scan of path with the filters as they are now.
@@ -211,11 +212,10 @@ private:
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
     bool m_choosingFromList = false; // a row chosen in the log file list is being opened
-    // The reading under way: the absolute path of its log (empty when none), what stops
-    // it, and its number (a result of another number is dropped).
+    // The reading under way: the absolute path of its log (empty when none), and its work
+    // (null when none; the result of another is dropped).
     QString m_readingPath;
-    std::shared_ptr<std::atomic<bool>> m_readStop;
-    quint64 m_readGeneration = 0;
+    std::shared_ptr<Work> m_reading;
     std::function<void()> m_readHook;
     QTimer *m_readingShows = nullptr; // shows the reading panel once a reading or scan takes long
     // The folder scan waited for (null when none), and its number (an answer of another number

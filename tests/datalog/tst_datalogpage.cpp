@@ -95,7 +95,7 @@ void readDone()
 {
     if (!readThreadsEnded())
         qFatal("the log is not read");
-    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 // Waits for the folder scan asked for to be answered and its rows listed; the first log it
