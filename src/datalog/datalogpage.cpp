@@ -117,6 +117,15 @@ struct DatalogPage::Work : ReceiverLink<DatalogPage>
     }
 };
 
+// A log being read: its absolute path too.
+struct DatalogPage::Reading : Work
+{
+    explicit Reading(QString absolutePath)
+        : path(std::move(absolutePath))
+    { }
+    const QString path;
+};
+
 // A scan under way: what was asked too.
 struct DatalogPage::Scan : Work
 {
@@ -434,9 +443,8 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
     // the program's end included (which waits for the pool's threads). A reading that has not
     // ended soon shows whose it is; leaving the page or opening another log stops it.
     const QFileInfo file(path);
-    m_reading = std::make_shared<Work>();
+    m_reading = std::make_shared<Reading>(file.absoluteFilePath());
     m_reading->setReceiver(this);
-    m_readingPath = file.absoluteFilePath();
     sayReading(file.fileName());
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
@@ -483,7 +491,6 @@ void DatalogPage::cancelReading()
 
 void DatalogPage::endReading()
 {
-    m_readingPath.clear();
     m_readingShows->stop();
     readingPanel->hide();
     // A folder scan still waited for says so again, after the same delay.
@@ -584,7 +591,7 @@ void DatalogPage::selectShownLog(bool keepCurrent)
     if (m_choosingFromList)
         return; // done once the row's opening has ended
     // The log being read counts as shown: it replaces the one on show when it is read.
-    const QString shownPath = m_readingPath.isEmpty() ? m_shownPath : m_readingPath;
+    const QString shownPath = m_reading ? m_reading->path : m_shownPath;
     const int selected = logFilelist->listIndex();
     if (selected >= 0 && QFileInfo(fileListPath(selected)).absoluteFilePath() == shownPath)
         return;
@@ -949,7 +956,7 @@ void DatalogPage::scanAnswered(
         return;
     m_scan.reset();
     if (isReading()) {
-        sayReading(QFileInfo(m_readingPath).fileName());
+        sayReading(QFileInfo(m_reading->path).fileName());
     } else {
         m_readingShows->stop();
         readingPanel->hide();

@@ -96,7 +96,7 @@ public:
     // (or a folder scan) that has not ended after this long shows the reading panel.
     static constexpr int kShowReadingAfterMs = 180;
     // Whether a log is being read.
-    bool isReading() const { return !m_readingPath.isEmpty(); }
+    bool isReading() const { return m_reading != nullptr; }
     // The readings of every page whose thread has not yet handed its log over (or given up).
     static int readingsAtWork();
     // Called on the reading's thread before a log is read there (tests hold the reading).
@@ -183,6 +183,7 @@ private:
     void fitChartScrollBar();
     void rescan();
     struct Work;
+    struct Reading;
     struct Scan;
     struct ScanRequest;
     // A scan of path with the filters as they are now.
@@ -212,10 +213,8 @@ private:
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
     bool m_choosingFromList = false; // a row chosen in the log file list is being opened
-    // The reading under way: the absolute path of its log (empty when none), and its work
-    // (null when none; the result of another is dropped).
-    QString m_readingPath;
-    std::shared_ptr<Work> m_reading;
+    // The reading under way (null when none; the result of another is dropped).
+    std::shared_ptr<Reading> m_reading;
     std::function<void()> m_readHook;
     QTimer *m_readingShows = nullptr; // shows the reading panel once a reading or scan takes long
     // The folder scan waited for (null when none), and its number (an answer of another number

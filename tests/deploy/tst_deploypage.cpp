@@ -14,6 +14,7 @@
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "listtexts.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
@@ -62,6 +63,7 @@
 #include <sys/stat.h>
 
 using namespace marlow2;
+using test::columnTexts;
 using deploytest::makeFile;
 using deploytest::playlistFile;
 
@@ -173,14 +175,6 @@ public:
 private:
     int *m_paints;
 };
-
-QStringList column0(const ListBox *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->rowCount(); ++i)
-        out << list->cell(i, 0);
-    return out;
-}
 
 } // namespace
 
@@ -322,8 +316,8 @@ private Q_SLOTS:
         QVERIFY(page->deployFileStatic->geometry().right() < page->deployPathTextField->geometry().left());
         const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "intro clip.mpg", "NIGHT.PLL",
             "song's \"$(x)`.mp3", "logo.jpg", "SCHEDULE.INI" };
-        QCOMPARE(column0(w->deployFileListbox), built);
-        QCOMPARE(column0(w->localPortListbox), built);
+        QCOMPARE(columnTexts(w->deployFileListbox), built);
+        QCOMPARE(columnTexts(w->localPortListbox), built);
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 8 )"));
         QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 8 Files"));
         QVERIFY(w->showFLButton->isEnabled());
@@ -409,7 +403,7 @@ private Q_SLOTS:
         w->Toolbar1->scheduleItem()->trigger();
         deployItem();
         QCOMPARE(dialogs->texts(), QStringList());
-        QCOMPARE(column0(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
+        QCOMPARE(columnTexts(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
         w->localPortListbox->removeRow(0);
         QStringList staged;
         QDir().mkpath(tmp->path() + QStringLiteral("/staged"));
@@ -447,7 +441,7 @@ private Q_SLOTS:
         deployItem();
         QCOMPARE(dialogs->texts().value(0),
             QStringLiteral("Do you want to save the changes you made in the playlist \"newpll1.pll\" ?"));
-        QCOMPARE(column0(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "b.jpg", "c.mpg" }));
         QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Playlist:"));
 
@@ -594,7 +588,7 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         deployItem();
-        QCOMPARE(column0(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
 
         // Every file once where there is room: what each file takes.
@@ -667,8 +661,8 @@ private Q_SLOTS:
         w->setToolsTab(ToolsTab::VirizuTool);
         VirizuTab *virizu = w->virizuTab();
         QTest::mouseClick(virizu->virizuApplyButton, Qt::LeftButton);
-        QCOMPARE(column0(w->deployFileListbox), QStringList { "VIRIZU.INI" });
-        QCOMPARE(column0(w->localPortListbox), QStringList { "VIRIZU.INI" });
+        QCOMPARE(columnTexts(w->deployFileListbox), QStringList { "VIRIZU.INI" });
+        QCOMPARE(columnTexts(w->localPortListbox), QStringList { "VIRIZU.INI" });
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
         QCOMPARE(w->fileNoOfTrack, 1);
         QTest::mouseClick(virizu->virizuCancelButton, Qt::LeftButton);
@@ -680,7 +674,7 @@ private Q_SLOTS:
         // The USB update settings: the deploy list only.
         w->setToolsTab(ToolsTab::UsbUpdate);
         QTest::mouseClick(w->usbUpdateTab()->usbApplyButton, Qt::LeftButton);
-        QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("UPDATE.INI"));
+        QCOMPARE(columnTexts(w->deployFileListbox).last(), QStringLiteral("UPDATE.INI"));
         QCOMPARE(w->localPortListbox->rowCount(), 0);
         QTest::mouseClick(w->usbUpdateTab()->usbCancelButton, Qt::LeftButton);
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
@@ -709,7 +703,7 @@ private Q_SLOTS:
         w->localPortListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
         QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
         QCOMPARE(opened, (QList<bool> { false, true }));
-        QCOMPARE(column0(w->localPortListbox), (QStringList { "DEFAULT.PRJ", "REBOOT" }));
+        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "DEFAULT.PRJ", "REBOOT" }));
         w->shellHooks().mySocketIsConnected = [] { return true; }; // connected: no dialog
         QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
         QCOMPARE(w->localPortListbox->rowCount(), 2);
@@ -749,8 +743,8 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         deployItem();
-        QCOMPARE(column0(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
-        QVERIFY(!column0(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
+        QCOMPARE(columnTexts(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
+        QVERIFY(!columnTexts(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
 
         // The card refuses "b?.jpg" (as a FAT card refuses "?").
         page->copyEngine()->setTargetOpener([](const QString &finalPath, QString *temporary) {
@@ -1005,7 +999,7 @@ private Q_SLOTS:
             QSKIP(why.constData());
         start(Nerka);
         deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        QCOMPARE(column0(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
         QVERIFY2(card.mounted(), card.reason().constData());
@@ -1204,7 +1198,7 @@ private Q_SLOTS:
         deployOneClip(clip);
         QVERIFY(!page->isBuilding());
         const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg" };
-        QCOMPARE(column0(w->deployFileListbox), built);
+        QCOMPARE(columnTexts(w->deployFileListbox), built);
 
         int ticks = 0;
         QTimer beat;
@@ -1236,8 +1230,8 @@ private Q_SLOTS:
                 QCOMPARE(w->deployFileListbox->rowCount(), 0);
                 QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
             } else {
-                QCOMPARE(column0(w->deployFileListbox), built);
-                QCOMPARE(column0(w->localPortListbox), built);
+                QCOMPARE(columnTexts(w->deployFileListbox), built);
+                QCOMPARE(columnTexts(w->localPortListbox), built);
                 QCOMPARE(w->deployFileListbox->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
                 QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
                 QCOMPARE(w->fileNoOfTrack, 4);

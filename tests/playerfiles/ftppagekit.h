@@ -9,6 +9,7 @@
 #include "connectwinkit.h"
 #include "ftpreportskit.h"
 #include "ftptestkit.h"
+#include "listtexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
@@ -28,15 +29,6 @@ inline Window1 *shownWindow(App &app)
     Window1 *w = app.window1();
     w->show();
     return w;
-}
-
-// The names in a list's first column, top to bottom.
-inline QStringList column0(const ListBox *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->rowCount(); ++row)
-        names << list->cell(row, 0);
-    return names;
 }
 
 // The player-file page's connect dialog (for a player, or with serverMode for a server)

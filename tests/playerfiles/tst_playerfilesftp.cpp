@@ -135,7 +135,7 @@ private:
                 m_box = box;
                 m_shown.start();
                 if (texts.isEmpty())
-                    listedUnderBox = column0(m_w->FileList);
+                    listedUnderBox = columnTexts(m_w->FileList);
                 texts << box->text() + QLatin1Char('\n') + box->informativeText();
                 if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
                     box->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
@@ -206,7 +206,7 @@ private Q_SLOTS:
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *list = page->FileList;
         // Dot files never show; the login files read "Temp file".
-        QCOMPARE(column0(list), (QStringList { QStringLiteral("media"), QStringLiteral("Temp file") }));
+        QCOMPARE(columnTexts(list), (QStringList { QStringLiteral("media"), QStringLiteral("Temp file") }));
         QCOMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/"));
         QVERIFY(list->row(0)->font(0).bold());
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, folderRow);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, folderRow);
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
-        QCOMPARE(column0(list), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
+        QCOMPARE(columnTexts(list), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
         QCOMPARE(list->cell(0, 1), QStringLiteral("2 KB"));
         QCOMPARE(
             page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/media"));
@@ -227,7 +227,7 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("Download"), QStringLiteral("-"), QStringLiteral("Delete") }));
         page->menuChooser = [](const QStringList &, const QPoint &) { return QStringLiteral("Delete"); };
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->row(0)).center());
-        QTRY_COMPARE_WITH_TIMEOUT(column0(list), QStringList { QStringLiteral("sub") }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(columnTexts(list), QStringList { QStringLiteral("sub") }, 20000);
         QVERIFY(!QFile::exists(server->root() + QStringLiteral("/media/a.mpg")));
 
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *list = page->FileList;
-        QCOMPARE(column0(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
+        QCOMPARE(columnTexts(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
 
         QTemporaryDir local;
         const QString media = local.path() + QStringLiteral("/media");
@@ -354,7 +354,7 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/sub/b.jpg"), "player's");
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        QCOMPARE(column0(page->FileList), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
+        QCOMPARE(columnTexts(page->FileList), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
         QTemporaryDir local;
         writeFile(local.filePath(localFile), "mine");
 
@@ -393,19 +393,19 @@ private Q_SLOTS:
         QTest::keyClick(d->dirTextField, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!page->newDirWin(), 20000);
         QVERIFY(QFileInfo(server->root() + QStringLiteral("/shows")).isDir());
-        QTRY_COMPARE_WITH_TIMEOUT(column0(page->FileList), QStringList { QStringLiteral("shows") }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(columnTexts(page->FileList), QStringList { QStringLiteral("shows") }, 20000);
 
         // Dropped files and the REBOOT row go into the folder listed.
         const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
         writeFile(clip, QByteArray(5000, 'c'));
         page->localPortListbox_DropObject({ clip });
-        QCOMPARE(column0(w->localPortListbox),
+        QCOMPARE(columnTexts(w->localPortListbox),
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
         page->FileList->setListIndex(0);
         page->TakeAction(page->listItem(0));
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/shows"), 20000);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(column0(page->FileList),
+        QTRY_COMPARE_WITH_TIMEOUT(columnTexts(page->FileList),
             (QStringList { QStringLiteral("CLIP.MPG"), QStringLiteral("REBOOT") }), 20000);
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/REBOOT")), QByteArray("Reboot File\n"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/CLIP.MPG")), QByteArray(5000, 'c'));
@@ -422,7 +422,7 @@ private Q_SLOTS:
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
             QVERIFY(uploadEnded(w));
             QCOMPARE(w->myPath, QStringLiteral("/shows"));
-            QStringList names = column0(page->FileList);
+            QStringList names = columnTexts(page->FileList);
             names.sort();
             QCOMPARE(names,
                 (QStringList {
@@ -510,7 +510,7 @@ private Q_SLOTS:
         writeFile(after, "after");
         addUploadRows(w, serverMode, { big, after }, QStringLiteral("1"));
         if (serverMode)
-            QCOMPARE(column0(upload), (QStringList { "REBOOT", "big.mpg", "after.mpg" }));
+            QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "big.mpg", "after.mpg" }));
         upload->setListIndex(0);
         FtpEventLog log(w->mySocket);
         ReturnAnswerer answerer(w);
@@ -729,7 +729,7 @@ private Q_SLOTS:
         writeFile(sub + QStringLiteral("/x.jpg"), "x");
         addUploadRows(w, serverMode, paths, QStringLiteral("2"));
         if (serverMode)
-            QCOMPARE(column0(upload), (QStringList { "REBOOT", "T1.jpg", "T2.jpg", "T3.jpg", "pack" }));
+            QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "T1.jpg", "T2.jpg", "T3.jpg", "pack" }));
         else
             page->autoRebootCheckBox->setChecked(true);
         const QString t2 = local.path() + QStringLiteral("/T2.jpg");
@@ -809,7 +809,7 @@ private Q_SLOTS:
             (QStringList { "The filename ( line\\nbreak.jpg ) holds a control character, so it is left out.",
                 "The filename ( tab\\tname.jpg ) holds a control character, so it is left out.",
                 "The filename ( tab\\tdir ) holds a control character, so it is left out." }));
-        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", "ok.jpg", "pack" }));
+        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", "ok.jpg", "pack" }));
         dialogs.clear();
         w->localPortListbox->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -955,10 +955,10 @@ private Q_SLOTS:
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
-        QCOMPARE(column0(upload), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
+        QCOMPARE(columnTexts(upload), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
         upload->setListIndex(0);
         QTest::mouseClick(page->removeItemButton, Qt::LeftButton);
-        QCOMPARE(column0(upload), (QStringList { "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
+        QCOMPARE(columnTexts(upload), (QStringList { "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
         dialogs.clear();
         page->autoRebootCheckBox->setChecked(true);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
@@ -985,7 +985,7 @@ private Q_SLOTS:
             = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), QByteArray(7000, 'i'));
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/RETRY.pll"));
         const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "RETRY.PLL", "intro.mpg" };
-        QCOMPARE(column0(w->localPortListbox), rows);
+        QCOMPARE(columnTexts(w->localPortListbox), rows);
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -1010,7 +1010,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/RETRY.PLL")),
             readFile(local.path() + QStringLiteral("/RETRY.pll")));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/intro.mpg")), QByteArray(7000, 'i'));
-        QCOMPARE(column0(w->localPortListbox), rows);
+        QCOMPARE(columnTexts(w->localPortListbox), rows);
         for (int row = 0; row < 3; ++row)
             QCOMPARE(w->localPortListbox->cell(row, 3), QString());
 
@@ -1089,7 +1089,7 @@ private Q_SLOTS:
         w->Toolbar1->scheduleItem()->trigger();
         w->Toolbar1->deployItem()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
-        QCOMPARE(column0(w->localPortListbox),
+        QCOMPARE(columnTexts(w->localPortListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();

@@ -7,6 +7,7 @@
 #include "app/window1.h"
 #include "deploy/deploypage.h"
 #include "guitestmain.h"
+#include "listtexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
@@ -30,6 +31,7 @@
 #include <QUrl>
 
 using namespace marlow2;
+using test::columnTexts;
 
 namespace {
 
@@ -39,14 +41,6 @@ QString makeFile(const QString &folder, const QString &name, int bytes)
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(bytes, 'x'));
     return f.fileName();
-}
-
-QStringList column0(const ListBox *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->rowCount(); ++row)
-        names << list->cell(row, 0);
-    return names;
 }
 
 QRect inWindow(Window1 *w, QWidget *control)
@@ -134,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(upload->rowCount(), 0);
 
         w->viRizuFTPSetting();
-        QCOMPARE(column0(upload), QStringList { QStringLiteral("REBOOT") });
+        QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("REBOOT") });
         QVERIFY(page->UploadButton->isEnabled());
 
         // A real drop from a file manager.
@@ -151,7 +145,7 @@ private Q_SLOTS:
                 QStringLiteral("The filename ( my clip.mpg ) cannot have spaces in the file name."),
                 QStringLiteral(
                     "The filename ( 123456789012345678.901 ) must be in 16+3 character format.") }));
-        QCOMPARE(column0(upload),
+        QCOMPARE(columnTexts(upload),
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG"), QStringLiteral("a folder"),
                 QStringLiteral("CLIP.MPG") }));
         QCOMPARE(upload->cell(1, 1), QStringLiteral("2 KB"));
@@ -193,18 +187,18 @@ private Q_SLOTS:
         // cannot be removed.
         const QString reboot = makeFile(dir.path(), QStringLiteral("reboot"), 5);
         page->localPortListbox_DropObject({ reboot });
-        QCOMPARE(column0(upload), QStringList { QStringLiteral("reboot") });
+        QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("reboot") });
         upload->setListIndex(0);
         QVERIFY(!page->removeItemButton->isEnabled());
         w->deployPage()->toVIRizuButton_Action();
-        QCOMPARE(column0(upload), QStringList { QStringLiteral("reboot") });
+        QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("reboot") });
         w->setMainPage(MainPage::PlayerFiles);
         QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
 
         // A drop whose every file is refused still leaves the REBOOT row; back in player
         // mode that row goes.
         page->localPortListbox_DropObject({ blank });
-        QCOMPARE(column0(upload), QStringList { QStringLiteral("REBOOT") });
+        QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("REBOOT") });
         w->zkRemotePlayerSetting();
         QCOMPARE(upload->rowCount(), 0);
         QVERIFY(!page->loginSetButton->isHidden());

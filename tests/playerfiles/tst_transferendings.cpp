@@ -155,7 +155,7 @@ private Q_SLOTS:
         writeFile(local.path() + (inFolder ? QStringLiteral("/pack/big.mpg") : QStringLiteral("/big.mpg")),
             QByteArray(8 << 20, 'b'));
         w->playerFilesPage()->localPortListbox_DropObject({ local.path() + QLatin1Char('/') + row });
-        QCOMPARE(column0(w->localPortListbox), (QStringList { "REBOOT", row }));
+        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->mySocket);
         // The server takes the first block of big.mpg and holds it there.
         server->hold();
@@ -196,7 +196,7 @@ private Q_SLOTS:
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
         ListBox *list = w->FileList;
-        QCOMPARE(column0(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
+        QCOMPARE(columnTexts(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
         for (int row = 0; row < 3; ++row)
             list->setSelected(row, true);
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Delete"));
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { "The delete was cancelled." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Deleted:\n/a.jpg\n\nNot deleted:\n/b.jpg\n/c.jpg"));
-        QCOMPARE(column0(list), (QStringList { "b.jpg", "c.jpg" }));
+        QCOMPARE(columnTexts(list), (QStringList { "b.jpg", "c.jpg" }));
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());
     }
@@ -234,7 +234,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        QCOMPARE(column0(w->FileList), QStringList { folder.mid(1) });
+        QCOMPARE(columnTexts(w->FileList), QStringList { folder.mid(1) });
         QString into;
         if (fetch) {
             w->datalogPage();
@@ -279,7 +279,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        QCOMPARE(column0(w->FileList), (QStringList { "datalog", "clip.mpg" }));
+        QCOMPARE(columnTexts(w->FileList), (QStringList { "datalog", "clip.mpg" }));
         QList<double> totals;
         connect(w->mySocket, &FTPSocket::TransferProgress, this,
             [&totals](double, double total, double) { totals << total; });
@@ -307,7 +307,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port, false));
-        QCOMPARE(column0(w->FileList), QStringList { "d" });
+        QCOMPARE(columnTexts(w->FileList), QStringList { "d" });
         w->FileList->setSelected(0, true);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));

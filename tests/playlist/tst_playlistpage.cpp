@@ -11,6 +11,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "keyboardanswers.h"
+#include "listtexts.h"
 #include "media/volumebrowser.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
@@ -39,6 +40,7 @@
 #include <memory>
 
 using namespace marlow2;
+using test::columnTexts;
 using test::KeyboardAnswers;
 
 namespace {
@@ -59,14 +61,6 @@ QList<QUrl> urlsOf(const QStringList &paths)
     for (const QString &p : paths)
         urls.append(QUrl::fromLocalFile(p));
     return urls;
-}
-
-QStringList column(const ListBox *list, int col)
-{
-    QStringList cells;
-    for (int r = 0; r < list->rowCount(); ++r)
-        cells.append(list->cell(r, col));
-    return cells;
 }
 
 enum Series { Kipra, Lurna, Nerka, Rokta };
@@ -228,11 +222,11 @@ private Q_SLOTS:
         p->trackListbox_DropObject(urls);
         messages.append(QStringLiteral("Player does not support the ( movie.mpg ) format."));
         QCOMPARE(m_dialogs->texts(), messages);
-        QCOMPARE(column(p->trackListbox, 1), accepted);
+        QCOMPARE(columnTexts(p->trackListbox, 1), accepted);
         QStringList numbers;
         for (int i = 1; i <= accepted.size(); ++i)
             numbers.append(QString::number(i));
-        QCOMPARE(column(p->trackListbox, 0), numbers);
+        QCOMPARE(columnTexts(p->trackListbox, 0), numbers);
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: %1 Tracks").arg(accepted.size()));
         QVERIFY(p->infoStaticText1->isHidden());
 
@@ -275,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(p->timesRadioButton->isEnabledTo(p->TabPanel1));
         // The same file again is a further row.
         QCOMPARE(drop({ p->trackListbox->cell(0, 3) }), QStringList());
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "A.MPG", "B.JPG", "A.MPG" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "A.MPG", "B.JPG", "A.MPG" }));
     }
 
     void trackLimit()
@@ -329,8 +323,8 @@ private Q_SLOTS:
             media(QStringLiteral("d.mpg")) }));
         QVERIFY(dialogs->fileDialogTitles().isEmpty());
         QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll"));
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg" }));
-        QTRY_COMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg", "late.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg" }));
+        QTRY_COMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "d.mpg", "late.mpg" }));
         QVERIFY(!p->busy());
     }
 
@@ -349,7 +343,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(p->trackListbox->viewport(), &event);
         QVERIFY(event.isAccepted());
         QTRY_COMPARE(p->trackListbox->rowCount(), 2);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "one.mpg", "two.avi" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "one.mpg", "two.avi" }));
     }
 
     // A file whose name holds a control character is refused at the drop with the text the
@@ -371,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts(),
             QStringList { "The filename ( tab\\tx.mpg ) holds a control character, so it is left out." });
         QTRY_COMPARE(p->trackListbox->rowCount(), 1);
-        QCOMPARE(column(p->trackListbox, 1), QStringList { "one.mpg" });
+        QCOMPARE(columnTexts(p->trackListbox, 1), QStringList { "one.mpg" });
 
         pll::PlaylistData data;
         data.startUpFlags = QStringLiteral("0");
@@ -438,12 +432,12 @@ private Q_SLOTS:
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
 
         // Stop with three rows selected: column 6 of those three only.
-        const QStringList playTimes = column(p->trackListbox, 5);
+        const QStringList playTimes = columnTexts(p->trackListbox, 5);
         selectRows({ 1, 2, 3 });
         QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
-        QCOMPARE(column(p->trackListbox, 6), (QStringList { "3", "Stop", "Stop", "Stop" }));
+        QCOMPARE(columnTexts(p->trackListbox, 6), (QStringList { "3", "Stop", "Stop", "Stop" }));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
-        QCOMPARE(column(p->trackListbox, 5), playTimes);
+        QCOMPARE(columnTexts(p->trackListbox, 5), playTimes);
         QCOMPARE(p->trackListbox->cell(1, 7), QStringLiteral("12"));
 
         // A level chosen from the menu goes into column 7 of the selected rows only.
@@ -453,7 +447,7 @@ private Q_SLOTS:
         QTest::keyClick(p->levelComboBox, Qt::Key_End); // 32
         for (int i = 0; i < 12; ++i)
             QTest::keyClick(p->levelComboBox, Qt::Key_Up);
-        QCOMPARE(column(p->trackListbox, 7), (QStringList { "Mute", "20", "20", "NoChange" }));
+        QCOMPARE(columnTexts(p->trackListbox, 7), (QStringList { "Mute", "20", "20", "NoChange" }));
 
         // An emptied count field writes "Time1" and shows "1" once the typing ends; "0"
         // typed on towards "02" stays.
@@ -651,7 +645,7 @@ private Q_SLOTS:
         selectRows({ 0, 1 });
         QCOMPARE(p->levelComboBox->currentText(), QStringLiteral("5"));
         p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-        const auto settings = [this] { return column(p->trackListbox, 6) + column(p->trackListbox, 7); };
+        const auto settings = [this] { return columnTexts(p->trackListbox, 6) + columnTexts(p->trackListbox, 7); };
         const QStringList before = settings();
 
         QTest::mouseClick(p->stopRadioButton, Qt::LeftButton);
@@ -667,10 +661,10 @@ private Q_SLOTS:
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
 
         QTest::keyClick(p->levelComboBox, Qt::Key_Down);
-        QCOMPARE(column(p->trackListbox, 7), (QStringList { "6", "6" }));
+        QCOMPARE(columnTexts(p->trackListbox, 7), (QStringList { "6", "6" }));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
         QTest::mouseClick(p->nextRadioButton, Qt::LeftButton);
-        QCOMPARE(column(p->trackListbox, 6), (QStringList { "Next", "Next" }));
+        QCOMPARE(columnTexts(p->trackListbox, 6), (QStringList { "Next", "Next" }));
     }
 
     void startUpMode()
@@ -768,8 +762,8 @@ private Q_SLOTS:
         selectRows({ 1, 2 });
         QVERIFY(p->removeTrackButton->isEnabled());
         QTest::mouseClick(p->removeTrackButton, Qt::LeftButton);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
-        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 0), (QStringList { "1", "2" }));
         QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
         QCOMPARE(p->txttTrackSize->text(), QStringLiteral("Size: 1 KB"));
         QVERIFY(!p->removeTrackButton->isEnabled());
@@ -786,7 +780,7 @@ private Q_SLOTS:
         QCOMPARE(p->trackListbox->rowCount(), 2);
         p->trackListbox->setFocus();
         QTest::keyClick(p->trackListbox, Qt::Key_Return);
-        QCOMPARE(column(p->trackListbox, 1), QStringList { "a.mpg" });
+        QCOMPARE(columnTexts(p->trackListbox, 1), QStringList { "a.mpg" });
         p->trackListbox->setListIndex(0);
         p->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
         QTest::keyClick(p->trackListbox, Qt::Key_Delete);
@@ -832,11 +826,11 @@ private Q_SLOTS:
         // Return on the list, and on Remove Track itself, still removes the current track.
         p->trackListbox->setFocus();
         QTest::keyClick(p->trackListbox, Qt::Key_Return);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg" }));
         p->trackListbox->setListIndex(0);
         p->removeTrackButton->setFocus();
         QTest::keyClick(p->removeTrackButton, Qt::Key_Return);
-        QCOMPARE(column(p->trackListbox, 1), QStringList { "c.mpg" });
+        QCOMPARE(columnTexts(p->trackListbox, 1), QStringList { "c.mpg" });
     }
 
     // Return presses Remove Track from the track list alone, and removes the current track
@@ -862,11 +856,11 @@ private Q_SLOTS:
         p->trackListbox->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), p->trackListbox);
         QTest::keyClick(p->trackListbox, Qt::Key_Return);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "d.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "d.mpg" }));
         // Remove Track waits for the next change of the selection.
         QTest::keyClick(p->trackListbox, Qt::Key_Return);
         QTest::keyClick(p->trackListbox, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "d.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "d.mpg" }));
     }
 
     // Tab from the list reaches Remove Track; Tab through the settings never does, so a
@@ -903,13 +897,13 @@ private Q_SLOTS:
             media(QStringLiteral("c.mpg")) });
         selectRows({ 2 });
         p->moveSelectedTracks(0); // dragged above the first row
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "c.mpg", "a.mpg", "b.mpg" }));
-        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "c.mpg", "a.mpg", "b.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
         QCOMPARE(p->currentRow(), 0);
         selectRows({ 0, 1 });
         p->moveSelectedTracks(3); // below the last row
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "b.mpg", "c.mpg", "a.mpg" }));
-        QCOMPARE(column(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "b.mpg", "c.mpg", "a.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 0), (QStringList { "1", "2", "3" }));
         QCOMPARE(p->trackListbox->cell(2, 3), m_media->path() + QStringLiteral("/a.mpg"));
     }
 
@@ -928,11 +922,11 @@ private Q_SLOTS:
 
         selectRows({ 1 });
         p->moveSelectedTracks(1); // dropped where it was
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "b.mpg", "c.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "b.mpg", "c.mpg" }));
         QCOMPARE(w->windowTitle(), QStringLiteral("order.pll - Marlow 2"));
 
         p->moveSelectedTracks(3); // below the last row
-        QCOMPARE(column(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "b.mpg" }));
+        QCOMPARE(columnTexts(p->trackListbox, 1), (QStringList { "a.mpg", "c.mpg", "b.mpg" }));
         QCOMPARE(w->windowTitle(), QStringLiteral("order.pll * - Marlow 2"));
         QCOMPARE(p->storePlaylistListbox->cell(0, 5), QString());
     }
@@ -1184,7 +1178,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts(),
             QStringList { QStringLiteral("The code file ( show.bcf ) could not be read whole: the codes of 1 track were kept.") });
         // Track 2's record was cut: no code cut short is taken for it.
-        QCOMPARE(column(p->trackListbox, 8), (QStringList { QStringLiteral("0001,"), QString() }));
+        QCOMPARE(columnTexts(p->trackListbox, 8), (QStringList { QStringLiteral("0001,"), QString() }));
         QCOMPARE(readWholeFile(bcf).value(), whole.chopped(6));
 
         // Whole again, it opens without a word.
