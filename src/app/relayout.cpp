@@ -98,7 +98,7 @@ void Window1::allResizing()
     // The chart picture: a new blank picture of the chart canvas's size, drawn into when
     // the canvas next paints.
     if (chartCanvas) {
-        picBuffer = QImage(chartCanvas->size(), QImage::Format_ARGB32_Premultiplied);
+        picBuffer = QImage(chartCanvas->size(), kPicBufferFormat);
         picBuffer.fill(Qt::transparent);
     }
 }

@@ -191,7 +191,10 @@ public:
     bool passDeployBool = false;
     QString prjFolder, contentFolder, playlistFolder; // set by createDefaultFolder
     double aspectRatio = 0.5625;
+    // The Datalog chart's picture, drawn into and painted from at every step of its hour
+    // slider: premultiplied, the format Qt does both in fastest.
     QImage picBuffer;
+    static constexpr QImage::Format kPicBufferFormat = QImage::Format_ARGB32_Premultiplied;
     QDateTime getDate;
     bool showBool = false;
     // project documents and settings

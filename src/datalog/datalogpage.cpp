@@ -783,12 +783,11 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     // A picture made before the canvas had its size (the tab is built at its laid-out size
     // and stretched to the window's afterwards) would leave part of the canvas unpainted,
     // showing what was there before: it is made anew, 100 wider than the canvas, as when
-    // the canvas opens. Premultiplied, the format Qt draws into and paints from fastest: a
-    // step of the hour slider redraws the whole chart.
+    // the canvas opens.
     const QSize canvas = chartCanvas->size();
     if (w->picBuffer.isNull() || w->picBuffer.width() < canvas.width()
         || w->picBuffer.height() < canvas.height()) {
-        w->picBuffer = QImage(canvas.width() + 100, canvas.height(), QImage::Format_ARGB32_Premultiplied);
+        w->picBuffer = QImage(canvas.width() + 100, canvas.height(), Window1::kPicBufferFormat);
         w->picBuffer.fill(Qt::white);
     }
     fitChartScrollBar();
