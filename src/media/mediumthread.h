@@ -1,24 +1,43 @@
 #pragma once
 
-// Threads that ask a medium something (a volume's size, a folder's entries, whether a file
-// is there). A medium that does not answer (a hung card reader, a stale network share, a
-// stuck FUSE file system) holds such a thread until it answers, which may be never: nothing
-// waits for these threads, the program's end included.
+// Work asked of a medium (a volume's size, a folder's entries, a file read or written, a
+// sync). A medium that does not answer (a hung card reader, a stale network share, a stuck
+// FUSE file system) holds such work until it answers, which may be never. So the one way to
+// ask a medium anything is a MediumTask:
+//
+//  - the work runs on a thread of its own (startMediumTask), never on the GUI thread;
+//  - its answers reach the receiver (an object of the event loop) on the receiver's own
+//    thread, through answer(), and only while the task is wanted: an answer posted before
+//    a drop() but taken after it is dropped too;
+//  - drop() abandons it: nothing ever joins or waits for its thread (the program's end
+//    included), wanted() turns false so that the work stops at its next look, and every
+//    later answer is dropped;
+//  - it is counted in mediumThreadsRunning() while its thread runs, so the program's end
+//    knows that a thread may still be held by a medium.
+//
+// The receiver keeps the task (a std::shared_ptr, shared with the work) while it wants the
+// answer, and drops every task it holds before it is destroyed.
 
+#include <QMetaObject>
+#include <QObject>
+
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace marlow2::media {
 
-// Runs work on a thread of its own that nothing joins. False, and work not run, when no
-// thread could be made.
+// Runs work on a thread of its own that nothing joins, counted in mediumThreadsRunning()
+// until work returns. False, and work not run, when no thread could be made.
 bool runOnMediumThread(std::function<void()> work);
 
 // The threads of runOnMediumThread() that have not returned yet, and other work that may
 // wait on a medium (MediumWork) that has not ended.
 int mediumThreadsRunning();
 
-// Counts the work of its life among mediumThreadsRunning(), for work on a thread of another
-// kind (a pool's) that may wait on a medium.
+// Counts the work of its life among mediumThreadsRunning(), for work on a thread that
+// runOnMediumThread() did not start (a back end's own thread) that may wait on a medium.
 class MediumWork
 {
 public:
@@ -27,5 +46,91 @@ public:
     MediumWork(const MediumWork &) = delete;
     MediumWork &operator=(const MediumWork &) = delete;
 };
+
+// A piece of work asked of a medium on behalf of Receiver (see above). Derive from it to
+// share more with the work (what was asked, a condition to wait on).
+template<typename Receiver> class MediumTask
+{
+public:
+    explicit MediumTask(Receiver *receiver)
+        : m_receiver(receiver)
+    { }
+    virtual ~MediumTask() = default;
+    MediumTask(const MediumTask &) = delete;
+    MediumTask &operator=(const MediumTask &) = delete;
+
+    // Any thread. False once the receiver no longer wants the work.
+    bool wanted() const { return m_wanted.load(std::memory_order_acquire); }
+
+    // Any thread: runs call(receiver) on the receiver's thread, unless the task is dropped
+    // before it runs there. False, and nothing posted, when it is dropped already.
+    bool answer(std::function<void(Receiver *)> call)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_receiver)
+            return false;
+        QMetaObject::invokeMethod(
+            m_receiver,
+            [this, keep = m_self.lock(), receiver = m_receiver, call = std::move(call)] {
+                if (wanted())
+                    call(receiver);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+    // The receiver's thread: the work is no longer wanted. Returns at once: whatever the
+    // work's thread is doing, it is neither joined nor waited for.
+    void drop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_wanted.store(false, std::memory_order_release);
+            m_receiver = nullptr;
+        }
+        onDropped();
+    }
+
+protected:
+    // Called once a drop has taken effect, on the receiver's thread: wake the work where it
+    // waits on a condition of the task's own.
+    virtual void onDropped() { }
+
+private:
+    template<typename Task, typename Work>
+    friend bool startMediumTask(const std::shared_ptr<Task> &task, Work work);
+
+    std::mutex m_mutex;
+    std::atomic<bool> m_wanted { true };
+    Receiver *m_receiver; // under m_mutex; null once dropped
+    std::weak_ptr<MediumTask> m_self; // keeps a posted answer's task alive until it runs
+};
+
+// Runs work(*task) on a thread of its own (runOnMediumThread), the thread sharing the task.
+// False, and the work not run, when no thread could be made; the task is then dropped.
+template<typename Task, typename Work> bool startMediumTask(const std::shared_ptr<Task> &task, Work work)
+{
+    task->m_self = task;
+    const bool started = runOnMediumThread([task, work = std::move(work)]() mutable { work(*task); });
+    if (!started)
+        task->drop();
+    return started;
+}
+
+// Asks one question of a medium and hands its answer to then(receiver, answer) on the
+// receiver's thread, unless the returned task is dropped first. The task is already dropped
+// when no thread could be made: the caller then answers itself.
+template<typename Receiver, typename Question, typename Then>
+std::shared_ptr<MediumTask<Receiver>> askMedium(Receiver *receiver, Question question, Then then)
+{
+    auto task = std::make_shared<MediumTask<Receiver>>(receiver);
+    startMediumTask(task, [question = std::move(question), then = std::move(then)](MediumTask<Receiver> &self) {
+        if (!self.wanted())
+            return;
+        auto result = question();
+        self.answer([then, result = std::move(result)](Receiver *r) { then(r, result); });
+    });
+    return task;
+}
 
 } // namespace marlow2::media
