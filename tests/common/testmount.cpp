@@ -47,9 +47,21 @@ struct TestMount::State
     int requests = 0;
     int guardMs = 30000;
     bool overheld = false;
+    std::function<int(const Request &)> rule;
 
-    // Every request passes here before it is served.
-    void pass()
+    // Every request passes here before it is served: 0 serves it, a negative errno fails it.
+    int pass(const Request &request)
+    {
+        wait();
+        std::function<int(const Request &)> asked;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            asked = rule;
+        }
+        return asked ? asked(request) : 0;
+    }
+
+    void wait()
     {
         std::unique_lock<std::mutex> guard(lock);
         ++requests;
@@ -101,6 +113,21 @@ int fail()
     return -errno;
 }
 
+using Op = TestMount::Op;
+
+// The gate and the test's rule: 0 serves the request, a negative errno fails it.
+int gate(TestMount::State *s, Op op, const char *path, qint64 offset = 0, qint64 size = 0, const char *to = nullptr)
+{
+    TestMount::Request request;
+    request.op = op;
+    request.path = path ? QByteArray(path) : QByteArray("/");
+    if (to)
+        request.to = to;
+    request.offset = offset;
+    request.size = size;
+    return s->pass(request);
+}
+
 void *fsInit(fuse_conn_info *, fuse_config *config)
 {
     // Nothing is cached: every look at the medium reaches the gate.
@@ -115,7 +142,8 @@ void *fsInit(fuse_conn_info *, fuse_config *config)
 int fsGetattr(const char *path, struct stat *st, fuse_file_info *fi)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Getattr, path))
+        return refused;
     const int rc = fi ? ::fstat(int(fi->fh), st)
                       : ::fstatat(s->rootFd, TestMount::State::inside(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
     return rc == 0 ? 0 : fail();
@@ -124,7 +152,8 @@ int fsGetattr(const char *path, struct stat *st, fuse_file_info *fi)
 int fsReadlink(const char *path, char *buffer, size_t size)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Readlink, path))
+        return refused;
     const ssize_t n = ::readlinkat(s->rootFd, TestMount::State::inside(path).c_str(), buffer, size - 1);
     if (n < 0)
         return fail();
@@ -135,7 +164,8 @@ int fsReadlink(const char *path, char *buffer, size_t size)
 int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Readdir, path))
+        return refused;
     const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return fail();
@@ -159,35 +189,40 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_
 int fsMkdir(const char *path, mode_t mode)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Mkdir, path))
+        return refused;
     return ::mkdirat(s->rootFd, TestMount::State::inside(path).c_str(), mode) == 0 ? 0 : fail();
 }
 
 int fsUnlink(const char *path)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Unlink, path))
+        return refused;
     return ::unlinkat(s->rootFd, TestMount::State::inside(path).c_str(), 0) == 0 ? 0 : fail();
 }
 
 int fsRmdir(const char *path)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Rmdir, path))
+        return refused;
     return ::unlinkat(s->rootFd, TestMount::State::inside(path).c_str(), AT_REMOVEDIR) == 0 ? 0 : fail();
 }
 
 int fsSymlink(const char *target, const char *path)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Symlink, path))
+        return refused;
     return ::symlinkat(target, s->rootFd, TestMount::State::inside(path).c_str()) == 0 ? 0 : fail();
 }
 
 int fsRename(const char *from, const char *to, unsigned int flags)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Rename, from, 0, 0, to))
+        return refused;
     return ::renameat2(s->rootFd, TestMount::State::inside(from).c_str(), s->rootFd,
                        TestMount::State::inside(to).c_str(), flags) == 0
         ? 0
@@ -197,22 +232,25 @@ int fsRename(const char *from, const char *to, unsigned int flags)
 int fsChmod(const char *path, mode_t mode, fuse_file_info *fi)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Chmod, path))
+        return refused;
     const int rc = fi ? ::fchmod(int(fi->fh), mode)
                       : ::fchmodat(s->rootFd, TestMount::State::inside(path).c_str(), mode, 0);
     return rc == 0 ? 0 : fail();
 }
 
-int fsChown(const char *, uid_t, gid_t, fuse_file_info *)
+int fsChown(const char *path, uid_t, gid_t, fuse_file_info *)
 {
-    state()->pass();
+    if (const int refused = gate(state(), Op::Chown, path))
+        return refused;
     return 0;
 }
 
 int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Truncate, path, size))
+        return refused;
     if (fi)
         return ::ftruncate(int(fi->fh), size) == 0 ? 0 : fail();
     const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), O_WRONLY);
@@ -226,7 +264,8 @@ int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
 int fsUtimens(const char *path, const struct timespec times[2], fuse_file_info *fi)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Utimens, path))
+        return refused;
     const int rc = fi ? ::futimens(int(fi->fh), times)
                       : ::utimensat(s->rootFd, TestMount::State::inside(path).c_str(), times, AT_SYMLINK_NOFOLLOW);
     return rc == 0 ? 0 : fail();
@@ -235,7 +274,8 @@ int fsUtimens(const char *path, const struct timespec times[2], fuse_file_info *
 int fsOpen(const char *path, fuse_file_info *fi)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Open, path))
+        return refused;
     const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), fi->flags & ~O_NOFOLLOW);
     if (fd < 0)
         return fail();
@@ -246,7 +286,8 @@ int fsOpen(const char *path, fuse_file_info *fi)
 int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Create, path))
+        return refused;
     const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), fi->flags | O_CREAT, mode);
     if (fd < 0)
         return fail();
@@ -254,30 +295,34 @@ int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
     return 0;
 }
 
-int fsRead(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *fi)
+int fsRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *fi)
 {
-    state()->pass();
+    if (const int refused = gate(state(), Op::Read, path, offset, qint64(size)))
+        return refused;
     const ssize_t n = ::pread(int(fi->fh), buffer, size, offset);
     return n < 0 ? fail() : int(n);
 }
 
-int fsWrite(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *fi)
+int fsWrite(const char *path, const char *buffer, size_t size, off_t offset, fuse_file_info *fi)
 {
-    state()->pass();
+    if (const int refused = gate(state(), Op::Write, path, offset, qint64(size)))
+        return refused;
     const ssize_t n = ::pwrite(int(fi->fh), buffer, size, offset);
     return n < 0 ? fail() : int(n);
 }
 
-int fsStatfs(const char *, struct statvfs *st)
+int fsStatfs(const char *path, struct statvfs *st)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Statfs, path))
+        return refused;
     return ::fstatvfs(s->rootFd, st) == 0 ? 0 : fail();
 }
 
-int fsFlush(const char *, fuse_file_info *)
+int fsFlush(const char *path, fuse_file_info *)
 {
-    state()->pass();
+    if (const int refused = gate(state(), Op::Flush, path))
+        return refused;
     return 0;
 }
 
@@ -288,9 +333,10 @@ int fsRelease(const char *, fuse_file_info *fi)
     return 0;
 }
 
-int fsFsync(const char *, int dataOnly, fuse_file_info *fi)
+int fsFsync(const char *path, int dataOnly, fuse_file_info *fi)
 {
-    state()->pass();
+    if (const int refused = gate(state(), Op::Fsync, path))
+        return refused;
     const int rc = dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh));
     return rc == 0 ? 0 : fail();
 }
@@ -298,7 +344,8 @@ int fsFsync(const char *, int dataOnly, fuse_file_info *fi)
 int fsOpendir(const char *path, fuse_file_info *)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Opendir, path))
+        return refused;
     struct stat st;
     if (::fstatat(s->rootFd, TestMount::State::inside(path).c_str(), &st, 0) != 0)
         return fail();
@@ -308,7 +355,8 @@ int fsOpendir(const char *path, fuse_file_info *)
 int fsAccess(const char *path, int mask)
 {
     TestMount::State *s = state();
-    s->pass();
+    if (const int refused = gate(s, Op::Access, path))
+        return refused;
     return ::faccessat(s->rootFd, TestMount::State::inside(path).c_str(), mask, 0) == 0 ? 0 : fail();
 }
 
@@ -524,6 +572,12 @@ void TestMount::resetCount()
     std::lock_guard<std::mutex> guard(d->lock);
     d->requests = 0;
     d->everHeld = 0;
+}
+
+void TestMount::setRule(std::function<int(const Request &)> rule)
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->rule = std::move(rule);
 }
 
 void TestMount::setGuardTime(int milliseconds)

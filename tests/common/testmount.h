@@ -15,12 +15,17 @@
 // not (the GUI thread, typically), and the test fails instead of hanging. The destructor
 // lets every request through before it unmounts, so nothing stays in uninterruptible sleep.
 //
+// A test can also make requests fail: setRule() is asked about every request before it is
+// served (a card pulled at a given write, just before or after a rename, a share that fails
+// reading a source, a source changed by another program between two reads).
+//
 // Mounting needs root and /dev/fuse; where it cannot be done, mounted() is false and
 // reason() says why, for QSKIP.
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace marlow2::test {
@@ -61,6 +66,26 @@ public:
     void setGuardTime(int milliseconds);
     // True once the guard had to let a request through.
     bool overheld() const;
+
+    // What a request asks of the file system, as the rule sees it.
+    enum class Op {
+        Getattr, Readlink, Readdir, Opendir, Access, Statfs, Mkdir, Unlink, Rmdir, Symlink, Rename,
+        Chmod, Chown, Truncate, Utimens, Open, Create, Read, Write, Flush, Fsync
+    };
+    struct Request
+    {
+        Op op = Op::Getattr;
+        QByteArray path; // as the mount sees it: "/" or "/a/b"
+        QByteArray to; // Rename: the new path
+        qint64 offset = 0; // Read, Write
+        qint64 size = 0; // Read, Write
+        QByteArray name() const { return path.mid(path.lastIndexOf('/') + 1); }
+    };
+    // Asked about every request, on the file system's threads, after the gate and before the
+    // request is served: 0 serves it, a negative errno fails it with that error. The rule may
+    // change the backing folder's files (through backing(), never through the mount). An empty
+    // rule (the default) serves everything.
+    void setRule(std::function<int(const Request &)> rule);
 
     struct State;
 
