@@ -836,6 +836,14 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening_data()
     QTest::newRow("a date that cannot be read")
         << "SCHEDULE.INI" << QByteArray(twoTasks).replace("DLY", "DLX") << 2
         << schedule + "2 tasks were kept.";
+    QTest::newRow("schedule without its last line end") << "SCHEDULE.INI" << twoTasks.chopped(4) << 2 << "";
+    QTest::newRow("schedule with CR-only line ends")
+        << "SCHEDULE.INI" << QByteArray(twoTasks).replace("\r\n", "\r") << 2 << "";
+    QTest::newRow("an ACTION line with blanks round =")
+        << "SCHEDULE.INI" << QByteArray(twoTasks).replace("ACTION=A.pll", "ACTION = A.pll") << 1
+        << schedule + "1 task was kept.";
+    QTest::newRow("barcode file without its last line end")
+        << "BARCODE.INI" << kFixtureBarcode.chopped(2) << 2 << "";
     QTest::newRow("schedule cut between tasks")
         << "SCHEDULE.INI" << twoTasks.left(twoTasks.indexOf("[TASK2]")) << 1 << schedule + "1 task was kept.";
     QTest::newRow("barcode file cut in half")
