@@ -370,12 +370,12 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
         bool &has = which == 1 ? pending->hasDate : which == 2 ? pending->hasTime : pending->hasParameter;
         if (has) {
             // Its task has that line already (a line of another task whose ACTION could not
-            // be read, say): the task keeps its own.
-            found << QStringLiteral("Line %1 repeats the %2 line of task %3: it was not read.")
+            // be read, say): the task takes the later line, and that is said.
+            found << QStringLiteral("Line %1 is a second %2 line of task %3, which takes it.")
                          .arg(lineNumber)
                          .arg(keyNames[which])
                          .arg(pending->ordinal);
-            continue;
+            faultyTasks << pending->ordinal;
         }
         has = true;
         if (which == 1) {

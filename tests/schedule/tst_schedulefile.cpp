@@ -232,15 +232,16 @@ private Q_SLOTS:
         QTest::newRow("a comment")
             << kHeader + "; edited by hand\r\n" + section(1, "a.pll", "DLY", "010000", "D") << 1
             << QStringList{QStringLiteral("Line 4 cannot be read.")};
-        // The second task's lines never fill the first, which keeps its own.
+        // The second task's lines fill the first, as every key line fills the task started
+        // last: each is said.
         QTest::newRow("an ACTION that cannot be placed")
             << kHeader + section(1, "a.pll", "DLY", "010000", "D")
                    + "[TASK2]\r\nACTION = b.pll\r\nSTART_DATE=090605\r\nSTART_TIME=020000\r\nPARAMETER=O\r\n"
             << 1
             << QStringList{QStringLiteral("Line 11 cannot be read."),
-                           QStringLiteral("Line 12 repeats the START_DATE line of task 1: it was not read."),
-                           QStringLiteral("Line 13 repeats the START_TIME line of task 1: it was not read."),
-                           QStringLiteral("Line 14 repeats the PARAMETER line of task 1: it was not read.")};
+                           QStringLiteral("Line 12 is a second START_DATE line of task 1, which takes it."),
+                           QStringLiteral("Line 13 is a second START_TIME line of task 1, which takes it."),
+                           QStringLiteral("Line 14 is a second PARAMETER line of task 1, which takes it.")};
         QByteArray manyLines = kHeader;
         for (int i = 0; i < 150; ++i)
             manyLines += "junk\r\n";
