@@ -210,17 +210,20 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     const double chooser = ratio(aw.chooserMs, tw.chooserMs);
     const double mainWindow = ratio(aw.mainWindowMs, tw.chooserMs);
     std::printf("%s: %d starts of each kind, each a fresh process; medians\n", platform, runs);
-    std::printf("  caches warm: Qt window with text and a button %.1f ms, chooser painted %.1f ms, ratio %.2f "
-                "(goal %.1f)\n",
+    std::printf(
+        "  caches warm: Qt window with text and a button %.1f ms, chooser painted %.1f ms, ratio %.2f "
+        "(goal %.1f)\n",
         tw.chooserMs, aw.chooserMs, chooser, kChooserGoal);
     std::printf("  caches warm: Qt window with text and a button %.1f ms, main window painted %.1f ms, ratio "
                 "%.2f (goal %.1f)\n",
         tw.chooserMs, aw.mainWindowMs, mainWindow, kMainWindowGoal);
-    std::printf("  first run, empty cache: Qt window with text and a button %.1f ms, chooser painted %.1f ms, "
-                "ratio %.2f\n",
+    std::printf(
+        "  first run, empty cache: Qt window with text and a button %.1f ms, chooser painted %.1f ms, "
+        "ratio %.2f\n",
         tc.chooserMs, ac.chooserMs, ratio(ac.chooserMs, tc.chooserMs));
-    std::printf("  for comparison, caches warm: bare Qt window without text %.1f ms; the window with text and "
-                "a button takes %.2f times that\n",
+    std::printf(
+        "  for comparison, caches warm: bare Qt window without text %.1f ms; the window with text and "
+        "a button takes %.2f times that\n",
         bw.chooserMs, ratio(tw.chooserMs, bw.chooserMs));
     std::printf("  peak memory: Qt window with text and a button %.1f MiB, program %.1f MiB\n", tw.peakMiB,
         aw.peakMiB);

@@ -315,7 +315,10 @@ int memoryFigures(const QTemporaryDir &dir)
                 missed += memoryMet ? 0 : 1;
                 std::printf("  %2d MB log, %-5s %-6s %8.1f MB peak / %6.1f MB file = %.2f x (%s rows)   %s\n",
                     megabytes, utf8 ? "UTF-8" : "ASCII", mode, peak / 1024, file / 1024, peak / file,
-                    out.value(1).constData(), memoryMet ? "ok" : answered ? "MISSED" : "MISSED (no figures)");
+                    out.value(1).constData(),
+                    memoryMet      ? "ok"
+                        : answered ? "MISSED"
+                                   : "MISSED (no figures)");
                 if (answered && out.size() >= 5) {
                     const double hold = out.value(2).toDouble();
                     missed += hold < 50 ? 0 : 1;

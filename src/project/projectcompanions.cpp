@@ -95,13 +95,15 @@ std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const
     if (read.tableFaults.isEmpty())
         return std::nullopt;
     const qsizetype kept = read.keptPlaylists().size();
-    QString what = QStringLiteral("%1 of %2 %3").arg(kept).arg(read.playlistCount)
-                       .arg(read.playlistCount == 1 ? QStringLiteral("playlist") : QStringLiteral("playlists"))
+    const int count = read.playlistCount;
+    QString what = QStringLiteral("%1 of %2").arg(kept).arg(count)
+        + (count == 1 ? QStringLiteral(" playlist") : QStringLiteral(" playlists"))
         + (kept == 1 ? QStringLiteral(" was kept") : QStringLiteral(" were kept"));
-    if (const int withoutPath = read.keptWithoutPath())
-        what += withoutPath == 1 && kept == 1 ? QStringLiteral(", without its path")
-            : withoutPath == kept             ? QStringLiteral(", without their paths")
-                                              : QStringLiteral(", %1 of them without a path").arg(withoutPath);
+    const int withoutPath = read.keptWithoutPath();
+    if (withoutPath > 0 && withoutPath == kept)
+        what += kept == 1 ? QStringLiteral(", without its path") : QStringLiteral(", without their paths");
+    else if (withoutPath > 0)
+        what += QStringLiteral(", %1 of them without a path").arg(withoutPath);
     return DamagedProjectFile { QStringLiteral("The project file ( %1 ) could not be read whole: %2.")
                                     .arg(visibleName(QFileInfo(path).fileName()), what),
         detailsOf(read.tableFaults) };

@@ -233,7 +233,8 @@ ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
     const int count = result.playlistCount;
     if (bytes.size() <= kProjectHeaderSize) {
         if (count > 0)
-            result.tableFaults << QStringLiteral("The file ends before its table of %1.").arg(playlistsText(count));
+            result.tableFaults
+                << QStringLiteral("The file ends before its table of %1.").arg(playlistsText(count));
         return result;
     }
     if (bytes.at(kProjectHeaderSize) == '\0') {

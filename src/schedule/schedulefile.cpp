@@ -283,8 +283,9 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
             taskFaults(*pending, found);
             std::optional<ScheduleTask> task = finishTask(*pending, int(tasks.size()) + 1);
             // What each value that could not be read made of the task.
-            const QString became = task ? QStringLiteral(": the task was kept as a %1 task.").arg(task->recurrence)
-                                        : QStringLiteral(": the task was left out.");
+            const QString became = task
+                ? QStringLiteral(": the task was kept as a %1 task.").arg(task->recurrence)
+                : QStringLiteral(": the task was left out.");
             for (const qsizetype at : std::as_const(pending->unreadableFaults))
                 found[at] += became;
             if (task)
@@ -326,7 +327,8 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
                 which = k;
         }
         headerLast = which < 0 && isSectionLine(trimmed);
-        lastUnplaced = which < 0 && !headerLast && trimmed != QByteArrayView(ScheduleFileHeader.data(), ScheduleFileHeader.size());
+        lastUnplaced = which < 0 && !headerLast
+            && trimmed != QByteArrayView(ScheduleFileHeader.data(), ScheduleFileHeader.size());
         // A header, or another line after a task that has all its lines, begins the next.
         const bool taskWhole = pending && pending->hasDate && pending->hasTime && pending->hasParameter;
         lastLineTask = which > 0 || (which < 0 && !headerLast && pending && !taskWhole) ? ordinal : ordinal + 1;

@@ -777,9 +777,12 @@ void TestBundle::passwordNoteOnlyWhenOneGoes_data()
     QTest::addColumn<int>("series");
     QTest::addColumn<QString>("contentPassword");
     QTest::addColumn<QString>("datalogPassword");
-    QTest::newRow("Lurna, no password") << int(Lurna) << "" << "";
-    QTest::newRow("Nerka, the content server's") << int(Nerka) << "s3cret" << "";
-    QTest::newRow("Lurna, the datalog server's") << int(Lurna) << "" << "l0gs";
+    QTest::newRow("Lurna, no password") << int(Lurna) << ""
+                                        << "";
+    QTest::newRow("Nerka, the content server's") << int(Nerka) << "s3cret"
+                                                 << "";
+    QTest::newRow("Lurna, the datalog server's") << int(Lurna) << ""
+                                                 << "l0gs";
 }
 
 void TestBundle::passwordNoteOnlyWhenOneGoes()
@@ -802,8 +805,7 @@ void TestBundle::passwordNoteOnlyWhenOneGoes()
     const QByteArray virizu = readFile(home("out/expo/VIRIZU.INI"));
     for (const QString &password : { contentPassword, datalogPassword })
         QVERIFY(virizu.contains(password.toUtf8()));
-    QCOMPARE(m_dialogs->shown().last().informative,
-        passwordGoes ? bundle::clearPasswordNote() : QString());
+    QCOMPARE(m_dialogs->shown().last().informative, passwordGoes ? bundle::clearPasswordNote() : QString());
 }
 
 void TestBundle::fullDiskNamesTheFileNotWritten_data()

@@ -275,14 +275,15 @@ private Q_SLOTS:
             << 2 << 2 << raw("  A.pll \0\tB.pll\0 /pl/A.pll\0/pl/B.pll  \0") + trailer << Playlists { a, b }
             << QStringList() << Playlists { a, b } << 2;
         QTest::newRow("unsaved playlists have empty paths")
-            << 2 << 1 << raw("A.pll\0B.pll\0\0\0") + trailer << Playlists { aNoPath, bNoPath } << QStringList()
-            << Playlists { aNoPath, bNoPath } << 1;
-        QTest::newRow("start-up number beyond the table") << 1 << 3 << raw("A.pll\0/pl/A.pll\0") + trailer
-                                                          << Playlists { a } << QStringList() << Playlists { a } << 3;
-        QTest::newRow("Latin-1 name") << 1 << 1 << raw("Caf\xe9.pll\0/x\0") + trailer
-                                      << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } }
-                                      << QStringList() << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } }
-                                      << 1;
+            << 2 << 1 << raw("A.pll\0B.pll\0\0\0") + trailer << Playlists { aNoPath, bNoPath }
+            << QStringList() << Playlists { aNoPath, bNoPath } << 1;
+        QTest::newRow("start-up number beyond the table")
+            << 1 << 3 << raw("A.pll\0/pl/A.pll\0") + trailer << Playlists { a } << QStringList()
+            << Playlists { a } << 3;
+        QTest::newRow("Latin-1 name")
+            << 1 << 1 << raw("Caf\xe9.pll\0/x\0") + trailer
+            << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } } << QStringList()
+            << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } } << 1;
 
         // 94 bytes: the file ends inside the first of two names.
         QTest::newRow("cut inside the first name")
@@ -295,7 +296,8 @@ private Q_SLOTS:
             << QStringList { "The file ends inside the name of playlist 2." } << Playlists { aNoPath } << 1;
         QTest::newRow("cut inside the paths")
             << 2 << 2 << raw("A.pll\0B.pll\0/pl/A") << Playlists { aNoPath, bNoPath }
-            << QStringList { "The file ends inside the path of A.pll." } << Playlists { aNoPath, bNoPath } << 2;
+            << QStringList { "The file ends inside the path of A.pll." } << Playlists { aNoPath, bNoPath }
+            << 2;
         QTest::newRow("cut after the first path")
             << 2 << 0 << raw("A.pll\0B.pll\0/pl/A.pll\0") << Playlists { a, bNoPath }
             << QStringList { "The file ends before the path of B.pll." } << Playlists { a, bNoPath } << 0;
@@ -312,8 +314,8 @@ private Q_SLOTS:
             << 2 << 1 << raw("\0B.pll\0\0\0") + trailer << Playlists()
             << QStringList { "The first playlist of the table has no name." } << Playlists() << 0;
         QTest::newRow("file ends with the header")
-            << 3 << 1 << QByteArray() << Playlists() << QStringList { "The file ends before its table of 3 playlists." }
-            << Playlists() << 0;
+            << 3 << 1 << QByteArray() << Playlists()
+            << QStringList { "The file ends before its table of 3 playlists." } << Playlists() << 0;
         QTest::newRow("no playlist, file ends with the header")
             << 0 << 0 << QByteArray() << Playlists() << QStringList() << Playlists() << 0;
     }
