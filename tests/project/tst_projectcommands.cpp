@@ -122,6 +122,15 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
+// Save As of the project shown as show.prj in the project folder, as the operator chooses
+// it; true when the project was saved.
+bool saveAsShow(App &app, ScriptedDialogs &dialogs)
+{
+    dialogs.setNextFileName(app.window1()->prjFolder + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    return app.prjSavedBool;
+}
+
 // Calls shown each time a message box shows.
 class ShownBoxes : public QObject
 {
@@ -606,9 +615,7 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 {
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
 
     // A change marks the title; Save writes the same file and takes the mark off.
     w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });
@@ -700,9 +707,7 @@ void TestProjectCommands::openReadsProjectBack()
     Window1 *w = nerkaProject(app);
     // A setting of the USB Update tab travels with the project.
     w->usbUpdateTab()->RadioButton1->setChecked(true);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
 
     app._NewPRJFile_Action(); // saved: no question
     QVERIFY(m_dialogs->texts().isEmpty());
@@ -864,9 +869,7 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     App app;
     Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->prjFolder + QStringLiteral("/show");
     const QString path
         = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
@@ -926,9 +929,7 @@ void TestProjectCommands::cutProjectFileIsSaidOnOpening()
     QFETCH(QString, startup);
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->prjFolder + QStringLiteral("/show");
     const QString path = folder + QStringLiteral("/show.prj");
     QFile file(path);
@@ -989,9 +990,7 @@ void TestProjectCommands::changedOnDiskIsAsked()
     QFETCH(bool, replaced);
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
     delete m_dialogs;
     m_dialogs = nullptr;
     const QString folder = w->prjFolder + QStringLiteral("/show/");
