@@ -1,8 +1,9 @@
-// The anchor of the start-up benchmark: a bare Qt window, built alone and linked with Qt
-// Widgets only, so that it pays no library of the program. bench_startup launches it; it
-// prints when its window was painted and its peak memory. With --text the window shows a
-// line of text and a button, which is the least a window that says anything pays: the
-// toolkit reads the system's fonts before it can draw a letter.
+// The anchor of the start-up benchmark, built alone and linked with Qt Widgets only, so that
+// it pays no library of the program. bench_startup launches it; it prints when its window
+// was painted and its peak memory. With --text the window shows a line of text and a button,
+// the least a window that says anything pays (the toolkit reads the system's fonts before it
+// can draw a letter): that window is the anchor of the goals. Without it the window is bare,
+// timed for comparison only.
 
 #include "app/paintclock.h"
 

@@ -13,6 +13,8 @@
 //  - opening a log of up to 60 MB, of ASCII or UTF-8, takes at most 2 x the file's size
 //    above the program's base, and no event holds the window 50 ms or more while the page
 //    opens it (--memory: these figures alone).
+// Every goal printed and missed ("MISSED"), and every count that differs, ends the bench with
+// exit status 1; --reading and --memory judge the goals they print.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -273,14 +275,19 @@ int peakChild(const QString &path, const QString &mode)
     return 0;
 }
 
-void report(const char *what, double ms, double goal)
+// Prints a time against its goal; true when the goal is met.
+bool report(const char *what, double ms, double goal)
 {
-    std::printf("%-44s %9.3f ms   goal < %.0f ms   %s\n", what, ms, goal, ms < goal ? "ok" : "MISSED");
+    const bool met = ms >= 0 && ms < goal;
+    std::printf("%-44s %9.3f ms   goal < %.0f ms   %s\n", what, ms, goal, met ? "ok" : "MISSED");
+    return met;
 }
 
-// The peak memory of opening a log, and on the page the window's longest hold.
-void memoryFigures(const QTemporaryDir &dir)
+// The peak memory of opening a log, and on the page the window's longest hold; the number
+// of goals missed (a child that gives no figures misses its goals).
+int memoryFigures(const QTemporaryDir &dir)
 {
+    int missed = 0;
     // The peak memory of opening a log of 2, 20 and 60 MB, above what the program held
     // before, each in a process of its own: by the reader alone (the file read, its records
     // and plays counted) and on the page (with the line table), for a log of ASCII and for
@@ -301,12 +308,20 @@ void memoryFigures(const QTemporaryDir &dir)
                     { QStringLiteral("--peak"), path, QString::fromLatin1(mode) });
                 child.waitForFinished(-1);
                 const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+                const bool answered = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                    && out.size() >= (qstrcmp(mode, "page") == 0 ? 6 : 2);
                 const double peak = out.value(0).toDouble();
+                const bool memoryMet = answered && peak / file <= 2.0;
+                missed += memoryMet ? 0 : 1;
                 std::printf("  %2d MB log, %-5s %-6s %8.1f MB peak / %6.1f MB file = %.2f x (%s rows)   %s\n",
                     megabytes, utf8 ? "UTF-8" : "ASCII", mode, peak / 1024, file / 1024, peak / file,
-                    out.value(1).constData(), peak / file <= 2.0 ? "ok" : "MISSED");
-                if (out.size() >= 5) {
+                    out.value(1).constData(),
+                    memoryMet      ? "ok"
+                        : answered ? "MISSED"
+                                   : "MISSED (no figures)");
+                if (answered && out.size() >= 5) {
                     const double hold = out.value(2).toDouble();
+                    missed += hold < 50 ? 0 : 1;
                     std::printf(
                         "  %2d MB log, %-5s longest hold of the window %7.1f ms, %.1f ms of it on the CPU "
                         "(%s)   goal < 50 ms   %s\n",
@@ -319,6 +334,7 @@ void memoryFigures(const QTemporaryDir &dir)
             QFile::remove(path);
         }
     }
+    return missed;
 }
 
 } // namespace
@@ -337,10 +353,8 @@ int main(int argc, char **argv)
         return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     QTemporaryDir dir;
-    if (qapp.arguments().contains(QStringLiteral("--memory"))) {
-        memoryFigures(dir);
-        return 0;
-    }
+    if (qapp.arguments().contains(QStringLiteral("--memory")))
+        return memoryFigures(dir) == 0 ? 0 : 1;
     const QString logPath = dir.filePath(QStringLiteral("00A0C12345671231.txt"));
     {
         QFile f(logPath);
@@ -494,9 +508,11 @@ int main(int argc, char **argv)
     const double medianRatio = spread(awkRuns).median / spread(totals).median;
     std::printf("  %-42s %8.1fx     (%.1fx - %.1fx per run)   goal >= 10x   %s\n", "ratio awk / ours",
         medianRatio, ratio.min, ratio.max, medianRatio >= 10 ? "ok" : "MISSED");
+    // Every goal printed and missed, and every count that differs, fails the bench.
+    int missed = medianRatio >= 10 ? 0 : 1;
 
     if (qapp.arguments().contains(QStringLiteral("--reading")))
-        return differences == 0 ? 0 : 1;
+        return differences == 0 && missed == 0 ? 0 : 1;
 
     // The page: the table filled and shown.
     App app;
@@ -508,9 +524,11 @@ int main(int argc, char **argv)
         page->TrackInfoList->repaint();
         QCoreApplication::processEvents();
     });
-    if (page->TrackInfoList->rowCount() != kLines)
-        std::printf("table holds %d rows\n", page->TrackInfoList->rowCount());
-    report("table filled and shown, 100,000 lines", tableMs, 300);
+    if (page->TrackInfoList->rowCount() != kLines) {
+        std::printf("table holds %d rows, not %d   FAILED\n", page->TrackInfoList->rowCount(), kLines);
+        ++differences;
+    }
+    missed += report("table filled and shown, 100,000 lines", tableMs, 300) ? 0 : 1;
 
     // A step of the hour slider on the chart page: the recount and the chart drawn.
     page->chartButton->click();
@@ -522,7 +540,7 @@ int main(int argc, char **argv)
         }));
         page->clockSlider->setValue(24);
     }
-    report("slider step and chart drawn, 100,000 plays", worstStep, 20);
+    missed += report("slider step and chart drawn, 100,000 plays", worstStep, 20) ? 0 : 1;
 
     // 20,000 logs: 20 players x 10 months x 100 files, nested by player and month.
     const QString root = dir.filePath(QStringLiteral("logs"));
@@ -544,8 +562,9 @@ int main(int argc, char **argv)
     const ScanSettings all { LogFamily::PlayerMac, AllTypes, false, {}, false, {} };
     const double scanMs = bestMs([&] { listed = scanLogFolder(root, all).rows.size(); });
     std::printf("(%lld of %d files listed)\n", qlonglong(listed), kLogs);
-    report("scan of 20,000 log files", scanMs, 2000);
+    missed += report("scan of 20,000 log files", scanMs, 2000) ? 0 : 1;
 
-    memoryFigures(dir);
-    return differences == 0 ? 0 : 1;
+    missed += memoryFigures(dir);
+    std::printf("goals missed: %d; counts that differ: %d\n", missed, differences);
+    return differences == 0 && missed == 0 ? 0 : 1;
 }

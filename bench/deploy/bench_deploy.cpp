@@ -16,8 +16,9 @@
 // holds the event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory
 // flat. Then building the deploy list through the Deploy item, until the page has filled its
 // lists, for one playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal:
-// under 300 ms each, the list holding at least a row for each media file; the bench ends with
-// a failure when not).
+// under 300 ms each, the list holding at least a row for each media file). The bench ends
+// with a failure (exit status 1) when any goal it prints is missed: a median ratio over 1, a
+// hold of 50 ms, a start() over 20 ms, a list too slow or short.
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
 // (copy: the copies alone; list: the deploy list alone; both when neither is named). Each
@@ -201,6 +202,7 @@ int main(int argc, char **argv)
         out << "bench folder " << work << ":\n" << QString::fromLocal8Bit(df.readAllStandardOutput());
     }
 
+    int copyMisses = 0;
     if (copies) {
         // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run,
         // and the longest start() of the engine (the hold at a deployment's start).
@@ -316,7 +318,7 @@ int main(int argc, char **argv)
                     out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)")
                         << ": engine " << engineTimes.last() << " ms (its final sync "
                         << engineTimes.last() - copiedMs << " ms) / cp " << cpTimes.last()
-                        << " ms = " << ratio << (ratio > 1 ? "  OVER GOAL" : "") << "\n";
+                        << " ms = " << ratio << (ratio > 1 ? "  (slower than cp)" : "") << "\n";
                     out.flush();
                 }
                 const double cpMs = benchsupport::median(cpTimes),
@@ -367,11 +369,14 @@ int main(int argc, char **argv)
             << " holds over 50 ms; start() held it at most " << longestStart
             << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
         out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
+        // The goals printed: every median ratio at most 1, no hold of 50 ms, start() within 20 ms.
+        copyMisses = mediansOverGoal + (longestStall >= 50 ? 1 : 0) + (longestStart > 20 ? 1 : 0);
+        out << "copy goals: " << (copyMisses == 0 ? "met" : "MISSED") << "\n";
         out.flush();
     }
 
     if (!lists)
-        return 0;
+        return copyMisses > 0 ? 1 : 0;
     // ---- list building through the Deploy item ----
     ScriptedDialogs dialogs;
     App app;
@@ -444,5 +449,5 @@ int main(int argc, char **argv)
         buildList);
     listMisses += reportList("deploy list, 40 playlists x 100 tracks", projectMs, 4000);
 
-    return listMisses > 0 ? 1 : 0; // the work folder goes with workFolder
+    return listMisses + copyMisses > 0 ? 1 : 0; // the work folder goes with workFolder
 }

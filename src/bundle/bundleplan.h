@@ -79,7 +79,7 @@ struct Summary
 QString summaryText(const Summary &summary);
 QString summaryDetails(const Summary &summary);
 
-// The note of a project export: VIRIZU.INI keeps the sync-server passwords readable.
+// The note of a project export whose VIRIZU.INI carries a sync-server password: it is readable.
 QString clearPasswordNote();
 
 } // namespace marlow2::bundle

@@ -219,19 +219,25 @@ void exportProject(Window1 *w, App *app)
     // project came from: UPDATE.INI and GETLOG.INI not for the Kipra series, GETLOG.INI only
     // while the datalog is asked for.
     QList<BundleRun::Generated> generated;
+    bool passwordsGo = false;
     for (const deploy::GeneratedFile &file : deploy::generatedFiles()) {
         if (file.kind == deploy::GeneratedKind::Project || file.kind == deploy::GeneratedKind::Playlist)
             continue;
         if ((deploy::isUpdateFile(file.kind) && series() == PlayerSeries::Kipra)
             || (file.kind == deploy::GeneratedKind::Getlog && !sources.getDatalog))
             continue;
+        if (file.kind == deploy::GeneratedKind::Virizu)
+            passwordsGo = !sources.sync.txtSyncContentPassword.isEmpty()
+                || !sources.sync.txtSyncDatalogUserPassword.isEmpty();
         const QString name = file.name.toString();
         const deploy::GeneratedKind kind = file.kind;
         generated.append({ name, [folder, name, kind, sources](QString *error) {
                               return deploy::writeGeneratedFile(kind, folder + u'/' + name, sources, error);
                           } });
     }
-    run->summary.notes << bundle::clearPasswordNote();
+    // Said only where a password goes into the bundle.
+    if (passwordsGo)
+        run->summary.notes << bundle::clearPasswordNote();
 
     const int m = int(rows.size() + generated.size());
     run->start(rows, tk + 2, m + tk + 1, generated);

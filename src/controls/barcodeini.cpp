@@ -244,18 +244,20 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
 
         if (line.isEmpty())
             continue;
-        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+        // A section line may have blanks round it, as a text editor leaves them.
+        const QByteArrayView section = line.trimmed();
+        if (section.size() >= 2 && section.front() == '[' && section.back() == ']') {
             // The Barcode section opens the file; every later header is a code's, so a
             // code "Barcode" reads back too, also as the first code section.
             const bool first = !codeSectionSeen;
             codeSectionSeen = true;
             closeSection();
-            barcodeSection = first && line == QByteArrayView("[Barcode]");
+            barcodeSection = first && section == QByteArrayView("[Barcode]");
             if (barcodeSection) {
                 barcodeSeen = true;
                 continue;
             }
-            currentCode = line.sliced(1, line.size() - 2);
+            currentCode = section.sliced(1, section.size() - 2);
             currentDecoded = false;
             sectionOpen = true;
         } else if (barcodeSection) {
@@ -305,9 +307,6 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
                 found << QStringLiteral("The file lists %1 codes but holds %2 of them.")
                              .arg(listedCodes)
                              .arg(wholeSections);
-            // Every line this program writes ends in CR LF.
-            if (!data.endsWith('\n'))
-                found << QStringLiteral("The file ends inside a line.");
         }
         *faults = found;
     }

@@ -83,6 +83,31 @@ const QString kIdSeriesMessage
 const QString kMacSeriesMessage
     = QStringLiteral("The selected file is not a Nerka/Rokta series datalog file.");
 
+// Puts caption ("File: NAME", with "  (in FOLDER/)" for a log in a sub-folder) on label,
+// whole when it fits the label's place, else with the folder part shortened at its start so
+// that the name and the closing bracket show; the whole caption is the label's tool tip.
+void setFileCaption(QLabel *label, const QString &caption)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = label->contentsRect().width();
+    QString shown = caption;
+    if (metrics.horizontalAdvance(caption) > width) {
+        const QLatin1StringView in("  (in ");
+        const qsizetype at = caption.indexOf(in);
+        shown = metrics.elidedText(caption, Qt::ElideMiddle, width);
+        if (at >= 0 && caption.endsWith(u')')) {
+            const QString before = caption.left(at + in.size());
+            const QString folder = caption.mid(before.size(), caption.size() - before.size() - 1);
+            const QString fitted = metrics.elidedText(folder, Qt::ElideLeft,
+                width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(u')'));
+            if (fitted.size() > 1)
+                shown = before + fitted + u')';
+        }
+    }
+    label->setText(shown);
+    label->setToolTip(caption == QLatin1String("File:") ? QString() : caption);
+}
+
 // The folder's own name, from its path alone: the medium it lies on is not asked.
 QString folderName(const QString &folder)
 {
@@ -646,7 +671,7 @@ void DatalogPage::LoadDatalogFile(const QString &path, LogContents log, PlayStat
     const QString name = QFileInfo(path).fileName();
     DateText->show();
     TZLabel->hide();
-    OpenFileNameText->setText(fileCaption(path));
+    setFileCaption(OpenFileNameText, fileCaption(path));
     csvPushbutton->setEnabled(true);
     w->csvName = name;
     const LogFamily f = family();
@@ -674,7 +699,7 @@ void DatalogPage::LoadVIrizuFile(const QString &path, LogContents log)
 {
     const QString name = QFileInfo(path).fileName();
     TZLabel->hide();
-    OpenFileNameText->setText(fileCaption(path));
+    setFileCaption(OpenFileNameText, fileCaption(path));
     csvPushbutton->setEnabled(true);
     w->csvName = name;
     showTableOnly();
@@ -687,7 +712,7 @@ void DatalogPage::LoadSystemFile(const QString &path, LogContents log)
 {
     DateText->show();
     TZLabel->hide();
-    OpenFileNameText->setText(fileCaption(path));
+    setFileCaption(OpenFileNameText, fileCaption(path));
     csvPushbutton->setEnabled(false);
     showTableOnly();
     const std::optional<QString> date = log.date;
@@ -905,6 +930,7 @@ void DatalogPage::beginList(const QString &folder)
 {
     w->FolderAbsPath = folder;
     logFilelist->deleteAllRows();
+    refreshLogListHeading();
     DateFilter->setEnabled(true);
     // The log being read is of the list before: the scan's first log replaces it.
     cancelReading();
@@ -982,6 +1008,7 @@ void DatalogPage::showScan(const ScanSettings &settings, const ScanResult &resul
         for (const QString &row : result.rows)
             logFilelist->addRow({ row });
     }
+    refreshLogListHeading(); // the rows listed, while their first log is still to be read
     const bool opening = w->ListControl == 0;
     if (opening) {
         // The first scan feeds the filters: each new value at the next entry of its list.
@@ -1029,7 +1056,7 @@ void DatalogPage::showScan(const ScanSettings &settings, const ScanResult &resul
     if (logFilelist->rowCount() == 0) {
         TrackInfoList->logModel()->clear();
         SummaryList->logModel()->clear();
-        OpenFileNameText->setText(QStringLiteral("File:"));
+        setFileCaption(OpenFileNameText, QStringLiteral("File:"));
         csvPushbutton->setEnabled(false);
         DateText->setText(QStringLiteral("Date:"));
         TZLabel->setText(QString());

@@ -121,10 +121,14 @@ void App::openPRJProcessing()
     newPRJProcessing();
     if (SchedulePage *page = w->schedulePage())
         page->addPlaylistText->hide();
+    // What the reader says about the file (rejected, or not read whole) is said under the
+    // name of the project being opened.
+    w->setWindowTitle(file.fileName() + kTitleSuffix);
     w->openProjectFile(file.absoluteFilePath());
     if (w->errorPRJBool) {
         // The untitled project stays.
         w->errorPRJBool = false;
+        w->setWindowTitle(prjHeader + kTitleSuffix);
         return;
     }
     prjTempHeader = file.fileName();

@@ -5,6 +5,7 @@
 #include "controls/controlcodes.h"
 #include "controls/directtrackcodes.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
@@ -87,6 +88,25 @@ QStringList projectFilePaths(const QString &path, bool kipraSeries)
     for (const QString &name : projectCompanionFiles(kipraSeries))
         paths << inFolder(folder, name);
     return paths;
+}
+
+std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const ProjectFileReadResult &read)
+{
+    if (read.tableFaults.isEmpty())
+        return std::nullopt;
+    const qsizetype kept = read.keptPlaylists().size();
+    const int count = read.playlistCount;
+    QString what = QStringLiteral("%1 of %2").arg(kept).arg(count)
+        + (count == 1 ? QStringLiteral(" playlist") : QStringLiteral(" playlists"))
+        + (kept == 1 ? QStringLiteral(" was kept") : QStringLiteral(" were kept"));
+    const int withoutPath = read.keptWithoutPath();
+    if (withoutPath > 0 && withoutPath == kept)
+        what += kept == 1 ? QStringLiteral(", without its path") : QStringLiteral(", without their paths");
+    else if (withoutPath > 0)
+        what += QStringLiteral(", %1 of them without a path").arg(withoutPath);
+    return DamagedProjectFile { QStringLiteral("The project file ( %1 ) could not be read whole: %2.")
+                                    .arg(visibleName(QFileInfo(path).fileName()), what),
+        detailsOf(read.tableFaults) };
 }
 
 QList<DamagedProjectFile> loadProjectCompanions(

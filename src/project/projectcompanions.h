@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace marlow2 {
 
 class Window1;
@@ -37,6 +39,12 @@ struct DamagedProjectFile
     QString message;
     QString details;
 };
+
+// The project file at path as read, when its table does not hold the playlists its count
+// names: "The project file ( NAME ) could not be read whole: K of N playlists were kept."
+// (", P without their paths" when the table ends among the paths); the details say where
+// the table ends. Nothing for a whole table.
+std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const ProjectFileReadResult &read);
 
 // Reads the companion files of folder back in the same order (each missing file changes
 // nothing of its own), for the project whose file named playlists (the table as read) and

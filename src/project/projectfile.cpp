@@ -40,6 +40,12 @@ bool isPlayedByTask(const QString &name, const QStringList &taskActions)
     return false;
 }
 
+// "1 playlist" or "3 playlists".
+QString playlistsText(int n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" playlist") : QStringLiteral(" playlists"));
+}
+
 ProjectFileReadResult rejected(ProjectFileReadError error)
 {
     ProjectFileReadResult result;
@@ -224,30 +230,55 @@ ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
         return rejected(ProjectFileReadError::TooManyPlaylists);
 
     // The table is read only when its first byte is there and not 00.
-    if (bytes.size() <= kProjectHeaderSize || bytes.at(kProjectHeaderSize) == '\0')
+    const int count = result.playlistCount;
+    if (bytes.size() <= kProjectHeaderSize) {
+        if (count > 0)
+            result.tableFaults
+                << QStringLiteral("The file ends before its table of %1.").arg(playlistsText(count));
         return result;
+    }
+    if (bytes.at(kProjectHeaderSize) == '\0') {
+        if (count > 0)
+            result.tableFaults << QStringLiteral("The first playlist of the table has no name.");
+        return result;
+    }
 
     // Fields follow each other, each ended by 00. Where the data or the table ends before
     // the header's count (the trailer's mark begins or no 00 is left), the missing fields
-    // are empty.
+    // are empty, and where it ended is said.
     qsizetype pos = kProjectHeaderSize;
     bool tableEnded = false;
-    auto nextField = [&]() -> QString {
+    auto nextField = [&](const QString &what) -> std::optional<QString> {
         if (tableEnded)
-            return {};
-        const qsizetype end = bytes.indexOf('\0', pos);
-        if (end < 0 || QByteArrayView(bytes).sliced(pos).startsWith(trailerMark())) {
-            tableEnded = true;
-            return {};
+            return std::nullopt;
+        tableEnded = true;
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(pos);
+        if (rest.startsWith(trailerMark())) {
+            result.tableFaults << QStringLiteral("The table ends before %1.").arg(what);
+            return std::nullopt;
         }
+        const qsizetype end = bytes.indexOf('\0', pos);
+        if (end < 0) {
+            result.tableFaults << (rest.isEmpty() ? QStringLiteral("The file ends before %1.").arg(what)
+                                                  : QStringLiteral("The file ends inside %1.").arg(what));
+            return std::nullopt;
+        }
+        tableEnded = false;
         const QString text = decodeName(bytes.mid(pos, end - pos)).trimmed();
         pos = end + 1;
         return text;
     };
 
-    result.playlists.resize(result.playlistCount);
-    for (ProjectPlaylist &playlist : result.playlists) {
-        playlist.name = nextField();
+    result.playlists.resize(count);
+    for (int i = 0; i < count; ++i) {
+        ProjectPlaylist &playlist = result.playlists[i];
+        const std::optional<QString> name = nextField(QStringLiteral("the name of playlist %1").arg(i + 1));
+        if (!name)
+            continue;
+        ++result.namesRead;
+        playlist.name = *name;
+        if (name->isEmpty())
+            result.tableFaults << QStringLiteral("Playlist %1 has no name.").arg(i + 1);
         // Names become parts of paths elsewhere (deploy, export, import).
         if (!playlist.name.isEmpty() && !isPlainFileName(playlist.name)) {
             ProjectFileReadResult refused = rejected(ProjectFileReadError::UnsafeName);
@@ -255,9 +286,51 @@ ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
             return refused;
         }
     }
-    for (ProjectPlaylist &playlist : result.playlists)
-        playlist.path = nextField();
+    for (int i = 0; i < count; ++i) {
+        ProjectPlaylist &playlist = result.playlists[i];
+        const QString what = playlist.name.isEmpty() ? QStringLiteral("the path of playlist %1").arg(i + 1)
+                                                     : QStringLiteral("the path of ") + playlist.name;
+        if (const std::optional<QString> path = nextField(what)) {
+            ++result.pathsRead;
+            playlist.path = *path;
+        }
+    }
+    const int s = result.startupNumber;
+    if (!result.tableFaults.isEmpty() && s >= 1 && s <= count
+        && (s > result.namesRead || result.playlists.at(s - 1).name.isEmpty()))
+        result.tableFaults << QStringLiteral("The start-up playlist, number %1, was not kept.").arg(s);
     return result;
+}
+
+QList<ProjectPlaylist> ProjectFileReadResult::keptPlaylists() const
+{
+    QList<ProjectPlaylist> kept;
+    for (int i = 0; i < namesRead && i < playlists.size(); ++i) {
+        if (!playlists.at(i).name.isEmpty())
+            kept.append(playlists.at(i));
+    }
+    return kept;
+}
+
+int ProjectFileReadResult::keptWithoutPath() const
+{
+    int missing = 0;
+    for (int i = pathsRead; i < namesRead && i < playlists.size(); ++i)
+        missing += playlists.at(i).name.isEmpty() ? 0 : 1;
+    return missing;
+}
+
+int ProjectFileReadResult::keptStartupNumber() const
+{
+    if (tableFaults.isEmpty())
+        return startupNumber;
+    if (startupNumber < 1 || startupNumber > namesRead || startupNumber > playlists.size()
+        || playlists.at(startupNumber - 1).name.isEmpty())
+        return 0;
+    int position = 0;
+    for (int i = 0; i < startupNumber; ++i)
+        position += playlists.at(i).name.isEmpty() ? 0 : 1;
+    return position;
 }
 
 ProjectFileReadResult readProjectFile(QIODevice *device)

@@ -113,10 +113,25 @@ struct ProjectFileReadResult
     // or the table ends first) is empty. Every non-empty name is a plain file name.
     QList<ProjectPlaylist> playlists;
     QString unsafeName; // UnsafeName: the name that was refused
+    // Where the table does not hold the N playlists its count names, whole: one sentence for
+    // the place it ends (inside a name or a path, or before one), one for each playlist
+    // without a name, one for a start-up playlist that was not kept. Empty for every file
+    // this program writes. An empty path field is no fault: a playlist never saved has none.
+    QStringList tableFaults;
+    int namesRead = 0; // name fields the table holds whole, from the first
+    int pathsRead = 0; // path fields the table holds whole, from the first
 
     bool ok() const { return error == ProjectFileReadError::None; }
     // notScheduleFileMessage() for every rejection, empty when accepted.
     QString message() const;
+    // The playlists to list: those whose names the table holds whole, in table order (all
+    // of them when the table is whole). A kept playlist whose path field is missing has an
+    // empty path; keptWithoutPath() counts them.
+    QList<ProjectPlaylist> keptPlaylists() const;
+    int keptWithoutPath() const;
+    // S as a position in keptPlaylists(): S itself when the table is whole; otherwise the
+    // kept position of the start-up playlist, 0 when it was not kept.
+    int keptStartupNumber() const;
 };
 
 // Reads a whole project file and parses it in memory. A rejected file gives an error and no

@@ -93,17 +93,22 @@ void Window1::openProjectFile(const QString &path)
         return;
     }
 
+    // A table cut short lists the playlists it holds whole, and no guessed start-up entry.
+    const QList<ProjectPlaylist> playlists = read.keptPlaylists();
+    const int startupNumber = read.keptStartupNumber();
     SchedulePage *page = schedulePage();
     if (page)
-        page->setProjectPlaylists(read.playlists);
+        page->setProjectPlaylists(playlists);
 
+    QList<DamagedProjectFile> damaged;
+    if (std::optional<DamagedProjectFile> table = damagedProjectTable(path, read))
+        damaged.append(*table);
     const QString folder = QFileInfo(path).absolutePath();
-    const QList<DamagedProjectFile> damaged
-        = loadProjectCompanions(*this, folder, read.playlists, read.startupNumber);
+    damaged += loadProjectCompanions(*this, folder, playlists, startupNumber);
 
     if (page) {
         const std::optional<int> index
-            = startupSelectionIndex(read.startupNumber, page->startUPplaylistComboBox->count());
+            = startupSelectionIndex(startupNumber, page->startUPplaylistComboBox->count());
         page->setStartupPlaylistIndex(index.value_or(-1));
     }
     // Said as the project opens, before anything can be saved over what was not read.

@@ -72,6 +72,7 @@ struct PendingTask
     bool hasTime = false;
     bool hasParameter = false;
     bool unreadable = false; // a value of its lines could not be read
+    QList<qsizetype> unreadableFaults; // where the faults of those values stand
 };
 
 // Why a task's lines could not all be taken, as sentences of the reading's faults.
@@ -181,15 +182,31 @@ bool readParameter(PendingTask &pending, const QString &value)
     return true;
 }
 
-QList<QByteArray> splitLines(const QByteArray &data)
+// The lines of the file without their ends: CR LF or LF, or CR alone in a file that has no
+// LF at all (old line ends). lastEnded: whether the last line has its end.
+QList<QByteArray> splitLines(const QByteArray &data, bool *lastEnded)
 {
-    QList<QByteArray> lines = data.split('\n');
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    const char end = data.contains('\n') || !data.contains('\r') ? '\n' : '\r';
+    *lastEnded = data.endsWith(end);
+    QList<QByteArray> lines = data.split(end);
+    if (end == '\n') {
+        for (QByteArray &line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+        }
     }
+    if (*lastEnded)
+        lines.removeLast(); // the empty text after the last line end
     return lines;
 }
+
+bool isSectionLine(const QByteArray &trimmed)
+{
+    return trimmed.size() >= 2 && trimmed.startsWith('[') && trimmed.endsWith(']');
+}
+
+// Lines that say what cannot be read one by one; beyond them a count.
+constexpr int kLineFaultsSaid = 100;
 
 } // namespace
 
@@ -245,6 +262,8 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
 {
     static const QLatin1String keys[4] = {QLatin1String("ON="), QLatin1String("TE="),
                                           QLatin1String("ME="), QLatin1String("ER=")};
+    static const QLatin1String keyNames[4] = {QLatin1String("ACTION"), QLatin1String("START_DATE"),
+                                              QLatin1String("START_TIME"), QLatin1String("PARAMETER")};
     QStringList found; // the faults, kept whether or not the caller asks
     QList<ScheduleTask> tasks;
     std::optional<PendingTask> pending; // nothing before the first ACTION or after a refused one
@@ -252,28 +271,53 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
     bool anyLine = false;
     int lastLineTask = 0; // the task that the last line read belongs to
     bool headerLast = false; // the last line read is a task's header: its task never began
+    bool lastUnplaced = false; // the last line read is one that cannot be placed
+    bool lastLineEnded = true; // the last line read has its line end
+    qsizetype lastUnplacedFault = -1; // where the last line that cannot be placed is said
+    QList<int> faultyTasks; // the tasks that were not read whole
+    int unplacedLines = 0;
 
     const auto close = [&] {
         if (pending) {
+            const qsizetype before = found.size();
             taskFaults(*pending, found);
-            if (std::optional<ScheduleTask> task = finishTask(*pending, int(tasks.size()) + 1))
+            std::optional<ScheduleTask> task = finishTask(*pending, int(tasks.size()) + 1);
+            // What each value that could not be read made of the task.
+            const QString became = task
+                ? QStringLiteral(": the task was kept as a %1 task.").arg(task->recurrence)
+                : QStringLiteral(": the task was left out.");
+            for (const qsizetype at : std::as_const(pending->unreadableFaults))
+                found[at] += became;
+            if (task)
                 tasks.append(*task);
             else if (pending->hasDate && pending->hasTime && pending->hasParameter && !pending->unreadable)
                 found << QStringLiteral("The date of task %1 does not fit its recurrence.").arg(pending->ordinal);
+            if (found.size() > before || pending->unreadable)
+                faultyTasks << pending->ordinal;
         }
         pending.reset();
     };
     const auto cannotRead = [&](const char *what) {
-        if (pending)
+        found << QStringLiteral("The %1 of task %2 cannot be read").arg(QLatin1String(what)).arg(ordinal);
+        if (pending) {
             pending->unreadable = true;
-        found << QStringLiteral("The %1 of task %2 cannot be read.").arg(QLatin1String(what)).arg(ordinal);
+            pending->unreadableFaults << found.size() - 1;
+        } else {
+            found.last() += QStringLiteral(": the task was left out.");
+            faultyTasks << ordinal;
+        }
     };
 
-    const QList<QByteArray> lines = splitLines(data);
+    bool lastEnded = true;
+    const QList<QByteArray> lines = splitLines(data, &lastEnded);
+    int lineNumber = 0;
     for (const QByteArray &bytes : lines) {
-        if (bytes.trimmed().isEmpty())
+        ++lineNumber;
+        const QByteArray trimmed = bytes.trimmed();
+        if (trimmed.isEmpty())
             continue;
         anyLine = true;
+        lastLineEnded = lineNumber < lines.size() || lastEnded;
         const QString line = decodeName(bytes);
         int which = -1;
         qsizetype at = -1;
@@ -282,10 +326,21 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
             if (at >= 0)
                 which = k;
         }
-        headerLast = line.startsWith(u'[');
+        headerLast = which < 0 && isSectionLine(trimmed);
+        lastUnplaced = which < 0 && !headerLast
+            && trimmed != QByteArrayView(ScheduleFileHeader.data(), ScheduleFileHeader.size());
         // A header, or another line after a task that has all its lines, begins the next.
         const bool taskWhole = pending && pending->hasDate && pending->hasTime && pending->hasParameter;
         lastLineTask = which > 0 || (which < 0 && !headerLast && pending && !taskWhole) ? ordinal : ordinal + 1;
+        if (lastUnplaced) {
+            // Neither the header, a section line nor one of the four keys.
+            lastUnplacedFault = -1;
+            if (++unplacedLines <= kLineFaultsSaid) {
+                found << QStringLiteral("Line %1 cannot be read.").arg(lineNumber);
+                lastUnplacedFault = found.size() - 1;
+            }
+            continue;
+        }
         if (which < 0)
             continue;
         const QString value = line.mid(at + 3);
@@ -314,27 +369,46 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
         }
         if (!pending)
             continue;
+        bool &has = which == 1 ? pending->hasDate : which == 2 ? pending->hasTime : pending->hasParameter;
+        if (has) {
+            // Its task has that line already (a line of another task whose ACTION could not
+            // be read, say): the task takes the later line, and that is said.
+            found << QStringLiteral("Line %1 is a second %2 line of task %3, which takes it.")
+                         .arg(lineNumber)
+                         .arg(keyNames[which])
+                         .arg(pending->ordinal);
+            faultyTasks << pending->ordinal;
+        }
+        has = true;
         if (which == 1) {
-            pending->hasDate = true;
             if (!readStartDate(*pending, value))
                 cannotRead("date");
         } else if (which == 2) {
-            pending->hasTime = true;
             if (!readStartTime(*pending, value))
                 cannotRead("time");
         } else {
-            pending->hasParameter = true;
             if (!readParameter(*pending, value))
                 cannotRead("recurrence");
         }
     }
-    // Every line this program writes ends in CR LF: a last line without its end was cut.
-    const bool cut = !data.isEmpty() && !data.endsWith('\n');
     close();
-    if (!anyLine)
+    if (unplacedLines > kLineFaultsSaid)
+        found << QStringLiteral("%1 more lines cannot be read.").arg(unplacedLines - kLineFaultsSaid);
+    // A last line without its line end is no fault of its own where everything reads whole;
+    // where its task or the line itself could not be read, the file was cut there.
+    const int endTask = std::max(lastLineTask, 1);
+    if (!anyLine) {
         found << QStringLiteral("The file is empty.");
-    else if (cut || headerLast)
-        found << QStringLiteral("The file ends inside task %1.").arg(std::max(lastLineTask, 1));
+    } else if (headerLast) {
+        found << QStringLiteral("The file ends inside task %1.").arg(endTask);
+    } else if (!lastLineEnded && lastUnplaced) {
+        // Cut inside a line: said as the cut, not as a line of its own.
+        if (lastUnplacedFault >= 0)
+            found.removeAt(lastUnplacedFault);
+        found << QStringLiteral("The file ends inside task %1.").arg(endTask);
+    } else if (!lastLineEnded && faultyTasks.contains(lastLineTask)) {
+        found << QStringLiteral("The file ends inside task %1.").arg(endTask);
+    }
     if (faults)
         *faults = found;
     return tasks;

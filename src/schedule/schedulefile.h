@@ -47,19 +47,25 @@ bool saveScheduleFile(const QString &path, const QList<ScheduleTask> &tasks, QSt
     QString *reason = nullptr);
 
 // The tasks a file's bytes hold, numbered 1, 2, ... in file order. Lines end in CR LF or
-// LF. Keys are found anywhere in a line, letter case ignored: "ON=" (ACTION) starts a task,
-// "TE=" (START_DATE), "ME=" (START_TIME) and "ER=" (PARAMETER) fill the task started last.
-// Lines before the first ACTION do nothing. A task whose playlist name is empty or holds a
-// control character is refused with the key lines that follow it. A value that cannot be
-// used (an impossible date or time) is ignored, and a task left without what its row needs
-// (a time, a recurrence, a date for Once and Weekly, a day for Monthly) is left out. A
-// Once task's date text is the long date "Friday 05 June 2009", as the editor makes it.
+// LF, or in CR alone in a file without LF (old line ends); the last line may lack its end.
+// Keys are found anywhere in a line, letter case ignored: "ON=" (ACTION) starts a task,
+// "TE=" (START_DATE), "ME=" (START_TIME) and "ER=" (PARAMETER) fill the task started last
+// (of a key given twice, the later line counts). Lines before the first ACTION do nothing.
+// A task whose playlist name is empty or holds a control character is refused with the key
+// lines that follow it. A value that cannot be used (an impossible date or time) is
+// ignored, and a task left without what its row needs (a time, a recurrence, a date for
+// Once and Weekly, a day for Monthly) is left out; a recurrence that cannot be read makes a
+// Weekly task. A Once task's date text is the long date "Friday 05 June 2009", as the
+// editor makes it.
 //
 // faults (if given) receives one sentence for each thing the file could not give whole, in
-// file order; it stays empty for every file this program writes: an empty file, a task that
-// lacks one of its four lines or whose playlist, date, time or recurrence cannot be read,
-// a file that ends inside a task (its last line without a line end, or a task's header
-// last), more tasks than are read.
+// file order; it stays empty for every file this program writes and for every file whose
+// tasks all read whole: an empty file, a line that is neither the header, an empty line, a
+// section line ("[...]", blanks round it allowed) nor a key line ("Line N cannot be read."),
+// a key line given twice in a task, a task that lacks one of its four lines or whose
+// playlist, date, time or recurrence cannot be read (with what the task became: kept as
+// which task, or left out), a file that ends inside a task (a task's header last, or a last
+// line without its end whose task or text could not be read), more tasks than are read.
 QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *faults = nullptr);
 
 // A reading of the file: its status, the tasks it gave and what it could not give.

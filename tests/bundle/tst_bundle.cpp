@@ -8,6 +8,7 @@
 #include "app/menubar1.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "bundle/bundleplan.h"
 #include "bundle/bundlerun.h"
 #include "controls/barcodeini.h"
 #include "controls/bcffile.h"
@@ -18,6 +19,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "keyboardanswers.h"
+#include "playerconfig/virizutab.h"
 #include "playerfiles/progresswin.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -217,6 +219,8 @@ private Q_SLOTS:
     void exportOverAnExistingBundle_data();
     void exportOverAnExistingBundle();
     void exportNeedsSave();
+    void passwordNoteOnlyWhenOneGoes_data();
+    void passwordNoteOnlyWhenOneGoes();
     void fullDiskNamesTheFileNotWritten_data();
     void fullDiskNamesTheFileNotWritten();
     void cancelLeavesNoPartialFile_data();
@@ -285,7 +289,8 @@ void TestBundle::projectRoundTripInFreshHome()
         QCOMPARE(m_dialogs->shown().first().file.suggestedName, QStringLiteral("show.prj"));
         QCOMPARE(m_dialogs->shown().first().file.acceptLabel, QStringLiteral("Export"));
         QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 11 files written."));
-        QVERIFY(m_dialogs->shown().last().informative.contains(QLatin1String("VIRIZU.INI")));
+        // No password is set: none goes into the bundle, and none is warned of.
+        QCOMPARE(m_dialogs->shown().last().informative, QString());
     }
     const QString bundle = home("out/expo");
     QCOMPARE(entries(bundle),
@@ -765,6 +770,44 @@ void TestBundle::exportNeedsSave()
 // An export or import whose first file finds the disk full: the file is named with the
 // reason, nothing of it is left, and nothing more is done. A playlist export with room for
 // the playlist file but not for its .bcf writes neither: the pair is written whole or not.
+// The summary of a project export warns that VIRIZU.INI holds passwords as plain text only
+// when a password goes into the bundle.
+void TestBundle::passwordNoteOnlyWhenOneGoes_data()
+{
+    QTest::addColumn<int>("series");
+    QTest::addColumn<QString>("contentPassword");
+    QTest::addColumn<QString>("datalogPassword");
+    QTest::newRow("Lurna, no password") << int(Lurna) << ""
+                                        << "";
+    QTest::newRow("Nerka, the content server's") << int(Nerka) << "s3cret"
+                                                 << "";
+    QTest::newRow("Lurna, the datalog server's") << int(Lurna) << ""
+                                                 << "l0gs";
+}
+
+void TestBundle::passwordNoteOnlyWhenOneGoes()
+{
+    QFETCH(int, series);
+    QFETCH(QString, contentPassword);
+    QFETCH(QString, datalogPassword);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, series);
+    w->virizuTab()->txtSyncContentPassword->setText(contentPassword);
+    w->virizuTab()->txtSyncDatalogUserPassword->setText(datalogPassword);
+    makeProject(app, *m_dialogs);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    waitForRun(w);
+    QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
+    const bool passwordGoes = !contentPassword.isEmpty() || !datalogPassword.isEmpty();
+    const QByteArray virizu = readFile(home("out/expo/VIRIZU.INI"));
+    for (const QString &password : { contentPassword, datalogPassword })
+        QVERIFY(virizu.contains(password.toUtf8()));
+    QCOMPARE(m_dialogs->shown().last().informative, passwordGoes ? bundle::clearPasswordNote() : QString());
+}
+
 void TestBundle::fullDiskNamesTheFileNotWritten_data()
 {
     QTest::addColumn<QString>("command");

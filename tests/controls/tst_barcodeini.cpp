@@ -188,19 +188,47 @@ private Q_SLOTS:
         QTest::newRow("0 bytes") << QByteArray() << 0 << 0 << QStringList{QStringLiteral("The file is empty.")};
         QTest::newRow("cut in half") << exampleFile.left(exampleFile.size() / 2) << 0 << 0
                                      << QStringList{QStringLiteral("The code [111] lacks its lines."),
-                                                    QStringLiteral("The file lists 5 codes but holds 0 of them."),
-                                                    QStringLiteral("The file ends inside a line.")};
+                                                    QStringLiteral("The file lists 5 codes but holds 0 of them.")};
         QTest::newRow("cut between codes") << exampleFile.left(exampleFile.indexOf("[0001]")) << 3 << 0
                                            << QStringList{QStringLiteral("The file lists 5 codes but holds 3 of them.")};
         QTest::newRow("cut in the list") << exampleFile.left(sections - 9) << 0 << 0
-                                         << QStringList{QStringLiteral("The file lists 5 codes but holds 0 of them."),
-                                                        QStringLiteral("The file ends inside a line.")};
+                                         << QStringList{QStringLiteral("The file lists 5 codes but holds 0 of them.")};
         QTest::newRow("a code without its lines") << QByteArray(exampleFile).replace("[300]\r\nplaylist=0\r\ntrack=2\r\n", "[300]\r\n")
                                                   << 2 << 2 << QStringList{QStringLiteral("The code [300] lacks its lines."),
                                                                            QStringLiteral("The file lists 5 codes but holds 4 of them.")};
         QTest::newRow("cut in the header") << exampleFile.left(20) << 0 << 0
-                                           << QStringList{QStringLiteral("The file lacks its [Barcode] section."),
-                                                          QStringLiteral("The file ends inside a line.")};
+                                           << QStringList{QStringLiteral("The file lacks its [Barcode] section.")};
+        QTest::newRow("CR-only, cut between codes")
+            << QByteArray(exampleFile.left(exampleFile.indexOf("[0001]"))).replace("\r\n", "\r") << 3 << 0
+            << QStringList{QStringLiteral("The file lists 5 codes but holds 3 of them.")};
+    }
+
+    // A file whose codes all read whole is not damaged, whatever its line ends and the
+    // blanks round its section lines: it reads as the file this program writes.
+    void soundFilesAreReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("as written") << exampleFile;
+        QTest::newRow("no line end after the last line") << exampleFile.chopped(2);
+        QTest::newRow("blanks round the section lines")
+            << QByteArray(exampleFile).replace("[Barcode]", "[Barcode] ").replace("[111]", " [111]\t");
+        QTest::newRow("CR-only line ends") << QByteArray(exampleFile).replace("\r\n", "\r");
+        QTest::newRow("LF-only, no end after the last line") << QByteArray(exampleFile).replace("\r\n", "\n").chopped(1);
+    }
+    void soundFilesAreReadWhole()
+    {
+        QFETCH(QByteArray, data);
+        DirectTrackCodeStore expected;
+        QList<CommandKey> expectedKeys;
+        parseBarcodeIni(exampleFile, expected, expectedKeys);
+        DirectTrackCodeStore store;
+        QList<CommandKey> keys;
+        QStringList faults;
+        parseBarcodeIni(data, store, keys, nullptr, &faults);
+        QCOMPARE(faults, QStringList());
+        QCOMPARE(store.playlist(0), expected.playlist(0));
+        QCOMPARE(store.rs232CountArray(0), 3);
+        QCOMPARE(keys, exampleKeys);
     }
     void damagedFilesAreSaid()
     {

@@ -508,6 +508,52 @@ private Q_SLOTS:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
+    // The heading of the log file list counts the rows it shows from the moment they are
+    // listed, while their first log is still read from a card that does not answer, and
+    // again once a folder without logs empties the list.
+    void logListHeadingCountsTheList()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 3);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        write(mount.backing() + "/" + kMac + "0315.txt", kPlayLog);
+        write(mount.backing() + "/" + kMac + "0316.txt", kPlayLog);
+        write(mount.backing() + "/" + kMac + "0317.txt", kPlayLog);
+
+        mount.hold();
+        dialogs.setNextFileName(mount.path());
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        // The card answers the scan one request at a time, until the rows are listed.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (p->logFilelist->rowCount() == 3)
+                    return true;
+                if (mount.heldCount() > 0)
+                    mount.passHeld();
+                return false;
+            },
+            60000));
+        QVERIFY(p->isReading());
+        QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 3 Files"));
+        mount.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 60000);
+        QVERIFY(!mount.overheld());
+        QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 3 Files"));
+
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(empty));
+        dialogs.setNextFileName(empty);
+        QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+        QTRY_COMPARE(p->logFilelist->rowCount(), 0);
+        scanned(p);
+        QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 0 File"));
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
     // A folder on a card that does not answer, chosen with the mouse: the window goes on and
     // says whose scan it waits for. A path dropped meanwhile that is not there changes
     // nothing; another folder chosen meanwhile is listed, and the card's late answer does
@@ -879,6 +925,48 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("%1: %2 < %3").arg(c.caption->text()).arg(shown).arg(text)));
             QVERIFY(label.left() > c.before->geometry().right());
         }
+    }
+
+    // The caption of a log in a sub-folder of the open folder fits its place left of the
+    // page's header picture, for the long names of the Nerka and Rokta series too: the file's
+    // name and the closing ")" show; a folder part too long for the place is shortened, and
+    // the whole caption is the label's tool tip.
+    void fileCaptionFits_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Rokta, a short folder") << 3 << "May";
+        QTest::newRow("Rokta, two folders") << 3 << "DATALOG/week1";
+        QTest::newRow("Nerka, a long folder") << 2 << "datalogs fetched from the lobby player/2026/May";
+    }
+    void fileCaptionFits()
+    {
+        QFETCH(int, series);
+        QFETCH(QString, folder);
+        App app;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, series);
+        const QString root = dir.filePath(QStringLiteral("logs"));
+        write(root + "/" + folder + "/" + kMac + "0316.txt", kPlayLog);
+        p->logFilelist_DropObject({ root });
+        scanned(p);
+        readDone();
+        QCOMPARE(p->logFilelist->cell(0, 0), folder + "/" + kMac + "0316.txt");
+
+        QLabel *caption = p->OpenFileNameText;
+        const QString full = "File: " + kMac + "0316.txt  (in " + folder + "/)";
+        QCOMPARE(caption->toolTip(), full);
+        const int place = caption->contentsRect().width();
+        const bool fits = caption->fontMetrics().horizontalAdvance(full) <= place;
+        QCOMPARE(caption->text() == full, fits);
+        if (folder.size() > 40)
+            QVERIFY(!fits); // at any font the long folder is shortened
+        QVERIFY2(caption->text().startsWith("File: " + kMac + "0316.txt  (in "), qPrintable(caption->text()));
+        QVERIFY2(caption->text().endsWith(QLatin1String("/)")), qPrintable(caption->text()));
+        // The text fits the label, which ends left of the picture.
+        const int text = caption->fontMetrics().horizontalAdvance(caption->text());
+        QVERIFY2(text <= place, qPrintable(QStringLiteral("%1 > %2").arg(text).arg(place)));
+        QVERIFY(caption->geometry().right() < p->Canvas7->geometry().left());
     }
 
     // The page's caption "Datalog:" shows whole, colon included, beside the date label.

@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,38 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
+// Save As of the project shown as show.prj in the project folder, as the operator chooses
+// it; true when the project was saved.
+bool saveAsShow(App &app, ScriptedDialogs &dialogs)
+{
+    dialogs.setNextFileName(app.window1()->prjFolder + QStringLiteral("/show.prj"));
+    app._SaveAsPRJFile_Action();
+    return app.prjSavedBool;
+}
+
+// Calls shown each time a message box shows.
+class ShownBoxes : public QObject
+{
+public:
+    explicit ShownBoxes(std::function<void()> shown)
+        : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownBoxes() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 } // namespace
 
 class TestProjectCommands : public QObject
@@ -153,6 +186,8 @@ private Q_SLOTS:
     void changedOnDiskIsAsked_data();
     void changedOnDiskIsAsked();
     void damagedFilesAreSaidOnOpening();
+    void cutProjectFileIsSaidOnOpening_data();
+    void cutProjectFileIsSaidOnOpening();
     void unsavedProjectQuestion_data();
     void unsavedProjectQuestion();
     void quitGuardQuestions_data();
@@ -580,9 +615,7 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 {
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
 
     // A change marks the title; Save writes the same file and takes the mark off.
     w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });
@@ -674,9 +707,7 @@ void TestProjectCommands::openReadsProjectBack()
     Window1 *w = nerkaProject(app);
     // A setting of the USB Update tab travels with the project.
     w->usbUpdateTab()->RadioButton1->setChecked(true);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
 
     app._NewPRJFile_Action(); // saved: no question
     QVERIFY(m_dialogs->texts().isEmpty());
@@ -810,6 +841,14 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening_data()
     QTest::newRow("a date that cannot be read")
         << "SCHEDULE.INI" << QByteArray(twoTasks).replace("DLY", "DLX") << 2
         << schedule + "2 tasks were kept.";
+    QTest::newRow("schedule without its last line end") << "SCHEDULE.INI" << twoTasks.chopped(4) << 2 << "";
+    QTest::newRow("schedule with CR-only line ends")
+        << "SCHEDULE.INI" << QByteArray(twoTasks).replace("\r\n", "\r") << 2 << "";
+    QTest::newRow("an ACTION line with blanks round =")
+        << "SCHEDULE.INI" << QByteArray(twoTasks).replace("ACTION=A.pll", "ACTION = A.pll") << 1
+        << schedule + "1 task was kept.";
+    QTest::newRow("barcode file without its last line end")
+        << "BARCODE.INI" << kFixtureBarcode.chopped(2) << 2 << "";
     QTest::newRow("schedule cut between tasks")
         << "SCHEDULE.INI" << twoTasks.left(twoTasks.indexOf("[TASK2]")) << 1 << schedule + "1 task was kept.";
     QTest::newRow("barcode file cut in half")
@@ -830,9 +869,7 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     App app;
     Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->prjFolder + QStringLiteral("/show");
     const QString path
         = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
@@ -846,14 +883,83 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     delete m_dialogs;
     m_dialogs = nullptr;
     KeyboardAnswers answers(folder + QStringLiteral("/show.prj"), QStringLiteral("Return"));
+    // The window's title as each box shows: the project being opened.
+    QStringList titles;
+    ShownBoxes boxes([&] { titles << w->windowTitle(); });
     app._OpenPRJFile_Action();
 
     QCOMPARE(answers.questions, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(titles, message.isEmpty() ? QStringList() : QStringList { "show.prj - Marlow 2" });
     QCOMPARE(app.prjFullPath, folder + QStringLiteral("/show.prj"));
     QCOMPARE(w->schListbox->rowCount(), tasks);
     // Nothing was written over the files as they were found.
     QCOMPARE(tree(folder), onDisk);
     QVERIFY(app.prjSavedBool);
+}
+
+// A project file whose table does not hold the playlists its count names is said as the
+// project opens, under the title of the project being opened, naming the file and what was
+// kept: the playlists whose names it holds whole, and the start-up entry only when its
+// playlist is one of them. Nothing is written over the file.
+void TestProjectCommands::cutProjectFileIsSaidOnOpening_data()
+{
+    QTest::addColumn<QByteArray>("cutIn"); // the file ends inside the first occurrence of this text
+    QTest::addColumn<int>("kept"); // of its bytes
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("startup");
+    const QString cut = QStringLiteral("The project file ( show.prj ) could not be read whole: ");
+    // The table is B, A, C (the start-up playlist, no task plays it), then their paths.
+    QTest::newRow("94 bytes, inside the first name")
+        << QByteArray("B.pll") << 5 << cut + "0 of 3 playlists were kept." << QStringList() << "";
+    QTest::newRow("inside the second path")
+        << QByteArray("/A.pll") << 3 << cut + "3 of 3 playlists were kept, 2 of them without a path."
+        << QStringList { "B.pll", "A.pll", "C.pll" } << "C.pll";
+    QTest::newRow("inside the last name")
+        << QByteArray("C.pll") << 2 << cut + "2 of 3 playlists were kept, without their paths."
+        << QStringList { "B.pll", "A.pll" } << "";
+}
+
+void TestProjectCommands::cutProjectFileIsSaidOnOpening()
+{
+    QFETCH(QByteArray, cutIn);
+    QFETCH(int, kept);
+    QFETCH(QString, message);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, startup);
+    App app;
+    Window1 *w = nerkaProject(app);
+    QVERIFY(saveAsShow(app, *m_dialogs));
+    const QString folder = w->prjFolder + QStringLiteral("/show");
+    const QString path = folder + QStringLiteral("/show.prj");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qsizetype at = whole.indexOf(cutIn, kProjectHeaderSize);
+    QVERIFY(at > 0);
+    QVERIFY(writeFileAtomically(path, whole.left(at + kept)));
+    const QMap<QString, QByteArray> onDisk = tree(folder);
+    app._NewPRJFile_Action();
+
+    m_dialogs->clear();
+    QStringList titles;
+    m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &) { titles << w->windowTitle(); };
+    m_dialogs->setNextFileName(path);
+    app._OpenPRJFile_Action();
+    m_dialogs->onMessage = nullptr;
+
+    QCOMPARE(m_dialogs->texts(), QStringList { message });
+    QCOMPARE(titles, QStringList { "show.prj - Marlow 2" });
+    QVERIFY(!m_dialogs->shown().last().informative.isEmpty()); // where the table ends
+    QCOMPARE(app.prjFullPath, path);
+    QStringList names;
+    for (const ProjectPlaylist &playlist : w->schedulePage()->projectPlaylists())
+        names << playlist.name;
+    QCOMPARE(names, listed);
+    QCOMPARE(w->schedulePage()->startupPlaylist(), startup);
+    QCOMPARE(w->schListbox->rowCount(), 2);
+    QCOMPARE(tree(folder), onDisk);
 }
 
 // Save asks before it replaces a project that another window or program saved since this
@@ -884,9 +990,7 @@ void TestProjectCommands::changedOnDiskIsAsked()
     QFETCH(bool, replaced);
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
-    app._SaveAsPRJFile_Action();
-    QVERIFY(app.prjSavedBool);
+    QVERIFY(saveAsShow(app, *m_dialogs));
     delete m_dialogs;
     m_dialogs = nullptr;
     const QString folder = w->prjFolder + QStringLiteral("/show/");

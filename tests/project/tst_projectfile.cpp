@@ -252,42 +252,90 @@ private Q_SLOTS:
         QCOMPARE(startupSelectionIndex(none.startupNumber, 0), std::optional<int>());
     }
 
+    // A table read back: blanks stripped, the fields the table does not hold empty, and
+    // every place where it does not hold the playlists its count names said, with what is
+    // kept to list (a cut name never is; the start-up number only when its playlist is kept).
     void readStripsBlanksAndFillsMissingFields_data()
     {
         QTest::addColumn<int>("n");
+        QTest::addColumn<int>("s");
         QTest::addColumn<QByteArray>("table"); // everything after the header
         QTest::addColumn<Playlists>("expected");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<Playlists>("kept");
+        QTest::addColumn<int>("keptStartup");
 
         const QByteArray trailer = raw("\x02\x02\x00\x04Lobby\0\0\0\0\0\0\0\0\0\0\0\xAA\x55");
+        const ProjectPlaylist a { QStringLiteral("A.pll"), QStringLiteral("/pl/A.pll") };
+        const ProjectPlaylist b { QStringLiteral("B.pll"), QStringLiteral("/pl/B.pll") };
+        const ProjectPlaylist aNoPath { QStringLiteral("A.pll"), QString() };
+        const ProjectPlaylist bNoPath { QStringLiteral("B.pll"), QString() };
+        const ProjectPlaylist none;
         QTest::newRow("blanks around names and paths")
-            << 2 << raw("  A.pll \0\tB.pll\0 /pl/A.pll\0/pl/B.pll  \0") + trailer
-            << Playlists { { QStringLiteral("A.pll"), QStringLiteral("/pl/A.pll") },
-                   { QStringLiteral("B.pll"), QStringLiteral("/pl/B.pll") } };
-        QTest::newRow("file ends inside the table")
-            << 3 << raw("A.pll\0B.pll")
-            << Playlists { { QStringLiteral("A.pll"), QString() }, { QString(), QString() },
-                   { QString(), QString() } };
+            << 2 << 2 << raw("  A.pll \0\tB.pll\0 /pl/A.pll\0/pl/B.pll  \0") + trailer << Playlists { a, b }
+            << QStringList() << Playlists { a, b } << 2;
+        QTest::newRow("unsaved playlists have empty paths")
+            << 2 << 1 << raw("A.pll\0B.pll\0\0\0") + trailer << Playlists { aNoPath, bNoPath }
+            << QStringList() << Playlists { aNoPath, bNoPath } << 1;
+        QTest::newRow("start-up number beyond the table")
+            << 1 << 3 << raw("A.pll\0/pl/A.pll\0") + trailer << Playlists { a } << QStringList()
+            << Playlists { a } << 3;
+        QTest::newRow("Latin-1 name")
+            << 1 << 1 << raw("Caf\xe9.pll\0/x\0") + trailer
+            << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } } << QStringList()
+            << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } } << 1;
+
+        // 94 bytes: the file ends inside the first of two names.
+        QTest::newRow("cut inside the first name")
+            << 2 << 1 << QByteArray("A.pll") << Playlists { none, none }
+            << QStringList { "The file ends inside the name of playlist 1.",
+                   "The start-up playlist, number 1, was not kept." }
+            << Playlists() << 0;
+        QTest::newRow("cut inside the second name")
+            << 3 << 1 << raw("A.pll\0B.pll") << Playlists { aNoPath, none, none }
+            << QStringList { "The file ends inside the name of playlist 2." } << Playlists { aNoPath } << 1;
+        QTest::newRow("cut inside the paths")
+            << 2 << 2 << raw("A.pll\0B.pll\0/pl/A") << Playlists { aNoPath, bNoPath }
+            << QStringList { "The file ends inside the path of A.pll." } << Playlists { aNoPath, bNoPath }
+            << 2;
+        QTest::newRow("cut after the first path")
+            << 2 << 0 << raw("A.pll\0B.pll\0/pl/A.pll\0") << Playlists { a, bNoPath }
+            << QStringList { "The file ends before the path of B.pll." } << Playlists { a, bNoPath } << 0;
         QTest::newRow("header announces more than the table holds")
-            << 2 << trailer << Playlists { { QString(), QString() }, { QString(), QString() } };
-        QTest::newRow("unsaved playlists, one more announced")
-            << 3 << raw("A.pll\0B.pll\0\0\0") + trailer
-            << Playlists { { QStringLiteral("A.pll"), QString() }, { QStringLiteral("B.pll"), QString() },
-                   { QString(), QString() } };
+            << 2 << 2 << trailer << Playlists { none, none }
+            << QStringList { "The table ends before the name of playlist 1.",
+                   "The start-up playlist, number 2, was not kept." }
+            << Playlists() << 0;
+        QTest::newRow("one more announced than the table holds")
+            << 3 << 2 << raw("A.pll\0B.pll\0\0\0") + trailer << Playlists { aNoPath, bNoPath, none }
+            << QStringList { "Playlist 3 has no name.", "The table ends before the path of B.pll." }
+            << Playlists { aNoPath, bNoPath } << 2;
         QTest::newRow("first byte of the table is 00: nothing listed")
-            << 2 << raw("\0B.pll\0\0\0") + trailer << Playlists();
-        QTest::newRow("file ends with the header") << 3 << QByteArray() << Playlists();
-        QTest::newRow("Latin-1 name") << 1 << raw("Caf\xe9.pll\0/x\0") + trailer
-                                      << Playlists { { QStringLiteral("Café.pll"), QStringLiteral("/x") } };
+            << 2 << 1 << raw("\0B.pll\0\0\0") + trailer << Playlists()
+            << QStringList { "The first playlist of the table has no name." } << Playlists() << 0;
+        QTest::newRow("file ends with the header")
+            << 3 << 1 << QByteArray() << Playlists()
+            << QStringList { "The file ends before its table of 3 playlists." } << Playlists() << 0;
+        QTest::newRow("no playlist, file ends with the header")
+            << 0 << 0 << QByteArray() << Playlists() << QStringList() << Playlists() << 0;
     }
     void readStripsBlanksAndFillsMissingFields()
     {
         QFETCH(int, n);
+        QFETCH(int, s);
         QFETCH(QByteArray, table);
         QFETCH(Playlists, expected);
-        const ProjectFileReadResult read = decodeProjectFile(goldenHeader(quint8(n), 1) + table);
+        QFETCH(QStringList, faults);
+        QFETCH(Playlists, kept);
+        QFETCH(int, keptStartup);
+        const ProjectFileReadResult read = decodeProjectFile(goldenHeader(quint8(n), quint8(s)) + table);
         QVERIFY(read.ok());
         QCOMPARE(read.playlistCount, n);
+        QCOMPARE(read.startupNumber, s);
         QCOMPARE(read.playlists, expected);
+        QCOMPARE(read.tableFaults, faults);
+        QCOMPARE(read.keptPlaylists(), kept);
+        QCOMPARE(read.keptStartupNumber(), keptStartup);
     }
 
     void startupSelection_data()

@@ -190,8 +190,12 @@ private Q_SLOTS:
         QTest::newRow("0 bytes") << QByteArray() << 0 << QStringList{QStringLiteral("The file is empty.")};
         QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << 0
                                           << QStringList{QStringLiteral("The file is empty.")};
-        QTest::newRow("cut inside a value") << three.left(three.size() - 5) << 3
-                                            << QStringList{QStringLiteral("The file ends inside task 3.")};
+        QTest::newRow("cut inside a value") << three.left(three.indexOf("START_TIME=03") + 14) << 2
+                                            << QStringList{QStringLiteral("The time of task 3 cannot be read: the task was left out."),
+                                                           QStringLiteral("Task 3 lacks its PARAMETER line."),
+                                                           QStringLiteral("The file ends inside task 3.")};
+        QTest::newRow("cut inside a line that cannot be placed") << three.left(three.indexOf("[TASK3]") + 4) << 2
+                                                                  << QStringList{QStringLiteral("The file ends inside task 3.")};
         QTest::newRow("cut after a task's header") << three.left(three.indexOf("ACTION=c")) << 2
                                                    << QStringList{QStringLiteral("The file ends inside task 3.")};
         QTest::newRow("a missing line")
@@ -199,17 +203,53 @@ private Q_SLOTS:
                    "PARAMETER=D\r\n\r\n" + section(3, "c.pll", "DLY", "030000", "D")
             << 2 << QStringList{QStringLiteral("Task 2 lacks its START_TIME line.")};
         QTest::newRow("a bad date") << kHeader + section(1, "a.pll", "090230", "010000", "O") << 0
-                                    << QStringList{QStringLiteral("The date of task 1 cannot be read.")};
+                                    << QStringList{QStringLiteral("The date of task 1 cannot be read: the task was left out.")};
         QTest::newRow("a bad time") << kHeader + section(1, "a.pll", "DLY", "0100", "D") << 0
-                                    << QStringList{QStringLiteral("The time of task 1 cannot be read.")};
+                                    << QStringList{QStringLiteral("The time of task 1 cannot be read: the task was left out.")};
         QTest::newRow("a bad recurrence") << kHeader + section(1, "a.pll", "090605", "010000", "") << 1
-                                          << QStringList{QStringLiteral("The recurrence of task 1 cannot be read.")};
+                                          << QStringList{QStringLiteral("The recurrence of task 1 cannot be read: the task was kept as a Weekly task.")};
+        QTest::newRow("a blank after Once") << kHeader + section(1, "a.pll", "090605", "010000", "O ") << 1
+                                            << QStringList{QStringLiteral("The recurrence of task 1 cannot be read: the task was kept as a Weekly task.")};
+        QTest::newRow("a bad day of the month") << kHeader + section(1, "a.pll", "DLY", "010000", "M40") << 0
+                                                << QStringList{QStringLiteral("The recurrence of task 1 cannot be read: the task was left out.")};
         QTest::newRow("a date that does not fit") << kHeader + section(1, "a.pll", "DLY", "010000", "O") << 0
                                                   << QStringList{QStringLiteral(
                                                          "The date of task 1 does not fit its recurrence.")};
         QTest::newRow("an unusable name") << kHeader + section(1, "", "DLY", "010000", "D")
                                                  + section(2, "b.pll", "DLY", "010000", "D")
-                                          << 1 << QStringList{QStringLiteral("The playlist of task 1 cannot be read.")};
+                                          << 1 << QStringList{QStringLiteral("The playlist of task 1 cannot be read: the task was left out.")};
+
+        // Lines that are neither the header, an empty line, a section line nor one of the
+        // four keys are said by their numbers.
+        QTest::newRow("random bytes ending in CR LF") << QByteArray("\x8f\x01zq\xff#%\r\n\xe0\x80!\r\n") << 0
+                                                      << QStringList{QStringLiteral("Line 1 cannot be read."),
+                                                                     QStringLiteral("Line 2 cannot be read.")};
+        QTest::newRow("no header, blanks round =")
+            << QByteArray("[TASK1]\r\nACTION = a.pll\r\nSTART_DATE = DLY\r\nSTART_TIME = 010000\r\nPARAMETER = D\r\n")
+            << 0
+            << QStringList{QStringLiteral("Line 2 cannot be read."), QStringLiteral("Line 3 cannot be read."),
+                           QStringLiteral("Line 4 cannot be read."), QStringLiteral("Line 5 cannot be read.")};
+        QTest::newRow("a comment")
+            << kHeader + "; edited by hand\r\n" + section(1, "a.pll", "DLY", "010000", "D") << 1
+            << QStringList{QStringLiteral("Line 4 cannot be read.")};
+        // The second task's lines fill the first, as every key line fills the task started
+        // last: each is said.
+        QTest::newRow("an ACTION that cannot be placed")
+            << kHeader + section(1, "a.pll", "DLY", "010000", "D")
+                   + "[TASK2]\r\nACTION = b.pll\r\nSTART_DATE=090605\r\nSTART_TIME=020000\r\nPARAMETER=O\r\n"
+            << 1
+            << QStringList{QStringLiteral("Line 11 cannot be read."),
+                           QStringLiteral("Line 12 is a second START_DATE line of task 1, which takes it."),
+                           QStringLiteral("Line 13 is a second START_TIME line of task 1, which takes it."),
+                           QStringLiteral("Line 14 is a second PARAMETER line of task 1, which takes it.")};
+        QByteArray manyLines = kHeader;
+        for (int i = 0; i < 150; ++i)
+            manyLines += "junk\r\n";
+        QStringList manyFaults;
+        for (int i = 0; i < 100; ++i)
+            manyFaults << QStringLiteral("Line %1 cannot be read.").arg(i + 4);
+        manyFaults << QStringLiteral("50 more lines cannot be read.");
+        QTest::newRow("many lines that cannot be read") << manyLines << 0 << manyFaults;
     }
     void damagedFilesAreSaid()
     {
@@ -229,6 +269,34 @@ private Q_SLOTS:
         QCOMPARE(read.tasks.size(), kept);
         QVERIFY(writeFileAtomically(path, dailyTasks(1) + QByteArray(MaxScheduleFileSize, '\n')));
         QVERIFY(readScheduleFile(path).damaged());
+    }
+
+    // A file whose every task reads whole is not damaged, whatever its line ends and the
+    // blanks round its section lines: it reads as the file this program writes.
+    void soundFilesAreReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray three = kHeader + section(1, "a.pll", "DLY", "010000", "D")
+                                 + section(2, "b.pll", "090605", "020000", "O")
+                                 + section(3, "c.pll", "MLY15", "030000", "M15");
+        QTest::newRow("as written") << three;
+        QTest::newRow("no line end after the last line") << three.chopped(4);
+        QTest::newRow("blanks round the section lines")
+            << QByteArray(three).replace("[TASK1]", "[TASK1] ").replace("[TASK2]", "  [TASK2]\t");
+        QTest::newRow("CR-only line ends") << QByteArray(three).replace("\r\n", "\r");
+        QTest::newRow("CR-only, no end after the last line") << QByteArray(three).replace("\r\n", "\r").chopped(2);
+        QTest::newRow("LF-only, no header") << QByteArray(three).replace("\r\n", "\n").mid(kHeader.size() - 3);
+    }
+    void soundFilesAreReadWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        const QList<ScheduleTask> expected = parseScheduleFile(kHeader + section(1, "a.pll", "DLY", "010000", "D")
+                                                               + section(2, "b.pll", "090605", "020000", "O")
+                                                               + section(3, "c.pll", "MLY15", "030000", "M15"));
+        QCOMPARE(expected.size(), 3);
+        QStringList faults;
+        QCOMPARE(parseScheduleFile(bytes, &faults), expected);
+        QCOMPARE(faults, QStringList());
     }
 
     void reloadedOnceTaskIsADuplicate()
