@@ -94,8 +94,8 @@ bool withdrawsGetlog(const DeployStep &step, bool getDatalog)
 // and the reason. The run then stops before it asks anything of the target.
 QString stagingFailure(const QString &folder, const QString &reason)
 {
-    return QStringLiteral("the files it generates cannot be written in the folder on this computer: ") + reason
-        + u'\n' + visibleName(folder);
+    return QStringLiteral("the files it generates cannot be written in the folder on this computer: ")
+        + reason + u'\n' + visibleName(folder);
 }
 
 // A staging folder of the run's own in this program's own folder, which no other program

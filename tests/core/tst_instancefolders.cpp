@@ -73,10 +73,7 @@ class TestInstanceFolders : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        folders::removeInstanceFolder();
-    }
+    void cleanup() { folders::removeInstanceFolder(); }
 
     // Two programs at once: each stages under the same file name in its own folder; neither
     // one's tidying removes the other's while it runs; each removes its own at its end.
@@ -164,8 +161,8 @@ private Q_SLOTS:
         QStringList expected = others;
         expected << QStringLiteral("4343-abcdef");
         expected.sort();
-        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                     QDir::Name),
+        QCOMPARE(QDir(parent).entryList(
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
             expected);
         QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept"))));
         QDir(parent).removeRecursively();

@@ -715,7 +715,8 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(qint64, size);
         QTemporaryDir base, dst;
-        test::TestMount share(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("share")));
+        test::TestMount share(
+            base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("share")));
         if (!share.mounted())
             QSKIP(share.reason().constData());
         const QString backing = share.backing() + QStringLiteral("/B2.jpg");
@@ -753,8 +754,8 @@ private Q_SLOTS:
             ++changes;
             const QByteArray now = contentAt(changes);
             QFile file(backing);
-            if (!file.open(change == QLatin1String("inPlace") || again ? QIODevice::ReadWrite
-                                                                        : QIODevice::WriteOnly | QIODevice::Truncate))
+            const bool inPlace = change == QLatin1String("inPlace") || again;
+            if (!file.open(inPlace ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))
                 return -EIO;
             file.write(now);
             landedExpected = now;
@@ -771,7 +772,8 @@ private Q_SLOTS:
         if (change == QLatin1String("eio")) {
             QCOMPARE(result.status, CopyResult::SourceFailed);
             QCOMPARE(result.error,
-                QStringLiteral("the source ( ") + source + QStringLiteral(" ) could not be read: Input/output error"));
+                QStringLiteral("the source ( ") + source
+                    + QStringLiteral(" ) could not be read: Input/output error"));
             QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), QByteArray("previous"));
             return;
         }

@@ -232,19 +232,21 @@ private Q_SLOTS:
         QCOMPARE(texts.size(), 2); // the size question, then the end
         const QString reason = kind == QLatin1String("readOnly") ? QStringLiteral("Read-only file system")
                                                                  : QStringLiteral("No space left on device");
-        const QString head = QStringLiteral(
-                                 "The deployment stopped: the files it generates cannot be written in the "
-                                 "folder on this computer: ")
+        const QString head
+            = QStringLiteral("The deployment stopped: the files it generates cannot be written in the "
+                             "folder on this computer: ")
             + reason + u'\n';
         QVERIFY2(texts.last().startsWith(head), qPrintable(texts.last()));
         const QString named = texts.last().mid(head.size());
-        QVERIFY2(named == staging || named.startsWith(staging + QStringLiteral("/deploy-")), qPrintable(named));
+        QVERIFY2(
+            named == staging || named.startsWith(staging + QStringLiteral("/deploy-")), qPrintable(named));
         QCOMPARE(dialogs->shown().last().informative,
             QStringLiteral("Total 0 files were deployed.\nThese files were not deployed:\n"
                            "DEFAULT.PRJ - not written\nBARCODE.INI - not written\nSHOP.PLL - not written\n"
                            "a.mpg - not written"));
         // Nothing of the run is left on this computer either.
-        QCOMPARE(QDir(staging).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs), QStringList());
+        QCOMPARE(
+            QDir(staging).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs), QStringList());
     }
 
     // Another program of the same user starts and quits while a run waits on the card after
