@@ -1,8 +1,9 @@
-// The files a deployment generates are staged on this computer before they go to the card:
-// in a folder that no other program running for the same user removes (a second program,
-// this test binary run again on the same home, starts and quits in the middle of a run), and
-// when that folder cannot take them the run stops before the card is touched, naming the
-// folder and the reason.
+// What a deployment takes from this computer: the files it generates, staged before they go
+// to the card, in a folder that no other program running for the same user removes (a second
+// program, this test binary run again on the same home, starts and quits in the middle of a
+// run); a staging folder that cannot take them stops the run before the card is touched,
+// naming the folder and the reason; and a media file that another program rewrites while it
+// is copied, or that cannot be read, is named as such and not counted.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -32,12 +33,16 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <array>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <utility>
 
 using namespace marlow2;
 using test::columnTexts;
@@ -115,7 +120,7 @@ struct Gate
 
 } // namespace
 
-class TestDeployStaging : public QObject
+class TestDeploySources : public QObject
 {
     Q_OBJECT
 private:
@@ -249,6 +254,72 @@ private Q_SLOTS:
             QDir(staging).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs), QStringList());
     }
 
+    // A media file on a share that another program rewrites during both of its copies, or
+    // that the share fails to read: it is named among the files not deployed (as changed, or
+    // as a source that could not be read, by its path), not counted, and not on the card.
+    void mediaFileThatChangesOrFails_data()
+    {
+        QTest::addColumn<bool>("changes"); // else the share fails reading it
+        QTest::newRow("changed while copied") << true;
+        QTest::newRow("read error") << false;
+    }
+    void mediaFileThatChangesOrFails()
+    {
+        QFETCH(bool, changes);
+        test::TestMount share(
+            tmp->path() + QStringLiteral("/share-backing"), tmp->path() + QStringLiteral("/share"));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        const qint64 size = 300000;
+        const QString backing
+            = deploytest::makeFile(share.backing(), QStringLiteral("B2.mpg"), pattern(size, 1));
+        const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(backing).constData(), old, 0) == 0);
+        start();
+        buildList(share.path() + QStringLiteral("/B2.mpg"), false);
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "B2.mpg" }));
+        auto state
+            = std::make_shared<std::pair<std::mutex, std::array<int, 3>>>(); // opens, changed at, changes
+        share.setRule([state, backing, changes, size](const test::TestMount::Request &request) {
+            if (request.name() != "B2.mpg")
+                return 0;
+            const std::lock_guard lock(state->first);
+            auto &[opens, changedAt, count] = state->second;
+            if (request.op == test::TestMount::Op::Open)
+                ++opens;
+            if (request.op != test::TestMount::Op::Read || request.offset < size / 2)
+                return 0;
+            if (!changes)
+                return -EIO;
+            if (changedAt != opens) {
+                changedAt = opens;
+                ++count;
+                QFile file(backing);
+                if (!file.open(QIODevice::ReadWrite) || file.write(pattern(size, 2 + count)) != size)
+                    return -EIO;
+            }
+            return 0;
+        });
+        const auto ruleOff = qScopeGuard([&] { share.setRule({}); });
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        deployTo(card);
+        QVERIFY(finished.wait(20000));
+        share.setRule({});
+        if (changes)
+            QCOMPARE(state->second[2], 2);
+        QCOMPARE(dialogs->texts().mid(1),
+            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            changes ? QStringLiteral("B2.mpg - changed while it was copied")
+                    : QStringLiteral("B2.mpg - the source ( ") + share.path()
+                    + QStringLiteral("/B2.mpg ) could not be read: Input/output error"));
+        QCOMPARE(tree(card),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+    }
+
     // Another program of the same user starts and quits while a run waits on the card after
     // its generated files were staged: the run still writes every file, VIRIZU.INI (staged,
     // written after the clip) included, and says so.
@@ -322,7 +393,7 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("marlow2"));
         app.setOrganizationName(QStringLiteral("marlow2"));
-        TestDeployStaging tc;
+        TestDeploySources tc;
         QTEST_SET_MAIN_SOURCE_PATH
         rc = marlow2::test::runTests(&tc, argc, argv);
     }
@@ -330,4 +401,4 @@ int main(int argc, char **argv)
     return rc;
 }
 
-#include "tst_deploystaging.moc"
+#include "tst_deploysources.moc"
