@@ -22,6 +22,7 @@
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
+#include "changingsource.h"
 #include "testmount.h"
 #include "ui/scripteddialogs.h"
 #include "windowsystemclose.h"
@@ -38,11 +39,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
-#include <mutex>
-#include <sys/stat.h>
 #include <utility>
 
 using namespace marlow2;
@@ -1255,27 +1252,11 @@ void TestBundle::sourceChangedWhileCopiedIsLeftOut()
 
     const QString source
         = share.backing() + (import ? QStringLiteral("/Show/shared.mp4") : QStringLiteral("/shared.mp4"));
-    // An old modification time: a change is seen however soon it follows.
-    const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
-    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), old, 0) == 0);
-    std::mutex mutex;
-    int opens = 0, changedAtOpen = 0, changes = 0;
-    share.setRule([&](const test::TestMount::Request &request) {
-        if (request.name() != "shared.mp4")
-            return 0;
-        const std::lock_guard lock(mutex);
-        if (request.op == test::TestMount::Op::Open)
-            ++opens;
-        if (request.op != test::TestMount::Op::Read || request.offset < 150000 || changedAtOpen == opens)
-            return 0;
-        changedAtOpen = opens;
-        ++changes;
-        QFile file(source);
-        if (!file.open(QIODevice::ReadWrite))
-            return -EIO;
-        file.write(QByteArray(300000, char('a' + changes)));
-        return 0;
-    });
+    using Changing = test::ChangingSource;
+    const Changing changing(source, 150000, Changing::When::EveryCopy, Changing::How::InPlace,
+        [](int copy) { return QByteArray(300000, char('a' + copy)); });
+    QVERIFY(changing.ready());
+    share.setRule(changing.rule());
     const QString landed
         = import ? w->contentFolder + QStringLiteral("/shared.mp4") : home("out/Again/shared.mp4");
     QVERIFY(!import || QFile::remove(landed));
@@ -1284,7 +1265,7 @@ void TestBundle::sourceChangedWhileCopiedIsLeftOut()
     app.runCommand(import ? QStringLiteral("ImportPlaylist") : QStringLiteral("ExportPlaylist"));
     waitForRun(w);
     share.setRule({});
-    QCOMPARE(changes, 2);
+    QCOMPARE(changing.changes(), 2);
     QCOMPARE(m_dialogs->lastText(), what + QStringLiteral(" finished: 3 files written."));
     QCOMPARE(m_dialogs->shown().last().informative,
         (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:"))

@@ -30,8 +30,11 @@ QByteArray readFile(const QString &path)
 
 // The second program: makes its folder, stages a file in it, says where, and waits. At the
 // line "end" it removes its folder as a program's close does; or it is killed.
-int holdInstance()
+int holdInstance(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("marlow2"));
+    app.setOrganizationName(QStringLiteral("marlow2"));
     const QString own = folders::instanceFolder();
     if (own.isEmpty() || !folders::ensurePrivateFolder(folders::tempFolder()))
         return 2;
@@ -169,28 +172,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The second program keeps the home it is given: the first one's.
-    if (argc > 1 && std::strcmp(argv[1], kHoldArgument) == 0) {
-        QCoreApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("marlow2"));
-        app.setOrganizationName(QStringLiteral("marlow2"));
-        return holdInstance();
-    }
-    marlow2::test::ownMounts();
-    QTemporaryDir *home = marlow2::test::isolateHome();
-    int rc;
-    {
-        QCoreApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("marlow2"));
-        app.setOrganizationName(QStringLiteral("marlow2"));
-        TestInstanceFolders tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        rc = marlow2::test::runTests(&tc, argc, argv);
-    }
-    delete home;
-    return rc;
-}
-
+// The second program keeps the home it is given: the first one's.
+MARLOW2_TEST_MAIN_WITH_SECOND(TestInstanceFolders, QCoreApplication, kHoldArgument, holdInstance)
 #include "tst_instancefolders.moc"

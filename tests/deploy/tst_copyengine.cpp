@@ -1,4 +1,5 @@
 #include "deploy/copyengine.h"
+#include "changingsource.h"
 #include "testmain.h"
 #include "testmount.h"
 
@@ -720,47 +721,22 @@ private Q_SLOTS:
         if (!share.mounted())
             QSKIP(share.reason().constData());
         const QString backing = share.backing() + QStringLiteral("/B2.jpg");
-        const QByteArray first = pattern(size);
-        writeFile(backing, first);
-        // An old modification time: a change is seen however fast it follows the first write.
-        const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
-        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(backing).constData(), old, 0) == 0);
+        writeFile(backing, pattern(size));
         writeFile(dst.filePath(QStringLiteral("B2.jpg")), "previous");
-
         // What the other program writes at each copy's read past half the file.
-        const auto contentAt = [&](int copy) -> QByteArray {
-            QByteArray data = pattern(size + 1000 * copy).mid(1000 * copy);
-            if (change == QLatin1String("anew"))
-                return data.left(int(size * 2 / 3));
-            return data; // the same size
-        };
-        std::mutex mutex;
-        int opens = 0, changedAtOpen = 0, changes = 0;
-        QByteArray landedExpected = first;
-        share.setRule([&](const test::TestMount::Request &request) {
-            if (request.name() != "B2.jpg")
-                return 0;
-            const std::lock_guard lock(mutex);
-            if (request.op == test::TestMount::Op::Open)
-                ++opens;
-            if (request.op != test::TestMount::Op::Read || request.offset < size / 2)
-                return 0;
-            if (change == QLatin1String("eio"))
-                return -EIO;
-            const bool again = change == QLatin1String("always");
-            if (changedAtOpen == opens || (changes > 0 && !again))
-                return 0;
-            changedAtOpen = opens;
-            ++changes;
-            const QByteArray now = contentAt(changes);
-            QFile file(backing);
-            const bool inPlace = change == QLatin1String("inPlace") || again;
-            if (!file.open(inPlace ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))
-                return -EIO;
-            file.write(now);
-            landedExpected = now;
-            return 0;
-        });
+        using Changing = test::ChangingSource;
+        const Changing changing(backing, size / 2,
+            change == QLatin1String("eio")          ? Changing::When::Never
+                : change == QLatin1String("always") ? Changing::When::EveryCopy
+                                                    : Changing::When::FirstCopy,
+            change == QLatin1String("anew") ? Changing::How::CutAndWritten : Changing::How::InPlace,
+            [&](int copy) {
+                const QByteArray data = pattern(size + 1000 * copy).mid(1000 * copy);
+                return change == QLatin1String("anew") ? data.left(int(size * 2 / 3)) : data;
+            },
+            EIO);
+        QVERIFY(changing.ready());
+        share.setRule(changing.rule());
         CopyEngine engine;
         engine.setChunkSize(64 << 10);
         QSignalSpy progress(&engine, &CopyEngine::progress);
@@ -778,19 +754,19 @@ private Q_SLOTS:
             return;
         }
         if (change == QLatin1String("always")) {
-            QCOMPARE(changes, 2);
+            QCOMPARE(changing.changes(), 2);
             QCOMPARE(result.status, CopyResult::SourceFailed);
             QCOMPARE(result.error, QStringLiteral("changed while it was copied"));
             QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), QByteArray("previous"));
             QCOMPARE(engine.copiedCount(), 0);
         } else {
-            QCOMPARE(changes, 1);
+            QCOMPARE(changing.changes(), 1);
             QCOMPARE(result.status, CopyResult::Copied);
             // The source as the second copy found it, byte for byte: neither the old first
             // part alone nor half old, half new.
-            QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), landedExpected);
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), changing.last());
             QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), readFile(backing));
-            QCOMPARE(result.bytes, qint64(landedExpected.size()));
+            QCOMPARE(result.bytes, qint64(changing.last().size()));
         }
         // The progress never went back.
         qint64 last = 0;

@@ -9,6 +9,7 @@
 #include "app/choosebox.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "changingsource.h"
 #include "core/folders.h"
 #include "deploy/deploypage.h"
 #include "deploytestdata.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -33,7 +33,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -42,40 +41,16 @@
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <utility>
 
 using namespace marlow2;
+using deploytest::pattern;
+using deploytest::readFile;
+using deploytest::tree;
 using test::columnTexts;
 
 namespace {
 
 const char kStartAndQuit[] = "--start-and-quit";
-
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray data(int(size), Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        data[int(i)] = char((i * 31 + seed + i / 977) & 0xff);
-    return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every file and folder under folder (hidden ones too), relative, sorted.
-QStringList tree(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // The second program: starts as the operator starts it, chooses a series and quits.
 int startAndQuit(int argc, char **argv)
@@ -273,34 +248,16 @@ private Q_SLOTS:
         const qint64 size = 300000;
         const QString backing
             = deploytest::makeFile(share.backing(), QStringLiteral("B2.mpg"), pattern(size, 1));
-        const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
-        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(backing).constData(), old, 0) == 0);
         start();
         buildList(share.path() + QStringLiteral("/B2.mpg"), false);
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "B2.mpg" }));
-        auto state
-            = std::make_shared<std::pair<std::mutex, std::array<int, 3>>>(); // opens, changed at, changes
-        share.setRule([state, backing, changes, size](const test::TestMount::Request &request) {
-            if (request.name() != "B2.mpg")
-                return 0;
-            const std::lock_guard lock(state->first);
-            auto &[opens, changedAt, count] = state->second;
-            if (request.op == test::TestMount::Op::Open)
-                ++opens;
-            if (request.op != test::TestMount::Op::Read || request.offset < size / 2)
-                return 0;
-            if (!changes)
-                return -EIO;
-            if (changedAt != opens) {
-                changedAt = opens;
-                ++count;
-                QFile file(backing);
-                if (!file.open(QIODevice::ReadWrite) || file.write(pattern(size, 2 + count)) != size)
-                    return -EIO;
-            }
-            return 0;
-        });
+        using Changing = test::ChangingSource;
+        const Changing changing(
+            backing, size / 2, changes ? Changing::When::EveryCopy : Changing::When::Never,
+            Changing::How::InPlace, [size](int copy) { return pattern(size, 2 + copy); }, EIO);
+        QVERIFY(changing.ready());
+        share.setRule(changing.rule());
         const auto ruleOff = qScopeGuard([&] { share.setRule({}); });
         const QString card = tmp->path() + QStringLiteral("/card");
         QVERIFY(QDir().mkpath(card));
@@ -308,8 +265,7 @@ private Q_SLOTS:
         deployTo(card);
         QVERIFY(finished.wait(20000));
         share.setRule({});
-        if (changes)
-            QCOMPARE(state->second[2], 2);
+        QCOMPARE(changing.changes(), changes ? 2 : 0);
         QCOMPARE(dialogs->texts().mid(1),
             (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
         QCOMPARE(dialogs->shown().last().informative,
@@ -381,24 +337,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The second program keeps the home it is given: the first one's.
-    if (argc > 1 && std::strcmp(argv[1], kStartAndQuit) == 0)
-        return startAndQuit(argc, argv);
-    marlow2::test::ownMounts();
-    QTemporaryDir *home = marlow2::test::isolateHome();
-    int rc;
-    {
-        QApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("marlow2"));
-        app.setOrganizationName(QStringLiteral("marlow2"));
-        TestDeploySources tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        rc = marlow2::test::runTests(&tc, argc, argv);
-    }
-    delete home;
-    return rc;
-}
-
+// The second program keeps the home it is given: the first one's.
+MARLOW2_TEST_MAIN_WITH_SECOND(TestDeploySources, QApplication, kStartAndQuit, startAndQuit)
 #include "tst_deploysources.moc"
