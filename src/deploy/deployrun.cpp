@@ -116,12 +116,24 @@ QString makeStagingFolder(QString *failure)
     return QFile::decodeName(pattern);
 }
 
+// True when a writer's reason is the system's for a folder that cannot take the file (full,
+// read-only, gone, failing), not one of the file's own (a project of too many playlists).
+bool isFolderFault(const QString &reason)
+{
+    for (const int code : { ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR, EFBIG }) {
+        if (reason == systemErrorText(code))
+            return true;
+    }
+    return false;
+}
+
 // Writes each generated file of steps into a staging folder made for them (none when no file
-// is generated), each under its row's number. Empty, or why they cannot be staged: a file
-// that cannot be written there stops the run, since the target would be left with the media
-// but without the files that play them.
-QString stageGeneratedFiles(
-    const QList<DeployStep> &steps, const GeneratedSources &sources, QString *staging, QStringList *staged)
+// is generated), each under its row's number. Empty, or why they cannot be staged: a folder
+// that cannot take them stops the run, since the target would be left with the media but
+// without the files that play them. A file that fails for a reason of its own is left out
+// with that reason in errors, and the run goes on.
+QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSources &sources, QString *staging,
+    QStringList *staged, QStringList *errors)
 {
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const DeployStep &step = steps.at(i);
@@ -134,9 +146,12 @@ QString stageGeneratedFiles(
             return failure;
         const QString path = *staging + u'/' + QString::number(i);
         QString error;
-        if (!writeGeneratedFile(step.generated, path, sources, &error))
+        if (writeGeneratedFile(step.generated, path, sources, &error))
+            (*staged)[i] = path;
+        else if (isFolderFault(error))
             return stagingFailure(*staging, error);
-        (*staged)[i] = path;
+        else
+            (*errors)[i] = error;
     }
     return QString();
 }
@@ -262,7 +277,7 @@ void DeployPage::prepare()
         // asks nothing of the target.
         QString staging;
         QStringList staged(steps.size()), errors(steps.size());
-        QString failure = stageGeneratedFiles(steps, sources, &staging, &staged);
+        QString failure = stageGeneratedFiles(steps, sources, &staging, &staged, &errors);
         if (failure.isEmpty() && !steps.isEmpty())
             failure = folderFailure(root, media);
         bool inRoot = false;
