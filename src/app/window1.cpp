@@ -405,8 +405,11 @@ void Window1::Event_Open()
 void Window1::Event_Close()
 {
     saveDatFile(QStringLiteral("options.dat"));
-    deleteTempFolder();
-    deleteTempDatalogFolder();
+    // This program's own temporary files only: another program running for the same user
+    // keeps its own (a deployment's staged files, an upload's, fetched datalogs). The
+    // folders of programs that ended without removing theirs go too.
+    folders::removeInstanceFolder();
+    folders::removeFoldersOfEndedInstances();
     if (m_app->hasChooseBox())
         m_app->chooseBox()->closeForQuit();
     m_app->aboutBox()->close();
@@ -556,12 +559,15 @@ void Window1::saveDatFile(const QString &fileName)
 
 void Window1::deleteTempFolder()
 {
-    folders::removePrivateFolder(folders::tempFolder());
+    // The folder of this program's own (nothing to remove before it is made).
+    if (folders::hasInstanceFolder())
+        folders::removePrivateFolder(folders::tempFolder());
 }
 
 void Window1::deleteTempDatalogFolder()
 {
-    folders::removePrivateFolder(folders::datalogFolder());
+    if (folders::hasInstanceFolder())
+        folders::removePrivateFolder(folders::datalogFolder());
 }
 
 void Window1::filePreview()

@@ -5,6 +5,14 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace marlow2::folders {
 
 QString documentsFolder()
@@ -23,8 +31,180 @@ QString pllFolder() { return workFolder() + QStringLiteral("/PLL"); }
 QString optionsFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
 QString optionsFilePath() { return optionsFolder() + QStringLiteral("/options.dat"); }
 QString dataFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
-QString tempFolder() { return dataFolder() + QStringLiteral("/temp"); }
-QString datalogFolder() { return dataFolder() + QStringLiteral("/datalog"); }
+QString tempParentFolder() { return dataFolder() + QStringLiteral("/temp"); }
+
+namespace {
+
+// This program's own folder, once made, and the descriptor of its locked lock file.
+struct Instance
+{
+    std::mutex mutex;
+    QString folder; // under mutex; empty until made
+    int lockFd = -1; // under mutex
+};
+
+Instance &instance()
+{
+    static Instance own;
+    return own;
+}
+
+const QLatin1StringView kLockName("lock");
+
+// "<pid>-XXXXXX": the name of a running program's folder (the X of mkdtemp's alphabet).
+bool isInstanceName(const QString &name)
+{
+    const qsizetype dash = name.indexOf(u'-');
+    if (dash < 1 || name.size() - dash - 1 != 6)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (i != dash && !(i < dash ? digit : digit || letter))
+            return false;
+    }
+    return true;
+}
+
+QString randomSuffix()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random { std::random_device {}() };
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(alphabet[random() % (sizeof alphabet - 1)]);
+    return suffix;
+}
+
+// Makes the folder under a hidden name with its lock file locked in it, then gives it its
+// name: no other program ever sees it without its lock held. 0 or the system's error number.
+int makeInstanceFolder(QString *folder, int *lockFd)
+{
+    const QString parent = tempParentFolder();
+    QByteArray fresh;
+    int error = 0;
+    // Another program may remove the parent folder once it is empty: made again then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        errno = 0;
+        if (!ensurePrivateFolder(parent)) {
+            error = errno ? errno : EACCES;
+            continue;
+        }
+        fresh = QFile::encodeName(parent + QStringLiteral("/.new-XXXXXX"));
+        if (::mkdtemp(fresh.data())) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        fresh.clear();
+        if (error != ENOENT)
+            break;
+    }
+    if (fresh.isEmpty())
+        return error;
+    const QByteArray lock = fresh + '/' + QByteArray(kLockName.data(), kLockName.size());
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(lock.constData());
+        }
+        ::rmdir(fresh.constData());
+        return error;
+    }
+    QString suffix = QFile::decodeName(fresh).right(6);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString name
+            = parent + u'/' + QString::number(qint64(::getpid())) + u'-' + suffix;
+        if (::rename(fresh.constData(), QFile::encodeName(name).constData()) == 0) {
+            *folder = name;
+            *lockFd = fd;
+            return 0;
+        }
+        error = errno;
+        if (error != EEXIST && error != ENOTEMPTY)
+            break;
+        suffix = randomSuffix();
+    }
+    ::close(fd);
+    QDir(QFile::decodeName(fresh)).removeRecursively();
+    return error;
+}
+
+} // namespace
+
+QString instanceFolder(int *error)
+{
+    Instance &own = instance();
+    const std::lock_guard lock(own.mutex);
+    if (own.folder.isEmpty()) {
+        const int made = makeInstanceFolder(&own.folder, &own.lockFd);
+        if (error)
+            *error = made;
+    } else if (error) {
+        *error = 0;
+    }
+    return own.folder;
+}
+
+bool hasInstanceFolder()
+{
+    Instance &own = instance();
+    const std::lock_guard lock(own.mutex);
+    return !own.folder.isEmpty();
+}
+
+void removeInstanceFolder()
+{
+    Instance &own = instance();
+    const std::lock_guard lock(own.mutex);
+    if (own.folder.isEmpty())
+        return;
+    // Still locked while it goes: no other program takes it for one that has ended.
+    removePrivateFolder(own.folder);
+    ::close(own.lockFd);
+    own.lockFd = -1;
+    own.folder.clear();
+}
+
+void removeFoldersOfEndedInstances()
+{
+    const QString parent = tempParentFolder();
+    const QString ownFolder = [] {
+        Instance &own = instance();
+        const std::lock_guard lock(own.mutex);
+        return own.folder;
+    }();
+    const QStringList names = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString folder = parent + u'/' + name;
+        if (!isInstanceName(name) || folder == ownFolder)
+            continue;
+        const int fd = ::open(QFile::encodeName(folder + u'/' + kLockName).constData(),
+            O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // Such a folder appears only with its lock: without one it is a removal cut short.
+        const bool ended = fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : errno == ENOENT;
+        if (ended)
+            removePrivateFolder(folder);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::rmdir(QFile::encodeName(parent).constData()); // only when nothing is left in it
+}
+
+QString tempFolder()
+{
+    const QString own = instanceFolder();
+    return own.isEmpty() ? QString() : own + QStringLiteral("/temp");
+}
+
+QString datalogFolder()
+{
+    const QString own = instanceFolder();
+    return own.isEmpty() ? QString() : own + QStringLiteral("/datalog");
+}
 
 bool ensureWorkFolder()
 {

@@ -3,8 +3,10 @@
 // The program's folders on this machine.
 //  - The work folder "Marlow2" in the user's Documents folder, with PRJ, Contents and PLL.
 //  - The per-user folder of options.dat (mode 0700 folder, the file itself 0600).
-//  - The per-user folders "temp" and "datalog" (mode 0700), which the program empties
-//    and removes when it closes.
+//  - The per-user folder "temp" (mode 0700), which holds a folder of each running program
+//    of this user: the program's own temporary files (the files staged for a deployment or
+//    an upload, a fetch's datalogs) are in its own folder, which it removes at its end. Two
+//    programs running at once never share, overwrite or remove each other's files.
 
 #include <QString>
 
@@ -19,8 +21,27 @@ QString pllFolder();             // <Documents>/Marlow2/PLL
 QString optionsFolder();         // AppConfigLocation
 QString optionsFilePath();       // <optionsFolder>/options.dat
 QString dataFolder();            // AppLocalDataLocation
-QString tempFolder();            // <dataFolder>/temp
-QString datalogFolder();         // <dataFolder>/datalog
+QString tempParentFolder();      // <dataFolder>/temp, the folders of the running programs
+
+// This running program's own folder, <dataFolder>/temp/<pid>-XXXXXX (owner-only), made at its
+// first use (again after removeInstanceFolder). Its file "lock" is held locked (flock) for as
+// long as the program runs, so that another program knows that it is in use: the folder
+// appears under that name only with its lock already held. Empty when it cannot be made,
+// with the system's error number in *error. Any thread.
+QString instanceFolder(int *error = nullptr);
+// True once instanceFolder has made the folder (and it has not been removed since).
+bool hasInstanceFolder();
+// At the program's end: removes its own folder with everything in it and lets its lock go.
+void removeInstanceFolder();
+// Removes the folders in tempParentFolder() of programs that are no longer running (ended
+// without removing theirs: a crash, a kill): those whose lock is held by no process. A
+// folder whose lock is held is left alone, and so is anything of another form; the parent
+// folder itself goes when nothing is left in it. Any thread.
+void removeFoldersOfEndedInstances();
+
+// The folders inside this program's own folder (empty when it cannot be made):
+QString tempFolder();            // <instanceFolder>/temp: the files staged for an upload
+QString datalogFolder();         // <instanceFolder>/datalog: the datalogs fetched from a player
 
 // Creates the work folder and its three sub-folders when missing; existing files are
 // untouched. False when one of them could not be made.

@@ -1,6 +1,7 @@
 #include "deploy/copyengine.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -513,6 +514,13 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
         // write-back thread; a small one's write-back starts here.
         std::shared_ptr<WriteBack::File> shared;
         const auto startWrite = [&](int fd, qint64 offset, qint64 length) {
+            if (fd < 0) {
+                // The copy so far was dropped (its source changed): a new one begins.
+                if (shared)
+                    shared->abandoned = true;
+                shared.reset();
+                return;
+            }
             if (ticket->large && !shared) {
                 const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
                 if (own >= 0)
@@ -703,13 +711,82 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
     const TargetOpener &opener, Written *written)
 {
+    // The progress of a second copy shows only once it has passed the first's: it never goes
+    // back.
+    qint64 shown = 0;
+    const auto forward = [&](qint64 done) {
+        if (done > shown) {
+            shown = done;
+            if (progress)
+                progress(done);
+        }
+    };
+    bool changed = false;
+    CopyResult result = copyOnce(job, cancel, forward, startWrite, chunk, opener, written, &changed);
+    if (!changed)
+        return result;
+    startWrite(-1, 0, 0);
+    result = copyOnce(job, cancel, forward, startWrite, chunk, opener, written, &changed);
+    if (changed)
+        startWrite(-1, 0, 0);
+    return result;
+}
+
+namespace {
+
+// A source's size and modification time, asked of its file system itself (not of what this
+// computer kept of it: a network share's file may have been changed by another computer).
+struct SourceState
+{
+    qint64 size = 0;
+    qint64 seconds = 0;
+    quint32 nanoseconds = 0;
+    bool operator==(const SourceState &) const = default;
+};
+
+// 0, or the system's error number.
+int sourceStateOf(int fd, SourceState *state)
+{
+    struct statx sx
+    {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx) == 0) {
+        *state = { qint64(sx.stx_size), qint64(sx.stx_mtime.tv_sec), sx.stx_mtime.tv_nsec };
+        return 0;
+    }
+    if (errno != ENOSYS && errno != EINVAL)
+        return errno;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    *state = { qint64(st.st_size), qint64(st.st_mtim.tv_sec), quint32(st.st_mtim.tv_nsec) };
+    return 0;
+}
+
+// A source's failure, naming the source: "B2.jpg - Input/output error" would read as the
+// target's.
+QString sourceFailure(const QString &source, const QString &reason)
+{
+    return QStringLiteral("the source ( ") + visibleName(source) + QStringLiteral(" ) could not be read: ")
+        + reason;
+}
+
+} // namespace
+
+CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *cancel,
+    const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
+    const TargetOpener &opener, Written *written, bool *changed)
+{
+    *changed = false;
     CopyResult result;
     // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
     // refused just below as not a regular file.
     const int in = ::open(QFile::encodeName(job.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
         result.status = CopyResult::SourceFailed;
-        result.error = systemErrorText(errno);
+        result.error = sourceFailure(job.source, systemErrorText(errno));
         return result;
     }
     struct stat st
@@ -718,7 +795,14 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         result.status = CopyResult::SourceFailed;
-        result.error = QStringLiteral("Not a regular file");
+        result.error = sourceFailure(job.source, QStringLiteral("Not a regular file"));
+        return result;
+    }
+    SourceState before;
+    if (const int error = sourceStateOf(in, &before)) {
+        ::close(in);
+        result.status = CopyResult::SourceFailed;
+        result.error = sourceFailure(job.source, systemErrorText(error));
         return result;
     }
     ::fcntl(in, F_SETFL, 0);
@@ -741,6 +825,8 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
             ::unlink(QFile::encodeName(temporary).constData());
         result.status = status;
         result.error = code ? systemErrorText(code) : QStringLiteral("Cancelled");
+        if (status == CopyResult::SourceFailed)
+            result.error = sourceFailure(job.source, result.error);
         result.code = code;
         return result;
     };
@@ -782,7 +868,7 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
                 // which by trying the source alone.
                 const int error = errno;
                 char probe;
-                if (error == EIO && ::pread(in, &probe, 1, done) < 0)
+                if (::pread(in, &probe, 1, done) < 0)
                     return fail(CopyResult::SourceFailed, error);
                 return fail(CopyResult::TargetFailed, error);
             }
@@ -809,6 +895,17 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         result.bytes = done;
         if (progress)
             progress(done);
+    }
+    // The source as it is now against what it was before its first byte was read: another
+    // program may have cut it short, rewritten it or written more to it meanwhile.
+    SourceState after;
+    if (const int error = sourceStateOf(in, &after))
+        return fail(CopyResult::SourceFailed, error);
+    if (!(after == before) || done != before.size) {
+        fail(CopyResult::SourceFailed, 0);
+        result.error = QStringLiteral("changed while it was copied");
+        *changed = true;
+        return result;
     }
     ::close(in);
     result.status = CopyResult::Copied;

@@ -29,7 +29,8 @@
 // but the link it reports through.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
-// "not a regular file". An existing file of the final name is replaced. Cancel or a failed
+// "not a regular file". A source's failure names the source by its path, so that it is never
+// taken for the target's; a target's is the system's reason alone. An existing file of the final name is replaced. Cancel or a failed
 // copy leaves nothing under the final name that was not there before, and no temporary
 // file behind.
 
@@ -173,10 +174,20 @@ private:
     void threadEnded();
 
     // Copies one file on the calling thread (a worker of the run). A file written whole is
-    // left open in written for commitFile; a failure or a cancel leaves nothing behind.
+    // left open in written for commitFile; a failure or a cancel leaves nothing behind. A
+    // source that another program changed while it was copied (its size or its modification
+    // time after the copy is not what it was before, or the bytes read are not its size) is
+    // copied again once, its first copy dropped; if it changes again it fails as a source,
+    // "changed while it was copied", and nothing of it gets a final name. A dropped copy is
+    // told to startWrite as startWrite(-1, 0, 0): its chunks need no write-back any more.
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
         const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
         const TargetOpener &opener, Written *written);
+    // One copy of copyFile's; *changed is set (and nothing left behind) when the source
+    // changed while it was copied.
+    static CopyResult copyOnce(const CopyJob &job, const std::atomic<bool> *cancel,
+        const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
+        const TargetOpener &opener, Written *written, bool *changed);
     // Syncs a written file (unless its file system was synced with it), closes it and
     // renames it to its final name; a failure of any of these removes it and fails the file.
     static CopyResult commitFile(const CopyJob &job, Written &written, const SyncCalls &calls, bool synced);

@@ -90,13 +90,70 @@ bool withdrawsGetlog(const DeployStep &step, bool getDatalog)
         && (step.generated == GeneratedKind::Getlog || step.generated == GeneratedKind::Update);
 }
 
-// A staging folder of its own in the program's temporary folder; empty when none can be made.
-QString makeStagingFolder()
+// Why the files a run generates cannot be staged: the folder on this computer, by its path,
+// and the reason. The run then stops before it asks anything of the target.
+QString stagingFailure(const QString &folder, const QString &reason)
 {
-    if (!folders::ensurePrivateFolder(folders::tempFolder()))
+    return QStringLiteral("the files it generates cannot be written in the folder on this computer: ")
+        + reason + u'\n' + visibleName(folder);
+}
+
+// A staging folder of the run's own in this program's own folder, which no other program
+// running for the same user touches; empty, with the reason in failure, when none can be made.
+QString makeStagingFolder(QString *failure)
+{
+    int error = 0;
+    const QString own = folders::instanceFolder(&error);
+    if (own.isEmpty()) {
+        *failure = stagingFailure(folders::tempParentFolder(), systemErrorText(error));
         return QString();
-    QByteArray pattern = QFile::encodeName(folders::tempFolder() + QStringLiteral("/deploy-XXXXXX"));
-    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    }
+    QByteArray pattern = QFile::encodeName(own + QStringLiteral("/deploy-XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        *failure = stagingFailure(own, systemErrorText(errno));
+        return QString();
+    }
+    return QFile::decodeName(pattern);
+}
+
+// True when a writer's reason is the system's for a folder that cannot take the file (full,
+// read-only, gone, failing), not one of the file's own (a project of too many playlists).
+bool isFolderFault(const QString &reason)
+{
+    for (const int code : { ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR, EFBIG }) {
+        if (reason == systemErrorText(code))
+            return true;
+    }
+    return false;
+}
+
+// Writes each generated file of steps into a staging folder made for them (none when no file
+// is generated), each under its row's number. Empty, or why they cannot be staged: a folder
+// that cannot take them stops the run, since the target would be left with the media but
+// without the files that play them. A file that fails for a reason of its own is left out
+// with that reason in errors, and the run goes on.
+QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSources &sources, QString *staging,
+    QStringList *staged, QStringList *errors)
+{
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const DeployStep &step = steps.at(i);
+        const bool withdrawn
+            = withdrawsGetlog(step, sources.getDatalog) && step.generated == GeneratedKind::Getlog;
+        if (step.kind != DeployStep::Generated || withdrawn)
+            continue;
+        QString failure;
+        if (staging->isEmpty() && (*staging = makeStagingFolder(&failure)).isEmpty())
+            return failure;
+        const QString path = *staging + u'/' + QString::number(i);
+        QString error;
+        if (writeGeneratedFile(step.generated, path, sources, &error))
+            (*staged)[i] = path;
+        else if (isFolderFault(error))
+            return stagingFailure(*staging, error);
+        else
+            (*errors)[i] = error;
+    }
+    return QString();
 }
 
 } // namespace
@@ -215,9 +272,13 @@ void DeployPage::prepare()
     runOffThread([this, root, media, steps, sources = m_sources]() mutable -> std::function<void()> {
         if (sources.mode == DeployMode::Schedule)
             sources.projectCodes = projectDirectTrackCodes(sources.selection);
-        // An empty list writes nothing, and asks nothing of the target.
-        QString failure;
-        if (!steps.isEmpty())
+        // The generated files first, on this computer: when they cannot be made the run
+        // stops before it asks anything of the target. An empty list writes nothing, and
+        // asks nothing of the target.
+        QString staging;
+        QStringList staged(steps.size()), errors(steps.size());
+        QString failure = stageGeneratedFiles(steps, sources, &staging, &staged, &errors);
+        if (failure.isEmpty() && !steps.isEmpty())
             failure = folderFailure(root, media);
         bool inRoot = false;
         for (const DeployStep &step : steps) {
@@ -227,23 +288,6 @@ void DeployPage::prepare()
         }
         if (failure.isEmpty() && inRoot)
             failure = folderFailure(root, root);
-        QString staging;
-        QStringList staged(steps.size()), errors(steps.size());
-        for (qsizetype i = 0; i < steps.size() && failure.isEmpty(); ++i) {
-            const DeployStep &step = steps.at(i);
-            const bool withdrawn
-                = withdrawsGetlog(step, sources.getDatalog) && step.generated == GeneratedKind::Getlog;
-            if (step.kind != DeployStep::Generated || withdrawn)
-                continue;
-            if (staging.isEmpty())
-                staging = makeStagingFolder();
-            QString error = QStringLiteral("the program's temporary folder cannot be written");
-            const QString path = staging.isEmpty() ? QString() : staging + u'/' + QString::number(i);
-            if (!path.isEmpty() && writeGeneratedFile(step.generated, path, sources, &error))
-                staged[i] = path;
-            else
-                errors[i] = error;
-        }
         return [this, failure, staging, staged, errors] { prepared(failure, staging, staged, errors); };
     });
 }

@@ -1251,11 +1251,17 @@ void PlayerFilesPage::rebootRequest()
 
 QString PlayerFilesPage::stagingFolder()
 {
-    const QString folder = folders::tempFolder();
-    if (!folders::ensurePrivateFolder(folder)) {
+    // In this program's own folder: another program running for the same user stages its
+    // uploads in its own, and neither removes the other's.
+    int error = 0;
+    const QString own = folders::instanceFolder(&error);
+    const QString folder = own.isEmpty() ? QString() : folders::tempFolder();
+    if (folder.isEmpty() || !folders::ensurePrivateFolder(folder)) {
         Dialogs::instance().message(m_w,
-            QStringLiteral("The folder for the files to send ( ") + folder
-                + QStringLiteral(" ) could not be made."));
+            QStringLiteral("The folder for the files to send ( ")
+                + (folder.isEmpty() ? folders::tempParentFolder() : folder)
+                + QStringLiteral(" ) could not be made."),
+            error ? systemErrorText(error) : QString());
         return {};
     }
     return folder;

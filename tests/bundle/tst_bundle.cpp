@@ -24,6 +24,8 @@
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
+#include "changingsource.h"
+#include "testmount.h"
 #include "ui/scripteddialogs.h"
 #include "windowsystemclose.h"
 
@@ -232,6 +234,8 @@ private Q_SLOTS:
     void caseVariantsShareOneCopy_data();
     void caseVariantsShareOneCopy();
     void importKeepsAPlaylistOfThePlaylistFolder();
+    void sourceChangedWhileCopiedIsLeftOut_data();
+    void sourceChangedWhileCopiedIsLeftOut();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -1252,6 +1256,66 @@ void TestBundle::importKeepsAPlaylistOfThePlaylistFolder()
     QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( A.pll ) is in the playlist folder already." });
     QCOMPARE(tree(w->playlistFolder), before);
     QVERIFY(entries(w->contentFolder).isEmpty());
+}
+
+// A media file that another program rewrites while the export (from the media folder) or the
+// import (from the bundle) copies it, on both of its copies: it is left out and named, nothing
+// of it lands under its name, and the count leaves it out.
+void TestBundle::sourceChangedWhileCopiedIsLeftOut_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("export") << false;
+    QTest::newRow("import") << true;
+}
+
+void TestBundle::sourceChangedWhileCopiedIsLeftOut()
+{
+    QFETCH(bool, import);
+    test::TestMount share(home("share"), import ? home("out") : home("media"));
+    if (!share.mounted())
+        QSKIP(share.reason().constData());
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    openPlaylistA(app, *m_dialogs);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/Show.PLL"));
+    app.runCommand(QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 4 files written."));
+    const QString what = import ? QStringLiteral("Import") : QStringLiteral("Export");
+    if (import) {
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(home("out/Show/Show.PLL"));
+        app.runCommand(QStringLiteral("ImportPlaylist"));
+        waitForRun(w);
+        QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 4 files written."));
+    }
+
+    const QString source
+        = share.backing() + (import ? QStringLiteral("/Show/shared.mp4") : QStringLiteral("/shared.mp4"));
+    using Changing = test::ChangingSource;
+    const Changing changing(source, 150000, Changing::When::EveryCopy, Changing::How::InPlace,
+        [](int copy) { return QByteArray(300000, char('a' + copy)); });
+    QVERIFY(changing.ready());
+    share.setRule(changing.rule());
+    const QString landed
+        = import ? w->contentFolder + QStringLiteral("/shared.mp4") : home("out/Again/shared.mp4");
+    QVERIFY(!import || QFile::remove(landed));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(import ? home("out/Show/Show.PLL") : home("out/Again.PLL"));
+    app.runCommand(import ? QStringLiteral("ImportPlaylist") : QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    share.setRule({});
+    QCOMPARE(changing.changes(), 2);
+    QCOMPARE(m_dialogs->lastText(), what + QStringLiteral(" finished: 3 files written."));
+    QCOMPARE(m_dialogs->shown().last().informative,
+        (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:"))
+            + QStringLiteral("\nshared.mp4: changed while it was copied"));
+    QVERIFY(!QFileInfo::exists(landed));
+    const QDir folder(QFileInfo(landed).path());
+    QCOMPARE(folder.entryList({ QStringLiteral(".shared.mp4*") }, QDir::Files | QDir::Hidden), QStringList());
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)

@@ -132,8 +132,8 @@ inline int runTests(QObject *testObject, int argc, char **argv)
 
 } // namespace marlow2::test
 
-#define MARLOW2_TEST_MAIN_IMPL(TestObject, AppClass)                                               \
-    int main(int argc, char **argv)                                                                \
+// The body of a test program's main: the test object's functions, on a home of their own.
+#define MARLOW2_TEST_RUN_BODY(TestObject, AppClass)                                                \
     {                                                                                              \
         marlow2::test::ownMounts();                                                                \
         QTemporaryDir *home = marlow2::test::isolateHome();                                        \
@@ -148,6 +148,21 @@ inline int runTests(QObject *testObject, int argc, char **argv)
         }                                                                                          \
         delete home;                                                                               \
         return rc;                                                                                 \
+    }
+
+#define MARLOW2_TEST_MAIN_IMPL(TestObject, AppClass)                                               \
+    int main(int argc, char **argv) MARLOW2_TEST_RUN_BODY(TestObject, AppClass)
+
+// A test program that its own tests also run as a second program of the same user: started
+// with argument (a C string) first, it runs second(argc, argv) instead, on the home and the
+// mounts it was given (the first program's).
+#define MARLOW2_TEST_MAIN_WITH_SECOND(TestObject, AppClass, argument, second)                      \
+    static int runTestObject(int argc, char **argv) MARLOW2_TEST_RUN_BODY(TestObject, AppClass)    \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        if (argc > 1 && std::strcmp(argv[1], argument) == 0)                                       \
+            return second(argc, argv);                                                             \
+        return runTestObject(argc, argv);                                                          \
     }
 
 // For tests of the core library.

@@ -1,18 +1,46 @@
 #pragma once
 
 // Files the deployment tests make: media files of a given content and playlist files that
-// list them.
+// list them; and what a test reads back.
 
 #include "playlistfile/playlistfile.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 namespace deploytest {
+
+// size bytes of a pattern that differs with seed.
+inline QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray data(int(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[int(i)] = char((i * 31 + seed + i / 977) & 0xff);
+    return data;
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file and folder under folder (hidden ones too), relative, sorted.
+inline QStringList tree(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
 
 // Writes data at folder/name (making the folder); the path, empty when it failed.
 inline QString makeFile(const QString &folder, const QString &name, const QByteArray &data)

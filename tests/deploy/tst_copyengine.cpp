@@ -1,4 +1,5 @@
 #include "deploy/copyengine.h"
+#include "changingsource.h"
 #include "testmain.h"
 #include "testmount.h"
 
@@ -692,6 +693,87 @@ private Q_SLOTS:
         QCOMPARE(readFile(media + QStringLiteral("/notes.txt")), QByteArray("left"));
         // A folder the run does not write is left alone.
         QCOMPARE(entries(other).size(), removed.size() + kept.size());
+    }
+
+    // A source on a share that another program changes while it is copied: cut short and
+    // written anew, rewritten in place, or changed again on the second copy; or a
+    // share that fails reading it. What lands under the final name is the source whole as it
+    // was during one copy, or nothing (the earlier file of that name stays); a failure names
+    // the source, so that it is not taken for the target's.
+    void sourceThatChangesWhileCopied_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("cut short, written anew") << QStringLiteral("anew") << qint64(300000);
+        QTest::newRow("rewritten in place") << QStringLiteral("inPlace") << qint64(300000);
+        QTest::newRow("changed on both copies") << QStringLiteral("always") << qint64(300000);
+        QTest::newRow("large, rewritten in place") << QStringLiteral("inPlace") << qint64(9 << 20);
+        QTest::newRow("large, changed on both copies") << QStringLiteral("always") << qint64(9 << 20);
+        QTest::newRow("read error") << QStringLiteral("eio") << qint64(300000);
+    }
+    void sourceThatChangesWhileCopied()
+    {
+        QFETCH(QString, change);
+        QFETCH(qint64, size);
+        QTemporaryDir base, dst;
+        test::TestMount share(
+            base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("share")));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        const QString backing = share.backing() + QStringLiteral("/B2.jpg");
+        writeFile(backing, pattern(size));
+        writeFile(dst.filePath(QStringLiteral("B2.jpg")), "previous");
+        // What the other program writes at each copy's read past half the file.
+        using Changing = test::ChangingSource;
+        const Changing changing(backing, size / 2,
+            change == QLatin1String("eio")          ? Changing::When::Never
+                : change == QLatin1String("always") ? Changing::When::EveryCopy
+                                                    : Changing::When::FirstCopy,
+            change == QLatin1String("anew") ? Changing::How::CutAndWritten : Changing::How::InPlace,
+            [&](int copy) {
+                const QByteArray data = pattern(size + 1000 * copy).mid(1000 * copy);
+                return change == QLatin1String("anew") ? data.left(int(size * 2 / 3)) : data;
+            },
+            EIO);
+        QVERIFY(changing.ready());
+        share.setRule(changing.rule());
+        CopyEngine engine;
+        engine.setChunkSize(64 << 10);
+        QSignalSpy progress(&engine, &CopyEngine::progress);
+        const QString source = share.path() + QStringLiteral("/B2.jpg");
+        QVERIFY(runToEnd(engine, { { source, dst.filePath(QStringLiteral("B2.jpg")) } }));
+        share.setRule({});
+        const CopyResult result = engine.results().value(0);
+        QCOMPARE(entries(dst.path()), QStringList { QStringLiteral("B2.jpg") });
+        if (change == QLatin1String("eio")) {
+            QCOMPARE(result.status, CopyResult::SourceFailed);
+            QCOMPARE(result.error,
+                QStringLiteral("the source ( ") + source
+                    + QStringLiteral(" ) could not be read: Input/output error"));
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), QByteArray("previous"));
+            return;
+        }
+        if (change == QLatin1String("always")) {
+            QCOMPARE(changing.changes(), 2);
+            QCOMPARE(result.status, CopyResult::SourceFailed);
+            QCOMPARE(result.error, QStringLiteral("changed while it was copied"));
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), QByteArray("previous"));
+            QCOMPARE(engine.copiedCount(), 0);
+        } else {
+            QCOMPARE(changing.changes(), 1);
+            QCOMPARE(result.status, CopyResult::Copied);
+            // The source as the second copy found it, byte for byte: neither the old first
+            // part alone nor half old, half new.
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), changing.last());
+            QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), readFile(backing));
+            QCOMPARE(result.bytes, qint64(changing.last().size()));
+        }
+        // The progress never went back.
+        qint64 last = 0;
+        for (const QList<QVariant> &step : std::as_const(progress)) {
+            QVERIFY(step.at(2).toLongLong() >= last);
+            last = step.at(2).toLongLong();
+        }
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left,

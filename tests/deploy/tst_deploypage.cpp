@@ -65,37 +65,14 @@
 using namespace marlow2;
 using test::columnTexts;
 using deploytest::makeFile;
+using deploytest::pattern;
 using deploytest::playlistFile;
+using deploytest::readFile;
+using deploytest::tree;
 
 namespace {
 
 enum Series { Kipra, Lurna, Nerka, Rokta };
-
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray data(int(size), Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        data[int(i)] = char((i * 31 + seed + i / 977) & 0xff);
-    return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every file under folder (hidden ones too), relative, sorted.
-QStringList tree(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // A small file system of its own mounted at a folder, which the test may fill and then make
 // read-only, as a locked card; unmounted when it goes. (As root, a folder without write

@@ -1,0 +1,112 @@
+#pragma once
+
+// Another program that writes a file while the program under test copies it, as a rule for
+// TestMount::setRule: when a copy reads the file past a given offset, the file is changed in
+// the backing folder, then the read is served. Each copy opens the file anew, so "every copy"
+// changes it once for each open that reads that far; "the first copy" only once.
+//
+// The file's modification time is set back to an old time first, so that a change is seen
+// however soon it follows the file's own writing.
+
+#include "testmount.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace marlow2::test {
+
+class ChangingSource
+{
+public:
+    enum class When { FirstCopy, EveryCopy, Never };
+    enum class How { InPlace, CutAndWritten }; // written over, or cut to nothing and written anew
+
+    // backingPath: the file in the mount's backing folder; content(n): what the n-th change
+    // writes (n from 1). With When::Never the file is not changed and the read fails with
+    // failWith instead (0: served).
+    ChangingSource(const QString &backingPath, qint64 offset, When when, How how,
+        std::function<QByteArray(int)> content, int failWith = 0)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->path = backingPath;
+        m_state->offset = offset;
+        m_state->when = when;
+        m_state->how = how;
+        m_state->content = std::move(content);
+        m_state->failWith = failWith;
+        const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
+        m_ready = ::utimensat(AT_FDCWD, QFile::encodeName(backingPath).constData(), old, 0) == 0;
+    }
+
+    bool ready() const { return m_ready; }
+
+    // The rule; it shares the changer's state and may outlive it.
+    std::function<int(const TestMount::Request &)> rule() const
+    {
+        return [state = m_state,
+                   name = QFile::encodeName(m_state->path.mid(m_state->path.lastIndexOf(u'/') + 1))](
+                   const TestMount::Request &request) {
+            if (request.name() != name)
+                return 0;
+            const std::lock_guard lock(state->mutex);
+            if (request.op == TestMount::Op::Open)
+                ++state->opens;
+            if (request.op != TestMount::Op::Read || request.offset < state->offset)
+                return 0;
+            if (state->when == When::Never)
+                return -state->failWith;
+            if (state->changedAtOpen == state->opens
+                || (state->changes > 0 && state->when == When::FirstCopy))
+                return 0;
+            state->changedAtOpen = state->opens;
+            const QByteArray now = state->content(++state->changes);
+            QFile file(state->path);
+            const auto mode = state->how == How::InPlace ? QIODevice::ReadWrite
+                                                         : QIODevice::WriteOnly | QIODevice::Truncate;
+            if (!file.open(mode) || file.write(now) != now.size())
+                return -EIO;
+            state->last = now;
+            return 0;
+        };
+    }
+
+    // How many times the file was changed, and what the last change wrote.
+    int changes() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->changes;
+    }
+    QByteArray last() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->last;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        QString path;
+        qint64 offset = 0;
+        When when = When::FirstCopy;
+        How how = How::InPlace;
+        std::function<QByteArray(int)> content;
+        int failWith = 0;
+        int opens = 0;
+        int changedAtOpen = 0;
+        int changes = 0;
+        QByteArray last;
+    };
+    std::shared_ptr<State> m_state;
+    bool m_ready = false;
+};
+
+} // namespace marlow2::test

@@ -1,0 +1,342 @@
+// What a deployment takes from this computer: the files it generates, staged before they go
+// to the card, in a folder that no other program running for the same user removes (a second
+// program, this test binary run again on the same home, starts and quits in the middle of a
+// run); a staging folder that cannot take them stops the run before the card is touched,
+// naming the folder and the reason; and a media file that another program rewrites while it
+// is copied, or that cannot be read, is named as such and not counted.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/toolbar1.h"
+#include "app/window1.h"
+#include "changingsource.h"
+#include "core/folders.h"
+#include "deploy/deploypage.h"
+#include "deploytestdata.h"
+#include "fullfilesystem.h"
+#include "guitestmain.h"
+#include "listtexts.h"
+#include "playerconfig/virizutab.h"
+#include "playlist/playlistpage.h"
+#include "testmount.h"
+#include "ui/scripteddialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace marlow2;
+using deploytest::pattern;
+using deploytest::readFile;
+using deploytest::tree;
+using test::columnTexts;
+
+namespace {
+
+const char kStartAndQuit[] = "--start-and-quit";
+
+// The second program: starts as the operator starts it, chooses a series and quits.
+int startAndQuit(int argc, char **argv)
+{
+    QApplication a(argc, argv);
+    a.setApplicationName(QStringLiteral("marlow2"));
+    a.setOrganizationName(QStringLiteral("marlow2"));
+    ScriptedDialogs dialogs;
+    App app;
+    app.start();
+    app.chooseBox()->kipraButton->click();
+    app.window1()->close();
+    return app.quitRequested() ? 0 : 4;
+}
+
+// A gate that holds the card's answer to one request until opened.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool hasBeenReached()
+    {
+        const std::lock_guard lock(mutex);
+        return reached;
+    }
+};
+
+} // namespace
+
+class TestDeploySources : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<App> app;
+    std::unique_ptr<QTemporaryDir> tmp;
+    Window1 *w = nullptr;
+    DeployPage *page = nullptr;
+
+    void start()
+    {
+        app = std::make_unique<App>();
+        w = app->window1();
+        app->chooseBox()->nerkaBol = true;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->Win1Activate();
+        page = w->deployPage();
+        QVERIFY(page);
+    }
+
+    // The editor's playlist of one clip, saved as Shop.pll, with the sync settings applied
+    // when asked (VIRIZU.INI is then written after the clip); the deploy list built.
+    void buildList(const QString &clip, bool virizu)
+    {
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        if (virizu) {
+            w->Toolbar1->toolsItem()->trigger();
+            w->setToolsTab(ToolsTab::VirizuTool);
+            QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
+            w->Toolbar1->editPlaylistItem()->trigger();
+        }
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+    }
+
+    // Chooses folder with the card button and confirms the size question.
+    void deployTo(const QString &folder)
+    {
+        dialogs->clear();
+        dialogs->setNextFileName(folder);
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+    }
+
+    // The folder the runs of this program stage their files in.
+    static QString stagingPlace() { return QFileInfo(folders::tempFolder()).path(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        tmp = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        app.reset();
+        dialogs.reset();
+        tmp.reset();
+        QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
+    }
+
+    // The staging folder full or read-only: the run stops before anything reaches the card
+    // (which would otherwise hold the media without the files that play them), and says
+    // so with the folder's path on this computer and the reason.
+    void stagingFolderThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("full") << QStringLiteral("full");
+        QTest::newRow("full, tmpfs") << QStringLiteral("tmpfs");
+        QTest::newRow("read-only") << QStringLiteral("readOnly");
+    }
+    void stagingFolderThatCannotBeWritten()
+    {
+        QFETCH(QString, kind);
+        start();
+        const QString clip = deploytest::makeFile(
+            tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
+        buildList(clip, false);
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+
+        const QString staging = stagingPlace();
+        QVERIFY(folders::ensurePrivateFolder(staging));
+        std::optional<test::FullDisk> full;
+        std::optional<test::SmallTmpfs> readOnly;
+        if (kind == QLatin1String("readOnly")) {
+            readOnly.emplace(staging);
+            if (!readOnly->mounted())
+                QSKIP(readOnly->reason().constData());
+            QVERIFY(::mount("marlow2-test", QFile::encodeName(staging).constData(), "tmpfs",
+                        MS_REMOUNT | MS_RDONLY, nullptr)
+                == 0);
+        } else {
+            full.emplace(kind == QLatin1String("tmpfs"), staging);
+            if (!full->ready())
+                QSKIP(full->reason().constData());
+            QVERIFY(full->fill(0));
+        }
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        deployTo(card);
+        QVERIFY(finished.wait(20000));
+        full.reset();
+        readOnly.reset();
+
+        // Nothing reached the card, not even the media folder.
+        QCOMPARE(tree(card), QStringList());
+        const QStringList texts = dialogs->texts();
+        QCOMPARE(texts.size(), 2); // the size question, then the end
+        const QString reason = kind == QLatin1String("readOnly") ? QStringLiteral("Read-only file system")
+                                                                 : QStringLiteral("No space left on device");
+        const QString head
+            = QStringLiteral("The deployment stopped: the files it generates cannot be written in the "
+                             "folder on this computer: ")
+            + reason + u'\n';
+        QVERIFY2(texts.last().startsWith(head), qPrintable(texts.last()));
+        const QString named = texts.last().mid(head.size());
+        QVERIFY2(
+            named == staging || named.startsWith(staging + QStringLiteral("/deploy-")), qPrintable(named));
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("Total 0 files were deployed.\nThese files were not deployed:\n"
+                           "DEFAULT.PRJ - not written\nBARCODE.INI - not written\nSHOP.PLL - not written\n"
+                           "a.mpg - not written"));
+        // Nothing of the run is left on this computer either.
+        QCOMPARE(
+            QDir(staging).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs), QStringList());
+    }
+
+    // A media file on a share that another program rewrites during both of its copies, or
+    // that the share fails to read: it is named among the files not deployed (as changed, or
+    // as a source that could not be read, by its path), not counted, and not on the card.
+    void mediaFileThatChangesOrFails_data()
+    {
+        QTest::addColumn<bool>("changes"); // else the share fails reading it
+        QTest::newRow("changed while copied") << true;
+        QTest::newRow("read error") << false;
+    }
+    void mediaFileThatChangesOrFails()
+    {
+        QFETCH(bool, changes);
+        test::TestMount share(
+            tmp->path() + QStringLiteral("/share-backing"), tmp->path() + QStringLiteral("/share"));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        const qint64 size = 300000;
+        const QString backing
+            = deploytest::makeFile(share.backing(), QStringLiteral("B2.mpg"), pattern(size, 1));
+        start();
+        buildList(share.path() + QStringLiteral("/B2.mpg"), false);
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "B2.mpg" }));
+        using Changing = test::ChangingSource;
+        const Changing changing(
+            backing, size / 2, changes ? Changing::When::EveryCopy : Changing::When::Never,
+            Changing::How::InPlace, [size](int copy) { return pattern(size, 2 + copy); }, EIO);
+        QVERIFY(changing.ready());
+        share.setRule(changing.rule());
+        const auto ruleOff = qScopeGuard([&] { share.setRule({}); });
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        deployTo(card);
+        QVERIFY(finished.wait(20000));
+        share.setRule({});
+        QCOMPARE(changing.changes(), changes ? 2 : 0);
+        QCOMPARE(dialogs->texts().mid(1),
+            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            changes ? QStringLiteral("B2.mpg - changed while it was copied")
+                    : QStringLiteral("B2.mpg - the source ( ") + share.path()
+                    + QStringLiteral("/B2.mpg ) could not be read: Input/output error"));
+        QCOMPARE(tree(card),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+    }
+
+    // Another program of the same user starts and quits while a run waits on the card after
+    // its generated files were staged: the run still writes every file, VIRIZU.INI (staged,
+    // written after the clip) included, and says so.
+    void anotherProgramsQuitKeepsThisRunsFiles()
+    {
+        start();
+        const QString clip = deploytest::makeFile(
+            tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
+        buildList(clip, true);
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
+        // The same deployment into a plain folder, for what each file holds.
+        const QString reference = tmp->path() + QStringLiteral("/reference");
+        QVERIFY(QDir().mkpath(reference));
+        {
+            QSignalSpy finished(page, &DeployPage::runFinished);
+            deployTo(reference);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(dialogs->texts().value(1), QStringLiteral("Total 5 files were deployed."));
+        }
+
+        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        auto gate = std::make_shared<Gate>();
+        const auto openAtEnd = qScopeGuard([&] {
+            gate->release();
+            card.setRule({});
+        });
+        // The card holds the clip's copy until the other program has come and gone.
+        card.setRule([gate](const test::TestMount::Request &request) {
+            if (request.op == test::TestMount::Op::Create && request.name().startsWith(".a.mpg.part-"))
+                gate->wait();
+            return 0;
+        });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        deployTo(card.path());
+        QTRY_VERIFY_WITH_TIMEOUT(gate->hasBeenReached(), 20000);
+
+        QProcess second;
+        second.setProgram(QCoreApplication::applicationFilePath());
+        second.setArguments({ QString::fromLatin1(kStartAndQuit) });
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start();
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        gate->release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 5 files were deployed." });
+        const QString media = card.backing() + QStringLiteral("/media");
+        QCOMPARE(tree(card.backing()),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL",
+                "media/VIRIZU.INI", "media/a.mpg" }));
+        for (const char *name : { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" })
+            QCOMPARE(readFile(media + u'/' + QLatin1String(name)),
+                readFile(reference + QStringLiteral("/media/") + QLatin1String(name)));
+    }
+};
+
+// The second program keeps the home it is given: the first one's.
+MARLOW2_TEST_MAIN_WITH_SECOND(TestDeploySources, QApplication, kStartAndQuit, startAndQuit)
+#include "tst_deploysources.moc"
