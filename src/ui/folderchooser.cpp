@@ -265,7 +265,11 @@ void FolderChooser::dropAll()
 
 void FolderChooser::done(int result)
 {
-    g_lastFolder = m_folder;
+    // The folder of a file chosen, else the folder shown.
+    if (result == QDialog::Accepted && m_mode != Dialogs::FileMode::Folder && !m_chosen.isEmpty())
+        g_lastFolder = m_chosen.left(qMax(qsizetype(1), m_chosen.lastIndexOf(u'/')));
+    else
+        g_lastFolder = m_folder;
     dropAll();
     QDialog::done(result);
 }

@@ -18,8 +18,9 @@
 // the folder on the line (a selected sub-folder puts its path there); it closes once the
 // file system has said that it is a folder, and says at once when there is none.
 //
-// A chooser opened without a folder opens where the last one of this run closed (the home
-// folder at first): a folder that does not answer shows as such, it holds nothing.
+// A chooser opened without a folder opens where the last one of this run chose a file, or
+// else closed (the home folder at first): a folder that does not answer shows as such, it
+// holds nothing.
 
 #include "ui/dialogs.h"
 
@@ -51,7 +52,7 @@ class FolderChooser : public QDialog
     Q_OBJECT
 public:
     // Shows request.title, opens request.folder (when empty: the folder the last chooser
-    // closed on, else the home folder); the accept button reads request.acceptLabel
+    // chose a file in or closed on, else the home folder); the accept button reads request.acceptLabel
     // ("Choose" when empty).
     FolderChooser(QWidget *parent, const Dialogs::FileRequest &request);
     ~FolderChooser() override;
