@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <memory>
 
@@ -56,12 +57,60 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event); // sizes the box for its texts and places it
-        if (!m_scroll)
+        if (!m_scroll) {
+            keepLinesWhole();
             fitScreen();
+        }
         Dialogs::keepWithinScreen(this);
     }
 
 private:
+    // The toolkit sizes a box for its main text and wraps the explanation to that width, and
+    // beside an explanation it may leave the main text narrower than its line: a reason
+    // ("No space left on device") was broken or cut. Each line no wider than a box's line of
+    // text (the toolkit's own width for a message, up to half the screen) is laid out whole:
+    // the box widens for it, within the screen. Longer lines wrap at word ends.
+    void keepLinesWhole()
+    {
+        const QRect room = Dialogs::screenRoom(parentWidget() ? parentWidget() : this);
+        const int lineLimit = qMin(room.width() / 2, 500);
+        auto *text = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"), Qt::FindDirectChildrenOnly);
+        auto *informative
+            = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
+        int wider = 0;
+        for (const QLabel *label : { text, informative }) {
+            if (!label || label->isHidden())
+                continue;
+            const QFontMetricsF metrics(label->font());
+            const int inside = label->contentsRect().width();
+            for (const QString &line : label->text().split(u'\n')) {
+                const int width = qCeil(metrics.horizontalAdvance(line));
+                if (width <= lineLimit && width > inside)
+                    wider = qMax(wider, width - inside);
+                else if (!label->wordWrap() && width > inside)
+                    wider = qMax(wider, qMin(width, lineLimit) - inside); // a text cut at the right
+            }
+        }
+        if (wider <= 0 || !layout())
+            return;
+        // A main text longer than a line wraps at word ends in the wider box.
+        if (text && !text->wordWrap()) {
+            text->setWordWrap(true);
+            QSizePolicy policy = text->sizePolicy();
+            policy.setHeightForWidth(true);
+            text->setSizePolicy(policy);
+        }
+        const int width = qMin(this->width() + wider, room.width());
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(width, height);
+        layout()->activate();
+        adjustPosition(parentWidget());
+    }
+
     void fitScreen()
     {
         const QRect room = Dialogs::screenRoom(parentWidget() ? parentWidget() : this);

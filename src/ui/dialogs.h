@@ -7,7 +7,10 @@
 // Message boxes show their texts as plain text: a text that comes from a file, a server or
 // a player is never read as markup. A box keeps within the free room of its screen: when its
 // texts would make it taller, they scroll (the explanation under the main text first) and
-// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does.
+// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does,
+// except that each line of its texts no wider than a box's line (the toolkit's own width for
+// a message, up to half the screen) shows whole: the box widens for it rather than break or
+// cut it. Longer lines wrap at word ends.
 // Files and folders are chosen in choosers of our own (filechooser.h, folderchooser.h), which
 // ask the file system nothing on the GUI thread, so that a slow or stuck medium never holds
 // the window: a folder that does not answer says so, and the operator goes elsewhere or
