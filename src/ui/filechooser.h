@@ -5,7 +5,8 @@
 // it, it asks the file system nothing on the GUI thread: a folder that does not answer says
 // so, and the operator goes elsewhere or cancels at once.
 //
-// The list shows the folder's sub-folders and its files of the type chosen (the request's
+// Return on the folder line goes to the folder typed (a path of nothing is said). The list
+// shows the folder's sub-folders and its files of the type chosen (the request's
 // filter: "Play List Files (*.pll *.PLL)", several joined by ";;"; none: all files). A
 // click on a file puts its name on the name line; a double-click or Return on it, Return on
 // the name line or the accept button chooses what the line names (a name in the folder shown,

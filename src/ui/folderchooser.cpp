@@ -278,6 +278,9 @@ QString FolderChooser::absolute(const QString &typed) const
 {
     if (typed.isEmpty())
         return m_folder;
+    // "~" stands for the home folder, as in a shell.
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(QDir::homePath() + typed.mid(1));
     return QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : m_folder + u'/' + typed);
 }
 
@@ -319,7 +322,7 @@ void FolderChooser::goUp()
 
 void FolderChooser::accepting()
 {
-    chooseTyped();
+    takeTypedFolder(true);
 }
 
 void FolderChooser::fileActivated(QListWidgetItem *) { }
@@ -331,16 +334,18 @@ void FolderChooser::selected(QListWidgetItem *item)
         m_path->setText(item ? pathOf(item) : m_folder);
 }
 
-void FolderChooser::chooseTyped()
+void FolderChooser::takeTypedFolder(bool choose)
 {
     const QString target = absolute(m_path->text());
     ask(
         target, [target] { return QFileInfo(target).isDir(); },
-        [this, target](bool isFolder) {
-            if (isFolder)
+        [this, target, choose](bool isFolder) {
+            if (!isFolder)
+                say(QStringLiteral("There is no folder of that name."));
+            else if (choose)
                 finish(target);
             else
-                say(QStringLiteral("There is no folder of that name."));
+                openFolder(target);
         });
 }
 
@@ -520,10 +525,7 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (watched == m_path && enter) {
         // Return chooses the folder typed; in the file chooser, it goes there.
-        if (m_mode == Dialogs::FileMode::Folder)
-            chooseTyped();
-        else
-            openFolder(m_path->text());
+        takeTypedFolder(m_mode == Dialogs::FileMode::Folder);
         return true;
     }
     if (watched == m_list && enter) {

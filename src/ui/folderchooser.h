@@ -108,7 +108,8 @@ protected:
     void say(const QString &text);
     // Closes the chooser with path as its answer.
     void finish(const QString &path);
-    // typed as an absolute path: relative to the folder shown, "." and ".." resolved.
+    // typed as an absolute path: relative to the folder shown, "~" the home folder, "." and
+    // ".." resolved.
     QString absolute(const QString &typed) const;
     // The file rows shown: those whose names match one of patterns (none: no file rows).
     void setFilePatterns(const QList<QRegularExpression> &patterns);
@@ -126,7 +127,9 @@ private:
     using Task = media::MediumTask<FolderChooser>;
 
     void goUp();
-    void chooseTyped();
+    // The folder on the folder line, once the file system has said that it is one: chosen
+    // (choose) or gone into.
+    void takeTypedFolder(bool choose);
     void waiting();
     void answered();
     void endQuestion();

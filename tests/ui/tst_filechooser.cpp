@@ -10,6 +10,7 @@
 // A GUI thread that waits on the medium shows as a request the mount's guard had to let
 // through (overheld()). The longest time the event loop was held is printed for the record.
 
+#include "choosertesting.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -38,39 +39,14 @@ namespace {
 
 using test::LoopHold;
 
-constexpr int kWatchdogMs = 60000;
-
-// The rows the list shows (a row of a file of another type is there, hidden).
-QStringList shownRows(const QListWidget *list)
-{
-    QStringList out;
-    for (int row = 0; row < list->count(); ++row) {
-        if (!list->item(row)->isHidden())
-            out.append(list->item(row)->text());
-    }
-    return out;
-}
-
-QListWidgetItem *row(const QListWidget *list, const QString &text)
-{
-    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void clickRow(QListWidget *list, const QString &text)
-{
-    QListWidgetItem *item = row(list, text);
-    QVERIFY2(item, qPrintable(text));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
+constexpr int kWatchdogMs = test::kChooserWaitMs;
+using test::clickRow;
+using test::row;
+using test::shownRows;
 
 FileChooser *shownChooser()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *chooser = qobject_cast<FileChooser *>(widget); chooser && chooser->isVisible())
-            return chooser;
-    }
-    return nullptr;
+    return test::shownChooser<FileChooser>();
 }
 
 bool makeFile(const QString &path)
@@ -419,6 +395,41 @@ private Q_SLOTS:
         QVERIFY(chooser->isVisible());
         QCOMPARE(chooser->statusLabel()->text(), said);
         QCOMPARE(chooser->folder(), QDir::cleanPath(root + u'/' + folderAfter));
+        chooser->reject();
+    }
+
+    // Return on the folder line goes to the folder typed ("~": home); a path of nothing is
+    // said at once and the chooser stays where it was.
+    void folderLineGoesThere()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("line"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Inner")));
+        QVERIFY(makeFile(root + QStringLiteral("/Inner/x.pll")));
+        Dialogs::FileRequest request;
+        request.folder = root;
+        request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        const auto answer = openSheet(Dialogs::FileMode::Open, request);
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "Inner" }), kWatchdogMs);
+        const auto type = [chooser](const QString &typed) {
+            QLineEdit *line = chooser->pathLine();
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, typed);
+            QTest::keyClick(line, Qt::Key_Return);
+        };
+        type(root + QStringLiteral("/Gone"));
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking(), kWatchdogMs);
+        QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("There is no folder of that name."));
+        QCOMPARE(chooser->folder(), root);
+        QCOMPARE(shownRows(chooser->folderList()), QStringList({ "Inner" }));
+        type(QStringLiteral("Inner"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "x.pll" }), kWatchdogMs);
+        QCOMPARE(chooser->folder(), root + QStringLiteral("/Inner"));
+        type(QStringLiteral("~"));
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), QDir::homePath(), kWatchdogMs);
+        QCOMPARE(answer->given, 0);
         chooser->reject();
     }
 };

@@ -8,6 +8,7 @@
 // thread that waits on the medium shows as a request the mount's guard had to let through
 // (overheld()), or as a chooser that never comes.
 
+#include "choosertesting.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -34,43 +35,14 @@ namespace {
 
 using test::LoopHold;
 
-// A generous watchdog for waits that end as soon as the program has done its part.
-constexpr int kWatchdogMs = 60000;
+constexpr int kWatchdogMs = test::kChooserWaitMs;
+using test::clickRow;
+using test::row;
+using test::shownChooser;
 
 QStringList texts(const QListWidget *list)
 {
-    QStringList out;
-    for (int row = 0; row < list->count(); ++row)
-        out.append(list->item(row)->text());
-    return out;
-}
-
-QListWidgetItem *row(const QListWidget *list, const QString &text)
-{
-    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void clickRow(QListWidget *list, const QString &text, bool twice = false)
-{
-    QListWidgetItem *item = row(list, text);
-    QVERIFY2(item, qPrintable(text));
-    const QPoint at = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) {
-        // As the window system gives a double-click: press, release, double-click, release.
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-    }
-}
-
-FolderChooser *shownChooser()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *chooser = qobject_cast<FolderChooser *>(widget); chooser && chooser->isVisible())
-            return chooser;
-    }
-    return nullptr;
+    return test::shownRows(list);
 }
 
 // The chooser's answer, as the sheet hands it over.
