@@ -363,6 +363,8 @@ private Q_SLOTS:
         QCOMPARE(chooser->windowTitle(),
             mode == int(Dialogs::FileMode::Save) ? QStringLiteral("Save As") : QStringLiteral("Open"));
         QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "Sub", "a.pll" }), kWatchdogMs);
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/filechooser-") + QString::number(mode) + QStringLiteral(".png")));
         chooser->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chooser));
         QCOMPARE(QApplication::focusWidget(), chooser->nameLine());
