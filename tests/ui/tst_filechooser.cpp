@@ -375,13 +375,18 @@ private Q_SLOTS:
             QMessageBox *box = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), kWatchdogMs);
             asked = box->text();
+            if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+                QVERIFY(box->grab().save(out + QStringLiteral("/filechooser-replace.png")));
             // No is the default: Return says No; Yes is clicked.
             if (question == QLatin1String("No")) {
                 box->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(box));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             } else {
-                QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text() == question)
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
             }
             QCOMPARE(asked, QStringLiteral("a.pll already exists.\nDo you want to replace it?"));
         }
