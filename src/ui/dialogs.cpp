@@ -1,24 +1,23 @@
 #include "ui/dialogs.h"
 
-#include "ui/folderchooser.h"
+#include "ui/filechooser.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <memory>
 
 namespace marlow2 {
 
@@ -43,81 +42,6 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-// The extensions that a filter names, without their dots: "Play List Files (*.pll *.PLL)"
-// gives pll and PLL.
-QStringList filterExtensions(const QString &filter)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
-    QStringList extensions;
-    for (const QRegularExpressionMatch &m : pattern.globalMatch(filter))
-        extensions.append(m.captured(1));
-    return extensions;
-}
-
-// The save dialog: a typed name that does not end with one of the file type's extensions
-// (in any letter case) gets the first one, also when the name holds a dot of its own
-// ("Spring.Show" is saved as "Spring.Show.pll"). The name is completed before the dialog
-// accepts it, so its question about replacing a file asks about the file really written.
-// A typed ".", ".." or a typed folder is no file name: the dialog moves into that folder,
-// unless the folder is a document of its own (FileRequest::documentFolder), which the
-// typed name then chooses.
-class SaveFileDialog : public QFileDialog
-{
-public:
-    SaveFileDialog(QWidget *parent, const Dialogs::FileRequest &r)
-        : QFileDialog(parent, r.title, r.folder, r.filter)
-        , m_extensions(filterExtensions(r.filter))
-        , m_documentFolder(r.documentFolder)
-    {
-        // A document kept as a folder replaces more than the file the dialog sees: its
-        // caller asks.
-        if (m_documentFolder)
-            setOption(QFileDialog::DontConfirmOverwrite, true);
-    }
-
-    void accept() override
-    {
-        const QStringList files = selectedFiles();
-        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name || files.size() != 1 || name->text().isEmpty() || isNavigation(name->text())) {
-            QFileDialog::accept();
-            return;
-        }
-        const QString path = files.first();
-        if (QFileInfo(path).isDir()) {
-            if (m_documentFolder && m_documentFolder(path))
-                QDialog::accept(); // chosen as it stands: selectedFiles() names the folder
-            else
-                QFileDialog::accept(); // moves into it
-            return;
-        }
-        if (!m_extensions.isEmpty() && !hasExtension(path))
-            name->setText(path + u'.' + m_extensions.first());
-        QFileDialog::accept();
-    }
-
-private:
-    static bool isNavigation(QString typed)
-    {
-        while (typed.size() > 1 && typed.endsWith(u'/'))
-            typed.chop(1);
-        return typed == QLatin1String(".") || typed == QLatin1String("..");
-    }
-
-    bool hasExtension(const QString &path) const
-    {
-        const QString name = QFileInfo(path).fileName();
-        for (const QString &extension : m_extensions) {
-            if (name.endsWith(u'.' + extension, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    }
-
-    QStringList m_extensions;
-    std::function<bool(const QString &)> m_documentFolder;
-};
-
 // A message box that keeps within the free room of its screen (Dialogs::screenRoom). One
 // that fits is the toolkit's own box, as the toolkit lays it out. A taller one moves its
 // explanation into a scroll area of the height left over, at its place under the main text;
@@ -133,12 +57,60 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event); // sizes the box for its texts and places it
-        if (!m_scroll)
+        if (!m_scroll) {
+            keepLinesWhole();
             fitScreen();
+        }
         Dialogs::keepWithinScreen(this);
     }
 
 private:
+    // The toolkit sizes a box for its main text and wraps the explanation to that width, and
+    // beside an explanation it may leave the main text narrower than its line: a reason
+    // ("No space left on device") was broken or cut. Each line no wider than a box's line of
+    // text (the toolkit's own width for a message, up to half the screen) is laid out whole:
+    // the box widens for it, within the screen. Longer lines wrap at word ends.
+    void keepLinesWhole()
+    {
+        const QRect room = Dialogs::screenRoom(parentWidget() ? parentWidget() : this);
+        const int lineLimit = qMin(room.width() / 2, 500);
+        auto *text = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"), Qt::FindDirectChildrenOnly);
+        auto *informative
+            = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
+        int wider = 0;
+        for (const QLabel *label : { text, informative }) {
+            if (!label || label->isHidden())
+                continue;
+            const QFontMetricsF metrics(label->font());
+            const int inside = label->contentsRect().width();
+            for (const QString &line : label->text().split(u'\n')) {
+                const int width = qCeil(metrics.horizontalAdvance(line));
+                if (width <= lineLimit && width > inside)
+                    wider = qMax(wider, width - inside);
+                else if (!label->wordWrap() && width > inside)
+                    wider = qMax(wider, qMin(width, lineLimit) - inside); // a text cut at the right
+            }
+        }
+        if (wider <= 0 || !layout())
+            return;
+        // A main text longer than a line wraps at word ends in the wider box.
+        if (text && !text->wordWrap()) {
+            text->setWordWrap(true);
+            QSizePolicy policy = text->sizePolicy();
+            policy.setHeightForWidth(true);
+            text->setSizePolicy(policy);
+        }
+        const int width = qMin(this->width() + wider, room.width());
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(width, height);
+        layout()->activate();
+        adjustPosition(parentWidget());
+    }
+
     void fitScreen()
     {
         const QRect room = Dialogs::screenRoom(parentWidget() ? parentWidget() : this);
@@ -234,29 +206,11 @@ QString breakLongWords(const QString &text, const QFontMetrics &metrics, int pie
     return out;
 }
 
-QFileDialog *makeFileDialog(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
+FolderChooser *makeChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
 {
-    QFileDialog *dialog = mode == Dialogs::FileMode::Save
-        ? new SaveFileDialog(parent, r)
-        : new QFileDialog(parent, r.title, r.folder, r.filter);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    switch (mode) {
-    case Dialogs::FileMode::Open:
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        break;
-    case Dialogs::FileMode::Save:
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        if (!r.suggestedName.isEmpty())
-            dialog->selectFile(r.suggestedName);
-        break;
-    case Dialogs::FileMode::Folder:
-        break; // folders are chosen in FolderChooser, never here
-    }
-    if (!r.acceptLabel.isEmpty())
-        dialog->setLabelText(QFileDialog::Accept, r.acceptLabel);
-    return dialog;
+    if (mode == Dialogs::FileMode::Folder)
+        return new FolderChooser(parent, r);
+    return new FileChooser(parent, mode, r);
 }
 
 } // namespace
@@ -272,100 +226,105 @@ void Dialogs::setInstance(Dialogs *dialogs)
     g_dialogs = dialogs;
 }
 
-int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
+namespace {
+
+// The box of request, not yet shown; buttons gets its buttons, in the request's order.
+MessageBox *makeMessageBox(QWidget *parent, const Dialogs::MessageRequest &request, QList<QPushButton *> *buttons)
 {
-    MessageBox box(parent);
-    box.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Marlow 2") : request.title);
-    box.setIcon(toQt(request.icon));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(request.text);
-    box.setInformativeText(request.informative);
+    auto *box = new MessageBox(parent);
+    box->setWindowTitle(request.title.isEmpty() ? QStringLiteral("Marlow 2") : request.title);
+    box->setIcon(toQt(request.icon));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(request.text);
+    box->setInformativeText(request.informative);
     // The informative text is auto-detected as rich text by Qt; make it plain as well.
-    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     // A line that is a path (it starts with "/") is laid out whole, never broken at a blank
     // or a "/": its label is made wide enough for it, up to widestLine. A word wider than
     // that (a long file name) gets places to break, so it wraps within the box and the box
     // stays within the screen.
     for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
-        auto *label = box.findChild<QLabel *>(QLatin1String(name));
+        auto *label = box->findChild<QLabel *>(QLatin1String(name));
         if (!label)
             continue;
         int widest = 0;
         const QFontMetrics metrics(label->font());
-        label->setText(breakLongWords(label->text(), metrics, widestLine(parent) / 4));
+        label->setText(breakLongWords(label->text(), metrics, Dialogs::widestLine(parent) / 4));
         for (const QString &line : label->text().split(u'\n')) {
             if (line.startsWith(u'/'))
                 widest = qMax(widest, metrics.horizontalAdvance(line) + 2 * metrics.averageCharWidth());
         }
         if (widest > 0)
-            label->setMinimumWidth(qMin(widest, widestLine(parent)));
+            label->setMinimumWidth(qMin(widest, Dialogs::widestLine(parent)));
     }
-    QList<QPushButton *> buttons;
     for (int i = 0; i < request.buttons.size(); ++i) {
         // The first button is the action; later ones keep their place from left to right.
         const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
             : i == request.escapeButton             ? QMessageBox::RejectRole
                                                     : QMessageBox::DestructiveRole;
-        buttons.append(box.addButton(request.buttons.at(i), role));
+        buttons->append(box->addButton(request.buttons.at(i), role));
     }
-    if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
-        box.setDefaultButton(buttons.at(request.defaultButton));
-    if (request.escapeButton >= 0 && request.escapeButton < buttons.size())
-        box.setEscapeButton(buttons.at(request.escapeButton));
-    else if (buttons.size() == 1)
-        box.setEscapeButton(buttons.first());
-    box.exec();
-    return int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    if (request.defaultButton >= 0 && request.defaultButton < buttons->size())
+        box->setDefaultButton(buttons->at(request.defaultButton));
+    if (request.escapeButton >= 0 && request.escapeButton < buttons->size())
+        box->setEscapeButton(buttons->at(request.escapeButton));
+    else if (buttons->size() == 1)
+        box->setEscapeButton(buttons->first());
+    return box;
+}
+
+} // namespace
+
+int Dialogs::showMessage(QWidget *parent, const MessageRequest &request)
+{
+    QList<QPushButton *> buttons;
+    const std::unique_ptr<MessageBox> box(makeMessageBox(parent, request, &buttons));
+    box->exec();
+    return int(buttons.indexOf(qobject_cast<QPushButton *>(box->clickedButton())));
+}
+
+void Dialogs::openMessage(QWidget *parent, const MessageRequest &request, std::function<void(int)> done)
+{
+    QList<QPushButton *> buttons;
+    MessageBox *box = makeMessageBox(parent, request, &buttons);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, buttons, done](int) {
+        const int pressed = int(buttons.indexOf(qobject_cast<QPushButton *>(box->clickedButton())));
+        if (done)
+            done(pressed);
+    });
+    box->open();
 }
 
 QString Dialogs::chooseFile(QWidget *parent, FileMode mode, const FileRequest &request)
 {
-    if (mode == FileMode::Folder) {
-        QPointer<FolderChooser> chooser = new FolderChooser(parent, request);
-        QString chosen;
-        if (chooser->exec() == QDialog::Accepted && chooser)
-            chosen = chooser->chosen();
-        delete chooser.data();
-        return chosen;
-    }
-    QPointer<QFileDialog> dialog = makeFileDialog(parent, mode, request);
+    QPointer<FolderChooser> chooser = makeChooser(parent, mode, request);
     QString chosen;
-    if (dialog->exec() == QDialog::Accepted && dialog)
-        chosen = dialog->selectedFiles().value(0);
-    delete dialog.data();
+    if (chooser->exec() == QDialog::Accepted && chooser)
+        chosen = chooser->chosen();
+    delete chooser.data();
     return chosen;
 }
 
 void Dialogs::chooseFileSheet(
     QWidget *parent, FileMode mode, const FileRequest &request, std::function<void(const QString &)> done)
 {
-    if (mode == FileMode::Folder) {
-        auto *chooser = new FolderChooser(parent, request);
-        chooser->setAttribute(Qt::WA_DeleteOnClose);
-        chooser->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-        QObject::connect(chooser, &QDialog::finished, chooser, [chooser, done, parent](int) {
-            // Handed over from the event loop itself, not from within the click or the file
-            // system's answer that closed the chooser: done may open a window of its own. A
-            // parent that has gone meanwhile takes no answer.
-            QObject *context = parent ? static_cast<QObject *>(parent) : qApp;
-            QTimer::singleShot(0, context, [done, chosen = chooser->chosen()] {
-                if (done)
-                    done(chosen);
-            });
+    FolderChooser *chooser = makeChooser(parent, mode, request);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(chooser, &QDialog::finished, chooser, [chooser, done, parent](int) {
+        // Handed over from the event loop itself, not from within the click or the file
+        // system's answer that closed the chooser: done may open a window of its own. A
+        // parent that has gone meanwhile takes no answer.
+        QObject *context = parent ? static_cast<QObject *>(parent) : qApp;
+        QTimer::singleShot(0, context, [done, chosen = chooser->chosen()] {
+            if (done)
+                done(chosen);
         });
-        chooser->open();
-        return;
-    }
-    QFileDialog *dialog = makeFileDialog(parent, mode, request);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
-        const QString chosen = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
-        if (done)
-            done(chosen);
     });
-    dialog->open();
+    chooser->open();
 }
 
 namespace {

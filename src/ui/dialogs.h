@@ -7,12 +7,15 @@
 // Message boxes show their texts as plain text: a text that comes from a file, a server or
 // a player is never read as markup. A box keeps within the free room of its screen: when its
 // texts would make it taller, they scroll (the explanation under the main text first) and
-// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does.
-// File dialogs are Qt's own (not the desktop's), so they behave the same everywhere;
-// filters come from FileType::filter() ("Play List Files (*.pll *.PLL)"). Folders are chosen
-// in a chooser of our own (folderchooser.h), which asks the file system off the GUI thread,
-// so that a slow or stuck medium never holds the window; it honours the request's title,
-// folder and acceptLabel.
+// the icon and the buttons stay in view; a box that fits is laid out as the toolkit does,
+// except that each line of its texts no wider than a box's line (the toolkit's own width for
+// a message, up to half the screen) shows whole: the box widens for it rather than break or
+// cut it. Longer lines wrap at word ends.
+// Files and folders are chosen in choosers of our own (filechooser.h, folderchooser.h), which
+// ask the file system nothing on the GUI thread, so that a slow or stuck medium never holds
+// the window: a folder that does not answer says so, and the operator goes elsewhere or
+// cancels. They honour the request's title, folder, acceptLabel, suggestedName and filter
+// (from FileType::filter(): "Play List Files (*.pll *.PLL)").
 //
 // Two primitives do the work and are what a replacement overrides:
 //   showMessage(parent, MessageRequest) -> index of the pressed button (from 0)
@@ -63,6 +66,8 @@ public:
         // folder is such a document. A typed name of such a folder is chosen as it stands
         // (no extension added, the dialog does not move into it), and the dialog asks
         // nothing about replacing files: the caller knows what a save replaces and asks.
+        // It is called on a thread of its own (it asks the file system): it uses nothing but
+        // the values it holds.
         std::function<bool(const QString &folder)> documentFolder;
     };
 
@@ -79,6 +84,11 @@ public:
     virtual void chooseFileSheet(QWidget *parent, FileMode mode, const FileRequest &request,
         std::function<void(const QString &)> done);
     virtual void beep();
+
+    // The box of showMessage, opened window-modal over parent without waiting for it: done
+    // gets the index of the pressed button (-1: none) later, from the event loop. For a
+    // question asked inside a dialog of ours.
+    static void openMessage(QWidget *parent, const MessageRequest &request, std::function<void(int)> done);
 
     // The free room for a dialog of parent (a window or a widget in one; nullptr: the primary
     // screen): the available area of its screen less the frame the window manager puts

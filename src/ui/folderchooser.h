@@ -1,26 +1,38 @@
 #pragma once
 
-// The folder chooser of the file dialogs (Dialogs::FileMode::Folder): a folder on a slow card,
-// a hung card reader or a stale network share never holds the window. Every question to the
-// file system (the listing, whether a place is there, whether the chosen folder is one) is
-// asked on a thread of its own, which nothing waits for, the program's end included; the
-// answer comes back through the event loop, and one for a folder no longer shown is dropped.
+// The folder chooser of the file dialogs (Dialogs::FileMode::Folder), and the base of the file
+// chooser (filechooser.h): a folder on a slow card, a hung card reader or a stale network
+// share never holds the window. Every question to the file system (the listing, whether a
+// place is there, what a typed path names, making a folder) is asked on a thread of its own
+// (media::askMedium, media::FolderLister), which nothing waits for, the program's end
+// included; the answer comes back through the event loop, and one for a folder no longer
+// shown, or a question the operator gave up, is dropped.
 //
 // The window shows the folder the operator is in on a line that can be typed into, its
 // sub-folders (double-click or Return enters one, Backspace or Up goes to the parent), places
-// (Home, /media, /run/media/<user>, /mnt and "/", each where it is there), "Reading …" while
-// a folder is read and "Not answering" once it has taken over a second: the operator can go
-// elsewhere at once. OK chooses the folder on the line (a selected sub-folder puts its path
-// there); it closes once the file system has said that it is a folder.
+// (Home, /media, /run/media/<user>, /mnt and "/", each where it is there; the one of the
+// folder shown is highlighted), "Reading …" while a folder is read and "This folder does not
+// answer." once it has taken over a second: the operator can go elsewhere or cancel at once.
+// New Folder (Ctrl+Shift+N or F10) makes a folder in the folder shown, its name typed in
+// place. Choose (Return on the folder line, or in a list without a selected folder) chooses
+// the folder on the line (a selected sub-folder puts its path there); it closes once the
+// file system has said that it is a folder, and says at once when there is none.
+//
+// A chooser opened without a folder opens where the last one of this run chose a file, or
+// else closed (the home folder at first): a folder that does not answer shows as such, it
+// holds nothing.
 
 #include "ui/dialogs.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QRegularExpression>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,23 +44,28 @@ namespace marlow2 {
 namespace media {
 class FolderLister;
 struct FolderEntry;
+template<typename Receiver> class MediumTask;
 }
 
 class FolderChooser : public QDialog
 {
     Q_OBJECT
 public:
-    // Shows request.title, opens request.folder (the home folder when empty); the accept
-    // button reads request.acceptLabel ("Choose" when empty).
+    // Shows request.title, opens request.folder (when empty: the folder the last chooser
+    // chose a file in or closed on, else the home folder); the accept button reads request.acceptLabel
+    // ("Choose" when empty).
     FolderChooser(QWidget *parent, const Dialogs::FileRequest &request);
     ~FolderChooser() override;
 
-    // The chosen folder's absolute path once accepted; empty otherwise.
+    // The chosen path, absolute, once accepted; empty otherwise.
     QString chosen() const { return m_chosen; }
-    // The folder whose sub-folders are listed.
+    // The folder whose entries are listed.
     QString folder() const { return m_folder; }
+    // True while a question about a typed name or a new folder waits for its answer.
+    bool asking() const { return bool(m_question); }
 
-    // How long a question may go unanswered before "Not answering" shows (1000 ms).
+    // How long a question may go unanswered before the chooser says that it does not
+    // answer (1000 ms).
     void setAnswerWait(int milliseconds) { m_slow.setInterval(milliseconds); }
 
     QLineEdit *pathLine() const { return m_path; }
@@ -57,37 +74,122 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *upButton() const { return m_up; }
+    QPushButton *newFolderButton() const { return m_newFolder; }
 
     // Lists folder (an absolute path, or one relative to the folder shown).
     void openFolder(const QString &folder);
+    // Adds a row for a new folder in the folder shown, its name ready to be typed; the folder
+    // is made once the name is given.
+    void startNewFolder();
+
+    // What the chooser says while the folder is read, and once it has not answered a while.
+    static QString readingText();
+    static QString notAnsweringText();
 
 protected:
+    // mode: what is chosen (Folder: the folder on the line; Open, Save: a file, as the file
+    // chooser says). defaultTitle: the title when the request sets none.
+    FolderChooser(QWidget *parent, const Dialogs::FileRequest &request, Dialogs::FileMode mode,
+        const QString &defaultTitle, const QString &defaultAccept);
+
+    // Choose, or Return where it chooses.
+    virtual void accepting();
+    // A file's row was double-clicked, or Return pressed on it.
+    virtual void fileActivated(QListWidgetItem *item);
+    // The selection of the list changed; item is the selected row (null: none).
+    virtual void selected(QListWidgetItem *item);
+
+    // Asks question (returning a value) on a thread of its own; then(answer) runs on this
+    // chooser's thread unless the operator has gone elsewhere meanwhile (another question,
+    // another folder, the chooser closed). Until then the chooser says it waits on subject
+    // (a folder), and after a while that subject does not answer.
+    template<typename Question, typename Then> void ask(const QString &subject, Question question, Then then);
+    // Shows text on the status line (plain text).
+    void say(const QString &text);
+    // Closes the chooser with path as its answer.
+    void finish(const QString &path);
+    // typed as an absolute path: relative to the folder shown, "~" the home folder, "." and
+    // ".." resolved.
+    QString absolute(const QString &typed) const;
+    // The file rows shown: those whose names match one of patterns (none: no file rows).
+    void setFilePatterns(const QList<QRegularExpression> &patterns);
+    // The row's path (empty while a new folder's name is typed) and whether it is a folder.
+    static QString pathOf(const QListWidgetItem *item);
+    static bool isFolderRow(const QListWidgetItem *item);
+
+    QGridLayout *grid() const { return m_grid; }
+    Dialogs::FileMode mode() const { return m_mode; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
 
 private:
-    struct Link;
-    QString absolute(const QString &typed) const;
+    using Task = media::MediumTask<FolderChooser>;
+
     void goUp();
-    void enterCurrent();
-    void tryAccept();
+    // The folder on the folder line, once the file system has said that it is one: chosen
+    // (choose) or gone into.
+    void takeTypedFolder(bool choose);
     void waiting();
     void answered();
-    void addPlace(int order, const QString &text, const QString &path);
+    void endQuestion();
+    void addPlace(int order, const QString &text, const QString &path, const QIcon &icon);
+    void highlightPlace();
     void onEntries(const QList<media::FolderEntry> &entries);
+    bool showsFile(const QString &name) const;
+    void newFolderNamed(QListWidgetItem *item, bool given);
+    void removeNewRow(QListWidgetItem *item);
+    void dropAll();
 
-    std::shared_ptr<Link> m_link;
+    Dialogs::FileMode m_mode;
+    QGridLayout *m_grid = nullptr;
     media::FolderLister *m_lister = nullptr;
     QLineEdit *m_path = nullptr;
     QListWidget *m_list = nullptr;
     QListWidget *m_places = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_up = nullptr;
+    QPushButton *m_newFolder = nullptr;
     QPushButton *m_ok = nullptr;
     QTimer m_slow;
     QString m_folder;
     QString m_chosen;
-    quint64 m_check = 0; // the OK's question in flight (0: none)
-    quint64 m_questions = 0;
+    QIcon m_folderIcon;
+    QIcon m_fileIcon;
+    QList<QRegularExpression> m_filePatterns;
+    bool m_listsFiles = false;
+    bool m_waitShown = false; // the status line says that the chooser waits
+    QListWidgetItem *m_newItem = nullptr; // the new folder whose name is being typed
+    QStringList m_madeHere; // the folders made in the folder shown
+    std::shared_ptr<Task> m_question; // the question in flight, if any
+    QString m_subject; // the folder m_question waits on
+    QList<std::shared_ptr<Task>> m_placeQuestions;
 };
+
+} // namespace marlow2
+
+#include "media/mediumthread.h"
+
+namespace marlow2 {
+
+template<typename Question, typename Then>
+void FolderChooser::ask(const QString &subject, Question question, Then then)
+{
+    endQuestion();
+    m_subject = subject;
+    m_question = media::askMedium(
+        this, std::move(question), [then = std::move(then)](FolderChooser *self, const auto &answer) {
+            self->m_question.reset();
+            self->answered();
+            then(answer);
+        });
+    if (!m_question->wanted()) {
+        // No thread could be made: the question is as good as unanswered.
+        m_question.reset();
+        say(notAnsweringText());
+        return;
+    }
+    waiting();
+}
 
 } // namespace marlow2

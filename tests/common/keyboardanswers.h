@@ -1,17 +1,19 @@
 #pragma once
 
 // Answers the real dialogs as the operator does, with the keyboard. In the first file
-// dialog each step is taken in turn while the dialog stays open: a step "[name]" opens the
-// folder name from the dialog's list (its name typed into the list, then Return), once the
-// dialog has read its folder; any other step is typed into the name field, then Return. A
-// dialog still open after the last step is cancelled. Each message box is answered with its
+// chooser each step is taken in turn while the chooser stays open: a step "[name]" opens the
+// folder name from the chooser's list (its name typed into the list, then Return), once the
+// chooser has read its folder; any other step is typed into the name line, then Return, and
+// the next waits for the chooser's answer to it. A chooser still open after the last step is
+// cancelled. Each message box is answered with its
 // key ("Return", "Escape", or "Yes": Tab to the Yes button and Space), and its text kept.
 
 #include <QApplication>
+#include "ui/filechooser.h"
+
 #include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QListView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -61,8 +63,8 @@ private:
                 dialog->reject();
             return;
         }
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            QPointer<QFileDialog> open = dialog;
+        if (auto *dialog = qobject_cast<FileChooser *>(modal)) {
+            QPointer<FileChooser> open = dialog;
             for (const QString &step : std::as_const(m_steps)) {
                 if (!open || !open->isVisible())
                     break;
@@ -70,11 +72,12 @@ private:
                     openFolder(dialog, step.mid(1, step.size() - 2));
                     continue;
                 }
-                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QLineEdit *edit = dialog->nameLine();
                 edit->setFocus();
                 edit->clear();
                 QTest::keyClicks(edit, step);
                 QTest::keyClick(edit, Qt::Key_Return);
+                (void)QTest::qWaitFor([&] { return !open || !open->asking(); }, 10000);
             }
             if (open && open->isVisible())
                 open->reject();
@@ -92,19 +95,13 @@ private:
     }
     // The folder's row in the dialog's list, once the dialog has read its folder, found by
     // typing its name and opened with Return.
-    static void openFolder(QFileDialog *dialog, const QString &folder)
+    static void openFolder(FileChooser *dialog, const QString &folder)
     {
-        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
-        const auto listed = [&] {
-            const QModelIndex root = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(root); ++row) {
-                if (list->model()->index(row, 0, root).data().toString() == folder)
-                    return true;
-            }
-            return false;
-        };
+        QListWidget *list = dialog->folderList();
+        const auto listed = [&] { return !list->findItems(folder, Qt::MatchExactly).isEmpty(); };
         if (!QTest::qWaitFor(listed, 10000))
             return;
+        list->setFocus();
         QTest::keyClicks(list, folder);
         QTest::keyClick(list, Qt::Key_Return);
     }

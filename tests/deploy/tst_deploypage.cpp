@@ -1151,9 +1151,9 @@ private Q_SLOTS:
         card.hold();
         type(card.path() + QStringLiteral("/Show"));
         QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QStringLiteral("Not answering"), 20000);
-        type(other);
-        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(),
+            u'“' + card.path() + QStringLiteral("/Show” does not answer."), 20000);
+        type(other); // one Return chooses it
         QTRY_COMPARE_WITH_TIMEOUT(
             dialogs->texts(), QStringList { QStringLiteral("No contents to deploy.") }, 20000);
         QCOMPARE(page->ToStaticText->text(), QStringLiteral("To: ") + other + QStringLiteral("/media"));

@@ -1,12 +1,14 @@
 // The folder chooser (Dialogs::FileMode::Folder) never waits on the medium: opened on a folder
 // of a mount that does not answer (the tests' own FUSE file system, testmount.h), the window
 // answers, says that it waits, and the operator chooses another folder; the stuck folder's
-// late answers are dropped. And the chooser's keys.
+// late answers are dropped. And the habits of the dialog it replaced: its keys, a new folder
+// made in place, a typed folder chosen with one Return, the places' highlight and icons.
 //
 // The longest time the event loop was held is printed for the record, not asserted: a GUI
 // thread that waits on the medium shows as a request the mount's guard had to let through
 // (overheld()), or as a chooser that never comes.
 
+#include "choosertesting.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,43 +35,14 @@ namespace {
 
 using test::LoopHold;
 
-// A generous watchdog for waits that end as soon as the program has done its part.
-constexpr int kWatchdogMs = 60000;
+constexpr int kWatchdogMs = test::kChooserWaitMs;
+using test::clickRow;
+using test::row;
+using test::shownChooser;
 
 QStringList texts(const QListWidget *list)
 {
-    QStringList out;
-    for (int row = 0; row < list->count(); ++row)
-        out.append(list->item(row)->text());
-    return out;
-}
-
-QListWidgetItem *row(const QListWidget *list, const QString &text)
-{
-    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void clickRow(QListWidget *list, const QString &text, bool twice = false)
-{
-    QListWidgetItem *item = row(list, text);
-    QVERIFY2(item, qPrintable(text));
-    const QPoint at = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) {
-        // As the window system gives a double-click: press, release, double-click, release.
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-    }
-}
-
-FolderChooser *shownChooser()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *chooser = qobject_cast<FolderChooser *>(widget); chooser && chooser->isVisible())
-            return chooser;
-    }
-    return nullptr;
+    return test::shownRows(list);
 }
 
 // The chooser's answer, as the sheet hands it over.
@@ -152,9 +126,8 @@ private Q_SLOTS:
         // A request held this long was waited on where nothing may wait: let through, it
         // makes overheld() true and the test fails instead of hanging.
         m_mount->setGuardTime(15000);
-        const QString other = made(QStringLiteral("other"));
-        QVERIFY(!made(QStringLiteral("other/Spring")).isEmpty()
-            && !made(QStringLiteral("other/Summer")).isEmpty());
+        const QString other = QDir::homePath() + QStringLiteral("/other");
+        QVERIFY(QDir().mkpath(other + QStringLiteral("/Spring")) && QDir().mkpath(other + QStringLiteral("/Summer")));
 
         const LoopHold hold;
         m_mount->hold();
@@ -172,7 +145,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_mount->heldCount() > 0, kWatchdogMs);
         QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("Reading …"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            chooser->statusLabel()->text(), QStringLiteral("Not answering"), kWatchdogMs);
+            chooser->statusLabel()->text(), QStringLiteral("This folder does not answer."), kWatchdogMs);
         // For a look by eye, when MARLOW2_SHOT_DIR names a folder.
         if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
             QVERIFY(chooser->grab().save(out + QStringLiteral("/folderchooser-stuck.png")));
@@ -181,14 +154,22 @@ private Q_SLOTS:
         QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
         QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("Reading …"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            chooser->statusLabel()->text(), QStringLiteral("Not answering"), kWatchdogMs);
+            chooser->statusLabel()->text(), QStringLiteral("This folder does not answer."), kWatchdogMs);
         QVERIFY(chooser->isVisible());
+        // So does a new folder made there: the row typed waits, the window answers.
+        QTest::keyClick(chooser->folderList(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Made"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("Reading …"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            chooser->statusLabel()->text(), QStringLiteral("This folder does not answer."), kWatchdogMs);
+        QVERIFY(!m_mount->overheld());
 
-        // The operator goes elsewhere at once.
-        QTest::mouseClick(chooser->pathLine(), Qt::LeftButton);
-        QTest::keyClick(chooser->pathLine(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(chooser->pathLine(), other);
-        QTest::keyClick(chooser->pathLine(), Qt::Key_Return);
+        // The operator goes elsewhere at once: a place, then a folder of it.
+        clickRow(chooser->placeList(), QStringLiteral("Home"));
+        QCOMPARE(chooser->folder(), QDir::homePath());
+        QTRY_VERIFY_WITH_TIMEOUT(row(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
+        clickRow(chooser->folderList(), QStringLiteral("other"), true);
         QTRY_COMPARE_WITH_TIMEOUT(
             texts(chooser->folderList()), QStringList({ "Spring", "Summer" }), kWatchdogMs);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QString(), kWatchdogMs);
@@ -206,6 +187,7 @@ private Q_SLOTS:
         QVERIFY(chooser->isVisible());
         QCOMPARE(texts(chooser->folderList()), QStringList({ "Spring", "Summer" }));
         QCOMPARE(chooser->pathLine()->text(), other);
+        QCOMPARE(chooser->statusLabel()->text(), QString());
 
         clickRow(chooser->folderList(), QStringLiteral("Summer"));
         QCOMPARE(chooser->pathLine()->text(), other + QStringLiteral("/Summer"));
@@ -260,11 +242,32 @@ private Q_SLOTS:
         QCOMPARE(answer->folder, QString());
     }
 
-    // Return on the folder line goes to the folder typed; pressed again there, it chooses it.
-    void returnTwiceChoosesTheTypedFolder()
+    // One Return on the folder line chooses the folder typed, as the dialog it replaced did; a
+    // path of nothing is said at once, in one text, and the chooser stays where it was.
+    void oneReturnChoosesTheTypedFolder_data()
     {
-        const QString root = made(QStringLiteral("twice"));
-        QVERIFY(!made(QStringLiteral("twice/Beta")).isEmpty());
+        QTest::addColumn<QString>("typed"); // ROOT: the folder shown
+        QTest::addColumn<QString>("chosen"); // "": none
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder's path") << "ROOT/Beta"
+                                         << "ROOT/Beta"
+                                         << "";
+        QTest::newRow("a folder's name") << "Beta"
+                                         << "ROOT/Beta"
+                                         << "";
+        QTest::newRow("a path of nothing") << "ROOT/Gamma"
+                                           << ""
+                                           << "There is no folder of that name.";
+    }
+    void oneReturnChoosesTheTypedFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, said);
+        const QString root = made(QStringLiteral("once"));
+        QVERIFY(!made(QStringLiteral("once/Beta")).isEmpty());
+        typed.replace(QStringLiteral("ROOT"), root);
+        chosen.replace(QStringLiteral("ROOT"), root);
         const auto answer = std::make_shared<Answer>();
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
@@ -273,13 +276,156 @@ private Q_SLOTS:
         QLineEdit *line = chooser->pathLine();
         line->setFocus();
         line->selectAll();
-        QTest::keyClicks(line, root + QStringLiteral("/Beta"));
+        QTest::keyClicks(line, typed);
         QTest::keyClick(line, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root + QStringLiteral("/Beta"), kWatchdogMs);
+        if (!chosen.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+            QCOMPARE(answer->folder, chosen);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking(), kWatchdogMs);
+        QCOMPARE(chooser->statusLabel()->text(), said);
+        QCOMPARE(chooser->folder(), root);
+        QCOMPARE(texts(chooser->folderList()), QStringList({ "Beta" }));
         QVERIFY(!answer->given);
-        QTest::keyClick(line, Qt::Key_Return);
+    }
+
+    // New Folder (its button, Ctrl+Shift+N or F10) makes a folder in the folder shown, its
+    // name typed in place; the new folder is selected, so that one Return on the folder line
+    // chooses it. Escape while the name is typed makes nothing; a folder that cannot be made
+    // is said with the system's reason.
+    void newFolder_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("said"); // "": made
+        QTest::newRow("button") << "button"
+                                << "Autumn" << false << "";
+        QTest::newRow("Ctrl+Shift+N") << "ctrl+shift+n"
+                                      << "Winter 2" << false << "";
+        QTest::newRow("F10") << "f10"
+                             << "Spring" << false << "The folder “Spring” cannot be made: File exists.";
+        QTest::newRow("Escape") << "button"
+                                << "Never" << true << "";
+    }
+    void newFolder()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, name);
+        QFETCH(bool, escape);
+        QFETCH(QString, said);
+        const QString root = made(QStringLiteral("new-") + QString::fromLatin1(QTest::currentDataTag()).remove(u'+'));
+        QVERIFY(!made(QFileInfo(root).fileName() + QStringLiteral("/Spring")).isEmpty());
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(root, answer);
+        QVERIFY(chooser);
+        QListWidget *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Spring" }), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(chooser->newFolderButton(), Qt::LeftButton);
+        else if (how == QLatin1String("f10"))
+            QTest::keyClick(chooser->pathLine(), Qt::Key_F10);
+        else
+            QTest::keyClick(chooser->pathLine(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        // The name is typed in place of the offered one.
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(list->isAncestorOf(editor));
+        QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, name);
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty() && how == QLatin1String("f10"))
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/folderchooser-newfolder.png")));
+        QTest::keyClick(editor, escape ? Qt::Key_Escape : Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking(), kWatchdogMs);
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(chooser->statusLabel()->text(), said);
+        if (escape || !said.isEmpty()) {
+            QCOMPARE(texts(list), QStringList({ "Spring" }));
+            QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({ "Spring" }));
+            QCOMPARE(chooser->pathLine()->text(), root);
+            return;
+        }
+        QVERIFY(QFileInfo(root + u'/' + name).isDir());
+        QStringList listed { name, QStringLiteral("Spring") };
+        listed.sort();
+        QCOMPARE(texts(list), listed);
+        QCOMPARE(chooser->pathLine()->text(), root + u'/' + name);
+        QTest::keyClick(chooser->pathLine(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
-        QCOMPARE(answer->folder, root + QStringLiteral("/Beta"));
+        QCOMPARE(answer->folder, root + u'/' + name);
+    }
+
+    // The places' highlight follows the folder shown: its place, or none. Places and folders
+    // bear the toolkit's icons.
+    void placeHighlightFollowsTheFolder()
+    {
+        const QString root = made(QStringLiteral("places"));
+        QVERIFY(!made(QStringLiteral("places/Inner")).isEmpty());
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(QDir::homePath(), answer);
+        QVERIFY(chooser);
+        QListWidget *places = chooser->placeList();
+        const auto highlighted = [places] {
+            const QList<QListWidgetItem *> rows = places->selectedItems();
+            return rows.isEmpty() ? QString() : rows.first()->text();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(row(places, QStringLiteral("/")), kWatchdogMs);
+        QTRY_COMPARE_WITH_TIMEOUT(highlighted(), QStringLiteral("Home"), kWatchdogMs);
+        for (int i = 0; i < places->count(); ++i)
+            QVERIFY2(!places->item(i)->icon().isNull(), qPrintable(places->item(i)->text()));
+
+        clickRow(places, QStringLiteral("/"));
+        QCOMPARE(chooser->folder(), QStringLiteral("/"));
+        QCOMPARE(highlighted(), QStringLiteral("/"));
+
+        chooser->openFolder(root);
+        QCOMPARE(highlighted(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(texts(chooser->folderList()), QStringList({ "Inner" }), kWatchdogMs);
+        QVERIFY(!chooser->folderList()->item(0)->icon().isNull());
+        chooser->openFolder(QDir::homePath());
+        QCOMPARE(highlighted(), QStringLiteral("Home"));
+        QTest::mouseClick(chooser->upButton(), Qt::LeftButton);
+        QCOMPARE(highlighted(), QString());
+        QTest::keyClick(chooser->folderList(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+    }
+
+    // In the folder list, the first Down selects the first row (not the second); Return in a
+    // list without a selected folder (an empty one) chooses the folder shown, as Choose does.
+    void listKeys()
+    {
+        const QString root = made(QStringLiteral("listkeys"));
+        QVERIFY(!made(QStringLiteral("listkeys/Alpha")).isEmpty() && !made(QStringLiteral("listkeys/Beta")).isEmpty()
+            && !made(QStringLiteral("listkeys/Empty")).isEmpty());
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(root, answer);
+        QVERIFY(chooser);
+        QListWidget *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha", "Beta", "Empty" }), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        // Tab into the list, as the keyboard user comes to it.
+        chooser->placeList()->setFocus();
+        QTest::keyClick(chooser->placeList(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(chooser->pathLine()->text(), root + QStringLiteral("/Alpha"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(chooser->pathLine()->text(), root + QStringLiteral("/Empty"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root + QStringLiteral("/Empty"), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->statusLabel()->text().startsWith(QStringLiteral("Reading")), kWatchdogMs);
+        QCOMPARE(list->count(), 0);
+        QVERIFY(chooser->okButton()->isDefault());
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+        QCOMPARE(answer->folder, root + QStringLiteral("/Empty"));
     }
 
     // Tab goes from the folder line to Up, the places, the folders and the buttons; Return on
@@ -294,8 +440,8 @@ private Q_SLOTS:
         chooser->activateWindow();
         chooser->pathLine()->setFocus();
         QTRY_VERIFY(chooser->pathLine()->hasFocus());
-        const QList<QWidget *> order { chooser->upButton(), chooser->placeList(), chooser->folderList(),
-            chooser->okButton() };
+        const QList<QWidget *> order { chooser->upButton(), chooser->newFolderButton(), chooser->placeList(),
+            chooser->folderList(), chooser->okButton() };
         for (QWidget *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -354,7 +500,7 @@ private Q_SLOTS:
             QTest::keyClick(chooser->pathLine(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(chooser->pathLine(), typed);
             QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
-            const QStringList waiting { QStringLiteral("Reading …"), QStringLiteral("Not answering") };
+            const QStringList waiting { QStringLiteral("Reading …"), QStringLiteral("This folder does not answer.") };
             (void)QTest::qWaitFor(
                 [&] { return !chooser->isVisible() || !waiting.contains(chooser->statusLabel()->text()); },
                 kWatchdogMs);

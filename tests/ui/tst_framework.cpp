@@ -4,6 +4,7 @@
 #include "guitestmain.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
+#include "ui/filechooser.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/pictures.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -325,10 +325,9 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Marlow2/PLL")));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Marlow2/Doc")));
         QTimer::singleShot(0, this, [&] {
-            QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QPointer<FileChooser> dialog = qobject_cast<FileChooser *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name);
+            QLineEdit *name = dialog->nameLine();
             // The operator types into the name field of the active dialog.
             dialog->activateWindow();
             const bool active = QTest::qWaitForWindowActive(dialog);
@@ -340,6 +339,8 @@ private Q_SLOTS:
                 name->clear();
                 QTest::keyClicks(name, QString(entry).replace(QStringLiteral("<dir>"), dir.path()));
                 QTest::keyClick(name, Qt::Key_Return);
+                // The chooser's answer comes from the file system, through the event loop.
+                (void)QTest::qWaitFor([&] { return !dialog || !dialog->asking(); }, 10000);
             }
             if (dialog && dialog->isVisible())
                 dialog->reject();

@@ -1,6 +1,7 @@
 // Message boxes and the FTP error sheet keep within the screen they show on: a long text
 // scrolls, the buttons stay in view and answer their keys; a short message is laid out as
-// the toolkit lays it out. The test runs on two offscreen screens, 1280 x 800 and 640 x 360
+// the toolkit lays it out, widened where the toolkit would break or cut a line that fits a
+// box's line. The test runs on two offscreen screens, 1280 x 800 and 640 x 360
 // beside it (tests/data/screens-1280x800-640x360.json).
 
 #include "app/app.h"
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QVERIFY2(seen.isEmpty(), qPrintable(seen));
 
         if (!scrolls) {
-            // The toolkit's own box with the same texts is the same size.
+            // The toolkit's own box with the same texts.
             QSize plain;
             QTimer::singleShot(0, this, [&] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -166,8 +167,100 @@ private Q_SLOTS:
             box.setInformativeText(informative);
             box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
             box.exec();
-            QCOMPARE(size, plain);
+            // No narrower: wider only where the toolkit's would break a line (wholeTextShows).
+            QVERIFY2(size.width() >= plain.width(), qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(plain.width())));
         }
+    }
+
+    // Every box shows its whole text, wrapped at word ends only, and lays out whole each line
+    // no wider than a box's line of text (the toolkit's own width for a message, up to half
+    // the screen): a reason beside a narrower file list or under a shorter text is never cut
+    // or broken. A line wider than that wraps at word ends, within the screen.
+    void wholeTextShows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QPoint>("parentAt");
+        QTest::newRow("a reason beside a file list")
+            << "The deployment stopped: the folder cannot be written: Operation not permitted"
+            << "Total 0 files were deployed.\nThese files were not deployed:\nclip001.mpg\nclip002.mpg"
+            << QPoint(100, 100);
+        QTest::newRow("a reason under a short text")
+            << "The playlist ( Spring ) could not be saved."
+            << "Spring.pll: No space left on device" << QPoint(100, 100);
+        QTest::newRow("a file list under a shorter text")
+            << "These files were not deployed:"
+            << "clip001.mpg - the file is missing\nclip002.mpg - the file is missing" << QPoint(100, 100);
+        QTest::newRow("a reason longer than the text")
+            << "The playlist ( Spring ) could not be saved."
+            << "Spring Show for the front window.bcf: No space left on device" << QPoint(100, 100);
+        QTest::newRow("a reason under a short text, small screen")
+            << "The playlist ( Spring ) could not be saved."
+            << "Spring.pll: No space left on device" << QPoint(1300, 20);
+        QTest::newRow("a long text")
+            << QStringLiteral("The export stopped: ")
+                + QStringLiteral("the bundle folder could not be written, and what was written is left in place. ").repeated(4)
+            << "Permission denied" << QPoint(100, 100);
+        QTest::newRow("a long text, small screen")
+            << QStringLiteral("The export stopped: ")
+                + QStringLiteral("the bundle folder could not be written, and what was written is left in place. ").repeated(4)
+            << "Permission denied" << QPoint(1300, 20);
+    }
+    void wholeTextShows()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        QFETCH(QPoint, parentAt);
+        QWidget parent;
+        parent.setGeometry(QRect(parentAt, QSize(300, 200)));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QStringList faults;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowExposed(box)) {
+                faults << QStringLiteral("no box");
+                return;
+            }
+            saveShot(box, QStringLiteral("whole-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+            const QRect area = screenArea(&parent);
+            if (!area.contains(box->frameGeometry()))
+                faults << QStringLiteral("the box is outside the screen");
+            // A line of a box no wider than this is laid out whole.
+            const int line = qMin(area.width() / 2, 500);
+            for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
+                const auto *label = box->findChild<QLabel *>(QLatin1String(name));
+                if (!label)
+                    continue;
+                const QFontMetrics metrics(label->font());
+                const int room = label->contentsRect().width();
+                if (!label->isVisible() || !box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
+                    faults << QStringLiteral("%1 is not shown whole").arg(QLatin1String(name));
+                if (label->height() < label->heightForWidth(label->width()))
+                    faults << QStringLiteral("%1 is cut: %2 of %3 px high")
+                                  .arg(QLatin1String(name))
+                                  .arg(label->height())
+                                  .arg(label->heightForWidth(label->width()));
+                if (!label->wordWrap() && metrics.horizontalAdvance(label->text()) > room)
+                    faults << QStringLiteral("%1 is cut at the right").arg(QLatin1String(name));
+                for (const QString &each : label->text().split(u'\n')) {
+                    const int width = metrics.horizontalAdvance(each);
+                    if (width <= line && width > room)
+                        faults << QStringLiteral("\"%1\" is broken in %2 px").arg(each).arg(room);
+                    for (const QString &word : each.split(u' ')) {
+                        if (metrics.horizontalAdvance(word) > room)
+                            faults << QStringLiteral("\"%1\" is broken inside a word").arg(word);
+                    }
+                }
+            }
+            box->done(0);
+        });
+        Dialogs::MessageRequest request;
+        request.text = text;
+        request.informative = informative;
+        request.icon = Dialogs::Icon::Caution;
+        Dialogs::instance().showMessage(&parent, request);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // The FTP error sheet with a long list of failed files (an upload's) keeps within the

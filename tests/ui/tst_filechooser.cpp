@@ -1,0 +1,445 @@
+// The file dialogs (Dialogs::FileMode::Open and Save) never wait on the medium: opened on a
+// folder of a mount that does not answer (the tests' own FUSE file system, testmount.h), the
+// window answers, says that it reads and then that the folder does not answer, and the
+// operator goes elsewhere by a click and by the keyboard and opens, saves (after the question
+// before replacing a file), chooses a document kept as a folder or cancels; the stuck
+// folder's late answers change nothing. A folder remembered from a chooser before, on a mount
+// that has stopped answering, holds no later chooser. And what the operator relies on: the
+// type's filter, names and paths typed, the question before a file is replaced.
+//
+// A GUI thread that waits on the medium shows as a request the mount's guard had to let
+// through (overheld()). The longest time the event loop was held is printed for the record.
+
+#include "choosertesting.h"
+#include "guitestmain.h"
+#include "hangwatchdog.h"
+#include "loophold.h"
+#include "testmount.h"
+#include "ui/dialogs.h"
+#include "ui/filechooser.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using namespace marlow2;
+
+namespace {
+
+using test::LoopHold;
+
+constexpr int kWatchdogMs = test::kChooserWaitMs;
+using test::clickRow;
+using test::row;
+using test::shownRows;
+
+FileChooser *shownChooser()
+{
+    return test::shownChooser<FileChooser>();
+}
+
+bool makeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
+struct Answer
+{
+    int given = 0; // how many answers came
+    QString path;
+};
+
+} // namespace
+
+class TestFileChooser : public QObject
+{
+    Q_OBJECT
+private:
+    test::TestRunWatchdog m_watchdog { "tst_filechooser" };
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_window;
+
+    std::shared_ptr<Answer> openSheet(Dialogs::FileMode mode, const Dialogs::FileRequest &request)
+    {
+        auto answer = std::make_shared<Answer>();
+        Dialogs::instance().chooseFileSheet(m_window.get(), mode, request, [answer](const QString &path) {
+            ++answer->given;
+            answer->path = path;
+        });
+        return answer;
+    }
+
+    // A folder "other" in the home folder: two folders (one a document of its own, "Doc"), a
+    // play list and a text file.
+    static QString makeOther()
+    {
+        const QString other = QDir::homePath() + QStringLiteral("/other");
+        if (!QDir().mkpath(other + QStringLiteral("/Sub")) || !QDir().mkpath(other + QStringLiteral("/Doc"))
+            || !makeFile(other + QStringLiteral("/b.pll")) || !makeFile(other + QStringLiteral("/notes.txt")))
+            return {};
+        return other;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(700, 500);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        if (FileChooser *chooser = shownChooser())
+            chooser->reject();
+    }
+
+    // Each kind of file dialog opened on a folder that does not answer.
+    void stuckFolderLeavesTheWindowAlive_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("ending"); // open, replace, document, cancel
+        QTest::addColumn<QString>("chosen"); // in "other"; "": cancelled
+        QTest::newRow("open") << int(Dialogs::FileMode::Open) << "open"
+                              << "b.pll";
+        QTest::newRow("save, replacing a file") << int(Dialogs::FileMode::Save) << "replace"
+                                                << "b.pll";
+        QTest::newRow("save of a document folder") << int(Dialogs::FileMode::Save) << "document"
+                                                   << "Doc";
+        QTest::newRow("open, cancelled") << int(Dialogs::FileMode::Open) << "cancel"
+                                         << "";
+    }
+    void stuckFolderLeavesTheWindowAlive()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, ending);
+        QFETCH(QString, chosen);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        test::TestMount mount(m_dir.filePath(tag + QStringLiteral("-backing")), m_dir.filePath(tag + QStringLiteral("-card")));
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        QVERIFY(QDir(mount.backing()).mkpath(QStringLiteral("Show")));
+        QVERIFY(makeFile(mount.backing() + QStringLiteral("/Show/a.pll")));
+        mount.setGuardTime(15000);
+        const QString other = makeOther();
+        QVERIFY(!other.isEmpty());
+
+        const LoopHold hold;
+        mount.hold();
+        Dialogs::FileRequest request;
+        request.title = QStringLiteral("Held");
+        request.folder = mount.path() + QStringLiteral("/Show");
+        request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        if (ending == QLatin1String("document"))
+            request.documentFolder = [](const QString &folder) { return folder.endsWith(QLatin1String("/Doc")); };
+        const auto answer = openSheet(Dialogs::FileMode(mode), request);
+        QVERIFY2(!mount.overheld(), "the chooser waited on the medium as it opened");
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("Held"));
+        QCOMPARE(chooser->typeBox()->currentText(), QStringLiteral("Play List Files (*.pll *.PLL)"));
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, kWatchdogMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            chooser->statusLabel()->text(), QStringLiteral("This folder does not answer."), kWatchdogMs);
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/filechooser-stuck-") + tag + QStringLiteral(".png")));
+
+        // A name typed in the stuck folder waits too, and holds nothing.
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QTest::mouseClick(chooser->nameLine(), Qt::LeftButton);
+        QTest::keyClick(chooser->nameLine(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(chooser->nameLine(), QStringLiteral("a.pll"));
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("Reading …"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            chooser->statusLabel()->text(), QStringLiteral("This folder does not answer."), kWatchdogMs);
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(answer->given, 0);
+
+        // Elsewhere at once: a click on a place, then the keyboard into a folder of it.
+        clickRow(chooser->placeList(), QStringLiteral("Home"));
+        QCOMPARE(chooser->folder(), QDir::homePath());
+        QTRY_VERIFY_WITH_TIMEOUT(row(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
+        QListWidget *list = chooser->folderList();
+        list->setFocus();
+        QTest::keyClicks(list, QStringLiteral("other"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "Doc", "Sub", "b.pll" }), kWatchdogMs);
+        QCOMPARE(chooser->folder(), other);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->statusLabel()->text(), QString(), kWatchdogMs);
+
+        if (ending == QLatin1String("open")) {
+            QCOMPARE(QApplication::focusWidget(), list);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(chooser->nameLine()->text(), QStringLiteral("b.pll"));
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (ending == QLatin1String("cancel")) {
+            QTest::keyClick(list, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(chooser->nameLine(), Qt::LeftButton);
+            QTest::keyClick(chooser->nameLine(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(chooser->nameLine(), ending == QLatin1String("replace") ? QStringLiteral("b") : QStringLiteral("Doc"));
+            QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        }
+        if (ending == QLatin1String("replace")) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), kWatchdogMs);
+            QCOMPARE(box->text(), QStringLiteral("b.pll already exists.\nDo you want to replace it?"));
+            QCOMPARE(answer->given, 0);
+            QAbstractButton *yes = nullptr;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == QLatin1String("Yes"))
+                    yes = button;
+            }
+            QVERIFY(yes);
+            QTest::mouseClick(yes, Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+        QCOMPARE(answer->path, chosen.isEmpty() ? QString() : other + u'/' + chosen);
+
+        // The mount answers late: what it says is about a chooser gone.
+        mount.release();
+        QTRY_COMPARE_WITH_TIMEOUT(mount.heldCount(), 0, kWatchdogMs);
+        for (int served = -1; served != mount.requestCount();) {
+            served = mount.requestCount();
+            QTest::qWait(300);
+        }
+        QCOMPARE(answer->given, 1);
+        QVERIFY(!mount.overheld());
+        qInfo("longest hold of the event loop: %lld ms", hold.longestMs());
+        QVERIFY(QDir(other).removeRecursively());
+    }
+
+    // A chooser opened with no folder opens where the last one chose a file; when that
+    // folder's mount has stopped answering since, it says so and holds nothing.
+    void rememberedFolderHoldsNothing()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        test::TestMount mount(m_dir.filePath(QStringLiteral("kept-backing")), m_dir.filePath(QStringLiteral("kept")));
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        QVERIFY(QDir(mount.backing()).mkpath(QStringLiteral("Logs")));
+        QVERIFY(makeFile(mount.backing() + QStringLiteral("/Logs/00011231.txt")));
+        mount.setGuardTime(15000);
+
+        // The operator opens a log there while the mount answers.
+        Dialogs::FileRequest request;
+        request.title = QStringLiteral("Open Datalog File");
+        request.filter = QStringLiteral("datafile (*.txt *.TXT)");
+        const auto first = openSheet(Dialogs::FileMode::Open, request);
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QTest::mouseClick(chooser->nameLine(), Qt::LeftButton);
+        QTest::keyClicks(chooser->nameLine(), mount.path() + QStringLiteral("/Logs/00011231.txt"));
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(first->given, 1, kWatchdogMs);
+        QCOMPARE(first->path, mount.path() + QStringLiteral("/Logs/00011231.txt"));
+        // The mount stops answering: the next chooser with no folder opens there, says so and
+        // holds nothing; Escape answers at once.
+        const LoopHold hold;
+        mount.hold();
+        QString folder;
+        QString said;
+        QTimer::singleShot(0, this, [&] {
+            FileChooser *held = shownChooser();
+            if (!held)
+                return;
+            folder = held->folder();
+            (void)QTest::qWaitFor(
+                [&] { return held->statusLabel()->text() == QLatin1String("This folder does not answer."); },
+                kWatchdogMs);
+            said = held->statusLabel()->text();
+            QTest::keyClick(held->nameLine(), Qt::Key_Escape);
+        });
+        QCOMPARE(Dialogs::instance().openFile(m_window.get(), request), QString());
+        QCOMPARE(folder, mount.path() + QStringLiteral("/Logs"));
+        QCOMPARE(said, QStringLiteral("This folder does not answer."));
+        QVERIFY(mount.heldCount() > 0);
+        QVERIFY(!mount.overheld());
+        mount.release();
+        qInfo("longest hold of the event loop: %lld ms", hold.longestMs());
+    }
+
+    // Names and paths typed on the name line, and Return: a file is chosen (Save: with the
+    // type's extension, after the question when it is there), a folder is gone into, a name
+    // of nothing is said in one text, and the chooser stays open.
+    void typedNames_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed"); // ROOT: the folder shown
+        QTest::addColumn<QString>("question"); // the replace question's answer: "Yes", "No", "" none
+        QTest::addColumn<QString>("chosen"); // relative to ROOT; "": none
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("folderAfter"); // relative to ROOT
+        const int open = int(Dialogs::FileMode::Open);
+        const int save = int(Dialogs::FileMode::Save);
+        QTest::newRow("open a file") << open << "a.pll"
+                                     << ""
+                                     << "a.pll"
+                                     << ""
+                                     << "";
+        QTest::newRow("open a path") << open << "ROOT/Sub/c.pll"
+                                     << ""
+                                     << "Sub/c.pll"
+                                     << ""
+                                     << "";
+        QTest::newRow("open a name of nothing") << open << "z.pll"
+                                                << ""
+                                                << ""
+                                                << "There is no file of that name."
+                                                << "";
+        QTest::newRow("open a folder's name") << open << "Sub"
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "Sub";
+        QTest::newRow("save a new name") << save << "new"
+                                         << ""
+                                         << "new.pll"
+                                         << ""
+                                         << "";
+        QTest::newRow("save over a file, yes") << save << "a"
+                                               << "Yes"
+                                               << "a.pll"
+                                               << ""
+                                               << "";
+        QTest::newRow("save over a file, no") << save << "a.pll"
+                                              << "No"
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("save into a folder of nothing") << save << "Gone/new"
+                                                       << ""
+                                                       << ""
+                                                       << "There is no folder “ROOT/Gone”."
+                                                       << "";
+        QTest::newRow("save, up") << save << ".."
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << "..";
+    }
+    void typedNames()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QFETCH(QString, question);
+        QFETCH(QString, chosen);
+        QFETCH(QString, said);
+        QFETCH(QString, folderAfter);
+        const QString root = m_dir.filePath(QStringLiteral("typed"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Sub")));
+        QVERIFY(makeFile(root + QStringLiteral("/a.pll")) && makeFile(root + QStringLiteral("/Sub/c.pll"))
+            && makeFile(root + QStringLiteral("/notes.txt")));
+        typed.replace(QStringLiteral("ROOT"), root);
+        said.replace(QStringLiteral("ROOT"), root);
+
+        Dialogs::FileRequest request;
+        request.folder = root;
+        request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        const auto answer = openSheet(Dialogs::FileMode(mode), request);
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->windowTitle(),
+            mode == int(Dialogs::FileMode::Save) ? QStringLiteral("Save As") : QStringLiteral("Open"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "Sub", "a.pll" }), kWatchdogMs);
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/filechooser-") + QString::number(mode) + QStringLiteral(".png")));
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QCOMPARE(QApplication::focusWidget(), chooser->nameLine());
+        QTest::keyClicks(chooser->nameLine(), typed);
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QString asked;
+        if (!question.isEmpty()) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), kWatchdogMs);
+            asked = box->text();
+            if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+                QVERIFY(box->grab().save(out + QStringLiteral("/filechooser-replace.png")));
+            // No is the default: Return says No; Yes is clicked.
+            if (question == QLatin1String("No")) {
+                box->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(box));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text() == question)
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+            QCOMPARE(asked, QStringLiteral("a.pll already exists.\nDo you want to replace it?"));
+        }
+        if (!chosen.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+            QCOMPARE(answer->path, root + u'/' + chosen);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking() && !QApplication::activeModalWidget()->inherits("QMessageBox"),
+            kWatchdogMs);
+        QTest::qWait(50);
+        QCOMPARE(answer->given, 0);
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(chooser->statusLabel()->text(), said);
+        QCOMPARE(chooser->folder(), QDir::cleanPath(root + u'/' + folderAfter));
+        chooser->reject();
+    }
+
+    // Return on the folder line goes to the folder typed ("~": home); a path of nothing is
+    // said at once and the chooser stays where it was.
+    void folderLineGoesThere()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("line"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Inner")));
+        QVERIFY(makeFile(root + QStringLiteral("/Inner/x.pll")));
+        Dialogs::FileRequest request;
+        request.folder = root;
+        request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        const auto answer = openSheet(Dialogs::FileMode::Open, request);
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "Inner" }), kWatchdogMs);
+        const auto type = [chooser](const QString &typed) {
+            QLineEdit *line = chooser->pathLine();
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, typed);
+            QTest::keyClick(line, Qt::Key_Return);
+        };
+        type(root + QStringLiteral("/Gone"));
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking(), kWatchdogMs);
+        QCOMPARE(chooser->statusLabel()->text(), QStringLiteral("There is no folder of that name."));
+        QCOMPARE(chooser->folder(), root);
+        QCOMPARE(shownRows(chooser->folderList()), QStringList({ "Inner" }));
+        type(QStringLiteral("Inner"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "x.pll" }), kWatchdogMs);
+        QCOMPARE(chooser->folder(), root + QStringLiteral("/Inner"));
+        type(QStringLiteral("~"));
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), QDir::homePath(), kWatchdogMs);
+        QCOMPARE(answer->given, 0);
+        chooser->reject();
+    }
+};
+
+MARLOW2_GUI_TEST_MAIN(TestFileChooser)
+#include "tst_filechooser.moc"
