@@ -312,6 +312,11 @@ void importProject(Window1 *w, const QString &chosen)
         return;
     }
     showPage(w, MainPage::Schedule);
+    // A table that does not hold the playlists its count names is said as on opening, before
+    // anything is written: the new project file holds only the playlists it read whole.
+    if (const std::optional<DamagedProjectFile> table = damagedProjectTable(chosen, read))
+        Dialogs::instance().message(
+            w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
     const QString bundleFolder = QFileInfo(chosen).absolutePath();
     const QString fileName = QFileInfo(chosen).fileName();
     const QString contentFolder = contentFolderOf(w);
@@ -354,7 +359,18 @@ void importProject(Window1 *w, const QString &chosen)
         Dialogs::instance().message(w->dialogParent(), refusedCommandKeyMessage(code));
     ControlCodes *codes = w->controlCodes();
     const QList<CommandKey> current = codes ? codes->commandKeys() : QList<CommandKey>();
-    bool copyBarcode = true; // the bundle's own file (or its refusal) goes into the project
+    // The project's playlists are those of its new file; the bundle's codes follow each of
+    // them to its place there.
+    const QList<int> kept = read.keptIndexes();
+    DirectTrackCodeStore projectStore;
+    bool renumbered = false;
+    for (int j = 0; j < kept.size(); ++j) {
+        projectStore.setPlaylist(j, store.playlist(kept.at(j)));
+        renumbered = renumbered || kept.at(j) != j;
+    }
+    // The bundle's own file (or its refusal) goes into the project, unless its numbers name
+    // other playlists there (a table that lost one before others).
+    bool copyBarcode = !(haveBarcode && renumbered);
     if (haveBarcode && codes && keys != current) {
         bool replace = !keys.isEmpty() && current.isEmpty();
         if (!keys.isEmpty() && !current.isEmpty())
@@ -368,10 +384,11 @@ void importProject(Window1 *w, const QString &chosen)
         else
             copyBarcode = false;
     }
+    const QList<CommandKey> projectKeys = codes ? codes->commandKeys() : keys;
 
     // Each playlist from the bundle only, under its name from the project file, into the
-    // playlist folder, with the .bcf of its own index; one that is refused or cannot be
-    // read is left out, and the next keeps its index.
+    // playlist folder, with the .bcf of its own place; one that is refused or cannot be
+    // read is left out, and the next keeps its place.
     w->importBool = true;
     pll::StagingOptions options;
     options.importBool = true;
@@ -384,10 +401,8 @@ void importProject(Window1 *w, const QString &chosen)
     };
     QList<Staged> staged;
     QList<pll::CopyFileEntry> files;
-    for (int i = 0; i < read.playlists.size(); ++i) {
-        const ProjectPlaylist &playlist = read.playlists.at(i);
-        if (playlist.name.isEmpty())
-            continue;
+    for (int i = 0; i < kept.size(); ++i) {
+        const ProjectPlaylist &playlist = read.playlists.at(kept.at(i));
         QString why;
         const QString source = bundle::fileInBundle(bundleFolder, playlist.name, playlist.path, &why);
         if (source.isEmpty()) {
@@ -402,8 +417,8 @@ void importProject(Window1 *w, const QString &chosen)
         pll::addCopyFiles(files, loaded.data.tracks);
         staged.append({ i, joinInside(w->playlistFolder, playlist.name), loaded.data });
     }
-    // The project file's own count numbers the playlists, whether or not its table lists them.
-    const int n = read.playlistCount;
+    // The new project file's count numbers the playlists, whether or not the bundle holds them.
+    const int n = int(kept.size());
 
     QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
     QStringList ini;
@@ -413,9 +428,9 @@ void importProject(Window1 *w, const QString &chosen)
         ini << kProjectBarcodeIni.toString();
     } else {
         generated.append(
-            { kProjectBarcodeIni.toString(), [projectFolder, store, n, current](QString *reason) {
-                 return saveBarcodeFile(
-                            projectFolder + u'/' + kProjectBarcodeIni.toString(), store, n, current, reason)
+            { kProjectBarcodeIni.toString(), [projectFolder, projectStore, n, projectKeys](QString *reason) {
+                 return saveBarcodeFile(projectFolder + u'/' + kProjectBarcodeIni.toString(), projectStore, n,
+                            projectKeys, reason)
                      == BarcodeWriteStatus::Written;
              } });
     }
@@ -438,7 +453,7 @@ void importProject(Window1 *w, const QString &chosen)
         int c = playlist.index;
         const QString bcf = bcfPathFor(playlist.target);
         QString bcfError;
-        if (saveBcfFile(bcf, store, c, &bcfError))
+        if (saveBcfFile(bcf, projectStore, c, &bcfError))
             ++run->summary.written;
         else
             run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": ") + bcfError;

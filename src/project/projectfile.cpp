@@ -302,13 +302,21 @@ ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
     return result;
 }
 
+QList<int> ProjectFileReadResult::keptIndexes() const
+{
+    QList<int> kept;
+    for (int i = 0; i < namesRead && i < playlists.size(); ++i) {
+        if (!playlists.at(i).name.isEmpty())
+            kept.append(i);
+    }
+    return kept;
+}
+
 QList<ProjectPlaylist> ProjectFileReadResult::keptPlaylists() const
 {
     QList<ProjectPlaylist> kept;
-    for (int i = 0; i < namesRead && i < playlists.size(); ++i) {
-        if (!playlists.at(i).name.isEmpty())
-            kept.append(playlists.at(i));
-    }
+    for (const int i : keptIndexes())
+        kept.append(playlists.at(i));
     return kept;
 }
 
@@ -368,14 +376,10 @@ ProjectFileData importedProjectData(
     const ProjectFileReadResult &read, const QString &playlistFolder, const QString &bundleFileName)
 {
     ProjectFileData data;
-    data.startupNumber = read.startupNumber;
+    data.startupNumber = read.keptStartupNumber();
     data.projectName = removeFirstIgnoringCase(QFileInfo(bundleFileName).fileName(), u".prj");
-    const int count = qMin(read.playlistCount, kMaxProjectPlaylists);
-    for (int i = 0; i < count; ++i) {
-        const QString name = i < read.playlists.size() ? read.playlists.at(i).name : QString();
-        // joinInside gives "" for an empty name: a playlist without a name has no file.
-        data.playlists.append({ name, joinInside(playlistFolder, name) });
-    }
+    for (const ProjectPlaylist &playlist : read.keptPlaylists())
+        data.playlists.append({ playlist.name, joinInside(playlistFolder, playlist.name) });
     return data;
 }
 

@@ -128,6 +128,8 @@ struct ProjectFileReadResult
     // of them when the table is whole). A kept playlist whose path field is missing has an
     // empty path; keptWithoutPath() counts them.
     QList<ProjectPlaylist> keptPlaylists() const;
+    // The 0-based table position of each of keptPlaylists(), in the same order.
+    QList<int> keptIndexes() const;
     int keptWithoutPath() const;
     // S as a position in keptPlaylists(): S itself when the table is whole; otherwise the
     // kept position of the start-up playlist, 0 when it was not kept.
@@ -146,9 +148,11 @@ std::optional<int> startupSelectionIndex(int startupNumber, int entryCount);
 
 // ---- Import -------------------------------------------------------------------------------
 
-// The project file that an import writes for a bundle's project file it has read: N and S
-// as read, the names in table order, each path playlistFolder followed by the name (an empty
-// name gets an empty path), named after bundleFileName with its first ".prj" removed.
+// The project file that an import writes for a bundle's project file it has read: the
+// playlists whose names it read whole (keptPlaylists(), in table order) with S as a position
+// among them (keptStartupNumber()), so N and S as read for a whole table; each path
+// playlistFolder followed by the name; named after bundleFileName with its first ".prj"
+// removed. A playlist the table does not hold whole is left out, never written empty.
 ProjectFileData importedProjectData(
     const ProjectFileReadResult &read, const QString &playlistFolder, const QString &bundleFileName);
 

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -216,6 +217,8 @@ private Q_SLOTS:
     void bundleCommandKeys_data();
     void bundleCommandKeys();
     void playlistCountFromTheProjectFile();
+    void cutProjectFileIsSaidOnImport_data();
+    void cutProjectFileIsSaidOnImport();
     void exportNameRule_data();
     void exportNameRule();
     void exportOverAnExistingBundle_data();
@@ -599,9 +602,9 @@ void TestBundle::bundleCommandKeys()
 }
 
 // A project file whose header counts two playlists but that carries no table: the import
-// numbers the playlists by the header's count, not by the playlists it could read: in the
-// task line (the project file, then two playlists, then the other files) and in the codes of
-// BARCODE.INI, which keep the entries of playlist index 1.
+// says so and numbers the playlists by the project file it writes, which lists none: in the
+// task line (the project file, then the other files) and in the codes of BARCODE.INI, which
+// keep no playlist's entries.
 void TestBundle::playlistCountFromTheProjectFile()
 {
     App app;
@@ -629,21 +632,152 @@ void TestBundle::playlistCountFromTheProjectFile()
     m_dialogs->setNextFileName(prj);
     m_dialogs->setNextAnswer(2); // "Keep"
     app.runCommand(QStringLiteral("ImportSchedule"));
+    QCOMPARE(m_dialogs->texts().value(0),
+        QStringLiteral(
+            "The project file ( count.prj ) could not be read whole: 0 of 2 playlists were kept."));
     const BundleRun *run = BundleRun::of(w);
     QVERIFY(run);
-    // Files 1 to 3 are the project file and the two playlists; the three INI files copied and
-    // the BARCODE.INI written follow as 4 to 7.
-    QCOMPARE(run->firstNumber(), 4);
-    QCOMPARE(run->total(), 7);
+    // File 1 is the project file; the three INI files copied and the BARCODE.INI written
+    // follow as 2 to 5.
+    QCOMPARE(run->firstNumber(), 2);
+    QCOMPARE(run->total(), 5);
     waitForRun(w);
+    QCOMPARE(readProjectFile(w->prjFolder + QStringLiteral("/count/count.prj")).playlistCount, 0);
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
     QCOMPARE(openBarcodeFile(w->prjFolder + QStringLiteral("/count/BARCODE.INI"), store, keys),
         BarcodeReadStatus::Read);
-    QCOMPARE(store.rs232CountArray(0), 0);
-    QCOMPARE(store.rs232Array(1, 0), QStringLiteral("0005,"));
-    QCOMPARE(store.rs232CountArray(2), 0); // beyond the count: left out
+    for (int p : { 0, 1, 2 })
+        QCOMPARE(store.rs232CountArray(p), 0);
     QCOMPARE(keys, w->controlCodes()->commandKeys());
+}
+
+void TestBundle::cutProjectFileIsSaidOnImport_data()
+{
+    QTest::addColumn<int>("n"); // the header's count
+    QTest::addColumn<int>("s"); // the header's start-up number
+    QTest::addColumn<QByteArray>("table"); // everything after the header
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QStringList>("written"); // the new project file's playlists
+    QTest::addColumn<int>("startup"); // and its start-up number
+    QTest::addColumn<QStringList>("codes"); // the codes of each of them in the new project
+    QTest::addColumn<int>("first"); // the task line's first number and its count
+    QTest::addColumn<int>("total");
+
+    const QByteArray trailer = QByteArray("\x02\x02\x00\x04", 4) + "cut" + QByteArray(13, '\0') + "\xAA\x55";
+    // 94 bytes: the file ends inside the first of two names.
+    QTest::newRow("cut inside the first name")
+        << 2 << 1 << QByteArray("A.pll")
+        << QStringLiteral("The project file ( cut.prj ) could not be read whole: 0 of 2 playlists were kept.")
+        << QStringLiteral("The file ends inside the name of playlist 1.\n"
+                          "The start-up playlist, number 1, was not kept.")
+        << QStringList() << 0 << QStringList() << 2 << 5;
+    QTest::newRow("cut inside the paths")
+        << 2 << 2 << QByteArray("A.pll\0B.pll\0/old/A", 18)
+        << QStringLiteral("The project file ( cut.prj ) could not be read whole: 2 of 2 playlists were kept, "
+                          "without their paths.")
+        << QStringLiteral("The file ends inside the path of A.pll.") << QStringList { "A.pll", "B.pll" } << 2
+        << QStringList { "0001,", "0002," } << 4 << 8;
+    // C.pll takes the second place: its codes, those of the bundle's third playlist, go with it.
+    QTest::newRow("a playlist without a name")
+        << 3 << 3 << QByteArray("A.pll\0\0C.pll\0/old/A.pll\0\0/old/C.pll\0", 36) + trailer
+        << QStringLiteral("The project file ( cut.prj ) could not be read whole: 2 of 3 playlists were kept.")
+        << QStringLiteral("Playlist 2 has no name.") << QStringList { "A.pll", "C.pll" } << 2
+        << QStringList { "0001,", "0003," } << 4 << 8;
+}
+
+// A bundle whose project file does not hold the playlists its count names is imported as
+// it is opened: said, naming the file and what was kept, before the new project file is
+// written, and that file, the playlists and the codes are those read whole, nothing empty
+// in place of the rest.
+void TestBundle::cutProjectFileIsSaidOnImport()
+{
+    QFETCH(int, n);
+    QFETCH(int, s);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, said);
+    QFETCH(QString, details);
+    QFETCH(QStringList, written);
+    QFETCH(int, startup);
+    QFETCH(QStringList, codes);
+    QFETCH(int, first);
+    QFETCH(int, total);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    w->show();
+
+    writeFile(home("bundle/own.mp4"), "own");
+    pll::PlaylistData playlist = pll::test::onePicture();
+    playlist.tracks = { track("own.mp4", "/old/own.mp4") };
+    for (const char *name : { "A.pll", "B.pll", "C.pll" })
+        QVERIFY(pll::savePlaylistFile(home("bundle/") + QLatin1String(name), playlist).ok);
+    for (const char *ini : { "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        writeFile(home("bundle/") + QLatin1String(ini), "[x]\r\n");
+    // A code for each of the bundle's three playlists, and a key of its own.
+    writeFile(home("bundle/BARCODE.INI"),
+        "[Barcode]\r\n[0001]\r\nplaylist=0\r\ntrack=0\r\n[0002]\r\nplaylist=1\r\ntrack=0\r\n"
+        "[0003]\r\nplaylist=2\r\ntrack=0\r\n[4321]\r\naction=3\r\n");
+    QByteArray header = encodeProjectFile({ {}, s, QStringLiteral("cut") }).value().left(kProjectHeaderSize);
+    header[19] = char(n);
+    writeFile(home("bundle/cut.prj"), header + table);
+
+    const QString project = w->prjFolder + QStringLiteral("/cut/cut.prj");
+    bool writtenBeforeSaid = true;
+    m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &shown) {
+        if (shown.text == said)
+            writtenBeforeSaid = QFile::exists(project);
+    };
+    m_dialogs->setNextFileName(home("bundle/cut.prj"));
+    m_dialogs->setNextAnswer(1); // "Replace" this computer's keys with the bundle's
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    const BundleRun *run = BundleRun::of(w);
+    QVERIFY(run);
+    QCOMPARE(run->firstNumber(), first);
+    QCOMPARE(run->total(), total);
+    waitForRun(w);
+    m_dialogs->onMessage = nullptr;
+
+    const QList<ScriptedDialogs::Shown> shown = m_dialogs->shown();
+    const auto box = std::find_if(shown.begin(), shown.end(), [&](const auto &m) { return m.text == said; });
+    QVERIFY2(box != shown.end(), qPrintable(m_dialogs->texts().join(u'|')));
+    QCOMPARE(box->informative, details);
+    QCOMPARE(box->icon, Dialogs::Icon::Caution);
+    QVERIFY(!writtenBeforeSaid);
+    // Every file counted was written, and a .bcf beside each playlist: the summary stays the
+    // import's own.
+    QCOMPARE(m_dialogs->lastText(),
+        QStringLiteral("Import finished: %1 files written.").arg(total + written.size()));
+
+    const ProjectFileReadResult back = readProjectFile(project);
+    QVERIFY(back.ok());
+    QVERIFY(back.tableFaults.isEmpty());
+    QStringList names;
+    for (const ProjectPlaylist &p : back.playlists) {
+        names << p.name;
+        QCOMPARE(p.path, w->playlistFolder + u'/' + p.name);
+    }
+    QCOMPARE(names, written);
+    QCOMPARE(back.startupNumber, startup);
+
+    // Only the playlists kept are imported, each with its own codes; the project's
+    // BARCODE.INI gives them by their places in the new file, with the keys now in use.
+    QStringList files;
+    for (const QString &name : written)
+        files << name << removeFirstIgnoringCase(name, u".pll") + QStringLiteral(".bcf");
+    files.sort(Qt::CaseInsensitive);
+    QCOMPARE(entries(w->playlistFolder), files);
+    DirectTrackCodeStore store;
+    QList<CommandKey> keys;
+    QCOMPARE(openBarcodeFile(w->prjFolder + QStringLiteral("/cut/BARCODE.INI"), store, keys),
+        BarcodeReadStatus::Read);
+    QCOMPARE(keys, w->controlCodes()->commandKeys());
+    QCOMPARE(keys.size(), 1);
+    for (int j = 0; j < written.size(); ++j) {
+        QCOMPARE(store.rs232Array(j, 0), codes.at(j));
+        QCOMPARE(readFile(bcfPathFor(w->playlistFolder + u'/' + written.at(j))), bcfData({ codes.at(j) }));
+    }
 }
 
 void TestBundle::exportNameRule_data()

@@ -514,13 +514,28 @@ private Q_SLOTS:
                 .value(),
             goldenFile(0, 5, QByteArray(), "Show", 12));
 
-        // Entries the bundle's table does not hold stay empty, without a path.
+        // A table that does not hold its count whole: only the playlists whose names were
+        // read whole are written, S follows its playlist (0 when that one was not kept);
+        // no empty entry is written for the rest.
         const ProjectFileReadResult partial = decodeProjectFile(goldenHeader(2, 1) + raw("A.pll\0"));
         QVERIFY(partial.ok());
         QCOMPARE(
             encodeProjectFile(importedProjectData(partial, QStringLiteral("/pll"), QStringLiteral("s.prj")))
                 .value(),
-            goldenFile(2, 1, raw("A.pll\0\0/pll/A.pll\0\0"), "s", 15));
+            goldenFile(1, 1, raw("A.pll\0/pll/A.pll\0"), "s", 15));
+        const ProjectFileReadResult unnamed
+            = decodeProjectFile(goldenFile(3, 3, raw("A.pll\0\0C.pll\0/b/A.pll\0\0/b/C.pll\0"), "S", 15));
+        QCOMPARE(unnamed.tableFaults, QStringList { "Playlist 2 has no name." });
+        QCOMPARE(
+            encodeProjectFile(importedProjectData(unnamed, QStringLiteral("/pll"), QStringLiteral("s.prj")))
+                .value(),
+            goldenFile(2, 2, raw("A.pll\0C.pll\0/pll/A.pll\0/pll/C.pll\0"), "s", 15));
+        // 94 bytes, cut inside the first name: an empty project, no start-up playlist.
+        const ProjectFileReadResult cutName = decodeProjectFile(goldenHeader(2, 1) + QByteArray("A.pll"));
+        QCOMPARE(
+            encodeProjectFile(importedProjectData(cutName, QStringLiteral("/pll"), QStringLiteral("s.prj")))
+                .value(),
+            goldenFile(0, 0, QByteArray(), "s", 15));
     }
 };
 
