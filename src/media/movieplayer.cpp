@@ -170,35 +170,6 @@ QThreadPool *picturePool()
 
 } // namespace
 
-// What a thread that looks at a file shares with the player, until the player no longer
-// wants its answer.
-struct MoviePlayer::Check
-{
-    std::mutex mutex;
-    MoviePlayer *receiver = nullptr;
-
-    quint64 generation = 0; // of the open() that asked
-
-    void answer(bool isFile, bool isPicture)
-    {
-        const std::lock_guard lock(mutex);
-        if (receiver) {
-            QMetaObject::invokeMethod(
-                receiver,
-                [receiver = receiver, generation = generation, isFile, isPicture] {
-                    receiver->onChecked(generation, isFile, isPicture);
-                },
-                Qt::QueuedConnection);
-            receiver = nullptr;
-        }
-    }
-    void end()
-    {
-        const std::lock_guard lock(mutex);
-        receiver = nullptr;
-    }
-};
-
 MoviePlayer::MoviePlayer(QWidget *parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
@@ -271,7 +242,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 MoviePlayer::~MoviePlayer()
 {
     if (m_check)
-        m_check->end();
+        m_check->drop();
     delete m_pictureRead;
     if (!m_engine)
         return;
@@ -436,26 +407,33 @@ void MoviePlayer::open(const QString &path)
 
 void MoviePlayer::checkFile(const QString &path)
 {
-    m_check = std::make_shared<Check>();
-    m_check->receiver = this;
-    m_check->generation = m_generation;
-    auto look = [check = m_check, path] {
-        const QFileInfo info(path);
-        const bool isFile = info.isFile();
-        const bool isPicture
-            = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
-        check->answer(isFile, isPicture);
-    };
-    // A file on a medium that does not answer holds this thread until it does; nothing
-    // waits for it.
-    if (!media::runOnMediumThread(std::move(look)))
-        m_check->answer(false, false);
+    // A file on a medium that does not answer holds the question's thread until it does;
+    // nothing waits for it.
+    m_check = media::askMedium(
+        this,
+        [path] {
+            const QFileInfo info(path);
+            const bool isFile = info.isFile();
+            const bool isPicture
+                = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
+            return std::pair { isFile, isPicture };
+        },
+        [generation = m_generation](MoviePlayer *player, std::pair<bool, bool> found) {
+            player->onChecked(generation, found.first, found.second);
+        });
+    if (!m_check->wanted()) { // no thread could be made
+        const quint64 generation = m_generation;
+        QMetaObject::invokeMethod(
+            this, [this, generation] { onChecked(generation, false, false); }, Qt::QueuedConnection);
+    }
 }
 
 void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
 {
     if (generation != m_generation || m_state != State::Checking)
         return; // another file was asked for meanwhile
+    if (m_check)
+        m_check->drop();
     m_check.reset();
     if (!isFile) {
         // A folder, a missing file: nothing to open.
@@ -671,7 +649,7 @@ void MoviePlayer::Clear()
 void MoviePlayer::endShown()
 {
     if (m_check) {
-        m_check->end(); // its answer is no longer wanted
+        m_check->drop(); // its answer is no longer wanted
         m_check.reset();
     }
     m_frameWait->stop();

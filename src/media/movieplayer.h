@@ -22,6 +22,7 @@
 // The multimedia player is a MovieEngine (media/movieengine.h), made by the movie module,
 // which is loaded at the first movie; every request to it is a call of the engine.
 
+#include "media/mediumthread.h"
 #include "media/movieengine.h"
 
 #include <QPointer>
@@ -160,8 +161,7 @@ private:
     QTimer *m_settleWait;
     QTimer *m_pictureAsk;
     QObject *m_pictureRead = nullptr; // the picture being read, until it has answered
-    struct Check;
-    std::shared_ptr<Check> m_check; // the file being looked at, until it has answered
+    std::shared_ptr<media::MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
     int m_asksLeft = 0;
     QString m_path;
     quint64 m_generation = 0; // of the latest open() or Clear()
