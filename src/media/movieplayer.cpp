@@ -1,7 +1,9 @@
 #include "media/movieplayer.h"
 
+#include "media/mediatexts.h"
 #include "media/mediumthread.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +182,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_frameWait(new QTimer(this))
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
+    , m_readWait(new QTimer(this))
     , m_pictureWanted(std::make_shared<std::atomic<quint64>>(0))
 {
     QPalette black = palette();
@@ -221,6 +224,11 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(settleWaitMs);
     connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
+    m_readWait->setSingleShot(true);
+    m_readWait->setInterval(readWaitMs);
+    connect(m_readWait, &QTimer::timeout, this, &MoviePlayer::onReadWait);
+    m_picture->setWordWrap(true);
+    m_picture->setStyleSheet(QStringLiteral("color: white"));
     m_pictureAsk->setInterval(pictureAskMs);
     connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
@@ -243,6 +251,8 @@ MoviePlayer::~MoviePlayer()
 {
     if (m_check)
         m_check->drop();
+    if (m_movieRead)
+        m_movieRead->drop(); // its thread may wait on the medium: it is left to it
     delete m_pictureRead;
     if (!m_engine)
         return;
@@ -356,8 +366,9 @@ void MoviePlayer::scheduleHandOver()
 void MoviePlayer::handOver()
 {
     m_handOverQueued = false;
-    if (m_state != State::Waiting || m_leaving)
-        return; // not wanted any more, or once the player left while settling has gone
+    if (m_state != State::Waiting || m_leaving || !(m_movieWhole || m_movieAsFile))
+        return; // not wanted any more, its data not read yet, or once the player left while
+                // settling has gone
     if (!ensurePlayer()) {
         failOpen(); // no multimedia back end: no file opens as a movie
         return;
@@ -366,7 +377,18 @@ void MoviePlayer::handOver()
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    auto file = std::make_unique<QFile>(m_path);
+    // The data is in memory, read off this thread: no read of the back end's reaches the
+    // medium, which may have stopped answering since.
+    std::unique_ptr<QIODevice> file;
+    if (m_movieWhole) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(std::exchange(m_movieData, QByteArray()));
+        file = std::move(buffer);
+    } else {
+        file = std::make_unique<QFile>(m_path);
+    }
+    m_movieWhole = false;
+    m_movieAsFile = false;
     if (!file->open(QIODevice::ReadOnly)) {
         failOpen();
         return;
@@ -447,7 +469,90 @@ void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
         return;
     }
     m_state = State::Waiting;
+    readMovie();
+}
+
+void MoviePlayer::setReadWait(int milliseconds)
+{
+    m_readWait->setInterval(milliseconds);
+}
+
+void MoviePlayer::readMovie()
+{
+    m_movieData.clear();
+    m_movieWhole = false;
+    m_movieAsFile = false;
+    m_readWait->start();
+    // A medium that stops answering holds the read's thread until it answers; nothing
+    // waits for it. Each piece read restarts the wait.
+    m_movieRead = std::make_shared<media::MediumTask<MoviePlayer>>(this);
+    const bool started
+        = media::startMediumTask(m_movieRead, [path = m_path](media::MediumTask<MoviePlayer> &task) {
+              constexpr qint64 piece = qint64(1) << 20;
+              QFile file(path);
+              const bool opened = file.open(QIODevice::ReadOnly);
+              const qint64 size = opened ? file.size() : 0;
+              if (!opened || size > wholeReadLimit) {
+                  task.answer([opened](MoviePlayer *player) {
+                      if (opened)
+                          player->onMovieRead(false);
+                      else
+                          player->failOpen();
+                  });
+                  return;
+              }
+              task.answer([size](MoviePlayer *player) {
+                  player->m_movieData.reserve(size);
+                  player->m_readWait->start();
+              });
+              while (task.wanted()) {
+                  const QByteArray bytes = file.read(piece);
+                  if (bytes.isEmpty())
+                      break;
+                  task.answer([bytes](MoviePlayer *player) {
+                      player->m_movieData.append(bytes);
+                      player->m_readWait->start();
+                  });
+              }
+              const bool whole = file.error() == QFileDevice::NoError && file.atEnd();
+              task.answer([whole](MoviePlayer *player) {
+                  if (whole)
+                      player->onMovieRead(true);
+                  else
+                      player->failOpen(); // a file that cannot be read whole is no movie
+              });
+          });
+    if (!started) {
+        m_movieRead.reset();
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = m_generation] {
+                if (generation == m_generation && m_state == State::Waiting)
+                    failOpen();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MoviePlayer::onMovieRead(bool whole)
+{
+    m_readWait->stop();
+    if (m_movieRead)
+        m_movieRead->drop();
+    m_movieRead.reset();
+    m_movieWhole = whole;
+    m_movieAsFile = !whole;
     scheduleHandOver();
+}
+
+void MoviePlayer::onReadWait()
+{
+    if (m_state != State::Waiting || !m_movieRead)
+        return;
+    // The medium has not answered for the whole wait: no movie; the read is left to it.
+    failOpen();
+    m_picture->setText(media::cannotReadMovieText());
+    Q_EMIT cannotRead();
 }
 
 void MoviePlayer::readPicture(const QString &path)
@@ -600,6 +705,7 @@ void MoviePlayer::failOpen()
 {
     // The file has settled, if it reached a multimedia player, and gives no movie.
     m_state = State::Empty;
+    endRead();
     m_frameWait->stop();
     m_pictureAsk->stop();
     m_playAsked = false;
@@ -657,8 +763,20 @@ void MoviePlayer::endShown()
     delete m_pictureRead;
     m_pictureRead = nullptr;
     m_pictureWanted->store(m_generation);
+    endRead();
     dropPlayer();
     showBlack();
+}
+
+void MoviePlayer::endRead()
+{
+    m_readWait->stop();
+    if (m_movieRead)
+        m_movieRead->drop(); // its thread may wait on the medium: it is left to it
+    m_movieRead.reset();
+    m_movieData = QByteArray();
+    m_movieWhole = false;
+    m_movieAsFile = false;
 }
 
 void MoviePlayer::setController(int style)
@@ -670,6 +788,7 @@ void MoviePlayer::setController(int style)
 void MoviePlayer::showBlack()
 {
     static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
+    m_picture->clear();
     m_stack->setCurrentWidget(m_picture);
 }
 
