@@ -7,19 +7,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPolygonF>
-#include <QPromise>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,6 +26,12 @@
 #include <mutex>
 
 namespace marlow2 {
+
+struct MoviePlayer::PictureRead
+{
+    QSize size; // the picture's own size
+    QImage image; // at most the bound's size
+};
 
 namespace {
 
@@ -135,19 +138,13 @@ QObject *retire(MovieEngine *engine, Ending ending)
     return keeper;
 }
 
-struct PictureRead
-{
-    QSize size; // the picture's own size
-    QImage image; // at most the bound's size
-};
-
 // Reads a picture at most at bound's size. A reader that can scales while it decodes (a
 // JPEG at an eighth, a quarter or half of its size), so that a photo of any size is read
 // quickly and within the toolkit's memory limit for one picture.
-PictureRead readScaled(const QString &path, const QSize &bound)
+MoviePlayer::PictureRead readScaled(const QString &path, const QSize &bound)
 {
     QImageReader reader(path);
-    PictureRead read;
+    MoviePlayer::PictureRead read;
     read.size = reader.size();
     if (read.size.isValid() && (read.size.width() > bound.width() || read.size.height() > bound.height()))
         reader.setScaledSize(read.size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
@@ -155,19 +152,6 @@ PictureRead readScaled(const QString &path, const QSize &bound)
     if (!read.size.isValid())
         read.size = read.image.size();
     return read;
-}
-
-// Pictures are read one at a time, in the order asked, off the GUI thread.
-QThreadPool *picturePool()
-{
-    // Never ended, so never waited for: a picture on a medium that does not answer holds
-    // its read, and the program's end must not wait for it.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return pool;
 }
 
 } // namespace
@@ -183,7 +167,6 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
     , m_readWait(new QTimer(this))
-    , m_pictureWanted(std::make_shared<std::atomic<quint64>>(0))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -253,7 +236,8 @@ MoviePlayer::~MoviePlayer()
         m_check->drop();
     if (m_movieRead)
         m_movieRead->drop(); // its thread may wait on the medium: it is left to it
-    delete m_pictureRead;
+    if (m_pictureRead)
+        m_pictureRead->drop();
     if (!m_engine)
         return;
     // Ended while this object is whole: on its way out the player still signals.
@@ -561,33 +545,33 @@ void MoviePlayer::readPicture(const QString &path)
     QSize bound(1920, 1080);
     if (const QScreen *s = screen())
         bound = (QSizeF(s->size()) * s->devicePixelRatio()).toSize();
-    auto promise = std::make_shared<QPromise<PictureRead>>();
-    auto *watcher = new QFutureWatcher<PictureRead>(this);
-    m_pictureRead = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_generation] {
-        m_pictureRead = nullptr;
-        watcher->deleteLater();
-        if (generation != m_generation || m_state != State::ReadingPicture)
-            return;
-        const QFuture<PictureRead> future = watcher->future();
-        if (future.resultCount() == 0 || future.result().image.isNull()) {
-            failOpen();
-            return;
-        }
-        const PictureRead read = future.result();
-        static_cast<StillPicture *>(m_picture)->setPicture(QPixmap::fromImage(read.image));
-        m_stack->setCurrentWidget(m_picture);
-        answer(read.size.width(), read.size.height(), State::Picture);
-    });
-    watcher->setFuture(promise->future());
-    picturePool()->start([promise, path, bound, wanted = m_pictureWanted, generation = m_generation] {
-        promise->start();
-        if (wanted->load() == generation) { // skipped when another file was chosen meanwhile
-            const media::MediumWork reading;
-            promise->addResult(readScaled(path, bound));
-        }
-        promise->finish();
-    });
+    // A picture no longer wanted is not read, or its answer is dropped; one on a medium
+    // that does not answer holds only its own read.
+    m_pictureRead = media::askMedium(
+        this,
+        [path, bound] { return readScaled(path, bound); },
+        [generation = m_generation](MoviePlayer *player, const PictureRead &read) {
+            player->onPictureRead(generation, read);
+        });
+    if (!m_pictureRead->wanted()) // no thread could be made
+        QMetaObject::invokeMethod(
+            this, [this, generation = m_generation] { onPictureRead(generation, {}); }, Qt::QueuedConnection);
+}
+
+void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)
+{
+    if (generation != m_generation || m_state != State::ReadingPicture)
+        return;
+    if (m_pictureRead)
+        m_pictureRead->drop();
+    m_pictureRead.reset();
+    if (read.image.isNull()) {
+        failOpen();
+        return;
+    }
+    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap::fromImage(read.image));
+    m_stack->setCurrentWidget(m_picture);
+    answer(read.size.width(), read.size.height(), State::Picture);
 }
 
 void MoviePlayer::onStatus(MovieEngine::Status status)
@@ -760,9 +744,9 @@ void MoviePlayer::endShown()
     }
     m_frameWait->stop();
     m_pictureAsk->stop();
-    delete m_pictureRead;
-    m_pictureRead = nullptr;
-    m_pictureWanted->store(m_generation);
+    if (m_pictureRead)
+        m_pictureRead->drop(); // its answer is no longer wanted
+    m_pictureRead.reset();
     endRead();
     dropPlayer();
     showBlack();

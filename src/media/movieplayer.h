@@ -30,7 +30,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 
 class QLabel;
@@ -52,6 +51,7 @@ class MoviePlayer : public QWidget
 {
     Q_OBJECT
 public:
+    struct PictureRead; // a still picture read off this thread
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
@@ -152,6 +152,7 @@ private:
     void endRead();
     void onChecked(quint64 generation, bool isFile, bool isPicture);
     void readPicture(const QString &path);
+    void onPictureRead(quint64 generation, const PictureRead &read);
     void answer(int width, int height, State state);
     void failOpen();
     void showBlack();
@@ -176,7 +177,7 @@ private:
     QTimer *m_frameWait;
     QTimer *m_settleWait;
     QTimer *m_pictureAsk;
-    QObject *m_pictureRead = nullptr; // the picture being read, until it has answered
+    std::shared_ptr<media::MediumTask<MoviePlayer>> m_pictureRead; // the picture being read, until it has answered
     std::shared_ptr<media::MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
     std::shared_ptr<media::MediumTask<MoviePlayer>> m_movieRead; // the movie's data being read
     QByteArray m_movieData; // read so far
@@ -186,8 +187,6 @@ private:
     int m_asksLeft = 0;
     QString m_path;
     quint64 m_generation = 0; // of the latest open() or Clear()
-    // The generation the picture reader works for: it skips a picture no longer wanted.
-    std::shared_ptr<std::atomic<quint64>> m_pictureWanted;
     bool m_handOverQueued = false;
     bool m_playAsked = false; // Play() asked, kept until the movie has loaded
     bool m_pictured = false; // the movie has shown a picture
