@@ -489,10 +489,16 @@ void MoviePlayer::readMovie()
                   player->m_movieData.reserve(size);
                   player->m_readWait->start();
               });
+              qint64 total = 0;
               while (task.wanted()) {
                   const QByteArray bytes = file.read(piece);
                   if (bytes.isEmpty())
                       break;
+                  total += bytes.size();
+                  if (total > wholeReadLimit) { // it grew while it was read
+                      task.answer([](MoviePlayer *player) { player->onMovieRead(false); });
+                      return;
+                  }
                   task.answer([bytes](MoviePlayer *player) {
                       player->m_movieData.append(bytes);
                       player->m_readWait->start();
