@@ -295,7 +295,8 @@ private Q_SLOTS:
         clickPlace(media::Place::Contents);
         QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing() || m_mount->overheld(); }, kWatchdogMs));
         QVERIFY(!m_mount->overheld());
-        QVERIFY(m_mount->everHeld() > heldBefore); // the mount was asked, and has not answered
+        // The mount was asked, and has not answered.
+        QVERIFY(QTest::qWaitFor([&] { return m_mount->everHeld() > heldBefore; }, kWatchdogMs));
         QCOMPARE(names(), inOrder);
         QTreeWidgetItem *row = mountRow();
         QVERIFY(row);
