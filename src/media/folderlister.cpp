@@ -1,14 +1,24 @@
 #include "media/folderlister.h"
 
 #include "media/mediumthread.h"
+#include "media/places.h"
 
-#include <QDirIterator>
+#include <QCollator>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
+
+#include <dirent.h>
 
 namespace marlow2::media {
 
@@ -19,49 +29,169 @@ namespace {
 constexpr int kBatchesAhead = 2;
 // At most this many entries per batch, so that the rows of one batch are made quickly.
 constexpr int kBatchEntries = 256;
+// A mount in the folder that has not answered this long after the listing began, by the
+// time its turn comes, is handed out as not answering (a healthy one answers at once).
+constexpr auto kMountWait = std::chrono::milliseconds(200);
+
+QCollator nameCollator()
+{
+    // The C locale's collator compares code points and knows no numbers: the names are
+    // then ordered as in English.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+bool nameLess(const QCollator &collator, const QString &a, const QString &b)
+{
+    const int order = collator.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+// The names in folder, hidden ones (beginning with ".") left out, read from the folder
+// alone: no entry is asked anything (a mount in the folder answers for its own entry).
+bool readNames(const QString &folder, QStringList *names)
+{
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names->append(QFile::decodeName(entry->d_name));
+    }
+    closedir(dir);
+    return true;
+}
+
+// Asks the file system about one entry; waits as long as its medium takes to answer.
+FolderEntry readEntry(const QString &name, const QString &path)
+{
+    const QFileInfo info(path);
+    FolderEntry entry;
+    entry.name = name;
+    entry.path = path;
+    entry.isFolder = info.isDir();
+    entry.size = entry.isFolder ? 0 : info.size();
+    entry.modified = info.lastModified();
+    return entry;
+}
+
 } // namespace
 
-// What the reading thread shares with the lister, until the listing ends.
-struct FolderLister::Shared
+bool nameOrderLess(const QString &a, const QString &b)
 {
-    std::mutex mutex;
-    std::condition_variable taken;
-    FolderLister *receiver = nullptr; // null once the listing has ended
-    int ahead = 0;
+    return nameLess(nameCollator(), a, b);
+}
 
-    // Runs call(receiver) on the lister's thread, unless the listing has ended.
+void sortByName(QStringList &names)
+{
+    const QCollator collator = nameCollator();
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return nameLess(collator, a, b); });
+}
+
+// One listing: the reading thread's batches wait while kBatchesAhead are not taken yet,
+// and the mounts in the folder, each asked on a thread of its own, leave their answers here.
+class FolderLister::Reading : public MediumTask<FolderLister>
+{
+public:
+    using MediumTask::MediumTask;
+
+    struct Mount
+    {
+        bool answered = false;
+        bool passed = false; // handed out as not answering
+        FolderEntry entry;
+    };
+
+    // Reading thread: hands out a batch once fewer than kBatchesAhead wait to be taken.
     bool post(std::function<void(FolderLister *)> call)
     {
-        std::unique_lock lock(mutex);
-        taken.wait(lock, [this] { return !receiver || ahead < kBatchesAhead; });
-        if (!receiver)
-            return false;
-        ++ahead;
-        QMetaObject::invokeMethod(
-            receiver, [receiver = receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
-        return true;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !wanted() || m_ahead < kBatchesAhead; });
+            if (!wanted())
+                return false;
+            ++m_ahead;
+        }
+        return answer(std::move(call));
     }
-    bool ended()
-    {
-        const std::lock_guard lock(mutex);
-        return !receiver;
-    }
+    // Lister's thread: a batch was taken.
     void take()
     {
         {
-            const std::lock_guard lock(mutex);
-            --ahead;
+            const std::lock_guard lock(m_mutex);
+            --m_ahead;
         }
-        taken.notify_all();
+        m_changed.notify_all();
     }
-    void end()
+
+    // Asks the entry at path, a mount of its own, on a thread of its own.
+    void askMount(const QString &name, const QString &path, const std::shared_ptr<Reading> &self)
     {
         {
-            const std::lock_guard lock(mutex);
-            receiver = nullptr;
+            const std::lock_guard lock(m_mutex);
+            m_mounts[path] = Mount();
         }
-        taken.notify_all();
+        // A mount that never answers holds this thread for good; nothing waits for it.
+        const bool started = runOnMediumThread([self, name, path] {
+            if (self->wanted())
+                self->mountAnswered(readEntry(name, path));
+        });
+        if (!started)
+            mountAnswered(FolderEntry { name, path, true, 0, {}, true });
     }
+
+    // Reading thread, at the mount's turn: its entry, or, when it has not answered by
+    // deadline, the entry as not answering (answered later through entryAnswered()).
+    FolderEntry mountEntry(const QString &name, const QString &path, std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        Mount &mount = m_mounts[path];
+        m_changed.wait_until(lock, deadline, [&] { return !wanted() || mount.answered; });
+        if (mount.answered)
+            return mount.entry;
+        mount.passed = true;
+        FolderEntry entry;
+        entry.name = name;
+        entry.path = path;
+        entry.isFolder = true; // a mount point
+        entry.answering = false;
+        return entry;
+    }
+
+protected:
+    void onDropped() override
+    {
+        {
+            const std::lock_guard lock(m_mutex); // no waiter misses the drop
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void mountAnswered(const FolderEntry &entry)
+    {
+        bool late = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            Mount &mount = m_mounts[entry.path];
+            mount.answered = true;
+            mount.entry = entry;
+            late = mount.passed;
+        }
+        m_changed.notify_all();
+        if (late)
+            answer([entry](FolderLister *lister) { Q_EMIT lister->entryAnswered(entry); });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_ahead = 0;
+    std::map<QString, Mount> m_mounts;
 };
 
 FolderLister::FolderLister(QObject *parent)
@@ -86,24 +216,34 @@ void FolderLister::start(const QString &folder)
     cancel();
     m_folder = folder;
     m_running = true;
-    m_shared = std::make_shared<Shared>();
-    m_shared->receiver = this;
-    const quint64 generation = m_generation;
+    m_reading = std::make_shared<Reading>(this);
     const int sliceMs = m_sliceMs;
-    auto read = [shared = m_shared, folder, generation, sliceMs] {
-        if (!canOpen(folder)) {
-            shared->post([generation](FolderLister *lister) {
-                if (generation != lister->m_generation)
-                    return;
-                lister->m_shared->take();
+    auto read = [folder, sliceMs, self = std::weak_ptr<Reading>(m_reading)](Reading &reading) {
+        const auto began = std::chrono::steady_clock::now();
+        QStringList names;
+        if (!canOpen(folder) || !readNames(folder, &names)) {
+            reading.answer([](FolderLister *lister) {
+                lister->m_reading->drop();
+                lister->m_reading.reset();
                 lister->m_running = false;
                 Q_EMIT lister->cannotOpen();
             });
             return;
         }
-        // No QDir::Hidden: entries whose names begin with "." are skipped. QDir::System
-        // keeps links whose target is gone and special files, which the folder shows too.
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        sortByName(names);
+        const QDir dir(folder);
+        const QStringList mountList = mountPoints();
+        const QSet<QString> mounts(mountList.cbegin(), mountList.cend());
+        QSet<QString> apart;
+        for (const QString &name : std::as_const(names)) {
+            const QString path = QDir::cleanPath(dir.absoluteFilePath(name));
+            if (mounts.contains(path)) {
+                apart.insert(path);
+                if (const auto shared = self.lock())
+                    reading.askMount(name, path, shared);
+            }
+        }
+
         QList<FolderEntry> batch;
         QElapsedTimer clock;
         clock.start();
@@ -111,24 +251,18 @@ void FolderLister::start(const QString &folder)
         auto send = [&](bool done) {
             const bool first = !opened;
             opened = true;
-            return shared->post([generation, batch, done, first](FolderLister *lister) {
-                if (first && generation == lister->m_generation)
+            return reading.post([batch, done, first](FolderLister *lister) {
+                if (first)
                     Q_EMIT lister->opened();
-                lister->onBatch(generation, batch, done);
+                lister->onBatch(batch, done);
             });
         };
-        while (it.hasNext()) {
-            if (shared->ended())
+        for (const QString &name : std::as_const(names)) {
+            if (!reading.wanted())
                 return;
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            FolderEntry entry;
-            entry.name = info.fileName();
-            entry.path = info.absoluteFilePath();
-            entry.isFolder = info.isDir();
-            entry.size = entry.isFolder ? 0 : info.size();
-            entry.modified = info.lastModified();
-            batch.append(std::move(entry));
+            const QString path = QDir::cleanPath(dir.absoluteFilePath(name));
+            batch.append(apart.contains(path) ? reading.mountEntry(name, path, began + kMountWait)
+                                              : readEntry(name, path));
             if (batch.size() >= kBatchEntries || clock.elapsed() >= sliceMs) {
                 if (!send(false))
                     return;
@@ -140,11 +274,12 @@ void FolderLister::start(const QString &folder)
     };
     // A folder on a medium that does not answer holds this thread until it does; nothing
     // waits for it.
-    if (!runOnMediumThread(std::move(read))) {
+    if (!startMediumTask(m_reading, std::move(read))) {
+        m_reading.reset();
         m_running = false;
         QMetaObject::invokeMethod(
             this,
-            [this, generation] {
+            [this, generation = m_generation] {
                 if (generation == m_generation)
                     Q_EMIT cannotOpen();
             },
@@ -156,21 +291,21 @@ void FolderLister::cancel()
 {
     ++m_generation;
     m_running = false;
-    if (m_shared)
-        m_shared->end();
-    m_shared.reset();
+    if (m_reading)
+        m_reading->drop();
+    m_reading.reset();
 }
 
-void FolderLister::onBatch(quint64 generation, const QList<FolderEntry> &entries, bool done)
+void FolderLister::onBatch(const QList<FolderEntry> &entries, bool done)
 {
-    if (generation != m_generation)
-        return;
-    m_shared->take();
+    // Only the latest listing's batches come here: a dropped one's are dropped.
+    const std::shared_ptr<Reading> reading = m_reading;
+    reading->take();
     if (done)
         m_running = false;
     if (!entries.isEmpty())
         Q_EMIT entriesFound(entries);
-    if (generation != m_generation)
+    if (m_reading != reading)
         return; // a slot started or cancelled another listing
     if (done)
         Q_EMIT finished();

@@ -1,9 +1,16 @@
 #pragma once
 
 // Lists one level of a folder without waiting on it: the folder is read on a thread of its
-// own, so that one on a slow or stuck medium holds only that thread, and its entries are
-// handed out in batches on the lister's thread, in the order the folder gives them. Hidden
-// entries (names beginning with ".") are left out; nothing is sorted.
+// own (a media::MediumTask), so that one on a slow or stuck medium holds only that thread,
+// and its entries are handed out in batches on the lister's thread, in name order
+// (nameOrderLess). Hidden entries (names beginning with ".") are left out.
+//
+// An entry that is a mount point of its own (a card, a share mounted in the folder) is
+// asked on a thread of its own, so that one that does not answer holds none of the others:
+// when it has not answered by the time its turn comes (and at least a moment after the
+// listing began) it is handed out as not answering (answering false, a folder, no size or
+// date), and entryAnswered() completes it once it answers, while the listing is the lister's
+// latest.
 
 #include <QDateTime>
 #include <QList>
@@ -21,7 +28,15 @@ struct FolderEntry
     bool isFolder = false; // a folder, or a link to one
     qint64 size = 0; // length in bytes (files; a link gives its target's)
     QDateTime modified; // modification date (invalid when it cannot be read)
+    bool answering = true; // false: a mount that has not answered yet
 };
+
+// The order of a folder's entries as the desktop's file managers show them: by name,
+// whatever the case, numbers in names by their value (T1, T2, T10), in the user's language.
+// Names equal so are ordered by their characters, so that the order is whole.
+bool nameOrderLess(const QString &a, const QString &b);
+// Sorts names in that order.
+void sortByName(QStringList &names);
 
 class FolderLister : public QObject
 {
@@ -53,12 +68,14 @@ Q_SIGNALS:
     void cannotOpen();
     void entriesFound(const QList<marlow2::media::FolderEntry> &entries);
     void finished();
+    // An entry handed out as not answering has answered since (also after finished()).
+    void entryAnswered(const marlow2::media::FolderEntry &entry);
 
 private:
-    struct Shared;
-    void onBatch(quint64 generation, const QList<FolderEntry> &entries, bool done);
+    class Reading;
+    void onBatch(const QList<FolderEntry> &entries, bool done);
 
-    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<Reading> m_reading;
     QString m_folder;
     int m_sliceMs = 8;
     quint64 m_generation = 0;

@@ -41,6 +41,12 @@ inline QString notAnsweringText()
     return QStringLiteral("Not answering");
 }
 
+// The preview's picture when a movie's file stopped answering while it was read.
+inline QString cannotReadMovieText()
+{
+    return QStringLiteral("The file cannot be read: its medium does not answer.");
+}
+
 // The path line while a folder being listed has not answered for a while.
 inline QString beingReadText(const QString &folder)
 {

@@ -1,23 +1,22 @@
 #include "media/movieplayer.h"
 
+#include "media/mediatexts.h"
 #include "media/mediumthread.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPolygonF>
-#include <QPromise>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -27,6 +26,12 @@
 #include <mutex>
 
 namespace marlow2 {
+
+struct MoviePlayer::PictureRead
+{
+    QSize size; // the picture's own size
+    QImage image; // at most the bound's size
+};
 
 namespace {
 
@@ -133,19 +138,13 @@ QObject *retire(MovieEngine *engine, Ending ending)
     return keeper;
 }
 
-struct PictureRead
-{
-    QSize size; // the picture's own size
-    QImage image; // at most the bound's size
-};
-
 // Reads a picture at most at bound's size. A reader that can scales while it decodes (a
 // JPEG at an eighth, a quarter or half of its size), so that a photo of any size is read
 // quickly and within the toolkit's memory limit for one picture.
-PictureRead readScaled(const QString &path, const QSize &bound)
+MoviePlayer::PictureRead readScaled(const QString &path, const QSize &bound)
 {
     QImageReader reader(path);
-    PictureRead read;
+    MoviePlayer::PictureRead read;
     read.size = reader.size();
     if (read.size.isValid() && (read.size.width() > bound.width() || read.size.height() > bound.height()))
         reader.setScaledSize(read.size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
@@ -155,49 +154,7 @@ PictureRead readScaled(const QString &path, const QSize &bound)
     return read;
 }
 
-// Pictures are read one at a time, in the order asked, off the GUI thread.
-QThreadPool *picturePool()
-{
-    // Never ended, so never waited for: a picture on a medium that does not answer holds
-    // its read, and the program's end must not wait for it.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return pool;
-}
-
 } // namespace
-
-// What a thread that looks at a file shares with the player, until the player no longer
-// wants its answer.
-struct MoviePlayer::Check
-{
-    std::mutex mutex;
-    MoviePlayer *receiver = nullptr;
-
-    quint64 generation = 0; // of the open() that asked
-
-    void answer(bool isFile, bool isPicture)
-    {
-        const std::lock_guard lock(mutex);
-        if (receiver) {
-            QMetaObject::invokeMethod(
-                receiver,
-                [receiver = receiver, generation = generation, isFile, isPicture] {
-                    receiver->onChecked(generation, isFile, isPicture);
-                },
-                Qt::QueuedConnection);
-            receiver = nullptr;
-        }
-    }
-    void end()
-    {
-        const std::lock_guard lock(mutex);
-        receiver = nullptr;
-    }
-};
 
 MoviePlayer::MoviePlayer(QWidget *parent)
     : QWidget(parent)
@@ -209,7 +166,7 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_frameWait(new QTimer(this))
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
-    , m_pictureWanted(std::make_shared<std::atomic<quint64>>(0))
+    , m_readWait(new QTimer(this))
 {
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -250,6 +207,11 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(settleWaitMs);
     connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
+    m_readWait->setSingleShot(true);
+    m_readWait->setInterval(readWaitMs);
+    connect(m_readWait, &QTimer::timeout, this, &MoviePlayer::onReadWait);
+    m_picture->setWordWrap(true);
+    m_picture->setStyleSheet(QStringLiteral("color: white"));
     m_pictureAsk->setInterval(pictureAskMs);
     connect(m_pictureAsk, &QTimer::timeout, this, &MoviePlayer::askForPicture);
     connect(m_playButton, &QToolButton::clicked, this, [this] {
@@ -271,8 +233,11 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 MoviePlayer::~MoviePlayer()
 {
     if (m_check)
-        m_check->end();
-    delete m_pictureRead;
+        m_check->drop();
+    if (m_movieRead)
+        m_movieRead->drop(); // its thread may wait on the medium: it is left to it
+    if (m_pictureRead)
+        m_pictureRead->drop();
     if (!m_engine)
         return;
     // Ended while this object is whole: on its way out the player still signals.
@@ -385,8 +350,9 @@ void MoviePlayer::scheduleHandOver()
 void MoviePlayer::handOver()
 {
     m_handOverQueued = false;
-    if (m_state != State::Waiting || m_leaving)
-        return; // not wanted any more, or once the player left while settling has gone
+    if (m_state != State::Waiting || m_leaving || !(m_movieWhole || m_movieAsFile))
+        return; // not wanted any more, its data not read yet, or once the player left while
+                // settling has gone
     if (!ensurePlayer()) {
         failOpen(); // no multimedia back end: no file opens as a movie
         return;
@@ -395,7 +361,18 @@ void MoviePlayer::handOver()
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    auto file = std::make_unique<QFile>(m_path);
+    // The data is in memory, read off this thread: no read of the back end's reaches the
+    // medium, which may have stopped answering since.
+    std::unique_ptr<QIODevice> file;
+    if (m_movieWhole) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(std::exchange(m_movieData, QByteArray()));
+        file = std::move(buffer);
+    } else {
+        file = std::make_unique<QFile>(m_path);
+    }
+    m_movieWhole = false;
+    m_movieAsFile = false;
     if (!file->open(QIODevice::ReadOnly)) {
         failOpen();
         return;
@@ -436,26 +413,33 @@ void MoviePlayer::open(const QString &path)
 
 void MoviePlayer::checkFile(const QString &path)
 {
-    m_check = std::make_shared<Check>();
-    m_check->receiver = this;
-    m_check->generation = m_generation;
-    auto look = [check = m_check, path] {
-        const QFileInfo info(path);
-        const bool isFile = info.isFile();
-        const bool isPicture
-            = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
-        check->answer(isFile, isPicture);
-    };
-    // A file on a medium that does not answer holds this thread until it does; nothing
-    // waits for it.
-    if (!media::runOnMediumThread(std::move(look)))
-        m_check->answer(false, false);
+    // A file on a medium that does not answer holds the question's thread until it does;
+    // nothing waits for it.
+    m_check = media::askMedium(
+        this,
+        [path] {
+            const QFileInfo info(path);
+            const bool isFile = info.isFile();
+            const bool isPicture
+                = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
+            return std::pair { isFile, isPicture };
+        },
+        [generation = m_generation](MoviePlayer *player, std::pair<bool, bool> found) {
+            player->onChecked(generation, found.first, found.second);
+        });
+    if (!m_check->wanted()) { // no thread could be made
+        const quint64 generation = m_generation;
+        QMetaObject::invokeMethod(
+            this, [this, generation] { onChecked(generation, false, false); }, Qt::QueuedConnection);
+    }
 }
 
 void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
 {
     if (generation != m_generation || m_state != State::Checking)
         return; // another file was asked for meanwhile
+    if (m_check)
+        m_check->drop();
     m_check.reset();
     if (!isFile) {
         // A folder, a missing file: nothing to open.
@@ -469,7 +453,96 @@ void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
         return;
     }
     m_state = State::Waiting;
+    readMovie();
+}
+
+void MoviePlayer::setReadWait(int milliseconds)
+{
+    m_readWait->setInterval(milliseconds);
+}
+
+void MoviePlayer::readMovie()
+{
+    m_movieData.clear();
+    m_movieWhole = false;
+    m_movieAsFile = false;
+    m_readWait->start();
+    // A medium that stops answering holds the read's thread until it answers; nothing
+    // waits for it. Each piece read restarts the wait.
+    m_movieRead = std::make_shared<media::MediumTask<MoviePlayer>>(this);
+    const bool started
+        = media::startMediumTask(m_movieRead, [path = m_path](media::MediumTask<MoviePlayer> &task) {
+              constexpr qint64 piece = qint64(1) << 20;
+              QFile file(path);
+              const bool opened = file.open(QIODevice::ReadOnly);
+              const qint64 size = opened ? file.size() : 0;
+              if (!opened || size > wholeReadLimit) {
+                  task.answer([opened](MoviePlayer *player) {
+                      if (opened)
+                          player->onMovieRead(false);
+                      else
+                          player->failOpen();
+                  });
+                  return;
+              }
+              task.answer([size](MoviePlayer *player) {
+                  player->m_movieData.reserve(size);
+                  player->m_readWait->start();
+              });
+              qint64 total = 0;
+              while (task.wanted()) {
+                  const QByteArray bytes = file.read(piece);
+                  if (bytes.isEmpty())
+                      break;
+                  total += bytes.size();
+                  if (total > wholeReadLimit) { // it grew while it was read
+                      task.answer([](MoviePlayer *player) { player->onMovieRead(false); });
+                      return;
+                  }
+                  task.answer([bytes](MoviePlayer *player) {
+                      player->m_movieData.append(bytes);
+                      player->m_readWait->start();
+                  });
+              }
+              const bool whole = file.error() == QFileDevice::NoError && file.atEnd();
+              task.answer([whole](MoviePlayer *player) {
+                  if (whole)
+                      player->onMovieRead(true);
+                  else
+                      player->failOpen(); // a file that cannot be read whole is no movie
+              });
+          });
+    if (!started) {
+        m_movieRead.reset();
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = m_generation] {
+                if (generation == m_generation && m_state == State::Waiting)
+                    failOpen();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MoviePlayer::onMovieRead(bool whole)
+{
+    m_readWait->stop();
+    if (m_movieRead)
+        m_movieRead->drop();
+    m_movieRead.reset();
+    m_movieWhole = whole;
+    m_movieAsFile = !whole;
     scheduleHandOver();
+}
+
+void MoviePlayer::onReadWait()
+{
+    if (m_state != State::Waiting || !m_movieRead)
+        return;
+    // The medium has not answered for the whole wait: no movie; the read is left to it.
+    failOpen();
+    m_picture->setText(media::cannotReadMovieText());
+    Q_EMIT cannotRead();
 }
 
 void MoviePlayer::readPicture(const QString &path)
@@ -478,33 +551,33 @@ void MoviePlayer::readPicture(const QString &path)
     QSize bound(1920, 1080);
     if (const QScreen *s = screen())
         bound = (QSizeF(s->size()) * s->devicePixelRatio()).toSize();
-    auto promise = std::make_shared<QPromise<PictureRead>>();
-    auto *watcher = new QFutureWatcher<PictureRead>(this);
-    m_pictureRead = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_generation] {
-        m_pictureRead = nullptr;
-        watcher->deleteLater();
-        if (generation != m_generation || m_state != State::ReadingPicture)
-            return;
-        const QFuture<PictureRead> future = watcher->future();
-        if (future.resultCount() == 0 || future.result().image.isNull()) {
-            failOpen();
-            return;
-        }
-        const PictureRead read = future.result();
-        static_cast<StillPicture *>(m_picture)->setPicture(QPixmap::fromImage(read.image));
-        m_stack->setCurrentWidget(m_picture);
-        answer(read.size.width(), read.size.height(), State::Picture);
-    });
-    watcher->setFuture(promise->future());
-    picturePool()->start([promise, path, bound, wanted = m_pictureWanted, generation = m_generation] {
-        promise->start();
-        if (wanted->load() == generation) { // skipped when another file was chosen meanwhile
-            const media::MediumWork reading;
-            promise->addResult(readScaled(path, bound));
-        }
-        promise->finish();
-    });
+    // A picture no longer wanted is not read, or its answer is dropped; one on a medium
+    // that does not answer holds only its own read.
+    m_pictureRead = media::askMedium(
+        this,
+        [path, bound] { return readScaled(path, bound); },
+        [generation = m_generation](MoviePlayer *player, const PictureRead &read) {
+            player->onPictureRead(generation, read);
+        });
+    if (!m_pictureRead->wanted()) // no thread could be made
+        QMetaObject::invokeMethod(
+            this, [this, generation = m_generation] { onPictureRead(generation, {}); }, Qt::QueuedConnection);
+}
+
+void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)
+{
+    if (generation != m_generation || m_state != State::ReadingPicture)
+        return;
+    if (m_pictureRead)
+        m_pictureRead->drop();
+    m_pictureRead.reset();
+    if (read.image.isNull()) {
+        failOpen();
+        return;
+    }
+    static_cast<StillPicture *>(m_picture)->setPicture(QPixmap::fromImage(read.image));
+    m_stack->setCurrentWidget(m_picture);
+    answer(read.size.width(), read.size.height(), State::Picture);
 }
 
 void MoviePlayer::onStatus(MovieEngine::Status status)
@@ -622,6 +695,7 @@ void MoviePlayer::failOpen()
 {
     // The file has settled, if it reached a multimedia player, and gives no movie.
     m_state = State::Empty;
+    endRead();
     m_frameWait->stop();
     m_pictureAsk->stop();
     m_playAsked = false;
@@ -671,16 +745,28 @@ void MoviePlayer::Clear()
 void MoviePlayer::endShown()
 {
     if (m_check) {
-        m_check->end(); // its answer is no longer wanted
+        m_check->drop(); // its answer is no longer wanted
         m_check.reset();
     }
     m_frameWait->stop();
     m_pictureAsk->stop();
-    delete m_pictureRead;
-    m_pictureRead = nullptr;
-    m_pictureWanted->store(m_generation);
+    if (m_pictureRead)
+        m_pictureRead->drop(); // its answer is no longer wanted
+    m_pictureRead.reset();
+    endRead();
     dropPlayer();
     showBlack();
+}
+
+void MoviePlayer::endRead()
+{
+    m_readWait->stop();
+    if (m_movieRead)
+        m_movieRead->drop(); // its thread may wait on the medium: it is left to it
+    m_movieRead.reset();
+    m_movieData = QByteArray();
+    m_movieWhole = false;
+    m_movieAsFile = false;
 }
 
 void MoviePlayer::setController(int style)
@@ -692,6 +778,7 @@ void MoviePlayer::setController(int style)
 void MoviePlayer::showBlack()
 {
     static_cast<StillPicture *>(m_picture)->setPicture(QPixmap());
+    m_picture->clear();
     m_stack->setCurrentWidget(m_picture);
 }
 

@@ -22,6 +22,7 @@
 // The multimedia player is a MovieEngine (media/movieengine.h), made by the movie module,
 // which is loaded at the first movie; every request to it is a call of the engine.
 
+#include "media/mediumthread.h"
 #include "media/movieengine.h"
 
 #include <QPointer>
@@ -29,7 +30,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 
 class QLabel;
@@ -51,6 +51,7 @@ class MoviePlayer : public QWidget
 {
     Q_OBJECT
 public:
+    struct PictureRead; // a still picture read off this thread
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
@@ -60,8 +61,9 @@ public:
         Checking, // the file is looked at on a worker thread: a file? a picture?
         ReadingPicture, // a still picture is read on a worker thread
         Picture, // a still picture is shown
-        Waiting, // a movie waits to be handed over: at the next turn of the event loop,
-                 // and not before a player left while settling has gone
+        Waiting, // a movie waits to be handed over: once its data has been read (off this
+                 // thread), at the next turn of the event loop, and not before a player
+                 // left while settling has gone
         Settling, // the multimedia player opens the movie: it is handed nothing
         Sizing, // the movie has loaded; its size waits for its first picture
         Movie, // the movie has loaded and been described
@@ -102,6 +104,14 @@ public:
     // asks for one again this often (1 s), at most this many times (10).
     static constexpr int pictureAskMs = 1000;
     static constexpr int pictureAsks = 10;
+    // A movie's data is read whole, off this thread, before its multimedia player is
+    // handed it from memory: a medium that stops answering then holds only that read. A
+    // read that has made no progress for this long (3 s) gives no movie, and the picture
+    // says that the file cannot be read (cannotRead()). A file larger than the limit
+    // (1 GiB) is handed over as a file, read from this thread's event loop.
+    static constexpr int readWaitMs = 3000;
+    static constexpr qint64 wholeReadLimit = qint64(1) << 30;
+    void setReadWait(int milliseconds);
 
     // The multimedia player of the movie; none without one.
     QMediaPlayer *mediaPlayer() const { return m_engine ? m_engine->player() : nullptr; }
@@ -111,6 +121,8 @@ Q_SIGNALS:
     void failed();
     // The movie opened without a size has shown its first picture: info holds its size.
     void resized(const marlow2::MovieInfo &info);
+    // The movie's file stopped answering while it was read (failed() has been emitted).
+    void cannotRead();
 
 private:
     // The multimedia player when it may be asked something: not while it settles the file
@@ -133,8 +145,14 @@ private:
     void startMovie(bool showPicture);
     void askForPicture();
     void checkFile(const QString &path);
+    void readMovie();
+    void onMovieRead(bool whole);
+    void onReadWait();
+    // Ends the reading of a movie's data, if any, and lets go of what was read.
+    void endRead();
     void onChecked(quint64 generation, bool isFile, bool isPicture);
     void readPicture(const QString &path);
+    void onPictureRead(quint64 generation, const PictureRead &read);
     void answer(int width, int height, State state);
     void failOpen();
     void showBlack();
@@ -159,14 +177,16 @@ private:
     QTimer *m_frameWait;
     QTimer *m_settleWait;
     QTimer *m_pictureAsk;
-    QObject *m_pictureRead = nullptr; // the picture being read, until it has answered
-    struct Check;
-    std::shared_ptr<Check> m_check; // the file being looked at, until it has answered
+    std::shared_ptr<media::MediumTask<MoviePlayer>> m_pictureRead; // the picture being read, until it has answered
+    std::shared_ptr<media::MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
+    std::shared_ptr<media::MediumTask<MoviePlayer>> m_movieRead; // the movie's data being read
+    QByteArray m_movieData; // read so far
+    bool m_movieWhole = false; // m_movieData holds the whole file
+    bool m_movieAsFile = false; // too large: handed over as a file
+    QTimer *m_readWait;
     int m_asksLeft = 0;
     QString m_path;
     quint64 m_generation = 0; // of the latest open() or Clear()
-    // The generation the picture reader works for: it skips a picture no longer wanted.
-    std::shared_ptr<std::atomic<quint64>> m_pictureWanted;
     bool m_handOverQueued = false;
     bool m_playAsked = false; // Play() asked, kept until the movie has loaded
     bool m_pictured = false; // the movie has shown a picture

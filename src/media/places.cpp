@@ -1,7 +1,6 @@
 #include "media/places.h"
 
 #include "core/folders.h"
-#include "core/receiverlink.h"
 #include "media/mediumthread.h"
 
 #include <QFile>
@@ -214,22 +213,11 @@ QStringList mountPoints()
     return points;
 }
 
-QList<Volume> mountedVolumes()
+// One reading: the mount table read, and each mount's answer, asked on behalf of the reader.
+class VolumeReader::Reading : public MediumTask<VolumeReader>
 {
-    QList<Volume> volumes;
-    const QStringList points = mountPoints();
-    for (const QString &point : points) {
-        const auto [browsable, volume] = askMount(point);
-        if (browsable)
-            volumes.append(volume);
-    }
-    return volumes;
-}
-
-// What the threads of one reading share with it: where their answers go, until the
-// reading ends.
-struct VolumeReader::Reading : ReceiverLink<VolumeReader>
-{
+public:
+    using MediumTask::MediumTask;
 };
 
 VolumeReader::VolumeReader(QObject *parent)
@@ -243,14 +231,14 @@ VolumeReader::VolumeReader(QObject *parent)
 VolumeReader::~VolumeReader()
 {
     if (m_shared)
-        m_shared->end();
+        m_shared->drop();
 }
 
 void VolumeReader::cancel()
 {
     ++m_generation;
     if (m_shared)
-        m_shared->end();
+        m_shared->drop();
     m_shared.reset();
     m_answerWait.stop();
     m_reading = false;
@@ -264,17 +252,20 @@ void VolumeReader::start()
 {
     cancel();
     m_reading = true;
-    m_shared = std::make_shared<Reading>();
-    m_shared->setReceiver(this);
+    m_shared = std::make_shared<Reading>(this);
     m_answerWait.start();
     const quint64 generation = m_generation;
-    const bool started = runOnMediumThread([shared = m_shared, generation] {
+    const bool started = startMediumTask(m_shared, [generation, self = std::weak_ptr<Reading>(m_shared)](Reading &reading) {
         const QStringList points = mountPoints();
-        shared->post(
+        reading.answer(
             [generation, points](VolumeReader *receiver) { receiver->onMountPoints(generation, points); });
+        const std::shared_ptr<Reading> shared = self.lock(); // alive: this thread holds it
         for (const QString &point : points) {
+            if (!reading.wanted())
+                return;
+            // Each waiting answer keeps the reading until the mount answers, dropped or not.
             ask(point, [shared, generation, point](bool browsable, const Volume &volume) {
-                shared->post([generation, point, browsable, volume](VolumeReader *receiver) {
+                shared->answer([generation, point, browsable, volume](VolumeReader *receiver) {
                     receiver->onAnswer(generation, point, browsable, volume);
                 });
             });

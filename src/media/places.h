@@ -34,16 +34,12 @@ struct Volume
     bool answering = true; // false: the mount has not answered yet (name is its mount point)
 };
 
-// The mounted volumes that can be browsed, in the system's order. It asks every mount and
-// waits for each: never on the GUI thread (VolumeReader asks them from there).
-QList<Volume> mountedVolumes();
-
-// The mount points that mountedVolumes() asks, in the system's order, read from the mount
+// The mount points that VolumeReader asks, in the system's order, read from the mount
 // table alone (no mount is asked anything).
 QStringList mountPoints();
 
-// Reads the mounted volumes without waiting on any of them: each mount is asked on a thread
-// of its own, so that one that does not answer (a hung card reader, a stale network share,
+// Reads the mounted volumes without waiting on any of them (a media::MediumTask): each
+// mount is asked on a thread of its own, so that one that does not answer (a hung card reader, a stale network share,
 // a stuck FUSE file system) holds only that thread. A mount still asked by an earlier
 // reading is not asked again; its answer serves both. The threads are never waited for,
 // at the end of the program either.
@@ -76,7 +72,7 @@ Q_SIGNALS:
     void volumeAnswered(const QString &mountPoint, bool browsable, const marlow2::media::Volume &volume);
 
 private:
-    struct Reading;
+    class Reading;
     void onMountPoints(quint64 generation, const QStringList &points);
     void onAnswer(quint64 generation, const QString &mountPoint, bool browsable, const Volume &volume);
     void deliver();

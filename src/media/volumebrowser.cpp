@@ -52,6 +52,7 @@ VolumeBrowser::VolumeBrowser(QWidget *parent)
     connect(&m_lister, &media::FolderLister::cannotOpen, this, &VolumeBrowser::listingCannotOpen);
     connect(&m_lister, &media::FolderLister::entriesFound, this, &VolumeBrowser::addEntries);
     connect(&m_lister, &media::FolderLister::finished, this, &VolumeBrowser::endListing);
+    connect(&m_lister, &media::FolderLister::entryAnswered, this, &VolumeBrowser::entryAnswered);
     connect(&m_volumes, &media::VolumeReader::volumesRead, this, &VolumeBrowser::addVolumes);
     connect(&m_volumes, &media::VolumeReader::volumeAnswered, this, &VolumeBrowser::volumeAnswered);
     m_quiet.setSingleShot(true);
@@ -156,10 +157,17 @@ QTreeWidgetItem *VolumeBrowser::makeRow(const media::FolderEntry &entry) const
 {
     auto *row = new QTreeWidgetItem;
     row->setText(NameColumn, entry.name);
+    row->setText(kPathColumn, entry.path);
+    if (!entry.answering) {
+        // A mount in the folder that has not answered: shown, greyed, until it answers.
+        row->setIcon(NameColumn, m_folderIcon);
+        row->setText(KindColumn, media::notAnsweringText());
+        row->setFlags(Qt::NoItemFlags);
+        return row;
+    }
     row->setText(KindColumn, media::kindText(entry.isFolder));
     row->setText(SizeColumn, entry.isFolder ? media::folderSizeText() : media::sizeCount(double(entry.size)));
     row->setText(DateColumn, media::dateText(entry.modified, m_now));
-    row->setText(kPathColumn, entry.path);
     if (entry.isFolder) {
         row->setIcon(NameColumn, m_folderIcon);
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -193,6 +201,23 @@ void VolumeBrowser::addEntries(const QList<media::FolderEntry> &entries)
         parentRow->addChildren(rows);
     else
         addTopLevelItems(rows);
+}
+
+void VolumeBrowser::entryAnswered(const media::FolderEntry &entry)
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        QTreeWidgetItem *row = *it;
+        if (row->flags() != Qt::NoItemFlags || row->text(kPathColumn) != entry.path)
+            continue;
+        QTreeWidgetItem *parentRow = row->parent();
+        const int at = parentRow ? parentRow->indexOfChild(row) : indexOfTopLevelItem(row);
+        delete row;
+        if (parentRow)
+            parentRow->insertChild(at, makeRow(entry));
+        else
+            insertTopLevelItem(at, makeRow(entry));
+        return;
+    }
 }
 
 void VolumeBrowser::endListing()

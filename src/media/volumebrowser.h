@@ -2,8 +2,9 @@
 
 // The file browser of the Source group: one row per visible entry of the chosen place's
 // folder (name, kind, size, date, and the absolute path in a column without width);
-// folder rows open in place and list their own entries below them. Folders are listed
-// without waiting on them: entries arrive in batches while listingStarted() …
+// folder rows open in place and list their own entries below them, in name order. Folders
+// are listed without waiting on them (a mount in a folder that has not answered is listed
+// as not answering, and completed when it answers): entries arrive in batches while listingStarted() …
 // listingFinished() bracket the work, and a folder that has not answered for a second is
 // said to be being read (waiting()). The mounted volumes are read the same way; a volume
 // that has not answered within a second is listed as not answering, and completed when it
@@ -84,6 +85,7 @@ protected:
 private:
     void startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
     void addEntries(const QList<media::FolderEntry> &entries);
+    void entryAnswered(const media::FolderEntry &entry);
     void listingCannotOpen();
     void endListing();
     QTreeWidgetItem *makeRow(const media::FolderEntry &entry) const;

@@ -1,6 +1,7 @@
 #include "media/mediareport.h"
 #include "media/mediatexts.h"
 #include "media/places.h"
+#include "readvolumes.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(placeFolder(Place::Music, {}), home + QStringLiteral("/Music"));
         QCOMPARE(placeFolder(Place::Contents, {}), home + QStringLiteral("/Documents/Marlow2/Contents"));
         QCOMPARE(placeFolder(Place::Contents, QStringLiteral("/media/x y")), QStringLiteral("/media/x y"));
-        const auto volumes = mountedVolumes();
+        const auto volumes = test::readVolumes();
         QVERIFY(!volumes.isEmpty());
         for (const Volume &v : volumes)
             QVERIFY(QFileInfo(v.path).isDir());

@@ -161,7 +161,52 @@ private Q_SLOTS:
         QCOMPARE(ready.count(), 0);
     }
 
-    void listerSkipsHiddenAndKeepsFolderOrder()
+    // Entries come in name order whatever the folder's own: case ignored, numbers by their
+    // value, folders among the files (a name ending in "/" is made a folder).
+    void listerListsInNameOrder_data()
+    {
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("numbers by value")
+            << QStringList { "T3", "T10", "T2", "V1", "T1" } << QStringList { "T1", "T2", "T3", "T10", "V1" };
+        QTest::newRow("case ignored")
+            << QStringList { "b.mov", "C.mov", "a.mov", "D.mov" }
+            << QStringList { "a.mov", "b.mov", "C.mov", "D.mov" };
+        QTest::newRow("number inside a name")
+            << QStringList { "clip 10 end.mov", "clip 9 end.mov", "clip 100.mov", "Clip 9 a.mov" }
+            << QStringList { "Clip 9 a.mov", "clip 9 end.mov", "clip 10 end.mov", "clip 100.mov" };
+        QTest::newRow("folders among files")
+            << QStringList { "c.mov", "B/", "a.mov", "D2/", "D10/" }
+            << QStringList { "a.mov", "B", "c.mov", "D2", "D10" };
+        QTest::newRow("names equal but for case")
+            << QStringList { "x.mov", "X.mov", "w.mov" } << QStringList { "w.mov", "X.mov", "x.mov" };
+    }
+    void listerListsInNameOrder()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(const QStringList, listed);
+        QTemporaryDir dir;
+        for (const QString &name : std::as_const(made)) {
+            if (name.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(dir.path()).mkdir(name.chopped(1)));
+            else
+                touch(dir.filePath(name));
+        }
+        FolderLister lister;
+        lister.setSliceTime(0); // one entry per batch: the order holds across batches
+        QSignalSpy batches(&lister, &FolderLister::entriesFound);
+        QSignalSpy finished(&lister, &FolderLister::finished);
+        lister.start(dir.path());
+        QVERIFY(finished.wait(5000));
+        QStringList names;
+        for (const auto &args : batches) {
+            for (const FolderEntry &e : args.at(0).value<QList<FolderEntry>>())
+                names << e.name;
+        }
+        QCOMPARE(names, listed);
+    }
+
+    void listerSkipsHiddenEntries()
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
@@ -170,6 +215,7 @@ private Q_SLOTS:
         touch(dir.filePath(QStringLiteral(".hidden")));
         touch(dir.filePath(QStringLiteral("b c.jpg")));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("linkToSub"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("linkToNothing"))));
 
         FolderLister lister;
         QSignalSpy batches(&lister, &FolderLister::entriesFound);
@@ -182,17 +228,15 @@ private Q_SLOTS:
         QStringList names;
         for (const FolderEntry &e : entries)
             names << e.name;
-        const QStringList folderOrder
-            = QDir(dir.path())
-                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
-        QCOMPARE(names, folderOrder);
-        QCOMPARE(names.size(), 4);
+        QCOMPARE(names, (QStringList { "a.mov", "b c.jpg", "linkToNothing", "linkToSub", "sub" }));
         for (const FolderEntry &e : entries) {
             QCOMPARE(e.path, dir.filePath(e.name));
+            QVERIFY(e.answering);
             QCOMPARE(e.isFolder, e.name == QStringLiteral("sub") || e.name == QStringLiteral("linkToSub"));
             if (e.name == QStringLiteral("a.mov"))
                 QCOMPARE(e.size, qint64(1500));
-            QVERIFY(e.modified.isValid());
+            if (e.name != QStringLiteral("linkToNothing"))
+                QVERIFY(e.modified.isValid());
         }
     }
 

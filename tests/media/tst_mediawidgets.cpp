@@ -3,6 +3,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "media/folderlister.h"
 #include "media/mediainfowin.h"
 #include "media/movieplayer.h"
 #include "media/places.h"
@@ -11,6 +12,7 @@
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
 #include "mediafixtures.h"
+#include "readvolumes.h"
 #include "recordingbackend.h"
 #include "ui/anchors.h"
 #include "ui/listbox.h"
@@ -162,7 +164,7 @@ private:
     static QStringList volumeList()
     {
         QStringList list;
-        for (const media::Volume &volume : media::mountedVolumes())
+        for (const media::Volume &volume : test::readVolumes())
             list << volume.name + QLatin1Char('|') + volume.path;
         return list;
     }
@@ -265,9 +267,10 @@ private Q_SLOTS:
         QVERIFY(m_source->placesListBox()->isEnabled() && browser->isEnabled());
         QVERIFY(m_source->progressWheel1()->isHidden());
 
-        // In the folder's own order, hidden entries left out.
+        // In name order, hidden entries left out.
         QStringList expectedOrder
             = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+        media::sortByName(expectedOrder);
         QVERIFY(expectedOrder.size() >= 4);
         const QList<QTreeWidgetItem *> rows = browser->shownRows();
         QCOMPARE(column(rows, 0), expectedOrder);
@@ -342,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(waitListing());
         QCOMPARE(m_source->fileFullpathText()->text(), QStringLiteral("Path: ") + sub);
         const QList<QTreeWidgetItem *> rows = browser->shownRows();
-        const QStringList inner = QDir(sub).entryList(QDir::Files, QDir::Unsorted);
+        const QStringList inner { QStringLiteral("inner1.mov"), QStringLiteral("inner2.mov") };
         QCOMPARE(column(rows.mid(folderIndex + 1, 2), 0), inner);
         QCOMPARE(rows.at(folderIndex + 1)->text(4), sub + QLatin1Char('/') + inner.at(0));
 

@@ -13,11 +13,13 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
+#include "mediafixtures.h"
 #include "media/mediapage.h"
 #include "media/mediainforunner.h"
 #include "media/mediatexts.h"
 #include "media/mediumthread.h"
 #include "media/movieplayer.h"
+#include "media/previewgroup.h"
 #include "media/progresswheel.h"
 #include "media/sourcegroup.h"
 #include "media/volumebrowser.h"
@@ -30,8 +32,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -260,6 +264,157 @@ private Q_SLOTS:
         QVERIFY(m_mount->heldCount() > 0); // the tool still waits, and nothing waited for it
         m_mount->release();
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+    }
+
+    // A local folder that holds the stuck mount lists its other entries at once, in name
+    // order, the mount in its place as not answering; once it answers, its row is completed
+    // there.
+    void localFolderHoldingAStuckMount()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        const QString local = m_dir.path(); // holds "backing", and "card" where the mount is
+        for (const char *name : { "T10.mov", "T2.mov" }) {
+            QFile file(m_dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        w->contentFolderStr = local;
+        clickPlace(media::Place::Desktop); // Contents is chosen anew
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        const auto names = [this] {
+            QStringList list;
+            for (int r = 0; r < w->VolumeBrowser->topLevelItemCount(); ++r)
+                list << w->VolumeBrowser->topLevelItem(r)->text(VolumeBrowser::NameColumn);
+            return list;
+        };
+        const QStringList inOrder { "backing", "card", "T2.mov", "T10.mov" };
+
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        LoopHold loop;
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing() || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        // The mount was asked, and has not answered.
+        QVERIFY(QTest::qWaitFor([&] { return m_mount->everHeld() > heldBefore; }, kWatchdogMs));
+        QCOMPARE(names(), inOrder);
+        QTreeWidgetItem *row = mountRow();
+        QVERIFY(row);
+        QCOMPARE(row->text(VolumeBrowser::KindColumn), media::notAnsweringText());
+        QVERIFY(!(row->flags() & Qt::ItemIsEnabled));
+        QCOMPARE(w->VolumeBrowser->findItems(QStringLiteral("T2.mov"), Qt::MatchExactly).value(0)->text(
+                     VolumeBrowser::KindColumn),
+            QStringLiteral("Document"));
+        QVERIFY(w->VolumeBrowser->isEnabled() && w->placesListBox->isEnabled());
+        QCOMPARE(pathLine(), QStringLiteral("Path: ") + local);
+        const qint64 hold = loop.longestMs();
+
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                QTreeWidgetItem *r = mountRow();
+                return r && r->text(VolumeBrowser::KindColumn) == QStringLiteral("Folder");
+            },
+            kWatchdogMs));
+        row = mountRow();
+        QVERIFY(row->flags() & Qt::ItemIsEnabled);
+        QCOMPARE(row->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        QCOMPARE(names(), inOrder);
+        QVERIFY(!m_mount->overheld());
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: local folder holding the stuck mount %lld ms", hold);
+    }
+
+    // A movie on the card plays on after the card stops answering: nothing of its playing
+    // reaches the card. A movie whose card stops answering while it is being opened gives
+    // no movie: the picture says that the file cannot be read, and the preview is closed at
+    // once, the read left to the card.
+    void movieWhoseCardStopsAnswering()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        if (!test::haveGstreamer())
+            QSKIP("GStreamer's command-line tool is missing");
+        const QString movies = m_mount->backing() + QStringLiteral("/Movies");
+        QVERIFY(QDir().mkpath(movies));
+        QVERIFY(!test::makeClip(movies, QStringLiteral("first.avi"), 640, 480, 250).isEmpty());
+        QVERIFY(!test::makeClip(movies, QStringLiteral("second.avi"), 320, 240, 50).isEmpty());
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
+        clickPlace(media::Place::Desktop); // Contents is chosen anew
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        const auto rowAt = [this](const char *name) {
+            QTreeWidgetItem *row
+                = w->VolumeBrowser->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
+            return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
+        };
+        MoviePlayer *player = w->MoviePlayer1;
+
+        // Chosen and played while the card answers.
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("first.avi"));
+        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("first.avi"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
+            kWatchdogMs));
+
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        LoopHold playLoop;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QCOMPARE(m_mount->everHeld(), heldBefore);
+        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
+        const qint64 playHold = playLoop.longestMs();
+
+        // Chosen while the card does not answer: looked at (let through a request at a
+        // time), then its data read, which waits on the card.
+        QSignalSpy cannotRead(player, &MoviePlayer::cannotRead);
+        QElapsedTimer clickClock;
+        clickClock.start();
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("second.avi"));
+        const qint64 clickMs = clickClock.elapsed();
+        LoopHold checkLoop;
+        qint64 passingMs = 0; // the test's own waits for the requests it lets through
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (m_mount->heldCount() > 0 && player->state() == MoviePlayer::State::Checking) {
+                    QElapsedTimer passing;
+                    passing.start();
+                    m_mount->passHeld();
+                    passingMs = qMax(passingMs, passing.elapsed());
+                }
+                return player->state() != MoviePlayer::State::Checking || m_mount->overheld();
+            },
+            kWatchdogMs));
+        QCOMPARE(player->state(), MoviePlayer::State::Waiting);
+        const qint64 checkHold = checkLoop.longestMs();
+        LoopHold readLoop;
+        QVERIFY(QTest::qWaitFor([&] { return !cannotRead.isEmpty() || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QVERIFY(m_mount->heldCount() > 0); // the read still waits on the card
+        QCOMPARE(player->state(), MoviePlayer::State::Empty);
+        QStringList shown;
+        for (const QLabel *label : player->findChildren<QLabel *>())
+            shown << label->text();
+        QVERIFY2(shown.contains(media::cannotReadMovieText()), qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(w->mediaPage()->previewGroup()->FileNameText()->text(), media::fileNameLabel());
+        const qint64 readHold = readLoop.longestMs();
+
+        // The preview is closed at once; the read is left waiting, counted.
+        w->stopmovie();
+        for (const QLabel *label : player->findChildren<QLabel *>())
+            QVERIFY(label->text() != media::cannotReadMovieText());
+        QVERIFY(media::mediumThreadsRunning() >= 1);
+        QVERIFY(m_mount->heldCount() > 0);
+        QVERIFY(!m_mount->overheld());
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: movie playing %lld ms; the next movie chosen %lld ms, looked at "
+              "%lld ms (of which the test's own passing of held requests %lld ms), its data being read %lld ms",
+            playHold, clickMs, checkHold, passingMs, readHold);
     }
 
     // Quit while threads still wait on the mount: the window closes and the program's
