@@ -307,7 +307,8 @@ void Window1::mySocket_AbortUnanswered()
         text += m_playerFilesPage->uploadCutOff();
     endPending();
     CloseProgress();
-    ftpReports->sheet(QStringLiteral("Connection closed"), text);
+    // The operator asked for the cancel: the sheet's window says so, not "Error".
+    ftpReports->sheet(QStringLiteral("Connection closed"), text, QStringLiteral("Cancelled - Marlow 2"));
 }
 
 // ---- Cancel of FTP work (the progress window) ----

@@ -84,8 +84,8 @@ private Q_SLOTS:
     }
 
     // Cancel during a listing or a download that the server holds, and an abort it does not
-    // answer: within a few seconds (well before the 30 s reply time-out) both connections are
-    // closed, the page is free and says why, and the operator connects again at once.
+    // answer: after the abort's wait of 3 s (before a reply time-out of 6 s) both connections
+    // are closed, the page is free and says why, and the operator connects again at once.
     void cancelAgainstASilentServer_data()
     {
         QTest::addColumn<int>("work");
@@ -106,6 +106,10 @@ private Q_SLOTS:
         QVERIFY(startHeldWork(w, fake, dialogs, Work(work), local.path()));
         if (Work(work) == Work::Download)
             QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        // The abort waits 3 s for the server; a reply time-out of twice that, armed now, ends
+        // the connection instead (a time-out's sheet) when the abort waits longer than it
+        // should.
+        w->mySocket->setReplyTimeout(6000);
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
         QVERIFY(!w->myProgress->AbortButton->isEnabled());
 
@@ -113,6 +117,8 @@ private Q_SLOTS:
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
         QCOMPARE(errorSheet(w)->MessageField->text(),
             QStringLiteral("The server did not answer the cancel, so the connection was closed."));
+        // the cancel the operator asked for is not called an error
+        QCOMPARE(errorSheet(w)->windowTitle(), QStringLiteral("Cancelled - Marlow 2"));
         QVERIFY(!log.events.join(QLatin1Char(' ')).contains(QLatin1String("TimedOut")));
         QVERIFY(!w->myProgress->isVisible());
         QVERIFY(w->myProgress->AbortButton->isEnabled());
