@@ -567,15 +567,10 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
         failed = failed || finished.Item(i).result == FTPQueue::Result::Failed;
     }
-    if (!cancelled) {
-        if (!failed)
-            return false;
-        *text = QStringLiteral("The download is incomplete.");
-        *informative = QStringLiteral("Not received:\n") + finished.failedItems().join(QLatin1Char('\n'));
-        return true;
-    }
+    if (!cancelled && !failed)
+        return false;
     // What is in the chosen folder now: the files that arrived whole (one cut short is
-    // not kept).
+    // not kept), and what did not arrive with the reason.
     QStringList received, missing;
     for (int i = 0; i < finished.Count(); ++i) {
         const FTPQueue::Operation &op = finished.Item(i);
@@ -593,6 +588,8 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         missing << op.failures;
         if (op.result == FTPQueue::Result::Aborted)
             missing << (op.partArrived ? path + QStringLiteral(": only part of the folder arrived") : path);
+        else if (op.result == FTPQueue::Result::Failed && op.failures.isEmpty())
+            missing << path + QStringLiteral(": ") + op.error;
     }
     QStringList paragraphs;
     paragraphs << (received.isEmpty() ? QStringLiteral("Nothing was received.")
@@ -600,7 +597,7 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
                 + QStringLiteral(":\n") + received.join(QLatin1Char('\n')));
     if (!missing.isEmpty())
         paragraphs << QStringLiteral("Not received:\n") + missing.join(QLatin1Char('\n'));
-    *text = QStringLiteral("The download was cancelled.");
+    *text = cancelled ? QStringLiteral("The download was cancelled.") : QStringLiteral("The download is incomplete.");
     *informative = paragraphs.join(QStringLiteral("\n\n"));
     return true;
 }

@@ -117,9 +117,9 @@ public:
     void DoContextualClick(const QPoint &globalPos);
     // Carries out a context-menu choice by its caption.
     void contextMenuAction(const QString &caption);
-    // The report of the context menu's last Download, once finished is its queue: when
-    // cancelled, what was received into the chosen folder and what was not; when not all
-    // arrived, each file and folder that did not with the server's reply. False when
+    // The report of the context menu's last Download, once finished is its queue, when it
+    // was cancelled or not all of it arrived: what was received into the chosen folder, and
+    // each file and folder that was not (with the reason when one was given). False when
     // finished is not that download's or it arrived whole.
     bool downloadReport(const FTPQueue &finished, QString *text, QString *informative) const;
     // The context menu's last Delete, at each completion of the connection: once it was

@@ -299,8 +299,8 @@ private Q_SLOTS:
 
     // A download from the list's menu goes on past what fails and names each failure with
     // its reason in one report: the files the server refuses, and, on this computer's side, a
-    // folder the files cannot be written into (its mode forbids it, also to root). The
-    // connection stays.
+    // folder the files cannot be written into (its mode forbids it, also to root). The same
+    // report names the files that arrived and the folder they are in. The connection stays.
     void downloadNamesRefusedFiles_data()
     {
         QTest::addColumn<bool>("localClosed");
@@ -348,7 +348,10 @@ private Q_SLOTS:
             media, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(dialogs.texts().mid(localClosed ? 1 : 0), QStringList { "The download is incomplete." });
         const QString denied = QStringLiteral(" cannot be written: Permission denied");
-        const QString details = localClosed
+        const QString details = QStringLiteral("Received into ") + local.path()
+            + (localClosed ? QStringLiteral(":\n/top.jpg\n\n")
+                           : QStringLiteral(":\n/media/a.mpg\n/media/sub/b.jpg\n/media/z.jpg\n/top.jpg\n\n"))
+            + (localClosed
             ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg") + denied
                 + QStringLiteral("\n/media/sub: The folder ") + media
                 + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ") + media
@@ -356,7 +359,7 @@ private Q_SLOTS:
                 + QStringLiteral("/z.jpg") + denied
                 + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
             : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
-                             "/unreadable.mpg: 550 Cannot read the file.");
+                             "/unreadable.mpg: 550 Cannot read the file."));
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());

@@ -314,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(reported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
         QCOMPARE(dialogs.shown().last().informative,
-            QStringLiteral("Not received:\n") + QStringLiteral("/d").repeated(34)
+            QStringLiteral("Nothing was received.\n\nNot received:\n") + QStringLiteral("/d").repeated(34)
                 + QStringLiteral(": it lies more than 32 folders deep, which is not followed."));
         QVERIFY(QFileInfo(local.path() + QStringLiteral("/d").repeated(33)).isDir());
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/d").repeated(34)));
