@@ -27,7 +27,6 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -326,6 +325,9 @@ void PlayerFilesPage::buildControls()
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
     // Every row, whoever added it, shows the local path it sends from: once rows stop
     // coming, so that adding many rows stays linear.
+    m_fillTimer.setSingleShot(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &PlayerFilesPage::fillFileList);
     m_localPathsTimer.setSingleShot(true);
     m_localPathsTimer.setInterval(0);
     connect(&m_localPathsTimer, &QTimer::timeout, this, &PlayerFilesPage::showLocalPaths);
@@ -384,60 +386,63 @@ void PlayerFilesPage::openConnectWinFor(bool serverMode)
 
 void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 {
-    m_filling = listing;
+    // The listing before goes: its entries are let go off the GUI thread (a long one takes
+    // a while).
+    QThreadPool::globalInstance()->start([before = std::exchange(m_listing, listing)] {});
     m_next = 0;
     m_filled = 0;
     m_emptying = true;
-    ++m_fillSerial;
     m_w->myPath = listing.Path;
-    fillFileList(m_fillSerial);
+    // The rows shown go whole: no row of them stays current or selected, so taking them out
+    // makes no other row current on the way.
+    FileList->setCurrentItem(nullptr);
+    FileList->clearSelection();
+    fillFileList();
 }
 
-void PlayerFilesPage::fillFileList(quint64 serial)
+void PlayerFilesPage::fillFileList()
 {
-    // A long list is emptied and filled in slices of about kFillSliceMs, the event loop
-    // turning between them: the rows shown are taken out from the end, then the listing's
-    // are added. A newer listing, a closed connection or the list emptied meanwhile ends it.
-    constexpr int kFillSliceMs = 20;
-    if (serial != m_fillSerial || !m_w->mySocket->IsConnected()
-        || (!m_emptying && FileList->rowCount() != m_filled))
+    // A long list is emptied and filled in slices, the event loop turning between them:
+    // each slice takes out from the end at most listSliceRows rows of the listing before,
+    // or adds as many of this listing's, each time as one change of the list. A closed
+    // connection or the list emptied meanwhile ends it; a newer listing starts it again.
+    if (!m_w->mySocket->IsConnected() || (!m_emptying && FileList->rowCount() != m_filled))
         return;
-    QElapsedTimer clock;
-    clock.start();
-    int count = 0;
-    const auto sliceEnds = [&] {
-        if (++count % 64 != 0 || clock.elapsed() < kFillSliceMs)
-            return false;
-        QTimer::singleShot(0, this, [this, serial] { fillFileList(serial); });
-        return true;
-    };
-    for (int rows = FileList->rowCount(); m_emptying && rows > 0; --rows) {
-        if (sliceEnds())
-            return;
-        delete FileList->takeTopLevelItem(rows - 1);
+    int room = listSliceRows;
+    if (m_emptying) {
+        const int rows = FileList->rowCount();
+        const int count = std::min(rows, room);
+        if (count > 0)
+            FileList->model()->removeRows(rows - count, count);
+        room -= count;
+        m_emptying = rows > count;
     }
-    m_emptying = false;
-    while (m_next < m_filling.Count()) {
-        if (sliceEnds())
-            return;
-        const FTPListItem &item = m_filling.Item(m_next++);
+    QList<QTreeWidgetItem *> rows;
+    while (!m_emptying && m_next < m_listing.Count() && int(rows.size()) < room) {
+        const FTPListItem &item = m_listing.Item(m_next++);
         if (item.Name.startsWith(QLatin1Char('.')))
             continue; // dot files never show
-        ++m_filled;
-        const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name),
-            media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+        auto *row = new QTreeWidgetItem({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
+            item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
         QString picture = filecontrol::rowPictureName(item.Name);
         if (item.IsDirectory || item.IsLink) {
             picture = QStringLiteral("folder");
             QFont font = FileList->font();
             (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
-            FileList->row(row)->setFont(0, font);
+            row->setFont(0, font);
         }
-        FileList->setRowPicture(row, Pictures::get(picture));
-        FileList->setCellTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
+        row->setIcon(0, QIcon(Pictures::get(picture)));
+        ListBox::setItemTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
+        rows << row;
     }
-    // The entries of a long listing are let go off the GUI thread.
-    QThreadPool::globalInstance()->start([listing = std::exchange(m_filling, FTPListing())] {});
+    if (!rows.isEmpty()) {
+        m_filled += int(rows.size());
+        FileList->addTopLevelItems(rows);
+    }
+    if (m_emptying || m_next < m_listing.Count()) {
+        m_fillTimer.start();
+        return;
+    }
     Window1 *w = m_w;
     rebootOrClearAllButton->setEnabled(true);
     playerPortStaticText->setText(
@@ -626,8 +631,8 @@ bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
     for (const FTPQueue::Operation &op : std::as_const(m_deleted)) {
         const QString path = visibleName(op.remotePath);
         bool present = !listed;
-        for (int row = 0; listed && row < FileList->rowCount() && !present; ++row)
-            present = listItem(row).Path == op.remotePath;
+        for (const FTPListItem &item : m_listing.items())
+            present = present || (listed && item.Path == op.remotePath);
         if (listed && !present)
             gone << path;
         else if (!listed && op.result == FTPQueue::Result::Done)
@@ -1081,8 +1086,7 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
         if (ok && !m_run.facts.rebootTarget.isEmpty()) {
             // The folder the REBOOT file goes into, as it is now: is a REBOOT file there?
             m_run.facts.folderListed = true;
-            for (int row = 0; row < FileList->rowCount(); ++row) {
-                const FTPListItem item = listItem(row);
+            for (const FTPListItem &item : m_listing.items()) {
                 if (item.IsFile && item.Path == m_run.facts.rebootTarget)
                     m_run.facts.rebootListed = qint64(item.Size);
             }
@@ -1110,10 +1114,8 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
         break;
     case Stage::RootListing: {
         bool mediaFolder = false;
-        for (int row = 0; ok && row < FileList->rowCount(); ++row) {
-            const FTPListItem item = listItem(row);
-            mediaFolder = mediaFolder || (item.IsDirectory && item.Name == QLatin1String("media"));
-        }
+        for (const FTPListItem &item : m_listing.items())
+            mediaFolder = mediaFolder || (ok && item.IsDirectory && item.Name == QLatin1String("media"));
         if (ok && !mediaFolder)
             m_run.facts.folderProblem = QStringLiteral("The player has no media folder (/media/).");
         endUpload();

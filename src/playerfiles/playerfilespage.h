@@ -102,6 +102,9 @@ public:
     void openConnectWinFor(bool serverMode);
 
     // ---- remote file list ----
+    // The list is emptied and filled a slice at a time, the event loop turning between
+    // slices: a slice takes out or adds at most this many rows.
+    static constexpr int listSliceRows = 1000;
     // Fills the list from a listing: one row per visible entry, the count line.
     void mySocket_ListReceived(const FTPListing &listing, bool allFiles);
     void UpButton_Action();
@@ -190,8 +193,8 @@ public:
 
 private:
     void buildControls();
-    // Empties the remote list and fills it from the listing being shown, a slice at a time.
-    void fillFileList(quint64 serial);
+    // Empties the remote list and fills it from the listing last received, a slice at a time.
+    void fillFileList();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // True when the connection is open and free for new work; otherwise a message.
     bool connectionReady();
@@ -236,11 +239,13 @@ private:
     QPointer<LoginSetupBox> m_loginSetupBox;
     QPointer<newDIRwin> m_newDirWin;
     QTimer m_localPathsTimer;
-    FTPListing m_filling; // the listing the remote list is being filled from
-    int m_next = 0; // its next entry
+    // The listing last received, which the remote list shows (also while it is filled):
+    // what the steps of an upload and a delete read of the folder it lists.
+    FTPListing m_listing;
+    int m_next = 0; // its next entry to fill
     int m_filled = 0; // the rows filled from it
-    quint64 m_fillSerial = 0;
     bool m_emptying = false; // the rows of the listing before are being taken out
+    QTimer m_fillTimer; // the next slice, at the next turn of the event loop
 };
 
 } // namespace marlow2
