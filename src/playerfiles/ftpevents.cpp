@@ -72,12 +72,12 @@ bool Window1::performQueue(const FTPQueue &queue, int pending)
 
 void Window1::disconnectFTPButton_Action()
 {
-    // Also while work runs, whatever the server does: the work ends with the connection
-    // (an upload's report is not given, the operator ended it).
+    // Also while work runs, whatever the server does: the work ends with the connection, an
+    // upload with its report.
+    if (m_playerFilesPage)
+        m_playerFilesPage->uploadDisconnected();
     mySocket->Disconnect();
     CloseProgress();
-    if (m_playerFilesPage)
-        m_playerFilesPage->uploadCutOff();
     deleteTempFolder();
     // Nothing pending outlives the connection.
     endPending();

@@ -1047,13 +1047,11 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             m_run = UploadRun();
             w->ftpReports->message(
                 QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
-            if (w->UploadButton)
-                w->UploadButton->setEnabled(true);
+            enableUpload();
             break;
         }
         listUploadedFolder();
-        if (w->UploadButton)
-            w->UploadButton->setEnabled(true);
+        enableUpload();
         break;
     }
     case Stage::Reboot:
@@ -1071,16 +1069,14 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
                                      "was sent: no reboot was requested."),
                 {});
             m_run = UploadRun();
-            if (w->UploadButton)
-                w->UploadButton->setEnabled(true);
+            enableUpload();
             break;
         }
         w->ftpReports->message(
             QStringLiteral("Every file arrived, but the player refused the reboot request."),
             finished.Count() > 0 ? finished.Item(0).error : QString());
         m_run = UploadRun();
-        if (w->UploadButton)
-            w->UploadButton->setEnabled(true);
+        enableUpload();
         break;
     case Stage::Listing:
         if (ok && !m_run.facts.rebootTarget.isEmpty()) {
@@ -1146,8 +1142,7 @@ void PlayerFilesPage::endUpload()
     m_run = UploadRun();
     if (headline.isEmpty())
         return;
-    if (w->UploadButton)
-        w->UploadButton->setEnabled(true);
+    enableUpload();
     w->ftpReports->message(
         headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
         outcome.details);
@@ -1185,6 +1180,55 @@ QString PlayerFilesPage::uploadCutOff()
         return {};
     return (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote)
         + QStringLiteral("\n\n") + outcome.details;
+}
+
+void PlayerFilesPage::uploadDisconnected()
+{
+    using Stage = UploadRun::Stage;
+    FTPSocket *socket = m_w->mySocket;
+    const FTPQueue *running = socket->runningQueue();
+    const bool own = m_run.stage != Stage::None && running && running->id() == m_run.operation;
+    if (own && (m_run.stage == Stage::Files || m_run.stage == Stage::Reboot)) {
+        // Stopped first as a Cancel stops it, so that its queue tells which file the server
+        // took only in part; the connection is closed next, whatever the server does.
+        socket->Abort(true);
+        running = socket->runningQueue();
+    }
+    QString text, details;
+    if (m_run.stage == Stage::Reboot) {
+        // The files had arrived; the request goes in one command.
+        const bool sent = own && running && running->Count() > 0 && running->Item(0).begun;
+        text = sent ? QStringLiteral("Every file arrived. The connection was closed after the reboot request "
+                                     "was sent, so the player may restart.")
+                    : QStringLiteral("Every file arrived. The connection was closed before the reboot request "
+                                     "was sent: no reboot was requested.");
+    } else if (m_run.stage != Stage::None) {
+        if (m_run.stage == Stage::Files && own && running)
+            m_run.operations += filecontrol::operationsOf(*running);
+        const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
+        // An upload whose files all arrived was only being listed: nothing to tell.
+        if (!outcome.whole) {
+            text = (m_run.headline.isEmpty() ? QStringLiteral("The upload was stopped by the Disconnect.")
+                                             : m_run.headline)
+                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote);
+            QStringList paragraphs;
+            if (!outcome.sent.isEmpty())
+                paragraphs << QStringLiteral("Sent:\n") + outcome.sent.join(QLatin1Char('\n'));
+            if (!outcome.details.isEmpty())
+                paragraphs << outcome.details;
+            details = paragraphs.join(QStringLiteral("\n\n"));
+        }
+    }
+    m_run = UploadRun();
+    enableUpload();
+    if (!text.isEmpty())
+        m_w->ftpReports->message(text, details);
+}
+
+void PlayerFilesPage::enableUpload()
+{
+    if (m_w->UploadButton)
+        m_w->UploadButton->setEnabled(true);
 }
 
 bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)

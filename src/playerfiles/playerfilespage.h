@@ -175,6 +175,15 @@ public:
     // The connection is gone under the upload: the upload ends, and this is what its report
     // says, to stand after the sheet's own text; empty when no upload runs.
     QString uploadCutOff();
+    // The page's Disconnect, before the connection is closed: an upload under way is stopped
+    // as a Cancel stops it and ends, and its report says what was sent, what the server
+    // holds only in part and what was not sent, and that the restart it held back was not
+    // asked for.
+    void uploadDisconnected();
+    // Upload enabled again, as a new connection finds it (and as the error sheet's OK leaves
+    // it). Every ending of an upload leaves it so, but a reboot request that went (the player
+    // restarts on it).
+    void enableUpload();
 
     // ---- login setup ----
     void loginSetButton_Action();

@@ -35,13 +35,6 @@ bool connectTo(Window1 *w, const FakeFtpServer &fake)
     return showsLoginFolder(w, true);
 }
 
-// A click through the window system, where a window that blocks the main window would
-// take it away.
-void clickThroughWindow(Window1 *w, QWidget *button)
-{
-    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button->mapTo(w, button->rect().center()));
-}
-
 // The fake server's root lists one file, f.bin, large enough to be held in the middle.
 void serveOneFile(FakeFtpServer &fake)
 {
