@@ -323,11 +323,12 @@ void PlayerFilesPage::buildControls()
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
     connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
-    // Every row, whoever added it, shows the local path it sends from: once rows stop
-    // coming, so that adding many rows stays linear.
+    // The remote list's next slice comes at the next turn of the event loop.
     m_fillTimer.setSingleShot(true);
     m_fillTimer.setInterval(0);
     connect(&m_fillTimer, &QTimer::timeout, this, &PlayerFilesPage::fillFileList);
+    // Every row, whoever added it, shows the local path it sends from: once rows stop
+    // coming, so that adding many rows stays linear.
     m_localPathsTimer.setSingleShot(true);
     m_localPathsTimer.setInterval(0);
     connect(&m_localPathsTimer, &QTimer::timeout, this, &PlayerFilesPage::showLocalPaths);
@@ -602,7 +603,8 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
                 + QStringLiteral(":\n") + received.join(QLatin1Char('\n')));
     if (!missing.isEmpty())
         paragraphs << QStringLiteral("Not received:\n") + missing.join(QLatin1Char('\n'));
-    *text = cancelled ? QStringLiteral("The download was cancelled.") : QStringLiteral("The download is incomplete.");
+    *text = cancelled ? QStringLiteral("The download was cancelled.")
+                      : QStringLiteral("The download is incomplete.");
     *informative = paragraphs.join(QStringLiteral("\n\n"));
     return true;
 }
@@ -1198,10 +1200,11 @@ void PlayerFilesPage::uploadDisconnected()
     if (m_run.stage == Stage::Reboot) {
         // The files had arrived; the request goes in one command.
         const bool sent = own && running && running->Count() > 0 && running->Item(0).begun;
-        text = sent ? QStringLiteral("Every file arrived. The connection was closed after the reboot request "
-                                     "was sent, so the player may restart.")
-                    : QStringLiteral("Every file arrived. The connection was closed before the reboot request "
-                                     "was sent: no reboot was requested.");
+        text = sent
+            ? QStringLiteral("Every file arrived. The connection was closed after the reboot request "
+                             "was sent, so the player may restart.")
+            : QStringLiteral("Every file arrived. The connection was closed before the reboot request "
+                             "was sent: no reboot was requested.");
     } else if (m_run.stage != Stage::None) {
         if (m_run.stage == Stage::Files && own && running)
             m_run.operations += filecontrol::operationsOf(*running);

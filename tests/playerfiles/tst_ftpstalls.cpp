@@ -225,8 +225,9 @@ private Q_SLOTS:
         // a folder as the sixth entry and as the last
         QByteArray listing;
         for (int i = 0; i < entries - 1; ++i) {
-            listing += i == 5 ? QByteArray("drwxr-xr-x 2 u g 4096 Jan  1  2024 near\r\n")
-                              : "-rw-r--r-- 1 u g 1234 Jan  1  2024 file" + QByteArray::number(i) + ".jpg\r\n";
+            listing += i == 5
+                ? QByteArray("drwxr-xr-x 2 u g 4096 Jan  1  2024 near\r\n")
+                : "-rw-r--r-- 1 u g 1234 Jan  1  2024 file" + QByteArray::number(i) + ".jpg\r\n";
         }
         listing += "drwxr-xr-x 2 u g 4096 Jan  1  2024 end\r\n";
         fake.listing = listing;
@@ -258,7 +259,8 @@ private Q_SLOTS:
         turns.start();
         fake.releaseEnd();
         QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == entries && w->mySocket->IsIdle(), 60000);
-        QTRY_COMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port: 100000 Files - 127.0.0.1/"));
+        QTRY_COMPARE(
+            page->playerPortStaticText->text(), QStringLiteral("Player Port: 100000 Files - 127.0.0.1/"));
         QCOMPARE(list->cell(entries - 1, 0), QStringLiteral("end"));
         mostChanged = std::max(mostChanged, changed);
         QVERIFY2(turnsWhileRead >= 2, qPrintable(QString::number(turnsWhileRead)));

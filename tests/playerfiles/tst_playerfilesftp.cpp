@@ -352,14 +352,14 @@ private Q_SLOTS:
             + (localClosed ? QStringLiteral(":\n/top.jpg\n\n")
                            : QStringLiteral(":\n/media/a.mpg\n/media/sub/b.jpg\n/media/z.jpg\n/top.jpg\n\n"))
             + (localClosed
-            ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg") + denied
-                + QStringLiteral("\n/media/sub: The folder ") + media
-                + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ") + media
-                + QStringLiteral("/unreadable.jpg") + denied + QStringLiteral("\n/media/z.jpg: ") + media
-                + QStringLiteral("/z.jpg") + denied
-                + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
-            : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
-                             "/unreadable.mpg: 550 Cannot read the file."));
+                    ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg")
+                        + denied + QStringLiteral("\n/media/sub: The folder ") + media
+                        + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ")
+                        + media + QStringLiteral("/unreadable.jpg") + denied
+                        + QStringLiteral("\n/media/z.jpg: ") + media + QStringLiteral("/z.jpg") + denied
+                        + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
+                    : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
+                                     "/unreadable.mpg: 550 Cannot read the file."));
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());

@@ -192,10 +192,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("informative");
-        QTest::newRow("player") << false << "The upload was stopped by the Disconnect. No reboot was requested."
+        QTest::newRow("player") << false
+                                << "The upload was stopped by the Disconnect. No reboot was requested."
                                 << "Sent:\n/media/a.jpg\n\nThe player holds only part of this file:\n"
                                    "/media/big.mpg\n\nNot sent:\n/media/c.jpg";
-        QTest::newRow("server") << true << "The upload was stopped by the Disconnect. No REBOOT file was stored."
+        QTest::newRow("server") << true
+                                << "The upload was stopped by the Disconnect. No REBOOT file was stored."
                                 << "Sent:\n/a.jpg\n\nThe server holds only part of this file:\n/big.mpg\n\n"
                                    "Not sent:\n/c.jpg";
     }
@@ -217,7 +219,8 @@ private Q_SLOTS:
         PlayerFilesPage *page = w->playerFilesPage();
         const QByteArray big(8 << 20, 'b');
         writeFile(local.path() + QStringLiteral("/big.mpg"), big);
-        const QStringList files = writeLocalFiles(local.path(), { QStringLiteral("a.jpg"), QStringLiteral("c.jpg") });
+        const QStringList files
+            = writeLocalFiles(local.path(), { QStringLiteral("a.jpg"), QStringLiteral("c.jpg") });
         addUploadRows(w, serverMode, { files.at(0), local.path() + QStringLiteral("/big.mpg"), files.at(1) },
             QStringLiteral("2"));
         page->autoRebootCheckBox->setChecked(!serverMode);
@@ -259,7 +262,8 @@ private Q_SLOTS:
         QVERIFY(connectPage(w, server.port, serverMode));
         QVERIFY(w->UploadButton->isEnabled());
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->mySocket->IsIdle(), 20000);
         QCOMPARE(readFile(target + QStringLiteral("big.mpg")), big);
         QCOMPARE(dialogs.texts(), QStringList());
     }
