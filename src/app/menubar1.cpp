@@ -3,6 +3,7 @@
 #include "ui/pictures.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 
 namespace marlow2 {
@@ -170,6 +171,17 @@ void MenuBar1::apply(QMenu *m)
     for (QAction *a : m->actions()) {
         if (!a->isSeparator())
             a->setEnabled(menuOn && m_itemOn.value(a->objectName(), true));
+    }
+}
+
+void MenuBar1::changeEvent(QEvent *event)
+{
+    QMenuBar::changeEvent(event);
+    // A menu is a child widget of the bar: enabling the bar enables each menu, and a menu
+    // enabled so enables its title (its menu action) whatever the rule said of it.
+    if (event->type() == QEvent::EnabledChange && isEnabled()) {
+        for (QMenu *m : std::as_const(m_menus))
+            apply(m);
     }
 }
 

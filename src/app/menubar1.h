@@ -39,6 +39,11 @@ Q_SIGNALS:
     // A menu is about to open (the enabling rule runs then).
     void menuAboutToShow();
 
+protected:
+    // The bar given back after it was held (disabled as a whole): each menu takes again the
+    // state the enabling rule gave it, which the menus' own widgets lost to the bar's.
+    void changeEvent(QEvent *event) override;
+
 private:
     void fileMenu();
     void Untitled0();

@@ -72,12 +72,12 @@ bool Window1::performQueue(const FTPQueue &queue, int pending)
 
 void Window1::disconnectFTPButton_Action()
 {
-    // Also while work runs, whatever the server does: the work ends with the connection
-    // (an upload's report is not given, the operator ended it).
+    // Also while work runs, whatever the server does: the work ends with the connection, an
+    // upload with its report.
+    if (m_playerFilesPage)
+        m_playerFilesPage->uploadDisconnected();
     mySocket->Disconnect();
     CloseProgress();
-    if (m_playerFilesPage)
-        m_playerFilesPage->uploadCutOff();
     deleteTempFolder();
     // Nothing pending outlives the connection.
     endPending();
@@ -307,7 +307,8 @@ void Window1::mySocket_AbortUnanswered()
         text += m_playerFilesPage->uploadCutOff();
     endPending();
     CloseProgress();
-    ftpReports->sheet(QStringLiteral("Connection closed"), text);
+    // The operator asked for the cancel: the sheet's window says so, not "Error".
+    ftpReports->sheet(QStringLiteral("Connection closed"), text, QStringLiteral("Cancelled - Marlow 2"));
 }
 
 // ---- Cancel of FTP work (the progress window) ----

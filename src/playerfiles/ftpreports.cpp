@@ -15,12 +15,13 @@ FtpReports::FtpReports(Window1 *window)
     , m_w(window)
 { }
 
-void FtpReports::sheet(const QString &title, const QString &message)
+void FtpReports::sheet(const QString &title, const QString &message, const QString &windowTitle)
 {
     Report r;
     r.sheet = true;
     r.title = title;
     r.text = message;
+    r.windowTitle = windowTitle;
     add(std::move(r));
 }
 
@@ -66,6 +67,8 @@ void FtpReports::showNext()
         if (r.sheet) {
             // The sheet does not wait: the next report comes when it has gone.
             ErrorWin *sheet = m_w->ShowError(r.title, r.text);
+            if (!r.windowTitle.isEmpty())
+                sheet->setWindowTitle(r.windowTitle);
             connect(sheet, &QObject::destroyed, this, [this] {
                 m_shown = false;
                 QMetaObject::invokeMethod(this, &FtpReports::showNext, Qt::QueuedConnection);

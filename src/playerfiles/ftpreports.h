@@ -27,8 +27,9 @@ class FtpReports : public QObject
 public:
     explicit FtpReports(Window1 *window);
 
-    // An error sheet with title and message.
-    void sheet(const QString &title, const QString &message);
+    // An error sheet with title and message; windowTitle, when given, in place of the
+    // sheet's own "Error" (a connection closed after the operator's Cancel is no error).
+    void sheet(const QString &title, const QString &message, const QString &windowTitle = {});
     // A message box (caution icon, OK).
     void message(const QString &text, const QString &informative);
     // The login change's box: no icon.
@@ -41,7 +42,7 @@ private:
     struct Report
     {
         bool sheet = false;
-        QString title, text, informative;
+        QString title, text, informative, windowTitle;
         bool caution = true;
         std::function<void()> then;
     };

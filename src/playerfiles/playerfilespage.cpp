@@ -27,7 +27,6 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -324,6 +323,10 @@ void PlayerFilesPage::buildControls()
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
     connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
+    // The remote list's next slice comes at the next turn of the event loop.
+    m_fillTimer.setSingleShot(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &PlayerFilesPage::fillFileList);
     // Every row, whoever added it, shows the local path it sends from: once rows stop
     // coming, so that adding many rows stays linear.
     m_localPathsTimer.setSingleShot(true);
@@ -384,60 +387,63 @@ void PlayerFilesPage::openConnectWinFor(bool serverMode)
 
 void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 {
-    m_filling = listing;
+    // The listing before goes: its entries are let go off the GUI thread (a long one takes
+    // a while).
+    QThreadPool::globalInstance()->start([before = std::exchange(m_listing, listing)] {});
     m_next = 0;
     m_filled = 0;
     m_emptying = true;
-    ++m_fillSerial;
     m_w->myPath = listing.Path;
-    fillFileList(m_fillSerial);
+    // The rows shown go whole: no row of them stays current or selected, so taking them out
+    // makes no other row current on the way.
+    FileList->setCurrentItem(nullptr);
+    FileList->clearSelection();
+    fillFileList();
 }
 
-void PlayerFilesPage::fillFileList(quint64 serial)
+void PlayerFilesPage::fillFileList()
 {
-    // A long list is emptied and filled in slices of about kFillSliceMs, the event loop
-    // turning between them: the rows shown are taken out from the end, then the listing's
-    // are added. A newer listing, a closed connection or the list emptied meanwhile ends it.
-    constexpr int kFillSliceMs = 20;
-    if (serial != m_fillSerial || !m_w->mySocket->IsConnected()
-        || (!m_emptying && FileList->rowCount() != m_filled))
+    // A long list is emptied and filled in slices, the event loop turning between them:
+    // each slice takes out from the end at most listSliceRows rows of the listing before,
+    // or adds as many of this listing's, each time as one change of the list. A closed
+    // connection or the list emptied meanwhile ends it; a newer listing starts it again.
+    if (!m_w->mySocket->IsConnected() || (!m_emptying && FileList->rowCount() != m_filled))
         return;
-    QElapsedTimer clock;
-    clock.start();
-    int count = 0;
-    const auto sliceEnds = [&] {
-        if (++count % 64 != 0 || clock.elapsed() < kFillSliceMs)
-            return false;
-        QTimer::singleShot(0, this, [this, serial] { fillFileList(serial); });
-        return true;
-    };
-    for (int rows = FileList->rowCount(); m_emptying && rows > 0; --rows) {
-        if (sliceEnds())
-            return;
-        delete FileList->takeTopLevelItem(rows - 1);
+    int room = listSliceRows;
+    if (m_emptying) {
+        const int rows = FileList->rowCount();
+        const int count = std::min(rows, room);
+        if (count > 0)
+            FileList->model()->removeRows(rows - count, count);
+        room -= count;
+        m_emptying = rows > count;
     }
-    m_emptying = false;
-    while (m_next < m_filling.Count()) {
-        if (sliceEnds())
-            return;
-        const FTPListItem &item = m_filling.Item(m_next++);
+    QList<QTreeWidgetItem *> rows;
+    while (!m_emptying && m_next < m_listing.Count() && int(rows.size()) < room) {
+        const FTPListItem &item = m_listing.Item(m_next++);
         if (item.Name.startsWith(QLatin1Char('.')))
             continue; // dot files never show
-        ++m_filled;
-        const int row = FileList->addRow({ filecontrol::remoteNameText(item.Name),
-            media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+        auto *row = new QTreeWidgetItem({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
+            item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
         QString picture = filecontrol::rowPictureName(item.Name);
         if (item.IsDirectory || item.IsLink) {
             picture = QStringLiteral("folder");
             QFont font = FileList->font();
             (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
-            FileList->row(row)->setFont(0, font);
+            row->setFont(0, font);
         }
-        FileList->setRowPicture(row, Pictures::get(picture));
-        FileList->setCellTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
+        row->setIcon(0, QIcon(Pictures::get(picture)));
+        ListBox::setItemTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
+        rows << row;
     }
-    // The entries of a long listing are let go off the GUI thread.
-    QThreadPool::globalInstance()->start([listing = std::exchange(m_filling, FTPListing())] {});
+    if (!rows.isEmpty()) {
+        m_filled += int(rows.size());
+        FileList->addTopLevelItems(rows);
+    }
+    if (m_emptying || m_next < m_listing.Count()) {
+        m_fillTimer.start();
+        return;
+    }
     Window1 *w = m_w;
     rebootOrClearAllButton->setEnabled(true);
     playerPortStaticText->setText(
@@ -567,15 +573,10 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
         failed = failed || finished.Item(i).result == FTPQueue::Result::Failed;
     }
-    if (!cancelled) {
-        if (!failed)
-            return false;
-        *text = QStringLiteral("The download is incomplete.");
-        *informative = QStringLiteral("Not received:\n") + finished.failedItems().join(QLatin1Char('\n'));
-        return true;
-    }
+    if (!cancelled && !failed)
+        return false;
     // What is in the chosen folder now: the files that arrived whole (one cut short is
-    // not kept).
+    // not kept), and what did not arrive with the reason.
     QStringList received, missing;
     for (int i = 0; i < finished.Count(); ++i) {
         const FTPQueue::Operation &op = finished.Item(i);
@@ -593,6 +594,8 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         missing << op.failures;
         if (op.result == FTPQueue::Result::Aborted)
             missing << (op.partArrived ? path + QStringLiteral(": only part of the folder arrived") : path);
+        else if (op.result == FTPQueue::Result::Failed && op.failures.isEmpty())
+            missing << path + QStringLiteral(": ") + op.error;
     }
     QStringList paragraphs;
     paragraphs << (received.isEmpty() ? QStringLiteral("Nothing was received.")
@@ -600,7 +603,8 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
                 + QStringLiteral(":\n") + received.join(QLatin1Char('\n')));
     if (!missing.isEmpty())
         paragraphs << QStringLiteral("Not received:\n") + missing.join(QLatin1Char('\n'));
-    *text = QStringLiteral("The download was cancelled.");
+    *text = cancelled ? QStringLiteral("The download was cancelled.")
+                      : QStringLiteral("The download is incomplete.");
     *informative = paragraphs.join(QStringLiteral("\n\n"));
     return true;
 }
@@ -629,8 +633,8 @@ bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
     for (const FTPQueue::Operation &op : std::as_const(m_deleted)) {
         const QString path = visibleName(op.remotePath);
         bool present = !listed;
-        for (int row = 0; listed && row < FileList->rowCount() && !present; ++row)
-            present = listItem(row).Path == op.remotePath;
+        for (const FTPListItem &item : m_listing.items())
+            present = present || (listed && item.Path == op.remotePath);
         if (listed && !present)
             gone << path;
         else if (!listed && op.result == FTPQueue::Result::Done)
@@ -1045,13 +1049,11 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
             m_run = UploadRun();
             w->ftpReports->message(
                 QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
-            if (w->UploadButton)
-                w->UploadButton->setEnabled(true);
+            enableUpload();
             break;
         }
         listUploadedFolder();
-        if (w->UploadButton)
-            w->UploadButton->setEnabled(true);
+        enableUpload();
         break;
     }
     case Stage::Reboot:
@@ -1069,23 +1071,20 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
                                      "was sent: no reboot was requested."),
                 {});
             m_run = UploadRun();
-            if (w->UploadButton)
-                w->UploadButton->setEnabled(true);
+            enableUpload();
             break;
         }
         w->ftpReports->message(
             QStringLiteral("Every file arrived, but the player refused the reboot request."),
             finished.Count() > 0 ? finished.Item(0).error : QString());
         m_run = UploadRun();
-        if (w->UploadButton)
-            w->UploadButton->setEnabled(true);
+        enableUpload();
         break;
     case Stage::Listing:
         if (ok && !m_run.facts.rebootTarget.isEmpty()) {
             // The folder the REBOOT file goes into, as it is now: is a REBOOT file there?
             m_run.facts.folderListed = true;
-            for (int row = 0; row < FileList->rowCount(); ++row) {
-                const FTPListItem item = listItem(row);
+            for (const FTPListItem &item : m_listing.items()) {
                 if (item.IsFile && item.Path == m_run.facts.rebootTarget)
                     m_run.facts.rebootListed = qint64(item.Size);
             }
@@ -1113,10 +1112,8 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
         break;
     case Stage::RootListing: {
         bool mediaFolder = false;
-        for (int row = 0; ok && row < FileList->rowCount(); ++row) {
-            const FTPListItem item = listItem(row);
-            mediaFolder = mediaFolder || (item.IsDirectory && item.Name == QLatin1String("media"));
-        }
+        for (const FTPListItem &item : m_listing.items())
+            mediaFolder = mediaFolder || (ok && item.IsDirectory && item.Name == QLatin1String("media"));
         if (ok && !mediaFolder)
             m_run.facts.folderProblem = QStringLiteral("The player has no media folder (/media/).");
         endUpload();
@@ -1147,8 +1144,7 @@ void PlayerFilesPage::endUpload()
     m_run = UploadRun();
     if (headline.isEmpty())
         return;
-    if (w->UploadButton)
-        w->UploadButton->setEnabled(true);
+    enableUpload();
     w->ftpReports->message(
         headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
         outcome.details);
@@ -1186,6 +1182,56 @@ QString PlayerFilesPage::uploadCutOff()
         return {};
     return (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote)
         + QStringLiteral("\n\n") + outcome.details;
+}
+
+void PlayerFilesPage::uploadDisconnected()
+{
+    using Stage = UploadRun::Stage;
+    FTPSocket *socket = m_w->mySocket;
+    const FTPQueue *running = socket->runningQueue();
+    const bool own = m_run.stage != Stage::None && running && running->id() == m_run.operation;
+    if (own && (m_run.stage == Stage::Files || m_run.stage == Stage::Reboot)) {
+        // Stopped first as a Cancel stops it, so that its queue tells which file the server
+        // took only in part; the connection is closed next, whatever the server does.
+        socket->Abort(true);
+        running = socket->runningQueue();
+    }
+    QString text, details;
+    if (m_run.stage == Stage::Reboot) {
+        // The files had arrived; the request goes in one command.
+        const bool sent = own && running && running->Count() > 0 && running->Item(0).begun;
+        text = sent
+            ? QStringLiteral("Every file arrived. The connection was closed after the reboot request "
+                             "was sent, so the player may restart.")
+            : QStringLiteral("Every file arrived. The connection was closed before the reboot request "
+                             "was sent: no reboot was requested.");
+    } else if (m_run.stage != Stage::None) {
+        if (m_run.stage == Stage::Files && own && running)
+            m_run.operations += filecontrol::operationsOf(*running);
+        const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
+        // An upload whose files all arrived was only being listed: nothing to tell.
+        if (!outcome.whole) {
+            text = (m_run.headline.isEmpty() ? QStringLiteral("The upload was stopped by the Disconnect.")
+                                             : m_run.headline)
+                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote);
+            QStringList paragraphs;
+            if (!outcome.sent.isEmpty())
+                paragraphs << QStringLiteral("Sent:\n") + outcome.sent.join(QLatin1Char('\n'));
+            if (!outcome.details.isEmpty())
+                paragraphs << outcome.details;
+            details = paragraphs.join(QStringLiteral("\n\n"));
+        }
+    }
+    m_run = UploadRun();
+    enableUpload();
+    if (!text.isEmpty())
+        m_w->ftpReports->message(text, details);
+}
+
+void PlayerFilesPage::enableUpload()
+{
+    if (m_w->UploadButton)
+        m_w->UploadButton->setEnabled(true);
 }
 
 bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)

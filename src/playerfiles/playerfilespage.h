@@ -102,6 +102,9 @@ public:
     void openConnectWinFor(bool serverMode);
 
     // ---- remote file list ----
+    // The list is emptied and filled a slice at a time, the event loop turning between
+    // slices: a slice takes out or adds at most this many rows.
+    static constexpr int listSliceRows = 1000;
     // Fills the list from a listing: one row per visible entry, the count line.
     void mySocket_ListReceived(const FTPListing &listing, bool allFiles);
     void UpButton_Action();
@@ -117,9 +120,9 @@ public:
     void DoContextualClick(const QPoint &globalPos);
     // Carries out a context-menu choice by its caption.
     void contextMenuAction(const QString &caption);
-    // The report of the context menu's last Download, once finished is its queue: when
-    // cancelled, what was received into the chosen folder and what was not; when not all
-    // arrived, each file and folder that did not with the server's reply. False when
+    // The report of the context menu's last Download, once finished is its queue, when it
+    // was cancelled or not all of it arrived: what was received into the chosen folder, and
+    // each file and folder that was not (with the reason when one was given). False when
     // finished is not that download's or it arrived whole.
     bool downloadReport(const FTPQueue &finished, QString *text, QString *informative) const;
     // The context menu's last Delete, at each completion of the connection: once it was
@@ -172,6 +175,15 @@ public:
     // The connection is gone under the upload: the upload ends, and this is what its report
     // says, to stand after the sheet's own text; empty when no upload runs.
     QString uploadCutOff();
+    // The page's Disconnect, before the connection is closed: an upload under way is stopped
+    // as a Cancel stops it and ends, and its report says what was sent, what the server
+    // holds only in part and what was not sent, and that the restart it held back was not
+    // asked for.
+    void uploadDisconnected();
+    // Upload enabled again, as a new connection finds it (and as the error sheet's OK leaves
+    // it). Every ending of an upload leaves it so, but a reboot request that went (the player
+    // restarts on it).
+    void enableUpload();
 
     // ---- login setup ----
     void loginSetButton_Action();
@@ -190,8 +202,8 @@ public:
 
 private:
     void buildControls();
-    // Empties the remote list and fills it from the listing being shown, a slice at a time.
-    void fillFileList(quint64 serial);
+    // Empties the remote list and fills it from the listing last received, a slice at a time.
+    void fillFileList();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // True when the connection is open and free for new work; otherwise a message.
     bool connectionReady();
@@ -236,11 +248,13 @@ private:
     QPointer<LoginSetupBox> m_loginSetupBox;
     QPointer<newDIRwin> m_newDirWin;
     QTimer m_localPathsTimer;
-    FTPListing m_filling; // the listing the remote list is being filled from
-    int m_next = 0; // its next entry
+    // The listing last received, which the remote list shows (also while it is filled):
+    // what the steps of an upload and a delete read of the folder it lists.
+    FTPListing m_listing;
+    int m_next = 0; // its next entry to fill
     int m_filled = 0; // the rows filled from it
-    quint64 m_fillSerial = 0;
     bool m_emptying = false; // the rows of the listing before are being taken out
+    QTimer m_fillTimer; // the next slice, at the next turn of the event loop
 };
 
 } // namespace marlow2

@@ -33,8 +33,12 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
     for (const FTPQueue::Operation &op : operations) {
         if (op.result == FTPQueue::Result::Aborted)
             outcome.cancelled = true;
-        if (op.result == FTPQueue::Result::Done)
+        if (op.result == FTPQueue::Result::Done) {
+            outcome.sent << visibleName(op.remotePath);
             continue;
+        }
+        for (const QString &file : op.arrivedFiles)
+            outcome.sent << visibleName(file);
         allDone = false;
         const QString path = visibleName(op.remotePath);
         if (!op.begun) {

@@ -48,6 +48,9 @@ struct UploadOutcome
     // file whose every byte went but which the server did not confirm, what was not stored
     // (with the reason), what was never sent (none of its bytes went), and the rows left out.
     QString details;
+    // What arrived whole, by remote path: each operation done, and the files of a folder
+    // stopped on its way that arrived before it stopped.
+    QStringList sent;
 };
 
 UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const UploadFacts &facts);

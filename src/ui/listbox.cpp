@@ -233,6 +233,11 @@ void ListBox::setCellTag(int row, int column, const QVariant &tag)
         topLevelItem(row)->setData(column, kTagRole, tag);
 }
 
+void ListBox::setItemTag(QTreeWidgetItem *row, int column, const QVariant &tag)
+{
+    row->setData(column, kTagRole, tag);
+}
+
 void ListBox::setRowPicture(int row, const QPixmap &picture)
 {
     if (validCell(row, 0))

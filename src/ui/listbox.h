@@ -67,6 +67,9 @@ public:
     QStringList rowCells(int row) const;
     QVariant cellTag(int row, int column) const;
     void setCellTag(int row, int column, const QVariant &tag);
+    // The tag of a row made apart from the list, to be added with others as one change
+    // (addTopLevelItems): read back with cellTag once it is in.
+    static void setItemTag(QTreeWidgetItem *row, int column, const QVariant &tag);
     void setRowPicture(int row, const QPixmap &picture);
 
     // The lowest selected row, -1 when none is selected.

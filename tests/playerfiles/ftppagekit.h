@@ -31,6 +31,13 @@ inline Window1 *shownWindow(App &app)
     return w;
 }
 
+// A click through the window system, where a window that blocks the main window would
+// take it away.
+inline void clickThroughWindow(Window1 *w, QWidget *button)
+{
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button->mapTo(w, button->rect().center()));
+}
+
 // The player-file page's connect dialog (for a player, or with serverMode for a server)
 // filled in by keyboard, and Connect pressed.
 inline void connectThroughDialog(

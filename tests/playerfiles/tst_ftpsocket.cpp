@@ -462,8 +462,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return fake.heldDataConnections() == 1; }, 20000));
         if (kind == int(FTPQueue::Kind::DownloadFile))
             QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
+        // The abort waits 3 s for the server; a reply time-out of twice that, armed now, ends
+        // the connection instead (TimedOut) when the abort waits longer than it should.
+        s.setReplyTimeout(6000);
         s.Abort(true);
-        // the reply time-out (30 s) is longer than this wait: only the abort's own wait ends it
         QVERIFY(log.waitCompletion(60000));
         QCOMPARE(log.events,
             QStringList({ QStringLiteral("AbortUnanswered"), QStringLiteral("OperationCompleted") }));

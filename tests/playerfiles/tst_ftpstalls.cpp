@@ -16,9 +16,10 @@
 #include "ui/scripteddialogs.h"
 #include "windowsystemclose.h"
 
-#include <QElapsedTimer>
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -32,13 +33,6 @@ bool connectTo(Window1 *w, const FakeFtpServer &fake)
 {
     connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
     return showsLoginFolder(w, true);
-}
-
-// A click through the window system, where a window that blocks the main window would
-// take it away.
-void clickThroughWindow(Window1 *w, QWidget *button)
-{
-    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button->mapTo(w, button->rect().center()));
 }
 
 // The fake server's root lists one file, f.bin, large enough to be held in the middle.
@@ -84,8 +78,8 @@ private Q_SLOTS:
     }
 
     // Cancel during a listing or a download that the server holds, and an abort it does not
-    // answer: within a few seconds (well before the 30 s reply time-out) both connections are
-    // closed, the page is free and says why, and the operator connects again at once.
+    // answer: after the abort's wait of 3 s (before a reply time-out of 6 s) both connections
+    // are closed, the page is free and says why, and the operator connects again at once.
     void cancelAgainstASilentServer_data()
     {
         QTest::addColumn<int>("work");
@@ -106,6 +100,10 @@ private Q_SLOTS:
         QVERIFY(startHeldWork(w, fake, dialogs, Work(work), local.path()));
         if (Work(work) == Work::Download)
             QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
+        // The abort waits 3 s for the server; a reply time-out of twice that, armed now, ends
+        // the connection instead (a time-out's sheet) when the abort waits longer than it
+        // should.
+        w->mySocket->setReplyTimeout(6000);
         QTest::keyClick(w->myProgress, Qt::Key_Escape);
         QVERIFY(!w->myProgress->AbortButton->isEnabled());
 
@@ -113,6 +111,8 @@ private Q_SLOTS:
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
         QCOMPARE(errorSheet(w)->MessageField->text(),
             QStringLiteral("The server did not answer the cancel, so the connection was closed."));
+        // the cancel the operator asked for is not called an error
+        QCOMPARE(errorSheet(w)->windowTitle(), QStringLiteral("Cancelled - Marlow 2"));
         QVERIFY(!log.events.join(QLatin1Char(' ')).contains(QLatin1String("TimedOut")));
         QVERIFY(!w->myProgress->isVisible());
         QVERIFY(w->myProgress->AbortButton->isEnabled());
@@ -192,70 +192,110 @@ private Q_SLOTS:
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // A listing of 100,000 entries is read and shown in slices: the event loop turns while
-    // it is read, once all of it has arrived, while the list is filled, and while it is
-    // emptied for the next listing.
+    // A listing of 100,000 entries is read in slices, the event loop turning between them,
+    // and the list is filled and then emptied for the next listing in slices of at most
+    // listSliceRows rows, whatever row is current when it goes (none; a folder near the top
+    // opened by a double-click; the last row clicked, then Go Back; a folder at the end
+    // opened by Return), also with the accessibility layer on. The holds in milliseconds are
+    // bench_remotelist's.
+    void longListingInSlices_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("accessible");
+        QTest::newRow("no row current") << "none" << false;
+        QTest::newRow("a folder near the top, double-click") << "double-click" << false;
+        QTest::newRow("the last row current, Go Back, accessible") << "last" << true;
+        QTest::newRow("a folder at the end, Return, accessible") << "return" << true;
+    }
     void longListingInSlices()
     {
+        QFETCH(QString, leave);
+        QFETCH(bool, accessible);
         constexpr int entries = 100000;
         FakeFtpServer fake;
         fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 first.txt\r\n";
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *list = page->FileList;
+        QAccessible::setActive(accessible);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
         FtpEventLog log(w->mySocket);
+        // a folder as the sixth entry and as the last
         QByteArray listing;
-        for (int i = 0; i < entries; ++i)
-            listing += "-rw-r--r-- 1 u g 1234 Jan  1  2024 file" + QByteArray::number(i) + ".jpg\r\n";
+        for (int i = 0; i < entries - 1; ++i) {
+            listing += i == 5
+                ? QByteArray("drwxr-xr-x 2 u g 4096 Jan  1  2024 near\r\n")
+                : "-rw-r--r-- 1 u g 1234 Jan  1  2024 file" + QByteArray::number(i) + ".jpg\r\n";
+        }
+        listing += "drwxr-xr-x 2 u g 4096 Jan  1  2024 end\r\n";
         fake.listing = listing;
         fake.holdEnd = true;
-        QTest::mouseClick(w->playerFilesPage()->UpButton, Qt::LeftButton);
+        QTest::mouseClick(page->UpButton, Qt::LeftButton);
         // every byte has arrived; the server's end of the listing is held back
         QTRY_VERIFY_WITH_TIMEOUT(log.lastDone == listing.size(), 20000);
 
-        int ticksWhileRead = 0; // from the server's end to the listing's handing over
-        int ticksWhileFilled = 0; // with the list partly filled
-        int ticksWhileEmptied = 0; // with the list partly emptied for the next listing
-        bool ended = false, received = false, emptying = false;
+        // Rows taken out and added between two turns of the event loop, the most of them.
+        int changed = 0, mostChanged = 0, turnsWhileRead = 0;
+        bool ended = false, received = false;
         // the transfer's end is reported once the server's end has come
         connect(w->mySocket, &FTPSocket::TransferProgress, &log, [&] { ended = true; });
         connect(w->mySocket, &FTPSocket::ListReceived, &log, [&] { received = true; });
-        QElapsedTimer sinceTick; // the longest hold is printed, not judged
-        qint64 longestHold = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        connect(&ticker, &QTimer::timeout, &log, [&] {
-            longestHold = std::max(longestHold, sinceTick.restart());
-            const int rows = w->FileList->rowCount();
-            if (emptying && rows > 1 && rows < entries)
-                ++ticksWhileEmptied;
-            else if (ended && !received)
-                ++ticksWhileRead;
-            else if (received && !emptying && rows > 0 && rows < entries)
-                ++ticksWhileFilled;
+        const auto count = [&](const QModelIndex &parent, int first, int last) {
+            if (!parent.isValid())
+                changed += last - first + 1;
+        };
+        connect(list->model(), &QAbstractItemModel::rowsInserted, &log, count);
+        connect(list->model(), &QAbstractItemModel::rowsRemoved, &log, count);
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, &log, [&] {
+            if (ended && !received)
+                ++turnsWhileRead;
+            mostChanged = std::max(mostChanged, changed);
+            changed = 0;
         });
-        ticker.start();
-        sinceTick.start();
+        turns.start();
         fake.releaseEnd();
-        QTRY_VERIFY_WITH_TIMEOUT(w->FileList->rowCount() == entries && w->mySocket->IsIdle(), 60000);
-        QTRY_COMPARE(w->playerFilesPage()->playerPortStaticText->text(),
-            QStringLiteral("Player Port: 100000 Files - 127.0.0.1/"));
-        ticker.stop();
-        QCOMPARE(w->FileList->cell(entries - 1, 0), QStringLiteral("file99999.jpg"));
-        qInfo("event loop turns while read %d, while filled %d; longest hold %lld ms", ticksWhileRead,
-            ticksWhileFilled, longestHold);
-        QVERIFY2(ticksWhileRead >= 2, qPrintable(QString::number(ticksWhileRead)));
-        QVERIFY2(ticksWhileFilled >= 2, qPrintable(QString::number(ticksWhileFilled)));
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == entries && w->mySocket->IsIdle(), 60000);
+        QTRY_COMPARE(
+            page->playerPortStaticText->text(), QStringLiteral("Player Port: 100000 Files - 127.0.0.1/"));
+        QCOMPARE(list->cell(entries - 1, 0), QStringLiteral("end"));
+        mostChanged = std::max(mostChanged, changed);
+        QVERIFY2(turnsWhileRead >= 2, qPrintable(QString::number(turnsWhileRead)));
+        QVERIFY2(mostChanged <= PlayerFilesPage::listSliceRows, qPrintable(QString::number(mostChanged)));
+
+        // The list emptied for the next listing, with the row asked for current.
         fake.holdEnd = false;
         fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 first.txt\r\n";
-        longestHold = 0;
-        emptying = true;
-        ticker.start();
-        QTest::mouseClick(w->playerFilesPage()->UpButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(w->FileList->rowCount() == 1 && w->mySocket->IsIdle(), 60000);
-        QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("first.txt"));
-        qInfo("the list of 100,000 rows emptied: longest hold %lld ms", longestHold);
-        QVERIFY2(ticksWhileEmptied >= 2, qPrintable(QString::number(ticksWhileEmptied)));
+        mostChanged = 0;
+        changed = 0;
+        const auto click = [list](int row, bool twice) {
+            list->scrollToItem(list->row(row));
+            const QPoint at = list->visualItemRect(list->row(row)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            if (twice)
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        };
+        if (leave == QLatin1String("double-click")) {
+            click(5, true);
+        } else if (leave == QLatin1String("return")) {
+            click(entries - 1, false);
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            if (leave == QLatin1String("last"))
+                click(entries - 1, false);
+            QTest::mouseClick(page->UpButton, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == 1 && w->mySocket->IsIdle(), 60000);
+        QCOMPARE(list->cell(0, 0), QStringLiteral("first.txt"));
+        // the folder asked for was opened (the server lists every folder alike)
+        if (leave == QLatin1String("double-click") || leave == QLatin1String("return"))
+            QVERIFY(fake.commands.contains(
+                leave == QLatin1String("return") ? QStringLiteral("CWD /end") : QStringLiteral("CWD /near")));
+        mostChanged = std::max(mostChanged, changed);
+        QVERIFY2(mostChanged <= PlayerFilesPage::listSliceRows, qPrintable(QString::number(mostChanged)));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/errorwin.h"
+#include "app/menubar1.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
@@ -30,6 +31,7 @@
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
@@ -259,10 +261,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
     }
 
+    // On the player-files page the Playlist and Schedule menus are off, their titles drawn
+    // so, also once FTP work has held the window and given it back: the login with its
+    // listing, the listing of a folder, a delete. The Tools menu stays on.
+    void menusStayOffAfterFtpWork()
+    {
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = openWindow(app);
+        writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
+        const MenuBar1 *menus = app.menuBar1();
+        // the titles drawn enabled, of the Playlist, Schedule and Tools menus
+        const auto titles = [menus] {
+            QStringList on;
+            for (const char *name : { "PlaylistMenu", "ScheduleMenu", "toolsMenu" })
+                if (menus->menu(QString::fromLatin1(name))->menuAction()->isEnabled())
+                    on << QString::fromLatin1(name);
+            return on;
+        };
+        const QStringList toolsOnly { QStringLiteral("toolsMenu") };
+        QVERIFY(connectPage(w, server->port, false));
+        QCOMPARE(w->MainPage(), int(MainPage::PlayerFiles));
+        QCOMPARE(titles(), toolsOnly);
+
+        ListBox *list = w->playerFilesPage()->FileList;
+        list->setListIndex(0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(w->myPath == QLatin1String("/media") && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(titles(), toolsOnly);
+
+        list->setListIndex(0);
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Delete"));
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == 0 && w->mySocket->IsIdle(), 20000);
+        QVERIFY(!QFile::exists(server->root() + QStringLiteral("/media/a.mpg")));
+        QCOMPARE(titles(), toolsOnly);
+    }
+
     // A download from the list's menu goes on past what fails and names each failure with
     // its reason in one report: the files the server refuses, and, on this computer's side, a
-    // folder the files cannot be written into (its mode forbids it, also to root). The
-    // connection stays.
+    // folder the files cannot be written into (its mode forbids it, also to root). The same
+    // report names the files that arrived and the folder they are in. The connection stays.
     void downloadNamesRefusedFiles_data()
     {
         QTest::addColumn<bool>("localClosed");
@@ -310,15 +348,18 @@ private Q_SLOTS:
             media, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(dialogs.texts().mid(localClosed ? 1 : 0), QStringList { "The download is incomplete." });
         const QString denied = QStringLiteral(" cannot be written: Permission denied");
-        const QString details = localClosed
-            ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg") + denied
-                + QStringLiteral("\n/media/sub: The folder ") + media
-                + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ") + media
-                + QStringLiteral("/unreadable.jpg") + denied + QStringLiteral("\n/media/z.jpg: ") + media
-                + QStringLiteral("/z.jpg") + denied
-                + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
-            : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
-                             "/unreadable.mpg: 550 Cannot read the file.");
+        const QString details = QStringLiteral("Received into ") + local.path()
+            + (localClosed ? QStringLiteral(":\n/top.jpg\n\n")
+                           : QStringLiteral(":\n/media/a.mpg\n/media/sub/b.jpg\n/media/z.jpg\n/top.jpg\n\n"))
+            + (localClosed
+                    ? QStringLiteral("Not received:\n/media/a.mpg: ") + media + QStringLiteral("/a.mpg")
+                        + denied + QStringLiteral("\n/media/sub: The folder ") + media
+                        + QStringLiteral("/sub cannot be made: Permission denied\n/media/unreadable.jpg: ")
+                        + media + QStringLiteral("/unreadable.jpg") + denied
+                        + QStringLiteral("\n/media/z.jpg: ") + media + QStringLiteral("/z.jpg") + denied
+                        + QStringLiteral("\n/unreadable.mpg: 550 Cannot read the file.")
+                    : QStringLiteral("Not received:\n/media/unreadable.jpg: 550 Cannot read the file.\n"
+                                     "/unreadable.mpg: 550 Cannot read the file."));
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());

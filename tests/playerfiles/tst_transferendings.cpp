@@ -183,6 +183,91 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
+    // The page's Disconnect in the middle of an upload's second file: the report says what
+    // was sent, what the player or server holds only in part and what was not sent, and that
+    // the restart held back was not asked for, as the server then holds them. The page is
+    // left as a new connection finds it: Upload enabled, and the next upload goes whole.
+    void disconnectDuringAnUpload_data()
+    {
+        QTest::addColumn<bool>("serverMode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        QTest::newRow("player") << false
+                                << "The upload was stopped by the Disconnect. No reboot was requested."
+                                << "Sent:\n/media/a.jpg\n\nThe player holds only part of this file:\n"
+                                   "/media/big.mpg\n\nNot sent:\n/media/c.jpg";
+        QTest::newRow("server") << true
+                                << "The upload was stopped by the Disconnect. No REBOOT file was stored."
+                                << "Sent:\n/a.jpg\n\nThe server holds only part of this file:\n/big.mpg\n\n"
+                                   "Not sent:\n/c.jpg";
+    }
+    void disconnectDuringAnUpload()
+    {
+        QFETCH(bool, serverMode);
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/.Reboot"), QByteArray());
+        QDir(server.root()).mkdir(QStringLiteral("media"));
+        const QString target = server.root() + (serverMode ? QStringLiteral("/") : QStringLiteral("/media/"));
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, serverMode));
+        PlayerFilesPage *page = w->playerFilesPage();
+        const QByteArray big(8 << 20, 'b');
+        writeFile(local.path() + QStringLiteral("/big.mpg"), big);
+        const QStringList files
+            = writeLocalFiles(local.path(), { QStringLiteral("a.jpg"), QStringLiteral("c.jpg") });
+        addUploadRows(w, serverMode, { files.at(0), local.path() + QStringLiteral("/big.mpg"), files.at(1) },
+            QStringLiteral("2"));
+        page->autoRebootCheckBox->setChecked(!serverMode);
+        w->localPortListbox->setListIndex(0);
+        // The server takes the first block of big.mpg and holds it there: held as its STOR goes.
+        bool held = false;
+        double taken = 0; // of big.mpg, by the server
+        connect(w->mySocket, &FTPSocket::ProgressChange, this, [&](const QString &, const QString &detail) {
+            if (!held && detail.contains(QLatin1String("\"big.mpg\""))) {
+                held = true;
+                server.hold();
+            }
+        });
+        connect(w->mySocket, &FTPSocket::TransferProgress, this, [&](double done, double, double) {
+            if (held)
+                taken = done;
+        });
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(taken > 0, 20000);
+        QVERIFY(w->myProgress->isVisible());
+        clickThroughWindow(w, page->disconnectFTPButton);
+        server.release();
+        QVERIFY(!w->mySocket->IsConnected());
+        QCOMPARE(w->MainPage(), int(MainPage::Deploy));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { text });
+        QCOMPARE(dialogs.shown().last().informative, informative);
+        QVERIFY(!errorSheet(w));
+        // what the server holds is what was said
+        QCOMPARE(readFile(target + QStringLiteral("a.jpg")), QByteArray("a.jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("big.mpg")), 20000);
+        QVERIFY(QFileInfo(target + QStringLiteral("big.mpg")).size() < big.size());
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("c.jpg")));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("REBOOT")));
+        QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
+        QVERIFY(w->UploadButton->isEnabled());
+
+        dialogs.clear();
+        QVERIFY(connectPage(w, server.port, serverMode));
+        QVERIFY(w->UploadButton->isEnabled());
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(target + QStringLiteral("big.mpg")), big);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
     // A Delete cancelled while the server has not answered one of its files: the folder is
     // listed again and the report says what is gone and what is not.
     void cancelledDeleteSaysWhatIsGone()
@@ -314,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(reported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
         QCOMPARE(dialogs.shown().last().informative,
-            QStringLiteral("Not received:\n") + QStringLiteral("/d").repeated(34)
+            QStringLiteral("Nothing was received.\n\nNot received:\n") + QStringLiteral("/d").repeated(34)
                 + QStringLiteral(": it lies more than 32 folders deep, which is not followed."));
         QVERIFY(QFileInfo(local.path() + QStringLiteral("/d").repeated(33)).isDir());
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/d").repeated(34)));
