@@ -83,7 +83,8 @@ QString fileCount(int count)
     return QString::number(count) + (count > 1 ? QStringLiteral(" Files") : QStringLiteral(" File"));
 }
 
-// Where the folder dialog starts: the removable media's mount points when present.
+// Where the folder dialog starts: the removable media's mount points when present. It asks
+// the file system, which may not answer there: off the GUI thread.
 QString removableMediaFolder()
 {
     const QString user = QDir::home().dirName();
@@ -176,8 +177,14 @@ DeployPage::DeployPage(Window1 *window, App *app)
             showRow(m_batch.value(index, -1));
     });
     // A stopped run reports with a modal message: it opens from the event loop, after the
-    // engine's signal.
-    connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
+    // engine's signal, and only for the batch that is still the run's (a Cancel meanwhile
+    // lets that batch go).
+    connect(m_engine, &CopyEngine::finished, this, [this](bool cancelled) {
+        QTimer::singleShot(0, this, [this, cancelled, batch = m_batchId] {
+            if (batch == m_batchId)
+                copyBatchFinished(cancelled);
+        });
+    });
     connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
     m_engine->setWorkers(kCopyWorkers);
 }
@@ -294,7 +301,9 @@ bool DeployPage::kipra() const
 void DeployPage::clearLists()
 {
     // A build whose checks are still under way no longer fills them.
-    ++m_buildId;
+    if (m_buildTask)
+        m_buildTask->drop();
+    m_buildTask.reset();
     showChecking(false);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
@@ -446,15 +455,20 @@ void DeployPage::startBuild(const DeployBuildInput &input)
 {
     // The media may lie on a card, a share or a mount that does not answer: they are looked
     // at off the GUI thread, and the lists are filled once every answer is in.
-    const quint64 build = ++m_buildId;
+    if (m_buildTask)
+        m_buildTask->drop();
     showChecking(true);
-    offThread([this, input, build]() -> std::function<void()> {
+    m_buildTask = offThread([this, input]() -> std::function<void()> {
         const DeployBuild result = buildDeployList(input);
-        return [this, result, build] {
-            if (build == m_buildId)
-                listBuilt(result);
+        return [this, result] {
+            m_buildTask.reset();
+            listBuilt(result);
         };
     });
+    if (!m_buildTask->wanted()) {
+        m_buildTask.reset();
+        showChecking(false);
+    }
 }
 
 void DeployPage::showChecking(bool checking)
@@ -613,8 +627,37 @@ void DeployPage::chooseFolder(bool usb)
 {
     if (m_running)
         return;
+    // The removable media's folders may lie on a mount that does not answer: they are looked
+    // for off the GUI thread, and the chooser opens at home when no answer came soon.
+    if (m_folderTask)
+        m_folderTask->drop();
+    m_folderTask = offThread([this, usb]() -> std::function<void()> {
+        const QString folder = removableMediaFolder();
+        return [this, usb, folder] {
+            m_folderTask.reset();
+            openChooser(folder, usb);
+        };
+    });
+    if (!m_folderTask->wanted()) {
+        m_folderTask.reset();
+        openChooser(QDir::homePath(), usb);
+        return;
+    }
+    QTimer::singleShot(kMediaFolderWaitMs, this, [this, usb, task = std::weak_ptr<Task>(m_folderTask)] {
+        if (!m_folderTask || m_folderTask != task.lock())
+            return;
+        m_folderTask->drop();
+        m_folderTask.reset();
+        openChooser(QDir::homePath(), usb);
+    });
+}
+
+void DeployPage::openChooser(const QString &startFolder, bool usb)
+{
+    if (m_running)
+        return;
     Dialogs::FileRequest request;
-    request.folder = removableMediaFolder();
+    request.folder = startFolder;
     QPointer<DeployPage> self(this);
     Dialogs::instance().chooseFileSheet(
         w, Dialogs::FileMode::Folder, request, [self, usb](const QString &folder) {
@@ -678,14 +721,9 @@ void DeployPage::cancelDeployCopyButton_Action()
         stopDuringTheSync();
     else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
-    else if (m_copying && !m_stopRequest.isEmpty())
-        m_engine->cancel(); // the stop names the files written: the engine's end is waited for
-    else if (m_copying) {
-        // The engine stops between two of its requests to the medium and removes what it
-        // had begun; the run ends now, and a new one waits for the engine to be free.
-        m_engine->cancel();
-        endRun(true);
-    } else
+    else if (m_copying)
+        stopCopying();
+    else
         endCancelled(); // the folders are asked: their answer is no longer waited for
 }
 

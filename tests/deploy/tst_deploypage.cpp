@@ -14,14 +14,17 @@
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "listtexts.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
+#include "media/mediumthread.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
+#include "rulegate.h"
 #include "schedule/schedulepage.h"
 #include "scheduleprojectkit.h"
 #include "testmount.h"
@@ -54,10 +57,13 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -184,6 +190,9 @@ class TestDeployPage : public QObject
 {
     Q_OBJECT
 private:
+    // A freeze (the window or the program's end waiting on a held mount) fails with every
+    // thread's stack.
+    test::TestRunWatchdog m_watchdog { "tst_deploypage" };
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<App> app;
     std::unique_ptr<QTemporaryDir> tmp;
@@ -230,8 +239,11 @@ private:
         QTest::mouseClick(target, Qt::LeftButton);
         if (answer == 1 && !finished.wait(20000))
             return { QStringLiteral("<no end>") };
-        if (answer != 1)
+        if (answer != 1) {
+            // The chooser opens once the removable media's folder has been looked for.
+            (void)QTest::qWaitFor([&] { return dialogs->pendingFileNames() == 0; }, 20000);
             QTest::qWait(20);
+        }
         return dialogs->texts();
     }
 
@@ -1118,17 +1130,33 @@ private Q_SLOTS:
         QVERIFY(page->copyEngine()->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
-        // The run ends at once; the engine stops once the request under way is answered.
+        // The run ends at once, and the engine is free for the next; the cancelled run stops
+        // once the request under way is answered.
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.last().at(0).toBool(), true);
-        QVERIFY(page->copyEngine()->isRunning());
+        QVERIFY(!page->copyEngine()->isRunning());
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!page->copyingText->isVisible());
-        // A new deployment started meanwhile waits for the engine, then runs whole.
-        startRun(QStringLiteral("again"));
-        QCOMPARE(finished.size(), 0);
+        // A deployment to another folder runs at once, whole, while the card still holds the
+        // cancelled run's request.
+        const QString elsewhere = tmp->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        finished.clear();
+        dialogs->clear();
+        dialogs->setNextFileName(elsewhere);
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+        QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
+        QCOMPARE(tree(elsewhere),
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+        QVERIFY(card.heldCount() > 0);
+        // Once the card answers, it takes a deployment again.
         card.release();
+        startRun(QStringLiteral("again"));
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), false);
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
@@ -1136,8 +1164,229 @@ private Q_SLOTS:
             (QStringList {
                 "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
         // Nothing of the cancelled run under a final name, and no temporary file.
-        QCOMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
+        QTRY_COMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
         QVERIFY(!card.overheld());
+    }
+
+    // Cancel while the card holds a request of the copy, then the program's end: the window,
+    // the page and the copy engine go at once while the card still holds the cancelled run,
+    // whose thread the program's end counts (main() then ends the program without waiting).
+    void programEndsWhileTheCardHolds()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        QVERIFY2(card.mounted(), card.reason().constData());
+        card.setGuardTime(20000);
+        const auto releaseAtEnd = qScopeGuard([&] { card.release(); });
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        // The copy of a.mpg waits at its first write, as on a card that stopped answering.
+        card.setRule([gate](const test::TestMount::Request &r) {
+            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".a.mpg") && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        dialogs->setNextFileName(card.path());
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(media::mediumThreadsRunning() > 0); // the cancelled run, held by the card
+        app.reset(); // Quit: the window, the page and the engine go
+        QVERIFY(!gate->hasLeft()); // while the card still held the copy
+        QVERIFY(media::mediumThreadsRunning() > 0);
+        gate->letGo();
+        // Once the card answers, the cancelled run removes what it had begun.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(card.backing() + QStringLiteral("/media")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL" }), 20000);
+        QVERIFY(!card.overheld());
+    }
+
+    // Cancel, or a stop for the program's close, while the card holds the write of the third
+    // generated file: the two written before it wait for their names with it. What the page
+    // says at the stop is what stays on the card: it begins no file and names none after it,
+    // and the files it had written go once the card answers.
+    void cancelNamesNothingAfterIt_data()
+    {
+        QTest::addColumn<bool>("forTheClose");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("stopped for the close") << true;
+    }
+    void cancelNamesNothingAfterIt()
+    {
+        QFETCH(bool, forTheClose);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        QVERIFY2(card.mounted(), card.reason().constData());
+        card.setGuardTime(20000);
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        auto after = std::make_shared<QStringList>(); // files begun or named after the stop
+        auto afterMutex = std::make_shared<std::mutex>();
+        card.setRule([=](const test::TestMount::Request &r) {
+            using Op = test::TestMount::Op;
+            if (stopped->load() && (r.op == Op::Create || r.op == Op::Rename)) {
+                const std::lock_guard lock(*afterMutex);
+                *after << QString::fromUtf8(r.op == Op::Create ? r.name() : r.to);
+            }
+            if (r.op == Op::Write && r.name().startsWith(".SHOP.PLL") && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        dialogs->clear();
+        dialogs->setNextFileName(card.path());
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
+        const auto named = [&] {
+            return QDir(card.backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
+        };
+        QCOMPARE(named(), QStringList()); // DEFAULT.PRJ and BARCODE.INI wait for their names
+        if (forTheClose) {
+            page->stopRun(QStringLiteral("the program is closing"));
+            QTRY_COMPARE(finished.size(), 1); // while the card holds the write
+            QCOMPARE(finished.last().at(0).toBool(), false);
+            QCOMPARE(dialogs->texts().mid(1), QStringList { "The deployment stopped: the program is closing" });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("Total 0 files were deployed.\n"
+                               "These files were not deployed:\n"
+                               "DEFAULT.PRJ - not written\n"
+                               "BARCODE.INI - not written\n"
+                               "SHOP.PLL - not written\n"
+                               "a.mpg - not written"));
+        } else {
+            QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.last().at(0).toBool(), true);
+            QCOMPARE(dialogs->texts().size(), 1); // the size question only
+        }
+        stopped->store(true);
+        QVERIFY(!gate->hasLeft()); // the page said it while the card held the write
+        gate->letGo();
+        // Once the card answers, the run's temporaries go, and nothing takes a final name.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(card.backing() + QStringLiteral("/media"))
+                                      .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->copyEngine()->isRunning(), 20000);
+        QTest::qWait(50);
+        QCOMPARE(named(), QStringList());
+        {
+            const std::lock_guard lock(*afterMutex);
+            QCOMPARE(*after, QStringList());
+        }
+        QVERIFY(!card.overheld());
+    }
+
+    // A card pulled out at the end, just before or just after the last file took its name,
+    // before the medium's final sync: the run gives no count of files deployed, and says
+    // that the medium stopped answering and that the files may not be on it.
+    void cardPulledAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("afterTheLastName");
+        QTest::newRow("before the last rename") << false;
+        QTest::newRow("after the last rename") << true;
+    }
+    void cardPulledAtTheEnd()
+    {
+        QFETCH(bool, afterTheLastName);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 3000)) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        w->Toolbar1->toolsItem()->trigger();
+        w->setToolsTab(ToolsTab::VirizuTool);
+        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
+        w->Toolbar1->editPlaylistItem()->trigger();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        deployItem();
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
+        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        QVERIFY2(card.mounted(), card.reason().constData());
+        card.setGuardTime(20000);
+        // VIRIZU.INI is the last file to take its name: the card is gone just before or just
+        // after its rename, and answers nothing from then on.
+        auto pulled = std::make_shared<std::atomic<bool>>(false);
+        card.setRule([pulled, afterTheLastName](const test::TestMount::Request &r) {
+            if (pulled->load())
+                return -ENOTCONN;
+            if (r.op == test::TestMount::Op::Rename && r.to.endsWith("/VIRIZU.INI")) {
+                pulled->store(true);
+                return afterTheLastName ? 0 : -ENOTCONN;
+            }
+            return 0;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, card.path());
+        card.setRule({});
+        QStringList named = QDir(card.backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(named,
+            afterTheLastName
+                ? (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg" })
+                : (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "a.mpg" }));
+        QCOMPARE(shown.mid(1),
+            QStringList { "The deployment did not complete: its files may not be on the medium." });
+        QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card.path()
+            + QStringLiteral(" ) could not be synced: Transport endpoint is not connected");
+        if (!afterTheLastName)
+            said += QStringLiteral("\nVIRIZU.INI - Transport endpoint is not connected");
+        QCOMPARE(dialogs->shown().last().informative, said);
+        QVERIFY(!dialogs->texts().join(u'\n').contains(QStringLiteral("files were deployed")));
+        QVERIFY(!card.overheld());
+    }
+
+    // The card and USB targets look for the removable media's folder (/media/<user>) off the
+    // window's thread: with it on a mount that does not answer, the folder chooser opens at
+    // home without the window waiting; once it answers, the chooser starts there.
+    void removableMediaFolderNeverHoldsTheWindow()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        // /media of this test's own mount namespace, with the user's folder on a held mount.
+        if (::mount("marlow2-test", "/media", "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no /media of the test's own");
+        const auto unmountMedia = qScopeGuard([] { ::umount2("/media", MNT_DETACH); });
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        const QString folder = QStringLiteral("/media/") + QDir::home().dirName();
+        {
+            test::TestMount mediaMount(tmp->path() + QStringLiteral("/mediaBacking"), folder);
+            QVERIFY2(mediaMount.mounted(), mediaMount.reason().constData());
+            mediaMount.setGuardTime(10000);
+            mediaMount.hold();
+            for (QToolButton *target : { page->toCFSDButton, page->toUSBDirveButton }) {
+                dialogs->clear();
+                dialogs->setNextFileName(QString()); // the chooser cancelled
+                QTest::mouseClick(target, Qt::LeftButton);
+                QTRY_COMPARE(dialogs->pendingFileNames(), 0);
+                QVERIFY2(!mediaMount.overheld(), "the window waited on the removable media's folder");
+                QCOMPARE(dialogs->shown().value(0).file.folder, QDir::homePath());
+                QVERIFY(mediaMount.heldCount() > 0);
+            }
+            mediaMount.release();
+            dialogs->clear();
+            dialogs->setNextFileName(QString());
+            QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+            QTRY_COMPARE(dialogs->pendingFileNames(), 0);
+            QCOMPARE(dialogs->shown().value(0).file.folder, folder);
+            QVERIFY(!mediaMount.overheld());
+        }
     }
 
     // A track stored on a mount that does not answer (a hung share, a stuck card reader):
@@ -1162,6 +1411,7 @@ private Q_SLOTS:
         Dialogs real;
         Dialogs::setInstance(&real);
         QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<FolderChooser *>(QApplication::activeModalWidget()));
         Dialogs::setInstance(dialogs.get()); // the page's messages after the choice
         auto *chooser = qobject_cast<FolderChooser *>(QApplication::activeModalWidget());
         QVERIFY(chooser);
