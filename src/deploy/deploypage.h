@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace marlow2 {
@@ -71,6 +72,9 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     ProgressWheel *copyingProgressWheel = nullptr;
     QLabel *copyingText = nullptr;
+    // Shown while the checks of the deploy list wait on a file that does not answer.
+    QPushButton *skipFileButton = nullptr; // "Go On Without It"
+    QPushButton *stopCheckingButton = nullptr; // "Cancel"
 
     // ---- the deploy command and the list builder ----
     void deployProcessing();
@@ -119,6 +123,8 @@ public:
     // How long a target waits for the removable media's folder to answer before its folder
     // chooser opens at home instead.
     static constexpr int kMediaFolderWaitMs = 200;
+    // How long the checks of the deploy list wait on one file before the page names it.
+    static constexpr int kNotAnsweringMs = 1000;
 
 Q_SIGNALS:
     // A run has ended (after its final message, or at once when cancelled).
@@ -151,6 +157,16 @@ private:
     void listBuilt(const deploy::DeployBuild &build);
     // While the checks go on, the page says so and the targets wait.
     void showChecking(bool checking);
+    // The build's look at one file at a time, on a thread of its own that a medium may hold:
+    // the build waits for its answer, or for the operator to go on without that file.
+    struct Reach;
+    // The checks wait on file (empty: on none): after kNotAnsweringMs the page names it and
+    // offers to go on without it, or to cancel the checks.
+    void checkWaitsOn(const QString &file);
+    void goOnWithoutFile();
+    void cancelChecking();
+    // The build is no longer wanted: its checks stop, and its answer is dropped.
+    void dropBuild();
 
     // the run
     // As offThread, for the run's one piece of work at a time: what work returns is dropped
@@ -206,6 +222,9 @@ private:
     bool m_recountPending = false;
     bool m_building = false;
     std::shared_ptr<Task> m_buildTask; // the build whose checks are waited for
+    std::shared_ptr<Reach> m_reach; // its look at one file at a time
+    QString m_checkWaitsOn; // the file the checks wait on (empty: none)
+    QTimer *m_notAnswering = nullptr; // names that file once it has not answered for a while
     std::shared_ptr<Task> m_folderTask; // the look for the removable media's folder
     QString m_copyFromText; // the status text the checks' note stands in for
     bool m_deployButtonEnabled = false; // the Deploy button as the checks found it

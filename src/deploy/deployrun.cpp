@@ -93,15 +93,6 @@ QString makeStagingFolder()
 
 } // namespace
 
-DeployPage::~DeployPage()
-{
-    // Work still waiting on a medium is let go: it finds no page, and nothing waits for it.
-    for (const std::shared_ptr<Task> &task : { m_buildTask, m_runTask, m_folderTask }) {
-        if (task)
-            task->drop();
-    }
-}
-
 void DeployPage::setRunning(bool running)
 {
     m_running = running;

@@ -497,8 +497,9 @@ private Q_SLOTS:
         QVERIFY(finished.size() == 1 || finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), true);
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
-        QTRY_VERIFY(!page->copyEngine()->isRunning()); // it removes what it had begun
-        QCOMPARE(tree(cancelled),
+        QVERIFY(!page->copyEngine()->isRunning()); // let go at once
+        // The cancelled run removes what it had begun.
+        QTRY_COMPARE(tree(cancelled),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!w->cancelCopy && !w->deployON);
@@ -1488,6 +1489,66 @@ private Q_SLOTS:
                 QVERIFY(w->showFLButton->isEnabled());
             }
         }
+    }
+
+    // A track on a mount that never answers: the checks name the file they wait on, and the
+    // operator goes on without it (listed as a missing file) or cancels the checks, while the
+    // mount still holds the look at it.
+    void stuckTrackNamedAndLeftOut_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on without it") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void stuckTrackNamedAndLeftOut()
+    {
+        QFETCH(bool, goOn);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        test::TestMount share(tmp->path() + QStringLiteral("/shared"), tmp->path() + QStringLiteral("/share"));
+        QVERIFY2(share.mounted(), share.reason().constData());
+        share.setGuardTime(20000);
+        const auto releaseAtEnd = qScopeGuard([&] { share.release(); });
+        const QString far = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
+        const QString near = media(QStringLiteral("near.mpg"), 2000);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(far), QUrl::fromLocalFile(near) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 2);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        deployItem();
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg", "near.mpg" }));
+
+        w->Toolbar1->editPlaylistItem()->trigger();
+        share.hold();
+        w->Toolbar1->deployItem()->trigger();
+        QVERIFY(page->isBuilding());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            page->CopyFromStaticText->text(), QStringLiteral("Not answering: far.mpg"), 20000);
+        QCOMPARE(page->CopyFromStaticText->toolTip(), far);
+        QVERIFY(page->skipFileButton->isVisible() && page->stopCheckingButton->isVisible());
+        QVERIFY(!page->toCFSDButton->isEnabled());
+        if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
+            w->grab().save(shot + QStringLiteral("/deploy-not-answering.png"));
+        QTest::mouseClick(goOn ? page->skipFileButton : page->stopCheckingButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+        QVERIFY(share.heldCount() > 0); // the mount still holds the look at far.mpg
+        QVERIFY(!page->skipFileButton->isVisible() && !page->stopCheckingButton->isVisible());
+        QVERIFY(page->toCFSDButton->isEnabled());
+        QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
+        if (goOn) {
+            QCOMPARE(columnTexts(w->deployFileListbox),
+                (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "File missing", "near.mpg" }));
+            QCOMPARE(w->fileNoOfTrack, 5);
+            QVERIFY(w->passDeployBool);
+        } else {
+            QCOMPARE(w->deployFileListbox->rowCount(), 0);
+            QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
+        }
+        share.release();
+        QVERIFY(!share.overheld());
     }
 
     // The progress text shows whole at any count, also past 1,000 rows, and leaves the
