@@ -890,6 +890,11 @@ void CopyEngine::discardWritten(Written &written)
 
 CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
 {
+    // Cancelled: nothing more is asked of the medium for it but its removal.
+    if (run.cancelled()) {
+        discardWritten(written);
+        return cancelledResult();
+    }
     const CopyJob &job = run.job(written.index);
     CopyResult result = written.result;
     const int out = written.fd;

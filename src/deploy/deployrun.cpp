@@ -3,9 +3,11 @@
 // the folders ready and writes each generated file, by its writer in the table of generated
 // files, from what the document held when the run began, into a staging folder on this
 // computer; the copy engine then puts those and every other file on the target, on its
-// worker threads, each under a temporary name renamed when whole. So Cancel takes effect
-// between two requests to the medium, as the engine checks it, and the progress shows from
-// the first file. A file that cannot be written fails alone and the run goes on; only a
+// worker threads, each under a temporary name renamed when whole. The progress shows from
+// the first file. Cancel during the copy ends the run at once and lets the engine's run go:
+// from then on it begins no file and names none, so what was under its final name then is
+// what the medium keeps; the next run starts at once, whatever the cancelled one still waits
+// on. Every piece of this work that may wait on the medium is a media::MediumTask. A file that cannot be written fails alone and the run goes on; only a
 // target that no later file can be written to (no space left, a read-only file system, no
 // writable folder) stops it. None leaves a partial file under a final name. Before the final
 // message the target's file system is synced, off the GUI thread while the page says what it
@@ -13,7 +15,8 @@
 // written file and folder is synced on its own. The final message counts the files actually
 // written and a warning lists the rows that were not with the reason of each; a stopped run
 // says so, with its reason, keeps the progress where it stopped and lists every row it did
-// not write. A run whose files may not be on the medium gives no count. Cancel while the
+// not write. A run whose files may not be on the medium (its sync failed, a card pulled
+// out) gives no count. Cancel while the
 // medium is waited for outside the copy (the folders, the final sync) ends the run at once;
 // a stop for the program's close then is reported as a stopped run whose files may not be
 // on the medium yet.

@@ -754,16 +754,10 @@ private Q_SLOTS:
             jobs.append({ mount.path() + QStringLiteral("/src/") + file, mount.path() + QStringLiteral("/dst/") + file });
         }
         auto gate = std::make_shared<deploytest::RuleGate>();
-        auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        auto after = std::make_shared<QStringList>(); // what reached the mount after the cancel
-        auto afterMutex = std::make_shared<std::mutex>();
+        auto after = std::make_shared<deploytest::AfterTheStop>();
         mount.setRule([=](const test::TestMount::Request &r) {
             using Op = test::TestMount::Op;
-            if (cancelled->load() && (r.op == Op::Create || r.op == Op::Rename)) {
-                const std::lock_guard lock(*afterMutex);
-                *after << QString::fromLatin1(r.op == Op::Create ? "create " : "rename ")
-                        + QString::fromUtf8(r.name());
-            }
+            after->note(r);
             const bool held = atSource ? r.op == Op::Open && r.path == "/src/c.jpg"
                                        : r.op == Op::Write && r.name().startsWith(".c.jpg");
             if (held && !gate->open)
@@ -773,20 +767,17 @@ private Q_SLOTS:
         CopyEngine engine;
         QSignalSpy done(&engine, &CopyEngine::finished);
         QVERIFY(engine.start(jobs, CopyEngine::ContinueOnFailure));
-        QVERIFY(gate->waitReached());
+        QVERIFY2(gate->waitReached(), qPrintable(after->requests()));
         // a.jpg and b.jpg are written and wait to be renamed with their group.
         const QStringList atTheCancel = entries(mount.backing() + QStringLiteral("/dst"));
         QCOMPARE(atTheCancel.size(), atSource ? 2 : 3);
         engine.cancel();
-        cancelled->store(true);
+        after->start();
         gate->letGo();
         QVERIFY(done.wait(20000));
         QCOMPARE(done.first().first().toBool(), true);
-        {
-            const std::lock_guard lock(*afterMutex);
-            QCOMPARE(*after, QStringList());
-        }
-        QCOMPARE(entries(mount.backing() + QStringLiteral("/dst")), QStringList());
+        QCOMPARE(after->seen(), QStringList());
+        QTRY_COMPARE(entries(mount.backing() + QStringLiteral("/dst")), QStringList());
         for (const CopyResult &result : engine.results())
             QVERIFY(result.status == CopyResult::Cancelled || result.status == CopyResult::NotRun);
         mount.setRule({});

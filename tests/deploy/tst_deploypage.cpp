@@ -258,6 +258,26 @@ private:
         deployItem();
     }
 
+    // A card of the tests' own FUSE file system at card (its files in backing), whose requests
+    // wait 20 s at most at its gate; null, and the test skipped or failed, when none can be
+    // mounted here.
+    std::unique_ptr<test::TestMount> testCard()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why)) {
+            QTest::qSkip(why.constData(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        auto card = std::make_unique<test::TestMount>(
+            tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        if (!card->mounted()) {
+            QTest::qFail(card->reason().constData(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        card->setGuardTime(20000);
+        return card;
+    }
+
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
     struct Project
     {
@@ -499,8 +519,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
         QVERIFY(!page->copyEngine()->isRunning()); // let go at once
         // The cancelled run removes what it had begun.
-        QTRY_COMPARE(tree(cancelled),
-            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QTRY_COMPARE_WITH_TIMEOUT(tree(cancelled),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!w->cancelCopy && !w->deployON);
         QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
@@ -1174,25 +1194,22 @@ private Q_SLOTS:
     // whose thread the program's end counts (main() then ends the program without waiting).
     void programEndsWhileTheCardHolds()
     {
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
         start(Nerka);
         deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
-        QVERIFY2(card.mounted(), card.reason().constData());
-        card.setGuardTime(20000);
-        const auto releaseAtEnd = qScopeGuard([&] { card.release(); });
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        const auto releaseAtEnd = qScopeGuard([&] { card->release(); });
         auto gate = std::make_shared<deploytest::RuleGate>();
         // The copy of a.mpg waits at its first write, as on a card that stopped answering.
-        card.setRule([gate](const test::TestMount::Request &r) {
+        card->setRule([gate](const test::TestMount::Request &r) {
             if (r.op == test::TestMount::Op::Write && r.name().startsWith(".a.mpg") && !gate->open)
                 gate->wait();
             return 0;
         });
         const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
         QSignalSpy finished(page, &DeployPage::runFinished);
-        dialogs->setNextFileName(card.path());
+        dialogs->setNextFileName(card->path());
         dialogs->setNextAnswer(1);
         QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
@@ -1205,9 +1222,9 @@ private Q_SLOTS:
         gate->letGo();
         // Once the card answers, the cancelled run removes what it had begun.
         QTRY_COMPARE_WITH_TIMEOUT(
-            QDir(card.backing() + QStringLiteral("/media")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL" }), 20000);
-        QVERIFY(!card.overheld());
+        QVERIFY(!card->overheld());
     }
 
     // Cancel, or a stop for the program's close, while the card holds the write of the third
@@ -1223,37 +1240,28 @@ private Q_SLOTS:
     void cancelNamesNothingAfterIt()
     {
         QFETCH(bool, forTheClose);
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
         start(Nerka);
         deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
-        QVERIFY2(card.mounted(), card.reason().constData());
-        card.setGuardTime(20000);
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
         auto gate = std::make_shared<deploytest::RuleGate>();
-        auto stopped = std::make_shared<std::atomic<bool>>(false);
-        auto after = std::make_shared<QStringList>(); // files begun or named after the stop
-        auto afterMutex = std::make_shared<std::mutex>();
-        card.setRule([=](const test::TestMount::Request &r) {
-            using Op = test::TestMount::Op;
-            if (stopped->load() && (r.op == Op::Create || r.op == Op::Rename)) {
-                const std::lock_guard lock(*afterMutex);
-                *after << QString::fromUtf8(r.op == Op::Create ? r.name() : r.to);
-            }
-            if (r.op == Op::Write && r.name().startsWith(".SHOP.PLL") && !gate->open)
+        auto after = std::make_shared<deploytest::AfterTheStop>(); // files begun or named after the stop
+        card->setRule([=](const test::TestMount::Request &r) {
+            after->note(r);
+            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".SHOP.PLL") && !gate->open)
                 gate->wait();
             return 0;
         });
         const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
         QSignalSpy finished(page, &DeployPage::runFinished);
         dialogs->clear();
-        dialogs->setNextFileName(card.path());
+        dialogs->setNextFileName(card->path());
         dialogs->setNextAnswer(1);
         QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(gate->hasReached(), qPrintable(after->requests()), 20000);
         const auto named = [&] {
-            return QDir(card.backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
+            return QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
         };
         QCOMPARE(named(), QStringList()); // DEFAULT.PRJ and BARCODE.INI wait for their names
         if (forTheClose) {
@@ -1274,21 +1282,18 @@ private Q_SLOTS:
             QCOMPARE(finished.last().at(0).toBool(), true);
             QCOMPARE(dialogs->texts().size(), 1); // the size question only
         }
-        stopped->store(true);
+        after->start();
         QVERIFY(!gate->hasLeft()); // the page said it while the card held the write
         gate->letGo();
         // Once the card answers, the run's temporaries go, and nothing takes a final name.
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(card.backing() + QStringLiteral("/media"))
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(card->backing() + QStringLiteral("/media"))
                                       .entryList(QDir::Files | QDir::Hidden, QDir::Name),
             QStringList(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->copyEngine()->isRunning(), 20000);
         QTest::qWait(50);
         QCOMPARE(named(), QStringList());
-        {
-            const std::lock_guard lock(*afterMutex);
-            QCOMPARE(*after, QStringList());
-        }
-        QVERIFY(!card.overheld());
+        QCOMPARE(after->seen(), QStringList());
+        QVERIFY(!card->overheld());
     }
 
     // A card pulled out at the end, just before or just after the last file took its name,
@@ -1303,9 +1308,6 @@ private Q_SLOTS:
     void cardPulledAtTheEnd()
     {
         QFETCH(bool, afterTheLastName);
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
         start(Nerka);
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 3000)) });
         QTRY_COMPARE(w->trackListbox->rowCount(), 1);
@@ -1318,13 +1320,13 @@ private Q_SLOTS:
         deployItem();
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
-        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
-        QVERIFY2(card.mounted(), card.reason().constData());
-        card.setGuardTime(20000);
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
         // VIRIZU.INI is the last file to take its name: the card is gone just before or just
         // after its rename, and answers nothing from then on.
         auto pulled = std::make_shared<std::atomic<bool>>(false);
-        card.setRule([pulled, afterTheLastName](const test::TestMount::Request &r) {
+        card->setRule([pulled, afterTheLastName](const test::TestMount::Request &r) {
             if (pulled->load())
                 return -ENOTCONN;
             if (r.op == test::TestMount::Op::Rename && r.to.endsWith("/VIRIZU.INI")) {
@@ -1333,22 +1335,22 @@ private Q_SLOTS:
             }
             return 0;
         });
-        const QStringList shown = deployTo(page->toCFSDButton, card.path());
-        card.setRule({});
-        QStringList named = QDir(card.backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
+        const QStringList shown = deployTo(page->toCFSDButton, card->path());
+        card->setRule({});
+        QStringList named = QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
         QCOMPARE(named,
             afterTheLastName
                 ? (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg" })
                 : (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "a.mpg" }));
         QCOMPARE(shown.mid(1),
             QStringList { "The deployment did not complete: its files may not be on the medium." });
-        QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card.path()
+        QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card->path()
             + QStringLiteral(" ) could not be synced: Transport endpoint is not connected");
         if (!afterTheLastName)
             said += QStringLiteral("\nVIRIZU.INI - Transport endpoint is not connected");
         QCOMPARE(dialogs->shown().last().informative, said);
         QVERIFY(!dialogs->texts().join(u'\n').contains(QStringLiteral("files were deployed")));
-        QVERIFY(!card.overheld());
+        QVERIFY(!card->overheld());
     }
 
     // The card and USB targets look for the removable media's folder (/media/<user>) off the
