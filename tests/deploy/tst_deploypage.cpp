@@ -492,10 +492,12 @@ private Q_SLOTS:
         // Cancel while the large file is copied: nothing under its name, nothing after it.
         const QString cancelled = tmp->path() + QStringLiteral("/cancelled");
         QDir().mkpath(cancelled);
-        // The copy of a.mpg waits at its start until Cancel was clicked.
+        // The copy of a.mpg waits at its start until Cancel was clicked: its temporary is
+        // made once the run is cancelled, as by an open the medium answers late (unless the
+        // run saw the cancel first).
         auto clicked = std::make_shared<std::atomic<bool>>(false);
         page->copyEngine()->setTargetOpener([clicked](const QString &finalPath, QString *temporary) {
-            for (int i = 0; i < 5000 && !clicked->load() && finalPath.endsWith(QLatin1String("a.mpg")); ++i)
+            for (int i = 0; i < 60000 && !clicked->load() && finalPath.endsWith(QLatin1String("a.mpg")); ++i)
                 QThread::msleep(1);
             *temporary = finalPath + QStringLiteral(".part");
             return ::open(
@@ -519,6 +521,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
         QVERIFY(!page->copyEngine()->isRunning()); // let go at once
         // The cancelled run removes what it had begun.
+        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
         QTRY_COMPARE_WITH_TIMEOUT(tree(cancelled),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
@@ -1289,8 +1292,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(QDir(card->backing() + QStringLiteral("/media"))
                                       .entryList(QDir::Files | QDir::Hidden, QDir::Name),
             QStringList(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->copyEngine()->isRunning(), 20000);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
         QCOMPARE(named(), QStringList());
         QCOMPARE(after->seen(), QStringList());
         QVERIFY(!card->overheld());
