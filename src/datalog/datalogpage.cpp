@@ -5,7 +5,6 @@
 #include "app/filetypes.h"
 #include "app/window1.h"
 #include "core/folders.h"
-#include "core/receiverlink.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "datalog/chartgeometry.h"
@@ -38,7 +37,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace marlow2 {
@@ -129,24 +127,24 @@ struct DatalogPage::ScanRequest
     std::shared_ptr<const ScanRequest> replaced;
 };
 
-// A piece of work under way on a thread of its own (a log read, a folder walked), shared
-// with that thread: where its answer goes until the page no longer wants it, and what stops it.
-struct DatalogPage::Work : ReceiverLink<DatalogPage>
+// A piece of work asked of the medium a log or folder lies on (a log read, a folder walked),
+// a media::MediumTask: its answer reaches the page while the page wants it, and a drop stops
+// the walk or the reading at its next look at stop.
+struct DatalogPage::Work : media::MediumTask<DatalogPage>
 {
+    using MediumTask::MediumTask;
     std::atomic<bool> stop { false };
-    // The page no longer wants it: it stops, and its answer is dropped.
-    void drop()
-    {
-        stop.store(true);
-        end();
-    }
+
+protected:
+    void onDropped() override { stop.store(true); }
 };
 
 // A log being read: its absolute path too.
 struct DatalogPage::Reading : Work
 {
-    explicit Reading(QString absolutePath)
-        : path(std::move(absolutePath))
+    Reading(DatalogPage *page, QString absolutePath)
+        : Work(page)
+        , path(std::move(absolutePath))
     { }
     const QString path;
 };
@@ -154,8 +152,9 @@ struct DatalogPage::Reading : Work
 // A scan under way: what was asked too.
 struct DatalogPage::Scan : Work
 {
-    explicit Scan(std::shared_ptr<const ScanRequest> asked)
-        : request(std::move(asked))
+    Scan(DatalogPage *page, std::shared_ptr<const ScanRequest> asked)
+        : Work(page)
+        , request(std::move(asked))
     { }
     const std::shared_ptr<const ScanRequest> request;
 };
@@ -468,14 +467,13 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
     // the program's end included (which waits for the pool's threads). A reading that has not
     // ended soon shows whose it is; leaving the page or opening another log stops it.
     const QFileInfo file(path);
-    m_reading = std::make_shared<Reading>(file.absoluteFilePath());
-    m_reading->setReceiver(this);
+    m_reading = std::make_shared<Reading>(this, file.absoluteFilePath());
     sayReading(file.fileName());
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
     const bool fromList = m_choosingFromList;
     readingsAtWorkCount.fetch_add(1);
-    auto work = [reading = m_reading, hook = m_readHook, path, kind, fromList] {
+    auto work = [hook = m_readHook, path, kind, fromList](Reading &reading) {
         const auto ended = qScopeGuard([] { readingsAtWorkCount.fetch_sub(1); });
         if (hook)
             hook();
@@ -483,16 +481,16 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
         if (fromList && QFileInfo(path).isDir()) {
             result->folder = true;
         } else {
-            result->read = readLogFile(path, kind, &reading->stop);
+            result->read = readLogFile(path, kind, &reading.stop);
             if (kind == LogKind::Play && result->read.error == LogLoadError::None)
                 result->plays = PlayStatistics(result->read.log);
         }
-        if (reading->stop.load())
+        if (reading.stop.load())
             return;
         // Handed to the page from the event loop; dropped there when a newer reading or a
         // cancel came meanwhile, or when the page is gone.
-        reading->post([reading, result, path, kind, fromList](DatalogPage *page) {
-            if (reading != page->m_reading)
+        reading.answer([reading = &reading, result, path, kind, fromList](DatalogPage *page) {
+            if (reading != page->m_reading.get())
                 return;
             page->m_reading.reset();
             page->endReading();
@@ -502,8 +500,12 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
                 page->showRead(path, kind, *result, fromList);
         });
     };
-    if (!media::runOnMediumThread(work))
-        QThreadPool::globalInstance()->start(std::move(work)); // no thread of its own to be had
+    if (!media::startMediumTask(m_reading, std::move(work))) {
+        // No thread to read it with: the log is not opened.
+        readingsAtWorkCount.fetch_sub(1);
+        m_reading.reset();
+        endReading();
+    }
 }
 
 void DatalogPage::cancelReading()
@@ -948,27 +950,26 @@ void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
     // A scan asked for before this one is no longer wanted: its answer is dropped.
     dropScan();
     const quint64 generation = ++m_scanGeneration;
-    m_scan = std::make_shared<Scan>(request);
-    m_scan->setReceiver(this);
+    m_scan = std::make_shared<Scan>(this, request);
     // The folder is walked on a thread of its own, as the card or share it lies on may be
     // slow or not answer at all: nothing waits for that thread, the program's end included.
     // A scan that has not answered soon shows whose it is, as a reading does.
     sayReading(folderName(request->folder));
     readingPanel->hide();
     m_readingShows->start();
-    const bool started = media::runOnMediumThread([scan = m_scan, request, generation] {
+    const bool started = media::startMediumTask(m_scan, [request, generation](Scan &scan) {
         const bool found = !request->dropped || QFileInfo::exists(request->path);
         ScanResult result;
         if (found)
-            result = scanLogFolder(request->folder, request->settings, &scan->stop);
-        scan->post([request, generation, found, result = std::move(result)](DatalogPage *page) {
+            result = scanLogFolder(request->folder, request->settings, &scan.stop);
+        scan.answer([request, generation, found, result = std::move(result)](DatalogPage *page) {
             page->scanAnswered(generation, *request, found, result);
         });
     });
     if (!started) {
         // No thread for it: the folder lists nothing, and a dropped path is taken as missing.
-        m_scan->post([request, generation](DatalogPage *page) {
-            page->scanAnswered(generation, *request, !request->dropped, ScanResult());
+        QTimer::singleShot(0, this, [this, request, generation] {
+            scanAnswered(generation, *request, !request->dropped, ScanResult());
         });
     }
 }

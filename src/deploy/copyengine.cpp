@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <cerrno>
 #include <chrono>
@@ -90,6 +89,15 @@ void removeLeftoverTemporaries(const QString &folder)
     ::closedir(dir);
 }
 
+// The result of a file that a cancel stopped before it took its name.
+CopyResult cancelledResult()
+{
+    CopyResult result;
+    result.status = CopyResult::Cancelled;
+    result.error = QStringLiteral("Cancelled");
+    return result;
+}
+
 } // namespace
 
 bool CopyEngine::isTemporaryName(const QString &name)
@@ -157,17 +165,9 @@ struct CopyEngine::Written
     CopyResult result;
 };
 
-// How the thread of a sync of the medium reaches its engine: under the mutex, while the
-// engine is there.
-struct CopyEngine::MediumLink
-{
-    std::mutex mutex;
-    CopyEngine *engine = nullptr; // null once the engine has gone
-};
-
-// What the threads of one run share. Every step takes the one lock and says which thread
-// calls it; nothing else of the run is touched from two threads.
-class CopyEngine::Run
+// What the threads of one run share: the task they run as. Every step takes the one lock and
+// says which thread calls it; nothing else of the run is touched from two threads.
+class CopyEngine::Run : public media::MediumTask<CopyEngine>
 {
 public:
     struct Ticket
@@ -187,8 +187,9 @@ public:
         SyncCalls calls;
     };
 
-    explicit Run(Setup setup)
-        : m_setup(std::move(setup))
+    Run(CopyEngine *engine, Setup setup)
+        : MediumTask(engine)
+        , m_setup(std::move(setup))
         , m_results(size_t(m_setup.jobs.size()))
     { }
 
@@ -267,6 +268,22 @@ public:
         report(m_allDone);
     }
 
+    // A worker, before it makes a file's temporary: false once the run is cancelled, and the
+    // file is not begun.
+    bool mayBegin() const { return !m_cancel.load(); }
+
+    // A worker or the write-back thread, just before it renames file index into place:
+    // false once the run is cancelled, and the file is not to take its name. Until its
+    // result is settled the rename counts as under way (see cancelNow).
+    bool mayName(int index)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancel)
+            return false;
+        m_naming.push_back(index);
+        return true;
+    }
+
     // A worker: the result of a file it took. A result that stops the run stops it here,
     // before anyone hears of it, so that no file starts after it.
     void settle(int index, const CopyResult &result)
@@ -276,21 +293,31 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_results[size_t(index)] = result;
+            m_naming.erase(std::remove(m_naming.begin(), m_naming.end(), index), m_naming.end());
             m_stopped = m_stopped || stops;
         }
         if (stops)
             m_changed.notify_all();
     }
 
-    // The owner's thread: no file starts after this, and the one under way stops at its
-    // next chunk (copyFile reads cancelFlag).
-    void cancel()
+    // The owner's thread: no file starts after this, none takes its final name, and the one
+    // under way stops at its next chunk (copyFile reads cancelFlag).
+    void cancel() { cancelNow(nullptr); }
+    // As cancel, and the results as they stand then: a file's final name given or refused,
+    // with the files whose renames were under way in naming.
+    QList<CopyResult> cancelNow(QList<int> *naming)
     {
+        QList<CopyResult> results;
         {
             std::lock_guard lock(m_mutex);
             m_cancel = true;
+            if (naming) {
+                *naming = QList<int>(m_naming.begin(), m_naming.end());
+                results = QList<CopyResult>(m_results.begin(), m_results.end());
+            }
         }
         m_changed.notify_all();
+        return results;
     }
     bool cancelled() const { return m_cancel.load(); }
 
@@ -314,6 +341,7 @@ private:
     bool m_stopped = false; // a target failure ended the run
     qint64 m_allDone = 0;
     std::vector<CopyResult> m_results;
+    std::vector<int> m_naming; // files whose renames are under way
 };
 
 // The write to the medium of a run's large files, on a thread of its own, so that the copy
@@ -336,9 +364,8 @@ public:
         std::atomic<bool> abandoned { false };
     };
 
-    WriteBack(CopyEngine *engine, Run &run)
-        : m_engine(engine)
-        , m_run(run)
+    explicit WriteBack(Run &run)
+        : m_run(run)
     { }
     ~WriteBack() { finishAll(); }
 
@@ -405,9 +432,7 @@ private:
             m_steps.pop_front();
             lock.unlock();
             if (step.written) {
-                const int index = step.written->index;
-                m_engine->finish(
-                    m_run, index, commitFile(m_run.job(index), *step.written, m_run.setup().calls, false));
+                finish(m_run, step.written->index, commitFile(m_run, *step.written, false));
             } else if (!step.file->abandoned && !m_run.cancelled()) {
                 ::sync_file_range(step.file->fd, step.offset, step.length, SYNC_FILE_RANGE_WRITE);
             }
@@ -421,7 +446,6 @@ private:
         }
     }
 
-    CopyEngine *const m_engine;
     Run &m_run;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -435,22 +459,18 @@ private:
 CopyEngine::CopyEngine(QObject *parent)
     : QObject(parent)
     , m_calls(systemSyncCalls())
-    , m_mediumLink(std::make_shared<MediumLink>())
 {
     qRegisterMetaType<marlow2::CopyResult>();
-    m_mediumLink->engine = this;
 }
 
 CopyEngine::~CopyEngine()
 {
-    if (m_thread) {
+    // Neither is waited for: a medium that does not answer holds their threads alone.
+    if (m_run) {
         m_run->cancel();
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
+        m_run->drop();
     }
-    std::lock_guard lock(m_mediumLink->mutex);
-    m_mediumLink->engine = nullptr;
+    abandonMediumSync();
 }
 
 int CopyEngine::copiedCount() const
@@ -463,24 +483,30 @@ int CopyEngine::copiedCount() const
 
 bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
 {
-    if (m_thread)
+    if (m_run)
         return false;
     m_results = QList<CopyResult>(jobs.size());
-    m_run = std::make_unique<Run>(Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
-    m_thread = QThread::create([this] {
-        Run &run = *m_run;
+    m_run = std::make_shared<Run>(this, Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
+    const bool started = media::startMediumTask(m_run, [](Run &run) {
         run.prepare();
-        WriteBack writeBack(this, run);
-        std::vector<std::thread> helpers;
-        for (int n = 1; n < run.setup().workers && n < run.count(); ++n)
-            helpers.emplace_back([this, &run, &writeBack] { work(run, writeBack); });
-        work(run, writeBack);
-        for (std::thread &helper : helpers)
-            helper.join();
-        writeBack.finishAll();
+        {
+            WriteBack writeBack(run);
+            // The run's helpers are its own: it joins them, and nothing joins it.
+            std::vector<std::thread> helpers;
+            for (int n = 1; n < run.setup().workers && n < run.count(); ++n)
+                helpers.emplace_back([&run, &writeBack] { work(run, writeBack); });
+            work(run, writeBack);
+            for (std::thread &helper : helpers)
+                helper.join();
+            writeBack.finishAll();
+        }
+        run.answer([run = &run](CopyEngine *engine) { engine->runEnded(run); });
     });
-    connect(m_thread, &QThread::finished, this, &CopyEngine::threadEnded);
-    m_thread->start();
+    if (!started) {
+        // No thread: nothing was copied, and the run ends as it would.
+        Run *run = m_run.get();
+        QMetaObject::invokeMethod(this, [this, run] { runEnded(run); }, Qt::QueuedConnection);
+    }
     return true;
 }
 
@@ -490,14 +516,24 @@ void CopyEngine::cancel()
         m_run->cancel();
 }
 
-void CopyEngine::threadEnded()
+QList<int> CopyEngine::abandon()
 {
-    QThread *thread = m_thread;
-    m_thread = nullptr;
-    thread->deleteLater();
-    const std::unique_ptr<Run> run = std::move(m_run);
-    m_results = run->results();
-    Q_EMIT finished(run->cancelled());
+    QList<int> naming;
+    if (!m_run)
+        return naming;
+    const std::shared_ptr<Run> run = std::move(m_run);
+    m_results = run->cancelNow(&naming);
+    run->drop();
+    return naming;
+}
+
+void CopyEngine::runEnded(Run *run)
+{
+    if (m_run.get() != run)
+        return;
+    const std::shared_ptr<Run> ended = std::move(m_run);
+    m_results = ended->results();
+    Q_EMIT finished(ended->cancelled());
 }
 
 void CopyEngine::work(Run &run, WriteBack &writeBack)
@@ -507,7 +543,7 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
     qint64 groupBytes = 0;
     while (const std::optional<Run::Ticket> ticket = run.take()) {
         const int i = ticket->index;
-        Q_EMIT fileStarted(i, run.size(i));
+        run.answer([i, size = run.size(i)](CopyEngine *engine) { Q_EMIT engine->fileStarted(i, size); });
         qint64 reported = 0;
         Written written;
         // A large file's chunks are written back, and the file synced and renamed, by the
@@ -531,14 +567,30 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
             else
                 ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
         };
-        const CopyResult result = copyFile(
-            run.job(i), run.cancelFlag(),
+        // No file is begun once the run is cancelled: its temporary is not made.
+        const CopyJob &job = run.job(i);
+        const TargetOpener begin = [&run, &job](const QString &finalPath, QString *temporary) {
+            if (!run.mayBegin()) {
+                errno = ECANCELED;
+                return -1;
+            }
+            const TargetOpener &opener = run.setup().opener;
+            return opener ? opener(finalPath, temporary) : openTemporaryBeside(finalPath, temporary, job.ownerOnly);
+        };
+        CopyResult result = copyFile(
+            job, run.cancelFlag(),
             [&](qint64 done) {
-                run.addProgress(
-                    done - reported, [&](qint64 allDone) { Q_EMIT progress(i, done, allDone, run.total()); });
+                run.addProgress(done - reported, [&](qint64 allDone) {
+                    run.answer([i, done, allDone, total = run.total()](CopyEngine *engine) {
+                        Q_EMIT engine->progress(i, done, allDone, total);
+                    });
+                });
                 reported = done;
             },
-            startWrite, run.setup().chunk, run.setup().opener, &written);
+            startWrite, run.setup().chunk, begin, &written);
+        if (written.fd < 0 && result.status == CopyResult::TargetFailed && result.code == ECANCELED
+            && run.cancelled())
+            result = cancelledResult();
         if (shared && written.fd < 0)
             shared->abandoned = true;
         shared.reset();
@@ -569,6 +621,15 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
 
 void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
 {
+    // Cancelled: none of them takes its name, and their temporaries go.
+    if (run.cancelled()) {
+        for (Written &written : group) {
+            discardWritten(written);
+            finish(run, written.index, cancelledResult());
+        }
+        group.clear();
+        return;
+    }
     // One flush of each file system the group touched: when it succeeds (it reports any
     // write-back error of that file system since its first file was opened), every file of
     // the group on it is on the medium and needs no sync of its own. A lone file, and every
@@ -591,14 +652,14 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
         }
     }
     for (size_t k = 0; k < group.size(); ++k)
-        finish(run, group[k].index, commitFile(run.job(group[k].index), group[k], calls, synced[k]));
+        finish(run, group[k].index, commitFile(run, group[k], synced[k]));
     group.clear();
 }
 
 void CopyEngine::finish(Run &run, int index, const CopyResult &result)
 {
     run.settle(index, result);
-    Q_EMIT fileFinished(index, result);
+    run.answer([index, result](CopyEngine *engine) { Q_EMIT engine->fileFinished(index, result); });
 }
 
 // ---- the sync of the medium ----
@@ -671,25 +732,27 @@ MediumFailure syncToMedium(
 
 void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files)
 {
-    const quint64 id = ++m_mediumSync;
-    std::thread([link = m_mediumLink, calls = m_calls, folders, files, id] {
-        const MediumFailure failure = syncToMedium(calls, folders, files);
-        std::lock_guard lock(link->mutex);
-        if (CopyEngine *engine = link->engine) {
-            QMetaObject::invokeMethod(
-                engine,
-                [engine, failure, id] {
-                    if (engine->m_mediumSync == id)
-                        Q_EMIT engine->mediumSynced(failure.path, failure.error);
-                },
-                Qt::QueuedConnection);
-        }
-    }).detach();
+    abandonMediumSync();
+    m_mediumSync = media::askMedium(
+        this, [calls = m_calls, folders, files] { return syncToMedium(calls, folders, files); },
+        [](CopyEngine *engine, const MediumFailure &failure) {
+            engine->m_mediumSync.reset();
+            Q_EMIT engine->mediumSynced(failure.path, failure.error);
+        });
+    if (!m_mediumSync->wanted()) {
+        // No thread to ask the medium with: nothing is known to be on it.
+        m_mediumSync.reset();
+        const QString path = folders.value(0);
+        QMetaObject::invokeMethod(
+            this, [this, path] { Q_EMIT mediumSynced(path, EAGAIN); }, Qt::QueuedConnection);
+    }
 }
 
 void CopyEngine::abandonMediumSync()
 {
-    ++m_mediumSync;
+    if (m_mediumSync)
+        m_mediumSync->drop();
+    m_mediumSync.reset();
 }
 
 CopyEngine::SyncCalls CopyEngine::systemSyncCalls()
@@ -914,8 +977,22 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     return result;
 }
 
-CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const SyncCalls &calls, bool synced)
+void CopyEngine::discardWritten(Written &written)
 {
+    ::close(written.fd);
+    written.fd = -1;
+    if (!written.temporary.isEmpty())
+        ::unlink(QFile::encodeName(written.temporary).constData());
+}
+
+CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
+{
+    // Cancelled: nothing more is asked of the medium for it but its removal.
+    if (run.cancelled()) {
+        discardWritten(written);
+        return cancelledResult();
+    }
+    const CopyJob &job = run.job(written.index);
     CopyResult result = written.result;
     const int out = written.fd;
     written.fd = -1;
@@ -929,16 +1006,21 @@ CopyResult CopyEngine::commitFile(const CopyJob &job, Written &written, const Sy
     };
     // The data is on the medium before the name is: a rename that reached the card ahead of
     // the bytes would leave a short file under its final name.
-    if (const int error = synced ? 0 : retrySync(calls.data, out)) {
+    if (const int error = synced ? 0 : retrySync(run.setup().calls.data, out)) {
         ::close(out);
         return discard(error);
     }
     if (::close(out) != 0)
         return discard(errno);
-    if (!written.temporary.isEmpty()
-        && ::rename(QFile::encodeName(written.temporary).constData(),
-               QFile::encodeName(job.destination).constData())
-            != 0)
+    if (written.temporary.isEmpty())
+        return result;
+    // Cancelled: the file does not take its name.
+    if (!run.mayName(written.index)) {
+        ::unlink(QFile::encodeName(written.temporary).constData());
+        return cancelledResult();
+    }
+    if (::rename(QFile::encodeName(written.temporary).constData(), QFile::encodeName(job.destination).constData())
+        != 0)
         return discard(errno);
     return result;
 }

@@ -15,35 +15,41 @@
 // Progress, cancel and the result of each file are reported by signals on the thread that
 // owns the engine. No shell and no subprocess: a path is only ever a path.
 //
-// The threads of a run: the run's own thread is its first worker and starts the others.
-// What the workers share is one Run (copyengine.cpp), touched only through its steps, each
+// The threads of a run: the run's own thread (a media::MediumTask, src/media/mediumthread.h)
+// is its first worker and starts the others, which it joins before it ends. What the workers
+// share is one Run (copyengine.cpp), the task itself, touched only through its steps, each
 // under its one lock: take the next file (in order; a large one alone), release it, add to
-// the progress, settle a file's result (a result that stops the run stops it first). What
-// the run was given when it started (the jobs, the rule, the workers, the chunk size, the
-// opener and the sync calls) never changes while it goes on; the sizes of the sources are
-// read by the run's thread before its workers start. Each worker keeps the group of files it
-// has written on its own stack. The write-back thread (WriteBack, copyengine.cpp) takes its
-// steps from a queue under a lock of its own, in the order they were handed over. The
-// owner's thread starts and cancels a run, and reads the results once finished has come. The
-// medium's sync (syncMedium) has a thread of its own, which shares nothing with the engine
-// but the link it reports through.
+// the progress, begin a file's temporary or its final name (refused once cancelled), settle a
+// file's result (a result that stops the run stops it first). What the run was given when it
+// started (the jobs, the rule, the workers, the chunk size, the opener and the sync calls)
+// never changes while it goes on; the sizes of the sources are read by the run's thread
+// before its workers start. Each worker keeps the group of files it has written on its own
+// stack. The write-back thread (WriteBack, copyengine.cpp) takes its steps from a queue under
+// a lock of its own, in the order they were handed over. The threads reach the engine only
+// through the task's answers, which the owner's thread takes while the run is wanted; the
+// engine never waits for them: its end, or abandon(), drops the run, whose threads then end
+// on their own once the medium answers (counted meanwhile in media::mediumThreadsRunning()).
+// The medium's sync (syncMedium) is a task of its own too.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
 // "not a regular file". A source's failure names the source by its path, so that it is never
-// taken for the target's; a target's is the system's reason alone. An existing file of the final name is replaced. Cancel or a failed
-// copy leaves nothing under the final name that was not there before, and no temporary
-// file behind.
+// taken for the target's; a target's is the system's reason alone. An existing file of the
+// final name is replaced. A failed copy leaves nothing under the final name that was not
+// there before, and no temporary file behind. After Cancel the run begins no file and gives
+// no file its final name: the files written and not yet renamed are removed with the one
+// under way (as soon as the medium answers), so what was under its final name when Cancel
+// was clicked is what the run leaves.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include "media/mediumthread.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QThread;
 
 namespace marlow2 {
 
@@ -85,16 +91,21 @@ public:
     static bool isTemporaryName(const QString &fileName);
 
     explicit CopyEngine(QObject *parent = nullptr);
-    // Cancels a running copy and waits for it to end. A sync of the medium still going on
-    // is left to itself (see syncMedium).
+    // Abandons a running copy and a sync of the medium still going on: neither is waited for.
     ~CopyEngine() override;
 
     // Starts copying jobs in order. False (and nothing starts) while a run is going on.
     // A target failure that stops the run lets a file another worker has begun finish.
     bool start(const QList<CopyJob> &jobs, StopRule rule = StopOnTargetFailure);
-    // Asks the running copy to stop after its current chunk; finished(true) follows.
+    // Asks the running copy to stop after its current chunk; finished(true) follows once its
+    // threads are done with the medium.
     void cancel();
-    bool isRunning() const { return m_thread != nullptr; }
+    // Cancels the running copy and lets it go: results() holds at once what it had done when
+    // cancelled (each file whose final name was given, or failed), the engine may start
+    // again, and no signal of that run follows. Returns the files whose rename was under way
+    // then: the medium may still give them their final names.
+    QList<int> abandon();
+    bool isRunning() const { return m_run != nullptr; }
 
     // The results of the last run's jobs, once it has finished.
     const QList<CopyResult> &results() const { return m_results; }
@@ -121,10 +132,10 @@ public:
     static SyncCalls systemSyncCalls();
     void setSyncCalls(SyncCalls calls) { m_calls = std::move(calls); }
 
-    // Puts what a run wrote on the medium, on a thread of its own: the file system of each
-    // folder is synced whole, once for each file system; where that is refused (EPERM,
-    // EACCES, ENOSYS, EOPNOTSUPP, EINVAL) each folder and each file is synced on its own
-    // instead, as the copy does for a group of files. mediumSynced follows, unless
+    // Puts what a run wrote on the medium, on a thread of its own (a media::MediumTask): the
+    // file system of each folder is synced whole, once for each file system; where that is
+    // refused (EPERM, EACCES, ENOSYS, EOPNOTSUPP, EINVAL) each folder and each file is synced
+    // on its own instead, as the copy does for a group of files. mediumSynced follows, unless
     // abandonMediumSync or another syncMedium came first. Nothing ever waits for that
     // thread: a medium that hangs holds it alone, never the caller or the engine's end.
     void syncMedium(const QStringList &folders, const QStringList &files);
@@ -164,14 +175,16 @@ private:
     static constexpr qint64 kReadAhead = qint64(128) << 20;
 
     // One worker's loop: takes files from run until none is left for it, copies each and
-    // commits them in groups.
-    void work(Run &run, WriteBack &writeBack);
+    // commits them in groups (or, once cancelled, removes them).
+    static void work(Run &run, WriteBack &writeBack);
     // Puts a worker's group of written files on the medium and renames each into place,
-    // reporting each one's result; the group is empty afterwards.
-    void commitGroup(Run &run, std::vector<Written> &group);
+    // reporting each one's result; the group is empty afterwards. Once the run is cancelled
+    // the files of the group are removed instead.
+    static void commitGroup(Run &run, std::vector<Written> &group);
     // Settles file index's result in run and reports it.
-    void finish(Run &run, int index, const CopyResult &result);
-    void threadEnded();
+    static void finish(Run &run, int index, const CopyResult &result);
+    // The end of run's threads, on the owner's thread.
+    void runEnded(Run *run);
 
     // Copies one file on the calling thread (a worker of the run). A file written whole is
     // left open in written for commitFile; a failure or a cancel leaves nothing behind. A
@@ -189,21 +202,20 @@ private:
         const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
         const TargetOpener &opener, Written *written, bool *changed);
     // Syncs a written file (unless its file system was synced with it), closes it and
-    // renames it to its final name; a failure of any of these removes it and fails the file.
-    static CopyResult commitFile(const CopyJob &job, Written &written, const SyncCalls &calls, bool synced);
+    // renames it to its final name; a failure of any of these removes it and fails the file,
+    // and a cancel of run before the rename removes it as cancelled.
+    static CopyResult commitFile(Run &run, Written &written, bool synced);
+    // Closes and removes a written file that is not to take its name.
+    static void discardWritten(Written &written);
 
     QList<CopyResult> m_results;
-    QThread *m_thread = nullptr;
-    std::unique_ptr<Run> m_run; // the run of m_thread, shared by its workers
+    std::shared_ptr<Run> m_run; // the run going on, shared with its threads
     TargetOpener m_opener;
     SyncCalls m_calls;
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
-    // The sync of the medium whose result is wanted, and the link through which its thread
-    // finds the engine (cut when the engine goes).
-    quint64 m_mediumSync = 0;
-    struct MediumLink;
-    std::shared_ptr<MediumLink> m_mediumLink;
+    // The sync of the medium whose result is wanted.
+    std::shared_ptr<media::MediumTask<CopyEngine>> m_mediumSync;
 };
 
 } // namespace marlow2

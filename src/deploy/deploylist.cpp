@@ -103,17 +103,19 @@ void DeployRows::takeOut(const QString &fileName)
     m_removed[size_t(it->takeFirst())] = true;
 }
 
-QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder)
+QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder,
+    const std::function<bool(const QString &path)> &reachable)
 {
     const QString storedName = pll::storedFileName(storedPath);
+    const auto reached = [&](const QString &path) { return !reachable || reachable(path); };
     QFileInfo info;
     QString found;
     if (!projectFolder.isEmpty()) {
         const QString candidate = joinInside(projectFolder, storedName);
-        if (!candidate.isEmpty() && foundAt(candidate, &info))
+        if (!candidate.isEmpty() && reached(candidate) && foundAt(candidate, &info))
             found = candidate;
     }
-    if (found.isEmpty() && foundAt(storedPath, &info))
+    if (found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath) && foundAt(storedPath, &info))
         found = storedPath;
 
     DeployRow row;
@@ -166,7 +168,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
         playlist.picture = QStringLiteral("pll");
         rows.append(playlist);
         for (const QString &path : input.trackPaths) {
-            const QString refused = rows.addTrackFile(path, QString());
+            const QString refused = rows.addTrackFile(path, QString(), input.reachable);
             if (!refused.isEmpty())
                 build.messages.append(refused);
         }
@@ -180,6 +182,9 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
             playlist.name = p.name.toUpper();
             playlist.picture = QStringLiteral("pll");
             DeployRow &row = rows.append(playlist);
+            // A playlist whose medium does not answer is taken as missing: no tracks.
+            if (input.reachable && p.path.startsWith(u'/') && !input.reachable(p.path))
+                continue;
             const pll::DeployPlaylistResult read = pll::readPlaylistData(p.path, input.projectFilePath);
             if (read.ok) {
                 row.sizeText = media::sizeCount(double(read.size));
@@ -192,7 +197,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
             }
             // A damaged playlist still lists the tracks read before the fault.
             for (const QString &track : read.trackPaths) {
-                const QString refused = rows.addTrackFile(track, projectFolder);
+                const QString refused = rows.addTrackFile(track, projectFolder, input.reachable);
                 if (!refused.isEmpty())
                     build.messages.append(refused);
             }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace marlow2 {
@@ -63,8 +64,9 @@ public:
     // file, not empty) takes out the first earlier row of its name (letter case ignored)
     // and is appended; a missing one is appended as a missing-file row. A found file whose
     // name holds a control character is refused: no row, and the message that names it is
-    // returned (empty otherwise).
-    QString addTrackFile(const QString &storedPath, const QString &projectFolder);
+    // returned (empty otherwise). A path that reachable refuses is not looked at: missing.
+    QString addTrackFile(const QString &storedPath, const QString &projectFolder,
+        const std::function<bool(const QString &path)> &reachable = {});
 
     // The rows left, in order.
     QList<DeployRow> rows() const;
@@ -91,6 +93,10 @@ struct DeployBuildInput
     QString projectFilePath;
     bool schedulePage = false; // MainPage 1: SCHEDULE.INI may join
     bool scheduleApplied = false, usbApplied = false, getDatalog = false, virizuApplied = false;
+    // Asked before a track's file or a project's playlist is looked at, on the builder's
+    // thread: false takes it as missing, untouched (its medium does not answer and the
+    // operator went on without it). Empty: every file is looked at.
+    std::function<bool(const QString &path)> reachable;
 };
 
 struct DeployBuild

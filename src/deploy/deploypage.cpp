@@ -10,6 +10,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "controls/codetabshost.h"
+#include "core/visiblename.h"
 #include "controls/controlwidgets.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploycolumns.h"
@@ -43,6 +44,11 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace marlow2 {
 
@@ -83,7 +89,8 @@ QString fileCount(int count)
     return QString::number(count) + (count > 1 ? QStringLiteral(" Files") : QStringLiteral(" File"));
 }
 
-// Where the folder dialog starts: the removable media's mount points when present.
+// Where the folder dialog starts: the removable media's mount points when present. It asks
+// the file system, which may not answer there: off the GUI thread.
 QString removableMediaFolder()
 {
     const QString user = QDir::home().dirName();
@@ -105,6 +112,117 @@ DeployRow iniRow(const QString &name)
 }
 
 } // namespace
+
+// The build's look at the files of the deploy list, one at a time: each file is asked of its
+// medium (stat) by a looker, a thread of its own that nothing joins (runOnMediumThread); the
+// build waits for the answer, or for the operator to go on without that file, or for the
+// build to be dropped. A looker left waiting on a medium is let go, and the next file gets a
+// new one.
+struct DeployPage::Reach
+{
+    struct Looker
+    {
+        QString path;
+        bool asked = false; // path waits for the looker
+        bool answered = false;
+        bool quit = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<Looker> looker; // under mutex
+    bool skip = false; // the operator goes on without the file waited on
+    bool stopped = false; // the build is no longer wanted
+
+    // The build's thread: whether path answered. waiting(path) is called when its answer is
+    // slow to come, and waiting({}) once it has come after that.
+    bool reach(const std::shared_ptr<Reach> &self, const QString &path,
+        const std::function<void(const QString &)> &waiting)
+    {
+        std::unique_lock lock(mutex);
+        if (stopped)
+            return false;
+        if (!looker) {
+            looker = std::make_shared<Looker>();
+            if (!media::runOnMediumThread([self, own = looker] { self->look(own); })) {
+                looker.reset();
+                return true; // no thread to look with: the build looks itself
+            }
+        }
+        const std::shared_ptr<Looker> asked = looker;
+        asked->path = path;
+        asked->answered = false;
+        asked->asked = true;
+        skip = false;
+        changed.notify_all();
+        const auto over = [&] { return asked->answered || skip || stopped; };
+        if (!changed.wait_for(lock, std::chrono::milliseconds(kSlowLookMs), over)) {
+            lock.unlock();
+            waiting(path);
+            lock.lock();
+            changed.wait(lock, over);
+            lock.unlock();
+            waiting(QString());
+            lock.lock();
+        }
+        if (asked->answered)
+            return true;
+        // Left to its medium; the next file is asked of a new looker.
+        asked->quit = true;
+        looker.reset();
+        changed.notify_all();
+        return false;
+    }
+
+    // The page's thread.
+    void goOn()
+    {
+        const std::lock_guard lock(mutex);
+        skip = true;
+        changed.notify_all();
+    }
+    void stop()
+    {
+        const std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+
+private:
+    // How long a look may take before the page is told which file it waits on.
+    static constexpr int kSlowLookMs = 200;
+
+    void look(const std::shared_ptr<Looker> &own)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return own->asked || own->quit || stopped; });
+            if (own->quit || stopped)
+                return;
+            const QByteArray path = QFile::encodeName(own->path);
+            lock.unlock();
+            struct stat st
+            {
+            };
+            ::stat(path.constData(), &st);
+            lock.lock();
+            own->asked = false;
+            own->answered = true;
+            changed.notify_all();
+        }
+    }
+};
+
+DeployPage::~DeployPage()
+{
+    // Work still waiting on a medium is let go: it finds no page, and nothing waits for it.
+    for (const std::shared_ptr<Task> &task : { m_buildTask, m_runTask, m_folderTask }) {
+        if (task)
+            task->drop();
+    }
+    if (m_reach)
+        m_reach->stop();
+}
 
 GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCodes)
 {
@@ -176,8 +294,14 @@ DeployPage::DeployPage(Window1 *window, App *app)
             showRow(m_batch.value(index, -1));
     });
     // A stopped run reports with a modal message: it opens from the event loop, after the
-    // engine's signal.
-    connect(m_engine, &CopyEngine::finished, this, &DeployPage::copyBatchFinished, Qt::QueuedConnection);
+    // engine's signal, and only for the batch that is still the run's (a Cancel meanwhile
+    // lets that batch go).
+    connect(m_engine, &CopyEngine::finished, this, [this](bool cancelled) {
+        QTimer::singleShot(0, this, [this, cancelled, batch = m_batchId] {
+            if (batch == m_batchId)
+                copyBatchFinished(cancelled);
+        });
+    });
     connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
     m_engine->setWorkers(kCopyWorkers);
 }
@@ -247,6 +371,30 @@ void DeployPage::buildControls()
     Anchors *status = Anchors::of(w->SelectDirvesGroupBox);
     CopyFromStaticText = label(QStringLiteral("Copy File:"), "CopyFromStaticText", 13, true);
     status->place(CopyFromStaticText, QRect(15, 489, 435, 20), Locks(LockLeft) | LockTop | LockRight);
+    skipFileButton = named(new QPushButton(QStringLiteral("Go On Without It")), "skipFileButton");
+    stopCheckingButton = named(new QPushButton(QStringLiteral("Cancel")), "stopCheckingButton");
+    for (QPushButton *button : { skipFileButton, stopCheckingButton }) {
+        setPixelFont(button, 12);
+        button->setAutoDefault(false);
+    }
+    status->place(skipFileButton, QRect(455, 486, 120, 24), Locks(LockRight) | LockTop);
+    status->place(stopCheckingButton, QRect(580, 486, 72, 24), Locks(LockRight) | LockTop);
+    skipFileButton->hide();
+    stopCheckingButton->hide();
+    m_notAnswering = new QTimer(this);
+    m_notAnswering->setSingleShot(true);
+    m_notAnswering->setInterval(kNotAnsweringMs);
+    connect(m_notAnswering, &QTimer::timeout, this, [this] {
+        if (!m_building || m_checkWaitsOn.isEmpty())
+            return;
+        CopyFromStaticText->setText(
+            QStringLiteral("Not answering: ") + visibleName(QFileInfo(m_checkWaitsOn).fileName()));
+        CopyFromStaticText->setToolTip(visibleName(m_checkWaitsOn));
+        skipFileButton->show();
+        stopCheckingButton->show();
+    });
+    connect(skipFileButton, &QPushButton::clicked, this, &DeployPage::goOnWithoutFile);
+    connect(stopCheckingButton, &QPushButton::clicked, this, &DeployPage::cancelChecking);
     ToStaticText = label(QStringLiteral("To:"), "ToStaticText", 13, true);
     status->place(ToStaticText, QRect(15, 518, 639, 20), Locks(LockLeft) | LockTop | LockRight);
 
@@ -294,7 +442,7 @@ bool DeployPage::kipra() const
 void DeployPage::clearLists()
 {
     // A build whose checks are still under way no longer fills them.
-    ++m_buildId;
+    dropBuild();
     showChecking(false);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
@@ -445,16 +593,71 @@ void DeployPage::addINIandTrackFileToDeploylist()
 void DeployPage::startBuild(const DeployBuildInput &input)
 {
     // The media may lie on a card, a share or a mount that does not answer: they are looked
-    // at off the GUI thread, and the lists are filled once every answer is in.
-    const quint64 build = ++m_buildId;
+    // at off the GUI thread, one at a time, and the lists are filled once every answer is in.
+    // A file that does not answer is named, and the operator may go on without it.
+    dropBuild();
     showChecking(true);
-    offThread([this, input, build]() -> std::function<void()> {
-        const DeployBuild result = buildDeployList(input);
-        return [this, result, build] {
-            if (build == m_buildId)
-                listBuilt(result);
-        };
-    });
+    m_reach = std::make_shared<Reach>();
+    m_buildTask = std::make_shared<Task>(this);
+    const bool started
+        = media::startMediumTask(m_buildTask, [input = DeployBuildInput(input), reach = m_reach](Task &task) mutable {
+              input.reachable = [&task, reach](const QString &path) {
+                  return reach->reach(reach, path, [&task](const QString &file) {
+                      task.answer([file](DeployPage *page) { page->checkWaitsOn(file); });
+                  });
+              };
+              const DeployBuild result = buildDeployList(input);
+              reach->stop(); // its looker ends
+              task.answer([result](DeployPage *page) {
+                  page->dropBuild();
+                  page->listBuilt(result);
+              });
+          });
+    if (!started) {
+        dropBuild();
+        showChecking(false);
+    }
+}
+
+void DeployPage::dropBuild()
+{
+    if (m_buildTask)
+        m_buildTask->drop();
+    m_buildTask.reset();
+    if (m_reach)
+        m_reach->stop();
+    m_reach.reset();
+    checkWaitsOn(QString());
+}
+
+void DeployPage::checkWaitsOn(const QString &file)
+{
+    m_checkWaitsOn = file;
+    skipFileButton->hide();
+    stopCheckingButton->hide();
+    if (m_building)
+        CopyFromStaticText->setText(QStringLiteral("Checking the files to deploy ..."));
+    if (file.isEmpty())
+        m_notAnswering->stop();
+    else
+        m_notAnswering->start();
+}
+
+void DeployPage::goOnWithoutFile()
+{
+    if (m_reach)
+        m_reach->goOn();
+    checkWaitsOn(QString());
+}
+
+void DeployPage::cancelChecking()
+{
+    // Nothing is listed: the next Deploy builds the lists anew.
+    dropBuild();
+    showChecking(false);
+    w->passDeployBool = false;
+    w->deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
+    showFLButton->setEnabled(false);
 }
 
 void DeployPage::showChecking(bool checking)
@@ -472,8 +675,11 @@ void DeployPage::showChecking(bool checking)
         copyingProgressWheel->show();
     } else {
         CopyFromStaticText->setText(m_copyFromText);
+        CopyFromStaticText->setToolTip(QString());
         cancelDeployCopyButton->setEnabled(m_deployButtonEnabled);
         copyingProgressWheel->hide();
+        skipFileButton->hide();
+        stopCheckingButton->hide();
     }
 }
 
@@ -613,8 +819,37 @@ void DeployPage::chooseFolder(bool usb)
 {
     if (m_running)
         return;
+    // The removable media's folders may lie on a mount that does not answer: they are looked
+    // for off the GUI thread, and the chooser opens at home when no answer came soon.
+    if (m_folderTask)
+        m_folderTask->drop();
+    m_folderTask = offThread([this, usb]() -> std::function<void()> {
+        const QString folder = removableMediaFolder();
+        return [this, usb, folder] {
+            m_folderTask.reset();
+            openChooser(folder, usb);
+        };
+    });
+    if (!m_folderTask->wanted()) {
+        m_folderTask.reset();
+        openChooser(QDir::homePath(), usb);
+        return;
+    }
+    QTimer::singleShot(kMediaFolderWaitMs, this, [this, usb, task = std::weak_ptr<Task>(m_folderTask)] {
+        if (!m_folderTask || m_folderTask != task.lock())
+            return;
+        m_folderTask->drop();
+        m_folderTask.reset();
+        openChooser(QDir::homePath(), usb);
+    });
+}
+
+void DeployPage::openChooser(const QString &startFolder, bool usb)
+{
+    if (m_running)
+        return;
     Dialogs::FileRequest request;
-    request.folder = removableMediaFolder();
+    request.folder = startFolder;
     QPointer<DeployPage> self(this);
     Dialogs::instance().chooseFileSheet(
         w, Dialogs::FileMode::Folder, request, [self, usb](const QString &folder) {
@@ -678,14 +913,9 @@ void DeployPage::cancelDeployCopyButton_Action()
         stopDuringTheSync();
     else if (m_syncing)
         endRun(true); // the medium's sync goes on, unwatched
-    else if (m_copying && !m_stopRequest.isEmpty())
-        m_engine->cancel(); // the stop names the files written: the engine's end is waited for
-    else if (m_copying) {
-        // The engine stops between two of its requests to the medium and removes what it
-        // had begun; the run ends now, and a new one waits for the engine to be free.
-        m_engine->cancel();
-        endRun(true);
-    } else
+    else if (m_copying)
+        stopCopying();
+    else
         endCancelled(); // the folders are asked: their answer is no longer waited for
 }
 

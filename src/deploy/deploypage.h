@@ -14,6 +14,7 @@
 
 #include "deploy/deploylist.h"
 #include "deploy/generatedfiles.h"
+#include "media/mediumthread.h"
 #include "playerconfig/settingstabs.h"
 
 #include <QObject>
@@ -29,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace marlow2 {
@@ -70,6 +72,9 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     ProgressWheel *copyingProgressWheel = nullptr;
     QLabel *copyingText = nullptr;
+    // Shown while the checks of the deploy list wait on a file that does not answer.
+    QPushButton *skipFileButton = nullptr; // "Go On Without It"
+    QPushButton *stopCheckingButton = nullptr; // "Cancel"
 
     // ---- the deploy command and the list builder ----
     void deployProcessing();
@@ -115,6 +120,11 @@ public:
     // How many small files the run copies at once: the medium is kept busy while a file is
     // opened, renamed or synced.
     static constexpr int kCopyWorkers = 4;
+    // How long a target waits for the removable media's folder to answer before its folder
+    // chooser opens at home instead.
+    static constexpr int kMediaFolderWaitMs = 200;
+    // How long the checks of the deploy list wait on one file before the page names it.
+    static constexpr int kNotAnsweringMs = 1000;
 
 Q_SIGNALS:
     // A run has ended (after its final message, or at once when cancelled).
@@ -124,6 +134,7 @@ private:
     bool kipra() const; // the Kipra series is chosen
     void buildControls();
     void chooseFolder(bool usb);
+    void openChooser(const QString &folder, bool usb);
     void folderChosen(const QString &folder, bool usb);
     void sendToServer(bool serverMode);
     void fillLists(const deploy::DeployBuild &build);
@@ -134,18 +145,32 @@ private:
     void recountSoon();
     void setRunning(bool running);
 
-    // Runs work on a thread of its own (it may wait on a medium as long as that takes); the
-    // function it returns then runs on the page's thread, unless the page has gone.
-    void offThread(std::function<std::function<void()>()> work);
+    // Runs work as a media::MediumTask (it may wait on a medium as long as that takes): the
+    // function it returns then runs on the page's thread, unless the task was dropped first
+    // (the page drops every task it holds before it goes). Dropped already when no thread
+    // could be made.
+    using Task = media::MediumTask<DeployPage>;
+    std::shared_ptr<Task> offThread(std::function<std::function<void()>()> work);
 
     // the list builder's checks of the media, off the GUI thread
     void startBuild(const deploy::DeployBuildInput &input);
     void listBuilt(const deploy::DeployBuild &build);
     // While the checks go on, the page says so and the targets wait.
     void showChecking(bool checking);
+    // The build's look at one file at a time, on a thread of its own that a medium may hold:
+    // the build waits for its answer, or for the operator to go on without that file.
+    struct Reach;
+    // The checks wait on file (empty: on none): after kNotAnsweringMs the page names it and
+    // offers to go on without it, or to cancel the checks.
+    void checkWaitsOn(const QString &file);
+    void goOnWithoutFile();
+    void cancelChecking();
+    // The build is no longer wanted: its checks stop, and its answer is dropped.
+    void dropBuild();
 
     // the run
-    // As offThread, for the run: what work returns is dropped once the run has ended.
+    // As offThread, for the run's one piece of work at a time: what work returns is dropped
+    // once the run has ended.
     void runOffThread(std::function<std::function<void()>()> work);
     // On the medium, off the GUI thread: the folders are made ready and the generated files
     // written into a staging folder on this computer.
@@ -161,6 +186,10 @@ private:
     // keeps its right edge and widens to the left, the wheel and the bar giving way.
     void setCopyingText(const QString &text);
     void copyBatchFinished(bool cancelled);
+    // Cancel while the engine copies: the engine is let go at once, naming no file from then
+    // on, and the run ends with what was under its final name then (a stop for the program's
+    // close says so); the engine is free for the next run.
+    void stopCopying();
     // Counts the files of the batch that has ended and names the others.
     void settleBatch();
     // After a batch, off the GUI thread: whether a failure stops the run, and GETLOG.INI
@@ -192,16 +221,18 @@ private:
     QString m_builtPlaylistName; // the editor's playlist row when the lists were built
     bool m_recountPending = false;
     bool m_building = false;
-    quint64 m_buildId = 0; // the build whose checks are waited for
+    std::shared_ptr<Task> m_buildTask; // the build whose checks are waited for
+    std::shared_ptr<Reach> m_reach; // its look at one file at a time
+    QString m_checkWaitsOn; // the file the checks wait on (empty: none)
+    QTimer *m_notAnswering = nullptr; // names that file once it has not answered for a while
+    std::shared_ptr<Task> m_folderTask; // the look for the removable media's folder
     QString m_copyFromText; // the status text the checks' note stands in for
     bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
-    quint64 m_runId = 0; // which run the work off the GUI thread belongs to
-    struct Link;
-    std::shared_ptr<Link> m_link; // how that work finds the page
+    std::shared_ptr<Task> m_runTask; // the run's work off the GUI thread under way
     int m_stopRow = -1; // the row a target failure ended the run at
     QString m_stopReason;
     QString m_stopRequest; // why stopRun stopped the run (empty: not stopped so)
@@ -212,8 +243,7 @@ private:
     int m_next = 0; // the next row to hand on
     QList<int> m_batch; // the row of each file of the engine's batch, in order
     bool m_copying = false; // the copy engine has a batch
-    bool m_awaitEngine = false; // the run waits for the engine to end a cancelled run's batch
-    int m_batchesOut = 0; // batches started whose end has not been handled (in start order)
+    quint64 m_batchId = 0; // the engine's batch whose end the run waits for
     int m_shownRow = -1; // the last row the progress shows
     int m_written = 0;
     QString m_root;
@@ -222,6 +252,7 @@ private:
     bool m_syncing = false; // the run waits for the medium (syncMedium)
     QStringList m_syncFolders; // the folders the sync was given
     QString m_syncFailure; // why what the run wrote may not be on the medium
+    QStringList m_readyFolders; // the folders the run made ready to write into
 };
 
 } // namespace marlow2

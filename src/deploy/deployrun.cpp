@@ -3,9 +3,11 @@
 // the folders ready and writes each generated file, by its writer in the table of generated
 // files, from what the document held when the run began, into a staging folder on this
 // computer; the copy engine then puts those and every other file on the target, on its
-// worker threads, each under a temporary name renamed when whole. So Cancel takes effect
-// between two requests to the medium, as the engine checks it, and the progress shows from
-// the first file. A file that cannot be written fails alone and the run goes on; only a
+// worker threads, each under a temporary name renamed when whole. The progress shows from
+// the first file. Cancel during the copy ends the run at once and lets the engine's run go:
+// from then on it begins no file and names none, so what was under its final name then is
+// what the medium keeps; the next run starts at once, whatever the cancelled one still waits
+// on. Every piece of this work that may wait on the medium is a media::MediumTask. A file that cannot be written fails alone and the run goes on; only a
 // target that no later file can be written to (no space left, a read-only file system, no
 // writable folder) stops it. None leaves a partial file under a final name. Before the final
 // message the target's file system is synced, off the GUI thread while the page says what it
@@ -13,7 +15,8 @@
 // written file and folder is synced on its own. The final message counts the files actually
 // written and a warning lists the rows that were not with the reason of each; a stopped run
 // says so, with its reason, keeps the progress where it stopped and lists every row it did
-// not write. A run whose files may not be on the medium gives no count. Cancel while the
+// not write. A run whose files may not be on the medium (its sync failed, a card pulled
+// out) gives no count. Cancel while the
 // medium is waited for outside the copy (the folders, the final sync) ends the run at once;
 // a stop for the program's close then is reported as a stopped run whose files may not be
 // on the medium yet.
@@ -41,26 +44,18 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace marlow2 {
 
 using namespace deploy;
-
-// How work off the GUI thread reaches its page: under the mutex, while the page is there.
-struct DeployPage::Link
-{
-    std::mutex mutex;
-    DeployPage *page = nullptr;
-};
 
 namespace {
 
@@ -158,15 +153,6 @@ QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSourc
 
 } // namespace
 
-DeployPage::~DeployPage()
-{
-    // Work off the GUI thread that is still waiting on a medium finds no page.
-    if (m_link) {
-        std::lock_guard lock(m_link->mutex);
-        m_link->page = nullptr;
-    }
-}
-
 void DeployPage::setRunning(bool running)
 {
     m_running = running;
@@ -176,30 +162,19 @@ void DeployPage::setRunning(bool running)
     m_app->Event_EnableMenuItems();
 }
 
-void DeployPage::offThread(std::function<std::function<void()>()> work)
+std::shared_ptr<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
 {
-    if (!m_link) {
-        m_link = std::make_shared<Link>();
-        m_link->page = this;
-    }
-    std::thread([link = m_link, work = std::move(work)] {
-        std::function<void()> then = work();
-        std::lock_guard lock(link->mutex);
-        if (DeployPage *page = link->page)
-            QMetaObject::invokeMethod(page, std::move(then), Qt::QueuedConnection);
-    }).detach();
+    return media::askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
 }
 
 void DeployPage::runOffThread(std::function<std::function<void()>()> work)
 {
-    const quint64 run = m_runId;
-    offThread([this, work = std::move(work), run]() -> std::function<void()> {
-        std::function<void()> then = work();
-        return [this, then = std::move(then), run] {
-            if (m_running && m_runId == run)
-                then();
-        };
-    });
+    // One piece of a run's work at a time; the run's end drops it.
+    m_runTask = offThread(std::move(work));
+    if (!m_runTask->wanted()) {
+        stopAt(m_next, QStringLiteral("the program could not start a thread"));
+        endRun(false);
+    }
 }
 
 void DeployPage::CopyProgressing(const QString &root)
@@ -218,8 +193,6 @@ void DeployPage::CopyProgressing(const QString &root)
         in.missingNames.append(list->cellTag(i, DeployListColumn::Name).toString());
     }
 
-    ++m_runId;
-    m_awaitEngine = false;
     m_root = in.root;
     m_steps = planDeployment(in);
     m_staged = QStringList(m_steps.size());
@@ -236,6 +209,7 @@ void DeployPage::CopyProgressing(const QString &root)
     m_reached = QList<bool>(m_steps.size(), false);
     m_syncFailure.clear();
     m_syncFolders.clear();
+    m_readyFolders.clear();
     // The codes of a project's playlists are read from their .bcf files off the GUI thread.
     m_sources = generatedSourcesOf(
         w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist, false);
@@ -297,6 +271,13 @@ void DeployPage::prepared(
 {
     m_staging = staging;
     m_staged = staged;
+    // The folders the run may write into, which the medium's sync puts on the medium; a run
+    // stopped here wrote nothing there.
+    if (failure.isEmpty()) {
+        m_readyFolders = QStringList { m_root };
+        if (const QString media = mediaFolder(m_root, kipra()); media != m_root)
+            m_readyFolders << media;
+    }
     for (int i = 0; i < m_steps.size(); ++i) {
         if (!errors.value(i).isEmpty())
             m_rowProblem[i] = visibleName(m_steps.at(i).name) + QStringLiteral(" - ") + errors.value(i);
@@ -313,11 +294,6 @@ void DeployPage::runNext()
 {
     if (w->cancelCopy) {
         endCancelled();
-        return;
-    }
-    // A run cancelled before this one may still be ending its last file.
-    if (m_engine->isRunning()) {
-        m_awaitEngine = true;
         return;
     }
     while (m_next < m_steps.size()) {
@@ -350,7 +326,7 @@ void DeployPage::runNext()
             // would write them; the other files side by side.
             m_engine->setWorkers(generated ? 1 : kCopyWorkers);
             m_copying = true;
-            ++m_batchesOut;
+            ++m_batchId;
             m_engine->start(
                 jobs, generated ? CopyEngine::ContinueOnFailure : CopyEngine::StopOnTargetFailure);
             return;
@@ -397,18 +373,6 @@ void DeployPage::settleBatch()
 
 void DeployPage::copyBatchFinished(bool cancelled)
 {
-    // The engine ends its batches in the order they started: an end that comes while a
-    // later batch is out is that of a cancelled run's batch.
-    const bool latest = --m_batchesOut == 0;
-    if (!latest)
-        return;
-    if (m_awaitEngine && !m_copying) {
-        // The batch of a run that ended before: this run goes on.
-        m_awaitEngine = false;
-        if (m_running)
-            runNext();
-        return;
-    }
     if (!m_running || !m_copying)
         return;
     m_copying = false;
@@ -488,35 +452,20 @@ void DeployPage::withdrawGetlog()
 
 void DeployPage::finishRun()
 {
-    // The folders written into (a chosen folder that is not there had nothing written), and
-    // the generated files written, which the copy synced; looked at off the GUI thread.
-    QStringList candidates { m_root };
-    if (const QString media = mediaFolder(m_root, kipra()); media != m_root)
-        candidates << media;
+    if (w->cancelCopy) {
+        endCancelled();
+        return;
+    }
+    // The folders made ready for the run, and the generated files written, which the copy
+    // synced. A folder or file that no longer answers fails the sync: the run then gives no
+    // count, as its files may not be on the medium.
     QStringList files;
     for (int i = 0; i < m_steps.size(); ++i) {
         if (m_steps.at(i).kind == DeployStep::Generated && m_reached.at(i) && m_rowProblem.at(i).isEmpty()
             && !m_staged.value(i).isEmpty())
             files << m_steps.at(i).target;
     }
-    runOffThread([this, candidates, files]() -> std::function<void()> {
-        QStringList folders;
-        for (const QString &folder : candidates) {
-            if (QFileInfo(folder).isDir())
-                folders << folder;
-        }
-        QStringList there;
-        for (const QString &file : files) {
-            if (QFileInfo(file).isFile())
-                there << file;
-        }
-        return [this, folders, there] {
-            if (w->cancelCopy)
-                endCancelled();
-            else
-                syncMedium(folders, there);
-        };
-    });
+    syncMedium(m_readyFolders, files);
 }
 
 void DeployPage::stopRun(const QString &reason)
@@ -544,6 +493,35 @@ void DeployPage::endCancelled()
     stopAt(row, m_stopRequest);
     w->cancelCopy = false;
     endRun(false);
+}
+
+void DeployPage::stopCopying()
+{
+    // The engine stops between two of its requests to the medium, removes what it had begun
+    // and gives no file its final name from now on: what was named is what stays.
+    const QList<int> naming = m_engine->abandon();
+    m_copying = false;
+    ++m_batchId;
+    if (m_stopRequest.isEmpty()) {
+        endRun(true);
+        return;
+    }
+    // A stop for the program's close names the files written, at once.
+    settleBatch();
+    for (const int k : naming) {
+        const int row = m_batch.value(k, -1);
+        if (row < 0)
+            continue;
+        m_rowProblem[row] = visibleName(m_steps.at(row).name) + QStringLiteral(" - may not be on the medium");
+        m_reached[row] = true;
+        m_syncFailure = QStringLiteral("The medium had not finished writing.");
+    }
+    // The report opens from the event loop, once the close that asked for the stop has
+    // returned.
+    QTimer::singleShot(0, this, [this] {
+        if (m_running && !m_copying && !m_syncing)
+            endCancelled();
+    });
 }
 
 void DeployPage::stopDuringTheSync()
@@ -608,8 +586,11 @@ void DeployPage::mediumSynced(const QString &path, int error)
     if (!m_syncing)
         return;
     if (error != 0) {
-        m_syncFailure
-            = (m_syncFolders.contains(path) ? QStringLiteral("The folder ( ") : QStringLiteral("The file ( "))
+        // A card pulled out, a share gone: the medium no longer answers.
+        const bool gone = error == ENOTCONN || error == ENODEV || error == ENXIO
+            || error == ENOENT || error == ESHUTDOWN;
+        m_syncFailure = (gone ? QStringLiteral("The medium stopped answering: the ") : QStringLiteral("The "))
+            + (m_syncFolders.contains(path) ? QStringLiteral("folder ( ") : QStringLiteral("file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ") + systemErrorText(error);
     }
     endRun(false);
@@ -619,6 +600,9 @@ void DeployPage::endRun(bool cancelled)
 {
     if (m_syncing && cancelled)
         m_engine->abandonMediumSync(); // what it finds is no longer reported
+    if (m_runTask)
+        m_runTask->drop(); // what the run's work off the GUI thread finds is no longer wanted
+    m_runTask.reset();
     m_syncing = false;
     m_copying = false;
     const QString media = mediaFolder(m_root, kipra());

@@ -1162,6 +1162,10 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         QVERIFY(ended);
     }
     QVERIFY(ran);
+    // A deployment stopped for the close lets its copy engine go at once: its report comes
+    // at the stop, and no signal of that engine's run follows.
+    if (shownAtFinish < 0 && copy == QLatin1String("deployment"))
+        return;
     QVERIFY(shownAtFinish >= 0);
     QVERIFY2(m_dialogs->texts().size() > shownAtFinish, qPrintable(m_dialogs->lastText()));
 }

@@ -1,5 +1,8 @@
 #include "deploy/copyengine.h"
 #include "changingsource.h"
+#include "hangwatchdog.h"
+#include "media/mediumthread.h"
+#include "rulegate.h"
 #include "testmain.h"
 #include "testmount.h"
 
@@ -87,6 +90,9 @@ bool runToEnd(CopyEngine &engine, const QList<CopyJob> &jobs,
 class TestCopyEngine : public QObject
 {
     Q_OBJECT
+    // A freeze (a thread joined while a medium holds it) fails with every thread's stack.
+    test::TestRunWatchdog m_watchdog { "tst_copyengine" };
+
 private Q_SLOTS:
     // Names that a shell would read are plain names here; sizes around the chunk size.
     void copiesFilesExactly()
@@ -776,8 +782,9 @@ private Q_SLOTS:
         }
     }
 
-    // Cancel during a file: the run ends, the file is not there, no temporary is left,
-    // and the old file of the same name stays as it was.
+    // Cancel during a file: the run ends, the file is not there, no temporary is left, and
+    // the old file of the same name stays as it was. The file written before it, which was
+    // not yet under its name (its group is renamed at the end), does not take it either.
     void cancelLeavesOnlyCompleteFiles()
     {
         QTemporaryDir src, dst;
@@ -797,11 +804,108 @@ private Q_SLOTS:
         QVERIFY(!engine.start({}));
         QVERIFY(done.wait(20000));
         QCOMPARE(done.first().first().toBool(), true);
-        QCOMPARE(engine.results()[0].status, CopyResult::Copied);
+        QCOMPARE(engine.results()[0].status, CopyResult::Cancelled);
         QCOMPARE(engine.results()[1].status, CopyResult::Cancelled);
         QCOMPARE(readFile(dst.filePath(QStringLiteral("second.mp4"))), QByteArray("previous"));
-        QCOMPARE(
-            entries(dst.path()), QStringList({ QStringLiteral("first.mp4"), QStringLiteral("second.mp4") }));
+        QCOMPARE(entries(dst.path()), QStringList({ QStringLiteral("second.mp4") }));
+    }
+
+    // Cancel while the medium holds a request of the copy (a write to the card, the open of
+    // a source on a share): once the request is answered the run begins no file and gives
+    // no file its final name; the files it had written go. One worker, so nothing else of
+    // the run reaches the medium meanwhile.
+    void cancelNamesNoFileAfterIt_data()
+    {
+        QTest::addColumn<bool>("atSource"); // held at the open of the third source, else at its write
+        QTest::newRow("the card holds a write") << false;
+        QTest::newRow("the share holds a source") << true;
+    }
+    void cancelNamesNoFileAfterIt()
+    {
+        QFETCH(bool, atSource);
+        QTemporaryDir base;
+        test::TestMount mount(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("mount")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        QVERIFY(QDir(mount.backing()).mkpath(QStringLiteral("src")));
+        QVERIFY(QDir(mount.backing()).mkpath(QStringLiteral("dst")));
+        QList<CopyJob> jobs;
+        for (const char *name : { "a.jpg", "b.jpg", "c.jpg", "d.jpg" }) {
+            const QString file = QString::fromLatin1(name);
+            writeFile(mount.backing() + QStringLiteral("/src/") + file, pattern(3000));
+            jobs.append({ mount.path() + QStringLiteral("/src/") + file, mount.path() + QStringLiteral("/dst/") + file });
+        }
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto after = std::make_shared<deploytest::AfterTheStop>();
+        mount.setRule([=](const test::TestMount::Request &r) {
+            using Op = test::TestMount::Op;
+            after->note(r);
+            const bool held = atSource ? r.op == Op::Open && r.path == "/src/c.jpg"
+                                       : r.op == Op::Write && r.name().startsWith(".c.jpg");
+            if (held && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        CopyEngine engine;
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(jobs, CopyEngine::ContinueOnFailure));
+        QVERIFY2(gate->waitReached(), qPrintable(after->requests()));
+        // a.jpg and b.jpg are written and wait to be renamed with their group.
+        const QStringList atTheCancel = entries(mount.backing() + QStringLiteral("/dst"));
+        QCOMPARE(atTheCancel.size(), atSource ? 2 : 3);
+        engine.cancel();
+        after->start();
+        gate->letGo();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(after->seen(), QStringList());
+        QTRY_COMPARE(entries(mount.backing() + QStringLiteral("/dst")), QStringList());
+        for (const CopyResult &result : engine.results())
+            QVERIFY(result.status == CopyResult::Cancelled || result.status == CopyResult::NotRun);
+        mount.setRule({});
+    }
+
+    // A run let go (abandon) while the medium holds it: the engine is free at once, and a
+    // run elsewhere ends while the first is still held; the engine's end returns while its
+    // run's thread is held, which the program's end counts; the held run, once answered,
+    // names nothing.
+    void abandonedRunHoldsNothing()
+    {
+        QTemporaryDir base, local, dst;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(local.filePath(QStringLiteral("clip.mpg")), pattern(2000));
+        QList<CopyJob> toCard;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("clip%1.mpg").arg(i);
+            toCard.append({ local.filePath(QStringLiteral("clip.mpg")), card.path() + u'/' + name });
+        }
+        card.setGuardTime(20000);
+        const auto releaseAtEnd = qScopeGuard([&] { card.release(); });
+        const int threadsBefore = media::mediumThreadsRunning();
+        auto engine = std::make_unique<CopyEngine>();
+        QSignalSpy done(engine.get(), &CopyEngine::finished);
+        card.hold();
+        QVERIFY(engine->start(toCard));
+        QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
+        QCOMPARE(engine->abandon(), QList<int>());
+        QVERIFY(!engine->isRunning());
+        // Elsewhere, at once.
+        QVERIFY(runToEnd(*engine, { { local.filePath(QStringLiteral("clip.mpg")), dst.filePath(QStringLiteral("clip.mpg")) } }));
+        QCOMPARE(engine->copiedCount(), 1);
+        QCOMPARE(done.size(), 1);
+        QVERIFY(card.heldCount() > 0);
+        // Again to the card, then the engine goes while the card holds both runs.
+        QVERIFY(engine->start(toCard));
+        QVERIFY(media::mediumThreadsRunning() >= threadsBefore + 2);
+        engine.reset();
+        QVERIFY(card.heldCount() > 0);
+        QVERIFY(!card.overheld());
+        card.release();
+        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), threadsBefore, 20000);
+        QVERIFY(!card.overheld());
+        QCOMPARE(entries(card.backing()), QStringList());
     }
 };
 

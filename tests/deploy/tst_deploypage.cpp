@@ -14,14 +14,17 @@
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "listtexts.h"
 #include "media/mediatexts.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
+#include "media/mediumthread.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
+#include "rulegate.h"
 #include "schedule/schedulepage.h"
 #include "scheduleprojectkit.h"
 #include "testmount.h"
@@ -54,10 +57,13 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -161,6 +167,9 @@ class TestDeployPage : public QObject
 {
     Q_OBJECT
 private:
+    // A freeze (the window or the program's end waiting on a held mount) fails with every
+    // thread's stack.
+    test::TestRunWatchdog m_watchdog { "tst_deploypage" };
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<App> app;
     std::unique_ptr<QTemporaryDir> tmp;
@@ -207,8 +216,11 @@ private:
         QTest::mouseClick(target, Qt::LeftButton);
         if (answer == 1 && !finished.wait(20000))
             return { QStringLiteral("<no end>") };
-        if (answer != 1)
+        if (answer != 1) {
+            // The chooser opens once the removable media's folder has been looked for.
+            (void)QTest::qWaitFor([&] { return dialogs->pendingFileNames() == 0; }, 20000);
             QTest::qWait(20);
+        }
         return dialogs->texts();
     }
 
@@ -221,6 +233,26 @@ private:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         deployItem();
+    }
+
+    // A card of the tests' own FUSE file system at card (its files in backing), whose requests
+    // wait 20 s at most at its gate; null, and the test skipped or failed, when none can be
+    // mounted here.
+    std::unique_ptr<test::TestMount> testCard()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why)) {
+            QTest::qSkip(why.constData(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        auto card = std::make_unique<test::TestMount>(
+            tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        if (!card->mounted()) {
+            QTest::qFail(card->reason().constData(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        card->setGuardTime(20000);
+        return card;
     }
 
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
@@ -437,10 +469,12 @@ private Q_SLOTS:
         // Cancel while the large file is copied: nothing under its name, nothing after it.
         const QString cancelled = tmp->path() + QStringLiteral("/cancelled");
         QDir().mkpath(cancelled);
-        // The copy of a.mpg waits at its start until Cancel was clicked.
+        // The copy of a.mpg waits at its start until Cancel was clicked: its temporary is
+        // made once the run is cancelled, as by an open the medium answers late (unless the
+        // run saw the cancel first).
         auto clicked = std::make_shared<std::atomic<bool>>(false);
         page->copyEngine()->setTargetOpener([clicked](const QString &finalPath, QString *temporary) {
-            for (int i = 0; i < 5000 && !clicked->load() && finalPath.endsWith(QLatin1String("a.mpg")); ++i)
+            for (int i = 0; i < 60000 && !clicked->load() && finalPath.endsWith(QLatin1String("a.mpg")); ++i)
                 QThread::msleep(1);
             *temporary = finalPath + QStringLiteral(".part");
             return ::open(
@@ -462,9 +496,11 @@ private Q_SLOTS:
         QVERIFY(finished.size() == 1 || finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), true);
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
-        QTRY_VERIFY(!page->copyEngine()->isRunning()); // it removes what it had begun
-        QCOMPARE(tree(cancelled),
-            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QVERIFY(!page->copyEngine()->isRunning()); // let go at once
+        // The cancelled run removes what it had begun.
+        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
+        QTRY_COMPARE_WITH_TIMEOUT(tree(cancelled),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!w->cancelCopy && !w->deployON);
         QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
@@ -1095,17 +1131,33 @@ private Q_SLOTS:
         QVERIFY(page->copyEngine()->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(card.heldCount() > 0, 20000);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
-        // The run ends at once; the engine stops once the request under way is answered.
+        // The run ends at once, and the engine is free for the next; the cancelled run stops
+        // once the request under way is answered.
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.last().at(0).toBool(), true);
-        QVERIFY(page->copyEngine()->isRunning());
+        QVERIFY(!page->copyEngine()->isRunning());
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!page->copyingText->isVisible());
-        // A new deployment started meanwhile waits for the engine, then runs whole.
-        startRun(QStringLiteral("again"));
-        QCOMPARE(finished.size(), 0);
+        // A deployment to another folder runs at once, whole, while the card still holds the
+        // cancelled run's request.
+        const QString elsewhere = tmp->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        finished.clear();
+        dialogs->clear();
+        dialogs->setNextFileName(elsewhere);
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+        QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
+        QCOMPARE(tree(elsewhere),
+            (QStringList {
+                "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+        QVERIFY(card.heldCount() > 0);
+        // Once the card answers, it takes a deployment again.
         card.release();
+        startRun(QStringLiteral("again"));
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), false);
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
@@ -1113,8 +1165,210 @@ private Q_SLOTS:
             (QStringList {
                 "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
         // Nothing of the cancelled run under a final name, and no temporary file.
-        QCOMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
+        QTRY_COMPARE(tree(card.backing() + QStringLiteral("/cancelled")), QStringList { "media" });
         QVERIFY(!card.overheld());
+    }
+
+    // Cancel while the card holds a request of the copy, then the program's end: the window,
+    // the page and the copy engine go at once while the card still holds the cancelled run,
+    // whose thread the program's end counts (main() then ends the program without waiting).
+    void programEndsWhileTheCardHolds()
+    {
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        const auto releaseAtEnd = qScopeGuard([&] { card->release(); });
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        // The copy of a.mpg waits at its first write, as on a card that stopped answering.
+        card->setRule([gate](const test::TestMount::Request &r) {
+            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".a.mpg") && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        dialogs->setNextFileName(card->path());
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
+        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(media::mediumThreadsRunning() > 0); // the cancelled run, held by the card
+        app.reset(); // Quit: the window, the page and the engine go
+        QVERIFY(!gate->hasLeft()); // while the card still held the copy
+        QVERIFY(media::mediumThreadsRunning() > 0);
+        gate->letGo();
+        // Once the card answers, the cancelled run removes what it had begun.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL" }), 20000);
+        QVERIFY(!card->overheld());
+    }
+
+    // Cancel, or a stop for the program's close, while the card holds the write of the third
+    // generated file: the two written before it wait for their names with it. What the page
+    // says at the stop is what stays on the card: it begins no file and names none after it,
+    // and the files it had written go once the card answers.
+    void cancelNamesNothingAfterIt_data()
+    {
+        QTest::addColumn<bool>("forTheClose");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("stopped for the close") << true;
+    }
+    void cancelNamesNothingAfterIt()
+    {
+        QFETCH(bool, forTheClose);
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto after = std::make_shared<deploytest::AfterTheStop>(); // files begun or named after the stop
+        card->setRule([=](const test::TestMount::Request &r) {
+            after->note(r);
+            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".SHOP.PLL") && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        dialogs->clear();
+        dialogs->setNextFileName(card->path());
+        dialogs->setNextAnswer(1);
+        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(gate->hasReached(), qPrintable(after->requests()), 20000);
+        const auto named = [&] {
+            return QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
+        };
+        QCOMPARE(named(), QStringList()); // DEFAULT.PRJ and BARCODE.INI wait for their names
+        if (forTheClose) {
+            page->stopRun(QStringLiteral("the program is closing"));
+            QTRY_COMPARE(finished.size(), 1); // while the card holds the write
+            QCOMPARE(finished.last().at(0).toBool(), false);
+            QCOMPARE(dialogs->texts().mid(1), QStringList { "The deployment stopped: the program is closing" });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("Total 0 files were deployed.\n"
+                               "These files were not deployed:\n"
+                               "DEFAULT.PRJ - not written\n"
+                               "BARCODE.INI - not written\n"
+                               "SHOP.PLL - not written\n"
+                               "a.mpg - not written"));
+        } else {
+            QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.last().at(0).toBool(), true);
+            QCOMPARE(dialogs->texts().size(), 1); // the size question only
+        }
+        after->start();
+        QVERIFY(!gate->hasLeft()); // the page said it while the card held the write
+        gate->letGo();
+        // Once the card answers, the run's temporaries go, and nothing takes a final name.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(card->backing() + QStringLiteral("/media"))
+                                      .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
+        QCOMPARE(named(), QStringList());
+        QCOMPARE(after->seen(), QStringList());
+        QVERIFY(!card->overheld());
+    }
+
+    // A card pulled out at the end, just before or just after the last file took its name,
+    // before the medium's final sync: the run gives no count of files deployed, and says
+    // that the medium stopped answering and that the files may not be on it.
+    void cardPulledAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("afterTheLastName");
+        QTest::newRow("before the last rename") << false;
+        QTest::newRow("after the last rename") << true;
+    }
+    void cardPulledAtTheEnd()
+    {
+        QFETCH(bool, afterTheLastName);
+        start(Nerka);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 3000)) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        w->Toolbar1->toolsItem()->trigger();
+        w->setToolsTab(ToolsTab::VirizuTool);
+        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
+        w->Toolbar1->editPlaylistItem()->trigger();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        deployItem();
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        // VIRIZU.INI is the last file to take its name: the card is gone just before or just
+        // after its rename, and answers nothing from then on.
+        auto pulled = std::make_shared<std::atomic<bool>>(false);
+        card->setRule([pulled, afterTheLastName](const test::TestMount::Request &r) {
+            if (pulled->load())
+                return -ENOTCONN;
+            if (r.op == test::TestMount::Op::Rename && r.to.endsWith("/VIRIZU.INI")) {
+                pulled->store(true);
+                return afterTheLastName ? 0 : -ENOTCONN;
+            }
+            return 0;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, card->path());
+        card->setRule({});
+        QStringList named = QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(named,
+            afterTheLastName
+                ? (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg" })
+                : (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "a.mpg" }));
+        QCOMPARE(shown.mid(1),
+            QStringList { "The deployment did not complete: its files may not be on the medium." });
+        QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card->path()
+            + QStringLiteral(" ) could not be synced: Transport endpoint is not connected");
+        if (!afterTheLastName)
+            said += QStringLiteral("\nVIRIZU.INI - Transport endpoint is not connected");
+        QCOMPARE(dialogs->shown().last().informative, said);
+        QVERIFY(!dialogs->texts().join(u'\n').contains(QStringLiteral("files were deployed")));
+        QVERIFY(!card->overheld());
+    }
+
+    // The card and USB targets look for the removable media's folder (/media/<user>) off the
+    // window's thread: with it on a mount that does not answer, the folder chooser opens at
+    // home without the window waiting; once it answers, the chooser starts there.
+    void removableMediaFolderNeverHoldsTheWindow()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        // /media of this test's own mount namespace, with the user's folder on a held mount.
+        if (::mount("marlow2-test", "/media", "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no /media of the test's own");
+        const auto unmountMedia = qScopeGuard([] { ::umount2("/media", MNT_DETACH); });
+        start(Nerka);
+        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        const QString folder = QStringLiteral("/media/") + QDir::home().dirName();
+        {
+            test::TestMount mediaMount(tmp->path() + QStringLiteral("/mediaBacking"), folder);
+            QVERIFY2(mediaMount.mounted(), mediaMount.reason().constData());
+            mediaMount.setGuardTime(10000);
+            mediaMount.hold();
+            for (QToolButton *target : { page->toCFSDButton, page->toUSBDirveButton }) {
+                dialogs->clear();
+                dialogs->setNextFileName(QString()); // the chooser cancelled
+                QTest::mouseClick(target, Qt::LeftButton);
+                QTRY_COMPARE(dialogs->pendingFileNames(), 0);
+                QVERIFY2(!mediaMount.overheld(), "the window waited on the removable media's folder");
+                QCOMPARE(dialogs->shown().value(0).file.folder, QDir::homePath());
+                QVERIFY(mediaMount.heldCount() > 0);
+            }
+            mediaMount.release();
+            dialogs->clear();
+            dialogs->setNextFileName(QString());
+            QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+            QTRY_COMPARE(dialogs->pendingFileNames(), 0);
+            QCOMPARE(dialogs->shown().value(0).file.folder, folder);
+            QVERIFY(!mediaMount.overheld());
+        }
     }
 
     // A track stored on a mount that does not answer (a hung share, a stuck card reader):
@@ -1139,6 +1393,7 @@ private Q_SLOTS:
         Dialogs real;
         Dialogs::setInstance(&real);
         QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<FolderChooser *>(QApplication::activeModalWidget()));
         Dialogs::setInstance(dialogs.get()); // the page's messages after the choice
         auto *chooser = qobject_cast<FolderChooser *>(QApplication::activeModalWidget());
         QVERIFY(chooser);
@@ -1215,6 +1470,66 @@ private Q_SLOTS:
                 QVERIFY(w->showFLButton->isEnabled());
             }
         }
+    }
+
+    // A track on a mount that never answers: the checks name the file they wait on, and the
+    // operator goes on without it (listed as a missing file) or cancels the checks, while the
+    // mount still holds the look at it.
+    void stuckTrackNamedAndLeftOut_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on without it") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void stuckTrackNamedAndLeftOut()
+    {
+        QFETCH(bool, goOn);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        start(Nerka);
+        test::TestMount share(tmp->path() + QStringLiteral("/shared"), tmp->path() + QStringLiteral("/share"));
+        QVERIFY2(share.mounted(), share.reason().constData());
+        share.setGuardTime(20000);
+        const auto releaseAtEnd = qScopeGuard([&] { share.release(); });
+        const QString far = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
+        const QString near = media(QStringLiteral("near.mpg"), 2000);
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(far), QUrl::fromLocalFile(near) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 2);
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        deployItem();
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg", "near.mpg" }));
+
+        w->Toolbar1->editPlaylistItem()->trigger();
+        share.hold();
+        w->Toolbar1->deployItem()->trigger();
+        QVERIFY(page->isBuilding());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            page->CopyFromStaticText->text(), QStringLiteral("Not answering: far.mpg"), 20000);
+        QCOMPARE(page->CopyFromStaticText->toolTip(), far);
+        QVERIFY(page->skipFileButton->isVisible() && page->stopCheckingButton->isVisible());
+        QVERIFY(!page->toCFSDButton->isEnabled());
+        if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
+            w->grab().save(shot + QStringLiteral("/deploy-not-answering.png"));
+        QTest::mouseClick(goOn ? page->skipFileButton : page->stopCheckingButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
+        QVERIFY(share.heldCount() > 0); // the mount still holds the look at far.mpg
+        QVERIFY(!page->skipFileButton->isVisible() && !page->stopCheckingButton->isVisible());
+        QVERIFY(page->toCFSDButton->isEnabled());
+        QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
+        if (goOn) {
+            QCOMPARE(columnTexts(w->deployFileListbox),
+                (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "File missing", "near.mpg" }));
+            QCOMPARE(w->fileNoOfTrack, 5);
+            QVERIFY(w->passDeployBool);
+        } else {
+            QCOMPARE(w->deployFileListbox->rowCount(), 0);
+            QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
+        }
+        share.release();
+        QVERIFY(!share.overheld());
     }
 
     // The progress text shows whole at any count, also past 1,000 rows, and leaves the
