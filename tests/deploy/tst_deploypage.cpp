@@ -11,17 +11,18 @@
 #include "deploy/copyengine.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
+#include "deploypagefixture.h"
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "listtexts.h"
 #include "media/mediatexts.h"
+#include "media/mediumthread.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
-#include "media/mediumthread.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "rulegate.h"
@@ -69,16 +70,16 @@
 #include <sys/stat.h>
 
 using namespace marlow2;
-using test::columnTexts;
 using deploytest::makeFile;
 using deploytest::pattern;
 using deploytest::playlistFile;
 using deploytest::readFile;
+using deploytest::Series;
 using deploytest::tree;
+using test::columnTexts;
+using enum deploytest::Series;
 
 namespace {
-
-enum Series { Kipra, Lurna, Nerka, Rokta };
 
 // A small file system of its own mounted at a folder, which the test may fill and then make
 // read-only, as a locked card; unmounted when it goes. (As root, a folder without write
@@ -161,44 +162,15 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Series)
+Q_DECLARE_METATYPE(deploytest::Series)
 
-class TestDeployPage : public QObject
+class TestDeployPage : public QObject, deploytest::PageFixture
 {
     Q_OBJECT
 private:
     // A freeze (the window or the program's end waiting on a held mount) fails with every
     // thread's stack.
     test::TestRunWatchdog m_watchdog { "tst_deploypage" };
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<App> app;
-    std::unique_ptr<QTemporaryDir> tmp;
-    Window1 *w = nullptr;
-    DeployPage *page = nullptr;
-
-    void start(Series series)
-    {
-        app = std::make_unique<App>();
-        w = app->window1();
-        ChooseBox *box = app->chooseBox();
-        box->kiprabol = series == Kipra;
-        box->lurnabol = series == Lurna;
-        box->nerkaBol = series == Nerka;
-        box->roktaBol = series == Rokta;
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->Win1Activate();
-        page = w->deployPage();
-        QVERIFY(page);
-    }
-
-    // The Deploy item, as the operator clicks it; returns once the deploy list is built (its
-    // media are checked off the GUI thread).
-    void deployItem()
-    {
-        w->Toolbar1->deployItem()->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
-    }
 
     QString media(const QString &name, qint64 size, int seed = 1)
     {
@@ -209,11 +181,8 @@ private:
     // run to end. Returns the messages shown from the size question on.
     QStringList deployTo(QToolButton *target, const QString &folder, int answer = 1)
     {
-        dialogs->clear();
-        dialogs->setNextFileName(folder);
-        dialogs->setNextAnswer(answer);
         QSignalSpy finished(page, &DeployPage::runFinished);
-        QTest::mouseClick(target, Qt::LeftButton);
+        startDeployTo(folder, target, answer);
         if (answer == 1 && !finished.wait(20000))
             return { QStringLiteral("<no end>") };
         if (answer != 1) {
@@ -224,35 +193,52 @@ private:
         return dialogs->texts();
     }
 
-    // The editor's playlist of the one clip, saved as Shop.pll and built into the deploy list
-    // by the Deploy item.
-    void deployOneClip(const QString &clip)
-    {
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        deployItem();
-    }
-
-    // A card of the tests' own FUSE file system at card (its files in backing), whose requests
-    // wait 20 s at most at its gate; null, and the test skipped or failed, when none can be
-    // mounted here.
-    std::unique_ptr<test::TestMount> testCard()
+    // A card of the tests' own FUSE file system at the folder at in the test's folder (its
+    // files in backing there), whose requests wait guardMs at most at its gate; null, and the
+    // test skipped or failed, when none can be mounted here.
+    std::unique_ptr<test::TestMount> testCard(const QString &backing = QStringLiteral("backing"),
+        const QString &at = QStringLiteral("card"), int guardMs = 20000)
     {
         QByteArray why;
         if (!test::canMountFuse(&why)) {
             QTest::qSkip(why.constData(), __FILE__, __LINE__);
             return nullptr;
         }
-        auto card = std::make_unique<test::TestMount>(
-            tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
+        auto card = std::make_unique<test::TestMount>(tmp->path() + u'/' + backing, tmp->path() + u'/' + at);
         if (!card->mounted()) {
             QTest::qFail(card->reason().constData(), __FILE__, __LINE__);
             return nullptr;
         }
-        card->setGuardTime(20000);
+        card->setGuardTime(guardMs);
         return card;
+    }
+
+    // The program for Nerka with the playlist of one clip, a.mpg, in its deploy list, and the
+    // test's card, whose writes to a file whose (temporary's) name begins with prefix wait at
+    // gate, as on a card that stopped answering, until the gate is let go (at the latest when
+    // the HeldRun goes); after, when given, notes every request of the card. No card, and the
+    // test skipped or failed, when none can be mounted here.
+    struct HeldRun
+    {
+        std::unique_ptr<test::TestMount> card;
+        std::shared_ptr<deploytest::RuleGate> gate;
+        ~HeldRun() { gate->letGo(); }
+    };
+    HeldRun oneClipHeldAtWrite(const QByteArray &prefix, std::shared_ptr<deploytest::AfterTheStop> after = {})
+    {
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
+        std::unique_ptr<test::TestMount> card = testCard();
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        if (card)
+            card->setRule([gate, after, prefix](const test::TestMount::Request &r) {
+                if (after)
+                    after->note(r);
+                if (r.op == test::TestMount::Op::Write && r.name().startsWith(prefix) && !gate->open)
+                    gate->wait();
+                return 0;
+            });
+        return HeldRun { std::move(card), gate };
     }
 
     // A project of two playlists with media, saved as a new user does it on the Schedule page.
@@ -278,19 +264,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        dialogs = std::make_unique<ScriptedDialogs>();
-        tmp = std::make_unique<QTemporaryDir>();
-    }
-    void cleanup()
-    {
-        app.reset();
-        dialogs.reset();
-        tmp.reset();
-        // The next test saves its project under the same name in a fresh work folder.
-        QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
-    }
+    void init() { setUpTest(); }
+    void cleanup() { tearDownTest(); }
 
     void projectToAFolder_data()
     {
@@ -489,10 +464,7 @@ private Q_SLOTS:
             QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
             clicked->store(true);
         });
-        dialogs->clear();
-        dialogs->setNextFileName(cancelled);
-        dialogs->setNextAnswer(1);
-        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        startDeployTo(cancelled);
         QVERIFY(finished.size() == 1 || finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), true);
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
@@ -591,16 +563,7 @@ private Q_SLOTS:
             QSKIP(full.reason().constData());
         QVERIFY(QDir().mkpath(card + QStringLiteral("/media")));
         start(Nerka);
-        w->playlistPage()->trackListbox_DropObject(
-            { QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 20000)) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        w->Toolbar1->toolsItem()->trigger();
-        w->setToolsTab(ToolsTab::VirizuTool);
-        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
-        w->Toolbar1->editPlaylistItem()->trigger();
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        deployItem();
+        deployTracks({ media(QStringLiteral("a.mpg"), 20000) }, true);
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
 
@@ -808,7 +771,7 @@ private Q_SLOTS:
         QFETCH(bool, full);
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        deployOneClip(clip);
+        deployTracks({ clip });
 
         const QString root = tmp->path() + QStringLiteral("/card");
         QDir().mkpath(root);
@@ -896,7 +859,7 @@ private Q_SLOTS:
         QFETCH(QString, then);
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        deployOneClip(clip);
+        deployTracks({ clip });
 
         // The file system's sync waits until the test lets it go.
         struct Hold
@@ -918,10 +881,7 @@ private Q_SLOTS:
         const QString root = tmp->path() + QStringLiteral("/card");
         QDir().mkpath(root);
         QSignalSpy finished(page, &DeployPage::runFinished);
-        dialogs->clear();
-        dialogs->setNextFileName(root);
-        dialogs->setNextAnswer(1);
-        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        startDeployTo(root);
 
         QTRY_COMPARE_WITH_TIMEOUT(page->CopyFromStaticText->text(),
             QStringLiteral("Waiting for the medium to finish writing ..."), 20000);
@@ -1011,7 +971,7 @@ private Q_SLOTS:
         if (!test::canMountFuse(&why))
             QSKIP(why.constData());
         start(Nerka);
-        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
@@ -1033,10 +993,7 @@ private Q_SLOTS:
         QSignalSpy finished(page, &DeployPage::runFinished);
         auto startRun = [&](const QString &folder) {
             finished.clear();
-            dialogs->clear();
-            dialogs->setNextFileName(card.path() + u'/' + folder);
-            dialogs->setNextAnswer(1);
-            QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+            startDeployTo(card.path() + u'/' + folder);
         };
         // Runs the event loop until done() holds (20 s at most, a watchdog).
         auto waitFor = [](const std::function<bool()> &done) {
@@ -1144,10 +1101,7 @@ private Q_SLOTS:
         const QString elsewhere = tmp->path() + QStringLiteral("/elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
         finished.clear();
-        dialogs->clear();
-        dialogs->setNextFileName(elsewhere);
-        dialogs->setNextAnswer(1);
-        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        startDeployTo(elsewhere);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.last().at(0).toBool(), false);
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 4 files were deployed." });
@@ -1174,24 +1128,13 @@ private Q_SLOTS:
     // whose thread the program's end counts (main() then ends the program without waiting).
     void programEndsWhileTheCardHolds()
     {
-        start(Nerka);
-        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        const std::unique_ptr<test::TestMount> card = testCard();
+        // The copy of a.mpg waits at its first write.
+        const auto [card, gate] = oneClipHeldAtWrite(".a.mpg");
         if (!card)
             return;
         const auto releaseAtEnd = qScopeGuard([&] { card->release(); });
-        auto gate = std::make_shared<deploytest::RuleGate>();
-        // The copy of a.mpg waits at its first write, as on a card that stopped answering.
-        card->setRule([gate](const test::TestMount::Request &r) {
-            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".a.mpg") && !gate->open)
-                gate->wait();
-            return 0;
-        });
-        const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
         QSignalSpy finished(page, &DeployPage::runFinished);
-        dialogs->setNextFileName(card->path());
-        dialogs->setNextAnswer(1);
-        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        startDeployTo(card->path());
         QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
@@ -1220,25 +1163,12 @@ private Q_SLOTS:
     void cancelNamesNothingAfterIt()
     {
         QFETCH(bool, forTheClose);
-        start(Nerka);
-        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
-        const std::unique_ptr<test::TestMount> card = testCard();
+        auto after = std::make_shared<deploytest::AfterTheStop>(); // files begun or named after the stop
+        const auto [card, gate] = oneClipHeldAtWrite(".SHOP.PLL", after);
         if (!card)
             return;
-        auto gate = std::make_shared<deploytest::RuleGate>();
-        auto after = std::make_shared<deploytest::AfterTheStop>(); // files begun or named after the stop
-        card->setRule([=](const test::TestMount::Request &r) {
-            after->note(r);
-            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".SHOP.PLL") && !gate->open)
-                gate->wait();
-            return 0;
-        });
-        const auto openAtEnd = qScopeGuard([&] { gate->letGo(); });
         QSignalSpy finished(page, &DeployPage::runFinished);
-        dialogs->clear();
-        dialogs->setNextFileName(card->path());
-        dialogs->setNextAnswer(1);
-        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
+        startDeployTo(card->path());
         QTRY_VERIFY2_WITH_TIMEOUT(gate->hasReached(), qPrintable(after->requests()), 20000);
         const auto named = [&] {
             return QDir(card->backing() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name);
@@ -1249,13 +1179,7 @@ private Q_SLOTS:
             QTRY_COMPARE(finished.size(), 1); // while the card holds the write
             QCOMPARE(finished.last().at(0).toBool(), false);
             QCOMPARE(dialogs->texts().mid(1), QStringList { "The deployment stopped: the program is closing" });
-            QCOMPARE(dialogs->shown().last().informative,
-                QStringLiteral("Total 0 files were deployed.\n"
-                               "These files were not deployed:\n"
-                               "DEFAULT.PRJ - not written\n"
-                               "BARCODE.INI - not written\n"
-                               "SHOP.PLL - not written\n"
-                               "a.mpg - not written"));
+            QCOMPARE(dialogs->shown().last().informative, deploytest::noneOfTheClipsFilesDeployed());
         } else {
             QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
             QCOMPARE(finished.size(), 1);
@@ -1288,15 +1212,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, afterTheLastName);
         start(Nerka);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(media(QStringLiteral("a.mpg"), 3000)) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        w->Toolbar1->toolsItem()->trigger();
-        w->setToolsTab(ToolsTab::VirizuTool);
-        QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
-        w->Toolbar1->editPlaylistItem()->trigger();
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        deployItem();
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) }, true);
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
         const std::unique_ptr<test::TestMount> card = testCard();
@@ -1345,7 +1261,7 @@ private Q_SLOTS:
             QSKIP("no /media of the test's own");
         const auto unmountMedia = qScopeGuard([] { ::umount2("/media", MNT_DETACH); });
         start(Nerka);
-        deployOneClip(media(QStringLiteral("a.mpg"), 3000));
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
         const QString folder = QStringLiteral("/media/") + QDir::home().dirName();
         {
             test::TestMount mediaMount(tmp->path() + QStringLiteral("/mediaBacking"), folder);
@@ -1379,13 +1295,12 @@ private Q_SLOTS:
     // the operator leaves the card's folder at once, and the folder typed then is the target.
     void targetChosenBesideAStuckCard()
     {
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
         start(Nerka);
-        test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
-        QVERIFY2(card.mounted(), card.reason().constData());
-        card.setGuardTime(15000);
+        const std::unique_ptr<test::TestMount> mounted
+            = testCard(QStringLiteral("backing"), QStringLiteral("card"), 15000);
+        if (!mounted)
+            return;
+        test::TestMount &card = *mounted;
         QVERIFY(QDir(card.backing()).mkdir(QStringLiteral("Show")));
         const QString other = tmp->path() + QStringLiteral("/target");
         QVERIFY(QDir().mkpath(other));
@@ -1418,16 +1333,15 @@ private Q_SLOTS:
 
     void stuckTrackKeepsTheDeployItemLive()
     {
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
         start(Nerka);
-        test::TestMount share(tmp->path() + QStringLiteral("/shared"), tmp->path() + QStringLiteral("/share"));
-        QVERIFY2(share.mounted(), share.reason().constData());
-        share.setGuardTime(20000);
+        const std::unique_ptr<test::TestMount> mounted
+            = testCard(QStringLiteral("shared"), QStringLiteral("share"));
+        if (!mounted)
+            return;
+        test::TestMount &share = *mounted;
         const QString clip = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
         // Saved and deployed once while the mount answers.
-        deployOneClip(clip);
+        deployTracks({ clip });
         QVERIFY(!page->isBuilding());
         const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg" };
         QCOMPARE(columnTexts(w->deployFileListbox), built);
@@ -1484,21 +1398,16 @@ private Q_SLOTS:
     void stuckTrackNamedAndLeftOut()
     {
         QFETCH(bool, goOn);
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
         start(Nerka);
-        test::TestMount share(tmp->path() + QStringLiteral("/shared"), tmp->path() + QStringLiteral("/share"));
-        QVERIFY2(share.mounted(), share.reason().constData());
-        share.setGuardTime(20000);
+        const std::unique_ptr<test::TestMount> mounted
+            = testCard(QStringLiteral("shared"), QStringLiteral("share"));
+        if (!mounted)
+            return;
+        test::TestMount &share = *mounted;
         const auto releaseAtEnd = qScopeGuard([&] { share.release(); });
         const QString far = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
         const QString near = media(QStringLiteral("near.mpg"), 2000);
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(far), QUrl::fromLocalFile(near) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 2);
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        deployItem();
+        deployTracks({ far, near });
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg", "near.mpg" }));
 
@@ -1618,7 +1527,7 @@ private Q_SLOTS:
         }
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), qMax<qint64>(bytes, 100));
-        deployOneClip(clip);
+        deployTracks({ clip });
         const QStringList shown = deployTo(page->toCFSDButton, card);
         QCOMPARE(shown.size(), 2); // the question, then the end
         QList<ScriptedDialogs::Shown> messages;
@@ -1718,7 +1627,7 @@ private Q_SLOTS:
 
         start(Nerka);
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        deployOneClip(clip);
+        deployTracks({ clip });
         QStringList behind; // the progress as the message is shown
         dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
             behind << QString::number(page->ProgressBar1->value()) + u' ' + page->copyingText->text();
@@ -1728,13 +1637,7 @@ private Q_SLOTS:
                               "The deployment stopped: the folder cannot be written: Read-only file system\n")
                 + root + QStringLiteral("/media") });
         dialogs->onMessage = nullptr;
-        QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("Total 0 files were deployed.\n"
-                           "These files were not deployed:\n"
-                           "DEFAULT.PRJ - not written\n"
-                           "BARCODE.INI - not written\n"
-                           "SHOP.PLL - not written\n"
-                           "a.mpg - not written"));
+        QCOMPARE(dialogs->shown().last().informative, deploytest::noneOfTheClipsFilesDeployed());
         QCOMPARE(behind.mid(1), QStringList { "25 Stopped at 1 of 4" });
         QCOMPARE(tree(root), mediaThere ? QStringList { "media" } : QStringList());
     }

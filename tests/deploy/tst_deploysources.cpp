@@ -12,12 +12,14 @@
 #include "changingsource.h"
 #include "core/folders.h"
 #include "deploy/deploypage.h"
+#include "deploypagefixture.h"
 #include "deploytestdata.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "listtexts.h"
 #include "playerconfig/virizutab.h"
 #include "playlist/playlistpage.h"
+#include "rulegate.h"
 #include "testmount.h"
 #include "ui/scripteddialogs.h"
 
@@ -33,11 +35,9 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -66,100 +66,18 @@ int startAndQuit(int argc, char **argv)
     return app.quitRequested() ? 0 : 4;
 }
 
-// A gate that holds the card's answer to one request until opened.
-struct Gate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    bool open = false;
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        reached = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return open; });
-    }
-    void release()
-    {
-        const std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool hasBeenReached()
-    {
-        const std::lock_guard lock(mutex);
-        return reached;
-    }
-};
-
 } // namespace
 
-class TestDeploySources : public QObject
+class TestDeploySources : public QObject, deploytest::PageFixture
 {
     Q_OBJECT
 private:
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<App> app;
-    std::unique_ptr<QTemporaryDir> tmp;
-    Window1 *w = nullptr;
-    DeployPage *page = nullptr;
-
-    void start()
-    {
-        app = std::make_unique<App>();
-        w = app->window1();
-        app->chooseBox()->nerkaBol = true;
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->Win1Activate();
-        page = w->deployPage();
-        QVERIFY(page);
-    }
-
-    // The editor's playlist of one clip, saved as Shop.pll, with the sync settings applied
-    // when asked (VIRIZU.INI is then written after the clip); the deploy list built.
-    void buildList(const QString &clip, bool virizu)
-    {
-        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
-        if (virizu) {
-            w->Toolbar1->toolsItem()->trigger();
-            w->setToolsTab(ToolsTab::VirizuTool);
-            QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
-            w->Toolbar1->editPlaylistItem()->trigger();
-        }
-        dialogs->setNextAnswer(1);
-        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
-        w->Toolbar1->deployItem()->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
-    }
-
-    // Chooses folder with the card button and confirms the size question.
-    void deployTo(const QString &folder)
-    {
-        dialogs->clear();
-        dialogs->setNextFileName(folder);
-        dialogs->setNextAnswer(1);
-        QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
-    }
-
     // The folder the runs of this program stage their files in.
     static QString stagingPlace() { return QFileInfo(folders::tempFolder()).path(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        dialogs = std::make_unique<ScriptedDialogs>();
-        tmp = std::make_unique<QTemporaryDir>();
-    }
-    void cleanup()
-    {
-        app.reset();
-        dialogs.reset();
-        tmp.reset();
-        QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
-    }
+    void init() { setUpTest(); }
+    void cleanup() { tearDownTest(); }
 
     // The staging folder full or read-only: the run stops before anything reaches the card
     // (which would otherwise hold the media without the files that play them), and says
@@ -174,10 +92,10 @@ private Q_SLOTS:
     void stagingFolderThatCannotBeWritten()
     {
         QFETCH(QString, kind);
-        start();
+        start(deploytest::Nerka);
         const QString clip = deploytest::makeFile(
             tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
-        buildList(clip, false);
+        deployTracks({ clip });
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         const QString card = tmp->path() + QStringLiteral("/card");
@@ -201,7 +119,7 @@ private Q_SLOTS:
             QVERIFY(full->fill(0));
         }
         QSignalSpy finished(page, &DeployPage::runFinished);
-        deployTo(card);
+        startDeployTo(card);
         QVERIFY(finished.wait(20000));
         full.reset();
         readOnly.reset();
@@ -220,10 +138,7 @@ private Q_SLOTS:
         const QString named = texts.last().mid(head.size());
         QVERIFY2(
             named == staging || named.startsWith(staging + QStringLiteral("/deploy-")), qPrintable(named));
-        QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("Total 0 files were deployed.\nThese files were not deployed:\n"
-                           "DEFAULT.PRJ - not written\nBARCODE.INI - not written\nSHOP.PLL - not written\n"
-                           "a.mpg - not written"));
+        QCOMPARE(dialogs->shown().last().informative, deploytest::noneOfTheClipsFilesDeployed());
         // Nothing of the run is left on this computer either.
         QCOMPARE(
             QDir(staging).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs), QStringList());
@@ -248,8 +163,8 @@ private Q_SLOTS:
         const qint64 size = 300000;
         const QString backing
             = deploytest::makeFile(share.backing(), QStringLiteral("B2.mpg"), pattern(size, 1));
-        start();
-        buildList(share.path() + QStringLiteral("/B2.mpg"), false);
+        start(deploytest::Nerka);
+        deployTracks({ share.path() + QStringLiteral("/B2.mpg") });
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "B2.mpg" }));
         using Changing = test::ChangingSource;
@@ -262,7 +177,7 @@ private Q_SLOTS:
         const QString card = tmp->path() + QStringLiteral("/card");
         QVERIFY(QDir().mkpath(card));
         QSignalSpy finished(page, &DeployPage::runFinished);
-        deployTo(card);
+        startDeployTo(card);
         QVERIFY(finished.wait(20000));
         share.setRule({});
         QCOMPARE(changing.changes(), changes ? 2 : 0);
@@ -281,10 +196,10 @@ private Q_SLOTS:
     // written after the clip) included, and says so.
     void anotherProgramsQuitKeepsThisRunsFiles()
     {
-        start();
+        start(deploytest::Nerka);
         const QString clip = deploytest::makeFile(
             tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
-        buildList(clip, true);
+        deployTracks({ clip }, true);
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
         // The same deployment into a plain folder, for what each file holds.
@@ -292,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(reference));
         {
             QSignalSpy finished(page, &DeployPage::runFinished);
-            deployTo(reference);
+            startDeployTo(reference);
             QVERIFY(finished.wait(20000));
             QCOMPARE(dialogs->texts().value(1), QStringLiteral("Total 5 files were deployed."));
         }
@@ -300,9 +215,9 @@ private Q_SLOTS:
         test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
         if (!card.mounted())
             QSKIP(card.reason().constData());
-        auto gate = std::make_shared<Gate>();
+        auto gate = std::make_shared<deploytest::RuleGate>();
         const auto openAtEnd = qScopeGuard([&] {
-            gate->release();
+            gate->letGo();
             card.setRule({});
         });
         // The card holds the clip's copy until the other program has come and gone.
@@ -312,8 +227,8 @@ private Q_SLOTS:
             return 0;
         });
         QSignalSpy finished(page, &DeployPage::runFinished);
-        deployTo(card.path());
-        QTRY_VERIFY_WITH_TIMEOUT(gate->hasBeenReached(), 20000);
+        startDeployTo(card.path());
+        QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
 
         QProcess second;
         second.setProgram(QCoreApplication::applicationFilePath());
@@ -324,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        gate->release();
+        gate->letGo();
         QVERIFY(finished.wait(20000));
         QCOMPARE(dialogs->texts().mid(1), QStringList { "Total 5 files were deployed." });
         const QString media = card.backing() + QStringLiteral("/media");

@@ -1,13 +1,16 @@
 #pragma once
 
-// What the tests of the folder and file choosers share: their lists' rows as the operator
-// sees them, a click on a row, and the chooser shown.
+// What the tests of the folder and file choosers share: the window they open over, their
+// lists' rows as the operator sees them, a click on a row, and the chooser shown.
 
 #include "ui/folderchooser.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <QWidget>
+
+#include <memory>
 
 namespace marlow2::test {
 
@@ -43,6 +46,15 @@ inline void clickRow(QListWidget *list, const QString &text, bool twice = false)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
     }
+}
+
+// The window the choosers open over: a plain window of 700 x 500, shown.
+inline void showParentWindow(std::unique_ptr<QWidget> &window)
+{
+    window = std::make_unique<QWidget>();
+    window->resize(700, 500);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
 // The chooser of this kind on the screen, if any.

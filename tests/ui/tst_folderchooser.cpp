@@ -92,10 +92,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(700, 500);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        test::showParentWindow(m_window);
     }
     void cleanup()
     {
