@@ -75,6 +75,10 @@ public:
         // whole); and the files that arrived whole, by their remote paths.
         bool partArrived = false;
         QStringList arrivedFiles;
+        // A file on this computer could not be written or read for a reason that stops the
+        // rest of the operation too (its medium is full, read-only or failing): the system's
+        // reason. The operation failed with it.
+        QString localError;
         // The operation's first step has run (a command sent or a local file or folder read).
         bool begun = false;
         // Begun, then stopped from outside (a Cancel, a time-out, a lost connection) before

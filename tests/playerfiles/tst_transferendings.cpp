@@ -155,6 +155,7 @@ private Q_SLOTS:
         writeFile(local.path() + (inFolder ? QStringLiteral("/pack/big.mpg") : QStringLiteral("/big.mpg")),
             QByteArray(8 << 20, 'b'));
         w->playerFilesPage()->localPortListbox_DropObject({ local.path() + QLatin1Char('/') + row });
+        QTRY_VERIFY_WITH_TIMEOUT(!w->playerFilesPage()->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->mySocket);
         // The server takes the first block of big.mpg and holds it there.
