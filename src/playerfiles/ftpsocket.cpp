@@ -82,6 +82,14 @@ bool FTPQueue::succeeded() const
     return true;
 }
 
+QString FTPQueue::localError() const
+{
+    for (const Operation &op : m_ops)
+        if (!op.localError.isEmpty())
+            return op.localError;
+    return {};
+}
+
 QStringList FTPQueue::cutShortFiles() const
 {
     QStringList out;

@@ -110,6 +110,9 @@ public:
     // The operations that are not Done, each as "<remote path>: <reason>" (the path in its
     // visible form); a folder transfer by each of its files and folders that did not arrive.
     QStringList failedItems() const;
+    // The first operation's localError that is not empty (a file on this computer could not
+    // be kept), or empty.
+    QString localError() const;
     // The remote paths of the files an Abort stopped in the middle of their upload.
     QStringList cutShortFiles() const;
     // An operation started on the connection itself rather than a queue handed to Perform:

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -310,6 +313,40 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QVERIFY(log.events[0].startsWith(QStringLiteral("ProtocolError")));
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/elsewhere")));
+    }
+
+    // A downloaded file, alone or in a folder, gets the mode of any new file: 0666 less the
+    // umask (as every other file the program writes), not its part file's owner-only mode.
+    void downloadedFileHasTheModeOfANewFile_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("file, 022") << false << 022;
+        QTest::newRow("file, 027") << false << 027;
+        QTest::newRow("folder, 022") << true << 022;
+    }
+    void downloadedFileHasTheModeOfANewFile()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(int, mask);
+        writeFile(server->root() + QStringLiteral("/modes/m.jpg"), "mode");
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        const mode_t before = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        const QString file = local.path() + (inFolder ? QStringLiteral("/modes/m.jpg") : QStringLiteral("/m.jpg"));
+        if (inFolder)
+            QVERIFY(s.DownloadDirectory(QStringLiteral("/modes"), local.path() + QStringLiteral("/modes")));
+        else
+            QVERIFY(s.DownloadFile(QStringLiteral("/modes/m.jpg"), file));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
+        QCOMPARE(readFile(file), QByteArray("mode"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0666 & ~mask);
     }
 
     void abortTransfer()

@@ -12,7 +12,9 @@
 #include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
 #include "memoryftpserver.h"
+#include "testmount.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
@@ -44,6 +46,9 @@ void cancel(Window1 *w)
 class TestTransferEndings : public QObject
 {
     Q_OBJECT
+
+    // A freeze fails the run with every thread's stack.
+    TestRunWatchdog m_watchdog { "tst_transferendings" };
 
 private Q_SLOTS:
     // Cancel while the server has left a command of the upload unanswered, or has taken the
@@ -443,6 +448,126 @@ private Q_SLOTS:
         QVERIFY(!second.begun);
         QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
         QVERIFY(s.isLoggedIn());
+    }
+
+    // A share that does not answer, under a drop, at the start of an upload or in the middle
+    // of its file, or a folder a download goes into: the window goes on (the test's own steps
+    // run on its thread, and no request of that thread reaches the held mount, which its guard
+    // would let through: overheld()), the progress names the file on this computer that keeps
+    // the transfer waiting, and Cancel or Disconnect end the work with the share still held;
+    // what the report says is what the server then holds.
+    void heldShareNeverHoldsTheWindow_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("drop") << "drop" << QString();
+        QTest::newRow("upload, held as its file opens, Cancel") << "start" << "cancel";
+        QTest::newRow("upload, held in its file, Cancel") << "middle" << "cancel";
+        QTest::newRow("upload, held in its file, Disconnect") << "middle" << "disconnect";
+        QTest::newRow("download into a held folder, Cancel") << "download" << "cancel";
+    }
+    void heldShareNeverHoldsTheWindow()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, ending);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(20000);
+        const QByteArray big(8 << 20, 'b');
+        writeFile(mount.backing() + QStringLiteral("/B2.jpg"), big);
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/D1.jpg"), big);
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+
+        if (when == QLatin1String("drop")) {
+            mount.hold();
+            page->localPortListbox_DropObject({ source });
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+            // The page acts meanwhile: Clear All empties the list at once.
+            QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
+            QCOMPARE(upload->rowCount(), 0);
+            QVERIFY(page->dropChecking());
+            mount.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+            QCOMPARE(columnTexts(upload), (QStringList { "B2.jpg", "REBOOT" }));
+            QCOMPARE(upload->cell(0, 4), QString::number(big.size()));
+            QVERIFY(!mount.overheld());
+            return;
+        }
+
+        if (when == QLatin1String("download")) {
+            mount.hold();
+            QVERIFY(w->mySocket->DownloadFile(QStringLiteral("/D1.jpg"), mount.path() + QStringLiteral("/D1.jpg")));
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
+                    && w->myProgress->ProgressField->text().startsWith(QLatin1String("Waiting for ")),
+                20000);
+            cancel(w);
+            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle() && !w->myProgress->isVisible(), 20000);
+            QVERIFY(w->mySocket->isLoggedIn());
+            QVERIFY(!errorSheet(w));
+            QVERIFY(!mount.overheld());
+            // Once the folder answers, nothing of the download is left in it.
+            mount.release();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden), QStringList { "B2.jpg" }, 20000);
+            return;
+        }
+
+        page->localPortListbox_DropObject({ source });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+        QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "B2.jpg" }));
+        // The share stops answering once the file is opened for the upload, or 4 MB into it.
+        const bool atStart = when == QLatin1String("start");
+        mount.setRule([&mount, atStart](const TestMount::Request &r) {
+            if ((atStart && r.op == TestMount::Op::Open)
+                || (r.op == TestMount::Op::Read && r.offset >= (4 << 20)))
+                mount.hold();
+            return 0;
+        });
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
+                && w->myProgress->ProgressField->text()
+                    == QStringLiteral("Waiting for %1 on this computer").arg(source),
+            20000);
+        if (ending == QLatin1String("disconnect")) {
+            QTest::mouseClick(
+                w->windowHandle(), Qt::LeftButton, {}, page->disconnectFTPButton->mapTo(w, page->disconnectFTPButton->rect().center()));
+            QVERIFY(!w->mySocket->IsConnected());
+            QCOMPARE(w->MainPage(), 4);
+            QVERIFY(!mount.overheld());
+            mount.release();
+            return;
+        }
+        cancel(w);
+        QVERIFY(uploadReported(w, dialogs));
+        QVERIFY(!mount.overheld());
+        const QString stored = server.root() + QStringLiteral("/B2.jpg");
+        QCOMPARE(dialogs.texts(), QStringList { "The upload was cancelled. No REBOOT file was stored." });
+        if (when == QLatin1String("start")) {
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("Not sent:\n/B2.jpg"));
+            QVERIFY(!QFileInfo::exists(stored));
+        } else {
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("The server holds only part of this file:\n/B2.jpg"));
+            QVERIFY(QFileInfo(stored).size() > 0);
+            QVERIFY(QFileInfo(stored).size() < big.size());
+        }
+        QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
+        QVERIFY(w->mySocket->isLoggedIn());
+        mount.release();
     }
 };
 
