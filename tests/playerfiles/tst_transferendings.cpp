@@ -29,6 +29,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+
 using namespace marlow2;
 using namespace marlow2::test;
 
@@ -568,6 +571,105 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
         QVERIFY(w->mySocket->isLoggedIn());
         mount.release();
+    }
+
+    // A source that fails or changes while it is sent (a player, Auto Reboot ticked): read
+    // to its end, it is compared with what it was when opened. A source that changed is sent
+    // again once and the player holds it as it now is; one that changes again, or cannot be
+    // read to its end (the share fails: Input/output error), is removed from the player and
+    // named, with the side that failed; no reboot is requested. What the report says is what
+    // the server holds.
+    void changedOrFailingSource_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("informative"); // empty: the upload is whole, nothing is said
+        QTest::newRow("read error") << "read error"
+                                    << "Not stored:\n/media/B2.jpg: the file on this computer could not be "
+                                       "read (%1: Input/output error); what was sent was removed again.";
+        QTest::newRow("truncated once") << "truncated once" << QString();
+        QTest::newRow("rewritten once") << "rewritten once" << QString();
+        QTest::newRow("rewritten twice") << "rewritten twice"
+                                         << "Not stored:\n/media/B2.jpg: %1 changed while it was copied; what "
+                                            "was sent was removed again.";
+    }
+    void changedOrFailingSource()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, informative);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(20000);
+        constexpr qint64 kAt = 4 << 20;
+        const QString backing = mount.backing() + QStringLiteral("/B2.jpg");
+        writeFile(backing, QByteArray(8 << 20, 'a'));
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        // 4 MB into the file, on each pass that should meet it: the share fails, or another
+        // program truncates or rewrites the file.
+        const int changes = how == QLatin1String("rewritten twice") ? 2 : 1;
+        std::atomic<int> passes { 0 }; // the file's opens
+        std::atomic<int> changed { 0 }; // the passes that changed it
+        QByteArray now(8 << 20, 'a');
+        // truncated below what was read already
+        if (how == QLatin1String("truncated once"))
+            now.truncate(kAt / 4);
+        else if (how.startsWith(QLatin1String("rewritten")))
+            now.fill('c');
+        mount.setRule([&, how](const TestMount::Request &r) {
+            if (r.name() != "B2.jpg")
+                return 0;
+            if (r.op == TestMount::Op::Open)
+                ++passes;
+            if (r.op != TestMount::Op::Read || r.offset < kAt)
+                return 0;
+            if (how == QLatin1String("read error"))
+                return -EIO;
+            if (changed >= changes || changed >= passes)
+                return 0;
+            ++changed;
+            QFile f(backing);
+            if (!f.open(QIODevice::ReadWrite))
+                return -EIO;
+            if (how == QLatin1String("truncated once"))
+                f.resize(kAt / 4);
+            else
+                f.write(QByteArray(8 << 20, changed == 1 ? 'c' : 'd'));
+            return 0;
+        });
+        if (how == QLatin1String("rewritten twice"))
+            now.fill('d');
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/.Reboot"), "");
+        QDir(server.root()).mkdir(QStringLiteral("media"));
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        addUploadRows(w, false, { source }, QString::number(8 << 20));
+        page->autoRebootCheckBox->setChecked(true);
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        const QString stored = server.root() + QStringLiteral("/media/B2.jpg");
+        if (informative.isEmpty()) {
+            // whole: the reboot request goes
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")) && w->mySocket->IsIdle(), 20000);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QVERIFY(readFile(stored) == now);
+        } else {
+            QVERIFY(uploadReported(w, dialogs));
+            QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+            QCOMPARE(dialogs.shown().last().informative, informative.arg(source));
+            QVERIFY(!QFileInfo::exists(stored));
+            QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
+        }
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 };
 
