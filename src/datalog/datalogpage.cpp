@@ -1152,7 +1152,9 @@ bool DatalogPage::getDatalogData()
                 folders::removePrivateFolder(local);
             return folders::ensurePrivateFolder(local);
         },
-        [remotes, names, local](DatalogPage *page, bool ok) { page->fetchFolderMade(ok, remotes, names, local); });
+        [remotes, names, local](DatalogPage *page, bool ok) {
+            page->fetchFolderMade(ok, remotes, names, local);
+        });
     if (!m_folderAsk->wanted()) {
         m_folderAsk.reset();
         Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
@@ -1162,7 +1164,8 @@ bool DatalogPage::getDatalogData()
     return true;
 }
 
-void DatalogPage::fetchFolderMade(bool ok, const QStringList &remotes, const QStringList &names, const QString &local)
+void DatalogPage::fetchFolderMade(
+    bool ok, const QStringList &remotes, const QStringList &names, const QString &local)
 {
     m_folderAsk.reset();
     m_fetchFolderMade = ok;

@@ -228,7 +228,8 @@ private:
     bool m_fetchFolderMade = false;
     // The fetch's folder being made (off the GUI thread), then the fetch it starts.
     std::shared_ptr<media::MediumTask<DatalogPage>> m_folderAsk;
-    void fetchFolderMade(bool ok, const QStringList &remotes, const QStringList &names, const QString &local);
+    void fetchFolderMade(
+        bool ok, const QStringList &remotes, const QStringList &names, const QString &local);
     // The completion of the last fetch opens what it fetched (not when it could not be kept).
     bool m_openFetched = true;
     // The folder the last fetch opens: that of its one remote folder, or the whole download

@@ -92,7 +92,9 @@ struct UploadSource::Shared : media::MediumTask<QObject>
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
-        struct stat before {};
+        struct stat before
+        {
+        };
         if (::fstat(fd, &before) != 0) {
             const int code = errno;
             ::close(fd);
@@ -123,7 +125,9 @@ struct UploadSource::Shared : media::MediumTask<QObject>
             std::unique_lock lock(mutex);
             if (n == 0) {
                 lock.unlock();
-                struct stat after {}, now {};
+                struct stat after
+                {
+                }, now {};
                 const bool same = ::fstat(fd, &after) == 0 && ::stat(name.constData(), &now) == 0
                     && sameFile(before, after) && sameFile(before, now);
                 lock.lock();
@@ -268,11 +272,14 @@ struct DownloadTarget::Shared : media::MediumTask<QObject>
     void run()
     {
         const QByteArray finalName = QFile::encodeName(finalPath);
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(finalName.constData(), &st) == 0 && S_ISLNK(st.st_mode))
             return fail(ELOOP, QStringLiteral("it is a link; it is not written through"));
         const QFileInfo info(finalPath);
-        const QString stem = info.path() + QStringLiteral("/.") + info.fileName().left(200) + QStringLiteral(".part-");
+        const QString stem
+            = info.path() + QStringLiteral("/.") + info.fileName().left(200) + QStringLiteral(".part-");
         QByteArray partName;
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -296,7 +303,8 @@ struct DownloadTarget::Shared : media::MediumTask<QObject>
             QByteArray bytes;
             {
                 std::unique_lock lock(mutex);
-                cv.wait(lock, [this] { return !wanted() || !pending.empty() || commitAsked || discardAsked; });
+                cv.wait(
+                    lock, [this] { return !wanted() || !pending.empty() || commitAsked || discardAsked; });
                 if (!wanted() || discardAsked)
                     break;
                 if (!pending.empty()) {
@@ -436,7 +444,9 @@ LocalFolderRead readLocalFolder(const QString &folder)
             LocalEntry e;
             e.name = name;
             e.path = prefix + name;
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (::lstat(QFile::encodeName(e.path).constData(), &st) == 0) {
                 e.isLink = S_ISLNK(st.st_mode);
                 e.isDir = S_ISDIR(st.st_mode);
@@ -462,7 +472,9 @@ LocalFolderRead readLocalFolder(const QString &folder)
 QString makeLocalFolder(const QString &folder)
 {
     const QByteArray name = QFile::encodeName(folder);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(name.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
             return QStringLiteral("it is a link; it is not written through");

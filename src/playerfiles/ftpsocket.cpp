@@ -4,6 +4,7 @@
 #include "core/visiblename.h"
 #include "network/socketerrors.h"
 #include "playerfiles/ftplocalfile.h"
+#include "playerfiles/ftpsteps.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #endif
-
 
 #include <algorithm>
 #include <cerrno>
@@ -115,10 +115,12 @@ QStringList FTPQueue::failedItems() const
 
 // ---- FTPSocket ----
 //
-// An operation runs as a list of steps (change folder, list, store, retrieve, make,
-// delete, remove folder). Folder transfers and folder deletes add steps as their listings
-// arrive. Each step sends its commands and waits for the replies through one continuation
-// (onReply); the reply timer runs while a reply or transfer data is awaited.
+// An operation runs as a list of steps (ftp::StepPlan: change folder, list, store,
+// retrieve, make, delete, remove folder). Folder transfers and folder deletes add steps as
+// their listings arrive. Each step sends its commands and waits for the replies through one
+// continuation (onReply); the reply timer runs while a reply or transfer data is awaited.
+// The local file of a transfer is read or written on a medium thread (ftp::UploadSource,
+// ftp::DownloadTarget).
 
 namespace {
 
@@ -128,74 +130,16 @@ constexpr int kProgressEveryMs = 100;
 constexpr int kReadSliceMs = 20;
 // A file on this computer that has not answered for this long is named in the progress.
 constexpr int kLocalPatienceMs = 2000;
-// The deepest a folder download goes below the folder asked for: far below any player's
-// own tree, and an end to a server's tree that has none.
-constexpr int kMostFolderDepth = 32;
 
 bool isCodeClass(const FTPResponse &r, int cls)
 {
     return r.Code / 100 == cls;
 }
 
-QString remoteName(const QString &path)
-{
-    QString p = path;
-    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString remoteFolder(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// A listed name that may become a local file name or a path part on the server.
-bool isSafeListedName(const QString &name)
-{
-    return isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
-}
-
-// Why a link inside a folder transfer did not arrive.
-QString linkNotFollowed()
-{
-    return QStringLiteral(": it is a link, which is not followed");
-}
-
 } // namespace
 
-struct FTPSocket::Private
+struct FTPSocket::Private : ftp::StepPlan
 {
-    // LocalFolder makes a download's local folder; LocalList reads an upload's local folder
-    // and puts in its place the steps that send it.
-    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder, LocalList };
-    enum class ListPurpose { Show, Download, Delete };
-    struct Step
-    {
-        Step(StepKind k, int opIndex, const QString &remotePath, const QString &localPath = {},
-            bool f = false, ListPurpose p = ListPurpose::Show)
-            : kind(k)
-            , op(opIndex)
-            , remote(remotePath)
-            , local(localPath)
-            , flag(f)
-            , purpose(p)
-        { }
-        StepKind kind;
-        int op = 0; // index of the queue's operation it belongs to
-        QString remote;
-        QString local;
-        bool flag = false; // List: allFiles; Mkd: an existing folder is fine; Cwd: the way back
-        ListPurpose purpose = ListPurpose::Show;
-        qint64 size = -1; // Retrieve: the size the listing gave
-        int depth = 0; // List of a folder download: the levels below the folder asked for
-        QString folder; // Store inside a folder transfer: the remote folder of the file
-        int attempt = 0; // Store: sent again once after its file changed while it was read
-    };
-
     explicit Private(FTPSocket *owner)
         : q(owner)
     {
@@ -230,9 +174,7 @@ struct FTPSocket::Private
     QString home; // the current folder when the running queue started
 
     bool running = false;
-    FTPQueue queue;
     quint64 nextId = 1;
-    QList<Step> steps;
 
     // the data connection of the running step
     std::unique_ptr<QTcpSocket> data;
@@ -367,77 +309,6 @@ struct FTPSocket::Private
 
     // ---- the end of an operation ----
 
-    // Marks every operation that has not ended yet (stopped from outside).
-    void markRest(FTPQueue::Result result, const QString &why)
-    {
-        for (auto &op : queue.m_ops)
-            if (op.result == FTPQueue::Result::NotRun) {
-                op.result = result;
-                op.error = why;
-                op.interrupted = op.begun;
-            }
-    }
-
-    void failOp(int op, const QString &why)
-    {
-        auto &o = queue.m_ops[op];
-        if (o.result == FTPQueue::Result::Failed)
-            return;
-        o.result = FTPQueue::Result::Failed;
-        o.error = why;
-        // what is left of this operation is not done
-        // (the way back to the operator's folder still runs)
-        steps.erase(std::remove_if(steps.begin(), steps.end(),
-                        [op](const Step &s) { return s.op == op && !(s.kind == StepKind::Cwd && s.flag); }),
-            steps.end());
-    }
-
-    // The remote path a step of a folder transfer stands for.
-    static QString stepPath(const Step &s)
-    {
-        return s.kind == StepKind::Store && !s.folder.isEmpty() ? ftp::joinRemote(s.folder, s.remote)
-                                                                : s.remote;
-    }
-
-    // The running step (the first) failed. In a folder transfer only that file fails, or,
-    // for a folder's own step (made, entered, listed), that folder with everything in it;
-    // the rest of the transfer goes on. Any other operation fails whole.
-    void failStep(const Step &step, const QString &why)
-    {
-        auto &o = queue.m_ops[step.op];
-        if (!o.isFolderTransfer() || o.result != FTPQueue::Result::NotRun)
-            return failOp(step.op, why);
-        const QString path = stepPath(step);
-        o.failures.append(visibleName(path) + QStringLiteral(": ") + why);
-        if (o.error.isEmpty())
-            o.error = why;
-        if (!steps.isEmpty())
-            steps.removeFirst();
-        if (step.kind != StepKind::Store && step.kind != StepKind::Retrieve) {
-            const QString inside = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-            steps.erase(std::remove_if(steps.begin(), steps.end(),
-                            [&](const Step &s) {
-                                if (s.op != step.op || (s.kind == StepKind::Cwd && s.flag))
-                                    return false;
-                                const QString p = stepPath(s);
-                                return p == path || p.startsWith(inside);
-                            }),
-                steps.end());
-        }
-        settleIfEnded(step.op);
-    }
-
-    // An operation none of whose steps is left: done, or failed when a part of it failed.
-    void settleIfEnded(int op)
-    {
-        auto &o = queue.m_ops[op];
-        if (o.result != FTPQueue::Result::NotRun)
-            return;
-        if (std::any_of(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }))
-            return;
-        o.result = o.failures.isEmpty() ? FTPQueue::Result::Done : FTPQueue::Result::Failed;
-    }
-
     // A file whose STOR has begun and that is stopped now: when the server has taken some
     // of its bytes, it may keep the part it received (or, every byte taken, the whole file it
     // did not confirm). A file none of whose bytes went is left as it was on the server.
@@ -459,16 +330,6 @@ struct FTPSocket::Private
         (taken < total ? o.cutShort : o.unconfirmed) = path;
         if (o.isFolderTransfer())
             o.partArrived = true;
-    }
-
-    // A step of a folder transfer has ended well: something of the folder has arrived.
-    void noteArrived(const Step &step)
-    {
-        auto &o = queue.m_ops[step.op];
-        if (!o.isFolderTransfer() || (step.kind != StepKind::Store && step.kind != StepKind::Retrieve))
-            return;
-        o.partArrived = true;
-        o.arrivedFiles.append(stepPath(step));
     }
 
     // Ends the running operation: idle first, then its own event, then the completion.
@@ -613,7 +474,8 @@ struct FTPSocket::Private
 
     // Asks question() of the local medium; then(answer) runs on the event loop unless the
     // work is dropped first (an abort, a closed connection).
-    template<typename Question, typename Then> void askLocal(const QString &path, Question question, Then then)
+    template<typename Question, typename Then>
+    void askLocal(const QString &path, Question question, Then then)
     {
         awaitLocal(path);
         using Answer = decltype(question());
@@ -661,77 +523,16 @@ struct FTPSocket::Private
 
     void startQueue(const FTPQueue &work, bool isSingle)
     {
-        queue = work;
-        queue.m_id = nextId++;
+        begin(work, nextId++, isSingle);
         shown.reset();
         refused.reset();
-        queue.m_single = isSingle;
         running = true;
-        steps.clear();
         home = cwd;
-        for (int i = 0; i < queue.m_ops.size(); ++i) {
-            expand(i);
-            // A folder transfer or a folder delete walks into the folder: come back to where
-            // the operator was, so the next listing shows that folder and the next upload
-            // goes there.
-            const auto &op = queue.m_ops[i];
-            const bool walks = op.kind == FTPQueue::Kind::DownloadDirectory
-                || op.kind == FTPQueue::Kind::UploadFolder
-                || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
-            if (walks && !home.isEmpty())
-                steps.append({ StepKind::Cwd, i, home, QString(), true });
-        }
+        plan(home);
         QTimer::singleShot(0, q, [this, gen = generation, id = queue.m_id] {
             if (gen == generation && running && queue.m_id == id)
                 nextStep();
         });
-    }
-
-    void expand(int i)
-    {
-        const auto &op = queue.m_ops[i];
-        switch (op.kind) {
-        case FTPQueue::Kind::UploadFile: {
-            const QString folder = remoteFolder(op.remotePath);
-            if (!folder.isEmpty())
-                steps.append({ StepKind::Cwd, i, folder });
-            steps.append({ StepKind::Store, i, remoteName(op.remotePath), op.localPath });
-            break;
-        }
-        case FTPQueue::Kind::UploadFolder:
-            steps.append({ StepKind::LocalList, i, op.remotePath, op.localPath });
-            break;
-        case FTPQueue::Kind::DownloadFile: {
-            Step get { StepKind::Retrieve, i, op.remotePath, op.localPath };
-            get.size = op.size;
-            steps.append(get);
-            break;
-        }
-        case FTPQueue::Kind::DownloadDirectory:
-            steps.append({ StepKind::LocalFolder, i, op.remotePath, op.localPath });
-            steps.append({ StepKind::Cwd, i, op.remotePath });
-            steps.append({ StepKind::List, i, op.remotePath, op.localPath, false, ListPurpose::Download });
-            break;
-        case FTPQueue::Kind::Delete:
-            if (op.isFolder) {
-                steps.append({ StepKind::Cwd, i, op.remotePath });
-                steps.append({ StepKind::List, i, op.remotePath, QString(), true, ListPurpose::Delete });
-                steps.append({ StepKind::Rmd, i, op.remotePath });
-            } else {
-                steps.append({ StepKind::Dele, i, op.remotePath });
-            }
-            break;
-        case FTPQueue::Kind::ListFiles:
-            if (!op.remotePath.isEmpty())
-                steps.append({ StepKind::Cwd, i, op.remotePath });
-            steps.append({ StepKind::List, i, QString(), QString(), op.isFolder, ListPurpose::Show });
-            break;
-        case FTPQueue::Kind::CreateDirectory:
-            steps.append({ StepKind::Mkd, i, op.remotePath });
-            break;
-        case FTPQueue::Kind::Login:
-            break;
-        }
     }
 
     // An upload's local folder, when its turn comes: read it, then make it on the server
@@ -741,7 +542,8 @@ struct FTPSocket::Private
     // device) are not sent: each fails alone too.
     void runLocalList(const Step &step)
     {
-        askLocal(step.local, [path = step.local] { return ftp::readLocalFolder(path); },
+        askLocal(
+            step.local, [path = step.local] { return ftp::readLocalFolder(path); },
             [this, step](const ftp::LocalFolderRead &read) { localListed(step, read); });
     }
 
@@ -752,33 +554,7 @@ struct FTPSocket::Private
             failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), error));
             return nextStep();
         }
-        auto &o = queue.m_ops[step.op];
-        QList<Step> more;
-        more.append({ StepKind::Mkd, step.op, step.remote, QString(), true });
-        for (const ftp::LocalEntry &e : read.entries) {
-            const QString path = ftp::joinRemote(step.remote, e.name);
-            if (e.isLink || (!e.isDir && !e.isFile)) {
-                // not sent, and so named among what did not arrive
-                o.failures.append(visibleName(path)
-                    + (e.isLink ? linkNotFollowed() : QStringLiteral(": it is not a file or a folder")));
-                continue;
-            }
-            if (!hasNoControlChars(e.name)) {
-                o.failures.append(visibleName(path) + QStringLiteral(": ") + controlCharacterReason());
-                continue;
-            }
-            if (e.isDir) {
-                more.append({ StepKind::LocalList, step.op, path, e.path });
-            } else {
-                more.append({ StepKind::Cwd, step.op, step.remote });
-                Step store { StepKind::Store, step.op, e.name, e.path };
-                store.folder = step.remote;
-                more.append(store);
-            }
-        }
-        steps.removeFirst();
-        for (qsizetype k = more.size() - 1; k >= 0; --k)
-            steps.prepend(more[k]);
+        expandLocalFolder(step, read.entries);
         nextStep();
     }
 
@@ -871,7 +647,8 @@ struct FTPSocket::Private
     // names the folder with the system's reason.
     void runLocalFolder(const Step &step)
     {
-        askLocal(step.local, [path = step.local] { return std::optional(ftp::makeLocalFolder(path)); },
+        askLocal(
+            step.local, [path = step.local] { return std::optional(ftp::makeLocalFolder(path)); },
             [this, step](const std::optional<QString> &why) {
                 if (!why || !why->isEmpty()) {
                     failStep(step,
@@ -885,12 +662,7 @@ struct FTPSocket::Private
 
     void stepDone()
     {
-        if (steps.isEmpty())
-            return;
-        noteArrived(steps.front());
-        const int op = steps.front().op;
-        steps.removeFirst();
-        settleIfEnded(op);
+        finishStep();
         nextStep();
     }
 
@@ -1086,7 +858,8 @@ struct FTPSocket::Private
         const auto remove = [this, step, why, path] {
             send(QStringLiteral("DELE ") + step.remote, [this, step, why, path](const FTPResponse &r) {
                 if (isCodeClass(r, 2))
-                    return stepFailed(step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
+                    return stepFailed(
+                        step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
                 auto &op = queue.m_ops[step.op];
                 op.cutShort = path;
                 if (op.isFolderTransfer())
@@ -1140,7 +913,7 @@ struct FTPSocket::Private
         QObject::connect(d, &QTcpSocket::connected, q, [this, step, gen] {
             if (gen != generation)
                 return;
-            const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
+            const QString name = step.kind == StepKind::List ? step.remote : ftp::remoteName(step.remote);
             transferDetail
                 = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
             commandSent = true;
@@ -1475,60 +1248,7 @@ struct FTPSocket::Private
             shownAll = step.flag;
             return stepDone();
         }
-        QList<Step> more;
-        for (const FTPListItem &item : result.items()) {
-            if (item.IsLink && step.purpose == ListPurpose::Download) {
-                // links are not followed: named among what did not arrive
-                auto &o = queue.m_ops[step.op];
-                if (o.result == FTPQueue::Result::NotRun)
-                    o.failures.append(visibleName(item.Path) + linkNotFollowed());
-                continue;
-            }
-            if (!isSafeListedName(item.Name)) {
-                auto &o = queue.m_ops[step.op];
-                if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {
-                    // that entry alone is not fetched
-                    o.failures.append(visibleName(item.Path) + QStringLiteral(": the name cannot be used."));
-                    continue;
-                }
-                failOp(step.op, QStringLiteral("%1: the name cannot be used.").arg(visibleName(item.Path)));
-                return nextStep();
-            }
-            const QString path = ftp::joinRemote(step.remote, item.Name);
-            if (step.purpose == ListPurpose::Download) {
-                const QString local = joinInside(step.local, item.Name);
-                if (item.IsDirectory) {
-                    if (step.depth >= kMostFolderDepth) {
-                        auto &o = queue.m_ops[step.op];
-                        if (o.result == FTPQueue::Result::NotRun)
-                            o.failures.append(visibleName(path)
-                                + QStringLiteral(
-                                    ": it lies more than %1 folders deep, which is not followed.")
-                                      .arg(kMostFolderDepth));
-                        continue;
-                    }
-                    Step list { StepKind::List, step.op, path, local, false, ListPurpose::Download };
-                    list.depth = step.depth + 1;
-                    more.append({ StepKind::LocalFolder, step.op, path, local });
-                    more.append({ StepKind::Cwd, step.op, path });
-                    more.append(list);
-                } else if (item.IsFile) {
-                    Step get { StepKind::Retrieve, step.op, path, local };
-                    get.size = qint64(item.Size);
-                    more.append(get);
-                }
-            } else if (item.IsDirectory) {
-                more.append({ StepKind::Cwd, step.op, path });
-                more.append({ StepKind::List, step.op, path, QString(), true, ListPurpose::Delete });
-                more.append({ StepKind::Rmd, step.op, path });
-            } else {
-                more.append({ StepKind::Dele, step.op, path });
-            }
-        }
-        steps.removeFirst();
-        for (qsizetype k = more.size() - 1; k >= 0; --k)
-            steps.prepend(more[k]);
-        settleIfEnded(step.op);
+        expandListing(step, result);
         nextStep();
     }
 
@@ -1540,21 +1260,8 @@ struct FTPSocket::Private
             Q_EMIT q->AbortSuccess();
             return;
         }
-        const int current = steps.isEmpty() ? -1 : steps.front().op;
-        if (current >= 0) {
-            auto &o = queue.m_ops[current];
-            noteCutShort();
-            o.result = FTPQueue::Result::Aborted;
-            o.error = QStringLiteral("Cancelled.");
-            o.interrupted = o.begun;
-            steps.erase(std::remove_if(
-                            steps.begin(), steps.end(), [current](const Step &s) { return s.op == current; }),
-                steps.end());
-        }
-        if (all) {
-            steps.clear();
-            markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
-        }
+        noteCutShort();
+        abortSteps(all);
         // The server is brought back in step while a download's part file is removed; the
         // abort ends once both have answered.
         auto part = std::move(target);

@@ -30,6 +30,10 @@
 
 namespace marlow2 {
 
+namespace ftp {
+class StepPlan;
+}
+
 class FTPQueue
 {
 public:
@@ -121,6 +125,7 @@ public:
 
 private:
     friend class FTPSocket;
+    friend class ftp::StepPlan;
     QList<Operation> m_ops;
     quint64 m_id = 0;
     bool m_single = false;

@@ -775,8 +775,11 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
     // The items are looked at on a thread of their own: a share that does not answer holds
     // that thread, never the window. Their rows come once it has answered.
     const quint64 serial = ++m_dropSerial;
-    auto task = media::askMedium(this, [paths] { return examineDrop(paths); },
-        [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) { page->addDropped(serial, items); });
+    auto task = media::askMedium(
+        this, [paths] { return examineDrop(paths); },
+        [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) {
+            page->addDropped(serial, items);
+        });
     if (!task->wanted()) {
         addDropped(serial, examineDrop(paths));
         return;
@@ -809,14 +812,15 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
         if (item.folder) {
             w->trackSizeDob = double(item.size);
             w->tracksizestr = media::sizeCount(w->trackSizeDob);
-            const int row
-                = upload->addRow({ w->objName, QString(), item.date, w->fullPath, QString::number(item.size) });
+            const int row = upload->addRow(
+                { w->objName, QString(), item.date, w->fullPath, QString::number(item.size) });
             upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
             continue;
         }
         if (!item.file) {
             // Only folders and regular files are sent; a device, pipe or dangling link is not.
-            problems << QStringLiteral("The item ( ") + w->objName + QStringLiteral(" ) is not a file or a folder.");
+            problems << QStringLiteral("The item ( ") + w->objName
+                    + QStringLiteral(" ) is not a file or a folder.");
             continue;
         }
         const QString problem = filecontrol::dropNameMessage(w->objName);

@@ -214,7 +214,8 @@ private Q_SLOTS:
         const mode_t before = ::umask(022);
         const auto restore = qScopeGuard([before] { ::umask(before); });
         QVERIFY(fetch());
-        const QString log = folders::datalogFolder() + QStringLiteral("/datalog/") + kMac + QStringLiteral("1201.txt");
+        const QString log
+            = folders::datalogFolder() + QStringLiteral("/datalog/") + kMac + QStringLiteral("1201.txt");
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(log).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0644);
@@ -234,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(folders::ensurePrivateFolder(local));
         FullFileSystem full(local, 0);
         QVERIFY(fetch());
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
         QCOMPARE(dialogs.shown().last().informative,
             QDir::toNativeSeparators(local) + QStringLiteral(": No space left on device"));
         // fetch() has let the completion open what it fetched: no other box came

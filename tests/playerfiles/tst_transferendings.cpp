@@ -13,6 +13,7 @@
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "media/mediumthread.h"
 #include "memoryftpserver.h"
 #include "testmount.h"
 #include "playerfiles/connectwin.h"
@@ -163,7 +164,8 @@ private Q_SLOTS:
         writeFile(local.path() + (inFolder ? QStringLiteral("/pack/big.mpg") : QStringLiteral("/big.mpg")),
             QByteArray(8 << 20, 'b'));
         w->playerFilesPage()->localPortListbox_DropObject({ local.path() + QLatin1Char('/') + row });
-        QTRY_VERIFY_WITH_TIMEOUT(!w->playerFilesPage()->dropChecking(), 20000); // looked at off the GUI thread
+        // looked at off the GUI thread
+        QTRY_VERIFY_WITH_TIMEOUT(!w->playerFilesPage()->dropChecking(), 20000);
         QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->mySocket);
         // The server takes the first block of big.mpg and holds it there.
@@ -511,7 +513,8 @@ private Q_SLOTS:
 
         if (when == QLatin1String("download")) {
             mount.hold();
-            QVERIFY(w->mySocket->DownloadFile(QStringLiteral("/D1.jpg"), mount.path() + QStringLiteral("/D1.jpg")));
+            QVERIFY(w->mySocket->DownloadFile(
+                QStringLiteral("/D1.jpg"), mount.path() + QStringLiteral("/D1.jpg")));
             QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
                     && w->myProgress->ProgressField->text().startsWith(QLatin1String("Waiting for ")),
@@ -523,8 +526,11 @@ private Q_SLOTS:
             QVERIFY(!mount.overheld());
             // Once the folder answers, nothing of the download is left in it.
             mount.release();
-            QTRY_COMPARE_WITH_TIMEOUT(
-                QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden), QStringList { "B2.jpg" }, 20000);
+            const auto left
+                = [&mount] { return QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden); };
+            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QVERIFY2(left() == QStringList { "B2.jpg" }, qPrintable(left().join(u' ')));
+            QVERIFY(!mount.overheld());
             return;
         }
 
@@ -546,8 +552,9 @@ private Q_SLOTS:
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
             20000);
         if (ending == QLatin1String("disconnect")) {
+            QPushButton *disconnect = page->disconnectFTPButton;
             QTest::mouseClick(
-                w->windowHandle(), Qt::LeftButton, {}, page->disconnectFTPButton->mapTo(w, page->disconnectFTPButton->rect().center()));
+                w->windowHandle(), Qt::LeftButton, {}, disconnect->mapTo(w, disconnect->rect().center()));
             QVERIFY(!w->mySocket->IsConnected());
             QCOMPARE(w->MainPage(), 4);
             QVERIFY(!mount.overheld());
@@ -588,9 +595,9 @@ private Q_SLOTS:
                                        "read (%1: Input/output error); what was sent was removed again.";
         QTest::newRow("truncated once") << "truncated once" << QString();
         QTest::newRow("rewritten once") << "rewritten once" << QString();
-        QTest::newRow("rewritten twice") << "rewritten twice"
-                                         << "Not stored:\n/media/B2.jpg: %1 changed while it was copied; what "
-                                            "was sent was removed again.";
+        QTest::newRow("rewritten twice")
+            << "rewritten twice"
+            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied; what was sent was removed again.";
     }
     void changedOrFailingSource()
     {
@@ -657,8 +664,8 @@ private Q_SLOTS:
         const QString stored = server.root() + QStringLiteral("/media/B2.jpg");
         if (informative.isEmpty()) {
             // whole: the reboot request goes
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")) && w->mySocket->IsIdle(), 20000);
+            const QString reboot = server.root() + QStringLiteral("/.Reboot");
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(reboot) && w->mySocket->IsIdle(), 20000);
             QCOMPARE(dialogs.texts(), QStringList());
             QVERIFY(readFile(stored) == now);
         } else {
