@@ -34,24 +34,15 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 } // namespace
 
-// ---- UploadSource ----
-
-struct UploadSource::Shared : media::MediumTask<QObject>
+// The side a medium thread shares with the event loop: a condition the thread waits on, and
+// onChange told on the event loop, once for any number of moves made meanwhile.
+struct LocalSide : media::MediumTask<QObject>
 {
     using MediumTask::MediumTask;
 
-    QString path;
     std::function<void()> onChange; // the event loop's
     mutable std::mutex mutex;
     std::condition_variable cv;
-    std::deque<QByteArray> chunks;
-    qint64 queued = 0;
-    qint64 read = 0;
-    qint64 size = -1;
-    State state = State::Opening;
-    bool eof = false;
-    bool changed = false;
-    int error = 0;
     bool poked = false;
 
     // The thread, under mutex: the event loop is told that something moved on.
@@ -72,18 +63,35 @@ struct UploadSource::Shared : media::MediumTask<QObject>
         lock.lock();
     }
 
+    void onDropped() override
+    {
+        const std::lock_guard lock(mutex);
+        cv.notify_all();
+    }
+};
+
+// ---- UploadSource ----
+
+struct UploadSource::Shared : LocalSide
+{
+    using LocalSide::LocalSide;
+
+    QString path;
+    std::deque<QByteArray> chunks;
+    qint64 queued = 0;
+    qint64 read = 0;
+    qint64 size = -1;
+    State state = State::Opening;
+    bool eof = false;
+    bool changed = false;
+    int error = 0;
+
     void fail(int code)
     {
         std::unique_lock lock(mutex);
         state = State::Failed;
         error = code;
         poke(lock);
-    }
-
-    void onDropped() override
-    {
-        const std::lock_guard lock(mutex);
-        cv.notify_all();
     }
 
     void run()
@@ -220,14 +228,11 @@ qint64 UploadSource::bytesRead() const
 
 // ---- DownloadTarget ----
 
-struct DownloadTarget::Shared : media::MediumTask<QObject>
+struct DownloadTarget::Shared : LocalSide
 {
-    using MediumTask::MediumTask;
+    using LocalSide::LocalSide;
 
     QString finalPath;
-    std::function<void()> onChange;
-    mutable std::mutex mutex;
-    std::condition_variable cv;
     std::deque<QByteArray> pending;
     qint64 unwritten = 0;
     bool commitAsked = false;
@@ -235,24 +240,6 @@ struct DownloadTarget::Shared : media::MediumTask<QObject>
     State state = State::Opening;
     int error = 0;
     QString errorText;
-    bool poked = false;
-
-    void poke(std::unique_lock<std::mutex> &lock)
-    {
-        if (poked)
-            return;
-        poked = true;
-        lock.unlock();
-        answer([this](QObject *) {
-            {
-                const std::lock_guard relock(mutex);
-                poked = false;
-            }
-            if (onChange)
-                onChange();
-        });
-        lock.lock();
-    }
 
     void fail(int code, const QString &text = {})
     {
@@ -261,12 +248,6 @@ struct DownloadTarget::Shared : media::MediumTask<QObject>
         error = code;
         errorText = text.isEmpty() ? systemErrorText(code) : text;
         poke(lock);
-    }
-
-    void onDropped() override
-    {
-        const std::lock_guard lock(mutex);
-        cv.notify_all();
     }
 
     void run()

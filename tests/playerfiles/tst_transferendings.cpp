@@ -45,6 +45,19 @@ void cancel(Window1 *w)
     QTest::keyClick(w->myProgress, Qt::Key_Escape);
 }
 
+// A share of the test's own in dir (a FUSE mount in the test's namespace) holding B2.jpg
+// with bytes. A request it holds longer than 20 s was waited for where nothing may wait:
+// let through, it makes overheld() true.
+std::unique_ptr<TestMount> shareHolding(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    auto mount = std::make_unique<TestMount>(
+        dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+    mount->setGuardTime(20000);
+    if (mount->mounted())
+        writeFile(mount->backing() + QStringLiteral("/B2.jpg"), bytes);
+    return mount;
+}
+
 } // namespace
 
 class TestTransferEndings : public QObject
@@ -479,11 +492,10 @@ private Q_SLOTS:
         if (!canMountFuse(&why))
             QSKIP(why.constData());
         QTemporaryDir dir;
-        TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
-        QVERIFY2(mount.mounted(), mount.reason().constData());
-        mount.setGuardTime(20000);
         const QByteArray big(8 << 20, 'b');
-        writeFile(mount.backing() + QStringLiteral("/B2.jpg"), big);
+        const auto share = shareHolding(dir, big);
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
         PyFtpServer server;
         QVERIFY(server.port > 0);
@@ -607,12 +619,11 @@ private Q_SLOTS:
         if (!canMountFuse(&why))
             QSKIP(why.constData());
         QTemporaryDir dir;
-        TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+        const auto share = shareHolding(dir, QByteArray(8 << 20, 'a'));
+        TestMount &mount = *share;
         QVERIFY2(mount.mounted(), mount.reason().constData());
-        mount.setGuardTime(20000);
         constexpr qint64 kAt = 4 << 20;
         const QString backing = mount.backing() + QStringLiteral("/B2.jpg");
-        writeFile(backing, QByteArray(8 << 20, 'a'));
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
         // 4 MB into the file, on each pass that should meet it: the share fails, or another
         // program truncates or rewrites the file.
