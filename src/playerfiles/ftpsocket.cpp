@@ -729,16 +729,18 @@ struct FTPSocket::Private : ftp::StepPlan
             if (gen == generation)
                 localMoved();
         };
-        if (step.kind == StepKind::Store) {
+        if (step.kind == StepKind::Store || step.kind == StepKind::Retrieve) {
             localPhase = LocalPhase::Opening;
-            source = std::make_unique<ftp::UploadSource>(q, step.local, moved);
-            awaitLocal(step.local);
-            return localMoved();
-        }
-        if (step.kind == StepKind::Retrieve) {
-            localPhase = LocalPhase::Opening;
-            total = step.size;
-            target = std::make_unique<ftp::DownloadTarget>(q, step.local, moved);
+            // the progress tells of this file from now on (nothing of it yet, its size once
+            // its transfer begins), not of the one before
+            reportProgress(true);
+            progressClock.invalidate();
+            if (step.kind == StepKind::Store) {
+                source = std::make_unique<ftp::UploadSource>(q, step.local, moved);
+            } else {
+                total = step.size;
+                target = std::make_unique<ftp::DownloadTarget>(q, step.local, moved);
+            }
             awaitLocal(step.local);
             return localMoved();
         }

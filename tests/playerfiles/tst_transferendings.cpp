@@ -13,6 +13,7 @@
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "media/mediatexts.h"
 #include "media/mediumthread.h"
 #include "memoryftpserver.h"
 #include "testmount.h"
@@ -546,9 +547,13 @@ private Q_SLOTS:
             return;
         }
 
-        page->localPortListbox_DropObject({ source });
+        // A small file goes first: the progress then tells of B2.jpg, not of it.
+        QTemporaryDir local;
+        const QString small = local.filePath(QStringLiteral("T1.jpg"));
+        writeFile(small, QByteArray(3 << 10, 's'));
+        page->localPortListbox_DropObject({ small, source });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
-        QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "B2.jpg" }));
+        QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
         // The share stops answering once the file is opened for the upload, or 4 MB into it.
         const bool atStart = when == QLatin1String("start");
         mount.setRule([&mount, atStart](const TestMount::Request &r) {
@@ -563,6 +568,12 @@ private Q_SLOTS:
                 && w->myProgress->ProgressField->text()
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
             20000);
+        const QString transfer = w->myProgress->TransferDetails->text();
+        if (atStart) // B2.jpg is not open yet: nothing of it has gone
+            QCOMPARE(transfer, media::sizeCount(0) + QStringLiteral(" transferred"));
+        else
+            QVERIFY2(transfer.endsWith(QStringLiteral(" of ") + media::sizeCount(double(big.size()))),
+                qPrintable(transfer));
         if (ending == QLatin1String("disconnect")) {
             QPushButton *disconnect = page->disconnectFTPButton;
             QTest::mouseClick(
@@ -578,6 +589,7 @@ private Q_SLOTS:
         QVERIFY(!mount.overheld());
         const QString stored = server.root() + QStringLiteral("/B2.jpg");
         QCOMPARE(dialogs.texts(), QStringList { "The upload was cancelled. No REBOOT file was stored." });
+        QCOMPARE(readFile(server.root() + QStringLiteral("/T1.jpg")), QByteArray(3 << 10, 's'));
         if (when == QLatin1String("start")) {
             QCOMPARE(dialogs.shown().last().informative, QStringLiteral("Not sent:\n/B2.jpg"));
             QVERIFY(!QFileInfo::exists(stored));
