@@ -190,6 +190,8 @@ DatalogPage::DatalogPage(Window1 *window)
 
 DatalogPage::~DatalogPage()
 {
+    if (m_folderAsk)
+        m_folderAsk->drop();
     if (m_reading)
         m_reading->drop();
     dropScan();
@@ -1136,7 +1138,7 @@ void DatalogPage::netFolderBtn_Action()
     }
     watchConnection();
     // One transfer at a time: a press while another runs would take over its completion.
-    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone) {
+    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone || m_folderAsk) {
         Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
             QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
         return;
@@ -1167,28 +1169,47 @@ bool DatalogPage::getDatalogData()
     }
     // The logs go into the program's own private folder, made anew by the first fetch of
     // this run; later fetches add to it. Each row named "datalog" in any letter case has its
-    // own folder in it, named as the row, so no remote folder's file replaces another's.
+    // own folder in it, named as the row, so no remote folder's file replaces another's. The
+    // folder is made on a thread of its own (its medium may not answer); the fetch starts once
+    // it has.
     const QString local = folders::datalogFolder();
-    if (!m_fetchFolderMade) {
-        folders::removePrivateFolder(local);
-        m_fetchFolderMade = folders::ensurePrivateFolder(local);
-    }
-    if (!m_fetchFolderMade || !folders::ensurePrivateFolder(local)) {
+    m_folderAsk = media::askMedium(
+        this,
+        [local, made = m_fetchFolderMade] {
+            if (!made)
+                folders::removePrivateFolder(local);
+            return folders::ensurePrivateFolder(local);
+        },
+        [remotes, names, local](DatalogPage *page, bool ok) {
+            page->fetchFolderMade(ok, remotes, names, local);
+        });
+    if (!m_folderAsk->wanted()) {
+        m_folderAsk.reset();
         Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
             QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
         return false;
     }
-    for (qsizetype i = 0; i < remotes.size(); ++i)
+    return true;
+}
+
+void DatalogPage::fetchFolderMade(
+    bool ok, const QStringList &remotes, const QStringList &names, const QString &local)
+{
+    m_folderAsk.reset();
+    m_fetchFolderMade = ok;
+    FTPQueue queue;
+    for (qsizetype i = 0; ok && i < remotes.size(); ++i)
         queue.DownloadDirectory(remotes[i], local + QLatin1Char('/') + names[i], false, false);
-    if (!w->performQueue(queue, Window1::QueueDatalog)) {
-        Dialogs::instance().message(
-            w, QStringLiteral("The datalog folder could not be fetched."), {}, Dialogs::Icon::Caution);
-        return false;
+    if (!ok || !w->mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
+        openingStaticText->hide();
+        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+            ok ? QString() : QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
+        return;
     }
     m_fetch = FetchCount();
     m_fetch.operation = w->QueueOperation;
     m_fetchOpens = remotes.size() == 1 ? local + QLatin1Char('/') + names.first() : local;
-    return true;
+    m_openFetched = true;
 }
 
 void DatalogPage::watchConnection()
@@ -1212,6 +1233,14 @@ void DatalogPage::watchConnection()
         if (finished.id() != m_fetch.operation)
             return;
         m_fetch.operation = 0;
+        // Files that could not be written here (the folder is full, read-only, failing): the
+        // folder and the reason, once, and nothing is opened.
+        if (const QString why = finished.localError(); !why.isEmpty()) {
+            m_openFetched = false;
+            w->ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
+                QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why);
+            return;
+        }
         // Stopped by the operator's Cancel (not for its size, which has its own message):
         // say what arrived and where it is kept.
         const bool tooLarge
@@ -1283,6 +1312,8 @@ void DatalogPage::stopFetch()
 
 void DatalogPage::openDatalogFromNet()
 {
+    if (!std::exchange(m_openFetched, true))
+        return; // the fetch has told why its files did not arrive
     const QFileInfo folder(m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens);
     if (folder.isDir() && !folder.isSymLink())
         openFolder(folder.filePath());

@@ -15,6 +15,7 @@
 #include "datalog/logreaders.h"
 #include "datalog/logscan.h"
 #include "datalog/playstats.h"
+#include "media/mediumthread.h"
 
 #include <QObject>
 
@@ -225,6 +226,12 @@ private:
     // named file is reported again by the next scan that reports such files.
     bool m_openingChosen = false;
     bool m_fetchFolderMade = false;
+    // The fetch's folder being made (off the GUI thread), then the fetch it starts.
+    std::shared_ptr<media::MediumTask<DatalogPage>> m_folderAsk;
+    void fetchFolderMade(
+        bool ok, const QStringList &remotes, const QStringList &names, const QString &local);
+    // The completion of the last fetch opens what it fetched (not when it could not be kept).
+    bool m_openFetched = true;
     // The folder the last fetch opens: that of its one remote folder, or the whole download
     // folder when it fetched several.
     QString m_fetchOpens;

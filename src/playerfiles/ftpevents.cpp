@@ -203,7 +203,9 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
         return;
     const bool ok = finished.succeeded();
     // A refused operation of the connection itself has had its sheet (ProtocolError).
-    if (!ok && pending != QueueNone && !finished.startedOnConnection())
+    // A datalog fetch whose files could not be kept on this computer is told by its page.
+    const bool toldByDatalogPage = pending == QueueDatalog && !finished.localError().isEmpty();
+    if (!ok && pending != QueueNone && !finished.startedOnConnection() && !toldByDatalogPage)
         ftpReports->sheet(QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
 
     switch (pending) {

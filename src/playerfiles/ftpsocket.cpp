@@ -3,13 +3,13 @@
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "network/socketerrors.h"
+#include "playerfiles/ftplocalfile.h"
+#include "playerfiles/ftpsteps.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTcpSocket>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
@@ -17,14 +17,12 @@
 #include <sys/ioctl.h>
 #endif
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace marlow2 {
 
@@ -84,6 +82,14 @@ bool FTPQueue::succeeded() const
     return true;
 }
 
+QString FTPQueue::localError() const
+{
+    for (const Operation &op : m_ops)
+        if (!op.localError.isEmpty())
+            return op.localError;
+    return {};
+}
+
 QStringList FTPQueue::cutShortFiles() const
 {
     QStringList out;
@@ -109,10 +115,12 @@ QStringList FTPQueue::failedItems() const
 
 // ---- FTPSocket ----
 //
-// An operation runs as a list of steps (change folder, list, store, retrieve, make,
-// delete, remove folder). Folder transfers and folder deletes add steps as their listings
-// arrive. Each step sends its commands and waits for the replies through one continuation
-// (onReply); the reply timer runs while a reply or transfer data is awaited.
+// An operation runs as a list of steps (ftp::StepPlan: change folder, list, store,
+// retrieve, make, delete, remove folder). Folder transfers and folder deletes add steps as
+// their listings arrive. Each step sends its commands and waits for the replies through one
+// continuation (onReply); the reply timer runs while a reply or transfer data is awaited.
+// The local file of a transfer is read or written on a medium thread (ftp::UploadSource,
+// ftp::DownloadTarget).
 
 namespace {
 
@@ -120,143 +128,18 @@ constexpr qint64 kChunk = 256 * 1024;
 constexpr qint64 kMaxUnwritten = 1024 * 1024;
 constexpr int kProgressEveryMs = 100;
 constexpr int kReadSliceMs = 20;
-// The deepest a folder download goes below the folder asked for: far below any player's
-// own tree, and an end to a server's tree that has none.
-constexpr int kMostFolderDepth = 32;
+// A file on this computer that has not answered for this long is named in the progress.
+constexpr int kLocalPatienceMs = 2000;
 
 bool isCodeClass(const FTPResponse &r, int cls)
 {
     return r.Code / 100 == cls;
 }
 
-QString remoteName(const QString &path)
-{
-    QString p = path;
-    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString remoteFolder(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// A listed name that may become a local file name or a path part on the server.
-bool isSafeListedName(const QString &name)
-{
-    return isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
-}
-
-// Why a link inside a folder transfer did not arrive.
-QString linkNotFollowed()
-{
-    return QStringLiteral(": it is a link, which is not followed");
-}
-
-// A local path that may be created or replaced: it is not a symbolic link.
-bool isNotLink(const QString &path)
-{
-    return !QFileInfo(path).isSymLink();
-}
-
-// The entries of a local folder in name order, or false with the system's reason when the
-// folder cannot be read (a folder that cannot be listed is no empty folder).
-bool readLocalFolder(const QString &folder, QFileInfoList *entries, QString *error)
-{
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        *error = systemErrorText(errno);
-        return false;
-    }
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            entries->append(QFileInfo(prefix + name));
-        errno = 0;
-    }
-    const int failure = errno;
-    ::closedir(dir);
-    if (failure != 0) {
-        *error = systemErrorText(failure);
-        return false;
-    }
-    std::sort(entries->begin(), entries->end(),
-        [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
-    return true;
-}
-
-// A download in progress: written under a temporary name beside its final name and
-// renamed over it only when complete, so a failed or aborted download leaves nothing
-// under the final name. Owner-only access, as every copy that stays on this machine.
-class PartFile
-{
-public:
-    explicit PartFile(const QString &finalPath)
-        : m_final(finalPath)
-        , m_file(QFileInfo(finalPath).path() + QStringLiteral("/.")
-              + QFileInfo(finalPath).fileName().left(200) + QStringLiteral(".part-XXXXXX"))
-    { }
-    bool open() { return m_file.open(); }
-    qint64 write(const char *bytes, qint64 size) { return m_file.write(bytes, size); }
-    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
-    bool commit()
-    {
-        if (!m_file.flush()) {
-            m_error = m_file.errorString();
-            return false;
-        }
-        m_file.close();
-        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_final).constData())
-            != 0) {
-            m_error = systemErrorText(errno);
-            return false;
-        }
-        m_file.setAutoRemove(false);
-        return true;
-    }
-
-private:
-    QString m_final;
-    QTemporaryFile m_file; // removed unless committed
-    QString m_error;
-};
-
 } // namespace
 
-struct FTPSocket::Private
+struct FTPSocket::Private : ftp::StepPlan
 {
-    // LocalFolder makes a download's local folder; LocalList reads an upload's local folder
-    // and puts in its place the steps that send it.
-    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder, LocalList };
-    enum class ListPurpose { Show, Download, Delete };
-    struct Step
-    {
-        Step(StepKind k, int opIndex, const QString &remotePath, const QString &localPath = {},
-            bool f = false, ListPurpose p = ListPurpose::Show)
-            : kind(k)
-            , op(opIndex)
-            , remote(remotePath)
-            , local(localPath)
-            , flag(f)
-            , purpose(p)
-        { }
-        StepKind kind;
-        int op = 0; // index of the queue's operation it belongs to
-        QString remote;
-        QString local;
-        bool flag = false; // List: allFiles; Mkd: an existing folder is fine; Cwd: the way back
-        ListPurpose purpose = ListPurpose::Show;
-        qint64 size = -1; // Retrieve: the size the listing gave
-        int depth = 0; // List of a folder download: the levels below the folder asked for
-        QString folder; // Store inside a folder transfer: the remote folder of the file
-    };
-
     explicit Private(FTPSocket *owner)
         : q(owner)
     {
@@ -264,6 +147,8 @@ struct FTPSocket::Private
         QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
         abortWait.setSingleShot(true);
         QObject::connect(&abortWait, &QTimer::timeout, q, [this] { abortUnanswered(); });
+        localWait.setSingleShot(true);
+        QObject::connect(&localWait, &QTimer::timeout, q, [this] { localSlow(); });
         uploadTick.setInterval(kProgressEveryMs);
         QObject::connect(&uploadTick, &QTimer::timeout, q, [this] { followUpload(); });
         QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
@@ -289,14 +174,29 @@ struct FTPSocket::Private
     QString home; // the current folder when the running queue started
 
     bool running = false;
-    FTPQueue queue;
     quint64 nextId = 1;
-    QList<Step> steps;
 
     // the data connection of the running step
     std::unique_ptr<QTcpSocket> data;
-    std::unique_ptr<QFile> source;
-    std::unique_ptr<PartFile> target;
+    // the file on this computer of the running transfer, read or written on a medium thread
+    enum class LocalPhase { None, Opening, Running, Committing, Discarding };
+    LocalPhase localPhase = LocalPhase::None;
+    Step xfer { StepKind::List, 0, QString() }; // the running transfer's step
+    std::unique_ptr<ftp::UploadSource> source;
+    std::unique_ptr<ftp::DownloadTarget> target;
+    std::shared_ptr<media::MediumTask<FTPSocket>> localAsk; // a local folder read or made
+    QTimer localWait; // runs while a local file or folder is awaited
+    QString localWaitPath;
+    bool localNoted = false; // the progress names the local file that is awaited
+    QString transferDetail; // what the progress says of the running transfer
+    bool storeAnswered = false; // the server has answered the STOR: the bytes may go
+    bool sourceDone = false; // every byte of the upload's file is in the data connection
+    bool peerClosed = false; // the server has closed the data connection
+    std::function<void()> afterDiscard; // runs once a given-up download's part file is gone
+    // an abort under way: the server has answered it, the part file of its download is gone
+    bool abortServerBack = false;
+    bool abortLocalGone = false;
+    bool abortAll = true;
     QByteArray listing;
     std::unique_ptr<ftp::ListingReader> reading; // a listing that has arrived, being read
     quint64 readingSerial = 0;
@@ -311,7 +211,6 @@ struct FTPSocket::Private
     bool closing = false;
     bool commandSent = false;
     bool pumping = false;
-    QByteArray chunk; // the read buffer of uploads
     // what a single operation reports before its completion
     std::optional<FTPListing> shown;
     bool shownAll = false;
@@ -410,77 +309,6 @@ struct FTPSocket::Private
 
     // ---- the end of an operation ----
 
-    // Marks every operation that has not ended yet (stopped from outside).
-    void markRest(FTPQueue::Result result, const QString &why)
-    {
-        for (auto &op : queue.m_ops)
-            if (op.result == FTPQueue::Result::NotRun) {
-                op.result = result;
-                op.error = why;
-                op.interrupted = op.begun;
-            }
-    }
-
-    void failOp(int op, const QString &why)
-    {
-        auto &o = queue.m_ops[op];
-        if (o.result == FTPQueue::Result::Failed)
-            return;
-        o.result = FTPQueue::Result::Failed;
-        o.error = why;
-        // what is left of this operation is not done
-        // (the way back to the operator's folder still runs)
-        steps.erase(std::remove_if(steps.begin(), steps.end(),
-                        [op](const Step &s) { return s.op == op && !(s.kind == StepKind::Cwd && s.flag); }),
-            steps.end());
-    }
-
-    // The remote path a step of a folder transfer stands for.
-    static QString stepPath(const Step &s)
-    {
-        return s.kind == StepKind::Store && !s.folder.isEmpty() ? ftp::joinRemote(s.folder, s.remote)
-                                                                : s.remote;
-    }
-
-    // The running step (the first) failed. In a folder transfer only that file fails, or,
-    // for a folder's own step (made, entered, listed), that folder with everything in it;
-    // the rest of the transfer goes on. Any other operation fails whole.
-    void failStep(const Step &step, const QString &why)
-    {
-        auto &o = queue.m_ops[step.op];
-        if (!o.isFolderTransfer() || o.result != FTPQueue::Result::NotRun)
-            return failOp(step.op, why);
-        const QString path = stepPath(step);
-        o.failures.append(visibleName(path) + QStringLiteral(": ") + why);
-        if (o.error.isEmpty())
-            o.error = why;
-        if (!steps.isEmpty())
-            steps.removeFirst();
-        if (step.kind != StepKind::Store && step.kind != StepKind::Retrieve) {
-            const QString inside = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-            steps.erase(std::remove_if(steps.begin(), steps.end(),
-                            [&](const Step &s) {
-                                if (s.op != step.op || (s.kind == StepKind::Cwd && s.flag))
-                                    return false;
-                                const QString p = stepPath(s);
-                                return p == path || p.startsWith(inside);
-                            }),
-                steps.end());
-        }
-        settleIfEnded(step.op);
-    }
-
-    // An operation none of whose steps is left: done, or failed when a part of it failed.
-    void settleIfEnded(int op)
-    {
-        auto &o = queue.m_ops[op];
-        if (o.result != FTPQueue::Result::NotRun)
-            return;
-        if (std::any_of(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }))
-            return;
-        o.result = o.failures.isEmpty() ? FTPQueue::Result::Done : FTPQueue::Result::Failed;
-    }
-
     // A file whose STOR has begun and that is stopped now: when the server has taken some
     // of its bytes, it may keep the part it received (or, every byte taken, the whole file it
     // did not confirm). A file none of whose bytes went is left as it was on the server.
@@ -502,16 +330,6 @@ struct FTPSocket::Private
         (taken < total ? o.cutShort : o.unconfirmed) = path;
         if (o.isFolderTransfer())
             o.partArrived = true;
-    }
-
-    // A step of a folder transfer has ended well: something of the folder has arrived.
-    void noteArrived(const Step &step)
-    {
-        auto &o = queue.m_ops[step.op];
-        if (!o.isFolderTransfer() || (step.kind != StepKind::Store && step.kind != StepKind::Retrieve))
-            return;
-        o.partArrived = true;
-        o.arrivedFiles.append(stepPath(step));
     }
 
     // Ends the running operation: idle first, then its own event, then the completion.
@@ -555,6 +373,16 @@ struct FTPSocket::Private
     // it is stuck in: the connection is closed rather than waiting for the reply time-out.
     void abortUnanswered()
     {
+        if (abortServerBack) {
+            // Only the part file on this computer is awaited: it is left to its thread, which
+            // removes it once the medium answers.
+            target.reset();
+            localPhase = LocalPhase::None;
+            afterDiscard = nullptr;
+            localAnswered();
+            abortLocalGone = true;
+            return abortEnds();
+        }
         const bool wasRunning = running;
         closeAll();
         markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was closed."));
@@ -604,7 +432,67 @@ struct FTPSocket::Private
         }
         source.reset();
         target.reset();
+        afterDiscard = nullptr;
+        if (localAsk) {
+            localAsk->drop();
+            localAsk.reset();
+        }
+        localPhase = LocalPhase::None;
+        localAnswered();
         listing.clear();
+    }
+
+    // ---- the local side: a file or folder on this computer, asked on a medium thread ----
+
+    // Nothing is awaited from the server while the local side is awaited: the reply timer
+    // rests, and a file that keeps the transfer waiting is named in the progress.
+    void awaitLocal(const QString &path)
+    {
+        timer.stop();
+        if (localWait.isActive() || localNoted)
+            return;
+        localWaitPath = path;
+        localWait.start(kLocalPatienceMs);
+    }
+
+    void localAnswered()
+    {
+        localWait.stop();
+        if (!localNoted)
+            return;
+        localNoted = false;
+        if (running && !transferDetail.isEmpty())
+            Q_EMIT q->ProgressChange(taskText(), transferDetail);
+    }
+
+    void localSlow()
+    {
+        localNoted = true;
+        Q_EMIT q->ProgressChange(
+            taskText(), QStringLiteral("Waiting for %1 on this computer").arg(visibleName(localWaitPath)));
+    }
+
+    // Asks question() of the local medium; then(answer) runs on the event loop unless the
+    // work is dropped first (an abort, a closed connection).
+    template<typename Question, typename Then>
+    void askLocal(const QString &path, Question question, Then then)
+    {
+        awaitLocal(path);
+        using Answer = decltype(question());
+        localAsk = media::askMedium(q, std::move(question),
+            [this, then = std::move(then), gen = generation](FTPSocket *, const Answer &answer) {
+                if (gen != generation)
+                    return;
+                localAsk.reset();
+                localAnswered();
+                then(answer);
+            });
+        if (!localAsk->wanted()) {
+            // no thread could be made: asked here, as nothing else can
+            localAsk.reset();
+            localAnswered();
+            then(Answer {});
+        }
     }
 
     // ---- running a queue ----
@@ -635,77 +523,16 @@ struct FTPSocket::Private
 
     void startQueue(const FTPQueue &work, bool isSingle)
     {
-        queue = work;
-        queue.m_id = nextId++;
+        begin(work, nextId++, isSingle);
         shown.reset();
         refused.reset();
-        queue.m_single = isSingle;
         running = true;
-        steps.clear();
         home = cwd;
-        for (int i = 0; i < queue.m_ops.size(); ++i) {
-            expand(i);
-            // A folder transfer or a folder delete walks into the folder: come back to where
-            // the operator was, so the next listing shows that folder and the next upload
-            // goes there.
-            const auto &op = queue.m_ops[i];
-            const bool walks = op.kind == FTPQueue::Kind::DownloadDirectory
-                || op.kind == FTPQueue::Kind::UploadFolder
-                || (op.kind == FTPQueue::Kind::Delete && op.isFolder);
-            if (walks && !home.isEmpty())
-                steps.append({ StepKind::Cwd, i, home, QString(), true });
-        }
+        plan(home);
         QTimer::singleShot(0, q, [this, gen = generation, id = queue.m_id] {
             if (gen == generation && running && queue.m_id == id)
                 nextStep();
         });
-    }
-
-    void expand(int i)
-    {
-        const auto &op = queue.m_ops[i];
-        switch (op.kind) {
-        case FTPQueue::Kind::UploadFile: {
-            const QString folder = remoteFolder(op.remotePath);
-            if (!folder.isEmpty())
-                steps.append({ StepKind::Cwd, i, folder });
-            steps.append({ StepKind::Store, i, remoteName(op.remotePath), op.localPath });
-            break;
-        }
-        case FTPQueue::Kind::UploadFolder:
-            steps.append({ StepKind::LocalList, i, op.remotePath, op.localPath });
-            break;
-        case FTPQueue::Kind::DownloadFile: {
-            Step get { StepKind::Retrieve, i, op.remotePath, op.localPath };
-            get.size = op.size;
-            steps.append(get);
-            break;
-        }
-        case FTPQueue::Kind::DownloadDirectory:
-            steps.append({ StepKind::LocalFolder, i, op.remotePath, op.localPath });
-            steps.append({ StepKind::Cwd, i, op.remotePath });
-            steps.append({ StepKind::List, i, op.remotePath, op.localPath, false, ListPurpose::Download });
-            break;
-        case FTPQueue::Kind::Delete:
-            if (op.isFolder) {
-                steps.append({ StepKind::Cwd, i, op.remotePath });
-                steps.append({ StepKind::List, i, op.remotePath, QString(), true, ListPurpose::Delete });
-                steps.append({ StepKind::Rmd, i, op.remotePath });
-            } else {
-                steps.append({ StepKind::Dele, i, op.remotePath });
-            }
-            break;
-        case FTPQueue::Kind::ListFiles:
-            if (!op.remotePath.isEmpty())
-                steps.append({ StepKind::Cwd, i, op.remotePath });
-            steps.append({ StepKind::List, i, QString(), QString(), op.isFolder, ListPurpose::Show });
-            break;
-        case FTPQueue::Kind::CreateDirectory:
-            steps.append({ StepKind::Mkd, i, op.remotePath });
-            break;
-        case FTPQueue::Kind::Login:
-            break;
-        }
     }
 
     // An upload's local folder, when its turn comes: read it, then make it on the server
@@ -715,39 +542,19 @@ struct FTPSocket::Private
     // device) are not sent: each fails alone too.
     void runLocalList(const Step &step)
     {
-        QFileInfoList entries;
-        QString error;
-        if (!readLocalFolder(step.local, &entries, &error)) {
+        askLocal(
+            step.local, [path = step.local] { return ftp::readLocalFolder(path); },
+            [this, step](const ftp::LocalFolderRead &read) { localListed(step, read); });
+    }
+
+    void localListed(const Step &step, const ftp::LocalFolderRead &read)
+    {
+        if (!read.ok) {
+            const QString error = read.error.isEmpty() ? systemErrorText(EAGAIN) : read.error;
             failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), error));
             return nextStep();
         }
-        auto &o = queue.m_ops[step.op];
-        QList<Step> more;
-        more.append({ StepKind::Mkd, step.op, step.remote, QString(), true });
-        for (const QFileInfo &e : std::as_const(entries)) {
-            const QString path = ftp::joinRemote(step.remote, e.fileName());
-            if (e.isSymLink() || (!e.isDir() && !e.isFile())) {
-                // not sent, and so named among what did not arrive
-                o.failures.append(visibleName(path)
-                    + (e.isSymLink() ? linkNotFollowed() : QStringLiteral(": it is not a file or a folder")));
-                continue;
-            }
-            if (!hasNoControlChars(e.fileName())) {
-                o.failures.append(visibleName(path) + QStringLiteral(": ") + controlCharacterReason());
-                continue;
-            }
-            if (e.isDir()) {
-                more.append({ StepKind::LocalList, step.op, path, e.absoluteFilePath() });
-            } else {
-                more.append({ StepKind::Cwd, step.op, step.remote });
-                Step store { StepKind::Store, step.op, e.fileName(), e.absoluteFilePath() };
-                store.folder = step.remote;
-                more.append(store);
-            }
-        }
-        steps.removeFirst();
-        for (qsizetype k = more.size() - 1; k >= 0; --k)
-            steps.prepend(more[k]);
+        expandLocalFolder(step, read.entries);
         nextStep();
     }
 
@@ -840,33 +647,22 @@ struct FTPSocket::Private
     // names the folder with the system's reason.
     void runLocalFolder(const Step &step)
     {
-        const QFileInfo info(step.local);
-        QString why;
-        if (info.isSymLink()) {
-            why = QStringLiteral("it is a link; it is not written through");
-        } else if (info.exists() && !info.isDir()) {
-            why = systemErrorText(EEXIST);
-        } else if (!info.exists()) {
-            QDir().mkpath(info.absolutePath());
-            if (::mkdir(QFile::encodeName(step.local).constData(), 0777) != 0 && errno != EEXIST)
-                why = systemErrorText(errno);
-        }
-        if (!why.isEmpty()) {
-            failStep(
-                step, QStringLiteral("The folder %1 cannot be made: %2").arg(visibleName(step.local), why));
-            return nextStep();
-        }
-        stepDone();
+        askLocal(
+            step.local, [path = step.local] { return std::optional(ftp::makeLocalFolder(path)); },
+            [this, step](const std::optional<QString> &why) {
+                if (!why || !why->isEmpty()) {
+                    failStep(step,
+                        QStringLiteral("The folder %1 cannot be made: %2")
+                            .arg(visibleName(step.local), why ? *why : systemErrorText(EAGAIN)));
+                    return nextStep();
+                }
+                stepDone();
+            });
     }
 
     void stepDone()
     {
-        if (steps.isEmpty())
-            return;
-        noteArrived(steps.front());
-        const int op = steps.front().op;
-        steps.removeFirst();
-        settleIfEnded(op);
+        finishStep();
         nextStep();
     }
 
@@ -918,35 +714,169 @@ struct FTPSocket::Private
 
     void runTransfer(const Step &step)
     {
-        // the local side first, so nothing is asked of the server that cannot be kept
-        if (step.kind == StepKind::Store) {
-            source = std::make_unique<QFile>(step.local);
-            if (!source->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-                const QString why = source->errorString();
-                source.reset();
-                failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), why));
-                return nextStep();
-            }
-            total = source->size();
-        } else if (step.kind == StepKind::Retrieve) {
-            if (!isNotLink(step.local)) {
-                failStep(step, QStringLiteral("%1 is a link; it is not written through.").arg(step.local));
-                return nextStep();
-            }
-            target = std::make_unique<PartFile>(step.local);
-            if (!target->open()) {
-                const QString why = target->errorString();
-                target.reset();
-                failStep(step, QStringLiteral("%1 cannot be written: %2").arg(visibleName(step.local), why));
-                return nextStep();
-            }
-            total = step.size;
-        } else {
-            total = -1;
-        }
+        xfer = step;
         listing.clear();
         done = 0;
         handed = 0;
+        total = -1;
+        storeAnswered = false;
+        sourceDone = false;
+        peerClosed = false;
+        transferDetail.clear();
+        // the local side first, so nothing is asked of the server that cannot be kept
+        const quint64 gen = generation;
+        const auto moved = [this, gen] {
+            if (gen == generation)
+                localMoved();
+        };
+        if (step.kind == StepKind::Store || step.kind == StepKind::Retrieve) {
+            localPhase = LocalPhase::Opening;
+            // the progress tells of this file from now on (nothing of it yet, its size once
+            // its transfer begins), not of the one before
+            reportProgress(true);
+            progressClock.invalidate();
+            if (step.kind == StepKind::Store) {
+                source = std::make_unique<ftp::UploadSource>(q, step.local, moved);
+            } else {
+                total = step.size;
+                target = std::make_unique<ftp::DownloadTarget>(q, step.local, moved);
+            }
+            awaitLocal(step.local);
+            return localMoved();
+        }
+        localPhase = LocalPhase::None;
+        startPassive(step);
+    }
+
+    // The local file of the running transfer has moved on (opened, read, written, renamed, or
+    // failed).
+    void localMoved()
+    {
+        const Step step = xfer;
+        switch (localPhase) {
+        case LocalPhase::None:
+            return;
+        case LocalPhase::Opening: {
+            const bool failed = source ? source->state() == ftp::UploadSource::State::Failed
+                                       : target->state() == ftp::DownloadTarget::State::Failed;
+            if (failed)
+                return localFileFailed(step);
+            const bool open = source ? source->state() == ftp::UploadSource::State::Open
+                                     : target->state() == ftp::DownloadTarget::State::Open;
+            if (!open)
+                return;
+            localAnswered();
+            localPhase = LocalPhase::Running;
+            if (source)
+                total = source->size();
+            return startPassive(step);
+        }
+        case LocalPhase::Running:
+            if (source)
+                return pump(step);
+            if (target)
+                return drainData(step);
+            return;
+        case LocalPhase::Committing:
+            if (!target || target->state() == ftp::DownloadTarget::State::Committing)
+                return;
+            if (target->state() == ftp::DownloadTarget::State::Failed)
+                return localFileFailed(step);
+            if (target->state() != ftp::DownloadTarget::State::Committed)
+                return;
+            localAnswered();
+            localPhase = LocalPhase::None;
+            target.reset();
+            return stepDone();
+        case LocalPhase::Discarding: {
+            if (!target
+                || (target->state() != ftp::DownloadTarget::State::Discarded
+                    && target->state() != ftp::DownloadTarget::State::Failed))
+                return;
+            localAnswered();
+            localPhase = LocalPhase::None;
+            target.reset();
+            const auto then = std::exchange(afterDiscard, nullptr);
+            if (then)
+                then();
+            return;
+        }
+        }
+    }
+
+    // A download given up: its part file is removed before then() runs, so that what is told
+    // next is what the folder holds (at once when there is none).
+    void discardPart(std::function<void()> then)
+    {
+        if (!target || target->state() == ftp::DownloadTarget::State::Failed
+            || target->state() == ftp::DownloadTarget::State::Discarded) {
+            target.reset();
+            return then();
+        }
+        localPhase = LocalPhase::Discarding;
+        afterDiscard = std::move(then);
+        target->discard();
+        awaitLocal(xfer.local);
+    }
+
+    // The file on this computer could not be opened, read or written. A medium that failed
+    // (full, read-only, gone) fails the rest of the operation with it; an upload whose file
+    // failed after its bytes began to go has what the server holds of it removed again.
+    void localFileFailed(const Step &step)
+    {
+        localAnswered();
+        const bool opening = localPhase == LocalPhase::Opening;
+        const int code = source ? source->errorCode() : target->errorCode();
+        const QString reason = source ? source->errorText() : target->errorText();
+        if (source) {
+            const QString why = opening
+                ? QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), reason)
+                : QStringLiteral("the file on this computer could not be read (%1: %2)")
+                      .arg(visibleName(step.local), reason);
+            if (opening) {
+                dropData();
+                failStep(step, why);
+                return nextStep();
+            }
+            return removeStored(step, why, false);
+        }
+        const QString why = QStringLiteral("%1 cannot be written: %2").arg(visibleName(step.local), reason);
+        auto &o = queue.m_ops[step.op];
+        const bool whole = ftp::isMediumError(code);
+        if (whole && o.localError.isEmpty())
+            o.localError = reason;
+        const bool serverSends = !opening && localPhase != LocalPhase::Committing;
+        transferFailed(step, FTPResponse { 0, why }, serverSends, whole);
+    }
+
+    // The file just sent is not to stay under its name (its file changed while it was read,
+    // or could not be read to its end): the data connection is dropped, the server brought back
+    // in step, and the file deleted there. What cannot be deleted is named as held in part.
+    void removeStored(const Step &step, const QString &why, bool serverDone)
+    {
+        auto &o = queue.m_ops[step.op];
+        const QString path
+            = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+        const auto remove = [this, step, why, path] {
+            send(QStringLiteral("DELE ") + step.remote, [this, step, why, path](const FTPResponse &r) {
+                if (isCodeClass(r, 2))
+                    return stepFailed(
+                        step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
+                auto &op = queue.m_ops[step.op];
+                op.cutShort = path;
+                if (op.isFolderTransfer())
+                    op.partArrived = true;
+                stepFailed(step, FTPResponse { 0, why });
+            });
+        };
+        dropData();
+        if (serverDone)
+            return remove();
+        resync(remove);
+    }
+
+    void startPassive(const Step &step)
+    {
         send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
             if (auto pasvPort = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
                 return openData(step, *pasvPort);
@@ -985,13 +915,18 @@ struct FTPSocket::Private
         QObject::connect(d, &QTcpSocket::connected, q, [this, step, gen] {
             if (gen != generation)
                 return;
-            const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
-            const QString detail
+            const QString name = step.kind == StepKind::List ? step.remote : ftp::remoteName(step.remote);
+            transferDetail
                 = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
             commandSent = true;
             send(
                 transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); },
-                detail);
+                transferDetail);
+            // the progress shows this file from its first byte on, and its first block at once
+            if (step.kind != StepKind::List) {
+                reportProgress(true);
+                progressClock.invalidate();
+            }
         });
         QObject::connect(d, &QTcpSocket::readyRead, q, [this, step, gen] {
             if (gen == generation)
@@ -1027,6 +962,7 @@ struct FTPSocket::Private
     {
         if (r.Code == 125 || r.Code == 150) {
             if (step.kind == StepKind::Store) {
+                storeAnswered = true;
                 uploadTick.start();
                 pump(step);
             }
@@ -1043,19 +979,9 @@ struct FTPSocket::Private
     {
         if (!data)
             return;
+        if (step.kind == StepKind::Retrieve)
+            return drainData(step);
         armTimer();
-        if (step.kind == StepKind::Retrieve) {
-            // Straight from the socket's buffer into the file through one reused block.
-            chunk.resize(kChunk);
-            qint64 n = 0;
-            while ((n = data->read(chunk.data(), chunk.size())) > 0) {
-                done += n;
-                if (target->write(chunk.constData(), n) != n)
-                    return transferFailed(step, FTPResponse { 0, target->errorString() }, true);
-            }
-            reportProgress(false);
-            return;
-        }
         const QByteArray bytes = data->readAll();
         done += bytes.size();
         if (step.kind == StepKind::List) {
@@ -1068,40 +994,78 @@ struct FTPSocket::Private
         }
     }
 
+    // A download: what has arrived goes to the local file's thread while it keeps up; what
+    // it has not taken waits in the data connection, which then takes no more from the
+    // server.
+    void drainData(const Step &step)
+    {
+        if (!data || !target)
+            return;
+        if (target->state() == ftp::DownloadTarget::State::Failed)
+            return localFileFailed(step);
+        while (target->unwritten() < kMaxUnwritten) {
+            const QByteArray bytes = data->read(kChunk);
+            if (bytes.isEmpty())
+                break;
+            done += bytes.size();
+            target->write(bytes);
+        }
+        reportProgress(false);
+        if (data->bytesAvailable() > 0) {
+            awaitLocal(step.local);
+            return;
+        }
+        localAnswered();
+        if (peerClosed) {
+            if (!dataClosed) {
+                dataClosed = true;
+                maybeTransferDone(step);
+            }
+            return;
+        }
+        armTimer();
+    }
+
     void pump(const Step &step)
     {
-        if (!data || !source || step.kind != StepKind::Store
-            || !lastCommand.startsWith(QLatin1String("STOR")))
+        if (!data || !source || step.kind != StepKind::Store || !storeAnswered || sourceDone)
             return;
         if (data->state() != QAbstractSocket::ConnectedState)
             return;
         if (pumping)
             return; // flush() reports bytesWritten from inside this loop
-        armTimer();
         const quint64 gen = generation;
         pumping = true;
-        chunk.resize(kChunk);
         // Write while the kernel takes all; what it leaves waits in the socket's buffer
         // until bytesWritten. flush() may also end the transfer at once (an error): check
         // again after each one.
-        while (gen == generation && data && source && data->bytesToWrite() == 0 && !source->atEnd()) {
-            const qint64 n = source->read(chunk.data(), chunk.size());
-            if (n < 0) {
-                pumping = false;
-                return transferFailed(step, FTPResponse { 0, source->errorString() }, true);
-            }
-            handed += n;
-            data->write(chunk.constData(), n);
+        while (gen == generation && data && source && data->bytesToWrite() == 0) {
+            const QByteArray bytes = source->take();
+            if (bytes.isEmpty())
+                break;
+            handed += bytes.size();
+            data->write(bytes);
             data->flush(); // straight into the socket while it takes it
         }
         pumping = false;
         if (gen != generation || !data || !source)
             return;
         followUpload();
-        if (source->atEnd() && data->bytesToWrite() == 0) {
-            source.reset();
-            data->disconnectFromHost();
+        if (data->bytesToWrite() > 0) {
+            localAnswered();
+            armTimer(); // the server takes what waits
+            return;
         }
+        if (source->state() == ftp::UploadSource::State::Failed)
+            return localFileFailed(step);
+        if (source->atEnd()) {
+            localAnswered();
+            armTimer();
+            sourceDone = true;
+            data->disconnectFromHost();
+            return;
+        }
+        awaitLocal(step.local); // the file on this computer is read on
     }
 
     // What the server has taken of the running upload: what was written into the data
@@ -1144,6 +1108,9 @@ struct FTPSocket::Private
     {
         if (dataClosed || !data)
             return;
+        peerClosed = true;
+        if (step.kind == StepKind::Retrieve)
+            return drainData(step);
         if (data->bytesAvailable() > 0)
             dataReadable(step);
         if (!data)
@@ -1158,12 +1125,14 @@ struct FTPSocket::Private
     {
         if (!finalReplied || !dataClosed) {
             // the data may end after the reply: wait for it
-            if (finalReplied && data && data->state() == QAbstractSocket::UnconnectedState)
-                dataClosed = true;
-            else
+            if (!finalReplied || !data || data->state() != QAbstractSocket::UnconnectedState)
                 return;
+            peerClosed = true;
+            if (step.kind == StepKind::Retrieve && (data->bytesAvailable() > 0 || !target))
+                return drainData(step);
+            dataClosed = true;
         }
-        if (step.kind == StepKind::Store && source)
+        if (step.kind == StepKind::Store && !sourceDone)
             return transferFailed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
         uploadTick.stop();
         if (step.kind == StepKind::Store) {
@@ -1174,15 +1143,31 @@ struct FTPSocket::Private
             data->disconnect();
             data.release()->deleteLater();
         }
+        if (step.kind == StepKind::Store && source && source->changed()) {
+            // Sent again once; a file that changes again is not left under its name.
+            if (step.attempt == 0) {
+                dropData();
+                Step again = step;
+                again.attempt = 1;
+                if (!steps.isEmpty())
+                    steps.front() = again;
+                return nextStep();
+            }
+            return removeStored(
+                step, QStringLiteral("%1 changed while it was copied").arg(visibleName(step.local)), true);
+        }
+        source.reset();
+        if (step.kind != StepKind::Retrieve)
+            localPhase = LocalPhase::None;
         if (step.kind == StepKind::Retrieve) {
             // The server's end-of-transfer reply has said the file is whole, also when it
-            // grew or shrank since it was listed.
+            // grew or shrank since it was listed. The local file gets its name once every
+            // byte is written.
             reportProgress(true);
-            const bool ok = target->commit();
-            const QString error = target->errorString();
-            target.reset();
-            if (!ok)
-                return transferFailed(step, FTPResponse { 0, error }, false);
+            localPhase = LocalPhase::Committing;
+            target->commit();
+            awaitLocal(step.local);
+            return;
         }
         if (step.kind == StepKind::List) {
             if (step.purpose == ListPurpose::Show)
@@ -1195,13 +1180,35 @@ struct FTPSocket::Private
     }
 
     // A transfer that went wrong: nothing is kept under the final name; when the server
-    // may still be sending, ABOR and a NOOP bring the control connection back in step.
-    void transferFailed(const Step &step, const FTPResponse &why, bool abortServer)
+    // may still be sending, ABOR and a NOOP bring the control connection back in step. With
+    // whole, the rest of the operation fails with it (its local medium failed).
+    void transferFailed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false)
     {
+        auto part = std::move(target);
         dropData();
-        if (!abortServer)
-            return stepFailed(step, why);
-        resync([this, step, why] { stepFailed(step, why); });
+        target = std::move(part);
+        const auto fail = [this, step, why, whole] {
+            if (!whole)
+                return stepFailed(step, why);
+            failWhole(step, why);
+            nextStep();
+        };
+        discardPart([this, fail, abortServer] {
+            if (!abortServer)
+                return fail();
+            resync(fail);
+        });
+    }
+
+    // The operation fails with everything left of it; a folder transfer names the file.
+    void failWhole(const Step &step, const FTPResponse &why)
+    {
+        auto &o = queue.m_ops[step.op];
+        if (o.isFolderTransfer() && o.result == FTPQueue::Result::NotRun)
+            o.failures.append(visibleName(stepPath(step)) + QStringLiteral(": ") + why.Text);
+        failOp(step.op, why.Text);
+        if (queue.m_single && !refused)
+            refused = why;
     }
 
     void resync(const std::function<void()> &then)
@@ -1243,60 +1250,7 @@ struct FTPSocket::Private
             shownAll = step.flag;
             return stepDone();
         }
-        QList<Step> more;
-        for (const FTPListItem &item : result.items()) {
-            if (item.IsLink && step.purpose == ListPurpose::Download) {
-                // links are not followed: named among what did not arrive
-                auto &o = queue.m_ops[step.op];
-                if (o.result == FTPQueue::Result::NotRun)
-                    o.failures.append(visibleName(item.Path) + linkNotFollowed());
-                continue;
-            }
-            if (!isSafeListedName(item.Name)) {
-                auto &o = queue.m_ops[step.op];
-                if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {
-                    // that entry alone is not fetched
-                    o.failures.append(visibleName(item.Path) + QStringLiteral(": the name cannot be used."));
-                    continue;
-                }
-                failOp(step.op, QStringLiteral("%1: the name cannot be used.").arg(visibleName(item.Path)));
-                return nextStep();
-            }
-            const QString path = ftp::joinRemote(step.remote, item.Name);
-            if (step.purpose == ListPurpose::Download) {
-                const QString local = joinInside(step.local, item.Name);
-                if (item.IsDirectory) {
-                    if (step.depth >= kMostFolderDepth) {
-                        auto &o = queue.m_ops[step.op];
-                        if (o.result == FTPQueue::Result::NotRun)
-                            o.failures.append(visibleName(path)
-                                + QStringLiteral(
-                                    ": it lies more than %1 folders deep, which is not followed.")
-                                      .arg(kMostFolderDepth));
-                        continue;
-                    }
-                    Step list { StepKind::List, step.op, path, local, false, ListPurpose::Download };
-                    list.depth = step.depth + 1;
-                    more.append({ StepKind::LocalFolder, step.op, path, local });
-                    more.append({ StepKind::Cwd, step.op, path });
-                    more.append(list);
-                } else if (item.IsFile) {
-                    Step get { StepKind::Retrieve, step.op, path, local };
-                    get.size = qint64(item.Size);
-                    more.append(get);
-                }
-            } else if (item.IsDirectory) {
-                more.append({ StepKind::Cwd, step.op, path });
-                more.append({ StepKind::List, step.op, path, QString(), true, ListPurpose::Delete });
-                more.append({ StepKind::Rmd, step.op, path });
-            } else {
-                more.append({ StepKind::Dele, step.op, path });
-            }
-        }
-        steps.removeFirst();
-        for (qsizetype k = more.size() - 1; k >= 0; --k)
-            steps.prepend(more[k]);
-        settleIfEnded(step.op);
+        expandListing(step, result);
         nextStep();
     }
 
@@ -1308,35 +1262,44 @@ struct FTPSocket::Private
             Q_EMIT q->AbortSuccess();
             return;
         }
-        const int current = steps.isEmpty() ? -1 : steps.front().op;
-        if (current >= 0) {
-            auto &o = queue.m_ops[current];
-            noteCutShort();
-            o.result = FTPQueue::Result::Aborted;
-            o.error = QStringLiteral("Cancelled.");
-            o.interrupted = o.begun;
-            steps.erase(std::remove_if(
-                            steps.begin(), steps.end(), [current](const Step &s) { return s.op == current; }),
-                steps.end());
-        }
-        if (all) {
-            steps.clear();
-            markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
-        }
+        noteCutShort();
+        abortSteps(all);
+        // The server is brought back in step while a download's part file is removed; the
+        // abort ends once both have answered.
+        auto part = std::move(target);
         dropData();
+        target = std::move(part);
+        abortAll = all;
+        abortServerBack = false;
+        abortLocalGone = false;
         abortWait.start(q->m_abortWaitMs);
-        resync([this, all] {
+        const quint64 gen = generation;
+        discardPart([this, gen] {
+            if (gen != generation)
+                return;
+            abortLocalGone = true;
+            abortEnds();
+        });
+        resync([this] {
             // The operation may have walked into a folder: back to the one the operator was
             // in, so that the next listing, new folder or upload goes there.
-            returnHome([this, all] {
-                abortWait.stop();
-                Q_EMIT q->AbortSuccess();
-                if (all)
-                    finish({});
-                else
-                    nextStep();
+            returnHome([this] {
+                abortServerBack = true;
+                abortEnds();
             });
         });
+    }
+
+    void abortEnds()
+    {
+        if (!abortServerBack || !abortLocalGone)
+            return;
+        abortWait.stop();
+        Q_EMIT q->AbortSuccess();
+        if (abortAll)
+            finish({});
+        else
+            nextStep();
     }
 
     // CWD to the folder that was current when the queue started (when known), then PWD to

@@ -30,6 +30,10 @@
 
 namespace marlow2 {
 
+namespace ftp {
+class StepPlan;
+}
+
 class FTPQueue
 {
 public:
@@ -75,6 +79,10 @@ public:
         // whole); and the files that arrived whole, by their remote paths.
         bool partArrived = false;
         QStringList arrivedFiles;
+        // A file on this computer could not be written or read for a reason that stops the
+        // rest of the operation too (its medium is full, read-only or failing): the system's
+        // reason. The operation failed with it.
+        QString localError;
         // The operation's first step has run (a command sent or a local file or folder read).
         bool begun = false;
         // Begun, then stopped from outside (a Cancel, a time-out, a lost connection) before
@@ -106,6 +114,9 @@ public:
     // The operations that are not Done, each as "<remote path>: <reason>" (the path in its
     // visible form); a folder transfer by each of its files and folders that did not arrive.
     QStringList failedItems() const;
+    // The first operation's localError that is not empty (a file on this computer could not
+    // be kept), or empty.
+    QString localError() const;
     // The remote paths of the files an Abort stopped in the middle of their upload.
     QStringList cutShortFiles() const;
     // An operation started on the connection itself rather than a queue handed to Perform:
@@ -114,6 +125,7 @@ public:
 
 private:
     friend class FTPSocket;
+    friend class ftp::StepPlan;
     QList<Operation> m_ops;
     quint64 m_id = 0;
     bool m_single = false;

@@ -9,6 +9,7 @@
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
+#include "media/mediumthread.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playerfiles/ftpreports.h"
@@ -187,7 +188,11 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     m_w->addOpenStep([this] { m_w->deleteTempFolder(); });
 }
 
-PlayerFilesPage::~PlayerFilesPage() = default;
+PlayerFilesPage::~PlayerFilesPage()
+{
+    for (const auto &task : std::as_const(m_dropChecks))
+        task->drop();
+}
 
 void PlayerFilesPage::buildControls()
 {
@@ -739,51 +744,105 @@ void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
     localPortListbox_DropObject(paths);
 }
 
-void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
+// What a drop needs to know of a dropped item, asked of its medium off the GUI thread.
+struct DroppedItem
 {
-    Window1 *w = m_w;
-    if (paths.isEmpty() || !w->ftpModeBool)
-        return;
-    ListBox *upload = w->localPortListbox;
+    QString path; // absolute
+    QString name;
+    QString date; // modification time as SQL date-time text
+    bool folder = false; // a folder, not a link to one
+    bool file = false;
+    qint64 size = 0;
+};
+
+static QList<DroppedItem> examineDrop(const QStringList &paths)
+{
+    QList<DroppedItem> items;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        w->fullPath = info.absoluteFilePath();
+        DroppedItem item;
+        item.path = info.absoluteFilePath();
+        item.name = info.fileName();
+        item.date = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        item.folder = info.isDir() && !info.isSymLink();
+        item.file = info.isFile();
+        item.size = info.size();
+        items.append(item);
+    }
+    return items;
+}
+
+void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
+{
+    if (paths.isEmpty() || !m_w->ftpModeBool)
+        return;
+    // The items are looked at on a thread of their own: a share that does not answer holds
+    // that thread, never the window. Their rows come once it has answered.
+    const quint64 serial = ++m_dropSerial;
+    auto task = media::askMedium(
+        this, [paths] { return examineDrop(paths); },
+        [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) {
+            page->addDropped(serial, items);
+        });
+    if (!task->wanted()) {
+        addDropped(serial, examineDrop(paths));
+        return;
+    }
+    m_dropChecks.insert(serial, task);
+}
+
+bool PlayerFilesPage::dropChecking() const
+{
+    return !m_dropChecks.isEmpty();
+}
+
+void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items)
+{
+    m_dropChecks.remove(serial);
+    Window1 *w = m_w;
+    if (!w->ftpModeBool)
+        return; // the mode changed while the items were looked at
+    ListBox *upload = w->localPortListbox;
+    QStringList problems;
+    for (const DroppedItem &item : items) {
+        w->fullPath = item.path;
         w->fd = w->fullPath;
-        w->objName = info.fileName();
-        const QString date = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        w->objName = item.name;
         if (!hasNoControlChars(w->objName)) {
             // Such a name is never sent: refused here, where it would enter the list.
-            Dialogs::instance().message(w, controlCharacterMessage(w->objName));
+            problems << controlCharacterMessage(w->objName);
             continue;
         }
-        if (info.isDir() && !info.isSymLink()) {
-            w->trackSizeDob = double(info.size());
+        if (item.folder) {
+            w->trackSizeDob = double(item.size);
             w->tracksizestr = media::sizeCount(w->trackSizeDob);
-            const int row
-                = upload->addRow({ w->objName, QString(), date, w->fullPath, QString::number(info.size()) });
+            const int row = upload->addRow(
+                { w->objName, QString(), item.date, w->fullPath, QString::number(item.size) });
             upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
             continue;
         }
-        if (!info.isFile()) {
+        if (!item.file) {
             // Only folders and regular files are sent; a device, pipe or dangling link is not.
-            Dialogs::instance().message(w,
-                QStringLiteral("The item ( ") + w->objName + QStringLiteral(" ) is not a file or a folder."));
+            problems << QStringLiteral("The item ( ") + w->objName
+                    + QStringLiteral(" ) is not a file or a folder.");
             continue;
         }
         const QString problem = filecontrol::dropNameMessage(w->objName);
         if (!problem.isEmpty()) {
-            Dialogs::instance().message(w, problem);
+            problems << problem;
             continue;
         }
-        w->trackSizeDob = double(info.size());
+        w->trackSizeDob = double(item.size);
         w->tracksizestr = media::sizeCount(w->trackSizeDob);
         const int row = upload->addRow(
-            { w->objName, w->tracksizestr, date, w->fullPath, QString::number(info.size()) });
+            { w->objName, w->tracksizestr, item.date, w->fullPath, QString::number(item.size) });
         upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(w->objName)));
     }
     ensureRebootRow();
     updateTotalSize();
     w->AllListboxListCount();
+    for (const QString &problem : std::as_const(problems))
+        Dialogs::instance().message(w, problem);
 }
 
 void PlayerFilesPage::showLocalPaths()

@@ -16,6 +16,7 @@
 // per-user "temp" folder, owner-only); it is removed when the work ends, fails or is
 // aborted, and at start-up when a run left one behind.
 
+#include <QHash>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
 
+#include "media/mediumthread.h"
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/uploadoutcome.h"
 #include "ui/listbox.h"
@@ -42,6 +44,7 @@ class Window1;
 class ConnectWin;
 class LoginSetupBox;
 class newDIRwin;
+struct DroppedItem;
 class FTPQueue;
 class FTPListing;
 struct FTPListItem;
@@ -135,7 +138,10 @@ public:
     // ---- upload list ----
     // Adds dropped files and folders (server mode only): names checked, one row each,
     // then the REBOOT row, the total and the count.
+    // The items are looked at off the GUI thread; their rows come once that has answered.
     void localPortListbox_DropObject(const QStringList &paths);
+    // A drop's items are still being looked at.
+    bool dropChecking() const;
     void localPortListbox_Change();
     void removeItemButton_Action();
     void rebootOrClearAllButton_Action();
@@ -212,6 +218,7 @@ private:
     // The staging folder goes once the work that uses it has ended, however it ended.
     void stagingWorkEnded();
     void dropOnUploadList(QDropEvent *event);
+    void addDropped(quint64 serial, const QList<DroppedItem> &items);
 
     // ---- the upload under way, from Upload to its report (one owner) ----
     struct UploadRun
@@ -243,6 +250,9 @@ private:
     quint64 m_deleteListing = 0; // the listing after that delete was cancelled
     QList<FTPQueue::Operation> m_deleted; // what that delete did
     UploadRun m_run;
+    // the drops whose items are being looked at, by their numbers
+    QHash<quint64, std::shared_ptr<media::MediumTask<PlayerFilesPage>>> m_dropChecks;
+    quint64 m_dropSerial = 0;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;
     QPointer<LoginSetupBox> m_loginSetupBox;

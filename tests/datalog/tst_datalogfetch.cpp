@@ -12,6 +12,7 @@
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
@@ -25,7 +26,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -173,11 +177,12 @@ private Q_SLOTS:
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(!p->openingStaticText->isHidden());
-        QCOMPARE(w->QueueID, int(Window1::QueueDatalog));
-        // A second press while the download runs starts nothing.
+        // A second press while the folder is made or the download runs starts nothing.
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QCOMPARE(dialogs.lastText(), QStringLiteral("Another transfer is running."));
+        // The download starts once its folder is made, off the window's thread.
         QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.Item(0).kind, FTPQueue::Kind::DownloadDirectory);
         openFetched(w);
         QCOMPARE(w->QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
@@ -195,6 +200,53 @@ private Q_SLOTS:
         // Closing the window deletes the download.
         w->deleteTempDatalogFolder();
         QVERIFY(!QFileInfo::exists(local));
+    }
+
+    // The logs fetched get the mode of any new file (0666 less the umask), in the private
+    // folder that holds them.
+    void fetchedLogsHaveTheModeOfANewFile()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        putLogs(server, 0, 1, 100);
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        const mode_t before = ::umask(022);
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        QVERIFY(fetch());
+        const QString log
+            = folders::datalogFolder() + QStringLiteral("/datalog/") + kMac + QStringLiteral("1201.txt");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(log).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0644);
+    }
+
+    // Logs fetched into a full folder: the folder and the reason are told once, and nothing
+    // else (no error sheet, no word of a file that is no log); the fetch stops at the first
+    // file that cannot be written, and the folder holds nothing under a log's name.
+    void fullFolderIsToldOnce()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        putLogs(server, 0, 2, 2000);
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        const QString local = folders::datalogFolder();
+        QVERIFY(folders::ensurePrivateFolder(local));
+        FullFileSystem full(local, 0);
+        QVERIFY(fetch());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
+        QCOMPARE(dialogs.shown().last().informative,
+            QDir::toNativeSeparators(local) + QStringLiteral(": No space left on device"));
+        // fetch() has let the completion open what it fetched: no other box came
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY(!errorSheet(w));
+        QCOMPARE(filesIn(local), QStringList());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(p->openingStaticText->isHidden());
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
     // Connect in the dialog that the tab opens makes "Open From Player" the default button:

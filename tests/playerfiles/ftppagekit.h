@@ -77,6 +77,8 @@ inline void addUploadRows(Window1 *w, bool serverMode, const QStringList &paths,
 {
     if (serverMode) {
         w->playerFilesPage()->localPortListbox_DropObject(paths);
+        // looked at off the GUI thread
+        QVERIFY(QTest::qWaitFor([w] { return !w->playerFilesPage()->dropChecking(); }, 20000));
         return;
     }
     for (const QString &path : paths)

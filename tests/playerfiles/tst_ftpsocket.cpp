@@ -4,11 +4,15 @@
 #include "ftptestkit.h"
 #include "hangwatchdog.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/ftpsteps.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -312,6 +316,41 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/elsewhere")));
     }
 
+    // A downloaded file, alone or in a folder, gets the mode of any new file: 0666 less the
+    // umask (as every other file the program writes), not its part file's owner-only mode.
+    void downloadedFileHasTheModeOfANewFile_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("file, 022") << false << 022;
+        QTest::newRow("file, 027") << false << 027;
+        QTest::newRow("folder, 022") << true << 022;
+    }
+    void downloadedFileHasTheModeOfANewFile()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(int, mask);
+        writeFile(server->root() + QStringLiteral("/modes/m.jpg"), "mode");
+        QTemporaryDir local;
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        const mode_t before = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        const QString file
+            = local.path() + (inFolder ? QStringLiteral("/modes/m.jpg") : QStringLiteral("/m.jpg"));
+        if (inFolder)
+            QVERIFY(s.DownloadDirectory(QStringLiteral("/modes"), local.path() + QStringLiteral("/modes")));
+        else
+            QVERIFY(s.DownloadFile(QStringLiteral("/modes/m.jpg"), file));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
+        QCOMPARE(readFile(file), QByteArray("mode"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0666 & ~mask);
+    }
+
     void abortTransfer()
     {
         writeFile(server->root() + QStringLiteral("/big.bin"), QByteArray(4 << 20, 'h'));
@@ -383,6 +422,85 @@ private Q_SLOTS:
         QVERIFY(s.CreateDirectory(QStringLiteral("made")));
         QVERIFY(log.waitCompletion());
         QVERIFY(QFileInfo(server->root() + QStringLiteral("/shown/made")).isDir());
+    }
+
+    // ---- the steps of a queue, without a connection ----
+
+    // A queue turns into its steps in order, each folder walk coming back to the folder the
+    // operator was in; a folder download's listing puts its entries' steps in place of the
+    // listing (links, names that cannot be used and folders too deep named, not followed); a
+    // failed sub-folder takes its own steps with it and the rest goes on; a Cancel of the
+    // running operation leaves the next one to run.
+    void stepsWithoutAConnection()
+    {
+        using Plan = ftp::StepPlan;
+        const auto kinds = [](const Plan &plan) {
+            QStringList out;
+            for (const Plan::Step &s : plan.steps) {
+                static const char *names[] = { "Cwd", "List", "Store", "Retrieve", "Mkd", "Dele", "Rmd",
+                    "LocalFolder", "LocalList" };
+                out << QStringLiteral("%1 %2 %3")
+                           .arg(QLatin1String(names[int(s.kind)]))
+                           .arg(s.op)
+                           .arg(s.remote);
+            }
+            return out;
+        };
+        FTPQueue queue;
+        queue.UploadFile(QStringLiteral("/l/a.jpg"), QStringLiteral("/media/a.jpg"));
+        queue.DownloadDirectory(QStringLiteral("/datalog"), QStringLiteral("/l/datalog"));
+        queue.Delete(QStringLiteral("/old"), true);
+        Plan plan;
+        plan.begin(queue, 7, false);
+        plan.plan(QStringLiteral("/home"));
+        QCOMPARE(plan.queue.id(), quint64(7));
+        QCOMPARE(kinds(plan),
+            (QStringList { "Cwd 0 /media", "Store 0 a.jpg", "LocalFolder 1 /datalog", "Cwd 1 /datalog",
+                "List 1 /datalog", "Cwd 1 /home", "Cwd 2 /old", "List 2 /old", "Rmd 2 /old",
+                "Cwd 2 /home" }));
+
+        // The upload ends; the download's folder is made and entered, and listed.
+        plan.finishStep();
+        plan.finishStep();
+        QCOMPARE(plan.queue.Item(0).result, FTPQueue::Result::Done);
+        plan.finishStep();
+        plan.finishStep();
+        const Plan::Step list = plan.steps.front();
+        const auto item = [](const QString &name, bool dir, bool link = false) {
+            FTPListItem i;
+            i.Name = name;
+            i.Path = QStringLiteral("/datalog/") + name;
+            i.IsDirectory = dir;
+            i.IsFile = !dir && !link;
+            i.IsLink = link;
+            return i;
+        };
+        plan.expandListing(list,
+            FTPListing(QStringLiteral("/datalog"),
+                { item(QStringLiteral("a.txt"), false), item(QStringLiteral("sub"), true),
+                    item(QStringLiteral("ln"), false, true), item(QStringLiteral("x\\y"), false) }));
+        QCOMPARE(kinds(plan).mid(0, 5),
+            (QStringList { "Retrieve 1 /datalog/a.txt", "LocalFolder 1 /datalog/sub", "Cwd 1 /datalog/sub",
+                "List 1 /datalog/sub", "Cwd 1 /home" }));
+        QCOMPARE(plan.queue.Item(1).failures,
+            (QStringList { "/datalog/ln: it is a link, which is not followed",
+                "/datalog/x\\y: the name cannot be used." }));
+
+        // a.txt arrives; the sub-folder cannot be made here: it fails with its steps, and the
+        // way back still runs.
+        plan.finishStep();
+        plan.failStep(plan.steps.front(), QStringLiteral("no room"));
+        QCOMPARE(kinds(plan).first(), QStringLiteral("Cwd 1 /home"));
+        plan.finishStep();
+        QCOMPARE(plan.queue.Item(1).result, FTPQueue::Result::Failed);
+        QCOMPARE(plan.queue.Item(1).arrivedFiles, QStringList { "/datalog/a.txt" });
+        QVERIFY(plan.queue.Item(1).failures.contains(QStringLiteral("/datalog/sub: no room")));
+
+        // A Cancel of the running operation, the delete: its steps go, and nothing is left.
+        QCOMPARE(kinds(plan).first(), QStringLiteral("Cwd 2 /old"));
+        plan.abortSteps(false);
+        QCOMPARE(plan.queue.Item(2).result, FTPQueue::Result::Aborted);
+        QVERIFY(plan.steps.isEmpty());
     }
 
     // ---- the scripted server ----

@@ -440,6 +440,7 @@ private Q_SLOTS:
         const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
         writeFile(clip, QByteArray(5000, 'c'));
         page->localPortListbox_DropObject({ clip });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(columnTexts(w->localPortListbox),
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
         page->FileList->setListIndex(0);
@@ -458,6 +459,7 @@ private Q_SLOTS:
         writeFile(local.path() + QStringLiteral("/pack/sub/x.mpg"), "x");
         writeFile(local.path() + QStringLiteral("/pack/y.mpg"), "y");
         page->localPortListbox_DropObject({ local.path() + QStringLiteral("/pack") });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         for (int round = 0; round < 2; ++round) {
             QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -510,6 +512,7 @@ private Q_SLOTS:
         writeFile(local.path() + QStringLiteral("/pack/sub/z.mpg"), "z");
         files << local.path() + QStringLiteral("/pack");
         page->localPortListbox_DropObject(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(reported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
@@ -592,6 +595,7 @@ private Q_SLOTS:
         if (serverMode) {
             QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton); // Clear All
             page->localPortListbox_DropObject({ small });
+            QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         } else {
             upload->deleteAllRows();
             upload->addRow({ QStringLiteral("small.mpg"), QString(), QString(), small, QStringLiteral("5") });
@@ -846,6 +850,7 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ l + QStringLiteral("ok.jpg"),
             l + QStringLiteral("line\nbreak.jpg"), l + QStringLiteral("tab\tname.jpg"),
             l + QStringLiteral("pack"), l + QStringLiteral("tab\tdir") });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(dialogs.texts(),
             (QStringList { "The filename ( line\\nbreak.jpg ) holds a control character, so it is left out.",
                 "The filename ( tab\\tname.jpg ) holds a control character, so it is left out.",
@@ -940,6 +945,7 @@ private Q_SLOTS:
         const QString clip = local.path() + QStringLiteral("/CLIP.MPG");
         writeFile(clip, "clip");
         page->localPortListbox_DropObject({ clip });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         w->localPortListbox->setListIndex(1);
         {
             std::optional<FullFileSystem> full;

@@ -125,6 +125,7 @@ private Q_SLOTS:
 
         // Player mode: a drop is ignored, silently.
         page->localPortListbox_DropObject({ clip });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(upload->rowCount(), 0);
 
         w->viRizuFTPSetting();
@@ -140,6 +141,7 @@ private Q_SLOTS:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(upload->viewport(), &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(dialogs.texts(),
             (QStringList {
                 QStringLiteral("The filename ( my clip.mpg ) cannot have spaces in the file name."),
@@ -187,6 +189,7 @@ private Q_SLOTS:
         // cannot be removed.
         const QString reboot = makeFile(dir.path(), QStringLiteral("reboot"), 5);
         page->localPortListbox_DropObject({ reboot });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("reboot") });
         upload->setListIndex(0);
         QVERIFY(!page->removeItemButton->isEnabled());
@@ -198,6 +201,7 @@ private Q_SLOTS:
         // A drop whose every file is refused still leaves the REBOOT row; back in player
         // mode that row goes.
         page->localPortListbox_DropObject({ blank });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("REBOOT") });
         w->zkRemotePlayerSetting();
         QCOMPARE(upload->rowCount(), 0);

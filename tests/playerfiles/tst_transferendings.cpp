@@ -12,7 +12,11 @@
 #include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
+#include "hangwatchdog.h"
+#include "media/mediatexts.h"
+#include "media/mediumthread.h"
 #include "memoryftpserver.h"
+#include "testmount.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
@@ -27,6 +31,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+
 using namespace marlow2;
 using namespace marlow2::test;
 
@@ -39,11 +46,27 @@ void cancel(Window1 *w)
     QTest::keyClick(w->myProgress, Qt::Key_Escape);
 }
 
+// A share of the test's own in dir (a FUSE mount in the test's namespace) holding B2.jpg
+// with bytes. A request it holds longer than 20 s was waited for where nothing may wait:
+// let through, it makes overheld() true.
+std::unique_ptr<TestMount> shareHolding(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    auto mount = std::make_unique<TestMount>(
+        dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+    mount->setGuardTime(20000);
+    if (mount->mounted())
+        writeFile(mount->backing() + QStringLiteral("/B2.jpg"), bytes);
+    return mount;
+}
+
 } // namespace
 
 class TestTransferEndings : public QObject
 {
     Q_OBJECT
+
+    // A freeze fails the run with every thread's stack.
+    TestRunWatchdog m_watchdog { "tst_transferendings" };
 
 private Q_SLOTS:
     // Cancel while the server has left a command of the upload unanswered, or has taken the
@@ -155,6 +178,8 @@ private Q_SLOTS:
         writeFile(local.path() + (inFolder ? QStringLiteral("/pack/big.mpg") : QStringLiteral("/big.mpg")),
             QByteArray(8 << 20, 'b'));
         w->playerFilesPage()->localPortListbox_DropObject({ local.path() + QLatin1Char('/') + row });
+        // looked at off the GUI thread
+        QTRY_VERIFY_WITH_TIMEOUT(!w->playerFilesPage()->dropChecking(), 20000);
         QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->mySocket);
         // The server takes the first block of big.mpg and holds it there.
@@ -527,6 +552,239 @@ private Q_SLOTS:
         QVERIFY(!second.begun);
         QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
         QVERIFY(s.isLoggedIn());
+    }
+
+    // A share that does not answer, under a drop, at the start of an upload or in the middle
+    // of its file, or a folder a download goes into: the window goes on (the test's own steps
+    // run on its thread, and no request of that thread reaches the held mount, which its guard
+    // would let through: overheld()), the progress names the file on this computer that keeps
+    // the transfer waiting, and Cancel or Disconnect end the work with the share still held;
+    // what the report says is what the server then holds.
+    void heldShareNeverHoldsTheWindow_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("drop") << "drop" << QString();
+        QTest::newRow("upload, held as its file opens, Cancel") << "start" << "cancel";
+        QTest::newRow("upload, held in its file, Cancel") << "middle" << "cancel";
+        QTest::newRow("upload, held in its file, Disconnect") << "middle" << "disconnect";
+        QTest::newRow("download into a held folder, Cancel") << "download" << "cancel";
+    }
+    void heldShareNeverHoldsTheWindow()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, ending);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const QByteArray big(8 << 20, 'b');
+        const auto share = shareHolding(dir, big);
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/D1.jpg"), big);
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+
+        if (when == QLatin1String("drop")) {
+            mount.hold();
+            page->localPortListbox_DropObject({ source });
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+            // The page acts meanwhile: Clear All empties the list at once.
+            QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
+            QCOMPARE(upload->rowCount(), 0);
+            QVERIFY(page->dropChecking());
+            mount.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+            QCOMPARE(columnTexts(upload), (QStringList { "B2.jpg", "REBOOT" }));
+            QCOMPARE(upload->cell(0, 4), QString::number(big.size()));
+            QVERIFY(!mount.overheld());
+            return;
+        }
+
+        if (when == QLatin1String("download")) {
+            mount.hold();
+            QVERIFY(w->mySocket->DownloadFile(
+                QStringLiteral("/D1.jpg"), mount.path() + QStringLiteral("/D1.jpg")));
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
+                    && w->myProgress->ProgressField->text().startsWith(QLatin1String("Waiting for ")),
+                20000);
+            cancel(w);
+            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle() && !w->myProgress->isVisible(), 20000);
+            QVERIFY(w->mySocket->isLoggedIn());
+            QVERIFY(!errorSheet(w));
+            QVERIFY(!mount.overheld());
+            // Once the folder answers, nothing of the download is left in it.
+            mount.release();
+            const auto left
+                = [&mount] { return QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden); };
+            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QVERIFY2(left() == QStringList { "B2.jpg" }, qPrintable(left().join(u' ')));
+            QVERIFY(!mount.overheld());
+            return;
+        }
+
+        // A small file goes first: the progress then tells of B2.jpg, not of it.
+        QTemporaryDir local;
+        const QString small = local.filePath(QStringLiteral("T1.jpg"));
+        writeFile(small, QByteArray(3 << 10, 's'));
+        page->localPortListbox_DropObject({ small, source });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+        QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
+        // The share stops answering once the file is opened for the upload, or 4 MB into it.
+        const bool atStart = when == QLatin1String("start");
+        mount.setRule([&mount, atStart](const TestMount::Request &r) {
+            if ((atStart && r.op == TestMount::Op::Open)
+                || (r.op == TestMount::Op::Read && r.offset >= (4 << 20)))
+                mount.hold();
+            return 0;
+        });
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
+                && w->myProgress->ProgressField->text()
+                    == QStringLiteral("Waiting for %1 on this computer").arg(source),
+            20000);
+        const QString transfer = w->myProgress->TransferDetails->text();
+        if (atStart) // B2.jpg is not open yet: nothing of it has gone
+            QCOMPARE(transfer, media::sizeCount(0) + QStringLiteral(" transferred"));
+        else
+            QVERIFY2(transfer.endsWith(QStringLiteral(" of ") + media::sizeCount(double(big.size()))),
+                qPrintable(transfer));
+        if (ending == QLatin1String("disconnect")) {
+            QPushButton *disconnect = page->disconnectFTPButton;
+            QTest::mouseClick(
+                w->windowHandle(), Qt::LeftButton, {}, disconnect->mapTo(w, disconnect->rect().center()));
+            QVERIFY(!w->mySocket->IsConnected());
+            QCOMPARE(w->MainPage(), 4);
+            QVERIFY(!mount.overheld());
+            mount.release();
+            return;
+        }
+        cancel(w);
+        QVERIFY(uploadReported(w, dialogs));
+        QVERIFY(!mount.overheld());
+        const QString stored = server.root() + QStringLiteral("/B2.jpg");
+        QCOMPARE(dialogs.texts(), QStringList { "The upload was cancelled. No REBOOT file was stored." });
+        QCOMPARE(readFile(server.root() + QStringLiteral("/T1.jpg")), QByteArray(3 << 10, 's'));
+        if (when == QLatin1String("start")) {
+            QCOMPARE(dialogs.shown().last().informative, QStringLiteral("Not sent:\n/B2.jpg"));
+            QVERIFY(!QFileInfo::exists(stored));
+        } else {
+            QCOMPARE(dialogs.shown().last().informative,
+                QStringLiteral("The server holds only part of this file:\n/B2.jpg"));
+            QVERIFY(QFileInfo(stored).size() > 0);
+            QVERIFY(QFileInfo(stored).size() < big.size());
+        }
+        QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
+        QVERIFY(w->mySocket->isLoggedIn());
+        mount.release();
+    }
+
+    // A source that fails or changes while it is sent (a player, Auto Reboot ticked): read
+    // to its end, it is compared with what it was when opened. A source that changed is sent
+    // again once and the player holds it as it now is; one that changes again, or cannot be
+    // read to its end (the share fails: Input/output error), is removed from the player and
+    // named, with the side that failed; no reboot is requested. What the report says is what
+    // the server holds.
+    void changedOrFailingSource_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("informative"); // empty: the upload is whole, nothing is said
+        QTest::newRow("read error") << "read error"
+                                    << "Not stored:\n/media/B2.jpg: the file on this computer could not be "
+                                       "read (%1: Input/output error); what was sent was removed again.";
+        QTest::newRow("truncated once") << "truncated once" << QString();
+        QTest::newRow("rewritten once") << "rewritten once" << QString();
+        QTest::newRow("rewritten twice")
+            << "rewritten twice"
+            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied; what was sent was removed again.";
+    }
+    void changedOrFailingSource()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, informative);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const auto share = shareHolding(dir, QByteArray(8 << 20, 'a'));
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        constexpr qint64 kAt = 4 << 20;
+        const QString backing = mount.backing() + QStringLiteral("/B2.jpg");
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        // 4 MB into the file, on each pass that should meet it: the share fails, or another
+        // program truncates or rewrites the file.
+        const int changes = how == QLatin1String("rewritten twice") ? 2 : 1;
+        std::atomic<int> passes { 0 }; // the file's opens
+        std::atomic<int> changed { 0 }; // the passes that changed it
+        QByteArray now(8 << 20, 'a');
+        // truncated below what was read already
+        if (how == QLatin1String("truncated once"))
+            now.truncate(kAt / 4);
+        else if (how.startsWith(QLatin1String("rewritten")))
+            now.fill('c');
+        mount.setRule([&, how](const TestMount::Request &r) {
+            if (r.name() != "B2.jpg")
+                return 0;
+            if (r.op == TestMount::Op::Open)
+                ++passes;
+            if (r.op != TestMount::Op::Read || r.offset < kAt)
+                return 0;
+            if (how == QLatin1String("read error"))
+                return -EIO;
+            if (changed >= changes || changed >= passes)
+                return 0;
+            ++changed;
+            QFile f(backing);
+            if (!f.open(QIODevice::ReadWrite))
+                return -EIO;
+            if (how == QLatin1String("truncated once"))
+                f.resize(kAt / 4);
+            else
+                f.write(QByteArray(8 << 20, changed == 1 ? 'c' : 'd'));
+            return 0;
+        });
+        if (how == QLatin1String("rewritten twice"))
+            now.fill('d');
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/.Reboot"), "");
+        QDir(server.root()).mkdir(QStringLiteral("media"));
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        addUploadRows(w, false, { source }, QString::number(8 << 20));
+        page->autoRebootCheckBox->setChecked(true);
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        const QString stored = server.root() + QStringLiteral("/media/B2.jpg");
+        if (informative.isEmpty()) {
+            // whole: the reboot request goes
+            const QString reboot = server.root() + QStringLiteral("/.Reboot");
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(reboot) && w->mySocket->IsIdle(), 20000);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QVERIFY(readFile(stored) == now);
+        } else {
+            QVERIFY(uploadReported(w, dialogs));
+            QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+            QCOMPARE(dialogs.shown().last().informative, informative.arg(source));
+            QVERIFY(!QFileInfo::exists(stored));
+            QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
+        }
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 };
 

@@ -1,0 +1,478 @@
+#include "playerfiles/ftplocalfile.h"
+
+#include "core/safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace marlow2::ftp {
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+// An upload reads this far ahead of the connection.
+constexpr qint64 kReadAhead = 4 * kChunk;
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+// The side a medium thread shares with the event loop: a condition the thread waits on, and
+// onChange told on the event loop, once for any number of moves made meanwhile.
+struct LocalSide : media::MediumTask<QObject>
+{
+    using MediumTask::MediumTask;
+
+    std::function<void()> onChange; // the event loop's
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+    bool poked = false;
+
+    // The thread, under mutex: the event loop is told that something moved on.
+    void poke(std::unique_lock<std::mutex> &lock)
+    {
+        if (poked)
+            return;
+        poked = true;
+        lock.unlock();
+        answer([this](QObject *) {
+            {
+                const std::lock_guard relock(mutex);
+                poked = false;
+            }
+            if (onChange)
+                onChange();
+        });
+        lock.lock();
+    }
+
+    void onDropped() override
+    {
+        const std::lock_guard lock(mutex);
+        cv.notify_all();
+    }
+};
+
+// ---- UploadSource ----
+
+struct UploadSource::Shared : LocalSide
+{
+    using LocalSide::LocalSide;
+
+    QString path;
+    std::deque<QByteArray> chunks;
+    qint64 queued = 0;
+    qint64 read = 0;
+    qint64 size = -1;
+    State state = State::Opening;
+    bool eof = false;
+    bool changed = false;
+    int error = 0;
+
+    void fail(int code)
+    {
+        std::unique_lock lock(mutex);
+        state = State::Failed;
+        error = code;
+        poke(lock);
+    }
+
+    void run()
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(errno);
+        struct stat before
+        {
+        };
+        if (::fstat(fd, &before) != 0) {
+            const int code = errno;
+            ::close(fd);
+            return fail(code);
+        }
+        {
+            std::unique_lock lock(mutex);
+            state = State::Open;
+            size = before.st_size;
+            poke(lock);
+        }
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                cv.wait(lock, [this] { return !wanted() || queued < kReadAhead; });
+                if (!wanted())
+                    break;
+            }
+            QByteArray chunk(kChunk, Qt::Uninitialized);
+            ssize_t n = 0;
+            do
+                n = ::read(fd, chunk.data(), size_t(kChunk));
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                fail(errno);
+                break;
+            }
+            std::unique_lock lock(mutex);
+            if (n == 0) {
+                lock.unlock();
+                struct stat after
+                {
+                }, now {};
+                const bool same = ::fstat(fd, &after) == 0 && ::stat(name.constData(), &now) == 0
+                    && sameFile(before, after) && sameFile(before, now);
+                lock.lock();
+                changed = !same || read != before.st_size;
+                eof = true;
+                poke(lock);
+                break;
+            }
+            chunk.resize(n);
+            read += n;
+            queued += n;
+            chunks.push_back(std::move(chunk));
+            poke(lock);
+        }
+        ::close(fd);
+    }
+};
+
+UploadSource::UploadSource(QObject *context, const QString &path, std::function<void()> onChange)
+    : m_shared(std::make_shared<Shared>(context))
+{
+    m_shared->path = path;
+    m_shared->onChange = std::move(onChange);
+    if (!media::startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
+        m_shared->state = State::Failed;
+        m_shared->error = EAGAIN;
+    }
+}
+
+UploadSource::~UploadSource()
+{
+    m_shared->drop();
+}
+
+UploadSource::State UploadSource::state() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->state;
+}
+
+qint64 UploadSource::size() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->size;
+}
+
+QByteArray UploadSource::take()
+{
+    QByteArray out;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        if (m_shared->chunks.empty())
+            return out;
+        out = std::move(m_shared->chunks.front());
+        m_shared->chunks.pop_front();
+        m_shared->queued -= out.size();
+    }
+    m_shared->cv.notify_all();
+    return out;
+}
+
+bool UploadSource::atEnd() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->eof && m_shared->chunks.empty();
+}
+
+bool UploadSource::changed() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->eof && m_shared->changed;
+}
+
+int UploadSource::errorCode() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->error;
+}
+
+QString UploadSource::errorText() const
+{
+    return systemErrorText(errorCode());
+}
+
+qint64 UploadSource::bytesRead() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->read;
+}
+
+// ---- DownloadTarget ----
+
+struct DownloadTarget::Shared : LocalSide
+{
+    using LocalSide::LocalSide;
+
+    QString finalPath;
+    std::deque<QByteArray> pending;
+    qint64 unwritten = 0;
+    bool commitAsked = false;
+    bool discardAsked = false;
+    State state = State::Opening;
+    int error = 0;
+    QString errorText;
+
+    void fail(int code, const QString &text = {})
+    {
+        std::unique_lock lock(mutex);
+        state = State::Failed;
+        error = code;
+        errorText = text.isEmpty() ? systemErrorText(code) : text;
+        poke(lock);
+    }
+
+    void run()
+    {
+        const QByteArray finalName = QFile::encodeName(finalPath);
+        struct stat st
+        {
+        };
+        if (::lstat(finalName.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return fail(ELOOP, QStringLiteral("it is a link; it is not written through"));
+        const QFileInfo info(finalPath);
+        const QString stem
+            = info.path() + QStringLiteral("/.") + info.fileName().left(200) + QStringLiteral(".part-");
+        QByteArray partName;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            partName = QFile::encodeName(
+                stem + QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36));
+            // The mode of any new file: the umask applies.
+            fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            return fail(errno);
+        {
+            std::unique_lock lock(mutex);
+            state = State::Open;
+            poke(lock);
+        }
+        int failure = 0;
+        bool committed = false;
+        for (;;) {
+            QByteArray bytes;
+            {
+                std::unique_lock lock(mutex);
+                cv.wait(
+                    lock, [this] { return !wanted() || !pending.empty() || commitAsked || discardAsked; });
+                if (!wanted() || discardAsked)
+                    break;
+                if (!pending.empty()) {
+                    bytes = std::move(pending.front());
+                    pending.pop_front();
+                } else {
+                    state = State::Committing;
+                }
+            }
+            if (!bytes.isEmpty()) {
+                failure = writeWhole(fd, bytes.constData(), bytes.size());
+                if (failure != 0)
+                    break;
+                std::unique_lock lock(mutex);
+                unwritten -= bytes.size();
+                poke(lock);
+                continue;
+            }
+            const int closed = ::close(fd);
+            fd = -1;
+            if (closed != 0) {
+                failure = errno;
+                break;
+            }
+            if (::rename(partName.constData(), finalName.constData()) != 0) {
+                failure = errno;
+                break;
+            }
+            committed = true;
+            break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (committed) {
+            std::unique_lock lock(mutex);
+            state = State::Committed;
+            poke(lock);
+            return;
+        }
+        ::unlink(partName.constData());
+        if (failure != 0)
+            return fail(failure);
+        std::unique_lock lock(mutex);
+        if (discardAsked) {
+            state = State::Discarded;
+            poke(lock);
+        }
+    }
+};
+
+DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange)
+    : m_shared(std::make_shared<Shared>(context))
+{
+    m_shared->finalPath = finalPath;
+    m_shared->onChange = std::move(onChange);
+    if (!media::startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
+        m_shared->state = State::Failed;
+        m_shared->error = EAGAIN;
+        m_shared->errorText = systemErrorText(EAGAIN);
+    }
+}
+
+DownloadTarget::~DownloadTarget()
+{
+    m_shared->drop();
+}
+
+DownloadTarget::State DownloadTarget::state() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->state;
+}
+
+void DownloadTarget::write(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->pending.push_back(bytes);
+        m_shared->unwritten += bytes.size();
+    }
+    m_shared->cv.notify_all();
+}
+
+qint64 DownloadTarget::unwritten() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->unwritten;
+}
+
+void DownloadTarget::commit()
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->commitAsked = true;
+    }
+    m_shared->cv.notify_all();
+}
+
+void DownloadTarget::discard()
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->discardAsked = true;
+    }
+    m_shared->cv.notify_all();
+}
+
+int DownloadTarget::errorCode() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->error;
+}
+
+QString DownloadTarget::errorText() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->errorText;
+}
+
+// ---- local folders ----
+
+LocalFolderRead readLocalFolder(const QString &folder)
+{
+    LocalFolderRead out;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        out.error = systemErrorText(errno);
+        return out;
+    }
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String("..")) {
+            LocalEntry e;
+            e.name = name;
+            e.path = prefix + name;
+            struct stat st
+            {
+            };
+            if (::lstat(QFile::encodeName(e.path).constData(), &st) == 0) {
+                e.isLink = S_ISLNK(st.st_mode);
+                e.isDir = S_ISDIR(st.st_mode);
+                e.isFile = S_ISREG(st.st_mode);
+            }
+            out.entries.append(e);
+        }
+        errno = 0;
+    }
+    const int failure = errno;
+    ::closedir(dir);
+    if (failure != 0) {
+        out.error = systemErrorText(failure);
+        out.entries.clear();
+        return out;
+    }
+    std::sort(out.entries.begin(), out.entries.end(),
+        [](const LocalEntry &a, const LocalEntry &b) { return a.name < b.name; });
+    out.ok = true;
+    return out;
+}
+
+QString makeLocalFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st
+    {
+    };
+    if (::lstat(name.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("it is a link; it is not written through");
+        if (!S_ISDIR(st.st_mode))
+            return systemErrorText(EEXIST);
+        return {};
+    }
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+        return systemErrorText(errno);
+    return {};
+}
+
+bool isMediumError(int code)
+{
+    return code == ENOSPC || code == EDQUOT || code == EROFS || code == EIO || code == ENOTCONN
+        || code == ENODEV || code == ENXIO;
+}
+
+} // namespace marlow2::ftp

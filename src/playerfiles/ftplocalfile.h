@@ -1,0 +1,120 @@
+#pragma once
+
+// The local side of the FTP client's transfers: the file on this computer that an upload
+// reads or a download writes, and the local folders that a folder transfer reads or makes.
+// Every request of a local file system runs on a medium thread of its own
+// (media/mediumthread.h), never on the event loop that serves the connection: a share or a
+// card that stops answering holds only that thread, and the connection can still be
+// cancelled, closed or timed out. The event loop takes what the thread has read, hands it
+// bytes to write, and is told (through onChange) whenever the thread has moved on.
+//
+// A side that is dropped (its owner's destruction) is abandoned, never waited for: its
+// thread ends once the medium answers, and a download's part file is removed then.
+
+#include "media/mediumthread.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace marlow2::ftp {
+
+// The file an upload sends, read ahead in chunks on a thread of its own: at most a few
+// chunks wait for the connection. The file's size, modification time and identity are
+// taken when it is opened and again when it has been read to its end; a file that differs
+// then, or whose bytes read differ from its size, changed while it was read.
+class UploadSource
+{
+public:
+    UploadSource(QObject *context, const QString &path, std::function<void()> onChange);
+    ~UploadSource();
+    UploadSource(const UploadSource &) = delete;
+    UploadSource &operator=(const UploadSource &) = delete;
+
+    enum class State { Opening, Open, Failed };
+    State state() const;
+    // Open: the size when it was opened.
+    qint64 size() const;
+    // The next chunk read, or nothing (empty) when none waits now.
+    QByteArray take();
+    // Every byte has been read and taken.
+    bool atEnd() const;
+    // Read to the end: the file was not what it was when opened.
+    bool changed() const;
+    // Failed: the system's error number and its text (opening or a read).
+    int errorCode() const;
+    QString errorText() const;
+    // Bytes read so far (taken or waiting).
+    qint64 bytesRead() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+// The file a download writes: under a hidden part name beside its final name, with the mode
+// every new file of the program gets (0666 less the umask), renamed over the final name only
+// by commit(). A download that fails, or is dropped, leaves nothing under the final name, and
+// its part file is removed.
+class DownloadTarget
+{
+public:
+    DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange);
+    ~DownloadTarget();
+    DownloadTarget(const DownloadTarget &) = delete;
+    DownloadTarget &operator=(const DownloadTarget &) = delete;
+
+    enum class State { Opening, Open, Committing, Committed, Failed, Discarded };
+    State state() const;
+    // Queues bytes to be written (Open).
+    void write(const QByteArray &bytes);
+    // Bytes queued and not yet written.
+    qint64 unwritten() const;
+    // Every queued byte written: closes the file and gives it its final name.
+    void commit();
+    // The download is given up: the part file is removed (Discarded once it is).
+    void discard();
+    int errorCode() const;
+    QString errorText() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+// An entry of a local folder an upload sends.
+struct LocalEntry
+{
+    QString name;
+    QString path;
+    bool isLink = false;
+    bool isDir = false;
+    bool isFile = false;
+};
+
+// The entries of a local folder in name order (links not followed), or the system's reason
+// why it cannot be read. Blocks: run it on a medium thread.
+struct LocalFolderRead
+{
+    bool ok = false;
+    QString error;
+    QList<LocalEntry> entries;
+};
+LocalFolderRead readLocalFolder(const QString &folder);
+
+// Makes a download's local folder (with the folders above it) when missing: empty, or why
+// it cannot be made. Blocks: run it on a medium thread.
+QString makeLocalFolder(const QString &folder);
+
+// The local errors that stop every later file of a transfer too (the medium is full,
+// read-only, gone or failing), rather than the one file.
+bool isMediumError(int code);
+
+} // namespace marlow2::ftp
