@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "core/folders.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -35,10 +37,12 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 
 using namespace marlow2;
@@ -76,6 +80,25 @@ private:
                 return browser->topLevelItem(r);
         }
         return nullptr;
+    }
+    // Lists the folder of movies on the card in the browser; the centre of a row there.
+    void listMovies()
+    {
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
+        clickPlace(media::Place::Desktop); // Contents is chosen anew
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+    }
+    QPoint movieRow(const QString &name) const
+    {
+        QTreeWidgetItem *row = w->VolumeBrowser->findItems(name, Qt::MatchExactly).value(0);
+        return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
+    }
+    // The movies' local copies in this program's own temporary folder.
+    static QStringList localCopies()
+    {
+        return QDir(folders::tempFolder()).entryList({ QStringLiteral("movie-*") }, QDir::Files);
     }
     // The operator's click on a row of the places list.
     void clickPlace(media::Place place)
@@ -415,6 +438,98 @@ private Q_SLOTS:
         qInfo("longest hold of the event loop: movie playing %lld ms; the next movie chosen %lld ms, looked at "
               "%lld ms (of which the test's own passing of held requests %lld ms), its data being read %lld ms",
             playHold, clickMs, checkHold, passingMs, readHold);
+    }
+
+    // A movie larger than the memory limit is played from a local copy made off the GUI
+    // thread: it plays on after its card stops answering, nothing of its playing reaching
+    // the card, and the copy is removed when the preview ends.
+    void largeMovieIsPlayedFromALocalCopy()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        if (!test::haveGstreamer())
+            QSKIP("GStreamer's command-line tool is missing");
+        MoviePlayer *player = w->MoviePlayer1;
+        constexpr qint64 limit = 64 * 1024;
+        const QString clip = test::makeClip(m_mount->backing() + QStringLiteral("/Movies"),
+            QStringLiteral("large.avi"), 640, 480, 250);
+        QVERIFY(!clip.isEmpty());
+        const qint64 size = QFileInfo(clip).size();
+        QVERIFY(size > limit);
+        player->setMemoryLimit(limit);
+        const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
+        listMovies();
+
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
+        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
+            kWatchdogMs));
+        const QString copy = player->localCopy();
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(folders::tempFolder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(copy).size(), size);
+        QCOMPARE(localCopies(), QStringList { QFileInfo(copy).fileName() });
+
+        // The card stops answering: the movie plays on, and nothing reaches the card.
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        LoopHold playLoop;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QCOMPARE(m_mount->everHeld(), heldBefore);
+        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
+        QVERIFY(QFileInfo::exists(copy));
+        const qint64 playHold = playLoop.longestMs();
+
+        // The preview ends: the copy goes with its player.
+        w->stopmovie();
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(copy); }, kWatchdogMs));
+        QVERIFY(player->localCopy().isEmpty());
+        QCOMPARE(localCopies(), QStringList());
+        QVERIFY(!m_mount->overheld());
+        m_mount->release();
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: movie of a local copy playing %lld ms", playHold);
+    }
+
+    // A movie larger than the memory limit whose copy finds no room on this computer gives
+    // no movie; the picture says why, and no part of the copy is left.
+    void largeMovieWithNoRoomForItsCopy()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        if (!test::haveGstreamer())
+            QSKIP("GStreamer's command-line tool is missing");
+        MoviePlayer *player = w->MoviePlayer1;
+        const QString clip = m_mount->backing() + QStringLiteral("/Movies/large.avi");
+        if (!QFileInfo::exists(clip))
+            QVERIFY(!test::makeClip(m_mount->backing() + QStringLiteral("/Movies"), QStringLiteral("large.avi"), 640,
+                480, 250)
+                         .isEmpty());
+        constexpr qint64 room = 128 * 1024;
+        QVERIFY(QFileInfo(clip).size() > 2 * room);
+        player->setMemoryLimit(room / 2);
+        const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
+        test::SmallTmpfs full(folders::tempFolder());
+        if (!full.mounted())
+            QSKIP(full.reason().constData());
+        QVERIFY(full.fillLeaving(room));
+        listMovies();
+
+        QSignalSpy failed(player, &MoviePlayer::failed);
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
+        QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, kWatchdogMs));
+        QCOMPARE(player->state(), MoviePlayer::State::Empty);
+        QStringList shown;
+        for (const QLabel *label : player->findChildren<QLabel *>())
+            shown << label->text();
+        QVERIFY2(shown.contains(media::cannotCopyMovieText(qt_error_string(ENOSPC))),
+            qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(localCopies(), QStringList());
+        w->stopmovie();
+        w->contentFolderStr.clear();
     }
 
     // Quit while threads still wait on the mount: the window closes and the program's
