@@ -95,6 +95,39 @@ private:
         QTreeWidgetItem *row = w->VolumeBrowser->findItems(name, Qt::MatchExactly).value(0);
         return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
     }
+    // The operator chooses a movie of the card and plays it (a double-click on its row).
+    void playMovie(const QString &name)
+    {
+        MoviePlayer *player = w->MoviePlayer1;
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(name));
+        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(name));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
+            kWatchdogMs));
+    }
+    // The card stops answering while the movie plays: it plays on for two seconds, and no
+    // request reaches the card. *hold: the longest hold of the event loop meanwhile.
+    void playsOnWhileTheCardIsHeld(qint64 *hold)
+    {
+        MoviePlayer *player = w->MoviePlayer1;
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        LoopHold loop;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QCOMPARE(m_mount->everHeld(), heldBefore);
+        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
+        *hold = loop.longestMs();
+    }
+    // A movie of 10 s on the card, made once; empty when it cannot be made.
+    QString largeMovie()
+    {
+        const QString folder = m_mount->backing() + QStringLiteral("/Movies");
+        const QString clip = folder + QStringLiteral("/large.avi");
+        QDir().mkpath(folder);
+        return QFileInfo::exists(clip) ? clip : test::makeClip(folder, QStringLiteral("large.avi"), 640, 480, 250);
+    }
     // The movies' local copies in this program's own temporary folder.
     static QStringList localCopies()
     {
@@ -362,41 +395,24 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(movies));
         QVERIFY(!test::makeClip(movies, QStringLiteral("first.avi"), 640, 480, 250).isEmpty());
         QVERIFY(!test::makeClip(movies, QStringLiteral("second.avi"), 320, 240, 50).isEmpty());
-        w->contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
-        clickPlace(media::Place::Desktop); // Contents is chosen anew
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
-        clickPlace(media::Place::Contents);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
-        const auto rowAt = [this](const char *name) {
-            QTreeWidgetItem *row
-                = w->VolumeBrowser->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
-            return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
-        };
+        listMovies();
         MoviePlayer *player = w->MoviePlayer1;
 
         // Chosen and played while the card answers.
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("first.avi"));
-        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("first.avi"));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
-            kWatchdogMs));
-
-        m_mount->hold();
-        const int heldBefore = m_mount->everHeld();
-        LoopHold playLoop;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
-        QVERIFY(!m_mount->overheld());
-        QCOMPARE(m_mount->everHeld(), heldBefore);
-        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
-        const qint64 playHold = playLoop.longestMs();
+        playMovie(QStringLiteral("first.avi"));
+        if (QTest::currentTestFailed())
+            return;
+        qint64 playHold = 0;
+        playsOnWhileTheCardIsHeld(&playHold);
+        if (QTest::currentTestFailed())
+            return;
 
         // Chosen while the card does not answer: looked at (let through a request at a
         // time), then its data read, which waits on the card.
         QSignalSpy cannotRead(player, &MoviePlayer::cannotRead);
         QElapsedTimer clickClock;
         clickClock.start();
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("second.avi"));
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("second.avi")));
         const qint64 clickMs = clickClock.elapsed();
         LoopHold checkLoop;
         qint64 passingMs = 0; // the test's own waits for the requests it lets through
@@ -451,8 +467,7 @@ private Q_SLOTS:
             QSKIP("GStreamer's command-line tool is missing");
         MoviePlayer *player = w->MoviePlayer1;
         constexpr qint64 limit = 64 * 1024;
-        const QString clip = test::makeClip(m_mount->backing() + QStringLiteral("/Movies"),
-            QStringLiteral("large.avi"), 640, 480, 250);
+        const QString clip = largeMovie();
         QVERIFY(!clip.isEmpty());
         const qint64 size = QFileInfo(clip).size();
         QVERIFY(size > limit);
@@ -460,11 +475,9 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
         listMovies();
 
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
-        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
-            kWatchdogMs));
+        playMovie(QStringLiteral("large.avi"));
+        if (QTest::currentTestFailed())
+            return;
         const QString copy = player->localCopy();
         QVERIFY(!copy.isEmpty());
         QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(folders::tempFolder()).absoluteFilePath());
@@ -472,16 +485,11 @@ private Q_SLOTS:
         QCOMPARE(localCopies(), QStringList { QFileInfo(copy).fileName() });
 
         // The card stops answering: the movie plays on, and nothing reaches the card.
-        m_mount->hold();
-        const int heldBefore = m_mount->everHeld();
-        LoopHold playLoop;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
-        QVERIFY(!m_mount->overheld());
-        QCOMPARE(m_mount->everHeld(), heldBefore);
-        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
+        qint64 playHold = 0;
+        playsOnWhileTheCardIsHeld(&playHold);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFileInfo::exists(copy));
-        const qint64 playHold = playLoop.longestMs();
 
         // The preview ends: the copy goes with its player.
         w->stopmovie();
@@ -503,11 +511,8 @@ private Q_SLOTS:
         if (!test::haveGstreamer())
             QSKIP("GStreamer's command-line tool is missing");
         MoviePlayer *player = w->MoviePlayer1;
-        const QString clip = m_mount->backing() + QStringLiteral("/Movies/large.avi");
-        if (!QFileInfo::exists(clip))
-            QVERIFY(!test::makeClip(m_mount->backing() + QStringLiteral("/Movies"), QStringLiteral("large.avi"), 640,
-                480, 250)
-                         .isEmpty());
+        const QString clip = largeMovie();
+        QVERIFY(!clip.isEmpty());
         constexpr qint64 room = 128 * 1024;
         QVERIFY(QFileInfo(clip).size() > 2 * room);
         player->setMemoryLimit(room / 2);
