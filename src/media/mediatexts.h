@@ -47,6 +47,14 @@ inline QString cannotReadMovieText()
     return QStringLiteral("The file cannot be read: its medium does not answer.");
 }
 
+// The preview's picture when a movie too large to be held in memory could not be copied
+// to this computer to be played; reason is the system's ("No space left on device").
+inline QString cannotCopyMovieText(const QString &reason)
+{
+    return QStringLiteral("The file cannot be played: it cannot be copied to this computer (") + reason
+        + QStringLiteral(").");
+}
+
 // The path line while a folder being listed has not answered for a while.
 inline QString beingReadText(const QString &folder)
 {

@@ -1,5 +1,6 @@
 #include "media/movieplayer.h"
 
+#include "core/folders.h"
 #include "media/mediatexts.h"
 #include "media/mediumthread.h"
 
@@ -17,11 +18,13 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <functional>
 #include <mutex>
 
@@ -33,7 +36,103 @@ struct MoviePlayer::PictureRead
     QImage image; // at most the bound's size
 };
 
+// A movie's private copy in this program's own temporary folder: the file goes with the
+// last holder of it (the read that makes it, the player waiting to hand it over, the
+// device the multimedia player reads), on whichever thread that is.
+struct MoviePlayer::LocalCopy
+{
+    explicit LocalCopy(QString file)
+        : path(std::move(file))
+    { }
+    ~LocalCopy() { QFile::remove(path); }
+    LocalCopy(const LocalCopy &) = delete;
+    LocalCopy &operator=(const LocalCopy &) = delete;
+    const QString path;
+};
+
 namespace {
+
+// The device a multimedia player is handed for a movie's local copy: the copy is removed
+// when the player lets it go.
+class LocalCopyFile : public QFile
+{
+public:
+    explicit LocalCopyFile(std::shared_ptr<MoviePlayer::LocalCopy> copy)
+        : QFile(copy->path)
+        , m_copy(std::move(copy))
+    { }
+    ~LocalCopyFile() override { close(); } // before the copy goes
+
+private:
+    std::shared_ptr<MoviePlayer::LocalCopy> m_copy;
+};
+
+// Writes the pieces of a movie that is read into a new private file of this program's own
+// temporary folder (on this computer), off the GUI thread. The copy is removed when the
+// writer fails or is no longer wanted.
+class CopyWriter
+{
+public:
+    // False, with the reason, when the file cannot be made.
+    bool start(const QString &movie, QString *reason)
+    {
+        int error = 0;
+        if (folders::instanceFolder(&error).isEmpty()) {
+            *reason = qt_error_string(error);
+            return false;
+        }
+        const QString folder = folders::tempFolder();
+        errno = 0;
+        if (!folders::ensurePrivateFolder(folder)) {
+            const int error2 = errno;
+            *reason = error2 ? qt_error_string(error2) : QStringLiteral("the folder %1 cannot be made").arg(folder);
+            return false;
+        }
+        // The movie's own suffix: the back end may know its kind by it.
+        const QString suffix = QFileInfo(movie).suffix();
+        m_file.setFileTemplate(folder + QStringLiteral("/movie-XXXXXX")
+            + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+        m_file.setAutoRemove(false); // LocalCopy removes it
+        if (!m_file.open()) {
+            *reason = m_file.errorString();
+            return false;
+        }
+        m_copy = std::make_shared<MoviePlayer::LocalCopy>(m_file.fileName());
+        return true;
+    }
+    // False, with the reason, when the bytes cannot be written whole (no room).
+    bool write(const QByteArray &bytes, QString *reason)
+    {
+        // A short write (the room ran out) is followed by one that says why.
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+            if (written <= 0) {
+                *reason = m_file.errorString();
+                return false;
+            }
+            done += written;
+        }
+        if (m_file.flush())
+            return true;
+        *reason = m_file.errorString();
+        return false;
+    }
+    // The copy, written whole and closed.
+    std::shared_ptr<MoviePlayer::LocalCopy> finish(QString *reason)
+    {
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError) {
+            *reason = m_file.errorString();
+            return {};
+        }
+        return std::move(m_copy);
+    }
+    bool started() const { return bool(m_copy); }
+
+private:
+    std::shared_ptr<MoviePlayer::LocalCopy> m_copy; // null before start(); goes after the file is closed
+    QTemporaryFile m_file;
+};
 
 class StillPicture : public QLabel
 {
@@ -350,7 +449,7 @@ void MoviePlayer::scheduleHandOver()
 void MoviePlayer::handOver()
 {
     m_handOverQueued = false;
-    if (m_state != State::Waiting || m_leaving || !(m_movieWhole || m_movieAsFile))
+    if (m_state != State::Waiting || m_leaving || !m_movieReady)
         return; // not wanted any more, its data not read yet, or once the player left while
                 // settling has gone
     if (!ensurePlayer()) {
@@ -361,18 +460,18 @@ void MoviePlayer::handOver()
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    // The data is in memory, read off this thread: no read of the back end's reaches the
-    // medium, which may have stopped answering since.
+    // The data was read off this thread, into memory or a local copy: no read of the back
+    // end's reaches the medium, which may have stopped answering since.
     std::unique_ptr<QIODevice> file;
-    if (m_movieWhole) {
+    if (m_movieCopy) {
+        m_handedCopy = m_movieCopy;
+        file = std::make_unique<LocalCopyFile>(std::exchange(m_movieCopy, nullptr));
+    } else {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(std::exchange(m_movieData, QByteArray()));
         file = std::move(buffer);
-    } else {
-        file = std::make_unique<QFile>(m_path);
     }
-    m_movieWhole = false;
-    m_movieAsFile = false;
+    m_movieReady = false;
     if (!file->open(QIODevice::ReadOnly)) {
         failOpen();
         return;
@@ -461,57 +560,72 @@ void MoviePlayer::setReadWait(int milliseconds)
     m_readWait->setInterval(milliseconds);
 }
 
+QString MoviePlayer::localCopy() const
+{
+    const std::shared_ptr<LocalCopy> copy = m_handedCopy.lock();
+    return copy ? copy->path : QString();
+}
+
 void MoviePlayer::readMovie()
 {
-    m_movieData.clear();
-    m_movieWhole = false;
-    m_movieAsFile = false;
+    endRead();
     m_readWait->start();
     // A medium that stops answering holds the read's thread until it answers; nothing
-    // waits for it. Each piece read restarts the wait.
+    // waits for it. Each piece read restarts the wait. A movie within the memory limit is
+    // read into memory; a larger one (or one that grows past it while it is read) is
+    // copied into a local file instead, so that the memory it takes stays within the limit.
     m_movieRead = std::make_shared<media::MediumTask<MoviePlayer>>(this);
-    const bool started
-        = media::startMediumTask(m_movieRead, [path = m_path](media::MediumTask<MoviePlayer> &task) {
-              constexpr qint64 piece = qint64(1) << 20;
-              QFile file(path);
-              const bool opened = file.open(QIODevice::ReadOnly);
-              const qint64 size = opened ? file.size() : 0;
-              if (!opened || size > wholeReadLimit) {
-                  task.answer([opened](MoviePlayer *player) {
-                      if (opened)
-                          player->onMovieRead(false);
-                      else
-                          player->failOpen();
-                  });
-                  return;
-              }
-              task.answer([size](MoviePlayer *player) {
-                  player->m_movieData.reserve(size);
-                  player->m_readWait->start();
-              });
-              qint64 total = 0;
-              while (task.wanted()) {
-                  const QByteArray bytes = file.read(piece);
-                  if (bytes.isEmpty())
-                      break;
-                  total += bytes.size();
-                  if (total > wholeReadLimit) { // it grew while it was read
-                      task.answer([](MoviePlayer *player) { player->onMovieRead(false); });
-                      return;
-                  }
-                  task.answer([bytes](MoviePlayer *player) {
-                      player->m_movieData.append(bytes);
-                      player->m_readWait->start();
-                  });
-              }
-              const bool whole = file.error() == QFileDevice::NoError && file.atEnd();
-              task.answer([whole](MoviePlayer *player) {
-                  if (whole)
-                      player->onMovieRead(true);
-                  else
-                      player->failOpen(); // a file that cannot be read whole is no movie
-              });
-          });
+    const bool started = media::startMediumTask(
+        m_movieRead, [path = m_path, limit = m_memoryLimit](media::MediumTask<MoviePlayer> &task) {
+            constexpr qint64 piece = qint64(1) << 20;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                task.answer([](MoviePlayer *player) { player->failOpen(); });
+                return;
+            }
+            QByteArray held;
+            CopyWriter copy;
+            QString problem; // why the copy cannot be made
+            if (file.size() > limit)
+                copy.start(path, &problem);
+            else
+                held.reserve(file.size());
+            while (problem.isEmpty() && task.wanted()) {
+                const QByteArray bytes = file.read(piece);
+                if (bytes.isEmpty())
+                    break;
+                if (!copy.started() && held.size() + bytes.size() > limit) {
+                    // It grew past the limit while it was read: what was read goes first.
+                    if (!copy.start(path, &problem) || !copy.write(std::exchange(held, QByteArray()), &problem))
+                        break;
+                }
+                if (copy.started()) {
+                    if (!copy.write(bytes, &problem))
+                        break;
+                } else {
+                    held.append(bytes);
+                }
+                task.answer([](MoviePlayer *player) { player->m_readWait->start(); });
+            }
+            if (!task.wanted())
+                return; // the copy, if any, goes with it
+            std::shared_ptr<LocalCopy> local;
+            if (problem.isEmpty() && copy.started())
+                local = copy.finish(&problem);
+            if (!problem.isEmpty()) {
+                task.answer([problem](MoviePlayer *player) { player->onCopyFailed(problem); });
+                return;
+            }
+            if (file.error() != QFileDevice::NoError || !file.atEnd()) {
+                // A file that cannot be read whole is no movie.
+                task.answer([](MoviePlayer *player) { player->failOpen(); });
+                return;
+            }
+            // An answer dropped unrun takes the copy with it.
+            task.answer([held = std::move(held), local = std::move(local)](MoviePlayer *player) {
+                player->onMovieRead(held, local);
+            });
+        });
     if (!started) {
         m_movieRead.reset();
         QMetaObject::invokeMethod(
@@ -524,15 +638,24 @@ void MoviePlayer::readMovie()
     }
 }
 
-void MoviePlayer::onMovieRead(bool whole)
+void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy)
 {
     m_readWait->stop();
     if (m_movieRead)
         m_movieRead->drop();
     m_movieRead.reset();
-    m_movieWhole = whole;
-    m_movieAsFile = !whole;
+    m_movieData = bytes;
+    m_movieCopy = copy;
+    m_movieReady = true;
     scheduleHandOver();
+}
+
+void MoviePlayer::onCopyFailed(const QString &reason)
+{
+    if (m_state != State::Waiting)
+        return;
+    failOpen();
+    m_picture->setText(media::cannotCopyMovieText(reason));
 }
 
 void MoviePlayer::onReadWait()
@@ -765,8 +888,8 @@ void MoviePlayer::endRead()
         m_movieRead->drop(); // its thread may wait on the medium: it is left to it
     m_movieRead.reset();
     m_movieData = QByteArray();
-    m_movieWhole = false;
-    m_movieAsFile = false;
+    m_movieCopy.reset(); // a copy not handed over goes now
+    m_movieReady = false;
 }
 
 void MoviePlayer::setController(int style)

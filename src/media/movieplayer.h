@@ -52,6 +52,7 @@ class MoviePlayer : public QWidget
     Q_OBJECT
 public:
     struct PictureRead; // a still picture read off this thread
+    struct LocalCopy; // a movie's private copy on this computer, removed with it
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
@@ -105,13 +106,22 @@ public:
     static constexpr int pictureAskMs = 1000;
     static constexpr int pictureAsks = 10;
     // A movie's data is read whole, off this thread, before its multimedia player is
-    // handed it from memory: a medium that stops answering then holds only that read. A
-    // read that has made no progress for this long (3 s) gives no movie, and the picture
-    // says that the file cannot be read (cannotRead()). A file larger than the limit
-    // (1 GiB) is handed over as a file, read from this thread's event loop.
+    // handed it: a medium that stops answering then holds only that read, and nothing the
+    // player reads reaches the medium. A movie of up to memoryLimit (64 MiB) is handed over
+    // from memory; a larger one is copied, by the same read, into a private file of this
+    // program's own temporary folder on this computer and handed over as that file, which
+    // is removed when its player lets it go or the preview ends. A read that has made no
+    // progress for this long (3 s) gives no movie, and the picture says that the file
+    // cannot be read (cannotRead()); a copy that cannot be made (no room on this computer)
+    // gives no movie either, and the picture says why.
     static constexpr int readWaitMs = 3000;
-    static constexpr qint64 wholeReadLimit = qint64(1) << 30;
+    static constexpr qint64 memoryLimit = qint64(64) << 20;
     void setReadWait(int milliseconds);
+    // For tests: a lower limit, so that a small movie is copied.
+    void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
+    // The local copy of the movie handed to the multimedia player, while that player
+    // keeps it; empty for a movie handed over from memory.
+    QString localCopy() const;
 
     // The multimedia player of the movie; none without one.
     QMediaPlayer *mediaPlayer() const { return m_engine ? m_engine->player() : nullptr; }
@@ -146,7 +156,8 @@ private:
     void askForPicture();
     void checkFile(const QString &path);
     void readMovie();
-    void onMovieRead(bool whole);
+    void onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy);
+    void onCopyFailed(const QString &reason);
     void onReadWait();
     // Ends the reading of a movie's data, if any, and lets go of what was read.
     void endRead();
@@ -180,9 +191,11 @@ private:
     std::shared_ptr<media::MediumTask<MoviePlayer>> m_pictureRead; // the picture being read, until it has answered
     std::shared_ptr<media::MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
     std::shared_ptr<media::MediumTask<MoviePlayer>> m_movieRead; // the movie's data being read
-    QByteArray m_movieData; // read so far
-    bool m_movieWhole = false; // m_movieData holds the whole file
-    bool m_movieAsFile = false; // too large: handed over as a file
+    bool m_movieReady = false; // read whole: m_movieData or m_movieCopy holds it
+    QByteArray m_movieData; // a movie within the memory limit, read whole
+    std::shared_ptr<LocalCopy> m_movieCopy; // a larger one's local copy, until it is handed over
+    std::weak_ptr<LocalCopy> m_handedCopy; // the copy handed to the multimedia player
+    qint64 m_memoryLimit = memoryLimit;
     QTimer *m_readWait;
     int m_asksLeft = 0;
     QString m_path;

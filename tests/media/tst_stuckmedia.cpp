@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "core/folders.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -35,10 +37,12 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 
 using namespace marlow2;
@@ -76,6 +80,58 @@ private:
                 return browser->topLevelItem(r);
         }
         return nullptr;
+    }
+    // Lists the folder of movies on the card in the browser; the centre of a row there.
+    void listMovies()
+    {
+        w->contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
+        clickPlace(media::Place::Desktop); // Contents is chosen anew
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        clickPlace(media::Place::Contents);
+        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+    }
+    QPoint movieRow(const QString &name) const
+    {
+        QTreeWidgetItem *row = w->VolumeBrowser->findItems(name, Qt::MatchExactly).value(0);
+        return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
+    }
+    // The operator chooses a movie of the card and plays it (a double-click on its row).
+    void playMovie(const QString &name)
+    {
+        MoviePlayer *player = w->MoviePlayer1;
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(name));
+        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(name));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
+            kWatchdogMs));
+    }
+    // The card stops answering while the movie plays: it plays on for two seconds, and no
+    // request reaches the card. *hold: the longest hold of the event loop meanwhile.
+    void playsOnWhileTheCardIsHeld(qint64 *hold)
+    {
+        MoviePlayer *player = w->MoviePlayer1;
+        m_mount->hold();
+        const int heldBefore = m_mount->everHeld();
+        LoopHold loop;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QCOMPARE(m_mount->everHeld(), heldBefore);
+        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
+        *hold = loop.longestMs();
+    }
+    // A movie of 10 s on the card, made once; empty when it cannot be made.
+    QString largeMovie()
+    {
+        const QString folder = m_mount->backing() + QStringLiteral("/Movies");
+        const QString clip = folder + QStringLiteral("/large.avi");
+        QDir().mkpath(folder);
+        return QFileInfo::exists(clip) ? clip : test::makeClip(folder, QStringLiteral("large.avi"), 640, 480, 250);
+    }
+    // The movies' local copies in this program's own temporary folder.
+    static QStringList localCopies()
+    {
+        return QDir(folders::tempFolder()).entryList({ QStringLiteral("movie-*") }, QDir::Files);
     }
     // The operator's click on a row of the places list.
     void clickPlace(media::Place place)
@@ -339,41 +395,24 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(movies));
         QVERIFY(!test::makeClip(movies, QStringLiteral("first.avi"), 640, 480, 250).isEmpty());
         QVERIFY(!test::makeClip(movies, QStringLiteral("second.avi"), 320, 240, 50).isEmpty());
-        w->contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
-        clickPlace(media::Place::Desktop); // Contents is chosen anew
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
-        clickPlace(media::Place::Contents);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
-        const auto rowAt = [this](const char *name) {
-            QTreeWidgetItem *row
-                = w->VolumeBrowser->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
-            return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
-        };
+        listMovies();
         MoviePlayer *player = w->MoviePlayer1;
 
         // Chosen and played while the card answers.
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("first.avi"));
-        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("first.avi"));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
-            kWatchdogMs));
-
-        m_mount->hold();
-        const int heldBefore = m_mount->everHeld();
-        LoopHold playLoop;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return player->mediaPlayer()->position() >= 2000 || m_mount->overheld(); }, kWatchdogMs));
-        QVERIFY(!m_mount->overheld());
-        QCOMPARE(m_mount->everHeld(), heldBefore);
-        QCOMPARE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
-        const qint64 playHold = playLoop.longestMs();
+        playMovie(QStringLiteral("first.avi"));
+        if (QTest::currentTestFailed())
+            return;
+        qint64 playHold = 0;
+        playsOnWhileTheCardIsHeld(&playHold);
+        if (QTest::currentTestFailed())
+            return;
 
         // Chosen while the card does not answer: looked at (let through a request at a
         // time), then its data read, which waits on the card.
         QSignalSpy cannotRead(player, &MoviePlayer::cannotRead);
         QElapsedTimer clickClock;
         clickClock.start();
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, rowAt("second.avi"));
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("second.avi")));
         const qint64 clickMs = clickClock.elapsed();
         LoopHold checkLoop;
         qint64 passingMs = 0; // the test's own waits for the requests it lets through
@@ -415,6 +454,87 @@ private Q_SLOTS:
         qInfo("longest hold of the event loop: movie playing %lld ms; the next movie chosen %lld ms, looked at "
               "%lld ms (of which the test's own passing of held requests %lld ms), its data being read %lld ms",
             playHold, clickMs, checkHold, passingMs, readHold);
+    }
+
+    // A movie larger than the memory limit is played from a local copy made off the GUI
+    // thread: it plays on after its card stops answering, nothing of its playing reaching
+    // the card, and the copy is removed when the preview ends.
+    void largeMovieIsPlayedFromALocalCopy()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        if (!test::haveGstreamer())
+            QSKIP("GStreamer's command-line tool is missing");
+        MoviePlayer *player = w->MoviePlayer1;
+        constexpr qint64 limit = 64 * 1024;
+        const QString clip = largeMovie();
+        QVERIFY(!clip.isEmpty());
+        const qint64 size = QFileInfo(clip).size();
+        QVERIFY(size > limit);
+        player->setMemoryLimit(limit);
+        const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
+        listMovies();
+
+        playMovie(QStringLiteral("large.avi"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString copy = player->localCopy();
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(folders::tempFolder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(copy).size(), size);
+        QCOMPARE(localCopies(), QStringList { QFileInfo(copy).fileName() });
+
+        // The card stops answering: the movie plays on, and nothing reaches the card.
+        qint64 playHold = 0;
+        playsOnWhileTheCardIsHeld(&playHold);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFileInfo::exists(copy));
+
+        // The preview ends: the copy goes with its player.
+        w->stopmovie();
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(copy); }, kWatchdogMs));
+        QVERIFY(player->localCopy().isEmpty());
+        QCOMPARE(localCopies(), QStringList());
+        QVERIFY(!m_mount->overheld());
+        m_mount->release();
+        w->contentFolderStr.clear();
+        qInfo("longest hold of the event loop: movie of a local copy playing %lld ms", playHold);
+    }
+
+    // A movie larger than the memory limit whose copy finds no room on this computer gives
+    // no movie; the picture says why, and no part of the copy is left.
+    void largeMovieWithNoRoomForItsCopy()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        if (!test::haveGstreamer())
+            QSKIP("GStreamer's command-line tool is missing");
+        MoviePlayer *player = w->MoviePlayer1;
+        const QString clip = largeMovie();
+        QVERIFY(!clip.isEmpty());
+        constexpr qint64 room = 128 * 1024;
+        QVERIFY(QFileInfo(clip).size() > 2 * room);
+        player->setMemoryLimit(room / 2);
+        const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
+        test::SmallTmpfs full(folders::tempFolder());
+        if (!full.mounted())
+            QSKIP(full.reason().constData());
+        QVERIFY(full.fillLeaving(room));
+        listMovies();
+
+        QSignalSpy failed(player, &MoviePlayer::failed);
+        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
+        QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, kWatchdogMs));
+        QCOMPARE(player->state(), MoviePlayer::State::Empty);
+        QStringList shown;
+        for (const QLabel *label : player->findChildren<QLabel *>())
+            shown << label->text();
+        QVERIFY2(shown.contains(media::cannotCopyMovieText(qt_error_string(ENOSPC))),
+            qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(localCopies(), QStringList());
+        w->stopmovie();
+        w->contentFolderStr.clear();
     }
 
     // Quit while threads still wait on the mount: the window closes and the program's
