@@ -1039,17 +1039,27 @@ struct FTPSocket::Private : ftp::StepPlan
         // Write while the kernel takes all; what it leaves waits in the socket's buffer
         // until bytesWritten. flush() may also end the transfer at once (an error): check
         // again after each one.
+        bool cutOff = false;
         while (gen == generation && data && source && data->bytesToWrite() == 0) {
             const QByteArray bytes = source->take();
             if (bytes.isEmpty())
                 break;
+            // A connection the server has reset refuses the bytes (and says so by nothing
+            // but this): they are not handed, and nothing more goes.
+            if (data->write(bytes) != bytes.size()) {
+                cutOff = true;
+                break;
+            }
             handed += bytes.size();
-            data->write(bytes);
             data->flush(); // straight into the socket while it takes it
         }
         pumping = false;
         if (gen != generation || !data || !source)
             return;
+        if (cutOff) {
+            armTimer(); // what the server holds is told by its reply, or by its silence
+            return dataEnded(step);
+        }
         followUpload();
         if (data->bytesToWrite() > 0) {
             localAnswered();

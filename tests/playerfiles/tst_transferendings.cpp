@@ -639,11 +639,15 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ small, source });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
         QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
-        // The share stops answering once the file is opened for the upload, or 4 MB into it.
+        // The share stops answering once the file is opened for the upload, or 4 MB into it;
+        // once only: released, it answers the reads still under way (the kernel's read-ahead)
+        // and the close, rather than holding them again until the guard lets them through.
         const bool atStart = when == QLatin1String("start");
-        mount.setRule([&mount, atStart](const TestMount::Request &r) {
-            if ((atStart && r.op == TestMount::Op::Open)
-                || (r.op == TestMount::Op::Read && r.offset >= (4 << 20)))
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        mount.setRule([&mount, atStart, stopped](const TestMount::Request &r) {
+            if (((atStart && r.op == TestMount::Op::Open)
+                    || (r.op == TestMount::Op::Read && r.offset >= (4 << 20)))
+                && !stopped->exchange(true))
                 mount.hold();
             return 0;
         });
