@@ -192,6 +192,8 @@ DatalogPage::~DatalogPage()
 {
     if (m_folderAsk)
         m_folderAsk->drop();
+    if (m_openAsk)
+        m_openAsk->drop();
     if (m_reading)
         m_reading->drop();
     dropScan();
@@ -1314,9 +1316,23 @@ void DatalogPage::openDatalogFromNet()
 {
     if (!std::exchange(m_openFetched, true))
         return; // the fetch has told why its files did not arrive
-    const QFileInfo folder(m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens);
-    if (folder.isDir() && !folder.isSymLink())
-        openFolder(folder.filePath());
+    // Asked on a thread of its own: the folder's medium may not answer.
+    const QString path = m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens;
+    if (m_openAsk)
+        m_openAsk->drop();
+    m_openAsk = media::askMedium(
+        this,
+        [path] {
+            const QFileInfo folder(path);
+            return folder.isDir() && !folder.isSymLink();
+        },
+        [path](DatalogPage *page, bool isFolder) {
+            page->m_openAsk.reset();
+            if (isFolder)
+                page->openFolder(path);
+        });
+    if (!m_openAsk->wanted())
+        m_openAsk.reset(); // no thread for it: nothing is opened
 }
 
 } // namespace marlow2

@@ -132,6 +132,8 @@ public:
     void FilterFolder(const QString &path);
     // Whether a folder scan is waited for.
     bool isScanning() const { return m_scan != nullptr; }
+    // A fetch's folder is being looked at (off the GUI thread) before it is opened.
+    bool isOpeningFetched() const { return m_openAsk != nullptr; }
     void FilterList_Change();
     void DateFilter_Change();
     void MacFilter_Change();
@@ -235,6 +237,8 @@ private:
     // The folder the last fetch opens: that of its one remote folder, or the whole download
     // folder when it fetched several.
     QString m_fetchOpens;
+    // Whether that folder is there, asked off the GUI thread once the fetch has completed.
+    std::shared_ptr<media::MediumTask<DatalogPage>> m_openAsk;
     bool m_watching = false;
     // The fetch under way: its queue, the files begun, the bytes of the files before the
     // one arriving and of that one.

@@ -17,6 +17,7 @@
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilescolumns.h"
+#include "playerfiles/progresswin.h"
 #include "playlist/playlistpage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -43,6 +44,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <mutex>
+
 // The page's pictures are compiled into the GUI library; a static library's resources
 // must be registered by hand, outside any namespace.
 static void initPlayerFilesPictures()
@@ -57,6 +60,10 @@ static void initPlayerFilesPictures()
 namespace marlow2 {
 
 namespace {
+
+// How long a look at local files may take before the progress names the file it waits on,
+// as the connection's own transfers do.
+constexpr int kLocalPatienceMs = 2000;
 
 QPushButton *makeButton(Anchors *a, const char *name, const QString &caption, const QRect &r, Locks locks)
 {
@@ -192,6 +199,7 @@ PlayerFilesPage::~PlayerFilesPage()
 {
     for (const auto &task : std::as_const(m_dropChecks))
         task->drop();
+    dropUploadCheck();
 }
 
 void PlayerFilesPage::buildControls()
@@ -327,6 +335,17 @@ void PlayerFilesPage::buildControls()
     connect(UpButton, &QToolButton::clicked, this, &PlayerFilesPage::UpButton_Action);
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
     connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
+    // A Cancel while an Upload press's files are looked at: the connection has nothing to
+    // stop and says so at once; the press is dropped.
+    connect(w->mySocket, &FTPSocket::AbortSuccess, this, [this] {
+        if (!m_uploadCheck.task)
+            return;
+        dropUploadCheck();
+        m_w->deleteTempFolder();
+    });
+    m_uploadWaitTimer.setSingleShot(true);
+    m_uploadWaitTimer.setInterval(kLocalPatienceMs);
+    connect(&m_uploadWaitTimer, &QTimer::timeout, this, &PlayerFilesPage::showUploadWait);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
     // The remote list's next slice comes at the next turn of the event loop.
     m_fillTimer.setSingleShot(true);
@@ -755,10 +774,21 @@ struct DroppedItem
     qint64 size = 0;
 };
 
-static QList<DroppedItem> examineDrop(const QStringList &paths)
+// The path a look at local items is at, for the progress to name while it waits there.
+struct LookingAt
+{
+    std::mutex mutex;
+    QString path;
+};
+
+static QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking = nullptr)
 {
     QList<DroppedItem> items;
     for (const QString &path : paths) {
+        if (looking) {
+            const std::lock_guard lock(looking->mutex);
+            looking->path = path;
+        }
         const QFileInfo info(path);
         DroppedItem item;
         item.path = info.absoluteFilePath();
@@ -935,9 +965,8 @@ void PlayerFilesPage::stagingWorkEnded()
 void PlayerFilesPage::UploadButton_Action()
 {
     Window1 *w = m_w;
-    if (!connectionReady())
+    if (m_uploadCheck.task || !connectionReady())
         return;
-    FTPQueue queue;
     const QString folder = stagingFolder();
     if (folder.isEmpty())
         return;
@@ -947,27 +976,26 @@ void PlayerFilesPage::UploadButton_Action()
         w->deleteTempFolder();
         return;
     }
-    const QString target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
+    UploadCheck check;
+    check.target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
     ListBox *upload = w->localPortListbox;
     const bool projectBuilt = w->deployPage() && w->deployPage()->builtMode() == deploy::DeployMode::Schedule;
     // Each row that is not sent, with the reason: the upload is then partial, and the report
     // names it.
-    QStringList leftOut;
-    const auto leaveOut = [&leftOut](const QString &name, const QString &reason) {
-        leftOut << visibleName(name.trimmed()) + QStringLiteral(": ") + reason;
+    const auto leaveOut = [&check](const QString &name, const QString &reason) {
+        check.rows.append({ name, reason });
     };
     // The REBOOT file: it makes the server restart every player, so it goes up last and
     // only once everything else has arrived.
-    QString marker;
-    bool rebootRow = false;
     bool projectRowAbove = false;
+    QStringList paths;
     for (int row = 0; row < upload->rowCount(); ++row) {
         QString path = staged.value(row);
         const QString name = upload->cell(row, DeployListColumn::Name);
         if (filecontrol::isRebootName(name)) {
-            if (rebootRow)
+            if (check.rebootRow)
                 continue; // one marker, whatever the number of rows
-            rebootRow = true;
+            check.rebootRow = true;
             const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
             QString error;
             if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &error, true)) {
@@ -975,7 +1003,7 @@ void PlayerFilesPage::UploadButton_Action()
                     QStringLiteral("the REBOOT file could not be written (") + error + QLatin1Char(')'));
                 continue;
             }
-            marker = file;
+            check.marker = file;
             continue;
         }
         const QString rowPath = upload->cell(row, DeployListColumn::Path).trimmed();
@@ -994,18 +1022,96 @@ void PlayerFilesPage::UploadButton_Action()
                 leaveOut(name, QStringLiteral("the playlist was not written"));
             continue;
         }
-        const QFileInfo item(path);
-        if (!hasNoControlChars(item.fileName())) {
-            leaveOut(name, controlCharacterReason());
-        } else if (item.isDir() && !item.isSymLink()) {
-            queue.UploadFolder(item.absoluteFilePath(), target + item.fileName(), false, false);
-        } else if (item.isFile()) {
-            queue.UploadFile(item.absoluteFilePath(), target + item.fileName(), false, false);
+        check.rows.append({ name, QString(), paths.size() });
+        paths << path;
+    }
+    if (paths.isEmpty()) {
+        startUpload(check, {});
+        return;
+    }
+    // The files are looked at on a thread of their own: a share that does not answer holds
+    // that thread, never the window. Meanwhile the page is held as during the transfer, with
+    // Cancel and Disconnect live.
+    check.looking = std::make_shared<LookingAt>();
+    check.task = media::askMedium(
+        this, [paths, looking = check.looking] { return examineDrop(paths, looking.get()); },
+        [](PlayerFilesPage *page, const QList<DroppedItem> &items) { page->uploadChecked(items); });
+    if (!check.task->wanted()) {
+        startUpload(check, examineDrop(paths));
+        return;
+    }
+    m_uploadCheck = check;
+    w->ShowProgress();
+    w->myProgress->Update(QStringLiteral("Uploading File..."), QString());
+    m_uploadWaitTimer.start();
+}
+
+bool PlayerFilesPage::uploadChecking() const
+{
+    return m_uploadCheck.task != nullptr;
+}
+
+void PlayerFilesPage::showUploadWait()
+{
+    if (!m_uploadCheck.task || !m_w->myProgress)
+        return;
+    QString path;
+    {
+        const std::lock_guard lock(m_uploadCheck.looking->mutex);
+        path = m_uploadCheck.looking->path;
+    }
+    m_w->myProgress->Update(QStringLiteral("Uploading File..."),
+        QStringLiteral("Waiting for %1 on this computer").arg(visibleName(path)));
+}
+
+void PlayerFilesPage::dropUploadCheck()
+{
+    m_uploadWaitTimer.stop();
+    if (m_uploadCheck.task)
+        m_uploadCheck.task->drop();
+    m_uploadCheck = UploadCheck();
+}
+
+void PlayerFilesPage::uploadChecked(const QList<DroppedItem> &items)
+{
+    const UploadCheck check = m_uploadCheck;
+    dropUploadCheck();
+    if (!m_w->mySocket->isLoggedIn()) {
+        // The connection ended meanwhile, and said so: nothing goes.
+        m_w->CloseProgress();
+        m_w->deleteTempFolder();
+        return;
+    }
+    startUpload(check, items);
+}
+
+void PlayerFilesPage::startUpload(const UploadCheck &check, const QList<DroppedItem> &items)
+{
+    Window1 *w = m_w;
+    FTPQueue queue;
+    QStringList leftOut;
+    const auto leaveOut = [&leftOut](const QString &name, const QString &reason) {
+        leftOut << visibleName(name.trimmed()) + QStringLiteral(": ") + reason;
+    };
+    const QString &target = check.target;
+    for (const UploadCheck::Row &row : check.rows) {
+        if (row.item < 0) {
+            leaveOut(row.name, row.reason);
+            continue;
+        }
+        const DroppedItem &item = items.at(row.item);
+        if (!hasNoControlChars(item.name)) {
+            leaveOut(row.name, controlCharacterReason());
+        } else if (item.folder) {
+            queue.UploadFolder(item.path, target + item.name, false, false);
+        } else if (item.file) {
+            queue.UploadFile(item.path, target + item.name, false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            leaveOut(name, QStringLiteral("not on this computer any more"));
+            leaveOut(row.name, QStringLiteral("not on this computer any more"));
         }
     }
+    QString marker = check.marker;
     const QString markerTarget = target + filecontrol::rebootName();
     if (queue.isEmpty() && !marker.isEmpty() && leftOut.isEmpty()) {
         queue.UploadFile(marker, markerTarget, false, false); // nothing else to wait for
@@ -1016,9 +1122,10 @@ void PlayerFilesPage::UploadButton_Action()
         filecontrol::UploadFacts facts;
         facts.serverMode = w->ftpModeBool;
         facts.restartHeldBack
-            = facts.serverMode ? rebootRow : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
+            = facts.serverMode ? check.rebootRow : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
         facts.leftOut = leftOut;
         const filecontrol::UploadOutcome outcome = filecontrol::uploadOutcome({}, facts);
+        w->CloseProgress();
         w->deleteTempFolder();
         w->ftpReports->message(QStringLiteral("Nothing was uploaded.")
                 + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
@@ -1026,12 +1133,13 @@ void PlayerFilesPage::UploadButton_Action()
         return;
     }
     if (!w->performQueue(queue, Window1::QueueUpload)) {
+        w->CloseProgress();
         reportRefusal();
         w->deleteTempFolder();
         return;
     }
     m_stagingOperation = w->QueueOperation;
-    beginUpload(leftOut, rebootRow, marker, markerTarget);
+    beginUpload(leftOut, check.rebootRow, marker, markerTarget);
     UploadButton->setEnabled(false);
 }
 
@@ -1222,6 +1330,7 @@ bool PlayerFilesPage::takeUploadRefusal() const
 QString PlayerFilesPage::uploadCutOff()
 {
     using Stage = UploadRun::Stage;
+    dropUploadCheck();
     if (m_run.stage == Stage::None)
         return {};
     const FTPQueue *running = m_w->mySocket->runningQueue();
@@ -1246,6 +1355,7 @@ QString PlayerFilesPage::uploadCutOff()
 void PlayerFilesPage::uploadDisconnected()
 {
     using Stage = UploadRun::Stage;
+    dropUploadCheck(); // an Upload press still looking at its files: nothing went
     FTPSocket *socket = m_w->mySocket;
     const FTPQueue *running = socket->runningQueue();
     const bool own = m_run.stage != Stage::None && running && running->id() == m_run.operation;

@@ -45,6 +45,7 @@ class ConnectWin;
 class LoginSetupBox;
 class newDIRwin;
 struct DroppedItem;
+struct LookingAt;
 class FTPQueue;
 class FTPListing;
 struct FTPListItem;
@@ -159,7 +160,11 @@ public:
     QString stagingFolder();
 
     // ---- upload and reboot request ----
+    // The rows' files are looked at off the GUI thread; the upload starts once that has
+    // answered. Meanwhile the progress window shows, with Cancel and Disconnect live.
     void UploadButton_Action();
+    // An Upload press whose rows' files are still being looked at.
+    bool uploadChecking() const;
     // Writes the generated rows' files afresh into the staging folder, in the mode the
     // lists were built in; staged gets, per row, the file written for it (empty for a row
     // sent from its own path). The rows are not changed: a generated row stays one, and a
@@ -220,6 +225,30 @@ private:
     void dropOnUploadList(QDropEvent *event);
     void addDropped(quint64 serial, const QList<DroppedItem> &items);
 
+    // ---- the Upload press while its rows' files are looked at ----
+    struct UploadCheck
+    {
+        struct Row
+        {
+            QString name; // column 0
+            QString reason; // left out for it; else sent as item
+            qsizetype item = -1; // in the paths looked at
+        };
+        std::shared_ptr<media::MediumTask<PlayerFilesPage>> task;
+        std::shared_ptr<LookingAt> looking; // the path the task is looking at
+        QList<Row> rows;
+        QString target, marker; // the remote folder; the REBOOT file written
+        bool rebootRow = false;
+    };
+    // The rows' files have answered (items, by the paths asked): the upload goes on.
+    void uploadChecked(const QList<DroppedItem> &items);
+    // Builds the queue from the check's rows and starts it, or reports that nothing went.
+    void startUpload(const UploadCheck &check, const QList<DroppedItem> &items);
+    // The Upload press is no longer wanted (Cancel, Disconnect, the connection gone).
+    void dropUploadCheck();
+    // The progress names the file the look waits on.
+    void showUploadWait();
+
     // ---- the upload under way, from Upload to its report (one owner) ----
     struct UploadRun
     {
@@ -258,6 +287,8 @@ private:
     QPointer<LoginSetupBox> m_loginSetupBox;
     QPointer<newDIRwin> m_newDirWin;
     QTimer m_localPathsTimer;
+    UploadCheck m_uploadCheck;
+    QTimer m_uploadWaitTimer;
     // The listing last received, which the remote list shows (also while it is filled):
     // what the steps of an upload and a delete read of the folder it lists.
     FTPListing m_listing;

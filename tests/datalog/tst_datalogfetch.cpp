@@ -53,8 +53,10 @@ QStringList filesIn(const QString &folder)
 void openFetched(Window1 *w)
 {
     QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-    // The folder fetched is scanned off the window's thread; its rows land from the event loop.
-    if (!QTest::qWaitFor([w] { return !w->datalogPage()->isScanning(); }, 60000))
+    // The folder fetched is looked at and scanned off the window's thread; its rows land from
+    // the event loop.
+    if (!QTest::qWaitFor(
+            [w] { return !w->datalogPage()->isOpeningFetched() && !w->datalogPage()->isScanning(); }, 60000))
         qFatal("the fetched folder is not scanned");
 }
 

@@ -693,6 +693,94 @@ private Q_SLOTS:
         mount.release();
     }
 
+    // Upload pressed while a row's file lies on a share that has stopped answering: its files
+    // are looked at off the GUI thread (the guard would let the window's look through:
+    // overheld()), the progress names the file it waits on, Cancel and Disconnect act while
+    // the share is held, and once it answers the upload goes on, or nothing goes when it was
+    // cancelled.
+    void uploadPressedOnAHeldShare_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("released: the upload goes on") << "release";
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Disconnect") << "disconnect";
+    }
+    void uploadPressedOnAHeldShare()
+    {
+        QFETCH(QString, ending);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const QByteArray bytes(64 << 10, 'b');
+        const auto share = shareHolding(dir, bytes);
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QTemporaryDir local;
+        const QString small = local.filePath(QStringLiteral("T1.jpg"));
+        writeFile(small, QByteArray(3 << 10, 's'));
+        page->localPortListbox_DropObject({ small, source });
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
+
+        mount.hold();
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+        QVERIFY(page->uploadChecking());
+        QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
+                && w->myProgress->ProgressField->text()
+                    == QStringLiteral("Waiting for %1 on this computer").arg(source),
+            20000);
+        // Nothing has gone yet: the files go in the order of the rows.
+        QVERIFY(w->mySocket->IsIdle());
+        const QString stored = server.root() + QStringLiteral("/B2.jpg");
+        if (ending == QLatin1String("release")) {
+            mount.release();
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(server.root() + QStringLiteral("/REBOOT"))
+                    && w->mySocket->IsIdle() && !w->myProgress->isVisible(),
+                20000);
+            QCOMPARE(readFile(server.root() + QStringLiteral("/T1.jpg")),
+                QByteArray(3 << 10, 's'));
+            QCOMPARE(readFile(stored), bytes);
+            QVERIFY(dialogs.texts().isEmpty());
+        } else if (ending == QLatin1String("cancel")) {
+            cancel(w);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->myProgress->isVisible(), 20000);
+            QVERIFY(!page->uploadChecking());
+            QVERIFY(w->mySocket->isLoggedIn());
+            QVERIFY(page->UploadButton->isEnabled());
+            QVERIFY(!mount.overheld());
+            mount.release();
+            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QTest::qWait(200); // an answer that came regardless would start the upload now
+            QVERIFY(w->mySocket->IsIdle());
+            QVERIFY(!QFileInfo::exists(stored));
+            QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/T1.jpg")));
+            QVERIFY(dialogs.texts().isEmpty());
+        } else {
+            QPushButton *disconnect = page->disconnectFTPButton;
+            QTest::mouseClick(
+                w->windowHandle(), Qt::LeftButton, {}, disconnect->mapTo(w, disconnect->rect().center()));
+            QVERIFY(!w->mySocket->IsConnected());
+            QCOMPARE(w->MainPage(), 4);
+            QVERIFY(!page->uploadChecking());
+            QVERIFY(!mount.overheld());
+            mount.release();
+            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QVERIFY(!QFileInfo::exists(stored));
+            QVERIFY(dialogs.texts().isEmpty());
+        }
+        QVERIFY(!mount.overheld());
+    }
+
     // A source that fails or changes while it is sent (a player, Auto Reboot ticked): read
     // to its end, it is compared with what it was when opened. A source that changed is sent
     // again once and the player holds it as it now is; one that changes again, or cannot be
