@@ -1041,6 +1041,9 @@ void PlayerFilesPage::UploadButton_Action()
         return;
     }
     m_uploadCheck = check;
+    // Disabled before the progress holds the window: the hold's end gives every widget it
+    // held back enabled, and the button is to stay off while the upload goes on.
+    UploadButton->setEnabled(false);
     w->ShowProgress();
     w->myProgress->Update(QStringLiteral("Uploading File..."), QString());
     m_uploadWaitTimer.start();
@@ -1080,6 +1083,7 @@ void PlayerFilesPage::uploadChecked(const QList<DroppedItem> &items)
         // The connection ended meanwhile, and said so: nothing goes.
         m_w->CloseProgress();
         m_w->deleteTempFolder();
+        enableUpload();
         return;
     }
     startUpload(check, items);
@@ -1127,6 +1131,7 @@ void PlayerFilesPage::startUpload(const UploadCheck &check, const QList<DroppedI
         const filecontrol::UploadOutcome outcome = filecontrol::uploadOutcome({}, facts);
         w->CloseProgress();
         w->deleteTempFolder();
+        enableUpload();
         w->ftpReports->message(QStringLiteral("Nothing was uploaded.")
                 + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
             outcome.details);
@@ -1134,6 +1139,7 @@ void PlayerFilesPage::startUpload(const UploadCheck &check, const QList<DroppedI
     }
     if (!w->performQueue(queue, Window1::QueueUpload)) {
         w->CloseProgress();
+        enableUpload();
         reportRefusal();
         w->deleteTempFolder();
         return;
