@@ -1152,7 +1152,6 @@ void DatalogPage::netFolderBtn_Action()
 
 bool DatalogPage::getDatalogData()
 {
-    FTPQueue queue;
     if (!w->mySocket || !w->mySocket->IsConnected())
         return false;
     QStringList remotes, names;

@@ -84,7 +84,8 @@ FolderEntry readEntry(const QString &name, const QString &path)
 
 bool nameOrderLess(const QString &a, const QString &b)
 {
-    return nameLess(nameCollator(), a, b);
+    static thread_local const QCollator collator = nameCollator();
+    return nameLess(collator, a, b);
 }
 
 void sortByName(QStringList &names)

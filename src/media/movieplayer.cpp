@@ -26,7 +26,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <mutex>
 
 namespace marlow2 {
 

@@ -1,6 +1,7 @@
 #include "playerfiles/ftplocalfile.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,11 @@
 #include <cerrno>
 
 namespace marlow2::ftp {
+
+QString waitingText(const QString &path)
+{
+    return QStringLiteral("Waiting for %1 on this computer").arg(visibleName(path));
+}
 
 namespace {
 

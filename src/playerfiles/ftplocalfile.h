@@ -24,6 +24,11 @@
 
 namespace marlow2::ftp {
 
+// A file on this computer that has not answered for this long is named in the progress.
+constexpr int localPatienceMs = 2000;
+// The progress's text for a file on this computer that keeps a transfer waiting.
+QString waitingText(const QString &path);
+
 // The file an upload sends, read ahead in chunks on a thread of its own: at most a few
 // chunks wait for the connection. The file's size, modification time and identity are
 // taken when it is opened and again when it has been read to its end; a file that differs

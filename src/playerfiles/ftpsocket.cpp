@@ -6,9 +6,7 @@
 #include "playerfiles/ftplocalfile.h"
 #include "playerfiles/ftpsteps.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -19,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,8 +125,6 @@ constexpr qint64 kChunk = 256 * 1024;
 constexpr qint64 kMaxUnwritten = 1024 * 1024;
 constexpr int kProgressEveryMs = 100;
 constexpr int kReadSliceMs = 20;
-// A file on this computer that has not answered for this long is named in the progress.
-constexpr int kLocalPatienceMs = 2000;
 
 bool isCodeClass(const FTPResponse &r, int cls)
 {
@@ -452,7 +447,7 @@ struct FTPSocket::Private : ftp::StepPlan
         if (localWait.isActive() || localNoted)
             return;
         localWaitPath = path;
-        localWait.start(kLocalPatienceMs);
+        localWait.start(ftp::localPatienceMs);
     }
 
     void localAnswered()
@@ -469,7 +464,7 @@ struct FTPSocket::Private : ftp::StepPlan
     {
         localNoted = true;
         Q_EMIT q->ProgressChange(
-            taskText(), QStringLiteral("Waiting for %1 on this computer").arg(visibleName(localWaitPath)));
+            taskText(), ftp::waitingText(localWaitPath));
     }
 
     // Asks question() of the local medium; then(answer) runs on the event loop unless the

@@ -13,6 +13,7 @@
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playerfiles/ftpreports.h"
+#include "playerfiles/ftplocalfile.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
@@ -60,10 +61,6 @@ static void initPlayerFilesPictures()
 namespace marlow2 {
 
 namespace {
-
-// How long a look at local files may take before the progress names the file it waits on,
-// as the connection's own transfers do.
-constexpr int kLocalPatienceMs = 2000;
 
 QPushButton *makeButton(Anchors *a, const char *name, const QString &caption, const QRect &r, Locks locks)
 {
@@ -344,7 +341,7 @@ void PlayerFilesPage::buildControls()
         m_w->deleteTempFolder();
     });
     m_uploadWaitTimer.setSingleShot(true);
-    m_uploadWaitTimer.setInterval(kLocalPatienceMs);
+    m_uploadWaitTimer.setInterval(ftp::localPatienceMs);
     connect(&m_uploadWaitTimer, &QTimer::timeout, this, &PlayerFilesPage::showUploadWait);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
     // The remote list's next slice comes at the next turn of the event loop.
@@ -1064,7 +1061,7 @@ void PlayerFilesPage::showUploadWait()
         path = m_uploadCheck.looking->path;
     }
     m_w->myProgress->Update(QStringLiteral("Uploading File..."),
-        QStringLiteral("Waiting for %1 on this computer").arg(visibleName(path)));
+        ftp::waitingText(path));
 }
 
 void PlayerFilesPage::dropUploadCheck()

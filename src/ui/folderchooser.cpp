@@ -1,11 +1,9 @@
 #include "ui/folderchooser.h"
 
 #include "media/folderlister.h"
-#include "media/mediumthread.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
-#include <QCollator>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -52,14 +50,7 @@ public:
         const bool folder = data(kFolderRole).toBool();
         if (folder != other.data(kFolderRole).toBool())
             return folder;
-        static thread_local const QCollator collator = [] {
-            QCollator c;
-            c.setNumericMode(true);
-            c.setCaseSensitivity(Qt::CaseInsensitive);
-            return c;
-        }();
-        const int order = collator.compare(text(), other.text());
-        return order != 0 ? order < 0 : text() < other.text();
+        return media::nameOrderLess(text(), other.text());
     }
 };
 
@@ -113,7 +104,6 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     , m_status(new QLabel(this))
     , m_up(new QPushButton(QStringLiteral("Up"), this))
     , m_newFolder(new QPushButton(QStringLiteral("New Folder"), this))
-    , m_listsFiles(mode != Dialogs::FileMode::Folder)
 {
     setWindowTitle(request.title.isEmpty() ? defaultTitle : request.title);
     // The icons are the toolkit's own for a folder and a file, never one read from the entry.
@@ -433,7 +423,7 @@ void FolderChooser::onEntries(const QList<media::FolderEntry> &entries)
 {
     const QSignalBlocker block(m_list);
     for (const media::FolderEntry &entry : entries) {
-        if (!entry.isFolder && !m_listsFiles)
+        if (!entry.isFolder && m_mode == Dialogs::FileMode::Folder)
             continue;
         // A folder made here meanwhile is listed already.
         if (entry.isFolder && m_madeHere.contains(entry.name))

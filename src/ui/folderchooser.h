@@ -157,7 +157,6 @@ private:
     QIcon m_folderIcon;
     QIcon m_fileIcon;
     QList<QRegularExpression> m_filePatterns;
-    bool m_listsFiles = false;
     bool m_waitShown = false; // the status line says that the chooser waits
     QListWidgetItem *m_newItem = nullptr; // the new folder whose name is being typed
     QStringList m_madeHere; // the folders made in the folder shown
