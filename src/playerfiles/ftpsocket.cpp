@@ -3,19 +3,13 @@
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "network/socketerrors.h"
+#include "playerfiles/ftpcontrol.h"
 #include "playerfiles/ftplocalfile.h"
 #include "playerfiles/ftpsteps.h"
+#include "playerfiles/ftptransfer.h"
 
-#include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QTimer>
 
-#ifdef Q_OS_LINUX
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#endif
-
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -112,18 +106,21 @@ QStringList FTPQueue::failedItems() const
 
 // ---- FTPSocket ----
 //
-// An operation runs as a list of steps (ftp::StepPlan: change folder, list, store,
-// retrieve, make, delete, remove folder). Folder transfers and folder deletes add steps as
-// their listings arrive. Each step sends its commands and waits for the replies through one
-// continuation (onReply); the reply timer runs while a reply or transfer data is awaited.
-// The local file of a transfer is read or written on a medium thread (ftp::UploadSource,
-// ftp::DownloadTarget).
+// An operation runs as a list of steps (ftp::StepPlan, ftpsteps.h: change folder, list,
+// store, retrieve, make, delete, remove folder). Folder transfers and folder deletes add steps
+// as their listings arrive. Private drives the steps: it logs in, sends each step's commands
+// and takes their replies through one handler of the control connection, decides what a
+// transfer's end means, aborts, and reports. The rest lives beside it:
+// - ftp::ControlConnection (ftpcontrol.h): the control socket, the reply reader, the reply
+//   timer (it runs while a reply or transfer data is awaited), the handler that takes each
+//   reply, and the generation that drops replies after a close;
+// - ftp::Transfer (ftptransfer.h): the passive data connection of one LIST, STOR or RETR with
+//   its local file, the upload's pump and the download's drain, and the progress counts;
+// - ftp::UploadSource, ftp::DownloadTarget (ftplocalfile.h): the local file of a transfer,
+//   read or written on a medium thread.
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
-constexpr qint64 kMaxUnwritten = 1024 * 1024;
-constexpr int kProgressEveryMs = 100;
 constexpr int kReadSliceMs = 20;
 
 bool isCodeClass(const FTPResponse &r, int cls)
@@ -137,30 +134,19 @@ struct FTPSocket::Private : ftp::StepPlan
 {
     explicit Private(FTPSocket *owner)
         : q(owner)
+        , control(owner, controlReports())
+        , transfer(owner, transferReports())
     {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, q, [this] { timedOut(); });
         abortWait.setSingleShot(true);
         QObject::connect(&abortWait, &QTimer::timeout, q, [this] { abortUnanswered(); });
         localWait.setSingleShot(true);
         QObject::connect(&localWait, &QTimer::timeout, q, [this] { localSlow(); });
-        uploadTick.setInterval(kProgressEveryMs);
-        QObject::connect(&uploadTick, &QTimer::timeout, q, [this] { followUpload(); });
-        QObject::connect(&ctrl, &QTcpSocket::connected, q, [this] { controlConnected(); });
-        QObject::connect(&ctrl, &QTcpSocket::readyRead, q, [this] { controlReadable(); });
-        QObject::connect(&ctrl, &QTcpSocket::errorOccurred, q,
-            [this](QAbstractSocket::SocketError e) { controlError(e); });
     }
 
     FTPSocket *q;
-    QTcpSocket ctrl;
-    ftp::ReplyReader reader;
-    QTimer timer;
+    ftp::ControlConnection control;
+    ftp::Transfer transfer;
     QTimer abortWait; // runs from an abort until the server has answered it
-    std::function<void(const FTPResponse &)> onReply;
-    QString lastCommand;
-    FTPResponse lastReply;
-    quint64 generation = 0;
 
     QString host, user, password;
     quint16 port = 21;
@@ -171,91 +157,87 @@ struct FTPSocket::Private : ftp::StepPlan
     bool running = false;
     quint64 nextId = 1;
 
-    // the data connection of the running step
-    std::unique_ptr<QTcpSocket> data;
-    // the file on this computer of the running transfer, read or written on a medium thread
-    enum class LocalPhase { None, Opening, Running, Committing, Discarding };
-    LocalPhase localPhase = LocalPhase::None;
     Step xfer { StepKind::List, 0, QString() }; // the running transfer's step
-    std::unique_ptr<ftp::UploadSource> source;
-    std::unique_ptr<ftp::DownloadTarget> target;
+    bool finalReplied = false; // the server has answered the running transfer's command
+    QString transferDetail; // what the progress says of the running transfer
     std::shared_ptr<media::MediumTask<FTPSocket>> localAsk; // a local folder read or made
     QTimer localWait; // runs while a local file or folder is awaited
     QString localWaitPath;
     bool localNoted = false; // the progress names the local file that is awaited
-    QString transferDetail; // what the progress says of the running transfer
-    bool storeAnswered = false; // the server has answered the STOR: the bytes may go
-    bool sourceDone = false; // every byte of the upload's file is in the data connection
-    bool peerClosed = false; // the server has closed the data connection
-    std::function<void()> afterDiscard; // runs once a given-up download's part file is gone
     // an abort under way: the server has answered it, the part file of its download is gone
     bool abortServerBack = false;
     bool abortLocalGone = false;
     bool abortAll = true;
-    QByteArray listing;
     std::unique_ptr<ftp::ListingReader> reading; // a listing that has arrived, being read
     quint64 readingSerial = 0;
-    qint64 done = 0; // reported as done: received, or (an upload) taken by the server
-    qint64 handed = 0; // an upload: the bytes of the file written into the data connection
-    qint64 total = -1;
-    QTimer uploadTick; // follows what the server takes of an upload while it runs
-    bool dataClosed = false;
-    bool finalReplied = false;
-    FTPResponse finalReply;
-    QElapsedTimer progressClock;
-    bool closing = false;
-    bool commandSent = false;
-    bool pumping = false;
     // what a single operation reports before its completion
     std::optional<FTPListing> shown;
     bool shownAll = false;
     std::optional<FTPResponse> refused;
 
-    // ---- commands and replies ----
-
-    void send(
-        const QString &command, std::function<void(const FTPResponse &)> handler, const QString &detail = {})
+    ftp::ControlConnection::Reports controlReports()
     {
-        lastCommand = command.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ****") : command;
-        onReply = std::move(handler);
-        Q_EMIT q->ProgressChange(taskText(), detail.isEmpty() ? lastCommand : detail);
-        ctrl.write(command.toUtf8() + "\r\n");
-        ctrl.flush(); // the command goes out now, not at the next turn of the event loop
-        armTimer();
+        return {
+            .connected = [this] { controlConnected(); },
+            .timedOut = [this] { timedOut(); },
+            .failed = [this](QAbstractSocket::SocketError e) { controlError(e); },
+            .lineTooLong =
+                [this] {
+                    fatal(FTPResponse { 0, QStringLiteral("The server sent a reply line that is too long.") });
+                },
+        };
     }
 
-    void armTimer() { timer.start(q->m_replyTimeoutMs); }
-
-    void controlReadable()
+    // The transfer's reports act on the running transfer's step; each takes a copy, as what
+    // it starts may put another step in xfer.
+    ftp::Transfer::Reports transferReports()
     {
-        if (!reader.feed(ctrl.readAll())) {
-            fatal(FTPResponse { 0, QStringLiteral("The server sent a reply line that is too long.") });
-            return;
-        }
-        const quint64 gen = generation;
-        while (gen == generation) {
-            const auto reply = reader.next();
-            if (!reply)
-                break;
-            lastReply = *reply;
-            if (onReply) {
-                armTimer();
-                auto handler = onReply; // the handler may replace itself
-                handler(*reply);
-            }
-        }
+        const auto onStep = [this](void (Private::*act)(const Step &)) {
+            return [this, act] {
+                const Step step = xfer;
+                (this->*act)(step);
+            };
+        };
+        return {
+            .ready = onStep(&Private::startPassive),
+            .connected = onStep(&Private::sendTransferCommand),
+            .dataEnded = onStep(&Private::maybeTransferDone),
+            .failed =
+                [this](const FTPResponse &why, bool abortServer) {
+                    const Step step = xfer;
+                    transferFailed(step, why, abortServer);
+                },
+            .localFailed = onStep(&Private::localFileFailed),
+            .committed = [this] { stepDone(); },
+            .awaitServer = [this] { control.armTimer(); },
+            .awaitLocal = [this](const QString &path) { awaitLocal(path); },
+            .localAnswered = [this] { localAnswered(); },
+            .progress =
+                [this](qint64 done, qint64 total) {
+                    Q_EMIT q->TransferProgress(double(done), total < 0 ? -1.0 : double(total), 0);
+                },
+        };
+    }
+
+    // ---- commands and replies ----
+
+    void send(const QString &command, ftp::ControlConnection::Handler handler, const QString &detail = {})
+    {
+        control.send(command, std::move(handler), [this, &detail](const QString &shownCommand) {
+            Q_EMIT q->ProgressChange(taskText(), detail.isEmpty() ? shownCommand : detail);
+        });
     }
 
     void controlConnected()
     {
         // The greeting (120 "wait" first on some servers).
-        onReply = [this](const FTPResponse &r) {
+        control.setHandler([this](const FTPResponse &r) {
             if (r.Code == 120)
                 return;
             if (!isCodeClass(r, 2))
                 return loginRefused(r);
             sendUser();
-        };
+        });
     }
 
     void sendUser()
@@ -287,8 +269,7 @@ struct FTPSocket::Private : ftp::StepPlan
             send(QStringLiteral("PWD"), [this](const FTPResponse &r) {
                 cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : QString();
                 loggedIn = true;
-                timer.stop();
-                onReply = nullptr;
+                control.idle();
                 queue.m_ops[0].result = FTPQueue::Result::Done;
                 finish([this] { Q_EMIT q->LoggedIn(); });
             });
@@ -313,16 +294,16 @@ struct FTPSocket::Private : ftp::StepPlan
             return;
         const Step &step = steps.front();
         auto &o = queue.m_ops[step.op];
-        if (step.kind != StepKind::Store || !data || !commandSent)
+        if (step.kind != StepKind::Store || !transfer.hasData() || !transfer.commandSent())
             return;
-        const qint64 taken = takenByServer();
+        const qint64 taken = transfer.takenByServer();
         const QString path
             = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
         if (taken <= 0) {
             o.sentWithoutData = path;
             return;
         }
-        (taken < total ? o.cutShort : o.unconfirmed) = path;
+        (taken < transfer.total() ? o.cutShort : o.unconfirmed) = path;
         if (o.isFolderTransfer())
             o.partArrived = true;
     }
@@ -332,36 +313,40 @@ struct FTPSocket::Private : ftp::StepPlan
     {
         running = false;
         steps.clear();
-        timer.stop();
-        onReply = nullptr;
+        control.idle();
         const FTPQueue finished = queue;
         if (ownEvent)
             ownEvent();
         Q_EMIT q->OperationCompleted(finished);
     }
 
-    void fatal(const FTPResponse &why)
+    // The connection ends under the running work (a time-out, a lost connection, an
+    // unanswered abort, a reply that cannot be read): it is closed, what is left of the work
+    // fails with why, report() tells of the end, and the operation, if one ran, completes.
+    // noteCut: an upload stopped so names its file (noteCutShort).
+    void connectionEnds(const QString &why, const std::function<void()> &report, bool noteCut = true)
     {
         const bool wasRunning = running;
+        if (wasRunning && noteCut)
+            noteCutShort();
         closeAll();
-        markRest(FTPQueue::Result::Failed, why.Text);
-        Q_EMIT q->ProtocolError(why);
+        markRest(FTPQueue::Result::Failed, why);
+        report();
         if (wasRunning)
             finish({});
     }
 
+    void fatal(const FTPResponse &why)
+    {
+        connectionEnds(why.Text, [this, why] { Q_EMIT q->ProtocolError(why); }, false);
+    }
+
     void timedOut()
     {
-        const QString command = lastCommand;
-        const FTPResponse reply = lastReply;
-        const bool wasRunning = running;
-        if (wasRunning)
-            noteCutShort();
-        closeAll();
-        markRest(FTPQueue::Result::Failed, QStringLiteral("No reply from the server."));
-        Q_EMIT q->TimedOut(command, reply);
-        if (wasRunning)
-            finish({});
+        const QString command = control.lastCommand();
+        const FTPResponse reply = control.lastReply();
+        connectionEnds(QStringLiteral("No reply from the server."),
+            [this, command, reply] { Q_EMIT q->TimedOut(command, reply); });
     }
 
     // A server that serves one command at a time may never answer the abort of a transfer
@@ -371,70 +356,44 @@ struct FTPSocket::Private : ftp::StepPlan
         if (abortServerBack) {
             // Only the part file on this computer is awaited: it is left to its thread, which
             // removes it once the medium answers.
-            target.reset();
-            localPhase = LocalPhase::None;
-            afterDiscard = nullptr;
-            localAnswered();
+            dropData();
             abortLocalGone = true;
             return abortEnds();
         }
-        const bool wasRunning = running;
-        closeAll();
-        markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was closed."));
-        Q_EMIT q->AbortUnanswered();
-        if (wasRunning)
-            finish({});
+        // the abort has named the file it stopped
+        connectionEnds(
+            QStringLiteral("The connection was closed."), [this] { Q_EMIT q->AbortUnanswered(); }, false);
     }
 
     void controlError(QAbstractSocket::SocketError error)
     {
-        if (closing || (!running && !loggedIn))
-            return; // our own close, or a connection that was already given up
-        const bool wasRunning = running;
-        if (wasRunning)
-            noteCutShort();
-        closeAll();
-        markRest(FTPQueue::Result::Failed, QStringLiteral("The connection was lost."));
-        Q_EMIT q->TCPError(network::socketErrorCode(error));
-        if (wasRunning)
-            finish({});
+        if (!running && !loggedIn)
+            return; // a connection that was already given up
+        connectionEnds(QStringLiteral("The connection was lost."),
+            [this, error] { Q_EMIT q->TCPError(network::socketErrorCode(error)); });
     }
 
     void closeAll()
     {
-        ++generation;
-        timer.stop();
         abortWait.stop();
-        onReply = nullptr;
         dropData();
-        closing = true;
-        ctrl.abort();
-        closing = false;
-        reader.reset();
+        control.close();
         loggedIn = false;
         cwd.clear();
         home.clear();
     }
 
-    void dropData()
+    // Stops the running transfer and whatever is asked of the local side. keepPart: a
+    // download's part file is kept for transfer.discardPart().
+    void dropData(bool keepPart = false)
     {
         reading.reset();
-        uploadTick.stop();
-        if (data) {
-            data->disconnect();
-            data->abort();
-            data.release()->deleteLater();
-        }
-        source.reset();
-        target.reset();
-        afterDiscard = nullptr;
+        transfer.drop(keepPart);
         if (localAsk) {
             localAsk->drop();
             localAsk.reset();
         }
-        localPhase = LocalPhase::None;
         localAnswered();
-        listing.clear();
     }
 
     // ---- the local side: a file or folder on this computer, asked on a medium thread ----
@@ -443,7 +402,7 @@ struct FTPSocket::Private : ftp::StepPlan
     // rests, and a file that keeps the transfer waiting is named in the progress.
     void awaitLocal(const QString &path)
     {
-        timer.stop();
+        control.stopTimer();
         if (localWait.isActive() || localNoted)
             return;
         localWaitPath = path;
@@ -463,8 +422,7 @@ struct FTPSocket::Private : ftp::StepPlan
     void localSlow()
     {
         localNoted = true;
-        Q_EMIT q->ProgressChange(
-            taskText(), ftp::waitingText(localWaitPath));
+        Q_EMIT q->ProgressChange(taskText(), ftp::waitingText(localWaitPath));
     }
 
     // Asks question() of the local medium; then(answer) runs on the event loop unless the
@@ -475,8 +433,8 @@ struct FTPSocket::Private : ftp::StepPlan
         awaitLocal(path);
         using Answer = decltype(question());
         localAsk = media::askMedium(q, std::move(question),
-            [this, then = std::move(then), gen = generation](FTPSocket *, const Answer &answer) {
-                if (gen != generation)
+            [this, then = std::move(then), gen = control.generation()](FTPSocket *, const Answer &answer) {
+                if (gen != control.generation())
                     return;
                 localAsk.reset();
                 localAnswered();
@@ -524,8 +482,8 @@ struct FTPSocket::Private : ftp::StepPlan
         running = true;
         home = cwd;
         plan(home);
-        QTimer::singleShot(0, q, [this, gen = generation, id = queue.m_id] {
-            if (gen == generation && running && queue.m_id == id)
+        QTimer::singleShot(0, q, [this, gen = control.generation(), id = queue.m_id] {
+            if (gen == control.generation() && running && queue.m_id == id)
                 nextStep();
         });
     }
@@ -705,113 +663,91 @@ struct FTPSocket::Private : ftp::StepPlan
         });
     }
 
-    // ---- data transfers: LIST, STOR, RETR over a passive data connection ----
+    // ---- data transfers: LIST, STOR, RETR over a passive data connection (ftp::Transfer) ----
 
     void runTransfer(const Step &step)
     {
         xfer = step;
-        listing.clear();
-        done = 0;
-        handed = 0;
-        total = -1;
-        storeAnswered = false;
-        sourceDone = false;
-        peerClosed = false;
         transferDetail.clear();
         // the local side first, so nothing is asked of the server that cannot be kept
-        const quint64 gen = generation;
-        const auto moved = [this, gen] {
-            if (gen == generation)
-                localMoved();
-        };
-        if (step.kind == StepKind::Store || step.kind == StepKind::Retrieve) {
-            localPhase = LocalPhase::Opening;
-            // the progress tells of this file from now on (nothing of it yet, its size once
-            // its transfer begins), not of the one before
-            reportProgress(true);
-            progressClock.invalidate();
-            if (step.kind == StepKind::Store) {
-                source = std::make_unique<ftp::UploadSource>(q, step.local, moved);
-            } else {
-                total = step.size;
-                target = std::make_unique<ftp::DownloadTarget>(q, step.local, moved);
+        const auto kind = step.kind == StepKind::Store  ? ftp::Transfer::Kind::Store
+            : step.kind == StepKind::Retrieve            ? ftp::Transfer::Kind::Retrieve
+                                                         : ftp::Transfer::Kind::List;
+        transfer.begin(kind, step.local, step.size, step.kind == StepKind::List && step.purpose == ListPurpose::Show);
+    }
+
+    // The transfer's end, once the server has answered its command and its data has ended.
+    void maybeTransferDone(const Step &step)
+    {
+        if (!finalReplied || !transfer.settle())
+            return;
+        if (step.kind == StepKind::Store && !transfer.sourceDone())
+            return transferFailed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
+        transfer.closeData();
+        if (step.kind == StepKind::Store && transfer.sourceChanged()) {
+            // Sent again once; a file that changes again is not left under its name.
+            if (step.attempt == 0) {
+                dropData();
+                Step again = step;
+                again.attempt = 1;
+                if (!steps.isEmpty())
+                    steps.front() = again;
+                return nextStep();
             }
-            awaitLocal(step.local);
-            return localMoved();
+            return removeStored(
+                step, QStringLiteral("%1 changed while it was copied").arg(visibleName(step.local)), true);
         }
-        localPhase = LocalPhase::None;
-        startPassive(step);
+        transfer.closeSource();
+        if (step.kind == StepKind::Retrieve)
+            return transfer.commit(); // the step is done once the file has its name
+        if (step.kind == StepKind::List) {
+            const QByteArray bytes = transfer.takeListing();
+            return listed(step, bytes);
+        }
+        stepDone();
     }
 
-    // The local file of the running transfer has moved on (opened, read, written, renamed, or
-    // failed).
-    void localMoved()
+    // A transfer that went wrong: nothing is kept under the final name; when the server
+    // may still be sending, ABOR and a NOOP bring the control connection back in step. With
+    // whole, the rest of the operation fails with it (its local medium failed).
+    void transferFailed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false)
     {
-        const Step step = xfer;
-        switch (localPhase) {
-        case LocalPhase::None:
-            return;
-        case LocalPhase::Opening: {
-            const bool failed = source ? source->state() == ftp::UploadSource::State::Failed
-                                       : target->state() == ftp::DownloadTarget::State::Failed;
-            if (failed)
-                return localFileFailed(step);
-            const bool open = source ? source->state() == ftp::UploadSource::State::Open
-                                     : target->state() == ftp::DownloadTarget::State::Open;
-            if (!open)
-                return;
-            localAnswered();
-            localPhase = LocalPhase::Running;
-            if (source)
-                total = source->size();
-            return startPassive(step);
-        }
-        case LocalPhase::Running:
-            if (source)
-                return pump(step);
-            if (target)
-                return drainData(step);
-            return;
-        case LocalPhase::Committing:
-            if (!target || target->state() == ftp::DownloadTarget::State::Committing)
-                return;
-            if (target->state() == ftp::DownloadTarget::State::Failed)
-                return localFileFailed(step);
-            if (target->state() != ftp::DownloadTarget::State::Committed)
-                return;
-            localAnswered();
-            localPhase = LocalPhase::None;
-            target.reset();
-            return stepDone();
-        case LocalPhase::Discarding: {
-            if (!target
-                || (target->state() != ftp::DownloadTarget::State::Discarded
-                    && target->state() != ftp::DownloadTarget::State::Failed))
-                return;
-            localAnswered();
-            localPhase = LocalPhase::None;
-            target.reset();
-            const auto then = std::exchange(afterDiscard, nullptr);
-            if (then)
+        dropData(true);
+        const auto fail = [this, step, why, whole] {
+            if (!whole)
+                return stepFailed(step, why);
+            failWhole(step, why);
+            nextStep();
+        };
+        transfer.discardPart([this, fail, abortServer] {
+            if (!abortServer)
+                return fail();
+            resync(fail);
+        });
+    }
+
+    // The operation fails with everything left of it; a folder transfer names the file.
+    void failWhole(const Step &step, const FTPResponse &why)
+    {
+        auto &o = queue.m_ops[step.op];
+        if (o.isFolderTransfer() && o.result == FTPQueue::Result::NotRun)
+            o.failures.append(visibleName(stepPath(step)) + QStringLiteral(": ") + why.Text);
+        failOp(step.op, why.Text);
+        if (queue.m_single && !refused)
+            refused = why;
+    }
+
+    void resync(const std::function<void()> &then)
+    {
+        control.sendLines(
+            "ABOR\r\nNOOP\r\n", QStringLiteral("ABOR"),
+            [this, then](const FTPResponse &r) {
+                if (r.Code != 200)
+                    return;
+                control.setHandler(nullptr);
                 then();
-            return;
-        }
-        }
-    }
-
-    // A download given up: its part file is removed before then() runs, so that what is told
-    // next is what the folder holds (at once when there is none).
-    void discardPart(std::function<void()> then)
-    {
-        if (!target || target->state() == ftp::DownloadTarget::State::Failed
-            || target->state() == ftp::DownloadTarget::State::Discarded) {
-            target.reset();
-            return then();
-        }
-        localPhase = LocalPhase::Discarding;
-        afterDiscard = std::move(then);
-        target->discard();
-        awaitLocal(xfer.local);
+            },
+            false);
     }
 
     // The file on this computer could not be opened, read or written. A medium that failed
@@ -820,10 +756,10 @@ struct FTPSocket::Private : ftp::StepPlan
     void localFileFailed(const Step &step)
     {
         localAnswered();
-        const bool opening = localPhase == LocalPhase::Opening;
-        const int code = source ? source->errorCode() : target->errorCode();
-        const QString reason = source ? source->errorText() : target->errorText();
-        if (source) {
+        const bool opening = transfer.localPhase() == ftp::Transfer::LocalPhase::Opening;
+        const int code = transfer.localErrorCode();
+        const QString reason = transfer.localErrorText();
+        if (transfer.readsLocal()) {
             const QString why = opening
                 ? QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), reason)
                 : QStringLiteral("the file on this computer could not be read (%1: %2)")
@@ -840,7 +776,7 @@ struct FTPSocket::Private : ftp::StepPlan
         const bool whole = ftp::isMediumError(code);
         if (whole && o.localError.isEmpty())
             o.localError = reason;
-        const bool serverSends = !opening && localPhase != LocalPhase::Committing;
+        const bool serverSends = !opening && transfer.localPhase() != ftp::Transfer::LocalPhase::Committing;
         transferFailed(step, FTPResponse { 0, why }, serverSends, whole);
     }
 
@@ -874,13 +810,21 @@ struct FTPSocket::Private : ftp::StepPlan
     {
         send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
             if (auto pasvPort = r.Code == 227 ? ftp::parsePasvPort(r.Text) : std::nullopt)
-                return openData(step, *pasvPort);
+                return openData(*pasvPort);
             send(QStringLiteral("EPSV"), [this, step](const FTPResponse &epsv) {
                 if (auto epsvPort = epsv.Code == 229 ? ftp::parseEpsvPort(epsv.Text) : std::nullopt)
-                    return openData(step, *epsvPort);
+                    return openData(*epsvPort);
                 transferFailed(step, epsv, false);
             });
         });
+    }
+
+    // Data connections go to the server we are logged in to, whatever address the passive
+    // reply names.
+    void openData(quint16 dataPort)
+    {
+        finalReplied = false;
+        transfer.openData(control.peerAddress(), dataPort);
     }
 
     QString transferCommand(const Step &step) const
@@ -896,345 +840,34 @@ struct FTPSocket::Private : ftp::StepPlan
         }
     }
 
-    void openData(const Step &step, quint16 dataPort)
+    // The data connection is up: the transfer's command goes.
+    void sendTransferCommand(const Step &step)
     {
-        // data connections go to the server we are logged in to, whatever address the
-        // passive reply names
-        data = std::make_unique<QTcpSocket>();
-        data->setReadBufferSize(kMaxUnwritten);
-        dataClosed = false;
-        finalReplied = false;
-        commandSent = false;
-        QTcpSocket *d = data.get();
-        const quint64 gen = generation;
-        QObject::connect(d, &QTcpSocket::connected, q, [this, step, gen] {
-            if (gen != generation)
-                return;
-            const QString name = step.kind == StepKind::List ? step.remote : ftp::remoteName(step.remote);
-            transferDetail
-                = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
-            commandSent = true;
-            send(
-                transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); },
-                transferDetail);
-            // the progress shows this file from its first byte on, and its first block at once
-            if (step.kind != StepKind::List) {
-                reportProgress(true);
-                progressClock.invalidate();
-            }
-        });
-        QObject::connect(d, &QTcpSocket::readyRead, q, [this, step, gen] {
-            if (gen == generation)
-                dataReadable(step);
-        });
-        QObject::connect(d, &QTcpSocket::bytesWritten, q, [this, step, gen] {
-            if (gen == generation)
-                pump(step);
-        });
-        QObject::connect(d, &QTcpSocket::disconnected, q, [this, step, gen] {
-            if (gen == generation)
-                dataEnded(step);
-        });
-        QObject::connect(d, &QTcpSocket::errorOccurred, q, [this, step, gen](QAbstractSocket::SocketError e) {
-            if (gen != generation)
-                return;
-            if (e == QAbstractSocket::RemoteHostClosedError)
-                return; // the end of the data, "disconnected" follows
-            if (!commandSent)
-                return transferFailed(
-                    step, FTPResponse { 0, QStringLiteral("The data connection failed.") }, false);
-            dataEnded(step);
-        });
-        // An upload writes straight into the socket (no copy through the socket's own
-        // buffer while the kernel takes the bytes).
-        d->connectToHost(ctrl.peerAddress(), dataPort,
-            step.kind == StepKind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered
-                                         : QIODevice::ReadWrite);
-        progressClock.invalidate(); // the first block is reported at once
+        const QString name = step.kind == StepKind::List ? step.remote : ftp::remoteName(step.remote);
+        transferDetail
+            = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
+        send(
+            transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); }, transferDetail);
     }
 
     void transferReply(const Step &step, const FTPResponse &r)
     {
         if (r.Code == 125 || r.Code == 150) {
-            if (step.kind == StepKind::Store) {
-                storeAnswered = true;
-                uploadTick.start();
-                pump(step);
-            }
+            if (step.kind == StepKind::Store)
+                transfer.storeAnswered();
             return;
         }
         finalReplied = true;
-        finalReply = r;
         if (!isCodeClass(r, 2))
             return transferFailed(step, r, false);
         maybeTransferDone(step);
-    }
-
-    void dataReadable(const Step &step)
-    {
-        if (!data)
-            return;
-        if (step.kind == StepKind::Retrieve)
-            return drainData(step);
-        armTimer();
-        const QByteArray bytes = data->readAll();
-        done += bytes.size();
-        if (step.kind == StepKind::List) {
-            if (listing.size() + bytes.size() > ftp::maxListing)
-                return transferFailed(
-                    step, FTPResponse { 0, QStringLiteral("The listing is too large.") }, true);
-            listing.append(bytes);
-            if (step.purpose == ListPurpose::Show)
-                reportProgress(false); // a long listing shows what has arrived
-        }
-    }
-
-    // A download: what has arrived goes to the local file's thread while it keeps up; what
-    // it has not taken waits in the data connection, which then takes no more from the
-    // server.
-    void drainData(const Step &step)
-    {
-        if (!data || !target)
-            return;
-        if (target->state() == ftp::DownloadTarget::State::Failed)
-            return localFileFailed(step);
-        while (target->unwritten() < kMaxUnwritten) {
-            const QByteArray bytes = data->read(kChunk);
-            if (bytes.isEmpty())
-                break;
-            done += bytes.size();
-            target->write(bytes);
-        }
-        reportProgress(false);
-        if (data->bytesAvailable() > 0) {
-            awaitLocal(step.local);
-            return;
-        }
-        localAnswered();
-        if (peerClosed) {
-            if (!dataClosed) {
-                dataClosed = true;
-                maybeTransferDone(step);
-            }
-            return;
-        }
-        armTimer();
-    }
-
-    void pump(const Step &step)
-    {
-        if (!data || !source || step.kind != StepKind::Store || !storeAnswered || sourceDone)
-            return;
-        if (data->state() != QAbstractSocket::ConnectedState)
-            return;
-        if (pumping)
-            return; // flush() reports bytesWritten from inside this loop
-        const quint64 gen = generation;
-        pumping = true;
-        // Write while the kernel takes all; what it leaves waits in the socket's buffer
-        // until bytesWritten. flush() may also end the transfer at once (an error): check
-        // again after each one.
-        bool cutOff = false;
-        while (gen == generation && data && source && data->bytesToWrite() == 0) {
-            const QByteArray bytes = source->take();
-            if (bytes.isEmpty())
-                break;
-            // A connection the server has reset refuses the bytes (and says so by nothing
-            // but this): they are not handed, and nothing more goes.
-            if (data->write(bytes) != bytes.size()) {
-                cutOff = true;
-                break;
-            }
-            handed += bytes.size();
-            data->flush(); // straight into the socket while it takes it
-        }
-        pumping = false;
-        if (gen != generation || !data || !source)
-            return;
-        if (cutOff) {
-            armTimer(); // what the server holds is told by its reply, or by its silence
-            return dataEnded(step);
-        }
-        followUpload();
-        if (data->bytesToWrite() > 0) {
-            localAnswered();
-            armTimer(); // the server takes what waits
-            return;
-        }
-        if (source->state() == ftp::UploadSource::State::Failed)
-            return localFileFailed(step);
-        if (source->atEnd()) {
-            localAnswered();
-            armTimer();
-            sourceDone = true;
-            data->disconnectFromHost();
-            return;
-        }
-        awaitLocal(step.local); // the file on this computer is read on
-    }
-
-    // What the server has taken of the running upload: what was written into the data
-    // connection, less what still waits in the connection's buffer and in the system's send
-    // queue. Reported as it grows; the whole file counts as done when the server confirms it.
-    void followUpload()
-    {
-        if (!data || data->state() != QAbstractSocket::ConnectedState)
-            return;
-        const qint64 taken = takenByServer();
-        if (taken == done)
-            return;
-        done = taken;
-        reportProgress(false);
-    }
-
-    qint64 takenByServer() const
-    {
-        if (!data)
-            return 0;
-        qint64 waiting = data->bytesToWrite();
-#ifdef Q_OS_LINUX
-        int unsent = 0;
-        if (data->state() == QAbstractSocket::ConnectedState
-            && ::ioctl(int(data->socketDescriptor()), SIOCOUTQ, &unsent) == 0)
-            waiting += unsent;
-#endif
-        return std::max<qint64>(0, handed - waiting);
-    }
-
-    void reportProgress(bool force)
-    {
-        if (!force && progressClock.isValid() && progressClock.elapsed() < kProgressEveryMs)
-            return;
-        progressClock.restart();
-        Q_EMIT q->TransferProgress(double(done), total < 0 ? -1.0 : double(total), 0);
-    }
-
-    void dataEnded(const Step &step)
-    {
-        if (dataClosed || !data)
-            return;
-        peerClosed = true;
-        if (step.kind == StepKind::Retrieve)
-            return drainData(step);
-        if (data->bytesAvailable() > 0)
-            dataReadable(step);
-        if (!data)
-            return;
-        dataClosed = true;
-        if (step.kind == StepKind::List && step.purpose == ListPurpose::Show)
-            reportProgress(true); // the whole listing has arrived
-        maybeTransferDone(step);
-    }
-
-    void maybeTransferDone(const Step &step)
-    {
-        if (!finalReplied || !dataClosed) {
-            // the data may end after the reply: wait for it
-            if (!finalReplied || !data || data->state() != QAbstractSocket::UnconnectedState)
-                return;
-            peerClosed = true;
-            if (step.kind == StepKind::Retrieve && (data->bytesAvailable() > 0 || !target))
-                return drainData(step);
-            dataClosed = true;
-        }
-        if (step.kind == StepKind::Store && !sourceDone)
-            return transferFailed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
-        uploadTick.stop();
-        if (step.kind == StepKind::Store) {
-            done = handed;
-            reportProgress(true);
-        }
-        if (data) {
-            data->disconnect();
-            data.release()->deleteLater();
-        }
-        if (step.kind == StepKind::Store && source && source->changed()) {
-            // Sent again once; a file that changes again is not left under its name.
-            if (step.attempt == 0) {
-                dropData();
-                Step again = step;
-                again.attempt = 1;
-                if (!steps.isEmpty())
-                    steps.front() = again;
-                return nextStep();
-            }
-            return removeStored(
-                step, QStringLiteral("%1 changed while it was copied").arg(visibleName(step.local)), true);
-        }
-        source.reset();
-        if (step.kind != StepKind::Retrieve)
-            localPhase = LocalPhase::None;
-        if (step.kind == StepKind::Retrieve) {
-            // The server's end-of-transfer reply has said the file is whole, also when it
-            // grew or shrank since it was listed. The local file gets its name once every
-            // byte is written.
-            reportProgress(true);
-            localPhase = LocalPhase::Committing;
-            target->commit();
-            awaitLocal(step.local);
-            return;
-        }
-        if (step.kind == StepKind::List) {
-            if (step.purpose == ListPurpose::Show)
-                reportProgress(true);
-            const QByteArray bytes = listing;
-            listing.clear();
-            return listed(step, bytes);
-        }
-        stepDone();
-    }
-
-    // A transfer that went wrong: nothing is kept under the final name; when the server
-    // may still be sending, ABOR and a NOOP bring the control connection back in step. With
-    // whole, the rest of the operation fails with it (its local medium failed).
-    void transferFailed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false)
-    {
-        auto part = std::move(target);
-        dropData();
-        target = std::move(part);
-        const auto fail = [this, step, why, whole] {
-            if (!whole)
-                return stepFailed(step, why);
-            failWhole(step, why);
-            nextStep();
-        };
-        discardPart([this, fail, abortServer] {
-            if (!abortServer)
-                return fail();
-            resync(fail);
-        });
-    }
-
-    // The operation fails with everything left of it; a folder transfer names the file.
-    void failWhole(const Step &step, const FTPResponse &why)
-    {
-        auto &o = queue.m_ops[step.op];
-        if (o.isFolderTransfer() && o.result == FTPQueue::Result::NotRun)
-            o.failures.append(visibleName(stepPath(step)) + QStringLiteral(": ") + why.Text);
-        failOp(step.op, why.Text);
-        if (queue.m_single && !refused)
-            refused = why;
-    }
-
-    void resync(const std::function<void()> &then)
-    {
-        onReply = nullptr;
-        ctrl.write("ABOR\r\nNOOP\r\n");
-        lastCommand = QStringLiteral("ABOR");
-        armTimer();
-        onReply = [this, then](const FTPResponse &r) {
-            if (r.Code != 200)
-                return;
-            onReply = nullptr;
-            then();
-        };
     }
 
     // A listing that has arrived is read in slices, each at most kReadSliceMs, the event
     // loop turning between them: a long one never holds the window.
     void listed(const Step &step, const QByteArray &bytes)
     {
-        timer.stop(); // nothing is awaited from the server meanwhile
+        control.stopTimer(); // nothing is awaited from the server meanwhile
         reading = std::make_unique<ftp::ListingReader>(
             bytes, step.purpose == ListPurpose::Show ? cwd : step.remote);
         readListing(step, ++readingSerial);
@@ -1271,16 +904,14 @@ struct FTPSocket::Private : ftp::StepPlan
         abortSteps(all);
         // The server is brought back in step while a download's part file is removed; the
         // abort ends once both have answered.
-        auto part = std::move(target);
-        dropData();
-        target = std::move(part);
+        dropData(true);
         abortAll = all;
         abortServerBack = false;
         abortLocalGone = false;
         abortWait.start(q->m_abortWaitMs);
-        const quint64 gen = generation;
-        discardPart([this, gen] {
-            if (gen != generation)
+        const quint64 gen = control.generation();
+        transfer.discardPart([this, gen] {
+            if (gen != control.generation())
                 return;
             abortLocalGone = true;
             abortEnds();
@@ -1319,17 +950,16 @@ struct FTPSocket::Private : ftp::StepPlan
             *replies = 2;
         }
         commands += "PWD\r\n";
-        ctrl.write(commands);
-        ctrl.flush();
-        lastCommand = QStringLiteral("PWD");
-        armTimer();
-        onReply = [this, replies, then](const FTPResponse &r) {
-            if (--*replies > 0)
-                return;
-            onReply = nullptr;
-            cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : QString();
-            then();
-        };
+        control.sendLines(
+            commands, QStringLiteral("PWD"),
+            [this, replies, then](const FTPResponse &r) {
+                if (--*replies > 0)
+                    return;
+                control.setHandler(nullptr);
+                cwd = r.Code == 257 ? ftp::parsePwd(r.Text) : QString();
+                then();
+            },
+            true);
     }
 };
 
@@ -1340,6 +970,7 @@ FTPSocket::FTPSocket(QObject *parent)
     qRegisterMetaType<FTPQueue>();
     qRegisterMetaType<FTPListing>();
     qRegisterMetaType<FTPResponse>();
+    d->control.setReplyTimeout(m_replyTimeoutMs);
 }
 
 FTPSocket::~FTPSocket()
@@ -1383,9 +1014,7 @@ quint64 FTPSocket::Login(const QString &host, int port, const QString &user, con
     d->running = true;
     d->steps.clear();
     Q_EMIT ProgressChange(QStringLiteral("Logging In..."), QStringLiteral("Opening Connection"));
-    d->lastCommand.clear();
-    d->armTimer();
-    d->ctrl.connectToHost(d->host, d->port);
+    d->control.connectToHost(d->host, d->port);
     return d->queue.m_id;
 }
 
@@ -1473,10 +1102,7 @@ void FTPSocket::Abort(bool all)
 
 void FTPSocket::Disconnect()
 {
-    if (d->ctrl.state() == QAbstractSocket::ConnectedState) {
-        d->ctrl.write("QUIT\r\n");
-        d->ctrl.flush();
-    }
+    d->control.quit();
     d->running = false;
     d->steps.clear();
     d->closeAll();
@@ -1485,7 +1111,7 @@ void FTPSocket::Disconnect()
 
 bool FTPSocket::IsConnected() const
 {
-    return d->ctrl.state() == QAbstractSocket::ConnectedState;
+    return d->control.isConnected();
 }
 
 bool FTPSocket::isLoggedIn() const
@@ -1527,8 +1153,7 @@ QString FTPSocket::currentFolder() const
 void FTPSocket::setReplyTimeout(int milliseconds)
 {
     m_replyTimeoutMs = milliseconds;
-    if (d->timer.isActive())
-        d->armTimer(); // a reply awaited now is awaited that long from now
+    d->control.setReplyTimeout(milliseconds); // a reply awaited now is awaited that long from now
 }
 
 } // namespace marlow2
