@@ -183,7 +183,8 @@ struct FTPSocket::Private : ftp::StepPlan
             .failed = [this](QAbstractSocket::SocketError e) { controlError(e); },
             .lineTooLong =
                 [this] {
-                    fatal(FTPResponse { 0, QStringLiteral("The server sent a reply line that is too long.") });
+                    fatal(
+                        FTPResponse { 0, QStringLiteral("The server sent a reply line that is too long.") });
                 },
         };
     }
@@ -338,7 +339,8 @@ struct FTPSocket::Private : ftp::StepPlan
 
     void fatal(const FTPResponse &why)
     {
-        connectionEnds(why.Text, [this, why] { Q_EMIT q->ProtocolError(why); }, false);
+        connectionEnds(
+            why.Text, [this, why] { Q_EMIT q->ProtocolError(why); }, false);
     }
 
     void timedOut()
@@ -670,10 +672,11 @@ struct FTPSocket::Private : ftp::StepPlan
         xfer = step;
         transferDetail.clear();
         // the local side first, so nothing is asked of the server that cannot be kept
-        const auto kind = step.kind == StepKind::Store  ? ftp::Transfer::Kind::Store
-            : step.kind == StepKind::Retrieve            ? ftp::Transfer::Kind::Retrieve
-                                                         : ftp::Transfer::Kind::List;
-        transfer.begin(kind, step.local, step.size, step.kind == StepKind::List && step.purpose == ListPurpose::Show);
+        const auto kind = step.kind == StepKind::Store ? ftp::Transfer::Kind::Store
+            : step.kind == StepKind::Retrieve          ? ftp::Transfer::Kind::Retrieve
+                                                       : ftp::Transfer::Kind::List;
+        transfer.begin(
+            kind, step.local, step.size, step.kind == StepKind::List && step.purpose == ListPurpose::Show);
     }
 
     // The transfer's end, once the server has answered its command and its data has ended.
@@ -847,7 +850,8 @@ struct FTPSocket::Private : ftp::StepPlan
         transferDetail
             = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
         send(
-            transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); }, transferDetail);
+            transferCommand(step), [this, step](const FTPResponse &r) { transferReply(step, r); },
+            transferDetail);
     }
 
     void transferReply(const Step &step, const FTPResponse &r)

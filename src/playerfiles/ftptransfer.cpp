@@ -156,7 +156,8 @@ void Transfer::openData(const QHostAddress &address, quint16 port)
             if (e == QAbstractSocket::RemoteHostClosedError)
                 return; // the end of the data, "disconnected" follows
             if (!m_commandSent)
-                return m_reports.failed(FTPResponse { 0, QStringLiteral("The data connection failed.") }, false);
+                return m_reports.failed(
+                    FTPResponse { 0, QStringLiteral("The data connection failed.") }, false);
             dataEnded();
         });
     // An upload writes straight into the socket (no copy through the socket's own

@@ -94,7 +94,8 @@ private Q_SLOTS:
         f.control->setHandler([&](const FTPResponse &r) {
             got << r.Text;
             f.control->close();
-            f.control->setHandler([&](const FTPResponse &late) { got << QStringLiteral("late ") + late.Text; });
+            f.control->setHandler(
+                [&](const FTPResponse &late) { got << QStringLiteral("late ") + late.Text; });
         });
         const quint64 before = f.control->generation();
         f.peer->write("421 Going away\r\n220 stale\r\n226 stale too\r\n");
