@@ -21,8 +21,7 @@ using PrintDialog = std::function<bool(QPrinter &)>;
 
 enum class PrintResult { Cancelled, Printed, Failed };
 
-// The module's side: the pdf made in memory for a print to a PDF file, with the file's
-// path, for the caller to save.
+// A print to a PDF file: the file's path and the PDF made in memory, for the caller to save.
 struct PrintedPdf
 {
     QString path;
