@@ -21,20 +21,18 @@ using PrintDialog = std::function<bool(QPrinter &)>;
 
 enum class PrintResult { Cancelled, Printed, Failed };
 
-// Prints picture at (20, 20), a screen pixel to a point of 1/96 inch, made smaller when
-// the page is narrower. Failed also when the printing module cannot be loaded. A print to
-// a PDF file is made in memory and saved as every other file is: the file replaced only
-// once the whole of it is on the medium, the old one kept when it cannot be (error, if
-// given, then names the file and the system's reason).
-PrintResult printPicture(
-    const QImage &picture, QWidget *parent, const PrintDialog &dialog, QString *error = nullptr);
-
-// The module's side: the pdf made in memory for a print to a PDF file, with the file's
-// path, for the caller to save.
+// A print to a PDF file: the file's path and the PDF made in memory, for the caller to save.
 struct PrintedPdf
 {
     QString path;
     QByteArray bytes;
 };
+
+// Prints picture at (20, 20), a screen pixel to a point of 1/96 inch, made smaller when
+// the page is narrower. Failed also when the printing module cannot be loaded. A print to
+// a PDF file is made in memory and handed to the caller in pdf (its path not empty) to be
+// saved as every other file is: the file replaced only once the whole of it is on the
+// medium, the old one kept when it cannot be. Nothing here touches that file's medium.
+PrintResult printPicture(const QImage &picture, QWidget *parent, const PrintDialog &dialog, PrintedPdf *pdf);
 
 } // namespace marlow2

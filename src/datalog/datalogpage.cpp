@@ -39,6 +39,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <cerrno>
+
 namespace marlow2 {
 
 using namespace datalog;
@@ -194,6 +196,8 @@ DatalogPage::~DatalogPage()
         m_folderAsk->drop();
     if (m_openAsk)
         m_openAsk->drop();
+    for (const auto &save : m_saves)
+        save->drop();
     if (m_reading)
         m_reading->drop();
     dropScan();
@@ -849,11 +853,23 @@ void DatalogPage::printButton_Action()
 {
     // The print dialog (or the one a test set) is asked first; the chart is drawn at
     // (20, 20), a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
-    // A PDF file is saved as every other file: a failure is said, the old file kept.
-    QString error;
-    if (printPicture(w->picBuffer, w, m_printDialog, &error) == PrintResult::Failed)
+    // A PDF file is saved as every other file, off the window's thread: a failure is said
+    // once the medium has answered, the old file kept.
+    PrintedPdf pdf;
+    const PrintResult result = printPicture(w->picBuffer, w, m_printDialog, &pdf);
+    if (result == PrintResult::Failed) {
         Dialogs::instance().message(
-            w, QStringLiteral("The chart could not be printed."), error, Dialogs::Icon::Caution);
+            w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
+        return;
+    }
+    if (result != PrintResult::Printed || pdf.path.isEmpty())
+        return;
+    const QString name = visibleName(QFileInfo(pdf.path).fileName());
+    saveFile(pdf.path, std::move(pdf.bytes), [name](DatalogPage *page, bool written, const QString &reason) {
+        if (!written)
+            Dialogs::instance().message(page->w, QStringLiteral("The chart could not be printed."),
+                name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
+    });
 }
 
 // ---- folders and filters ----
@@ -1117,15 +1133,40 @@ void DatalogPage::saveAsCSV()
         for (int r = 0; r < TrackInfoList->rowCount(); ++r)
             rows.append({ TrackInfoList->cell(r, LogLineColumn::Time),
                 TrackInfoList->cell(r, LogLineColumn::Message) });
-        QString error;
-        if (!writeFileAtomically(path, csvBytes(rows), &error)) {
-            Dialogs::instance().message(w, QStringLiteral("The file could not be created!"),
-                visibleName(QFileInfo(path).fileName()) + QStringLiteral(": ") + error,
-                Dialogs::Icon::Caution);
-            return;
-        }
-        Dialogs::instance().message(w, QStringLiteral("File save completed."));
+        const QString name = visibleName(QFileInfo(path).fileName());
+        saveFile(path, csvBytes(rows), [name](DatalogPage *page, bool written, const QString &reason) {
+            if (!written) {
+                Dialogs::instance().message(page->w, QStringLiteral("The file could not be created!"),
+                    name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
+                return;
+            }
+            Dialogs::instance().message(page->w, QStringLiteral("File save completed."));
+        });
     });
+}
+
+void DatalogPage::saveFile(const QString &path, QByteArray bytes,
+    std::function<void(DatalogPage *page, bool written, const QString &reason)> done)
+{
+    // The folder chosen may lie on a card or share that is slow or does not answer: the file
+    // is written on a thread of its own, which nothing waits for, and the window goes on.
+    using Save = media::MediumTask<DatalogPage>;
+    auto save = std::make_shared<Save>(this);
+    m_saves.push_back(save);
+    const bool started
+        = media::startMediumTask(save, [path, bytes = std::move(bytes), done](Save &task) {
+              QString reason;
+              const bool written = writeFileAtomically(path, bytes, &reason);
+              task.answer([task = &task, done, written, reason](DatalogPage *page) {
+                  std::erase_if(page->m_saves, [task](const auto &s) { return s.get() == task; });
+                  done(page, written, reason);
+              });
+          });
+    if (!started) {
+        // No thread to write it with: nothing is written, and the operator is told so.
+        std::erase(m_saves, save);
+        done(this, false, systemErrorText(EAGAIN));
+    }
 }
 
 // ---- fetching a player's datalog folder ----

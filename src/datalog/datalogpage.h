@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -140,6 +141,9 @@ public:
 
     // ---- CSV ----
     void csvPushbutton_Action() { saveAsCSV(); }
+    // Asks where, then writes the line table there as CSV on a thread of its own (the folder
+    // chosen may lie on a medium that is slow or does not answer); the result is told from
+    // the event loop once the medium has answered.
     void saveAsCSV();
 
     // ---- fetching a player's datalog folder ----
@@ -202,6 +206,11 @@ private:
     void showScan(const datalog::ScanSettings &settings, const datalog::ScanResult &result);
     void dropScan();
     void sayReading(const QString &name);
+    // Writes bytes to path as every saved file is (safefile.h), on a thread of its own; done
+    // has whether it was written, and the system's reason when not, from the event loop.
+    // A page gone first takes no answer.
+    void saveFile(const QString &path, QByteArray bytes,
+        std::function<void(DatalogPage *page, bool written, const QString &reason)> done);
     QString fileListPath(int row) const;
     void watchConnection();
     bool fetchRuns() const;
@@ -239,6 +248,8 @@ private:
     QString m_fetchOpens;
     // Whether that folder is there, asked off the GUI thread once the fetch has completed.
     std::shared_ptr<media::MediumTask<DatalogPage>> m_openAsk;
+    // The files being written (CSV, printed PDF), each until its answer.
+    std::vector<std::shared_ptr<media::MediumTask<DatalogPage>>> m_saves;
     bool m_watching = false;
     // The fetch under way: its queue, the files begun, the bytes of the files before the
     // one arriving and of that one.

@@ -2,12 +2,14 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "app/window1.h"
+#include "core/folders.h"
 #include "core/safefile.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "loophold.h"
 #include "media/mediumthread.h"
 #include "testmount.h"
 #include "ui/listbox.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,6 +37,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <cerrno>
 
 using namespace marlow2;
 using namespace marlow2::datalog;
@@ -235,6 +240,34 @@ void waitsOnTheCard(DatalogPage *p, const test::TestMount &mount, const QString 
         return;
     QTRY_VERIFY(p->readingPanel->isVisible());
     QCOMPARE(p->readingText->text(), reading);
+}
+
+// How long a request may wait at a held card before its guard lets it through: far beyond
+// what the tests' steps take while it is held, far short of the test's time limit.
+constexpr int kGuardMs = 15000;
+
+// Drops the files of paths on view, as a file manager's drag does.
+void dropFiles(QAbstractItemView *view, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    const QPointF at = view->viewport()->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+}
+
+// Waits until the medium threads started since there were threads have ended, then hands
+// the page what they answered.
+void mediumThreadsEnded(int threads)
+{
+    if (!QTest::qWaitFor([threads] { return media::mediumThreadsRunning() <= threads; }, 60000))
+        qFatal("the medium's work does not end");
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
@@ -1184,6 +1217,224 @@ private Q_SLOTS:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
+    // A log on a card that does not answer, opened each way the operator opens one: the Open
+    // command, a row of the log file list chosen with the keyboard, a drop on the line table.
+    // Nothing of it waits on the card on the window's thread: the window goes on and says
+    // whose reading waits; once the card answers, the log shows.
+    void logOnAHeldCard_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Open command") << "command";
+        QTest::newRow("log file list row") << "row";
+        QTest::newRow("dropped on the line table") << "drop";
+    }
+    void logOnAHeldCard()
+    {
+        QFETCH(QString, way);
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        mount.setGuardTime(kGuardMs);
+        write(mount.backing() + "/" + kMac + "0315.txt", "A.MPG,10:00:00\n");
+        write(mount.backing() + "/" + kMac + "0316.txt", kPlayLog);
+        const QString log = mount.path() + "/" + kMac + "0316.txt";
+        if (way == QLatin1String("row")) {
+            dialogs.setNextFileName(mount.path());
+            QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
+            QTRY_COMPARE(p->logFilelist->rowCount(), 2);
+            readDone();
+            QCOMPARE(p->TrackInfoList->rowCount(), 1);
+        }
+
+        const test::LoopHold loop;
+        mount.hold();
+        if (way == QLatin1String("command")) {
+            dialogs.setNextFileName(log);
+            QTest::mouseClick(p->OpenFileBtn, Qt::LeftButton);
+        } else if (way == QLatin1String("row")) {
+            p->logFilelist->setFocus();
+            QTest::keyClick(p->logFilelist, Qt::Key_Down);
+        } else {
+            dropFiles(p->TrackInfoList, { log });
+        }
+        waitsOnTheCard(p, mount, "Reading " + kMac + "0316.txt ...");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(p->isReading());
+        qInfo("event loop held at most %lld ms while the card held the log", loop.longestMs());
+
+        mount.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 60000);
+        QVERIFY(!mount.overheld());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0316.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+        QVERIFY(p->readingPanel->isHidden());
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // A log of this computer opened while the card still holds the one asked before: it
+    // shows, and the card's late answer does not replace it.
+    void newerLogDropsTheHeldOne()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        mount.setGuardTime(kGuardMs);
+        write(mount.backing() + "/" + kMac + "0316.txt", kPlayLog);
+        const QString local = write(dir.filePath(kMac + "0401.txt"), "B.MPG,10:00:00\n");
+        const int threads = media::mediumThreadsRunning();
+
+        mount.hold();
+        dialogs.setNextFileName(mount.path() + "/" + kMac + "0316.txt");
+        QTest::mouseClick(p->OpenFileBtn, Qt::LeftButton);
+        waitsOnTheCard(p, mount, "Reading " + kMac + "0316.txt ...");
+        if (QTest::currentTestFailed())
+            return;
+        dialogs.setNextFileName(local);
+        QTest::mouseClick(p->OpenFileBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(p->OpenFileNameText->text(), "File: " + kMac + "0401.txt", 60000);
+        QVERIFY(!p->isReading() && p->readingPanel->isHidden());
+
+        mount.release();
+        mediumThreadsEnded(threads);
+        QVERIFY(!mount.overheld());
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0401.txt");
+        QCOMPARE(p->TrackInfoList->rowCount(), 1);
+        QVERIFY(!p->isReading() && p->readingPanel->isHidden());
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // The line table saved as CSV, or the chart printed to a PDF file, into a folder of a card
+    // that does not answer: nothing of the write waits on the card on the window's thread, the
+    // window goes on and tells nothing yet; once the card answers, the result is told as
+    // before, a write the card refuses as a failure with its reason, nothing of it left.
+    void savedIntoAHeldFolder_data()
+    {
+        QTest::addColumn<bool>("chart"); // the chart printed to a PDF file; else the table as CSV
+        QTest::addColumn<int>("refused"); // the error the card gives the file's writes (0: none)
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("CSV") << false << 0 << QStringList { "File save completed." } << QString();
+        QTest::newRow("CSV on a full card") << false << ENOSPC << QStringList { "The file could not be created!" }
+                                            << "out.csv: No space left on device";
+        QTest::newRow("PDF") << true << 0 << QStringList() << QString();
+        QTest::newRow("PDF on a failing card") << true << EIO << QStringList { "The chart could not be printed." }
+                                               << "chart.pdf: Input/output error";
+    }
+    void savedIntoAHeldFolder()
+    {
+        QFETCH(bool, chart);
+        QFETCH(int, refused);
+        QFETCH(QStringList, told);
+        QFETCH(QString, reason);
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        mount.setGuardTime(kGuardMs);
+        mount.setRule([refused](const test::TestMount::Request &request) {
+            return request.op == test::TestMount::Op::Write ? -refused : 0;
+        });
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        readDone();
+        const QString name = chart ? QStringLiteral("chart.pdf") : QStringLiteral("out.csv");
+        const QString target = mount.path() + "/" + name;
+        if (chart) {
+            QTest::mouseClick(p->chartButton, Qt::LeftButton);
+            QVERIFY(!p->printButton->isHidden());
+            p->setPrintDialog([&](QPrinter &printer) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(target);
+                return true;
+            });
+        }
+        const int threads = media::mediumThreadsRunning();
+
+        const test::LoopHold loop;
+        mount.hold();
+        if (chart) {
+            QTest::mouseClick(p->printButton, Qt::LeftButton);
+        } else {
+            dialogs.setNextFileName(target);
+            QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY2(!mount.overheld(), "the window's thread waited on the card");
+        if (chart) // back to the line table, which the window repaints
+            QTest::mouseClick(p->dataButton, Qt::LeftButton);
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(mount.heldCount() > 0);
+        QVERIFY(dialogs.texts().isEmpty());
+        qInfo("event loop held at most %lld ms while the card held the file", loop.longestMs());
+
+        mount.release();
+        mediumThreadsEnded(threads);
+        QVERIFY(!mount.overheld());
+        QTRY_COMPARE(dialogs.texts(), told);
+        if (!reason.isEmpty())
+            QCOMPARE(dialogs.shown().constLast().informative, reason);
+        const QStringList left = QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, refused ? QStringList() : QStringList { name });
+        if (!refused) {
+            const QByteArray bytes = readWholeFile(mount.backing() + "/" + name).value_or(QByteArray());
+            QVERIFY(chart ? bytes.startsWith("%PDF") : bytes.contains("09:00:01,B.MPG\r\n"));
+        }
+    }
+
+    // The datalog folder a fetch brought, on a medium that does not answer: whether it is
+    // there is asked off the window's thread, which goes on; once the medium answers, the
+    // folder is listed and its first log shown.
+    void fetchedFolderOnAHeldMedium()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        Window1 *w = app.window1();
+        const QString fetched = folders::datalogFolder();
+        QVERIFY(!fetched.isEmpty());
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), fetched);
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        mount.setGuardTime(kGuardMs);
+        write(mount.backing() + "/datalog/" + kMac + "0315.txt", kPlayLog);
+
+        const test::LoopHold loop;
+        mount.hold();
+        w->openDatalogFromNet(); // as the fetch's completion does
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY2(!mount.overheld(), "the window's thread waited on the medium");
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(p->isOpeningFetched());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        qInfo("event loop held at most %lld ms while the medium held the folder", loop.longestMs());
+
+        mount.release();
+        QTRY_COMPARE_WITH_TIMEOUT(p->logFilelist->rowCount(), 1, 60000);
+        readDone();
+        QVERIFY(!mount.overheld());
+        QVERIFY(!p->isOpeningFetched());
+        QCOMPARE(w->FolderAbsPath, fetched + "/");
+        QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt  (in datalog/)");
+        QCOMPARE(p->TrackInfoList->rowCount(), 7);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
     // 40 tracks: the scroll bar shows, reaches the last bar, and moving it repaints.
     void chartAndPrint()
     {
@@ -1209,6 +1460,8 @@ private Q_SLOTS:
         p->ScrollBar1->setValue(p->ScrollBar1->maximum());
         QTRY_VERIFY(w->picBuffer != top);
 
+        // The PDF file is written off the window's thread; its result comes once it is.
+        const int threads = media::mediumThreadsRunning();
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
         p->setPrintDialog([&](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -1216,6 +1469,7 @@ private Q_SLOTS:
             return true;
         });
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        mediumThreadsEnded(threads);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -1229,6 +1483,7 @@ private Q_SLOTS:
             return true;
         });
         p->printButton_Action();
+        mediumThreadsEnded(threads);
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
 
         // A PDF file on a full disk: the failure said with its reason, the PDF printed there
@@ -1246,6 +1501,7 @@ private Q_SLOTS:
         QVERIFY(card.fillLeaving(0));
         dialogs.clear();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        mediumThreadsEnded(threads);
         QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
         QCOMPARE(
             dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
@@ -1490,7 +1746,9 @@ private Q_SLOTS:
             printer.setOutputFileName(pdf);
             return true;
         });
+        const int threads = media::mediumThreadsRunning();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        mediumThreadsEnded(threads);
         QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(dialogs.texts().size(), 1);
     }
