@@ -133,17 +133,22 @@ void showPage(Window1 *w, int page)
     }
 }
 
-// Writes a staged playlist at target and counts it, or names it in the summary. Nothing
-// here may show a message: the copy runs meanwhile and ends the run on the event loop.
-bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
-    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
+// Counts a staged playlist written at target, or names it in the summary. Nothing here may
+// show a message: the copy runs meanwhile and ends the run on the event loop.
+bool countStaged(BundleRun *run, const QString &target, const pll::WriteResult &written)
 {
-    const pll::WriteResult written = pll::savePlaylistData(target, data, options, copyFiles);
     if (written.ok)
         ++run->summary.written;
     else
         run->summary.notCopied << QFileInfo(target).fileName() + QStringLiteral(": ") + written.error;
     return written.ok;
+}
+
+// Writes a staged playlist at target and counts it (countStaged).
+bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
+    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
+{
+    return countStaged(run, target, pll::savePlaylistData(target, data, options, copyFiles));
 }
 
 // The playlist file that an export or import writes first could not be written: nothing
@@ -220,26 +225,39 @@ void exportProject(Window1 *w, App *app)
     const int tk = int(playlists.size());
 
     auto *run = new BundleRun(w, true);
-    // The codes read, the project file written and each playlist read where it lies, on
-    // the medium's task.
+    // On the medium's task: the codes read, the project file written, each playlist read
+    // where it lies and the playlists read written into the bundle.
     struct Written
     {
         deploy::GeneratedSources sources;
         bool ok = false;
         QString reason;
         QList<pll::LoadPlaylistResult> playlists;
+        QList<pll::WriteResult> staged; // of each playlist read, in order
     };
     const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
         MediumAccess::Write,
-        [path = location->filePath, withoutCodes, playlists, fallback = QFileInfo(w->fdnew).absolutePath()] {
+        [path = location->filePath, folder, withoutCodes, playlists,
+            fallback = QFileInfo(w->fdnew).absolutePath()] {
             Written done;
             done.sources = withoutCodes;
             done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
             done.ok = deploy::writeGeneratedFile(
                 deploy::GeneratedKind::Project, path, done.sources, &done.reason);
-            if (done.ok && mediumWorkWanted()) {
-                for (const ProjectPlaylist &playlist : playlists)
-                    done.playlists << pll::loadPlaylistData(playlist.path, fallback);
+            if (!done.ok || !mediumWorkWanted())
+                return done;
+            QList<pll::CopyFileEntry> files;
+            for (const ProjectPlaylist &playlist : playlists) {
+                done.playlists << pll::loadPlaylistData(playlist.path, fallback);
+                if (done.playlists.constLast().ok)
+                    pll::addCopyFiles(files, done.playlists.constLast().data.tracks);
+            }
+            for (const pll::LoadPlaylistResult &read : std::as_const(done.playlists)) {
+                if (!read.ok)
+                    continue;
+                if (!mediumWorkWanted())
+                    return done;
+                done.staged << pll::savePlaylistData(joinInside(folder, read.fileName), read.data, {}, files);
             }
             return done;
         });
@@ -255,7 +273,7 @@ void exportProject(Window1 *w, App *app)
     const deploy::GeneratedSources &sources = written->sources;
 
     // Each playlist read where it lies; one that cannot be read is left out and named in
-    // the summary. They are written into the bundle while the media are copied.
+    // the summary. They were written into the bundle before the media are copied.
     QList<pll::CopyFileEntry> files;
     QList<pll::LoadPlaylistResult> staged;
     for (qsizetype i = 0; i < playlists.size(); ++i) {
@@ -297,8 +315,8 @@ void exportProject(Window1 *w, App *app)
 
     const int m = int(rows.size() + generated.size());
     run->start(rows, tk + 2, m + tk + 1, generated);
-    for (const pll::LoadPlaylistResult &read : std::as_const(staged))
-        writeStaged(run, joinInside(folder, read.fileName), read.data, {}, files);
+    for (qsizetype i = 0; i < staged.size(); ++i)
+        countStaged(run, joinInside(folder, staged.at(i).fileName), written->staged.at(i));
 }
 
 // ---- import ----
