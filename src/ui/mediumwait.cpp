@@ -84,8 +84,10 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
         delay.start(kMediumWaitDelayMs);
         receiver.loop.exec(QEventLoop::ExcludeUserInputEvents);
         delay.stop();
-        if (receiver.answered)
+        if (receiver.answered) {
+            task->drop();
             return true;
+        }
 
         // A box that goes with its window (the window closed meanwhile) is a Cancel too.
         QPointer<QDialog> box = makeWaitBox(parent, path);
@@ -99,10 +101,13 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
             box->hide();
             box->deleteLater();
         }
-        if (receiver.answered)
+        if (receiver.answered) {
+            task->drop();
             return true;
+        }
     }
 
+    // Dropped at once: whatever the medium does with the work, nothing waits for it.
     task->drop();
     Dialogs::instance().message(parent,
         QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),
