@@ -29,6 +29,7 @@
 #include "controls/codestore.h"
 #include "project/options.h"
 #include "ui/listbox.h"
+#include "ui/mediumwait.h"
 #include "ui/pagepanel.h"
 
 #include <QDateTime>
@@ -66,6 +67,7 @@ class FtpReports;
 class ErrorWin;
 class FTPQueue;
 struct FTPResponse;
+struct ProjectFolderRead;
 class FTPListing;
 namespace deploy {
 struct GeneratedSources;
@@ -467,9 +469,12 @@ public:
     // Writes the project file at path from sources, in their mode (generatedfiles.h). Shows
     // the message and returns false when the file could not be written.
     bool saveProjectFile(const QString &path, const deploy::GeneratedSources &sources);
-    // Reads the project file at path into the Schedule page and loads the companion files
-    // of its folder; a rejected file shows its message, sets errorPRJBool and stops.
-    void openProjectFile(const QString &path);
+    // The same write from sources, to be written off the GUI thread.
+    DocumentWrite projectFileWrite(const QString &path, const deploy::GeneratedSources &sources);
+    // Takes the project file read (readProjectFolder) into the Schedule page, and the
+    // companion files of its folder; a rejected file shows its message, sets errorPRJBool
+    // and stops.
+    void takeProjectFile(const ProjectFolderRead &read);
 
     // ---- export and import (src/bundle) ----
     // kind "PLL": the editor's playlist, "PRJ": the schedule project, as a bundle folder

@@ -110,8 +110,10 @@ void BundleRun::start(
             summary.notCopied << visibleName(row.name) + QStringLiteral(": ") + row.refusal;
             continue;
         }
+        // An export's rows all lie in the bundle folder that its command made on the medium,
+        // which the GUI thread asks nothing; an import's in folders of this computer.
         const QString folder = QFileInfo(row.destination).absolutePath();
-        if (!folders.contains(folder)) {
+        if (!summary.exporting && !folders.contains(folder)) {
             folders << folder;
             QDir().mkpath(folder);
         }

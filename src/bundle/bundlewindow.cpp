@@ -26,6 +26,7 @@
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
+#include "ui/mediumwait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,23 +62,47 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     w->fdnew = chosen;
     if (chosen.isEmpty())
         return std::nullopt;
-    const SaveAsTarget target = projectSaveAsTarget(chosen, suffix);
-    const std::optional<bundle::BundleLocation> &location = target.location;
-    const QString name = QFileInfo(location ? location->filePath : chosen).fileName();
-    QString error = projectFileNameError(name, chosenFileNameRule(App::instance()));
-    if (!error.isEmpty()) {
-        Dialogs::instance().message(w->dialogParent(), error);
+    // The chosen place is looked at, and the folder made, on the medium's task; a refused
+    // name makes no folder.
+    struct Look
+    {
+        SaveAsTarget target;
+        QString name;
+        QString refusal;
+        QString error;
+    };
+    const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Write,
+        [chosen, suffix = suffix.toString(), rule = chosenFileNameRule(App::instance())] {
+            Look found;
+            found.target = projectSaveAsTarget(chosen, suffix);
+            const std::optional<bundle::BundleLocation> &location = found.target.location;
+            found.name = QFileInfo(location ? location->filePath : chosen).fileName();
+            found.refusal = projectFileNameError(found.name, rule);
+            if (!found.refusal.isEmpty())
+                return found;
+            if (!mediumWorkWanted())
+                return found;
+            if (!found.target.enclosingProject.isEmpty())
+                found.error = QStringLiteral("The export folder ( ") + found.target.enclosingProject
+                    + QStringLiteral(" ) cannot hold another export.");
+            else if (!location)
+                found.error = QStringLiteral("The filename ( ") + found.name
+                    + QStringLiteral(" ) cannot name a folder.");
+            else
+                createProjectFolder(location->folderPath, &found.error);
+            return found;
+        });
+    if (!look)
+        return std::nullopt;
+    const std::optional<bundle::BundleLocation> &location = look->target.location;
+    const QString &name = look->name;
+    if (!look->refusal.isEmpty()) {
+        Dialogs::instance().message(w->dialogParent(), look->refusal);
         return std::nullopt;
     }
     if (location) // the file chosen at the bundle's place, however its name was typed
         w->fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
-    if (!target.enclosingProject.isEmpty())
-        error = QStringLiteral("The export folder ( ") + target.enclosingProject
-            + QStringLiteral(" ) cannot hold another export.");
-    else if (!location)
-        error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a folder.");
-    else
-        createProjectFolder(location->folderPath, &error);
+    const QString &error = look->error;
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         return std::nullopt;
@@ -108,17 +133,22 @@ void showPage(Window1 *w, int page)
     }
 }
 
-// Writes a staged playlist at target and counts it, or names it in the summary. Nothing
-// here may show a message: the copy runs meanwhile and ends the run on the event loop.
-bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
-    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
+// Counts a staged playlist written at target, or names it in the summary. Nothing here may
+// show a message: the copy runs meanwhile and ends the run on the event loop.
+bool countStaged(BundleRun *run, const QString &target, const pll::WriteResult &written)
 {
-    const pll::WriteResult written = pll::savePlaylistData(target, data, options, copyFiles);
     if (written.ok)
         ++run->summary.written;
     else
         run->summary.notCopied << QFileInfo(target).fileName() + QStringLiteral(": ") + written.error;
     return written.ok;
+}
+
+// Writes a staged playlist at target and counts it (countStaged).
+bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
+    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
+{
+    return countStaged(run, target, pll::savePlaylistData(target, data, options, copyFiles));
 }
 
 // The playlist file that an export or import writes first could not be written: nothing
@@ -156,14 +186,20 @@ void exportPlaylist(Window1 *w, App *app)
     w->ShowProgress();
     w->myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
-    QString error;
-    QString failedFile;
-    if (page->savePlaylistFile(w->fdnew, &error, &failedFile)) {
+    const std::optional<pll::SaveResult> saved = waitForMediumResult(
+        w->dialogParent(), w->fdnew, MediumAccess::Write, page->playlistFileWrite(w->fdnew));
+    if (!saved) {
+        BundleRun::resetWindow(w);
+        delete run;
+        return;
+    }
+    if (saved->ok) {
         run->summary.written += 2;
     } else {
         // The playlist file and its .bcf are written together or not at all.
-        if (failedFile != w->fdnew)
-            error = QFileInfo(failedFile).fileName() + QStringLiteral(": ") + error;
+        QString error = saved->error;
+        if (saved->failedPath != w->fdnew)
+            error = QFileInfo(saved->failedPath).fileName() + QStringLiteral(": ") + error;
         showPlaylistWriteFailure(w, w->fdnew, error);
         delete run;
         return;
@@ -182,29 +218,67 @@ void exportProject(Window1 *w, App *app)
     const QString folder = location->folderPath;
     w->exportBool = true;
 
-    // The project's playlists as the project file lists them, where they lie.
-    const deploy::GeneratedSources sources = generatedSourcesOf(w, deploy::DeployMode::Schedule);
-    const QList<ProjectPlaylist> &playlists = sources.selection.playlists;
+    // The project's playlists as the project file lists them, where they lie; their codes
+    // are read from their .bcf files on the medium's task below.
+    const deploy::GeneratedSources withoutCodes = generatedSourcesOf(w, deploy::DeployMode::Schedule, false);
+    const QList<ProjectPlaylist> &playlists = withoutCodes.selection.playlists;
     const int tk = int(playlists.size());
 
     auto *run = new BundleRun(w, true);
-    QString reason;
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, location->filePath, sources, &reason)) {
-        Dialogs::instance().message(
-            w->dialogParent(), projectFileWriteFailure(location->filePath), reason, Dialogs::Icon::Caution);
+    // On the medium's task: the codes read, the project file written, each playlist read
+    // where it lies and the playlists read written into the bundle.
+    struct Written
+    {
+        deploy::GeneratedSources sources;
+        bool ok = false;
+        QString reason;
+        QList<pll::LoadPlaylistResult> playlists;
+        QList<pll::WriteResult> staged; // of each playlist read, in order
+    };
+    const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
+        MediumAccess::Write,
+        [path = location->filePath, folder, withoutCodes, playlists,
+            fallback = QFileInfo(w->fdnew).absolutePath()] {
+            Written done;
+            done.sources = withoutCodes;
+            done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
+            done.ok = deploy::writeGeneratedFile(
+                deploy::GeneratedKind::Project, path, done.sources, &done.reason);
+            if (!done.ok || !mediumWorkWanted())
+                return done;
+            QList<pll::CopyFileEntry> files;
+            for (const ProjectPlaylist &playlist : playlists) {
+                done.playlists << pll::loadPlaylistData(playlist.path, fallback);
+                if (done.playlists.constLast().ok)
+                    pll::addCopyFiles(files, done.playlists.constLast().data.tracks);
+            }
+            for (const pll::LoadPlaylistResult &read : std::as_const(done.playlists)) {
+                if (!read.ok)
+                    continue;
+                if (!mediumWorkWanted())
+                    return done;
+                done.staged << pll::savePlaylistData(joinInside(folder, read.fileName), read.data, {}, files);
+            }
+            return done;
+        });
+    if (!written || !written->ok) {
+        if (written)
+            Dialogs::instance().message(w->dialogParent(), projectFileWriteFailure(location->filePath),
+                written->reason, Dialogs::Icon::Caution);
         BundleRun::resetWindow(w);
         delete run;
         return;
     }
     ++run->summary.written;
+    const deploy::GeneratedSources &sources = written->sources;
 
     // Each playlist read where it lies; one that cannot be read is left out and named in
-    // the summary. They are written into the bundle while the media are copied.
+    // the summary. They were written into the bundle before the media are copied.
     QList<pll::CopyFileEntry> files;
     QList<pll::LoadPlaylistResult> staged;
-    const QString fallback = QFileInfo(w->fdnew).absolutePath();
-    for (const ProjectPlaylist &playlist : playlists) {
-        pll::LoadPlaylistResult read = pll::loadPlaylistData(playlist.path, fallback);
+    for (qsizetype i = 0; i < playlists.size(); ++i) {
+        const ProjectPlaylist &playlist = playlists.at(i);
+        pll::LoadPlaylistResult read = written->playlists.at(i);
         if (!read.ok) {
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + read.message;
             continue;
@@ -241,15 +315,49 @@ void exportProject(Window1 *w, App *app)
 
     const int m = int(rows.size() + generated.size());
     run->start(rows, tk + 2, m + tk + 1, generated);
-    for (const pll::LoadPlaylistResult &read : std::as_const(staged))
-        writeStaged(run, joinInside(folder, read.fileName), read.data, {}, files);
+    for (qsizetype i = 0; i < staged.size(); ++i)
+        countStaged(run, joinInside(folder, staged.at(i).fileName), written->staged.at(i));
 }
 
 // ---- import ----
 
 void importPlaylist(Window1 *w, const QString &chosen)
 {
-    const pll::CheckResult check = pll::checkPlaylistError(chosen);
+    // What the bundle holds is read on the medium's task (the playlist, and where each of
+    // its files lies in the bundle), and said here in its order.
+    struct Look
+    {
+        pll::CheckResult check;
+        bool inPlaylistFolder = false;
+        pll::LoadPlaylistResult read;
+        QList<BundleRow> rows;
+    };
+    const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
+        [chosen, playlistFolder = w->playlistFolder, contentFolder = contentFolderOf(w)] {
+            Look found;
+            found.check = pll::checkPlaylistError(chosen);
+            if (!found.check.ok)
+                return found;
+            found.inPlaylistFolder
+                = QFileInfo(chosen).canonicalPath() == QFileInfo(playlistFolder).canonicalFilePath();
+            if (found.inPlaylistFolder)
+                return found;
+            found.read = pll::loadPlaylistData(chosen, QString());
+            if (!found.read.ok || !mediumWorkWanted())
+                return found;
+            const QString bundleFolder = QFileInfo(chosen).absolutePath();
+            QList<pll::CopyFileEntry> files;
+            pll::addCopyFiles(files, found.read.data.tracks);
+            found.rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+            const QString target = joinInside(playlistFolder, found.read.fileName);
+            const QString bcfName = QFileInfo(bcfPathFor(target)).fileName();
+            found.rows.append(
+                bundle::importRow(RowKind::Companion, bcfName, QString(), bundleFolder, playlistFolder));
+            return found;
+        });
+    if (!look)
+        return;
+    const pll::CheckResult &check = look->check;
     if (!check.ok) {
         Dialogs::instance().message(w->dialogParent(), check.message);
         w->errorPLLBool = false;
@@ -258,16 +366,15 @@ void importPlaylist(Window1 *w, const QString &chosen)
     // A playlist of the playlist folder would be written over itself with its tracks in
     // Contents, while its media, in no bundle, are not copied there.
     const QFileInfo chosenFile(chosen);
-    if (chosenFile.canonicalPath() == QFileInfo(w->playlistFolder).canonicalFilePath()) {
+    if (look->inPlaylistFolder) {
         Dialogs::instance().message(w->dialogParent(),
             QStringLiteral("The playlist ( ") + visibleName(chosenFile.fileName())
                 + QStringLiteral(" ) is in the playlist folder already."));
         return;
     }
     showPage(w, MainPage::Playlist);
-    const QString bundleFolder = chosenFile.absolutePath();
     const QString contentFolder = contentFolderOf(w);
-    const pll::LoadPlaylistResult read = pll::loadPlaylistData(chosen, QString());
+    const pll::LoadPlaylistResult &read = look->read;
     if (!read.ok) {
         Dialogs::instance().message(w->dialogParent(), read.message);
         return;
@@ -283,11 +390,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
         return;
     }
 
-    QList<pll::CopyFileEntry> files;
-    pll::addCopyFiles(files, read.data.tracks);
-    QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
-    const QString bcfName = QFileInfo(bcfPathFor(target)).fileName();
-    rows.append(bundle::importRow(RowKind::Companion, bcfName, QString(), bundleFolder, w->playlistFolder));
+    const QList<BundleRow> &rows = look->rows;
     const int n = int(rows.size());
 
     auto *run = new BundleRun(w, false);
@@ -299,7 +402,73 @@ void importPlaylist(Window1 *w, const QString &chosen)
 
 void importProject(Window1 *w, const QString &chosen)
 {
-    const ProjectFileReadResult read = readProjectFile(chosen);
+    // Everything the import reads of the bundle is read at once on the medium's task: the
+    // project file, its BARCODE.INI, each playlist it keeps and whether GETLOG.INI is there.
+    // What it found is said here in the import's order.
+    struct BundlePlaylist
+    {
+        QString source;
+        QString why;
+        pll::LoadPlaylistResult loaded;
+    };
+    struct BundleRead
+    {
+        ProjectFileReadResult project;
+        QString barcode;
+        BarcodeReadStatus barcodeStatus = BarcodeReadStatus::Missing;
+        DirectTrackCodeStore store;
+        QList<CommandKey> keys;
+        QStringList refusedKeys;
+        QList<BundlePlaylist> playlists; // one for each kept playlist
+        bool getlog = false;
+        QList<BundleRow> mediaRows; // of the playlists read
+        QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
+    };
+    const std::optional<BundleRead> bundleRead = waitForMediumResult(w->dialogParent(), chosen,
+        MediumAccess::Read, [chosen, contentFolder = contentFolderOf(w), prjFolder = w->prjFolder] {
+            BundleRead found;
+            found.project = readProjectFile(chosen);
+            if (!found.project.ok())
+                return found;
+            const QString bundleFolder = QFileInfo(chosen).absolutePath();
+            QString refusal;
+            found.barcode
+                = bundle::fileInBundle(bundleFolder, kProjectBarcodeIni.toString(), QString(), &refusal);
+            if (!found.barcode.isEmpty())
+                found.barcodeStatus
+                    = openBarcodeFile(found.barcode, found.store, found.keys, &found.refusedKeys);
+            for (int index : found.project.keptIndexes()) {
+                const ProjectPlaylist &playlist = found.project.playlists.at(index);
+                BundlePlaylist one;
+                one.source = bundle::fileInBundle(bundleFolder, playlist.name, playlist.path, &one.why);
+                if (!one.source.isEmpty())
+                    one.loaded = pll::loadPlaylistData(one.source, QString());
+                found.playlists << one;
+            }
+            QString none;
+            found.getlog = !bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none)
+                                .isEmpty();
+            if (!mediumWorkWanted())
+                return found;
+            QList<pll::CopyFileEntry> files;
+            for (const BundlePlaylist &playlist : std::as_const(found.playlists)) {
+                if (!playlist.source.isEmpty() && playlist.loaded.ok)
+                    pll::addCopyFiles(files, playlist.loaded.data.tracks);
+            }
+            found.mediaRows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+            if (const std::optional<ProjectLocation> location
+                = projectLocation(prjFolder + u'/' + QFileInfo(chosen).fileName())) {
+                for (QStringView name : { kProjectBarcodeIni, kProjectScheduleIni, kProjectUpdateIni,
+                         kProjectGetlogIni, kProjectVirizuIni })
+                    found.iniRows.insert(name.toString(),
+                        bundle::importRow(
+                            RowKind::Ini, name.toString(), QString(), bundleFolder, location->folderPath));
+            }
+            return found;
+        });
+    if (!bundleRead)
+        return;
+    const ProjectFileReadResult &read = bundleRead->project;
     if (!read.ok()) {
         QString details;
         if (!hasNoControlChars(read.unsafeName))
@@ -317,7 +486,6 @@ void importProject(Window1 *w, const QString &chosen)
     if (const std::optional<DamagedProjectFile> table = damagedProjectTable(chosen, read))
         Dialogs::instance().message(
             w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
-    const QString bundleFolder = QFileInfo(chosen).absolutePath();
     const QString fileName = QFileInfo(chosen).fileName();
     const QString contentFolder = contentFolderOf(w);
     const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
@@ -345,14 +513,11 @@ void importProject(Window1 *w, const QString &chosen)
     // only when the operator agrees. When they do not (Keep, or a bundle without keys), the
     // imported project's BARCODE.INI is written with the bundle's codes and this computer's
     // keys, so that opening the project later changes no key either.
-    DirectTrackCodeStore store;
-    QList<CommandKey> keys;
-    QStringList refusedKeys;
-    QString refusal;
-    const QString barcode
-        = bundle::fileInBundle(bundleFolder, kProjectBarcodeIni.toString(), QString(), &refusal);
-    const bool haveBarcode = !barcode.isEmpty()
-        && openBarcodeFile(barcode, store, keys, &refusedKeys) == BarcodeReadStatus::Read;
+    DirectTrackCodeStore store = bundleRead->store;
+    const QList<CommandKey> &keys = bundleRead->keys;
+    const QStringList &refusedKeys = bundleRead->refusedKeys;
+    const bool haveBarcode
+        = !bundleRead->barcode.isEmpty() && bundleRead->barcodeStatus == BarcodeReadStatus::Read;
     if (!haveBarcode)
         store.clear();
     for (const QString &code : std::as_const(refusedKeys))
@@ -403,13 +568,12 @@ void importProject(Window1 *w, const QString &chosen)
     QList<pll::CopyFileEntry> files;
     for (int i = 0; i < kept.size(); ++i) {
         const ProjectPlaylist &playlist = read.playlists.at(kept.at(i));
-        QString why;
-        const QString source = bundle::fileInBundle(bundleFolder, playlist.name, playlist.path, &why);
-        if (source.isEmpty()) {
-            run->summary.notCopied << playlist.name + QStringLiteral(": ") + why;
+        const BundlePlaylist &inBundle = bundleRead->playlists.at(i);
+        if (inBundle.source.isEmpty()) {
+            run->summary.notCopied << playlist.name + QStringLiteral(": ") + inBundle.why;
             continue;
         }
-        const pll::LoadPlaylistResult loaded = pll::loadPlaylistData(source, QString());
+        const pll::LoadPlaylistResult &loaded = inBundle.loaded;
         if (!loaded.ok) {
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + loaded.message;
             continue;
@@ -420,7 +584,7 @@ void importProject(Window1 *w, const QString &chosen)
     // The new project file's count numbers the playlists, whether or not the bundle holds them.
     const int n = int(kept.size());
 
-    QList<BundleRow> rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+    QList<BundleRow> rows = bundleRead->mediaRows;
     QStringList ini;
     QList<BundleRun::Generated> generated;
     const QString projectFolder = location->folderPath;
@@ -437,13 +601,12 @@ void importProject(Window1 *w, const QString &chosen)
     ini << kProjectScheduleIni.toString();
     if (series() != PlayerSeries::Kipra) {
         ini << kProjectUpdateIni.toString();
-        QString none;
-        if (!bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none).isEmpty())
+        if (bundleRead->getlog)
             ini << kProjectGetlogIni.toString();
     }
     ini << kProjectVirizuIni.toString();
     for (const QString &name : std::as_const(ini))
-        rows.append(bundle::importRow(RowKind::Ini, name, QString(), bundleFolder, location->folderPath));
+        rows.append(bundleRead->iniRows.value(name));
 
     run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
     // The playlists and their .bcf files are written while the media are copied.

@@ -184,47 +184,71 @@ bool ControlCodes::openBcfFile(const QString &bcfPath)
 DirectTrackCodeStore ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
 {
     DirectTrackCodeStore store;
-    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, store);
+    sayUnreadableBcfFiles(marlow2::openProjectBcfFiles(pllPaths, store));
+    return store;
+}
+
+void ControlCodes::sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses)
+{
     for (BcfReadStatus status : statuses) {
         if (status == BcfReadStatus::Unreadable) {
             Dialogs::instance().beep();
             Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
         }
     }
-    return store;
 }
 
 // ---- BARCODE.INI ----
 
 bool ControlCodes::saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources)
 {
-    const QString path = barcodeIniPath(folder);
-    if (path.isEmpty())
-        return false;
-    QString reason;
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, path, sources, &reason)) {
-        Dialogs::instance().message(m_w, QString(kMsgBarcodeNotCreated), reason);
-        return false;
-    }
-    return true;
+    return barcodeFileWrite(folder, sources).writeHere();
+}
+
+DocumentWrite ControlCodes::barcodeFileWrite(const QString &folder, const deploy::GeneratedSources &sources)
+{
+    QWidget *window = m_w;
+    return { [path = barcodeIniPath(folder), sources] {
+                if (path.isEmpty())
+                    return ConfigWriteResult::failure(QString()); // nothing to say
+                QString reason;
+                if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, path, sources, &reason))
+                    return ConfigWriteResult::failure(QString(kMsgBarcodeNotCreated), reason);
+                return ConfigWriteResult::success();
+            },
+        [window](const ConfigWriteResult &result) {
+            if (!result && !result.message.isEmpty())
+                Dialogs::instance().message(window, result.message, result.reason);
+        } };
 }
 
 bool ControlCodes::openBarcodeFile(const QString &folder, QStringList *faults)
 {
-    DirectTrackCodeStore store;
-    QList<CommandKey> keys;
-    QStringList refused;
-    const BarcodeReadStatus status
-        = marlow2::openBarcodeFile(barcodeIniPath(folder), store, keys, &refused, faults);
-    if (faults && status == BarcodeReadStatus::Unreadable)
-        *faults = QStringList { QStringLiteral("The file cannot be read.") };
-    else if (faults && status == BarcodeReadStatus::Missing)
-        faults->clear();
-    if (status != BarcodeReadStatus::Read)
+    return takeBarcodeFile(readBarcodeFile(folder), faults);
+}
+
+ControlCodes::BarcodeFileRead ControlCodes::readBarcodeFile(const QString &folder)
+{
+    BarcodeFileRead read;
+    read.status = marlow2::openBarcodeFile(
+        barcodeIniPath(folder), read.store, read.keys, &read.refused, &read.faults);
+    return read;
+}
+
+bool ControlCodes::takeBarcodeFile(const BarcodeFileRead &read, QStringList *faults)
+{
+    if (faults) {
+        *faults = read.faults;
+        if (read.status == BarcodeReadStatus::Unreadable)
+            *faults = QStringList { QStringLiteral("The file cannot be read.") };
+        else if (read.status == BarcodeReadStatus::Missing)
+            faults->clear();
+    }
+    if (read.status != BarcodeReadStatus::Read)
         return false;
-    m_w->directTrackCodes = store;
-    setCommandKeys(keys);
-    for (const QString &code : std::as_const(refused))
+    m_w->directTrackCodes = read.store;
+    setCommandKeys(read.keys);
+    for (const QString &code : std::as_const(read.refused))
         Dialogs::instance().message(m_w, refusedCommandKeyMessage(code));
     return true;
 }

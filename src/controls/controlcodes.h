@@ -11,9 +11,12 @@
 // opened and from the playlists' .bcf files when it is saved; the command keys in
 // bcCodeStoreListbox.
 
+#include "controls/barcodeini.h"
+#include "controls/bcffile.h"
 #include "controls/codestore.h"
 #include "controls/codetabshost.h"
 #include "controls/commandkeys.h"
+#include "ui/mediumwait.h"
 
 #include <QList>
 #include <QObject>
@@ -74,6 +77,9 @@ public:
     // playlist index 0, 1, ... in the order of pllPaths, the project's playlist table; an
     // unreadable one reported as above. Changes nothing of the window.
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
+    // Its message for each .bcf that could not be read, of what marlow2::openProjectBcfFiles
+    // found off the GUI thread.
+    void sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses);
 
     // ---- BARCODE.INI ----
     // Writes folder/BARCODE.INI from sources, in their mode (generatedfiles.h). A file that
@@ -85,6 +91,19 @@ public:
     // faults (if given): why the file could not be read whole, empty when it was or when
     // there is none.
     bool openBarcodeFile(const QString &folder, QStringList *faults = nullptr);
+    // The halves of each, for a file written or read off the GUI thread: the write from
+    // sources; the reading (any thread) and its taking in.
+    DocumentWrite barcodeFileWrite(const QString &folder, const deploy::GeneratedSources &sources);
+    struct BarcodeFileRead
+    {
+        BarcodeReadStatus status = BarcodeReadStatus::Missing;
+        DirectTrackCodeStore store;
+        QList<CommandKey> keys;
+        QStringList refused;
+        QStringList faults;
+    };
+    static BarcodeFileRead readBarcodeFile(const QString &folder);
+    bool takeBarcodeFile(const BarcodeFileRead &read, QStringList *faults = nullptr);
 
     // ---- command keys (bcCodeStoreListbox) ----
     QList<CommandKey> commandKeys() const;

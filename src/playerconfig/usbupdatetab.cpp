@@ -176,16 +176,26 @@ void UsbUpdateTab::reEditUSBupdateFile()
 
 bool UsbUpdateTab::saveUSBupdateFile(const QString &path)
 {
-    const ConfigWriteResult result = marlow2::saveUSBupdateFile(path, settings());
-    showFailure(m_page, result);
-    return result.ok;
+    return usbUpdateFileWrite(path).writeHere();
 }
 
 bool UsbUpdateTab::saveGetlogFile(const QString &path)
 {
-    const ConfigWriteResult result = marlow2::saveGetlogFile(path, getDatalogCheckBox->isChecked());
-    showFailure(m_page, result);
-    return result.ok;
+    return getlogFileWrite(path).writeHere();
+}
+
+DocumentWrite UsbUpdateTab::usbUpdateFileWrite(const QString &path) const
+{
+    QWidget *page = m_page;
+    return { [path, s = settings()] { return marlow2::saveUSBupdateFile(path, s); },
+        [page](const ConfigWriteResult &result) { showFailure(page, result); } };
+}
+
+DocumentWrite UsbUpdateTab::getlogFileWrite(const QString &path) const
+{
+    QWidget *page = m_page;
+    return { [path, asked = getDatalogCheckBox->isChecked()] { return marlow2::saveGetlogFile(path, asked); },
+        [page](const ConfigWriteResult &result) { showFailure(page, result); } };
 }
 
 void UsbUpdateTab::openUSBupdateFile(const QString &folderPath)

@@ -13,6 +13,7 @@
 // getDatalogCheckBox, the three group boxes and the two buttons centred by those names.
 
 #include "playerconfig/usbupdatefiles.h"
+#include "ui/mediumwait.h"
 
 #include <QObject>
 
@@ -74,6 +75,9 @@ public:
     // ---- files; each shows the failure message and answers whether it succeeded ----
     bool saveUSBupdateFile(const QString &path);
     bool saveGetlogFile(const QString &path);
+    // The same writes from the settings as they are now, to be written off the GUI thread.
+    DocumentWrite usbUpdateFileWrite(const QString &path) const;
+    DocumentWrite getlogFileWrite(const QString &path) const;
     // Sets the controls from the UPDATE.INI and GETLOG.INI in folderPath.
     void openUSBupdateFile(const QString &folderPath);
 

@@ -354,14 +354,21 @@ void VirizuTab::intervalEdited(QLineEdit *field)
 
 bool VirizuTab::saveVIrizuFile(const QString &path)
 {
-    SyncSettings s = settings();
-    const ConfigWriteResult result = marlow2::saveVIrizuFile(path, s);
-    if (result) {
-        showPaths(s);
-    } else if (!result.message.isEmpty()) {
-        Dialogs::instance().message(m_page->window(), result.message, result.reason);
-    }
-    return result.ok;
+    return virizuFileWrite(path).writeHere();
+}
+
+DocumentWrite VirizuTab::virizuFileWrite(const QString &path)
+{
+    // The writer normalises the settings it writes; the fields show them once written.
+    auto s = std::make_shared<SyncSettings>(settings());
+    return { [path, s] { return marlow2::saveVIrizuFile(path, *s); },
+        [this, s](const ConfigWriteResult &result) {
+            if (result) {
+                showPaths(*s);
+            } else if (!result.message.isEmpty()) {
+                Dialogs::instance().message(m_page->window(), result.message, result.reason);
+            }
+        } };
 }
 
 void VirizuTab::openVIRizuFile(const QString &path)

@@ -14,6 +14,7 @@
 // virizuGroupBox centred by that name.
 
 #include "playerconfig/virizufile.h"
+#include "ui/mediumwait.h"
 
 #include <QObject>
 
@@ -111,6 +112,8 @@ public:
     // Writes VIRIZU.INI at path; on success the two path fields show their normalised
     // texts. Shows the failure message and answers whether it succeeded.
     bool saveVIrizuFile(const QString &path);
+    // The same write from the fields as they are now, to be written off the GUI thread.
+    DocumentWrite virizuFileWrite(const QString &path);
     // Sets the fields from the VIRIZU.INI at path; no file leaves them as they are.
     void openVIRizuFile(const QString &path);
 

@@ -17,6 +17,7 @@
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
+#include "ui/mediumwait.h"
 #include "ui/pictures.h"
 
 #include <QAbstractButton>
@@ -61,6 +62,34 @@ void recordPlaylistFiles(PlaylistPage &page, const QString &path)
 {
     page.playlistFilesOnDisk.clear();
     page.playlistFilesOnDisk.record({ path, bcfPathFor(path) });
+}
+
+// Writes the playlist file at path and its .bcf from the editor on the medium's task, and
+// records them as written. False when they could not be written (said, naming name) or the
+// medium did not answer (said).
+bool writePlaylist(Window1 *w, PlaylistPage &page, const QString &path, const QString &name)
+{
+    struct Written
+    {
+        pll::SaveResult result;
+        QHash<QString, FileFingerprint> files;
+    };
+    const std::optional<Written> written
+        = waitForMediumResult(w, path, MediumAccess::Write, [path, write = page.playlistFileWrite(path)] {
+              Written done { write(), {} };
+              if (done.result.ok)
+                  done.files = FilesOnDisk::fingerprints({ path, bcfPathFor(path) });
+              return done;
+          });
+    if (!written)
+        return false;
+    if (!written->result.ok) {
+        showSaveFailure(w, name, written->result.failedPath, written->result.error);
+        return false;
+    }
+    page.playlistFilesOnDisk.clear();
+    page.playlistFilesOnDisk.record(written->files);
+    return true;
 }
 
 } // namespace
@@ -173,16 +202,15 @@ void App::PlaylistSave()
     }
     // Another window or program may have saved over the playlist since this window read or
     // wrote it: its work is not replaced without a question.
-    if (!page->playlistFilesOnDisk.changed().isEmpty()
+    const std::optional<QStringList> changed = waitForMediumResult(
+        w, path, MediumAccess::Read, [recorded = page->playlistFilesOnDisk] { return recorded.changed(); });
+    if (!changed)
+        return;
+    if (!changed->isEmpty()
         && !mayReplaceChangedDocument(*w, QStringLiteral("playlist"), QFileInfo(path).fileName()))
         return;
-    QString error;
-    QString failedFile;
-    if (!page->savePlaylistFile(path, &error, &failedFile)) {
-        showSaveFailure(w, page->playlistName(), failedFile, error);
+    if (!writePlaylist(w, *page, path, page->playlistName()))
         return;
-    }
-    recordPlaylistFiles(*page, path);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     pllHeader = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
     w->setWindowTitle(pllHeader + kTitleSuffix);
@@ -208,13 +236,8 @@ void App::PlaylistSaveAs()
         return;
     }
     const QString path = chosen.absoluteFilePath();
-    QString error;
-    QString failedFile;
-    if (!page->savePlaylistFile(path, &error, &failedFile)) {
-        showSaveFailure(w, name, failedFile, error);
+    if (!writePlaylist(w, *page, path, name))
         return;
-    }
-    recordPlaylistFiles(*page, path);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, name);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, path);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
@@ -250,7 +273,6 @@ void App::doubleClickOpenPLL()
 void App::addPlaylistFile()
 {
     Window1 *w = window1();
-    PlaylistPage *page = w->playlistPage();
     Dialogs::FileRequest request = playlistDialog(w, QStringLiteral("Add Play List"));
     request.acceptLabel = QStringLiteral("Add");
     const QString chosen = Dialogs::instance().openFile(w, request);
@@ -261,9 +283,13 @@ void App::addPlaylistFile()
     SchedulePage *schedule = w->schedulePage();
     if (schedule && schedule->refuseExistingPlaylist(name))
         return;
-    page->checkPlaylistError(file.absoluteFilePath());
-    if (w->errorPLLBool) {
-        w->errorPLLBool = false;
+    const QString path = file.absoluteFilePath();
+    const std::optional<pll::CheckResult> check
+        = waitForMediumResult(w, path, MediumAccess::Read, [path] { return pll::checkPlaylistError(path); });
+    if (!check)
+        return;
+    if (!check->ok) {
+        Dialogs::instance().message(w, check->message);
         return;
     }
     // The popup item, the hint, the chooser row and Add: the Schedule page's part, which

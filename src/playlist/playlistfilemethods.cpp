@@ -66,13 +66,7 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
 
 bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString *failedFile)
 {
-    pll::SaveOptions options;
-    options.deployON = m_w->deployON;
-    options.exportBool = m_w->exportBool;
-    // The playlist file and its .bcf are written as one pair: a new playlist file beside
-    // the old codes would give its tracks the codes of the tracks that stood there before.
-    const QByteArray codes = bcfData(trackCodes(trackListbox));
-    const pll::SaveResult result = pll::savePlaylistFile(path, collectPlaylistData(), options, &codes);
+    const pll::SaveResult result = playlistFileWrite(path)();
     if (!result.ok) {
         if (error)
             *error = result.error;
@@ -80,6 +74,18 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString
             *failedFile = result.failedPath;
     }
     return result.ok;
+}
+
+std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(const QString &path) const
+{
+    pll::SaveOptions options;
+    options.deployON = m_w->deployON;
+    options.exportBool = m_w->exportBool;
+    // The playlist file and its .bcf are written as one pair: a new playlist file beside
+    // the old codes would give its tracks the codes of the tracks that stood there before.
+    return [path, data = collectPlaylistData(), options, codes = bcfData(trackCodes(trackListbox))] {
+        return pll::savePlaylistFile(path, data, options, &codes);
+    };
 }
 
 void PlaylistPage::openBcfFile(const QString &path)

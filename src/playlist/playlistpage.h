@@ -49,6 +49,7 @@ class Window1;
 
 namespace pll {
 struct PlaylistData;
+struct SaveResult;
 struct TrackLocation;
 }
 
@@ -148,6 +149,8 @@ public:
     // companion. False when either could not be written: error holds the system's reason
     // and failedFile the path of the file that failed; both files stay as they were.
     bool savePlaylistFile(const QString &path, QString *error = nullptr, QString *failedFile = nullptr);
+    // The same write from the editor as it is now, to be run off the GUI thread.
+    std::function<pll::SaveResult()> playlistFileWrite(const QString &path) const;
     // Fills the reset editor from the file at path; a rejected file shows its message and
     // sets errorPLLBool.
     void openPlaylistFile(const QString &path);

@@ -34,8 +34,21 @@ FileFingerprint FileFingerprint::of(const QString &path)
 
 void FilesOnDisk::record(const QStringList &paths)
 {
+    record(fingerprints(paths));
+}
+
+QHash<QString, FileFingerprint> FilesOnDisk::fingerprints(const QStringList &paths)
+{
+    QHash<QString, FileFingerprint> files;
     for (const QString &path : paths)
-        m_seen.insert(path, FileFingerprint::of(path));
+        files.insert(path, FileFingerprint::of(path));
+    return files;
+}
+
+void FilesOnDisk::record(const QHash<QString, FileFingerprint> &files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        m_seen.insert(it.key(), it.value());
 }
 
 QStringList FilesOnDisk::changed() const

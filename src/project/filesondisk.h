@@ -30,6 +30,10 @@ public:
     void clear() { m_seen.clear(); }
     // Records each file as it is on disk now (after this window read or wrote it).
     void record(const QStringList &paths);
+    // The same in two halves, for files read off the GUI thread: each file as it is on disk
+    // now (any thread), and recording them.
+    static QHash<QString, FileFingerprint> fingerprints(const QStringList &paths);
+    void record(const QHash<QString, FileFingerprint> &files);
     bool isEmpty() const { return m_seen.isEmpty(); }
     // The recorded files that another hand changed since: there now, and not as recorded
     // (a file that is gone now is not counted: nothing of it would be replaced).

@@ -1,16 +1,21 @@
 // The Schedule menu's project commands: New, Open, Save and Save As, with the
 // unsaved-project question, the reset to an untitled project and the project folder.
+// What they read or write of the chosen path is read or written on a medium's task
+// (ui/mediumwait.h): the GUI thread gathers what is written and takes in what was read.
 
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/chosenseries.h"
 #include "app/filetypes.h"
 #include "app/window1.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
 #include "playlist/playlistpage.h"
 #include "project/projectcompanions.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
+#include "ui/mediumwait.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -28,16 +33,79 @@ bool askAboutUnsavedProject(App &app)
     return !app.projectUnsaved() || app.askToSaveProject(1).mayGoOn();
 }
 
-// Writes the project file at filePath, named after prjTempHeader, and its companion files
-// beside it, all from what is gathered once here. False when any of them could not be
-// written (its message was shown).
-bool writeProject(App &app, Window1 &w, const QString &filePath)
+bool kipraSeries(App &app)
 {
-    const deploy::GeneratedSources sources = projectSaveSources(w, app.prjTempHeader);
+    return chosenSeries(&app) == PlayerSeries::Kipra;
+}
+
+// What a save writes from but the codes, and the codes read from the playlists' .bcf files
+// on the medium's task with the save's first look at the disk (readProjectCodes).
+struct ReadCodes
+{
+    deploy::GeneratedSources sources;
+    QList<BcfReadStatus> statuses;
+
+    void read() { statuses = readProjectCodes(sources); }
+};
+
+// Writes the project file at filePath, named after prjTempHeader, and its companion files
+// beside it, all from sources (with their codes, read before), on the medium's task. False
+// when any of them could not be written (its message was shown) or the medium did not
+// answer (said); files: the project's files as written.
+bool writeProject(
+    App &app, Window1 &w, const QString &filePath, ReadCodes codes, QHash<QString, FileFingerprint> *files)
+{
+    deploy::GeneratedSources &sources = codes.sources;
+    sources.projectFileName = app.prjTempHeader;
+    w.controlCodes()->sayUnreadableBcfFiles(codes.statuses);
     keepSavedProject(w, sources);
-    return w.saveProjectFile(filePath, sources)
-        && saveProjectCompanions(
-            w, QFileInfo(filePath).absolutePath(), chosenSeries(&app) == PlayerSeries::Kipra, sources);
+
+    const bool kipra = kipraSeries(app);
+    const DocumentWrite project = w.projectFileWrite(filePath, sources);
+    const QList<DocumentWrite> companions
+        = projectCompanionWrites(w, QFileInfo(filePath).absolutePath(), kipra, sources);
+    QList<std::function<ConfigWriteResult()>> companionWrites;
+    for (const DocumentWrite &companion : companions)
+        companionWrites << companion.write;
+    struct Outcome
+    {
+        ConfigWriteResult project;
+        QList<ConfigWriteResult> companions;
+        QHash<QString, FileFingerprint> files;
+    };
+    const std::optional<Outcome> outcome
+        = waitForMediumResult(w.dialogParent(), filePath, MediumAccess::Write,
+            [projectWrite = project.write, companionWrites, paths = projectFilePaths(filePath, kipra)] {
+                Outcome done;
+                done.project = projectWrite();
+                if (!done.project)
+                    return done;
+                // Every file that can be written is (saveProjectCompanions).
+                bool written = true;
+                for (const auto &write : companionWrites) {
+                    // A save the operator gave up begins no other file.
+                    if (!mediumWorkWanted())
+                        return done;
+                    done.companions << write();
+                    written = written && done.companions.constLast().ok;
+                }
+                if (written)
+                    done.files = FilesOnDisk::fingerprints(paths);
+                return done;
+            });
+    if (!outcome)
+        return false;
+    project.after(outcome->project);
+    if (!outcome->project)
+        return false;
+    bool written = true;
+    for (qsizetype i = 0; i < companions.size(); ++i) {
+        companions.at(i).after(outcome->companions.at(i));
+        written = written && outcome->companions.at(i).ok;
+    }
+    if (written && files)
+        *files = outcome->files;
+    return written;
 }
 
 // Asks before Save As replaces the files of a project already there; true for Yes. No,
@@ -54,14 +122,13 @@ bool mayReplace(Window1 &w, const QString &name)
     return Dialogs::instance().showMessage(w.dialogParent(), request) == 0;
 }
 
-// The project's files as they are now, after this window opened or saved them.
-void recordProjectFiles(App &app, Window1 &w)
+// The project's files as they were found after this window opened or saved them (none for
+// an untitled project).
+void recordProjectFiles(Window1 &w, const QHash<QString, FileFingerprint> &files = {})
 {
     if (SchedulePage *page = w.schedulePage()) {
         page->projectFilesOnDisk.clear();
-        if (!app.prjFullPath.isEmpty())
-            page->projectFilesOnDisk.record(
-                projectFilePaths(app.prjFullPath, chosenSeries(&app) == PlayerSeries::Kipra));
+        page->projectFilesOnDisk.record(files);
     }
 }
 
@@ -85,7 +152,7 @@ void App::newPRJProcessing()
     prjHeader = kUntitledProject;
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
-    recordProjectFiles(*this, *w);
+    recordProjectFiles(*w);
     w->setWindowTitle(prjHeader + kTitleSuffix);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
@@ -115,8 +182,18 @@ void App::openPRJProcessing()
     if (chosen.isEmpty())
         return;
 
+    // Everything the opening reads is read first; a medium that does not answer leaves the
+    // project as it was.
     const QFileInfo file(chosen);
-    fprj = file.absoluteFilePath();
+    const QString path = file.absoluteFilePath();
+    const std::optional<ProjectFolderRead> read = waitForMediumResult(w->dialogParent(), path,
+        MediumAccess::Read,
+        [path, kipra = kipraSeries(*this), usbUpdate = w->usbUpdateTab()->settings(),
+            sync = w->virizuTab()->settings()] { return readProjectFolder(path, kipra, usbUpdate, sync); });
+    if (!read)
+        return;
+
+    fprj = path;
     w->copyPathStr = file.absolutePath() + QLatin1Char('/');
     newPRJProcessing();
     if (SchedulePage *page = w->schedulePage())
@@ -124,7 +201,7 @@ void App::openPRJProcessing()
     // What the reader says about the file (rejected, or not read whole) is said under the
     // name of the project being opened.
     w->setWindowTitle(file.fileName() + kTitleSuffix);
-    w->openProjectFile(file.absoluteFilePath());
+    w->takeProjectFile(*read);
     if (w->errorPRJBool) {
         // The untitled project stays.
         w->errorPRJBool = false;
@@ -138,7 +215,7 @@ void App::openPRJProcessing()
     if (PlaylistPage *playlists = w->playlistPage())
         playlists->storeToPllNamePathArray();
     prjSavedBool = true;
-    recordProjectFiles(*this, *w);
+    recordProjectFiles(*w, read->files);
     if (SchedulePage *page = w->schedulePage())
         page->addPushButton->setEnabled(true);
 }
@@ -154,12 +231,28 @@ void App::PRJSave()
     // Another window or program may have saved over the project since this window read or
     // wrote it: its work is not replaced without a question.
     const SchedulePage *page = w->schedulePage();
-    if (page && !page->projectFilesOnDisk.changed().isEmpty()
+    struct Look
+    {
+        QStringList changed;
+        ReadCodes codes;
+    };
+    const std::optional<Look> look = waitForMediumResult(w->dialogParent(), prjFullPath, MediumAccess::Read,
+        [recorded = page ? page->projectFilesOnDisk : FilesOnDisk(),
+            codes = ReadCodes { projectSaveSourcesWithoutCodes(*w, prjTempHeader), {} }]() mutable {
+            codes.read();
+            return Look { recorded.changed(), codes };
+        });
+    if (!look) {
+        prjSavedBool = false;
+        return;
+    }
+    if (!look->changed.isEmpty()
         && !mayReplaceChangedDocument(*w, QStringLiteral("project"), QFileInfo(prjFullPath).fileName())) {
         prjSavedBool = false;
         return;
     }
-    if (!writeProject(*this, *w, prjFullPath)) {
+    QHash<QString, FileFingerprint> files;
+    if (!writeProject(*this, *w, prjFullPath, look->codes, &files)) {
         // The project stays unsaved: whoever waits for the save does not go on.
         prjSavedBool = false;
         return;
@@ -167,7 +260,7 @@ void App::PRJSave()
     prjHeader = prjTempHeader;
     w->setWindowTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
-    recordProjectFiles(*this, *w);
+    recordProjectFiles(*w, files);
 }
 
 void App::PRJSaveAs()
@@ -185,7 +278,28 @@ void App::PRJSaveAs()
     if (chosen.isEmpty() || prjSavedBool)
         return;
 
-    const SaveAsTarget target = projectSaveAsTarget(chosen);
+    // What the chosen path holds, and the playlists' codes, read at once.
+    struct Look
+    {
+        SaveAsTarget target;
+        QString replaced;
+        ReadCodes codes;
+    };
+    const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
+        [chosen, kipra = kipraSeries(*this),
+            codes = ReadCodes { projectSaveSourcesWithoutCodes(*w, prjTempHeader), {} }]() mutable {
+            Look found { projectSaveAsTarget(chosen), {}, {} };
+            if (found.target.location)
+                found.replaced = projectFilesReplaced(*found.target.location, kipra);
+            codes.read();
+            found.codes = codes;
+            return found;
+        });
+    if (!look) {
+        prjSavedBool = false;
+        return;
+    }
+    const SaveAsTarget &target = look->target;
     const std::optional<ProjectLocation> &location = target.location;
     const QString name = QFileInfo(location ? location->filePath : chosen).fileName();
     const QString refusal = projectFileNameError(name, chosenFileNameRule(this));
@@ -198,7 +312,7 @@ void App::PRJSaveAs()
     // The dialog sees only the chosen file beside the project folder, never the files of
     // an existing project inside it: ask before they are replaced.
     if (location) {
-        QString replaced = projectFilesReplaced(*location, chosenSeries(this) == PlayerSeries::Kipra);
+        QString replaced = look->replaced;
         if (!replaced.isEmpty() && target.folderChosen)
             replaced = QFileInfo(location->folderPath).fileName(); // as the operator named it
         if (!replaced.isEmpty() && !mayReplace(*w, replaced)) {
@@ -212,10 +326,23 @@ void App::PRJSaveAs()
             + QStringLiteral(" ) cannot hold another project.");
     } else if (!location) {
         error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");
-    } else if (!createProjectFolder(location->folderPath, &error)) {
-        if (error.isEmpty())
-            error = QStringLiteral("The folder ") + location->folderPath
-                + QStringLiteral(" could not be created.");
+    } else {
+        const QString folder = location->folderPath;
+        const std::optional<std::pair<bool, QString>> made
+            = waitForMediumResult(w->dialogParent(), folder, MediumAccess::Write, [folder] {
+                  QString why;
+                  const bool ok = createProjectFolder(folder, &why);
+                  return std::pair { ok, why };
+              });
+        if (!made) {
+            prjSavedBool = false;
+            return;
+        }
+        if (!made->first) {
+            error = made->second;
+            if (error.isEmpty())
+                error = QStringLiteral("The folder ") + folder + QStringLiteral(" could not be created.");
+        }
     }
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
@@ -229,7 +356,8 @@ void App::PRJSaveAs()
     const QString previousFile = fprj;
     prjTempHeader = name;
     fprj = location->filePath;
-    if (!writeProject(*this, *w, fprj)) {
+    QHash<QString, FileFingerprint> files;
+    if (!writeProject(*this, *w, fprj, look->codes, &files)) {
         prjTempHeader = previousName;
         fprj = previousFile;
         prjSavedBool = false;
@@ -241,7 +369,7 @@ void App::PRJSaveAs()
     prjTempHeader = name;
     prjHeader = name;
     w->setWindowTitle(prjHeader + kTitleSuffix);
-    recordProjectFiles(*this, *w);
+    recordProjectFiles(*w, files);
 }
 
 } // namespace marlow2

@@ -6,6 +6,8 @@
 #include "controls/directtrackcodes.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
+#include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
@@ -28,13 +30,24 @@ bool saveProjectCompanions(
 {
     // Every file that can be written is, so the new project file never stands beside
     // companions of an older save where only one of them failed.
-    bool written = w.saveScheduleFile(inFolder(folder, kProjectScheduleIni));
-    written = w.saveBarcodeFile(folder, sources) && written;
+    bool written = true;
+    for (const DocumentWrite &write : projectCompanionWrites(w, folder, kipraSeries, sources))
+        written = write.writeHere() && written;
+    return written;
+}
+
+QList<DocumentWrite> projectCompanionWrites(
+    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources)
+{
+    QList<DocumentWrite> writes;
+    writes << w.schedulePage()->scheduleFileWrite(inFolder(folder, kProjectScheduleIni));
+    writes << w.controlCodes()->barcodeFileWrite(folder, sources);
     if (!kipraSeries) {
-        written = w.saveUSBupdateFile(inFolder(folder, kProjectUpdateIni)) && written;
-        written = w.saveGetlogFile(inFolder(folder, kProjectGetlogIni)) && written;
+        writes << w.usbUpdateTab()->usbUpdateFileWrite(inFolder(folder, kProjectUpdateIni));
+        writes << w.usbUpdateTab()->getlogFileWrite(inFolder(folder, kProjectGetlogIni));
     }
-    return w.saveVIrizuFile(inFolder(folder, kProjectVirizuIni)) && written;
+    writes << w.virizuTab()->virizuFileWrite(inFolder(folder, kProjectVirizuIni));
+    return writes;
 }
 
 namespace {
@@ -109,15 +122,44 @@ std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const
         detailsOf(read.tableFaults) };
 }
 
-QList<DamagedProjectFile> loadProjectCompanions(
-    Window1 &w, const QString &folder, const QList<ProjectPlaylist> &playlists, int startupNumber)
+ProjectFolderRead readProjectFolder(
+    const QString &path, bool kipraSeries, const UsbUpdateSettings &usbUpdate, const SyncSettings &sync)
 {
+    ProjectFolderRead read;
+    read.path = path;
+    read.usbUpdate = usbUpdate;
+    read.sync = sync;
+    read.project = readProjectFile(path);
+    if (read.project.ok()) {
+        // A rejected file stops here: no companion file of its folder is read.
+        const QString folder = QFileInfo(path).absolutePath();
+        read.schedule = SchedulePage::readScheduleFileAt(inFolder(folder, kProjectScheduleIni));
+        read.barcode = ControlCodes::readBarcodeFile(folder);
+        // The codes of the project's playlists, which a save writes into BARCODE.INI.
+        for (const ProjectPlaylist &playlist : read.project.keptPlaylists()) {
+            if (playlist.path.isEmpty())
+                continue;
+            const QString bcf = bcfPathFor(playlist.path);
+            DirectTrackCodeStore store;
+            int index = 0;
+            if (openBcfFile(bcf, store, index) == BcfReadStatus::Damaged)
+                read.damagedBcfs.append({ damagedBcfMessage(bcf, store.playlist(0)), {} });
+        }
+        read.usbUpdate = openUSBupdateFile(folder + QLatin1Char('/'), usbUpdate);
+        read.sync = openVIRizuFile(inFolder(folder, kProjectVirizuIni), sync);
+    }
+    read.files = FilesOnDisk::fingerprints(projectFilePaths(path, kipraSeries));
+    return read;
+}
+
+QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderRead &read)
+{
+    const QList<ProjectPlaylist> playlists = read.project.keptPlaylists();
+    const int startupNumber = read.project.keptStartupNumber();
     QList<DamagedProjectFile> damaged;
-    ScheduleFileRead schedule;
+    const ScheduleFileRead &schedule = read.schedule;
     if (SchedulePage *page = w.schedulePage())
-        page->openScheduleFile(inFolder(folder, kProjectScheduleIni), &schedule);
-    else
-        w.openScheduleFile(inFolder(folder, kProjectScheduleIni));
+        page->takeScheduleFile(schedule);
     QStringList scheduleFaults = schedule.faults;
     if (schedule.status == ScheduleFileRead::Status::Missing)
         scheduleFaults << QStringLiteral("The file is missing.");
@@ -144,7 +186,7 @@ QList<DamagedProjectFile> loadProjectCompanions(
     }
 
     QStringList barcodeFaults;
-    w.controlCodes()->openBarcodeFile(folder, &barcodeFaults);
+    w.controlCodes()->takeBarcodeFile(read.barcode, &barcodeFaults);
     if (!barcodeFaults.isEmpty()) {
         const qsizetype codes = directTrackCodeCount(w.directTrackCodes);
         const qsizetype keys = w.controlCodes()->commandKeys().size();
@@ -157,18 +199,10 @@ QList<DamagedProjectFile> loadProjectCompanions(
     }
 
     // The codes of the project's playlists, which a save writes into BARCODE.INI.
-    for (const ProjectPlaylist &playlist : playlists) {
-        if (playlist.path.isEmpty())
-            continue;
-        const QString bcf = bcfPathFor(playlist.path);
-        DirectTrackCodeStore store;
-        int index = 0;
-        if (openBcfFile(bcf, store, index) == BcfReadStatus::Damaged)
-            damaged.append({ damagedBcfMessage(bcf, store.playlist(0)), {} });
-    }
+    damaged += read.damagedBcfs;
 
-    w.openUSBupdateFile(folder + QLatin1Char('/'));
-    w.openVIRizuFile(inFolder(folder, kProjectVirizuIni));
+    w.usbUpdateTab()->setSettings(read.usbUpdate);
+    w.virizuTab()->setSettings(read.sync);
     return damaged;
 }
 

@@ -5,8 +5,15 @@
 // BARCODE.INI (the direct-track codes and command keys), UPDATE.INI and GETLOG.INI (the
 // USB Update tab; not for the Kipra series) and VIRIZU.INI (the sync settings tab).
 
+#include "controls/controlcodes.h"
 #include "deploy/generatedfiles.h"
+#include "playerconfig/usbupdatefiles.h"
+#include "playerconfig/virizufile.h"
+#include "project/filesondisk.h"
+#include "schedule/schedulefile.h"
+#include "ui/mediumwait.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -19,6 +26,12 @@ class Window1;
 // mode, named after projectFileName (its trailer), the direct-track codes read from its
 // playlists' .bcf files (an unreadable one reported) and the command keys.
 deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName);
+// The same in halves, for a save whose files lie where the GUI thread may not wait: the
+// sources without the codes (the GUI thread), then the codes read from the playlists' .bcf
+// files (any thread; the GUI thread says each unreadable one through
+// ControlCodes::sayUnreadableBcfFiles).
+deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QString &projectFileName);
+QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources);
 
 // After a save the window's project arrays (pllNameArray, pllPathArray, tk) and its codes
 // (directTrackCodes, pllBC) describe the playlist table of sources.
@@ -30,6 +43,9 @@ void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources);
 // be written (its writer shows its message) does not stop the others: every file that can
 // be written is; false when any failed, and the project is not saved.
 bool saveProjectCompanions(
+    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
+// Those writes in that order, from the window as it is now, to be written off the GUI thread.
+QList<DocumentWrite> projectCompanionWrites(
     Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
 
 // A file of an opened project that could not be read whole: the message names it and what
@@ -46,15 +62,33 @@ struct DamagedProjectFile
 // the table ends. Nothing for a whole table.
 std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const ProjectFileReadResult &read);
 
-// Reads the companion files of folder back in the same order (each missing file changes
-// nothing of its own), for the project whose file named playlists (the table as read) and
-// startupNumber. Returns each schedule or code file of the project that could not be read
-// whole: SCHEDULE.INI when its reading found a fault, or when the table names a playlist
-// (the start-up entry aside) that no task read plays; BARCODE.INI when its reading found a
-// fault; a playlist's .bcf that is not whole. UPDATE.INI, GETLOG.INI and VIRIZU.INI are
-// read as they always were.
-QList<DamagedProjectFile> loadProjectCompanions(
-    Window1 &w, const QString &folder, const QList<ProjectPlaylist> &playlists = {}, int startupNumber = 0);
+// What opening a project reads: the project file at path and, when it is accepted, the
+// companion files of its folder and the .bcf files of the playlists its table keeps, and the
+// project's files as they are (projectFilePaths). All of it is read at once on any thread
+// (readProjectFolder), where the medium may hold it; the window takes it in afterwards
+// (Window1::takeProjectFile). usbUpdate and sync are the settings tabs' values before, which
+// UPDATE.INI, GETLOG.INI and VIRIZU.INI change.
+struct ProjectFolderRead
+{
+    QString path;
+    ProjectFileReadResult project;
+    ScheduleFileRead schedule;
+    ControlCodes::BarcodeFileRead barcode;
+    QList<DamagedProjectFile> damagedBcfs;
+    UsbUpdateSettings usbUpdate;
+    SyncSettings sync;
+    QHash<QString, FileFingerprint> files;
+};
+ProjectFolderRead readProjectFolder(
+    const QString &path, bool kipraSeries, const UsbUpdateSettings &usbUpdate, const SyncSettings &sync);
+
+// Takes the companion files of read in, in the order they are read (each missing file
+// changes nothing of its own). Returns each schedule or code file of the project that could
+// not be read whole: SCHEDULE.INI when its reading found a fault, or when the table names a
+// playlist (the start-up entry aside) that no task read plays; BARCODE.INI when its reading
+// found a fault; a playlist's .bcf that is not whole. UPDATE.INI, GETLOG.INI and VIRIZU.INI
+// are read as they always were.
+QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderRead &read);
 
 // Asks before a Save replaces a document file that another hand changed on disk since this
 // window opened or saved it: "The <kind> ( <name> ) was changed on disk since this window

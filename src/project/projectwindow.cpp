@@ -48,17 +48,28 @@ QString projectFileWriteFailure(const QString &path)
 
 deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName)
 {
+    deploy::GeneratedSources sources = projectSaveSourcesWithoutCodes(w, projectFileName);
+    w.controlCodes()->sayUnreadableBcfFiles(readProjectCodes(sources));
+    return sources;
+}
+
+deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QString &projectFileName)
+{
     deploy::GeneratedSources sources;
     sources.mode = deploy::DeployMode::Schedule;
     sources.selection = projectSelection(w);
     sources.projectFileName = projectFileName;
+    sources.commandKeys = w.controlCodes()->commandKeys();
+    return sources;
+}
+
+QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources)
+{
     // Each playlist's direct-track codes go to its own table position.
     QStringList paths;
     for (const ProjectPlaylist &playlist : std::as_const(sources.selection.playlists))
         paths.append(playlist.path);
-    sources.projectCodes = w.openProjectBcfFiles(paths);
-    sources.commandKeys = w.controlCodes()->commandKeys();
-    return sources;
+    return openProjectBcfFiles(paths, sources.projectCodes);
 }
 
 void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
@@ -72,18 +83,28 @@ void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
 
 bool Window1::saveProjectFile(const QString &path, const deploy::GeneratedSources &sources)
 {
-    QString reason;
-    if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, path, sources, &reason)) {
-        Dialogs::instance().message(
-            dialogParent(), projectFileWriteFailure(path), reason, Dialogs::Icon::Caution);
-        return false;
-    }
-    return true;
+    return projectFileWrite(path, sources).writeHere();
 }
 
-void Window1::openProjectFile(const QString &path)
+DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::GeneratedSources &sources)
 {
-    const ProjectFileReadResult read = readProjectFile(path);
+    QWidget *parent = dialogParent();
+    return { [path, sources] {
+                QString reason;
+                if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, path, sources, &reason))
+                    return ConfigWriteResult::failure(projectFileWriteFailure(path), reason);
+                return ConfigWriteResult::success();
+            },
+        [parent](const ConfigWriteResult &result) {
+            if (!result)
+                Dialogs::instance().message(parent, result.message, result.reason, Dialogs::Icon::Caution);
+        } };
+}
+
+void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
+{
+    const QString &path = folderRead.path;
+    const ProjectFileReadResult &read = folderRead.project;
     if (read.error != ProjectFileReadError::CannotOpen && !ftpModeBool)
         localPortListbox->deleteAllRows();
     if (!read.ok()) {
@@ -103,8 +124,7 @@ void Window1::openProjectFile(const QString &path)
     QList<DamagedProjectFile> damaged;
     if (std::optional<DamagedProjectFile> table = damagedProjectTable(path, read))
         damaged.append(*table);
-    const QString folder = QFileInfo(path).absolutePath();
-    damaged += loadProjectCompanions(*this, folder, playlists, startupNumber);
+    damaged += loadProjectCompanions(*this, folderRead);
 
     if (page) {
         const std::optional<int> index

@@ -477,21 +477,42 @@ QString scheduleFilePath(const QString &path)
 
 bool SchedulePage::saveScheduleFile(const QString &path)
 {
-    QString message;
-    QString reason;
-    if (marlow2::saveScheduleFile(scheduleFilePath(path), tasks(), &message, &reason))
-        return true;
-    Dialogs::instance().message(
-        w, message.isEmpty() ? QString(ScheduleFileCannotBeCreated) : message, reason);
-    return false;
+    return scheduleFileWrite(path).writeHere();
+}
+
+DocumentWrite SchedulePage::scheduleFileWrite(const QString &path) const
+{
+    QWidget *window = w;
+    return { [path, tasks = tasks()] {
+                QString message;
+                QString reason;
+                if (marlow2::saveScheduleFile(scheduleFilePath(path), tasks, &message, &reason))
+                    return ConfigWriteResult::success();
+                return ConfigWriteResult::failure(
+                    message.isEmpty() ? QString(ScheduleFileCannotBeCreated) : message, reason);
+            },
+        [window](const ConfigWriteResult &result) {
+            if (!result)
+                Dialogs::instance().message(window, result.message, result.reason);
+        } };
+}
+
+ScheduleFileRead SchedulePage::readScheduleFileAt(const QString &path)
+{
+    return readScheduleFile(scheduleFilePath(path));
 }
 
 bool SchedulePage::openScheduleFile(const QString &path, ScheduleFileRead *report)
 {
-    w->schNoOfTrack = 0;
-    ScheduleFileRead read = readScheduleFile(scheduleFilePath(path));
+    const ScheduleFileRead read = readScheduleFileAt(path);
     if (report)
         *report = read;
+    return takeScheduleFile(read);
+}
+
+bool SchedulePage::takeScheduleFile(const ScheduleFileRead &read)
+{
+    w->schNoOfTrack = 0;
     if (read.status != ScheduleFileRead::Status::Read)
         return false;
     setTasks(read.tasks);

@@ -19,6 +19,7 @@
 #include "project/projectfile.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletask.h"
+#include "ui/mediumwait.h"
 
 #include <QDateTime>
 #include <QList>
@@ -160,6 +161,11 @@ public:
     // the file is missing or cannot be read. read (if given) receives what the reading
     // found, the faults of a file not read whole among it.
     bool openScheduleFile(const QString &path, ScheduleFileRead *read = nullptr);
+    // The two halves of each, for a file written or read off the GUI thread: the write from
+    // the task list as it is now; the reading (any thread) and its taking in.
+    DocumentWrite scheduleFileWrite(const QString &path) const;
+    static ScheduleFileRead readScheduleFileAt(const QString &path);
+    bool takeScheduleFile(const ScheduleFileRead &read);
 
     // ---- the toolbar's Schedule item ----
     // getDate becomes now and the time fields follow it; the picked date (DateSelected,

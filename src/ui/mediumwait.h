@@ -1,0 +1,77 @@
+#pragma once
+
+// The file work of a document command (Open, Save, Save As, Export, Import) on the path its
+// dialog chose, for commands whose callers read the outcome right after (the quit guard
+// reads whether the project was saved). The work runs as a media::MediumTask; the GUI thread
+// waits for its answer in a local event loop that takes no input at first. An answer not in
+// after kMediumWaitDelayMs shows a window-modal box "Waiting for PATH …" with a Cancel
+// button; Cancel (or Escape) drops the task at once (its thread is never joined), says that
+// the medium did not answer (and, for a write, that the file may not have been written), and
+// the command ends as not done.
+//
+// Only from a command of the operator (a menu item, a button, a key, a question box), never
+// from a socket's, a timer's or a process's slot: the wait is a nested event loop.
+
+#include "playerconfig/configfile.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QWidget;
+
+namespace marlow2 {
+
+enum class MediumAccess { Read, Write };
+
+// How long an answer may take before the wait box shows.
+inline constexpr int kMediumWaitDelayMs = 300;
+
+// The wait box's object name, for tests.
+inline constexpr const char *kMediumWaitBoxName = "mediumWaitBox";
+
+// Runs work on a thread of its own and waits for it as said above. True once it has
+// returned; false when the operator cancelled (the message has been shown) or no thread could
+// be made. work shares nothing with the GUI but what it holds: a dropped task's work may
+// still run after this returns.
+bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work);
+
+// Within such work: false once the operator has cancelled the wait, so that work of several
+// steps begins no other file (true outside such work).
+bool mediumWorkWanted();
+
+// The same for work that gives a result: nothing when it was not waited for to the end.
+template<typename Work>
+std::optional<std::invoke_result_t<Work>> waitForMediumResult(
+    QWidget *parent, const QString &path, MediumAccess access, Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto result = std::make_shared<std::optional<Result>>();
+    if (!waitForMedium(
+            parent, path, access, [result, work = std::move(work)]() mutable { *result = work(); }))
+        return std::nullopt;
+    return std::move(*result);
+}
+
+// One file of a save, split for the wait above: write runs on the medium's task and holds
+// nothing but values; after runs on the GUI thread with its outcome once it was waited for
+// (it shows a failure's message, it shows what was written).
+struct DocumentWrite
+{
+    std::function<ConfigWriteResult()> write;
+    std::function<void(const ConfigWriteResult &)> after;
+
+    // Both at once, for a file written where it is asked for (the settings tabs' own files).
+    bool writeHere() const
+    {
+        const ConfigWriteResult result = write();
+        if (after)
+            after(result);
+        return result.ok;
+    }
+};
+
+} // namespace marlow2

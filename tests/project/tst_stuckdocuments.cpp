@@ -1,0 +1,280 @@
+// The document commands with their file on a medium that stops answering once its dialog has
+// returned: the project's Open, Save As and Save (from the closing question), the playlist's
+// Save As and Add, the export and the import. The GUI thread never waits on the medium (the test mount's
+// guard), a wait box names the path, Cancel (or Escape) ends the command as not done and says so; the same
+// command, the medium answering again, is done.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/window1.h"
+#include "guitestmain.h"
+#include "loophold.h"
+#include "playlist/playlistcolumns.h"
+#include "playlist/playlistpage.h"
+#include "schedule/schedulepage.h"
+#include "testmount.h"
+#include "ui/listbox.h"
+#include "ui/mediumwait.h"
+#include "ui/scripteddialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace marlow2;
+
+namespace {
+
+constexpr int kWatchdogMs = 20000;
+
+QDialog *shownWaitBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(kMediumWaitBoxName) && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
+    }
+    return nullptr;
+}
+
+// Watches for the wait box while a command waits and, once the command's task waits at the
+// mount's gate too, notes what the box says and cancels it: Escape, or a click on Cancel.
+class WaitBoxCanceller : public QObject
+{
+public:
+    WaitBoxCanceller(test::TestMount &mount, bool escape)
+        : m_mount(mount)
+        , m_escape(escape)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, &WaitBoxCanceller::look);
+        m_timer.start();
+    }
+
+    bool seen = false;
+    QString text;
+
+private:
+    void look()
+    {
+        QDialog *box = shownWaitBox();
+        if (!box || seen || m_mount.heldCount() == 0)
+            return;
+        seen = true;
+        m_timer.stop();
+        if (QLabel *label = box->findChild<QLabel *>())
+            text = label->text();
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+            box->grab().save(out + QStringLiteral("/mediumwait-")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"));
+        if (m_escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QPushButton *button : box->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Cancel"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    test::TestMount &m_mount;
+    bool m_escape;
+    QTimer m_timer;
+};
+
+// A playlist of one track in the editor, not saved.
+void fillPlaylist(Window1 *w)
+{
+    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, QStringLiteral("Lobby.pll"));
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, QString());
+    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QString());
+}
+
+// A project on the Schedule page: A.pll played by a task, not saved.
+void fillProject(App &app, Window1 *w)
+{
+    app.chooseBox()->nerkaBol = true;
+    w->setMainPage(MainPage::Schedule);
+    SchedulePage *page = w->schedulePage();
+    const QString pll = w->playlistFolder + QStringLiteral("/A.pll");
+    page->setProjectPlaylists({ { QStringLiteral("A.pll"), pll } });
+    page->setTasks({ { QStringLiteral("1"), QStringLiteral("Daily"), QStringLiteral("Day"),
+        QStringLiteral("08 : 30 : 00"), QStringLiteral("A.pll"), QString() } });
+    app.needSaveMark(app.prjTempHeader);
+}
+
+} // namespace
+
+class TestStuckDocuments : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void heldMediumCancelsTheCommand_data();
+    void heldMediumCancelsTheCommand();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestStuckDocuments::heldMediumCancelsTheCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("chosen"); // on the mount
+    QTest::addColumn<bool>("write"); // the command's first wait writes
+    QTest::addColumn<bool>("escape"); // cancelled by Escape, else by a click on Cancel
+    QTest::newRow("open") << "open"
+                          << "show/show.prj" << false << true;
+    QTest::newRow("save as") << "save as"
+                             << "show.prj" << false << false;
+    QTest::newRow("save at closing") << "save"
+                                     << "show/show.prj" << false << true;
+    QTest::newRow("save play list") << "save play list"
+                                    << "Lobby.pll" << true << true;
+    QTest::newRow("add play list") << "add play list"
+                                   << "Lobby.pll" << false << false;
+    QTest::newRow("export") << "export"
+                            << "Lobby.pll" << true << true;
+    QTest::newRow("import") << "import"
+                            << "Bundle/Lobby.pll" << false << false;
+}
+
+void TestStuckDocuments::heldMediumCancelsTheCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, chosen);
+    QFETCH(bool, write);
+    QFETCH(bool, escape);
+    QByteArray why;
+    if (!test::canMountFuse(&why))
+        QSKIP(why.constData());
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    test::TestMount mount(
+        m_dir.filePath(tag + QStringLiteral("-backing")), m_dir.filePath(tag + QStringLiteral("-card")));
+    QVERIFY2(mount.mounted(), mount.reason().constData());
+    // A GUI thread held by the mount is let go after this long, and the test fails.
+    mount.setGuardTime(10000);
+
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    const QString backing = mount.backing();
+    const QString path = mount.path() + u'/' + chosen;
+
+    // What each command starts from, made beside the mount (never through it).
+    if (command == QLatin1String("open")) {
+        fillProject(app, w);
+        dialogs.setNextFileName(backing + QStringLiteral("/show.prj"));
+        app._SaveAsPRJFile_Action();
+        QVERIFY(app.prjSavedBool);
+        app._NewPRJFile_Action();
+        QVERIFY(app.prjFullPath.isEmpty());
+    } else if (command == QLatin1String("save as")) {
+        fillProject(app, w);
+    } else if (command == QLatin1String("save")) {
+        fillProject(app, w);
+        dialogs.setNextFileName(mount.path() + QStringLiteral("/show.prj"));
+        app._SaveAsPRJFile_Action();
+        QCOMPARE(app.prjFullPath, path);
+        app.needSaveMark(app.prjTempHeader);
+        QVERIFY(!app.prjSavedBool);
+    } else if (command == QLatin1String("add play list")) {
+        fillPlaylist(w);
+        QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Lobby.pll")));
+        w->setMainPage(MainPage::Schedule);
+    } else if (command == QLatin1String("import")) {
+        fillPlaylist(w);
+        QVERIFY(QDir(backing).mkpath(QStringLiteral("Bundle")));
+        QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Bundle/Lobby.pll")));
+        QFile::remove(w->playlistFolder + QStringLiteral("/Lobby.pll"));
+    } else {
+        fillPlaylist(w);
+    }
+    ListBox *projectPlaylists = w->schedulePage()->openPlayListBox;
+    const int playlistsBefore = projectPlaylists->rowCount();
+
+    bool windowStays = false;
+    const auto run = [&] {
+        if (command == QLatin1String("save")) {
+            dialogs.setNextAnswer(1); // Save, at the closing question
+            windowStays = w->Event_CancelClose();
+            return;
+        }
+        dialogs.setNextFileName(path);
+        if (command == QLatin1String("open"))
+            app._OpenPRJFile_Action();
+        else if (command == QLatin1String("save as"))
+            app._SaveAsPRJFile_Action();
+        else if (command == QLatin1String("save play list"))
+            app._SaveAsPlaylist_Action();
+        else if (command == QLatin1String("add play list"))
+            app._AddOpenPlaylist_Action();
+        else if (command == QLatin1String("export"))
+            w->exportProcessing(QStringLiteral("PLL"));
+        else
+            w->importProcessing(QStringLiteral("PLL"));
+    };
+    const auto done = [&] {
+        if (command == QLatin1String("open"))
+            return app.prjFullPath == path && app.prjSavedBool;
+        if (command == QLatin1String("save as"))
+            return app.prjSavedBool && app.prjFullPath == mount.path() + QStringLiteral("/show/show.prj");
+        if (command == QLatin1String("save"))
+            return app.prjSavedBool && !windowStays;
+        if (command == QLatin1String("save play list"))
+            return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) == QLatin1String("Yes");
+        if (command == QLatin1String("add play list"))
+            return projectPlaylists->rowCount() == playlistsBefore + 1;
+        if (command == QLatin1String("export"))
+            return QFile::exists(backing + QStringLiteral("/Lobby/Lobby.pll"));
+        return QFile::exists(w->playlistFolder + QStringLiteral("/Lobby.pll"));
+    };
+
+    // The medium stops answering once the dialog has returned.
+    const test::LoopHold loopHold;
+    mount.hold();
+    dialogs.clear();
+    {
+        WaitBoxCanceller canceller(mount, escape);
+        run();
+        QVERIFY2(!mount.overheld(), "the GUI thread waited on the medium");
+        QVERIFY2(canceller.seen, "no wait box");
+        QCOMPARE(canceller.text, QStringLiteral("Waiting for ") + path + QStringLiteral(" \u2026"));
+    }
+    QVERIFY(!shownWaitBox());
+    QVERIFY(!done());
+    QVERIFY(!w->bundleRunning());
+    // Nothing but the closing question before it.
+    QCOMPARE(dialogs.texts().size(), command == QLatin1String("save") ? 2 : 1);
+    QCOMPARE(dialogs.texts().constLast(),
+        QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."));
+    QCOMPARE(dialogs.shown().constLast().informative,
+        write ? QStringLiteral("The file may not have been written.") : QString());
+    if (command == QLatin1String("open"))
+        QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
+    if (command == QLatin1String("save"))
+        QVERIFY(windowStays); // the unsaved project is not lost
+
+    // The medium answers the held request at last: the dropped task's answer changes nothing.
+    mount.release();
+    QTRY_COMPARE_WITH_TIMEOUT(mount.heldCount(), 0, kWatchdogMs);
+    QTest::qWait(50);
+    QVERIFY(!mount.overheld());
+    QVERIFY(!done());
+    qInfo("longest hold of the event loop: %lld ms", loopHold.longestMs());
+
+    // Answering again, the same command is done.
+    dialogs.clear();
+    run();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->bundleRunning(), kWatchdogMs);
+    QVERIFY(done());
+    QVERIFY(!mount.overheld());
+}
+
+MARLOW2_GUI_TEST_MAIN(TestStuckDocuments)
+#include "tst_stuckdocuments.moc"
