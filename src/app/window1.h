@@ -68,6 +68,7 @@ class ErrorWin;
 class FTPQueue;
 struct FTPResponse;
 struct ProjectFolderRead;
+struct BcfRead;
 class FTPListing;
 namespace deploy {
 struct GeneratedSources;
@@ -393,7 +394,7 @@ public:
     // Control buttons and command codes (controls/controlcodes.h; defined there).
     ControlCodes *controlCodes() const { return m_controlCodes; }
     bool saveBcfFile(const QString &path, QString *error = nullptr);
-    bool openBcfFile(const QString &path);
+    bool takeBcfFile(const QString &path, const BcfRead &read);
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
     bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
     bool openBarcodeFile(const QString &folder);

@@ -164,14 +164,24 @@ bool saveBcfFile(const QString &path, const DirectTrackCodeStore &store, int &c,
 
 BcfReadStatus openBcfFile(const QString &path, QStringList &trackCodes)
 {
-    BcfReadStatus status;
-    const std::optional<QByteArray> data = readBcf(path, status);
-    if (!data)
-        return status;
-    const QStringList codes = wholeCodes(*data, int(trackCodes.size()));
+    return takeBcfCodes(readBcfFile(path), trackCodes);
+}
+
+BcfRead readBcfFile(const QString &path)
+{
+    BcfRead read;
+    read.data = readBcf(path, read.status);
+    return read;
+}
+
+BcfReadStatus takeBcfCodes(const BcfRead &read, QStringList &trackCodes)
+{
+    if (!read.data)
+        return read.status;
+    const QStringList codes = wholeCodes(*read.data, int(trackCodes.size()));
     for (int i = 0; i < codes.size(); ++i)
         trackCodes[i] = codes.at(i);
-    return status;
+    return read.status;
 }
 
 BcfReadStatus openBcfFile(const QString &path, DirectTrackCodeStore &store, int &pllBC)

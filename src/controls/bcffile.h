@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace marlow2 {
 
 inline constexpr QLatin1StringView kMsgBcfLoadError{"There was an error loading the file."};
@@ -60,6 +62,16 @@ QString damagedBcfMessage(const QString &path, const QStringList &keptCodes);
 // - 1; rows from N on keep theirs, records beyond the rows are dropped. A missing or
 // unreadable file changes nothing. Of a damaged file only the whole track records count.
 BcfReadStatus openBcfFile(const QString &path, QStringList &trackCodes);
+
+// The same in two halves, for a .bcf read on a medium's task and taken in on the GUI thread:
+// the file as read (its bytes when it could be read), then its codes set as above.
+struct BcfRead
+{
+    BcfReadStatus status = BcfReadStatus::Missing;
+    std::optional<QByteArray> data;
+};
+BcfRead readBcfFile(const QString &path);
+BcfReadStatus takeBcfCodes(const BcfRead &read, QStringList &trackCodes);
 // openBcfFile into the store at playlist index pllBC, then adds 1 to pllBC. A missing
 // or unreadable file gives that playlist zero codes, so every later playlist keeps its
 // index and no code of an earlier project stays there. An index beyond 40 stores

@@ -161,10 +161,10 @@ bool ControlCodes::saveBcfFile(const QString &bcfPath, QString *error)
     return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox), error);
 }
 
-bool ControlCodes::openBcfFile(const QString &bcfPath)
+bool ControlCodes::takeBcfFile(const QString &bcfPath, const BcfRead &read)
 {
     QStringList codes = trackCodes(m_w->trackListbox);
-    const BcfReadStatus status = marlow2::openBcfFile(bcfPath, codes);
+    const BcfReadStatus status = takeBcfCodes(read, codes);
     if (status == BcfReadStatus::Unreadable) {
         Dialogs::instance().beep();
         Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));

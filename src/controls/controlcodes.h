@@ -70,9 +70,10 @@ public:
     // Writes the .bcf at bcfPath from the track list's codes. False (and error set to the
     // reason) when it could not be written (the old file stays).
     bool saveBcfFile(const QString &bcfPath, QString *error = nullptr);
-    // Reads the .bcf at bcfPath into the track list. A missing file changes nothing; an
-    // unreadable one beeps and shows "There was an error loading the file." (false).
-    bool openBcfFile(const QString &bcfPath);
+    // Takes the .bcf at bcfPath, as read (readBcfFile), into the track list. A missing file
+    // changes nothing; an unreadable one beeps and shows "There was an error loading the
+    // file." (false).
+    bool takeBcfFile(const QString &bcfPath, const BcfRead &read);
     // The codes of a project's playlists: each playlist's .bcf (beside its .pll) read into
     // playlist index 0, 1, ... in the order of pllPaths, the project's playlist table; an
     // unreadable one reported as above. Changes nothing of the window.

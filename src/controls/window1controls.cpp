@@ -12,9 +12,9 @@ bool Window1::saveBcfFile(const QString &path, QString *error)
     return m_controlCodes->saveBcfFile(path, error);
 }
 
-bool Window1::openBcfFile(const QString &path)
+bool Window1::takeBcfFile(const QString &path, const BcfRead &read)
 {
-    return m_controlCodes->openBcfFile(path);
+    return m_controlCodes->takeBcfFile(path, read);
 }
 
 DirectTrackCodeStore Window1::openProjectBcfFiles(const QStringList &pllPaths)

@@ -57,11 +57,12 @@ void showSaveFailure(Window1 *w, const QString &name, const QString &failedFile,
         Dialogs::Icon::Caution);
 }
 
-// The playlist's files as they are now, after this window opened or saved them.
-void recordPlaylistFiles(PlaylistPage &page, const QString &path)
+// The playlist's files as they were read on the medium's task, after this window opened or
+// saved them.
+void recordPlaylistFiles(PlaylistPage &page, const QHash<QString, FileFingerprint> &files)
 {
     page.playlistFilesOnDisk.clear();
-    page.playlistFilesOnDisk.record({ path, bcfPathFor(path) });
+    page.playlistFilesOnDisk.record(files);
 }
 
 // Writes the playlist file at path and its .bcf from the editor on the medium's task, and
@@ -87,8 +88,7 @@ bool writePlaylist(Window1 *w, PlaylistPage &page, const QString &path, const QS
         showSaveFailure(w, name, written->result.failedPath, written->result.error);
         return false;
     }
-    page.playlistFilesOnDisk.clear();
-    page.playlistFilesOnDisk.record(written->files);
+    recordPlaylistFiles(page, written->files);
     return true;
 }
 
@@ -171,8 +171,26 @@ void App::openPLLProcessing()
     }
     if (!path.isEmpty())
         path = QFileInfo(path).absoluteFilePath();
+    // The playlist, its tracks' places and its .bcf are read on the medium's task; the editor
+    // is left as it was when the medium is not waited for.
+    struct Read
+    {
+        pll::OpenPlaylistResult playlist;
+        BcfRead codes;
+        QHash<QString, FileFingerprint> files;
+    };
+    const std::optional<Read> read = waitForMediumResult(w, path, MediumAccess::Read, [path] {
+        Read done { pll::openPlaylistFile(path), {}, {} };
+        if (done.playlist.ok) {
+            done.codes = readBcfFile(bcfPathFor(path));
+            done.files = FilesOnDisk::fingerprints({ path, bcfPathFor(path) });
+        }
+        return done;
+    });
+    if (!read)
+        return;
     page->newPLLReset();
-    page->openPlaylistFile(path);
+    page->takePlaylistFile(read->playlist);
     if (w->errorPLLBool) {
         newPLLProcessing();
         w->errorPLLBool = false;
@@ -181,8 +199,8 @@ void App::openPLLProcessing()
         w->setWindowTitle(pllHeader + kTitleSuffix);
         return;
     }
-    page->openBcfFile(bcfPathFor(path));
-    recordPlaylistFiles(*page, path);
+    page->takeBcfFile(bcfPathFor(path), read->codes);
+    recordPlaylistFiles(*page, read->files);
     pllHeader = QFileInfo(path).fileName();
     w->setWindowTitle(pllHeader + kTitleSuffix);
     w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));

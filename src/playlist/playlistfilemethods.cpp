@@ -88,10 +88,10 @@ std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(const QString &
     };
 }
 
-void PlaylistPage::openBcfFile(const QString &path)
+void PlaylistPage::takeBcfFile(const QString &path, const BcfRead &read)
 {
     if (m_w->controlCodes())
-        m_w->openBcfFile(path);
+        m_w->takeBcfFile(path, read);
 }
 
 void PlaylistPage::fillTrackRow(
@@ -115,9 +115,8 @@ void PlaylistPage::fillTrackRow(
     }
 }
 
-void PlaylistPage::openPlaylistFile(const QString &path)
+void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
 {
-    const pll::OpenPlaylistResult result = pll::openPlaylistFile(path);
     if (!result.ok) {
         Dialogs::instance().message(m_w, result.message);
         m_w->errorPLLBool = true;

@@ -46,8 +46,10 @@ class PictureControl;
 class TabPanel;
 class UpDownArrows;
 class Window1;
+struct BcfRead;
 
 namespace pll {
+struct OpenPlaylistResult;
 struct PlaylistData;
 struct SaveResult;
 struct TrackLocation;
@@ -151,13 +153,13 @@ public:
     bool savePlaylistFile(const QString &path, QString *error = nullptr, QString *failedFile = nullptr);
     // The same write from the editor as it is now, to be run off the GUI thread.
     std::function<pll::SaveResult()> playlistFileWrite(const QString &path) const;
-    // Fills the reset editor from the file at path; a rejected file shows its message and
-    // sets errorPLLBool.
-    void openPlaylistFile(const QString &path);
+    // Fills the reset editor from a playlist file as read (pll::openPlaylistFile); a
+    // rejected file shows its message and sets errorPLLBool.
+    void takePlaylistFile(const pll::OpenPlaylistResult &result);
     // Shows a message and sets errorPLLBool unless path is a playlist file.
     void checkPlaylistError(const QString &path);
-    // Reads the .bcf companion, through the control-code subsystem.
-    void openBcfFile(const QString &path);
+    // Takes the .bcf companion at path, as read, through the control-code subsystem.
+    void takeBcfFile(const QString &path, const BcfRead &read);
 
     // ---- project playlists ----
     void storeToPllNamePathArray();

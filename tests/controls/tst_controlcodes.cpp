@@ -151,7 +151,7 @@ void TestControlCodes::bcfThroughWindow()
     QVERIFY(w->saveBcfFile(bcf));
     for (int row = 0; row < 3; ++row)
         w->trackListbox->setCell(row, 8, QString());
-    QVERIFY(w->openBcfFile(bcf));
+    QVERIFY(w->takeBcfFile(bcf, readBcfFile(bcf)));
     QCOMPARE(w->trackListbox->cell(0, 8), QStringLiteral("1,2,3,4,5,6,7,")); // all seven kept
     QCOMPARE(w->trackListbox->cell(2, 8), QStringLiteral("AB,"));
 

@@ -1,6 +1,6 @@
 // The document commands with their file on a medium that stops answering once its dialog has
 // returned: the project's Open, Save As and Save (from the closing question), the playlist's
-// Save As and Add, the export and the import. The GUI thread never waits on the medium (the test mount's
+// Open, Save As and Add, the export and the import. The GUI thread never waits on the medium (the test mount's
 // guard), a wait box names the path, Cancel (or Escape) ends the command as not done and says so; the same
 // command, the medium answering again, is done.
 
@@ -136,6 +136,8 @@ void TestStuckDocuments::heldMediumCancelsTheCommand_data()
                                      << "show/show.prj" << false << true;
     QTest::newRow("save play list") << "save play list"
                                     << "Lobby.pll" << true << true;
+    QTest::newRow("open play list") << "open play list"
+                                    << "Lobby.pll" << false << true;
     QTest::newRow("add play list") << "add play list"
                                    << "Lobby.pll" << false << false;
     QTest::newRow("export") << "export"
@@ -183,6 +185,12 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
         QCOMPARE(app.prjFullPath, path);
         app.needSaveMark(app.prjTempHeader);
         QVERIFY(!app.prjSavedBool);
+    } else if (command == QLatin1String("open play list")) {
+        fillPlaylist(w);
+        QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Lobby.pll")));
+        w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+        app.newPlaylistOpen();
+        QCOMPARE(w->trackListbox->rowCount(), 0);
     } else if (command == QLatin1String("add play list")) {
         fillPlaylist(w);
         QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Lobby.pll")));
@@ -212,6 +220,8 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
             app._SaveAsPRJFile_Action();
         else if (command == QLatin1String("save play list"))
             app._SaveAsPlaylist_Action();
+        else if (command == QLatin1String("open play list"))
+            app._OpenPlaylist_Action();
         else if (command == QLatin1String("add play list"))
             app._AddOpenPlaylist_Action();
         else if (command == QLatin1String("export"))
@@ -228,6 +238,9 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
             return app.prjSavedBool && !windowStays;
         if (command == QLatin1String("save play list"))
             return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) == QLatin1String("Yes");
+        if (command == QLatin1String("open play list"))
+            return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Path) == path
+                && w->trackListbox->rowCount() == 1;
         if (command == QLatin1String("add play list"))
             return projectPlaylists->rowCount() == playlistsBefore + 1;
         if (command == QLatin1String("export"))
@@ -257,6 +270,8 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
         write ? QStringLiteral("The file may not have been written.") : QString());
     if (command == QLatin1String("open"))
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
+    if (command == QLatin1String("open play list"))
+        QCOMPARE(w->trackListbox->rowCount(), 0); // the editor is left as it was
     if (command == QLatin1String("save"))
         QVERIFY(windowStays); // the unsaved project is not lost
 
