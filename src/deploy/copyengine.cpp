@@ -750,9 +750,7 @@ void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files
 
 void CopyEngine::abandonMediumSync()
 {
-    if (m_mediumSync)
-        m_mediumSync->drop();
-    m_mediumSync.reset();
+    media::dropTask(m_mediumSync);
 }
 
 CopyEngine::SyncCalls CopyEngine::systemSyncCalls()

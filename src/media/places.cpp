@@ -230,16 +230,13 @@ VolumeReader::VolumeReader(QObject *parent)
 
 VolumeReader::~VolumeReader()
 {
-    if (m_shared)
-        m_shared->drop();
+    dropTask(m_shared);
 }
 
 void VolumeReader::cancel()
 {
     ++m_generation;
-    if (m_shared)
-        m_shared->drop();
-    m_shared.reset();
+    dropTask(m_shared);
     m_answerWait.stop();
     m_reading = false;
     m_pointsKnown = false;

@@ -370,9 +370,7 @@ void FolderChooser::answered()
 
 void FolderChooser::endQuestion()
 {
-    if (m_question)
-        m_question->drop();
-    m_question.reset();
+    media::dropTask(m_question);
 }
 
 void FolderChooser::addPlace(int order, const QString &text, const QString &path, const QIcon &icon)
