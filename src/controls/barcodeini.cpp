@@ -3,6 +3,7 @@
 #include "controls/companionfile.h"
 #include "controls/directtrackcodes.h"
 #include "core/bytes.h"
+#include "core/inisection.h"
 #include "core/safefile.h"
 #include "core/textnumber.h"
 
@@ -246,7 +247,7 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
             continue;
         // A section line may have blanks round it, as a text editor leaves them.
         const QByteArrayView section = line.trimmed();
-        if (section.size() >= 2 && section.front() == '[' && section.back() == ']') {
+        if (isIniSectionLine(section)) {
             // The Barcode section opens the file; every later header is a code's, so a
             // code "Barcode" reads back too, also as the first code section.
             const bool first = !codeSectionSeen;

@@ -268,10 +268,6 @@ public:
         report(m_allDone);
     }
 
-    // A worker, before it makes a file's temporary: false once the run is cancelled, and the
-    // file is not begun.
-    bool mayBegin() const { return !m_cancel.load(); }
-
     // A worker or the write-back thread, just before it renames file index into place:
     // false once the run is cancelled, and the file is not to take its name. Until its
     // result is settled the rename counts as under way (see cancelNow).
@@ -567,18 +563,8 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
             else
                 ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
         };
-        // No file is begun once the run is cancelled: its temporary is not made.
-        const CopyJob &job = run.job(i);
-        const TargetOpener begin = [&run, &job](const QString &finalPath, QString *temporary) {
-            if (!run.mayBegin()) {
-                errno = ECANCELED;
-                return -1;
-            }
-            const TargetOpener &opener = run.setup().opener;
-            return opener ? opener(finalPath, temporary) : openTemporaryBeside(finalPath, temporary, job.ownerOnly);
-        };
         CopyResult result = copyFile(
-            job, run.cancelFlag(),
+            run.job(i), run.cancelFlag(),
             [&](qint64 done) {
                 run.addProgress(done - reported, [&](qint64 allDone) {
                     run.answer([i, done, allDone, total = run.total()](CopyEngine *engine) {
@@ -587,10 +573,7 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
                 });
                 reported = done;
             },
-            startWrite, run.setup().chunk, begin, &written);
-        if (written.fd < 0 && result.status == CopyResult::TargetFailed && result.code == ECANCELED
-            && run.cancelled())
-            result = cancelledResult();
+            startWrite, run.setup().chunk, run.setup().opener, &written);
         if (shared && written.fd < 0)
             shared->abandoned = true;
         shared.reset();
@@ -750,9 +733,7 @@ void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files
 
 void CopyEngine::abandonMediumSync()
 {
-    if (m_mediumSync)
-        m_mediumSync->drop();
-    m_mediumSync.reset();
+    media::dropTask(m_mediumSync);
 }
 
 CopyEngine::SyncCalls CopyEngine::systemSyncCalls()
@@ -870,6 +851,11 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     }
     ::fcntl(in, F_SETFL, 0);
 
+    // No temporary is made once the copy is cancelled.
+    if (cancel && cancel->load()) {
+        ::close(in);
+        return cancelledResult();
+    }
     QString temporary;
     const int out
         = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary, job.ownerOnly);

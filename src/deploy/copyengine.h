@@ -187,12 +187,13 @@ private:
     void runEnded(Run *run);
 
     // Copies one file on the calling thread (a worker of the run). A file written whole is
-    // left open in written for commitFile; a failure or a cancel leaves nothing behind. A
-    // source that another program changed while it was copied (its size or its modification
-    // time after the copy is not what it was before, or the bytes read are not its size) is
-    // copied again once, its first copy dropped; if it changes again it fails as a source,
-    // "changed while it was copied", and nothing of it gets a final name. A dropped copy is
-    // told to startWrite as startWrite(-1, 0, 0): its chunks need no write-back any more.
+    // left open in written for commitFile; a failure or a cancel leaves nothing behind, and
+    // once *cancel is set no temporary is made. A source that another program changed while
+    // it was copied (its size or its modification time after the copy is not what it was
+    // before, or the bytes read are not its size) is copied again once, its first copy
+    // dropped; if it changes again it fails as a source, "changed while it was copied", and
+    // nothing of it gets a final name. A dropped copy is told to startWrite as
+    // startWrite(-1, 0, 0): its chunks need no write-back any more.
     static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
         const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
         const TargetOpener &opener, Written *written);

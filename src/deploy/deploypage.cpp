@@ -216,10 +216,9 @@ private:
 DeployPage::~DeployPage()
 {
     // Work still waiting on a medium is let go: it finds no page, and nothing waits for it.
-    for (const std::shared_ptr<Task> &task : { m_buildTask, m_runTask, m_folderTask }) {
-        if (task)
-            task->drop();
-    }
+    media::dropTask(m_buildTask);
+    media::dropTask(m_runTask);
+    media::dropTask(m_folderTask);
     if (m_reach)
         m_reach->stop();
 }
@@ -621,9 +620,7 @@ void DeployPage::startBuild(const DeployBuildInput &input)
 
 void DeployPage::dropBuild()
 {
-    if (m_buildTask)
-        m_buildTask->drop();
-    m_buildTask.reset();
+    media::dropTask(m_buildTask);
     if (m_reach)
         m_reach->stop();
     m_reach.reset();
@@ -821,8 +818,7 @@ void DeployPage::chooseFolder(bool usb)
         return;
     // The removable media's folders may lie on a mount that does not answer: they are looked
     // for off the GUI thread, and the chooser opens at home when no answer came soon.
-    if (m_folderTask)
-        m_folderTask->drop();
+    media::dropTask(m_folderTask);
     m_folderTask = offThread([this, usb]() -> std::function<void()> {
         const QString folder = removableMediaFolder();
         return [this, usb, folder] {
@@ -838,8 +834,7 @@ void DeployPage::chooseFolder(bool usb)
     QTimer::singleShot(kMediaFolderWaitMs, this, [this, usb, task = std::weak_ptr<Task>(m_folderTask)] {
         if (!m_folderTask || m_folderTask != task.lock())
             return;
-        m_folderTask->drop();
-        m_folderTask.reset();
+        media::dropTask(m_folderTask);
         openChooser(QDir::homePath(), usb);
     });
 }

@@ -600,9 +600,7 @@ void DeployPage::endRun(bool cancelled)
 {
     if (m_syncing && cancelled)
         m_engine->abandonMediumSync(); // what it finds is no longer reported
-    if (m_runTask)
-        m_runTask->drop(); // what the run's work off the GUI thread finds is no longer wanted
-    m_runTask.reset();
+    media::dropTask(m_runTask); // what the run's work off the GUI thread finds is no longer wanted
     m_syncing = false;
     m_copying = false;
     const QString media = mediaFolder(m_root, kipra());

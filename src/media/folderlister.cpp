@@ -224,8 +224,7 @@ void FolderLister::start(const QString &folder)
         QStringList names;
         if (!canOpen(folder) || !readNames(folder, &names)) {
             reading.answer([](FolderLister *lister) {
-                lister->m_reading->drop();
-                lister->m_reading.reset();
+                dropTask(lister->m_reading);
                 lister->m_running = false;
                 Q_EMIT lister->cannotOpen();
             });
@@ -292,9 +291,7 @@ void FolderLister::cancel()
 {
     ++m_generation;
     m_running = false;
-    if (m_reading)
-        m_reading->drop();
-    m_reading.reset();
+    dropTask(m_reading);
 }
 
 void FolderLister::onBatch(const QList<FolderEntry> &entries, bool done)

@@ -106,6 +106,14 @@ private:
     std::weak_ptr<MediumTask> m_self; // keeps a posted answer's task alive until it runs
 };
 
+// The receiver's thread: drops task, if there is one, and lets go of it.
+template<typename Task> void dropTask(std::shared_ptr<Task> &task)
+{
+    if (task)
+        task->drop();
+    task.reset();
+}
+
 // Runs work(*task) on a thread of its own (runOnMediumThread), the thread sharing the task.
 // False, and the work not run, when no thread could be made; the task is then dropped.
 template<typename Task, typename Work> bool startMediumTask(const std::shared_ptr<Task> &task, Work work)

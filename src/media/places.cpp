@@ -230,16 +230,12 @@ VolumeReader::VolumeReader(QObject *parent)
 
 VolumeReader::~VolumeReader()
 {
-    if (m_shared)
-        m_shared->drop();
+    dropTask(m_shared);
 }
 
 void VolumeReader::cancel()
 {
-    ++m_generation;
-    if (m_shared)
-        m_shared->drop();
-    m_shared.reset();
+    dropTask(m_shared);
     m_answerWait.stop();
     m_reading = false;
     m_pointsKnown = false;
@@ -254,19 +250,17 @@ void VolumeReader::start()
     m_reading = true;
     m_shared = std::make_shared<Reading>(this);
     m_answerWait.start();
-    const quint64 generation = m_generation;
-    const bool started = startMediumTask(m_shared, [generation, self = std::weak_ptr<Reading>(m_shared)](Reading &reading) {
+    const bool started = startMediumTask(m_shared, [self = std::weak_ptr<Reading>(m_shared)](Reading &reading) {
         const QStringList points = mountPoints();
-        reading.answer(
-            [generation, points](VolumeReader *receiver) { receiver->onMountPoints(generation, points); });
+        reading.answer([points](VolumeReader *receiver) { receiver->onMountPoints(points); });
         const std::shared_ptr<Reading> shared = self.lock(); // alive: this thread holds it
         for (const QString &point : points) {
             if (!reading.wanted())
                 return;
             // Each waiting answer keeps the reading until the mount answers, dropped or not.
-            ask(point, [shared, generation, point](bool browsable, const Volume &volume) {
-                shared->answer([generation, point, browsable, volume](VolumeReader *receiver) {
-                    receiver->onAnswer(generation, point, browsable, volume);
+            ask(point, [shared, point](bool browsable, const Volume &volume) {
+                shared->answer([point, browsable, volume](VolumeReader *receiver) {
+                    receiver->onAnswer(point, browsable, volume);
                 });
             });
         }
@@ -275,9 +269,9 @@ void VolumeReader::start()
         deliver();
 }
 
-void VolumeReader::onMountPoints(quint64 generation, const QStringList &points)
+void VolumeReader::onMountPoints(const QStringList &points)
 {
-    if (generation != m_generation || !m_reading)
+    if (!m_reading)
         return;
     m_points = points;
     m_pointsKnown = true;
@@ -285,11 +279,8 @@ void VolumeReader::onMountPoints(quint64 generation, const QStringList &points)
         deliver();
 }
 
-void VolumeReader::onAnswer(
-    quint64 generation, const QString &mountPoint, bool browsable, const Volume &volume)
+void VolumeReader::onAnswer(const QString &mountPoint, bool browsable, const Volume &volume)
 {
-    if (generation != m_generation)
-        return;
     m_answers.insert(mountPoint, { browsable, volume });
     if (m_reading) {
         if (m_pointsKnown && m_answers.size() >= m_points.size())

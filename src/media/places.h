@@ -73,13 +73,12 @@ Q_SIGNALS:
 
 private:
     class Reading;
-    void onMountPoints(quint64 generation, const QStringList &points);
-    void onAnswer(quint64 generation, const QString &mountPoint, bool browsable, const Volume &volume);
+    void onMountPoints(const QStringList &points);
+    void onAnswer(const QString &mountPoint, bool browsable, const Volume &volume);
     void deliver();
 
     QTimer m_answerWait;
     std::shared_ptr<Reading> m_shared;
-    quint64 m_generation = 0;
     bool m_reading = false;
     bool m_pointsKnown = false;
     QStringList m_points;

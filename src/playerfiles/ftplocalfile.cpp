@@ -173,7 +173,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
 
 UploadSource::~UploadSource()
 {
-    m_shared->drop();
+    media::dropTask(m_shared);
 }
 
 UploadSource::State UploadSource::state() const
@@ -356,7 +356,7 @@ DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::
 
 DownloadTarget::~DownloadTarget()
 {
-    m_shared->drop();
+    media::dropTask(m_shared);
 }
 
 DownloadTarget::State DownloadTarget::state() const

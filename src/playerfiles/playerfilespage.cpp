@@ -1067,8 +1067,7 @@ void PlayerFilesPage::showUploadWait()
 void PlayerFilesPage::dropUploadCheck()
 {
     m_uploadWaitTimer.stop();
-    if (m_uploadCheck.task)
-        m_uploadCheck.task->drop();
+    media::dropTask(m_uploadCheck.task);
     m_uploadCheck = UploadCheck();
 }
 

@@ -8,6 +8,7 @@
 #include "core/visiblename.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
+#include "project/projectfile.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
@@ -108,9 +109,7 @@ std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const
     if (read.tableFaults.isEmpty())
         return std::nullopt;
     const qsizetype kept = read.keptPlaylists().size();
-    const int count = read.playlistCount;
-    QString what = QStringLiteral("%1 of %2").arg(kept).arg(count)
-        + (count == 1 ? QStringLiteral(" playlist") : QStringLiteral(" playlists"))
+    QString what = QString::number(kept) + QStringLiteral(" of ") + playlistsText(read.playlistCount)
         + (kept == 1 ? QStringLiteral(" was kept") : QStringLiteral(" were kept"));
     const int withoutPath = read.keptWithoutPath();
     if (withoutPath > 0 && withoutPath == kept)

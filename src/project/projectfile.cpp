@@ -40,12 +40,6 @@ bool isPlayedByTask(const QString &name, const QStringList &taskActions)
     return false;
 }
 
-// "1 playlist" or "3 playlists".
-QString playlistsText(int n)
-{
-    return QString::number(n) + (n == 1 ? QStringLiteral(" playlist") : QStringLiteral(" playlists"));
-}
-
 ProjectFileReadResult rejected(ProjectFileReadError error)
 {
     ProjectFileReadResult result;
@@ -54,6 +48,11 @@ ProjectFileReadResult rejected(ProjectFileReadError error)
 }
 
 } // namespace
+
+QString playlistsText(int n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" playlist") : QStringLiteral(" playlists"));
+}
 
 QString notScheduleFileMessage()
 {
@@ -332,13 +331,7 @@ int ProjectFileReadResult::keptStartupNumber() const
 {
     if (tableFaults.isEmpty())
         return startupNumber;
-    if (startupNumber < 1 || startupNumber > namesRead || startupNumber > playlists.size()
-        || playlists.at(startupNumber - 1).name.isEmpty())
-        return 0;
-    int position = 0;
-    for (int i = 0; i < startupNumber; ++i)
-        position += playlists.at(i).name.isEmpty() ? 0 : 1;
-    return position;
+    return int(keptIndexes().indexOf(startupNumber - 1)) + 1; // 0 when it was not kept
 }
 
 ProjectFileReadResult readProjectFile(QIODevice *device)

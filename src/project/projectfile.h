@@ -31,6 +31,9 @@ inline constexpr int kProjectHeaderSize = 89;
 // The one message for every project file the reader rejects.
 QString notScheduleFileMessage(); // "The selected file is not a Marlow 2 schedule file."
 
+// "1 playlist" or "3 playlists".
+QString playlistsText(int n);
+
 // One playlist of a project: its file name (e.g. "A.pll") and absolute path ("" when the
 // playlist has no file yet).
 struct ProjectPlaylist

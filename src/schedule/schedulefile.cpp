@@ -1,6 +1,7 @@
 #include "schedule/schedulefile.h"
 
 #include "core/bytes.h"
+#include "core/inisection.h"
 #include "core/safefile.h"
 
 #include <QFileInfo>
@@ -200,11 +201,6 @@ QList<QByteArray> splitLines(const QByteArray &data, bool *lastEnded)
     return lines;
 }
 
-bool isSectionLine(const QByteArray &trimmed)
-{
-    return trimmed.size() >= 2 && trimmed.startsWith('[') && trimmed.endsWith(']');
-}
-
 // Lines that say what cannot be read one by one; beyond them a count.
 constexpr int kLineFaultsSaid = 100;
 
@@ -326,7 +322,7 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
             if (at >= 0)
                 which = k;
         }
-        headerLast = which < 0 && isSectionLine(trimmed);
+        headerLast = which < 0 && isIniSectionLine(trimmed);
         lastUnplaced = which < 0 && !headerLast
             && trimmed != QByteArrayView(ScheduleFileHeader.data(), ScheduleFileHeader.size());
         // A header, or another line after a task that has all its lines, begins the next.

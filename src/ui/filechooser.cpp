@@ -60,12 +60,6 @@ bool isNavigation(QString typed)
     return typed == QLatin1String(".") || typed == QLatin1String("..");
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // What the file system says about a name typed (asked on a thread of its own).
 struct Found
 {

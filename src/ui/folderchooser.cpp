@@ -192,14 +192,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
         const QList<QListWidgetItem *> rows = m_list->selectedItems();
         selected(rows.isEmpty() ? nullptr : rows.first());
     });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (pathOf(item).isEmpty())
-            return;
-        if (isFolderRow(item))
-            openFolder(pathOf(item));
-        else
-            fileActivated(item);
-    });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &FolderChooser::activate);
     connect(m_places, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { openFolder(item->data(kPathRole).toString()); });
 
@@ -257,7 +250,7 @@ void FolderChooser::done(int result)
 {
     // The folder of a file chosen, else the folder shown.
     if (result == QDialog::Accepted && m_mode != Dialogs::FileMode::Folder && !m_chosen.isEmpty())
-        g_lastFolder = m_chosen.left(qMax(qsizetype(1), m_chosen.lastIndexOf(u'/')));
+        g_lastFolder = parentOf(m_chosen);
     else
         g_lastFolder = m_folder;
     dropAll();
@@ -284,6 +277,12 @@ bool FolderChooser::isFolderRow(const QListWidgetItem *item)
     return item && item->data(kFolderRole).toBool();
 }
 
+QString FolderChooser::parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 void FolderChooser::openFolder(const QString &folder)
 {
     m_folder = absolute(folder);
@@ -304,10 +303,18 @@ void FolderChooser::openFolder(const QString &folder)
 
 void FolderChooser::goUp()
 {
-    if (m_folder == QLatin1String("/"))
+    if (m_folder != QLatin1String("/"))
+        openFolder(parentOf(m_folder));
+}
+
+void FolderChooser::activate(QListWidgetItem *item)
+{
+    if (pathOf(item).isEmpty())
         return;
-    const qsizetype slash = m_folder.lastIndexOf(u'/');
-    openFolder(slash <= 0 ? QStringLiteral("/") : m_folder.left(slash));
+    if (isFolderRow(item))
+        openFolder(pathOf(item));
+    else
+        fileActivated(item);
 }
 
 void FolderChooser::accepting()
@@ -370,9 +377,7 @@ void FolderChooser::answered()
 
 void FolderChooser::endQuestion()
 {
-    if (m_question)
-        m_question->drop();
-    m_question.reset();
+    media::dropTask(m_question);
 }
 
 void FolderChooser::addPlace(int order, const QString &text, const QString &path, const QIcon &icon)
@@ -521,14 +526,10 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list && enter) {
         const QList<QListWidgetItem *> rows = m_list->selectedItems();
         QListWidgetItem *item = rows.isEmpty() ? nullptr : rows.first();
-        if (!item)
-            accepting(); // nothing selected: Return is Choose
-        else if (pathOf(item).isEmpty())
-            ; // a new folder being made
-        else if (isFolderRow(item))
-            openFolder(pathOf(item));
+        if (item)
+            activate(item);
         else
-            fileActivated(item);
+            accepting(); // nothing selected: Return is Choose
         return true;
     }
     if (watched == m_list && key == Qt::Key_Backspace) {

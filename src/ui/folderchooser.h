@@ -116,6 +116,8 @@ protected:
     // The row's path (empty while a new folder's name is typed) and whether it is a folder.
     static QString pathOf(const QListWidgetItem *item);
     static bool isFolderRow(const QListWidgetItem *item);
+    // The folder that holds path (an absolute path): "/" for "/" and for what lies in it.
+    static QString parentOf(const QString &path);
 
     QGridLayout *grid() const { return m_grid; }
     Dialogs::FileMode mode() const { return m_mode; }
@@ -127,6 +129,9 @@ private:
     using Task = media::MediumTask<FolderChooser>;
 
     void goUp();
+    // A row double-clicked, or Return pressed on it: a folder is entered, a file is
+    // fileActivated; a new folder whose name is being typed is left to it.
+    void activate(QListWidgetItem *item);
     // The folder on the folder line, once the file system has said that it is one: chosen
     // (choose) or gone into.
     void takeTypedFolder(bool choose);
