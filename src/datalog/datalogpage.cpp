@@ -192,14 +192,11 @@ DatalogPage::DatalogPage(Window1 *window)
 
 DatalogPage::~DatalogPage()
 {
-    if (m_folderAsk)
-        m_folderAsk->drop();
-    if (m_openAsk)
-        m_openAsk->drop();
+    media::dropTask(m_folderAsk);
+    media::dropTask(m_openAsk);
     for (const auto &save : m_saves)
         save->drop();
-    if (m_reading)
-        m_reading->drop();
+    media::dropTask(m_reading);
     dropScan();
 }
 
@@ -518,9 +515,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
 
 void DatalogPage::cancelReading()
 {
-    if (m_reading)
-        m_reading->drop();
-    m_reading.reset();
+    media::dropTask(m_reading);
     endReading();
 }
 
@@ -960,9 +955,7 @@ void DatalogPage::beginList(const QString &folder)
 
 void DatalogPage::dropScan()
 {
-    if (m_scan)
-        m_scan->drop();
-    m_scan.reset();
+    media::dropTask(m_scan);
 }
 
 void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
@@ -1358,8 +1351,7 @@ void DatalogPage::openDatalogFromNet()
         return; // the fetch has told why its files did not arrive
     // Asked on a thread of its own: the folder's medium may not answer.
     const QString path = m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens;
-    if (m_openAsk)
-        m_openAsk->drop();
+    media::dropTask(m_openAsk);
     m_openAsk = media::askMedium(
         this,
         [path] {

@@ -391,10 +391,7 @@ struct FTPSocket::Private : ftp::StepPlan
     {
         reading.reset();
         transfer.drop(keepPart);
-        if (localAsk) {
-            localAsk->drop();
-            localAsk.reset();
-        }
+        media::dropTask(localAsk);
         localAnswered();
     }
 
