@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -193,8 +194,51 @@ QIcon controllerIcon(bool pause, const QWidget *button)
 enum class Ending {
     Now, // the player has settled
     NextTurn, // the same, ended from the event loop, not inside its own signals
+    Paused, // the player holds a movie, perhaps playing: paused first, ended once that has settled
     WhenSettled, // the player still settles its file: it is touched only once it has
 };
+
+// The back end hands each picture to the GUI thread and waits for it to be taken, for at
+// most 300 ms. A player that is paused shows one picture more (the one it stops at); until
+// that picture has been taken, a request that waits for the pause to be complete (a seek, a
+// stop, a new file, the player's end) waits on the GUI thread for the picture that only the
+// GUI thread can take, and holds the window until the back end gives the picture up. So a
+// movie is paused first, which waits for nothing, and such a request follows from the event
+// loop once the picture has been shown, or once this wait has passed (the back end has
+// given the picture up by then).
+constexpr int pausedPictureWaitMs = 500;
+
+// The players paused to be ended, each with the object that keeps it, until their end; and
+// whether the program's event loop has ended.
+struct PausedEnds
+{
+    QHash<QObject *, MovieEngine *> engines;
+    bool loopEnded = false;
+};
+
+PausedEnds &pausedEnds()
+{
+    static PausedEnds ends;
+    return ends;
+}
+
+// As the program's event loop ends (its window has closed), the players still paused to be
+// ended are ended at once: no event loop will end them. Watched from the first widget made.
+void watchProgramEnd()
+{
+    static const bool watched = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            pausedEnds().loopEnded = true;
+            const QHash<QObject *, MovieEngine *> engines = std::exchange(pausedEnds().engines, {});
+            for (auto it = engines.cbegin(); it != engines.cend(); ++it) {
+                delete it.value();
+                delete it.key();
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(watched);
+}
 
 // Takes a multimedia player from the widget, its reports to the widget cut, and ends it as
 // asked. The object returned lives until then.
@@ -209,6 +253,8 @@ QObject *retire(MovieEngine *engine, Ending ending)
         delete engine;
         keeper->deleteLater();
     };
+    if (ending == Ending::Paused && pausedEnds().loopEnded)
+        ending = Ending::Now; // no event loop will end it: the window has closed
     switch (ending) {
     case Ending::Now:
         end();
@@ -216,6 +262,23 @@ QObject *retire(MovieEngine *engine, Ending ending)
     case Ending::NextTurn:
         QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
         break;
+    case Ending::Paused: {
+        // Once, at the paused picture or after the wait, whichever comes first; or as the
+        // program's event loop ends, if that comes before.
+        pausedEnds().engines.insert(keeper, engine);
+        auto paused = [engine, keeper, end] {
+            if (!pausedEnds().engines.remove(keeper))
+                return;
+            engine->setReports({});
+            QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
+        };
+        MovieEngine::Reports reports;
+        reports.picture = [paused](QSize) { paused(); };
+        engine->setReports(std::move(reports));
+        QTimer::singleShot(pausedPictureWaitMs, keeper, paused);
+        engine->pause();
+        break;
+    }
     case Ending::WhenSettled: {
         // Queued: the player is not ended inside its own report; once, whichever report
         // comes first. One that never settles is left as it is, never touched.
@@ -265,7 +328,9 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
     , m_readWait(new QTimer(this))
+    , m_rewindWait(new QTimer(this))
 {
+    watchProgramEnd();
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     m_picture->setPalette(black);
@@ -305,6 +370,9 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(settleWaitMs);
     connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
+    m_rewindWait->setSingleShot(true);
+    m_rewindWait->setInterval(pausedPictureWaitMs);
+    connect(m_rewindWait, &QTimer::timeout, this, &MoviePlayer::rewind);
     m_readWait->setSingleShot(true);
     m_readWait->setInterval(readWaitMs);
     connect(m_readWait, &QTimer::timeout, this, &MoviePlayer::onReadWait);
@@ -391,8 +459,15 @@ bool MoviePlayer::ensurePlayer()
 
 QObject *MoviePlayer::takePlayer(bool now)
 {
-    // Never touched while it settles its file; else ended at once or from the event loop.
-    const Ending ending = !askable() ? Ending::WhenSettled : now ? Ending::Now : Ending::NextTurn;
+    // Never touched while it settles its file. One that holds a movie is paused first and
+    // ended once that has settled; else it is ended at once or from the event loop.
+    Ending ending = now ? Ending::Now : Ending::NextTurn;
+    if (!askable())
+        ending = Ending::WhenSettled;
+    else if (m_state == State::Sizing || loaded())
+        ending = Ending::Paused;
+    m_rewindAsked = false; // the movie goes with its player
+    m_rewindWait->stop();
     m_stack->removeWidget(m_video);
     QObject *keeper = retire(m_engine, ending);
     m_engine = nullptr;
@@ -781,6 +856,7 @@ void MoviePlayer::onError()
 void MoviePlayer::onFrame(QSize frame)
 {
     m_pictured = true;
+    rewind();
     switch (m_state) {
     case State::Settling:
         // A picture shown before the player reports the file loaded: it gives the size then.
@@ -848,10 +924,34 @@ void MoviePlayer::Play()
 void MoviePlayer::Stop()
 {
     m_playAsked = false;
-    if (MovieEngine *engine = askable()) {
+    MovieEngine *engine = askable();
+    if (!engine || m_rewindAsked)
+        return;
+    if (!engine->playing()) {
         engine->pause();
         engine->setPosition(0);
+        return;
     }
+    // The seek waits for the pause to be complete: it follows from the event loop, once the
+    // paused picture has been shown or the wait has passed.
+    engine->pause();
+    m_rewindAsked = true;
+    m_rewindWait->start();
+}
+
+void MoviePlayer::rewind()
+{
+    if (!m_rewindAsked)
+        return;
+    m_rewindAsked = false;
+    m_rewindWait->stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this, engine = askable(), generation = m_generation] {
+            if (engine && engine == askable() && generation == m_generation)
+                engine->setPosition(0);
+        },
+        Qt::QueuedConnection);
 }
 
 void MoviePlayer::Clear()
