@@ -1,6 +1,6 @@
 // Plays a short movie in the preview and ends it each way the operator does: another movie
-// chosen, the page's stop (the Stop of the media page), and the preview's end (the page or
-// the program closed). For each way, the longest time the window was held from the ending
+// chosen, the page's stop (the Stop of the media page), and the preview's end (its page
+// closed while the program runs on; at the program's end the window has closed first). For each way, the longest time the window was held from the ending
 // until a second after (the next movie shown, for another file), over several rounds.
 // Goal: no hold of 200 ms or more.
 //
@@ -9,7 +9,8 @@
 // thread, which names what held it. The movies are made with GStreamer's command-line tool,
 // as the tests make theirs; without it the bench cannot run.
 //
-// Usage: bench_movieend [rounds]   (3 when not given)
+// Usage: bench_movieend [rounds]   (3 when not given). Exits 1 on a miss, 2 when the movies
+// cannot be made or one does not play (its position has not passed 500 ms within 30 s).
 
 #include "common/benchsupport.h"
 #include "media/mediafixtures.h"
@@ -167,9 +168,12 @@ bool playClip(Preview &p, const QString &clip)
     }
     p.player()->Play();
     auto *slider = p.player()->findChild<QSlider *>();
-    if (slider && waitFor([slider] { return slider->value() > 500; }, 30000))
+    if (!slider)
+        return false;
+    if (waitFor([slider] { return slider->value() > 500; }, 30000))
         return true;
-    std::fprintf(stderr, "%s does not play\n", qPrintable(clip));
+    std::fprintf(stderr, "%s does not play: the player's state %d, its position %d ms of %d\n",
+        qPrintable(clip), int(p.player()->state()), slider->value(), slider->maximum());
     return false;
 }
 
@@ -243,7 +247,7 @@ int main(int argc, char **argv)
         // The first movie of the run loads the movie module: that is the opening's cost, not
         // an ending's, and happens before anything is measured.
         if (!playClip(*p, first)) {
-            std::fprintf(stderr, "the movie does not play\n");
+            std::fprintf(stderr, "the movie does not play (round %d)\n", round);
             return 2;
         }
         {

@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 namespace marlow2 {
 
@@ -204,9 +205,12 @@ enum class Ending {
 // stop, a new file, the player's end) waits on the GUI thread for the picture that only the
 // GUI thread can take, and holds the window until the back end gives the picture up. So a
 // movie is paused first, which waits for nothing, and such a request follows from the event
-// loop once the picture has been shown, or once this wait has passed (the back end has
-// given the picture up by then).
+// loop once no picture has come for pausedPictureGapMs after the last one shown (a picture
+// of the play may still have been on its way as the movie was paused: the paused one
+// follows it at once), or once pausedPictureWaitMs has passed without any (the back end
+// has given the picture up by then, or the movie was paused already).
 constexpr int pausedPictureWaitMs = 500;
+constexpr int pausedPictureGapMs = 100;
 
 // The players paused to be ended, each with the object that keeps it, until their end; and
 // whether the program's event loop has ended.
@@ -263,19 +267,21 @@ QObject *retire(MovieEngine *engine, Ending ending)
         QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
         break;
     case Ending::Paused: {
-        // Once, at the paused picture or after the wait, whichever comes first; or as the
-        // program's event loop ends, if that comes before.
+        // Once the paused picture has been shown or the wait has passed; or as the program's
+        // event loop ends, if that comes before.
         pausedEnds().engines.insert(keeper, engine);
-        auto paused = [engine, keeper, end] {
+        auto *wait = new QTimer(keeper);
+        wait->setSingleShot(true);
+        QObject::connect(wait, &QTimer::timeout, keeper, [engine, keeper, end] {
             if (!pausedEnds().engines.remove(keeper))
                 return;
             engine->setReports({});
-            QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
-        };
+            end();
+        });
         MovieEngine::Reports reports;
-        reports.picture = [paused](QSize) { paused(); };
+        reports.picture = [wait](QSize) { wait->start(pausedPictureGapMs); };
         engine->setReports(std::move(reports));
-        QTimer::singleShot(pausedPictureWaitMs, keeper, paused);
+        wait->start(pausedPictureWaitMs);
         engine->pause();
         break;
     }
@@ -371,7 +377,6 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_settleWait->setInterval(settleWaitMs);
     connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
     m_rewindWait->setSingleShot(true);
-    m_rewindWait->setInterval(pausedPictureWaitMs);
     connect(m_rewindWait, &QTimer::timeout, this, &MoviePlayer::rewind);
     m_readWait->setSingleShot(true);
     m_readWait->setInterval(readWaitMs);
@@ -856,7 +861,8 @@ void MoviePlayer::onError()
 void MoviePlayer::onFrame(QSize frame)
 {
     m_pictured = true;
-    rewind();
+    if (m_rewindAsked)
+        m_rewindWait->start(pausedPictureGapMs); // Stop()'s seek waits for the paused picture
     switch (m_state) {
     case State::Settling:
         // A picture shown before the player reports the file loaded: it gives the size then.
@@ -933,25 +939,18 @@ void MoviePlayer::Stop()
         return;
     }
     // The seek waits for the pause to be complete: it follows from the event loop, once the
-    // paused picture has been shown or the wait has passed.
+    // paused picture has been shown or the wait has passed (see pausedPictureWaitMs).
     engine->pause();
     m_rewindAsked = true;
-    m_rewindWait->start();
+    m_rewindWait->start(pausedPictureWaitMs);
 }
 
 void MoviePlayer::rewind()
 {
-    if (!m_rewindAsked)
+    if (!std::exchange(m_rewindAsked, false))
         return;
-    m_rewindAsked = false;
-    m_rewindWait->stop();
-    QMetaObject::invokeMethod(
-        this,
-        [this, engine = askable(), generation = m_generation] {
-            if (engine && engine == askable() && generation == m_generation)
-                engine->setPosition(0);
-        },
-        Qt::QueuedConnection);
+    if (MovieEngine *engine = askable())
+        engine->setPosition(0);
 }
 
 void MoviePlayer::Clear()

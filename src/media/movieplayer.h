@@ -154,7 +154,7 @@ private:
     void onStatus(MovieEngine::Status status);
     void onError();
     void onFrame(QSize frame);
-    // Carries out the seek to the start that Stop() asked for, if any, from the event loop.
+    // Carries out the seek to the start that Stop() asked for, if any (from m_rewindWait).
     void rewind();
     void startMovie(bool showPicture);
     void askForPicture();
