@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -26,6 +27,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 namespace marlow2 {
 
@@ -193,8 +195,54 @@ QIcon controllerIcon(bool pause, const QWidget *button)
 enum class Ending {
     Now, // the player has settled
     NextTurn, // the same, ended from the event loop, not inside its own signals
+    Paused, // the player holds a movie, perhaps playing: paused first, ended once that has settled
     WhenSettled, // the player still settles its file: it is touched only once it has
 };
+
+// The back end hands each picture to the GUI thread and waits for it to be taken, for at
+// most 300 ms. A player that is paused shows one picture more (the one it stops at); until
+// that picture has been taken, a request that waits for the pause to be complete (a seek, a
+// stop, a new file, the player's end) waits on the GUI thread for the picture that only the
+// GUI thread can take, and holds the window until the back end gives the picture up. So a
+// movie is paused first, which waits for nothing, and such a request follows from the event
+// loop once no picture has come for pausedPictureGapMs after the last one shown (a picture
+// of the play may still have been on its way as the movie was paused: the paused one
+// follows it at once), or once pausedPictureWaitMs has passed without any (the back end
+// has given the picture up by then, or the movie was paused already).
+constexpr int pausedPictureWaitMs = 500;
+constexpr int pausedPictureGapMs = 100;
+
+// The players paused to be ended, each with the object that keeps it, until their end; and
+// whether the program's event loop has ended.
+struct PausedEnds
+{
+    QHash<QObject *, MovieEngine *> engines;
+    bool loopEnded = false;
+};
+
+PausedEnds &pausedEnds()
+{
+    static PausedEnds ends;
+    return ends;
+}
+
+// As the program's event loop ends (its window has closed), the players still paused to be
+// ended are ended at once: no event loop will end them. Watched from the first widget made.
+void watchProgramEnd()
+{
+    static const bool watched = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            pausedEnds().loopEnded = true;
+            const QHash<QObject *, MovieEngine *> engines = std::exchange(pausedEnds().engines, {});
+            for (auto it = engines.cbegin(); it != engines.cend(); ++it) {
+                delete it.value();
+                delete it.key();
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(watched);
+}
 
 // Takes a multimedia player from the widget, its reports to the widget cut, and ends it as
 // asked. The object returned lives until then.
@@ -209,6 +257,8 @@ QObject *retire(MovieEngine *engine, Ending ending)
         delete engine;
         keeper->deleteLater();
     };
+    if (ending == Ending::Paused && pausedEnds().loopEnded)
+        ending = Ending::Now; // no event loop will end it: the window has closed
     switch (ending) {
     case Ending::Now:
         end();
@@ -216,6 +266,25 @@ QObject *retire(MovieEngine *engine, Ending ending)
     case Ending::NextTurn:
         QMetaObject::invokeMethod(keeper, end, Qt::QueuedConnection);
         break;
+    case Ending::Paused: {
+        // Once the paused picture has been shown or the wait has passed; or as the program's
+        // event loop ends, if that comes before.
+        pausedEnds().engines.insert(keeper, engine);
+        auto *wait = new QTimer(keeper);
+        wait->setSingleShot(true);
+        QObject::connect(wait, &QTimer::timeout, keeper, [engine, keeper, end] {
+            if (!pausedEnds().engines.remove(keeper))
+                return;
+            engine->setReports({});
+            end();
+        });
+        MovieEngine::Reports reports;
+        reports.picture = [wait](QSize) { wait->start(pausedPictureGapMs); };
+        engine->setReports(std::move(reports));
+        wait->start(pausedPictureWaitMs);
+        engine->pause();
+        break;
+    }
     case Ending::WhenSettled: {
         // Queued: the player is not ended inside its own report; once, whichever report
         // comes first. One that never settles is left as it is, never touched.
@@ -265,7 +334,9 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     , m_settleWait(new QTimer(this))
     , m_pictureAsk(new QTimer(this))
     , m_readWait(new QTimer(this))
+    , m_rewindWait(new QTimer(this))
 {
+    watchProgramEnd();
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     m_picture->setPalette(black);
@@ -305,6 +376,8 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(settleWaitMs);
     connect(m_settleWait, &QTimer::timeout, this, &MoviePlayer::onSettleWait);
+    m_rewindWait->setSingleShot(true);
+    connect(m_rewindWait, &QTimer::timeout, this, &MoviePlayer::rewind);
     m_readWait->setSingleShot(true);
     m_readWait->setInterval(readWaitMs);
     connect(m_readWait, &QTimer::timeout, this, &MoviePlayer::onReadWait);
@@ -391,8 +464,15 @@ bool MoviePlayer::ensurePlayer()
 
 QObject *MoviePlayer::takePlayer(bool now)
 {
-    // Never touched while it settles its file; else ended at once or from the event loop.
-    const Ending ending = !askable() ? Ending::WhenSettled : now ? Ending::Now : Ending::NextTurn;
+    // Never touched while it settles its file. One that holds a movie is paused first and
+    // ended once that has settled; else it is ended at once or from the event loop.
+    Ending ending = now ? Ending::Now : Ending::NextTurn;
+    if (!askable())
+        ending = Ending::WhenSettled;
+    else if (m_state == State::Sizing || loaded())
+        ending = Ending::Paused;
+    m_rewindAsked = false; // the movie goes with its player
+    m_rewindWait->stop();
     m_stack->removeWidget(m_video);
     QObject *keeper = retire(m_engine, ending);
     m_engine = nullptr;
@@ -781,6 +861,8 @@ void MoviePlayer::onError()
 void MoviePlayer::onFrame(QSize frame)
 {
     m_pictured = true;
+    if (m_rewindAsked)
+        m_rewindWait->start(pausedPictureGapMs); // Stop()'s seek waits for the paused picture
     switch (m_state) {
     case State::Settling:
         // A picture shown before the player reports the file loaded: it gives the size then.
@@ -848,10 +930,27 @@ void MoviePlayer::Play()
 void MoviePlayer::Stop()
 {
     m_playAsked = false;
-    if (MovieEngine *engine = askable()) {
+    MovieEngine *engine = askable();
+    if (!engine || m_rewindAsked)
+        return;
+    if (!engine->playing()) {
         engine->pause();
         engine->setPosition(0);
+        return;
     }
+    // The seek waits for the pause to be complete: it follows from the event loop, once the
+    // paused picture has been shown or the wait has passed (see pausedPictureWaitMs).
+    engine->pause();
+    m_rewindAsked = true;
+    m_rewindWait->start(pausedPictureWaitMs);
+}
+
+void MoviePlayer::rewind()
+{
+    if (!std::exchange(m_rewindAsked, false))
+        return;
+    if (MovieEngine *engine = askable())
+        engine->setPosition(0);
 }
 
 void MoviePlayer::Clear()

@@ -82,7 +82,9 @@ public:
 
     // Plays the movie; asked while it opens, it plays once it has loaded.
     void Play();
-    // Stops the movie at its start; asked while it opens, it stays stopped there.
+    // Stops the movie at its start; asked while it opens, it stays stopped there. A playing
+    // movie is paused at once and goes back to its start once its paused picture has been
+    // shown (the back end waits for it, see movieplayer.cpp).
     void Stop();
     // Takes the movie out of the player (it shows black).
     void Clear();
@@ -152,6 +154,8 @@ private:
     void onStatus(MovieEngine::Status status);
     void onError();
     void onFrame(QSize frame);
+    // Carries out the seek to the start that Stop() asked for, if any (from m_rewindWait).
+    void rewind();
     void startMovie(bool showPicture);
     void askForPicture();
     void checkFile(const QString &path);
@@ -197,6 +201,8 @@ private:
     std::weak_ptr<LocalCopy> m_handedCopy; // the copy handed to the multimedia player
     qint64 m_memoryLimit = memoryLimit;
     QTimer *m_readWait;
+    QTimer *m_rewindWait; // Stop()'s seek waits no longer for the paused picture
+    bool m_rewindAsked = false; // Stop() paused the movie; its seek to the start waits
     int m_asksLeft = 0;
     QString m_path;
     quint64 m_generation = 0; // of the latest open() or Clear()

@@ -110,6 +110,8 @@ public:
 
     // What reached a player while it was opening a file, one line each.
     QStringList whileOpening;
+    // Every request that reached a player, as "<its file's name>: <request>".
+    QStringList requests;
     // The files handed over, by name, each as a device that reached the multimedia player.
     QStringList handed;
     // Reads of the files' data: none while a player is being handed its file, none off
@@ -189,6 +191,7 @@ private:
         void setSourceDevice(QIODevice *device, const QUrl &url) override
         {
             note(QStringLiteral("another file (") + url.fileName() + QLatin1Char(')'));
+            m_file = url.fileName();
             const bool hold = m_recorder && m_recorder->m_holdNext;
             auto *given = new HeldDevice(device, hold, m_reads);
             if (m_recorder) {
@@ -231,6 +234,8 @@ private:
     private:
         void note(const QString &what)
         {
+            if (m_recorder)
+                m_recorder->requests << m_file + QStringLiteral(": ") + what;
             if (m_recorder && m_recorder->opening(player()))
                 m_recorder->whileOpening << what;
         }
@@ -241,6 +246,7 @@ private:
         }
 
         MovieEngine *m_engine;
+        QString m_file; // the name of the file handed to it
         QPointer<RecordingBackend> m_recorder;
         std::shared_ptr<HeldDevice::Reads> m_reads; // the device may outlive the recorder
         Reports m_reports;

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -150,6 +151,78 @@ private Q_SLOTS:
         QCOMPARE(backend.handed, (QStringList { QStringLiteral("wide.avi"), QStringLiteral("tenth.webm") }));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(QSize(opened.constFirst().width, opened.constFirst().height), QSize(320, 200));
+        QCOMPARE(backend.whileOpening, QStringList());
+    }
+
+    // A playing movie is ended (another movie chosen, the page's stop, the preview's end) or
+    // stopped without a request that waits for its pause to be complete (a seek, a new file,
+    // its end) in the same turn of the event loop: such a request waits for the paused
+    // picture, which only the event loop takes. The movie is paused at once; it goes back to
+    // its start, or its player ends, later from the event loop; and the next movie plays.
+    void playingMovieIsPausedFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("another movie chosen") << QStringLiteral("another");
+        QTest::newRow("the page's stop") << QStringLiteral("page stop");
+        QTest::newRow("the player's stop") << QStringLiteral("stop");
+        QTest::newRow("the preview's end") << QStringLiteral("end");
+    }
+    void playingMovieIsPausedFirst()
+    {
+        QFETCH(QString, way);
+        test::RecordingBackend backend;
+        auto page = std::make_unique<Page>();
+        page->frame.show();
+        const auto plays = [this, &page](const QString &name) {
+            QSignalSpy shown(page->preview.get(), &PreviewGroup::previewShown);
+            page->preview->filePreview(QDir(m_folder).filePath(name), true);
+            if (!shown.wait(60000) || !page->preview->MoviePlayer1()->hasMovie())
+                return false;
+            page->preview->MoviePlayer1()->Play();
+            QMediaPlayer *player = page->preview->MoviePlayer1()->mediaPlayer();
+            return QTest::qWaitFor([player] { return player->position() > 0; }, 60000);
+        };
+        const auto requestsOf = [&backend](const QString &name) {
+            QStringList requests;
+            for (const QString &request : std::as_const(backend.requests)) {
+                if (request.startsWith(name + QStringLiteral(": ")))
+                    requests << request.mid(name.size() + 2);
+            }
+            return requests;
+        };
+        QVERIFY(plays(QStringLiteral("wide.avi")));
+        QCOMPARE(requestsOf(QStringLiteral("wide.avi")).constLast(), QStringLiteral("play"));
+        QMediaPlayer *first = page->preview->MoviePlayer1()->mediaPlayer();
+
+        if (way == QStringLiteral("another"))
+            page->preview->filePreview(QDir(m_folder).filePath(QStringLiteral("tenth.webm")), true);
+        else if (way == QStringLiteral("page stop"))
+            page->preview->stopmovie();
+        else if (way == QStringLiteral("stop"))
+            page->preview->MoviePlayer1()->Stop();
+        else
+            page.reset();
+        QCOMPARE(requestsOf(QStringLiteral("wide.avi")).constLast(), QStringLiteral("pause"));
+
+        if (way == QStringLiteral("stop")) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return requestsOf(QStringLiteral("wide.avi")).constLast() == QStringLiteral("seek"); },
+                60000));
+            QVERIFY(QTest::qWaitFor([first] { return first->position() == 0; }, 60000));
+            QCOMPARE(page->preview->MoviePlayer1()->mediaPlayer(), first);
+            QCOMPARE(first->playbackState(), QMediaPlayer::PausedState);
+        } else {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return requestsOf(QStringLiteral("wide.avi")).constLast() == QStringLiteral("end"); },
+                60000));
+            const QStringList requests = requestsOf(QStringLiteral("wide.avi"));
+            QCOMPARE(requests.mid(requests.size() - 2), (QStringList { QStringLiteral("pause"), QStringLiteral("end") }));
+        }
+        if (!page) {
+            page = std::make_unique<Page>();
+            page->frame.show();
+        }
+        QVERIFY(plays(QStringLiteral("tenth.webm")));
         QCOMPARE(backend.whileOpening, QStringList());
     }
 

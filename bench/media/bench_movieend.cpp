@@ -1,0 +1,283 @@
+// Plays a short movie in the preview and ends it each way the operator does: another movie
+// chosen, the page's stop (the Stop of the media page), and the preview's end (its page
+// closed while the program runs on; at the program's end the window has closed first). For each way, the longest time the window was held from the ending
+// until a second after (the next movie shown, for another file), over several rounds.
+// Goal: no hold of 200 ms or more.
+//
+// The holds are measured twice: the longest gap between the ticks of a 5 ms timer (which
+// sees every hold, also one outside any event), and the longest event delivered on the GUI
+// thread, which names what held it. The movies are made with GStreamer's command-line tool,
+// as the tests make theirs; without it the bench cannot run.
+//
+// Usage: bench_movieend [rounds]   (3 when not given). Exits 1 on a miss, 2 when the movies
+// cannot be made or one does not play (its position has not passed 500 ms within 30 s).
+
+#include "common/benchsupport.h"
+#include "media/mediafixtures.h"
+#include "media/movieplayer.h"
+#include "media/previewgroup.h"
+#include "ui/anchors.h"
+#include "ui/pagepanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+using namespace marlow2;
+
+namespace {
+
+constexpr double goalMs = 200;
+
+// The application, timing each event it delivers on the GUI thread while measuring, and the
+// gaps between the ticks of a 5 ms timer.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    void startMeasuring()
+    {
+        m_longestEventMs = 0;
+        m_longestWhat.clear();
+        m_longestGapMs = 0;
+        m_measuring = true;
+        m_sinceTick.start();
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(5);
+        if (!m_connected) {
+            QObject::connect(&m_tick, &QTimer::timeout, [this] {
+                m_longestGapMs = qMax(m_longestGapMs, m_sinceTick.nsecsElapsed() / 1e6 - 5);
+                m_sinceTick.start();
+            });
+            m_connected = true;
+        }
+        m_tick.start();
+    }
+    void stopMeasuring()
+    {
+        m_measuring = false;
+        m_tick.stop();
+    }
+    double longestGapMs() const { return m_longestGapMs; }
+    double longestEventMs() const { return m_longestEventMs; }
+    QByteArray longestWhat() const { return m_longestWhat; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_measuring || m_depth > 0 || QThread::currentThread() != thread()) {
+            ++m_depth;
+            const bool done = QApplication::notify(receiver, event);
+            --m_depth;
+            return done;
+        }
+        const int type = event->type();
+        const QByteArray what = receiver->metaObject()->className();
+        QElapsedTimer t;
+        t.start();
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ms > m_longestEventMs) {
+            m_longestEventMs = ms;
+            m_longestWhat = what + " event " + QByteArray::number(type);
+        }
+        return done;
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    bool m_connected = false;
+    bool m_measuring = false;
+    int m_depth = 0;
+    double m_longestEventMs = 0;
+    double m_longestGapMs = 0;
+    QByteArray m_longestWhat;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
+// Runs the event loop until done() or ms have passed; done() once it returned true.
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void runFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+// The Preview group on the Edit Playlist page, anchored as the main window makes it, shown
+// in a window of 1000 x 600.
+struct Preview
+{
+    QWidget frame;
+    PreviewGroup *preview = nullptr;
+    int shown = 0; // previewShown() counted
+    Preview()
+    {
+        frame.resize(900, 600);
+        Anchors *anchors = Anchors::attach(&frame, QSize(900, 600));
+        auto *panel = new PagePanel(1, QRect(6, 8, 889, 568));
+        anchors->place(panel, QRect(6, 8, 889, 568), LockAll);
+        auto *group = new QGroupBox(QStringLiteral("Preview"));
+        const QRect rect(597, 233, 295, 343);
+        Anchors::of(panel->page(0))->place(group, rect, LockAll);
+        Anchors::attach(group, rect.size(), rect.topLeft());
+        preview = new PreviewGroup(group);
+        preview->setWindowSize([] { return QSize(1000, 600); });
+        QObject::connect(preview, &PreviewGroup::previewShown, [this] { ++shown; });
+        frame.resize(1000, 600);
+        frame.show();
+    }
+    ~Preview() { delete preview; } // the player goes with the frame after it
+    MoviePlayer *player() const { return preview->MoviePlayer1(); }
+};
+
+// Opens clip in the preview and plays it until its position has moved on; false when it
+// does not.
+bool playClip(Preview &p, const QString &clip)
+{
+    const int before = p.shown;
+    p.preview->filePreview(clip, true);
+    if (!waitFor([&] { return p.shown > before; }, 60000) || !p.player()->hasMovie()) {
+        std::fprintf(stderr, "%s does not open\n", qPrintable(clip));
+        return false;
+    }
+    p.player()->Play();
+    auto *slider = p.player()->findChild<QSlider *>();
+    if (!slider)
+        return false;
+    if (waitFor([slider] { return slider->value() > 500; }, 30000))
+        return true;
+    std::fprintf(stderr, "%s does not play: the player's state %d, its position %d ms of %d\n",
+        qPrintable(clip), int(p.player()->state()), slider->value(), slider->maximum());
+    return false;
+}
+
+struct Hold
+{
+    double gapMs = 0;
+    double eventMs = 0;
+    QByteArray what;
+};
+
+// Measures the holds from ending(), delivered as an event of its own (as the operator's
+// click is), until settled() (or 60 s), and a second after that.
+Hold measure(const std::function<void()> &ending, const std::function<bool()> &settled)
+{
+    TimedApplication *app = timedApp();
+    runFor(200);
+    app->startMeasuring();
+    bool ended = false;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            ending();
+            ended = true;
+        },
+        Qt::QueuedConnection);
+    waitFor([&] { return ended && settled(); }, 60000);
+    runFor(1000);
+    app->stopMeasuring();
+    return { app->longestGapMs(), app->longestEventMs(), app->longestWhat() };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    benchsupport::isolateHome(home);
+    TimedApplication app(argc, argv);
+    const int asked = benchsupport::argument(argc, argv, 1).toInt();
+    const int rounds = asked > 0 ? asked : 3;
+
+    benchsupport::WorkFolder work;
+    if (!work.isValid() || !test::haveGstreamer()) {
+        std::fprintf(stderr, "cannot make the movies (a work folder and gst-launch-1.0 are needed)\n");
+        return 2;
+    }
+    // Ten seconds each; one of each kind the tests make.
+    const QString first = test::makeClip(work.path(), QStringLiteral("first.avi"), 640, 480, 250);
+    const QString second = test::makeClip(work.path(), QStringLiteral("second.webm"), 640, 360, 250);
+    if (first.isEmpty() || second.isEmpty()) {
+        std::fprintf(stderr, "the movies cannot be made\n");
+        return 2;
+    }
+
+    struct Way
+    {
+        const char *name;
+        Hold worst;
+    };
+    Way ways[] = { { "another movie chosen", {} }, { "the page's stop", {} }, { "the preview's end", {} } };
+    const auto keep = [](Way &way, const Hold &hold) {
+        way.worst.gapMs = qMax(way.worst.gapMs, hold.gapMs);
+        if (hold.eventMs > way.worst.eventMs) {
+            way.worst.eventMs = hold.eventMs;
+            way.worst.what = hold.what;
+        }
+    };
+
+    for (int round = 0; round < rounds; ++round) {
+        auto p = std::make_unique<Preview>();
+        // The first movie of the run loads the movie module: that is the opening's cost, not
+        // an ending's, and happens before anything is measured.
+        if (!playClip(*p, first)) {
+            std::fprintf(stderr, "the movie does not play (round %d)\n", round);
+            return 2;
+        }
+        {
+            const int before = p->shown;
+            keep(ways[0],
+                measure([&] { p->preview->filePreview(second, true); }, [&] { return p->shown > before; }));
+        }
+        if (!p->player()->hasMovie()) {
+            std::fprintf(stderr, "the second movie did not open\n");
+            return 2;
+        }
+        p->player()->Play();
+        runFor(1000);
+        keep(ways[1], measure([&] { p->preview->stopmovie(); }, [] { return true; }));
+
+        if (!playClip(*p, first)) {
+            std::fprintf(stderr, "the movie does not play after the page's stop\n");
+            return 2;
+        }
+        keep(ways[2], measure([&] { p.reset(); }, [] { return true; }));
+    }
+
+    std::printf("Ending a playing movie, the longest hold of the window over %d rounds (goal < %.0f ms)\n",
+        rounds, goalMs);
+    int missed = 0;
+    for (const Way &way : ways) {
+        const bool ok = way.worst.gapMs < goalMs && way.worst.eventMs < goalMs;
+        missed += ok ? 0 : 1;
+        std::printf("  %-22s %7.1f ms between ticks, %7.1f ms in one event (%s)   %s\n", way.name,
+            way.worst.gapMs, way.worst.eventMs, way.worst.what.constData(), ok ? "ok" : "MISSED");
+    }
+    return missed ? 1 : 0;
+}
