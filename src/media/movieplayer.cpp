@@ -403,12 +403,9 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
 MoviePlayer::~MoviePlayer()
 {
-    if (m_check)
-        m_check->drop();
-    if (m_movieRead)
-        m_movieRead->drop(); // its thread may wait on the medium: it is left to it
-    if (m_pictureRead)
-        m_pictureRead->drop();
+    media::dropTask(m_check);
+    media::dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
+    media::dropTask(m_pictureRead);
     if (!m_engine)
         return;
     // Ended while this object is whole: on its way out the player still signals.
@@ -616,9 +613,7 @@ void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
 {
     if (generation != m_generation || m_state != State::Checking)
         return; // another file was asked for meanwhile
-    if (m_check)
-        m_check->drop();
-    m_check.reset();
+    media::dropTask(m_check);
     if (!isFile) {
         // A folder, a missing file: nothing to open.
         m_state = State::Empty;
@@ -720,9 +715,7 @@ void MoviePlayer::readMovie()
 void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy)
 {
     m_readWait->stop();
-    if (m_movieRead)
-        m_movieRead->drop();
-    m_movieRead.reset();
+    media::dropTask(m_movieRead);
     m_movieData = bytes;
     m_movieCopy = copy;
     m_movieReady = true;
@@ -770,9 +763,7 @@ void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)
 {
     if (generation != m_generation || m_state != State::ReadingPicture)
         return;
-    if (m_pictureRead)
-        m_pictureRead->drop();
-    m_pictureRead.reset();
+    media::dropTask(m_pictureRead);
     if (read.image.isNull()) {
         failOpen();
         return;
@@ -965,15 +956,10 @@ void MoviePlayer::Clear()
 
 void MoviePlayer::endShown()
 {
-    if (m_check) {
-        m_check->drop(); // its answer is no longer wanted
-        m_check.reset();
-    }
+    media::dropTask(m_check); // its answer is no longer wanted
     m_frameWait->stop();
     m_pictureAsk->stop();
-    if (m_pictureRead)
-        m_pictureRead->drop(); // its answer is no longer wanted
-    m_pictureRead.reset();
+    media::dropTask(m_pictureRead); // its answer is no longer wanted
     endRead();
     dropPlayer();
     showBlack();
@@ -982,9 +968,7 @@ void MoviePlayer::endShown()
 void MoviePlayer::endRead()
 {
     m_readWait->stop();
-    if (m_movieRead)
-        m_movieRead->drop(); // its thread may wait on the medium: it is left to it
-    m_movieRead.reset();
+    media::dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
     m_movieData = QByteArray();
     m_movieCopy.reset(); // a copy not handed over goes now
     m_movieReady = false;
