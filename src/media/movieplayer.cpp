@@ -910,6 +910,8 @@ void MoviePlayer::Play()
     case State::Movie:
     case State::LateSize:
         m_playAsked = true; // kept until the movie has loaded
+        if (m_rewindAsked)
+            break; // played from the start once Stop()'s seek has gone (rewind)
         if (MovieEngine *engine = askable())
             engine->play();
         break;
@@ -940,8 +942,12 @@ void MoviePlayer::rewind()
 {
     if (!std::exchange(m_rewindAsked, false))
         return;
-    if (MovieEngine *engine = askable())
-        engine->setPosition(0);
+    MovieEngine *engine = askable();
+    if (!engine)
+        return;
+    engine->setPosition(0);
+    if (m_playAsked)
+        engine->play(); // Play() came while the seek waited
 }
 
 void MoviePlayer::Clear()

@@ -165,6 +165,7 @@ private Q_SLOTS:
         QTest::newRow("another movie chosen") << QStringLiteral("another");
         QTest::newRow("the page's stop") << QStringLiteral("page stop");
         QTest::newRow("the player's stop") << QStringLiteral("stop");
+        QTest::newRow("the player's stop, then play") << QStringLiteral("stop play");
         QTest::newRow("the preview's end") << QStringLiteral("end");
     }
     void playingMovieIsPausedFirst()
@@ -198,12 +199,31 @@ private Q_SLOTS:
             page->preview->filePreview(QDir(m_folder).filePath(QStringLiteral("tenth.webm")), true);
         else if (way == QStringLiteral("page stop"))
             page->preview->stopmovie();
-        else if (way == QStringLiteral("stop"))
+        else if (way.startsWith(QStringLiteral("stop")))
             page->preview->MoviePlayer1()->Stop();
         else
             page.reset();
         QCOMPARE(requestsOf(QStringLiteral("wide.avi")).constLast(), QStringLiteral("pause"));
 
+        if (way == QStringLiteral("stop play")) {
+            // Play while the seek waits: the movie plays again from its start, and nothing
+            // seeks it later.
+            page->preview->MoviePlayer1()->Play();
+            QCOMPARE(requestsOf(QStringLiteral("wide.avi")).constLast(), QStringLiteral("pause"));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return requestsOf(QStringLiteral("wide.avi")).constLast() == QStringLiteral("play"); },
+                60000));
+            QStringList requests = requestsOf(QStringLiteral("wide.avi"));
+            QCOMPARE(requests.mid(requests.size() - 3),
+                (QStringList { QStringLiteral("pause"), QStringLiteral("seek"), QStringLiteral("play") }));
+            QVERIFY(QTest::qWaitFor([first] { return first->position() > 0; }, 60000));
+            page->preview->MoviePlayer1()->mediaPlayer()->pause();
+            QTest::qWait(800); // longer than any wait of a seek asked before
+            requests = requestsOf(QStringLiteral("wide.avi"));
+            QCOMPARE(requests.constLast(), QStringLiteral("play"));
+            QVERIFY(first->position() > 0);
+            return;
+        }
         if (way == QStringLiteral("stop")) {
             QVERIFY(QTest::qWaitFor(
                 [&] { return requestsOf(QStringLiteral("wide.avi")).constLast() == QStringLiteral("seek"); },
