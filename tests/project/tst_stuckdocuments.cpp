@@ -138,6 +138,8 @@ void TestStuckDocuments::heldMediumCancelsTheCommand_data()
                                     << "Lobby.pll" << true << true;
     QTest::newRow("open play list") << "open play list"
                                     << "Lobby.pll" << false << true;
+    QTest::newRow("open a project's play list") << "open project play list"
+                                                << "Lobby.pll" << false << false;
     QTest::newRow("add play list") << "add play list"
                                    << "Lobby.pll" << false << false;
     QTest::newRow("export") << "export"
@@ -185,12 +187,16 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
         QCOMPARE(app.prjFullPath, path);
         app.needSaveMark(app.prjTempHeader);
         QVERIFY(!app.prjSavedBool);
-    } else if (command == QLatin1String("open play list")) {
+    } else if (command.startsWith(QLatin1String("open")) && command.endsWith(QLatin1String("play list"))) {
         fillPlaylist(w);
         QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Lobby.pll")));
         w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
         app.newPlaylistOpen();
         QCOMPARE(w->trackListbox->rowCount(), 0);
+        if (command == QLatin1String("open project play list")) {
+            w->schedulePage()->setProjectPlaylists({ { QStringLiteral("Lobby.pll"), path } });
+            w->schedulePage()->openPlayListBox->setListIndex(0);
+        }
     } else if (command == QLatin1String("add play list")) {
         fillPlaylist(w);
         QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Lobby.pll")));
@@ -222,6 +228,8 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
             app._SaveAsPlaylist_Action();
         else if (command == QLatin1String("open play list"))
             app._OpenPlaylist_Action();
+        else if (command == QLatin1String("open project play list"))
+            app.doubleClickOpenPLL();
         else if (command == QLatin1String("add play list"))
             app._AddOpenPlaylist_Action();
         else if (command == QLatin1String("export"))
@@ -238,7 +246,7 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
             return app.prjSavedBool && !windowStays;
         if (command == QLatin1String("save play list"))
             return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) == QLatin1String("Yes");
-        if (command == QLatin1String("open play list"))
+        if (command.startsWith(QLatin1String("open ")))
             return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Path) == path
                 && w->trackListbox->rowCount() == 1;
         if (command == QLatin1String("add play list"))
@@ -270,7 +278,7 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
         write ? QStringLiteral("The file may not have been written.") : QString());
     if (command == QLatin1String("open"))
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
-    if (command == QLatin1String("open play list"))
+    if (command.endsWith(QLatin1String("play list")) && command.startsWith(QLatin1String("open")))
         QCOMPARE(w->trackListbox->rowCount(), 0); // the editor is left as it was
     if (command == QLatin1String("save"))
         QVERIFY(windowStays); // the unsaved project is not lost
