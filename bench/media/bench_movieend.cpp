@@ -13,6 +13,7 @@
 // cannot be made or one does not play (its position has not passed 500 ms within 30 s).
 
 #include "common/benchsupport.h"
+#include "common/holdclock.h"
 #include "media/mediafixtures.h"
 #include "media/movieplayer.h"
 #include "media/previewgroup.h"
@@ -37,19 +38,17 @@ namespace {
 
 constexpr double goalMs = 200;
 
-// The application, timing each event it delivers on the GUI thread while measuring, and the
-// gaps between the ticks of a 5 ms timer.
-class TimedApplication : public QApplication
+// The application, timing each event it delivers on the GUI thread while measuring
+// (benchsupport::HoldClock), and the gaps between the ticks of a 5 ms timer.
+class TimedApplication : public benchsupport::HoldClock
 {
 public:
-    using QApplication::QApplication;
+    using HoldClock::HoldClock;
 
     void startMeasuring()
     {
-        m_longestEventMs = 0;
-        m_longestWhat.clear();
+        measure(true);
         m_longestGapMs = 0;
-        m_measuring = true;
         m_sinceTick.start();
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(5);
@@ -64,45 +63,16 @@ public:
     }
     void stopMeasuring()
     {
-        m_measuring = false;
+        measure(false);
         m_tick.stop();
     }
     double longestGapMs() const { return m_longestGapMs; }
-    double longestEventMs() const { return m_longestEventMs; }
-    QByteArray longestWhat() const { return m_longestWhat; }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!m_measuring || m_depth > 0 || QThread::currentThread() != thread()) {
-            ++m_depth;
-            const bool done = QApplication::notify(receiver, event);
-            --m_depth;
-            return done;
-        }
-        const int type = event->type();
-        const QByteArray what = receiver->metaObject()->className();
-        QElapsedTimer t;
-        t.start();
-        ++m_depth;
-        const bool done = QApplication::notify(receiver, event);
-        --m_depth;
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (ms > m_longestEventMs) {
-            m_longestEventMs = ms;
-            m_longestWhat = what + " event " + QByteArray::number(type);
-        }
-        return done;
-    }
 
 private:
     QTimer m_tick;
     QElapsedTimer m_sinceTick;
     bool m_connected = false;
-    bool m_measuring = false;
-    int m_depth = 0;
-    double m_longestEventMs = 0;
     double m_longestGapMs = 0;
-    QByteArray m_longestWhat;
 };
 
 TimedApplication *timedApp()
@@ -202,7 +172,7 @@ Hold measure(const std::function<void()> &ending, const std::function<bool()> &s
     waitFor([&] { return ended && settled(); }, 60000);
     runFor(1000);
     app->stopMeasuring();
-    return { app->longestGapMs(), app->longestEventMs(), app->longestWhat() };
+    return { app->longestGapMs(), app->longestMs(), app->what() };
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "common/benchsupport.h"
+#include "common/holdclock.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
@@ -44,53 +45,7 @@ namespace {
 
 constexpr double kGoalMs = 100;
 
-// The application, timing each event it delivers on the GUI thread while it measures: the
-// longest time one event held the window (events delivered inside another count with it).
-class HoldClock : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    void measure(bool on)
-    {
-        m_on = on;
-        m_longest = 0;
-        m_what.clear();
-    }
-    double longestMs() const { return m_longest; }
-    // The receiver's class and the event's type of the longest hold.
-    QByteArray what() const { return m_what; }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!m_on || m_depth > 0 || QThread::currentThread() != thread()) {
-            ++m_depth;
-            const bool done = QApplication::notify(receiver, event);
-            --m_depth;
-            return done;
-        }
-        // named before: the event may delete its receiver
-        const char *className = receiver->metaObject()->className();
-        const int type = event->type();
-        QElapsedTimer t;
-        t.start();
-        ++m_depth;
-        const bool done = QApplication::notify(receiver, event);
-        --m_depth;
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (ms > m_longest) {
-            m_longest = ms;
-            m_what = QByteArray(className) + " event " + QByteArray::number(type);
-        }
-        return done;
-    }
-
-private:
-    bool m_on = false;
-    int m_depth = 0;
-    double m_longest = 0;
-    QByteArray m_what;
-};
+using benchsupport::HoldClock;
 
 // Runs the event loop until done() holds (false after 120 s).
 bool waitFor(const std::function<bool()> &done)
