@@ -84,11 +84,8 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
         delay.start(kMediumWaitDelayMs);
         receiver.loop.exec(QEventLoop::ExcludeUserInputEvents);
         delay.stop();
-        if (receiver.answered) {
-            task->drop();
-            return true;
-        }
-
+    }
+    if (started && !receiver.answered) {
         // A box that goes with its window (the window closed meanwhile) is a Cancel too.
         QPointer<QDialog> box = makeWaitBox(parent, path);
         QObject::connect(box, &QDialog::rejected, &receiver.loop, &QEventLoop::quit);
@@ -101,14 +98,12 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
             box->hide();
             box->deleteLater();
         }
-        if (receiver.answered) {
-            task->drop();
-            return true;
-        }
     }
 
     // Dropped at once: whatever the medium does with the work, nothing waits for it.
     task->drop();
+    if (receiver.answered)
+        return true;
     Dialogs::instance().message(parent,
         QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),
         access == MediumAccess::Write ? QStringLiteral("The file may not have been written.") : QString(),
