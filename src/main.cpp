@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "schedule/gtcalendar.h"
 #include "ui/keyringsecretstore.h"
 
@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     // A thread still waiting on a medium that does not answer is left to the system: the
     // program ends at once, without the exit handlers, which would run while the thread may
     // still wake, or wait for it to stop (a leak checker stops every thread first).
-    if (marlow2::media::mediumThreadsRunning() > 0) {
+    if (marlow2::mediumThreadsRunning() > 0) {
         std::fflush(nullptr);
         ::_exit(rc);
     }

@@ -12,7 +12,7 @@
 #include "datalog/datalogcolumns.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "playerconfig/tabcontrols.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
@@ -130,9 +130,9 @@ struct DatalogPage::ScanRequest
 };
 
 // A piece of work asked of the medium a log or folder lies on (a log read, a folder walked),
-// a media::MediumTask: its answer reaches the page while the page wants it, and a drop stops
+// a MediumTask: its answer reaches the page while the page wants it, and a drop stops
 // the walk or the reading at its next look at stop.
-struct DatalogPage::Work : media::MediumTask<DatalogPage>
+struct DatalogPage::Work : MediumTask<DatalogPage>
 {
     using MediumTask::MediumTask;
     std::atomic<bool> stop { false };
@@ -192,11 +192,11 @@ DatalogPage::DatalogPage(Window1 *window)
 
 DatalogPage::~DatalogPage()
 {
-    media::dropTask(m_folderAsk);
-    media::dropTask(m_openAsk);
+    dropTask(m_folderAsk);
+    dropTask(m_openAsk);
     for (const auto &save : m_saves)
         save->drop();
-    media::dropTask(m_reading);
+    dropTask(m_reading);
     dropScan();
 }
 
@@ -505,7 +505,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
                 page->showRead(path, kind, *result, fromList);
         });
     };
-    if (!media::startMediumTask(m_reading, std::move(work))) {
+    if (!startMediumTask(m_reading, std::move(work))) {
         // No thread to read it with: the log is not opened.
         readingsAtWorkCount.fetch_sub(1);
         m_reading.reset();
@@ -515,7 +515,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
 
 void DatalogPage::cancelReading()
 {
-    media::dropTask(m_reading);
+    dropTask(m_reading);
     endReading();
 }
 
@@ -955,7 +955,7 @@ void DatalogPage::beginList(const QString &folder)
 
 void DatalogPage::dropScan()
 {
-    media::dropTask(m_scan);
+    dropTask(m_scan);
 }
 
 void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
@@ -970,7 +970,7 @@ void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
     sayReading(folderName(request->folder));
     readingPanel->hide();
     m_readingShows->start();
-    const bool started = media::startMediumTask(m_scan, [request, generation](Scan &scan) {
+    const bool started = startMediumTask(m_scan, [request, generation](Scan &scan) {
         const bool found = !request->dropped || QFileInfo::exists(request->path);
         ScanResult result;
         if (found)
@@ -1143,11 +1143,11 @@ void DatalogPage::saveFile(const QString &path, QByteArray bytes,
 {
     // The folder chosen may lie on a card or share that is slow or does not answer: the file
     // is written on a thread of its own, which nothing waits for, and the window goes on.
-    using Save = media::MediumTask<DatalogPage>;
+    using Save = MediumTask<DatalogPage>;
     auto save = std::make_shared<Save>(this);
     m_saves.push_back(save);
     const bool started
-        = media::startMediumTask(save, [path, bytes = std::move(bytes), done](Save &task) {
+        = startMediumTask(save, [path, bytes = std::move(bytes), done](Save &task) {
               QString reason;
               const bool written = writeFileAtomically(path, bytes, &reason);
               task.answer([task = &task, done, written, reason](DatalogPage *page) {
@@ -1208,7 +1208,7 @@ bool DatalogPage::getDatalogData()
     // folder is made on a thread of its own (its medium may not answer); the fetch starts once
     // it has.
     const QString local = folders::datalogFolder();
-    m_folderAsk = media::askMedium(
+    m_folderAsk = askMedium(
         this,
         [local, made = m_fetchFolderMade] {
             if (!made)
@@ -1351,8 +1351,8 @@ void DatalogPage::openDatalogFromNet()
         return; // the fetch has told why its files did not arrive
     // Asked on a thread of its own: the folder's medium may not answer.
     const QString path = m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens;
-    media::dropTask(m_openAsk);
-    m_openAsk = media::askMedium(
+    dropTask(m_openAsk);
+    m_openAsk = askMedium(
         this,
         [path] {
             const QFileInfo folder(path);

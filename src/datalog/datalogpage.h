@@ -15,7 +15,7 @@
 #include "datalog/logreaders.h"
 #include "datalog/logscan.h"
 #include "datalog/playstats.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 
 #include <QObject>
 
@@ -238,7 +238,7 @@ private:
     bool m_openingChosen = false;
     bool m_fetchFolderMade = false;
     // The fetch's folder being made (off the GUI thread), then the fetch it starts.
-    std::shared_ptr<media::MediumTask<DatalogPage>> m_folderAsk;
+    std::shared_ptr<MediumTask<DatalogPage>> m_folderAsk;
     void fetchFolderMade(
         bool ok, const QStringList &remotes, const QStringList &names, const QString &local);
     // The completion of the last fetch opens what it fetched (not when it could not be kept).
@@ -247,9 +247,9 @@ private:
     // folder when it fetched several.
     QString m_fetchOpens;
     // Whether that folder is there, asked off the GUI thread once the fetch has completed.
-    std::shared_ptr<media::MediumTask<DatalogPage>> m_openAsk;
+    std::shared_ptr<MediumTask<DatalogPage>> m_openAsk;
     // The files being written (CSV, printed PDF), each until its answer.
-    std::vector<std::shared_ptr<media::MediumTask<DatalogPage>>> m_saves;
+    std::vector<std::shared_ptr<MediumTask<DatalogPage>>> m_saves;
     bool m_watching = false;
     // The fetch under way: its queue, the files begun, the bytes of the files before the
     // one arriving and of that one.

@@ -167,7 +167,7 @@ struct CopyEngine::Written
 
 // What the threads of one run share: the task they run as. Every step takes the one lock and
 // says which thread calls it; nothing else of the run is touched from two threads.
-class CopyEngine::Run : public media::MediumTask<CopyEngine>
+class CopyEngine::Run : public MediumTask<CopyEngine>
 {
 public:
     struct Ticket
@@ -483,7 +483,7 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
         return false;
     m_results = QList<CopyResult>(jobs.size());
     m_run = std::make_shared<Run>(this, Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
-    const bool started = media::startMediumTask(m_run, [](Run &run) {
+    const bool started = startMediumTask(m_run, [](Run &run) {
         run.prepare();
         {
             WriteBack writeBack(run);
@@ -716,7 +716,7 @@ MediumFailure syncToMedium(
 void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files)
 {
     abandonMediumSync();
-    m_mediumSync = media::askMedium(
+    m_mediumSync = askMedium(
         this, [calls = m_calls, folders, files] { return syncToMedium(calls, folders, files); },
         [](CopyEngine *engine, const MediumFailure &failure) {
             engine->m_mediumSync.reset();
@@ -733,7 +733,7 @@ void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files
 
 void CopyEngine::abandonMediumSync()
 {
-    media::dropTask(m_mediumSync);
+    dropTask(m_mediumSync);
 }
 
 CopyEngine::SyncCalls CopyEngine::systemSyncCalls()

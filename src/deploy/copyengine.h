@@ -15,7 +15,7 @@
 // Progress, cancel and the result of each file are reported by signals on the thread that
 // owns the engine. No shell and no subprocess: a path is only ever a path.
 //
-// The threads of a run: the run's own thread (a media::MediumTask, src/media/mediumthread.h)
+// The threads of a run: the run's own thread (a MediumTask, src/media/mediumthread.h)
 // is its first worker and starts the others, which it joins before it ends. What the workers
 // share is one Run (copyengine.cpp), the task itself, touched only through its steps, each
 // under its one lock: take the next file (in order; a large one alone), release it, add to
@@ -28,7 +28,7 @@
 // a lock of its own, in the order they were handed over. The threads reach the engine only
 // through the task's answers, which the owner's thread takes while the run is wanted; the
 // engine never waits for them: its end, or abandon(), drops the run, whose threads then end
-// on their own once the medium answers (counted meanwhile in media::mediumThreadsRunning()).
+// on their own once the medium answers (counted meanwhile in mediumThreadsRunning()).
 // The medium's sync (syncMedium) is a task of its own too.
 //
 // Only regular files are copied: a folder, a device or a pipe named as a source fails as
@@ -44,7 +44,7 @@
 #include <QObject>
 #include <QString>
 
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 
 #include <atomic>
 #include <functional>
@@ -132,7 +132,7 @@ public:
     static SyncCalls systemSyncCalls();
     void setSyncCalls(SyncCalls calls) { m_calls = std::move(calls); }
 
-    // Puts what a run wrote on the medium, on a thread of its own (a media::MediumTask): the
+    // Puts what a run wrote on the medium, on a thread of its own (a MediumTask): the
     // file system of each folder is synced whole, once for each file system; where that is
     // refused (EPERM, EACCES, ENOSYS, EOPNOTSUPP, EINVAL) each folder and each file is synced
     // on its own instead, as the copy does for a group of files. mediumSynced follows, unless
@@ -216,7 +216,7 @@ private:
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
     // The sync of the medium whose result is wanted.
-    std::shared_ptr<media::MediumTask<CopyEngine>> m_mediumSync;
+    std::shared_ptr<MediumTask<CopyEngine>> m_mediumSync;
 };
 
 } // namespace marlow2

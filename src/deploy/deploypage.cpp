@@ -144,7 +144,7 @@ struct DeployPage::Reach
             return false;
         if (!looker) {
             looker = std::make_shared<Looker>();
-            if (!media::runOnMediumThread([self, own = looker] { self->look(own); })) {
+            if (!runOnMediumThread([self, own = looker] { self->look(own); })) {
                 looker.reset();
                 return true; // no thread to look with: the build looks itself
             }
@@ -216,9 +216,9 @@ private:
 DeployPage::~DeployPage()
 {
     // Work still waiting on a medium is let go: it finds no page, and nothing waits for it.
-    media::dropTask(m_buildTask);
-    media::dropTask(m_runTask);
-    media::dropTask(m_folderTask);
+    dropTask(m_buildTask);
+    dropTask(m_runTask);
+    dropTask(m_folderTask);
     if (m_reach)
         m_reach->stop();
 }
@@ -599,7 +599,7 @@ void DeployPage::startBuild(const DeployBuildInput &input)
     m_reach = std::make_shared<Reach>();
     m_buildTask = std::make_shared<Task>(this);
     const bool started
-        = media::startMediumTask(m_buildTask, [input = DeployBuildInput(input), reach = m_reach](Task &task) mutable {
+        = startMediumTask(m_buildTask, [input = DeployBuildInput(input), reach = m_reach](Task &task) mutable {
               input.reachable = [&task, reach](const QString &path) {
                   return reach->reach(reach, path, [&task](const QString &file) {
                       task.answer([file](DeployPage *page) { page->checkWaitsOn(file); });
@@ -620,7 +620,7 @@ void DeployPage::startBuild(const DeployBuildInput &input)
 
 void DeployPage::dropBuild()
 {
-    media::dropTask(m_buildTask);
+    dropTask(m_buildTask);
     if (m_reach)
         m_reach->stop();
     m_reach.reset();
@@ -818,7 +818,7 @@ void DeployPage::chooseFolder(bool usb)
         return;
     // The removable media's folders may lie on a mount that does not answer: they are looked
     // for off the GUI thread, and the chooser opens at home when no answer came soon.
-    media::dropTask(m_folderTask);
+    dropTask(m_folderTask);
     m_folderTask = offThread([this, usb]() -> std::function<void()> {
         const QString folder = removableMediaFolder();
         return [this, usb, folder] {
@@ -834,7 +834,7 @@ void DeployPage::chooseFolder(bool usb)
     QTimer::singleShot(kMediaFolderWaitMs, this, [this, usb, task = std::weak_ptr<Task>(m_folderTask)] {
         if (!m_folderTask || m_folderTask != task.lock())
             return;
-        media::dropTask(m_folderTask);
+        dropTask(m_folderTask);
         openChooser(QDir::homePath(), usb);
     });
 }

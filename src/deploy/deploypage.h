@@ -14,7 +14,7 @@
 
 #include "deploy/deploylist.h"
 #include "deploy/generatedfiles.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "playerconfig/settingstabs.h"
 
 #include <QObject>
@@ -145,11 +145,11 @@ private:
     void recountSoon();
     void setRunning(bool running);
 
-    // Runs work as a media::MediumTask (it may wait on a medium as long as that takes): the
+    // Runs work as a MediumTask (it may wait on a medium as long as that takes): the
     // function it returns then runs on the page's thread, unless the task was dropped first
     // (the page drops every task it holds before it goes). Dropped already when no thread
     // could be made.
-    using Task = media::MediumTask<DeployPage>;
+    using Task = MediumTask<DeployPage>;
     std::shared_ptr<Task> offThread(std::function<std::function<void()>()> work);
 
     // the list builder's checks of the media, off the GUI thread

@@ -7,7 +7,7 @@
 // the first file. Cancel during the copy ends the run at once and lets the engine's run go:
 // from then on it begins no file and names none, so what was under its final name then is
 // what the medium keeps; the next run starts at once, whatever the cancelled one still waits
-// on. Every piece of this work that may wait on the medium is a media::MediumTask. A file that cannot be written fails alone and the run goes on; only a
+// on. Every piece of this work that may wait on the medium is a MediumTask. A file that cannot be written fails alone and the run goes on; only a
 // target that no later file can be written to (no space left, a read-only file system, no
 // writable folder) stops it. None leaves a partial file under a final name. Before the final
 // message the target's file system is synced, off the GUI thread while the page says what it
@@ -164,7 +164,7 @@ void DeployPage::setRunning(bool running)
 
 std::shared_ptr<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
 {
-    return media::askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
+    return askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
 }
 
 void DeployPage::runOffThread(std::function<std::function<void()>()> work)
@@ -600,7 +600,7 @@ void DeployPage::endRun(bool cancelled)
 {
     if (m_syncing && cancelled)
         m_engine->abandonMediumSync(); // what it finds is no longer reported
-    media::dropTask(m_runTask); // what the run's work off the GUI thread finds is no longer wanted
+    dropTask(m_runTask); // what the run's work off the GUI thread finds is no longer wanted
     m_syncing = false;
     m_copying = false;
     const QString media = mediaFolder(m_root, kipra());

@@ -2,7 +2,7 @@
 
 #include "core/folders.h"
 #include "media/mediatexts.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -403,9 +403,9 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
 MoviePlayer::~MoviePlayer()
 {
-    media::dropTask(m_check);
-    media::dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
-    media::dropTask(m_pictureRead);
+    dropTask(m_check);
+    dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
+    dropTask(m_pictureRead);
     if (!m_engine)
         return;
     // Ended while this object is whole: on its way out the player still signals.
@@ -590,7 +590,7 @@ void MoviePlayer::checkFile(const QString &path)
 {
     // A file on a medium that does not answer holds the question's thread until it does;
     // nothing waits for it.
-    m_check = media::askMedium(
+    m_check = askMedium(
         this,
         [path] {
             const QFileInfo info(path);
@@ -613,7 +613,7 @@ void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
 {
     if (generation != m_generation || m_state != State::Checking)
         return; // another file was asked for meanwhile
-    media::dropTask(m_check);
+    dropTask(m_check);
     if (!isFile) {
         // A folder, a missing file: nothing to open.
         m_state = State::Empty;
@@ -648,9 +648,9 @@ void MoviePlayer::readMovie()
     // waits for it. Each piece read restarts the wait. A movie within the memory limit is
     // read into memory; a larger one (or one that grows past it while it is read) is
     // copied into a local file instead, so that the memory it takes stays within the limit.
-    m_movieRead = std::make_shared<media::MediumTask<MoviePlayer>>(this);
-    const bool started = media::startMediumTask(
-        m_movieRead, [path = m_path, limit = m_memoryLimit](media::MediumTask<MoviePlayer> &task) {
+    m_movieRead = std::make_shared<MediumTask<MoviePlayer>>(this);
+    const bool started = startMediumTask(
+        m_movieRead, [path = m_path, limit = m_memoryLimit](MediumTask<MoviePlayer> &task) {
             constexpr qint64 piece = qint64(1) << 20;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
@@ -715,7 +715,7 @@ void MoviePlayer::readMovie()
 void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy)
 {
     m_readWait->stop();
-    media::dropTask(m_movieRead);
+    dropTask(m_movieRead);
     m_movieData = bytes;
     m_movieCopy = copy;
     m_movieReady = true;
@@ -748,7 +748,7 @@ void MoviePlayer::readPicture(const QString &path)
         bound = (QSizeF(s->size()) * s->devicePixelRatio()).toSize();
     // A picture no longer wanted is not read, or its answer is dropped; one on a medium
     // that does not answer holds only its own read.
-    m_pictureRead = media::askMedium(
+    m_pictureRead = askMedium(
         this,
         [path, bound] { return readScaled(path, bound); },
         [generation = m_generation](MoviePlayer *player, const PictureRead &read) {
@@ -763,7 +763,7 @@ void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)
 {
     if (generation != m_generation || m_state != State::ReadingPicture)
         return;
-    media::dropTask(m_pictureRead);
+    dropTask(m_pictureRead);
     if (read.image.isNull()) {
         failOpen();
         return;
@@ -962,10 +962,10 @@ void MoviePlayer::Clear()
 
 void MoviePlayer::endShown()
 {
-    media::dropTask(m_check); // its answer is no longer wanted
+    dropTask(m_check); // its answer is no longer wanted
     m_frameWait->stop();
     m_pictureAsk->stop();
-    media::dropTask(m_pictureRead); // its answer is no longer wanted
+    dropTask(m_pictureRead); // its answer is no longer wanted
     endRead();
     dropPlayer();
     showBlack();
@@ -974,7 +974,7 @@ void MoviePlayer::endShown()
 void MoviePlayer::endRead()
 {
     m_readWait->stop();
-    media::dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
+    dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
     m_movieData = QByteArray();
     m_movieCopy.reset(); // a copy not handed over goes now
     m_movieReady = false;

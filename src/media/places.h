@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "core/mounttable.h"
+
 #include <memory>
 
 namespace marlow2::media {
@@ -34,11 +36,7 @@ struct Volume
     bool answering = true; // false: the mount has not answered yet (name is its mount point)
 };
 
-// The mount points that VolumeReader asks, in the system's order, read from the mount
-// table alone (no mount is asked anything).
-QStringList mountPoints();
-
-// Reads the mounted volumes without waiting on any of them (a media::MediumTask): each
+// Reads the mounted volumes without waiting on any of them (a MediumTask): each
 // mount is asked on a thread of its own, so that one that does not answer (a hung card reader, a stale network share,
 // a stuck FUSE file system) holds only that thread. A mount still asked by an earlier
 // reading is not asked again; its answer serves both. The threads are never waited for,

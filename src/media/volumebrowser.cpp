@@ -44,15 +44,15 @@ VolumeBrowser::VolumeBrowser(QWidget *parent)
     connect(this, &QTreeWidget::itemExpanded, this, &VolumeBrowser::Event_ExpandRow);
     connect(this, &QTreeWidget::itemCollapsed, this, &VolumeBrowser::Event_CollapseRow);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &VolumeBrowser::playRequested);
-    connect(&m_lister, &media::FolderLister::opened, this, [this] {
+    connect(&m_lister, &FolderLister::opened, this, [this] {
         m_waitingShown = false;
         m_quiet.start();
         Q_EMIT pathShown(m_lister.folder());
     });
-    connect(&m_lister, &media::FolderLister::cannotOpen, this, &VolumeBrowser::listingCannotOpen);
-    connect(&m_lister, &media::FolderLister::entriesFound, this, &VolumeBrowser::addEntries);
-    connect(&m_lister, &media::FolderLister::finished, this, &VolumeBrowser::endListing);
-    connect(&m_lister, &media::FolderLister::entryAnswered, this, &VolumeBrowser::entryAnswered);
+    connect(&m_lister, &FolderLister::cannotOpen, this, &VolumeBrowser::listingCannotOpen);
+    connect(&m_lister, &FolderLister::entriesFound, this, &VolumeBrowser::addEntries);
+    connect(&m_lister, &FolderLister::finished, this, &VolumeBrowser::endListing);
+    connect(&m_lister, &FolderLister::entryAnswered, this, &VolumeBrowser::entryAnswered);
     connect(&m_volumes, &media::VolumeReader::volumesRead, this, &VolumeBrowser::addVolumes);
     connect(&m_volumes, &media::VolumeReader::volumeAnswered, this, &VolumeBrowser::volumeAnswered);
     m_quiet.setSingleShot(true);
@@ -153,7 +153,7 @@ void VolumeBrowser::listingCannotOpen()
     Q_EMIT cannotOpen(folder);
 }
 
-QTreeWidgetItem *VolumeBrowser::makeRow(const media::FolderEntry &entry) const
+QTreeWidgetItem *VolumeBrowser::makeRow(const FolderEntry &entry) const
 {
     auto *row = new QTreeWidgetItem;
     row->setText(NameColumn, entry.name);
@@ -177,7 +177,7 @@ QTreeWidgetItem *VolumeBrowser::makeRow(const media::FolderEntry &entry) const
     return row;
 }
 
-void VolumeBrowser::addEntries(const QList<media::FolderEntry> &entries)
+void VolumeBrowser::addEntries(const QList<FolderEntry> &entries)
 {
     m_quiet.start();
     if (m_waitingShown) {
@@ -195,7 +195,7 @@ void VolumeBrowser::addEntries(const QList<media::FolderEntry> &entries)
     }
     QList<QTreeWidgetItem *> rows;
     rows.reserve(entries.size());
-    for (const media::FolderEntry &entry : entries)
+    for (const FolderEntry &entry : entries)
         rows.append(makeRow(entry));
     if (parentRow)
         parentRow->addChildren(rows);
@@ -203,7 +203,7 @@ void VolumeBrowser::addEntries(const QList<media::FolderEntry> &entries)
         addTopLevelItems(rows);
 }
 
-void VolumeBrowser::entryAnswered(const media::FolderEntry &entry)
+void VolumeBrowser::entryAnswered(const FolderEntry &entry)
 {
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
         QTreeWidgetItem *row = *it;

@@ -10,7 +10,7 @@
 // that has not answered within a second is listed as not answering, and completed when it
 // answers. Rows dragged out carry their files as local-file URLs, in row order.
 
-#include "media/folderlister.h"
+#include "core/folderlister.h"
 #include "media/places.h"
 #include "ui/listbox.h"
 
@@ -84,16 +84,16 @@ protected:
 
 private:
     void startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
-    void addEntries(const QList<media::FolderEntry> &entries);
-    void entryAnswered(const media::FolderEntry &entry);
+    void addEntries(const QList<FolderEntry> &entries);
+    void entryAnswered(const FolderEntry &entry);
     void listingCannotOpen();
     void endListing();
-    QTreeWidgetItem *makeRow(const media::FolderEntry &entry) const;
+    QTreeWidgetItem *makeRow(const FolderEntry &entry) const;
     QTreeWidgetItem *makeVolumeRow(const media::Volume &volume) const;
     void addVolumes(const QList<media::Volume> &volumes);
     void volumeAnswered(const QString &mountPoint, bool browsable, const media::Volume &volume);
 
-    media::FolderLister m_lister;
+    FolderLister m_lister;
     media::VolumeReader m_volumes;
     QTimer m_quiet; // a listing's wait for its folder
     bool m_waitingShown = false;

@@ -42,7 +42,7 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 // The side a medium thread shares with the event loop: a condition the thread waits on, and
 // onChange told on the event loop, once for any number of moves made meanwhile.
-struct LocalSide : media::MediumTask<QObject>
+struct LocalSide : MediumTask<QObject>
 {
     using MediumTask::MediumTask;
 
@@ -165,7 +165,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
 {
     m_shared->path = path;
     m_shared->onChange = std::move(onChange);
-    if (!media::startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
+    if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
         m_shared->error = EAGAIN;
     }
@@ -173,7 +173,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
 
 UploadSource::~UploadSource()
 {
-    media::dropTask(m_shared);
+    dropTask(m_shared);
 }
 
 UploadSource::State UploadSource::state() const
@@ -347,7 +347,7 @@ DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::
 {
     m_shared->finalPath = finalPath;
     m_shared->onChange = std::move(onChange);
-    if (!media::startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
+    if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
         m_shared->error = EAGAIN;
         m_shared->errorText = systemErrorText(EAGAIN);
@@ -356,7 +356,7 @@ DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::
 
 DownloadTarget::~DownloadTarget()
 {
-    media::dropTask(m_shared);
+    dropTask(m_shared);
 }
 
 DownloadTarget::State DownloadTarget::state() const

@@ -11,7 +11,7 @@
 // A side that is dropped (its owner's destruction) is abandoned, never waited for: its
 // thread ends once the medium answers, and a download's part file is removed then.
 
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 
 #include <QByteArray>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
 #include "media/mediatexts.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playerfiles/ftpreports.h"
@@ -806,7 +806,7 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
     // The items are looked at on a thread of their own: a share that does not answer holds
     // that thread, never the window. Their rows come once it has answered.
     const quint64 serial = ++m_dropSerial;
-    auto task = media::askMedium(
+    auto task = askMedium(
         this, [paths] { return examineDrop(paths); },
         [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) {
             page->addDropped(serial, items);
@@ -1030,7 +1030,7 @@ void PlayerFilesPage::UploadButton_Action()
     // that thread, never the window. Meanwhile the page is held as during the transfer, with
     // Cancel and Disconnect live.
     check.looking = std::make_shared<LookingAt>();
-    check.task = media::askMedium(
+    check.task = askMedium(
         this, [paths, looking = check.looking] { return examineDrop(paths, looking.get()); },
         [](PlayerFilesPage *page, const QList<DroppedItem> &items) { page->uploadChecked(items); });
     if (!check.task->wanted()) {
@@ -1067,7 +1067,7 @@ void PlayerFilesPage::showUploadWait()
 void PlayerFilesPage::dropUploadCheck()
 {
     m_uploadWaitTimer.stop();
-    media::dropTask(m_uploadCheck.task);
+    dropTask(m_uploadCheck.task);
     m_uploadCheck = UploadCheck();
 }
 

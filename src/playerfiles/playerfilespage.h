@@ -33,7 +33,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
 
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/uploadoutcome.h"
 #include "ui/listbox.h"
@@ -234,7 +234,7 @@ private:
             QString reason; // left out for it; else sent as item
             qsizetype item = -1; // in the paths looked at
         };
-        std::shared_ptr<media::MediumTask<PlayerFilesPage>> task;
+        std::shared_ptr<MediumTask<PlayerFilesPage>> task;
         std::shared_ptr<LookingAt> looking; // the path the task is looking at
         QList<Row> rows;
         QString target, marker; // the remote folder; the REBOOT file written
@@ -280,7 +280,7 @@ private:
     QList<FTPQueue::Operation> m_deleted; // what that delete did
     UploadRun m_run;
     // the drops whose items are being looked at, by their numbers
-    QHash<quint64, std::shared_ptr<media::MediumTask<PlayerFilesPage>>> m_dropChecks;
+    QHash<quint64, std::shared_ptr<MediumTask<PlayerFilesPage>>> m_dropChecks;
     quint64 m_dropSerial = 0;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;

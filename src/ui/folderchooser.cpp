@@ -1,6 +1,6 @@
 #include "ui/folderchooser.h"
 
-#include "media/folderlister.h"
+#include "core/folderlister.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -50,7 +50,7 @@ public:
         const bool folder = data(kFolderRole).toBool();
         if (folder != other.data(kFolderRole).toBool())
             return folder;
-        return media::nameOrderLess(text(), other.text());
+        return nameOrderLess(text(), other.text());
     }
 };
 
@@ -97,7 +97,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     : QDialog(parent)
     , m_mode(mode)
     , m_grid(new QGridLayout(this))
-    , m_lister(new media::FolderLister(this))
+    , m_lister(new FolderLister(this))
     , m_path(new QLineEdit(this))
     , m_list(new QListWidget(this))
     , m_places(new QListWidget(this))
@@ -196,9 +196,9 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     connect(m_places, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { openFolder(item->data(kPathRole).toString()); });
 
-    connect(m_lister, &media::FolderLister::entriesFound, this, &FolderChooser::onEntries);
-    connect(m_lister, &media::FolderLister::finished, this, &FolderChooser::answered);
-    connect(m_lister, &media::FolderLister::cannotOpen, this, [this] {
+    connect(m_lister, &FolderLister::entriesFound, this, &FolderChooser::onEntries);
+    connect(m_lister, &FolderLister::finished, this, &FolderChooser::answered);
+    connect(m_lister, &FolderLister::cannotOpen, this, [this] {
         answered();
         say(QStringLiteral("This folder cannot be opened."));
     });
@@ -217,7 +217,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     };
     for (int i = 0; i < places.size(); ++i) {
         const auto &[text, path, icon] = places.at(i);
-        m_placeQuestions.append(media::askMedium(
+        m_placeQuestions.append(askMedium(
             this, [path = path] { return QFileInfo(path).isDir(); },
             [i, text = text, path = path, icon = icon](FolderChooser *chooser, bool there) {
                 if (there)
@@ -377,7 +377,7 @@ void FolderChooser::answered()
 
 void FolderChooser::endQuestion()
 {
-    media::dropTask(m_question);
+    dropTask(m_question);
 }
 
 void FolderChooser::addPlace(int order, const QString &text, const QString &path, const QIcon &icon)
@@ -424,10 +424,10 @@ void FolderChooser::setFilePatterns(const QList<QRegularExpression> &patterns)
     }
 }
 
-void FolderChooser::onEntries(const QList<media::FolderEntry> &entries)
+void FolderChooser::onEntries(const QList<FolderEntry> &entries)
 {
     const QSignalBlocker block(m_list);
-    for (const media::FolderEntry &entry : entries) {
+    for (const FolderEntry &entry : entries) {
         if (!entry.isFolder && m_mode == Dialogs::FileMode::Folder)
             continue;
         // A folder made here meanwhile is listed already.

@@ -4,7 +4,7 @@
 // chooser (filechooser.h): a folder on a slow card, a hung card reader or a stale network
 // share never holds the window. Every question to the file system (the listing, whether a
 // place is there, what a typed path names, making a folder) is asked on a thread of its own
-// (media::askMedium, media::FolderLister), which nothing waits for, the program's end
+// (askMedium, FolderLister), which nothing waits for, the program's end
 // included; the answer comes back through the event loop, and one for a folder no longer
 // shown, or a question the operator gave up, is dropped.
 //
@@ -41,11 +41,9 @@ class QPushButton;
 
 namespace marlow2 {
 
-namespace media {
 class FolderLister;
 struct FolderEntry;
 template<typename Receiver> class MediumTask;
-}
 
 class FolderChooser : public QDialog
 {
@@ -126,7 +124,7 @@ protected:
     void done(int result) override;
 
 private:
-    using Task = media::MediumTask<FolderChooser>;
+    using Task = MediumTask<FolderChooser>;
 
     void goUp();
     // A row double-clicked, or Return pressed on it: a folder is entered, a file is
@@ -140,7 +138,7 @@ private:
     void endQuestion();
     void addPlace(int order, const QString &text, const QString &path, const QIcon &icon);
     void highlightPlace();
-    void onEntries(const QList<media::FolderEntry> &entries);
+    void onEntries(const QList<FolderEntry> &entries);
     bool showsFile(const QString &name) const;
     void newFolderNamed(QListWidgetItem *item, bool given);
     void removeNewRow(QListWidgetItem *item);
@@ -148,7 +146,7 @@ private:
 
     Dialogs::FileMode m_mode;
     QGridLayout *m_grid = nullptr;
-    media::FolderLister *m_lister = nullptr;
+    FolderLister *m_lister = nullptr;
     QLineEdit *m_path = nullptr;
     QListWidget *m_list = nullptr;
     QListWidget *m_places = nullptr;
@@ -172,7 +170,7 @@ private:
 
 } // namespace marlow2
 
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 
 namespace marlow2 {
 
@@ -181,7 +179,7 @@ void FolderChooser::ask(const QString &subject, Question question, Then then)
 {
     endQuestion();
     m_subject = subject;
-    m_question = media::askMedium(
+    m_question = askMedium(
         this, std::move(question), [then = std::move(then)](FolderChooser *self, const auto &answer) {
             self->m_question.reset();
             self->answered();

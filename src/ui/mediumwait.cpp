@@ -1,6 +1,6 @@
 #include "ui/mediumwait.h"
 
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "ui/dialogs.h"
 
 #include <QDialog>
@@ -64,9 +64,9 @@ bool mediumWorkWanted()
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work)
 {
     WaitReceiver receiver;
-    auto task = std::make_shared<media::MediumTask<WaitReceiver>>(&receiver);
+    auto task = std::make_shared<MediumTask<WaitReceiver>>(&receiver);
     const bool started
-        = media::startMediumTask(task, [work = std::move(work)](media::MediumTask<WaitReceiver> &self) {
+        = startMediumTask(task, [work = std::move(work)](MediumTask<WaitReceiver> &self) {
               if (!self.wanted())
                   return;
               const std::function<bool()> wanted = [&self] { return self.wanted(); };

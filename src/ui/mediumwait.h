@@ -2,7 +2,7 @@
 
 // The file work of a document command (Open, Save, Save As, Export, Import) on the path its
 // dialog chose, for commands whose callers read the outcome right after (the quit guard
-// reads whether the project was saved). The work runs as a media::MediumTask; the GUI thread
+// reads whether the project was saved). The work runs as a MediumTask; the GUI thread
 // waits for its answer in a local event loop that takes no input at first. An answer not in
 // after kMediumWaitDelayMs shows a window-modal box "Waiting for PATH …" with a Cancel
 // button; Cancel (or Escape) drops the task at once (its thread is never joined), says that

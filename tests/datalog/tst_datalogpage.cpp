@@ -10,7 +10,7 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -265,7 +265,7 @@ void dropFiles(QAbstractItemView *view, const QStringList &paths)
 // the page what they answered.
 void mediumThreadsEnded(int threads)
 {
-    if (!QTest::qWaitFor([threads] { return media::mediumThreadsRunning() <= threads; }, 60000))
+    if (!QTest::qWaitFor([threads] { return mediumThreadsRunning() <= threads; }, 60000))
         qFatal("the medium's work does not end");
     QCoreApplication::sendPostedEvents();
 }
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QVERIFY(p->isReading() && mount.heldCount() > 0);
         // The reading waits on a thread of its own, not on the pool, whose threads the
         // program's end waits for.
-        QVERIFY(media::mediumThreadsRunning() > 0);
+        QVERIFY(mediumThreadsRunning() > 0);
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
         mount.release();
@@ -606,7 +606,7 @@ private Q_SLOTS:
         write(mount.backing() + "/" + kMac + "0316.virizu", "[10:00]REBOOT\n");
         const QString logs = dir.filePath(QStringLiteral("logs"));
         write(logs + "/" + kOtherMac + "0401.txt", "B.MPG,10:00:00\n");
-        const int threads = media::mediumThreadsRunning();
+        const int threads = mediumThreadsRunning();
 
         mount.hold();
         dialogs.setNextFileName(mount.path());
@@ -632,7 +632,7 @@ private Q_SLOTS:
 
         // Every scan of the card has ended once its threads have: what they found is dropped.
         mount.release();
-        QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() <= threads, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() <= threads, 60000);
         QCoreApplication::sendPostedEvents();
         QVERIFY(!mount.overheld());
         QCOMPARE(w->FolderAbsPath, logs + "/");
@@ -1290,7 +1290,7 @@ private Q_SLOTS:
         mount.setGuardTime(kGuardMs);
         write(mount.backing() + "/" + kMac + "0316.txt", kPlayLog);
         const QString local = write(dir.filePath(kMac + "0401.txt"), "B.MPG,10:00:00\n");
-        const int threads = media::mediumThreadsRunning();
+        const int threads = mediumThreadsRunning();
 
         mount.hold();
         dialogs.setNextFileName(mount.path() + "/" + kMac + "0316.txt");
@@ -1359,7 +1359,7 @@ private Q_SLOTS:
                 return true;
             });
         }
-        const int threads = media::mediumThreadsRunning();
+        const int threads = mediumThreadsRunning();
 
         const test::LoopHold loop;
         mount.hold();
@@ -1461,7 +1461,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w->picBuffer != top);
 
         // The PDF file is written off the window's thread; its result comes once it is.
-        const int threads = media::mediumThreadsRunning();
+        const int threads = mediumThreadsRunning();
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
         p->setPrintDialog([&](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -1746,7 +1746,7 @@ private Q_SLOTS:
             printer.setOutputFileName(pdf);
             return true;
         });
-        const int threads = media::mediumThreadsRunning();
+        const int threads = mediumThreadsRunning();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
         mediumThreadsEnded(threads);
         QVERIFY(QFileInfo(pdf).size() > 0);

@@ -1,7 +1,7 @@
 #include "deploy/copyengine.h"
 #include "changingsource.h"
 #include "hangwatchdog.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "rulegate.h"
 #include "testmain.h"
 #include "testmount.h"
@@ -883,7 +883,7 @@ private Q_SLOTS:
         }
         card.setGuardTime(20000);
         const auto releaseAtEnd = qScopeGuard([&] { card.release(); });
-        const int threadsBefore = media::mediumThreadsRunning();
+        const int threadsBefore = mediumThreadsRunning();
         auto engine = std::make_unique<CopyEngine>();
         QSignalSpy done(engine.get(), &CopyEngine::finished);
         card.hold();
@@ -898,12 +898,12 @@ private Q_SLOTS:
         QVERIFY(card.heldCount() > 0);
         // Again to the card, then the engine goes while the card holds both runs.
         QVERIFY(engine->start(toCard));
-        QVERIFY(media::mediumThreadsRunning() >= threadsBefore + 2);
+        QVERIFY(mediumThreadsRunning() >= threadsBefore + 2);
         engine.reset();
         QVERIFY(card.heldCount() > 0);
         QVERIFY(!card.overheld());
         card.release();
-        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), threadsBefore, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
         QVERIFY(!card.overheld());
         QCOMPARE(entries(card.backing()), QStringList());
     }

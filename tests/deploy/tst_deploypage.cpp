@@ -18,7 +18,7 @@
 #include "hangwatchdog.h"
 #include "listtexts.h"
 #include "media/mediatexts.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->texts().size(), 1); // the size question only
         QVERIFY(!page->copyEngine()->isRunning()); // let go at once
         // The cancelled run removes what it had begun.
-        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
         QTRY_COMPARE_WITH_TIMEOUT(tree(cancelled),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
@@ -1138,10 +1138,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(gate->hasReached(), 20000);
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
-        QVERIFY(media::mediumThreadsRunning() > 0); // the cancelled run, held by the card
+        QVERIFY(mediumThreadsRunning() > 0); // the cancelled run, held by the card
         app.reset(); // Quit: the window, the page and the engine go
         QVERIFY(!gate->hasLeft()); // while the card still held the copy
-        QVERIFY(media::mediumThreadsRunning() > 0);
+        QVERIFY(mediumThreadsRunning() > 0);
         gate->letGo();
         // Once the card answers, the cancelled run removes what it had begun.
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -1193,7 +1193,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(QDir(card->backing() + QStringLiteral("/media"))
                                       .entryList(QDir::Files | QDir::Hidden, QDir::Name),
             QStringList(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(media::mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000); // the cancelled run has ended
         QCOMPARE(named(), QStringList());
         QCOMPARE(after->seen(), QStringList());
         QVERIFY(!card->overheld());

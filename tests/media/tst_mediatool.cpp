@@ -1,4 +1,4 @@
-#include "media/folderlister.h"
+#include "core/folderlister.h"
 #include "media/mediainforunner.h"
 #include "media/mediareport.h"
 #include "mediafixtures.h"

@@ -3,7 +3,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
-#include "media/folderlister.h"
+#include "core/folderlister.h"
 #include "media/mediainfowin.h"
 #include "media/movieplayer.h"
 #include "media/places.h"
@@ -270,7 +270,7 @@ private Q_SLOTS:
         // In name order, hidden entries left out.
         QStringList expectedOrder
             = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
-        media::sortByName(expectedOrder);
+        sortByName(expectedOrder);
         QVERIFY(expectedOrder.size() >= 4);
         const QList<QTreeWidgetItem *> rows = browser->shownRows();
         QCOMPARE(column(rows, 0), expectedOrder);

@@ -19,7 +19,7 @@
 #include "media/mediapage.h"
 #include "media/mediainforunner.h"
 #include "media/mediatexts.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "media/movieplayer.h"
 #include "media/previewgroup.h"
 #include "media/progresswheel.h"
@@ -445,7 +445,7 @@ private Q_SLOTS:
         w->stopmovie();
         for (const QLabel *label : player->findChildren<QLabel *>())
             QVERIFY(label->text() != media::cannotReadMovieText());
-        QVERIFY(media::mediumThreadsRunning() >= 1);
+        QVERIFY(mediumThreadsRunning() >= 1);
         QVERIFY(m_mount->heldCount() > 0);
         QVERIFY(!m_mount->overheld());
         m_mount->release();
@@ -553,7 +553,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [&] { return m_mount->everHeld() >= heldBefore + 2 || m_mount->overheld(); }, kWatchdogMs));
         QVERIFY(!m_mount->overheld());
-        QVERIFY(media::mediumThreadsRunning() >= 2);
+        QVERIFY(mediumThreadsRunning() >= 2);
 
         LoopHold loop;
         QPointer<Window1> window = w;
@@ -563,7 +563,7 @@ private Q_SLOTS:
         m_app = nullptr;
         w = nullptr;
         QVERIFY(m_mount->heldCount() > 0); // still waiting, and nothing waited for them
-        QVERIFY(media::mediumThreadsRunning() >= 2);
+        QVERIFY(mediumThreadsRunning() >= 2);
         QVERIFY(!m_mount->overheld());
         qInfo("longest hold of the event loop: quit %lld ms", loop.longestMs());
     }

@@ -14,7 +14,7 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "media/mediatexts.h"
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "memoryftpserver.h"
 #include "testmount.h"
 #include "playerfiles/connectwin.h"
@@ -626,7 +626,7 @@ private Q_SLOTS:
             mount.release();
             const auto left
                 = [&mount] { return QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden); };
-            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
             QVERIFY2(left() == QStringList { "B2.jpg" }, qPrintable(left().join(u' ')));
             QVERIFY(!mount.overheld());
             return;
@@ -759,7 +759,7 @@ private Q_SLOTS:
             QVERIFY(page->UploadButton->isEnabled());
             QVERIFY(!mount.overheld());
             mount.release();
-            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
             QTest::qWait(200); // an answer that came regardless would start the upload now
             QVERIFY(w->mySocket->IsIdle());
             QVERIFY(!QFileInfo::exists(stored));
@@ -774,7 +774,7 @@ private Q_SLOTS:
             QVERIFY(!page->uploadChecking());
             QVERIFY(!mount.overheld());
             mount.release();
-            QTRY_VERIFY_WITH_TIMEOUT(media::mediumThreadsRunning() == 0, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
             QVERIFY(!QFileInfo::exists(stored));
             QVERIFY(dialogs.texts().isEmpty());
         }

@@ -1,10 +1,10 @@
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 
 #include <atomic>
 #include <system_error>
 #include <thread>
 
-namespace marlow2::media {
+namespace marlow2 {
 
 namespace {
 std::atomic<int> g_running { 0 };
@@ -40,4 +40,4 @@ int mediumThreadsRunning()
     return g_running.load();
 }
 
-} // namespace marlow2::media
+} // namespace marlow2

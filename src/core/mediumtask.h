@@ -26,7 +26,7 @@
 #include <memory>
 #include <mutex>
 
-namespace marlow2::media {
+namespace marlow2 {
 
 // Runs work on a thread of its own that nothing joins, counted in mediumThreadsRunning()
 // until work returns. False, and work not run, when no thread could be made.
@@ -141,4 +141,4 @@ std::shared_ptr<MediumTask<Receiver>> askMedium(Receiver *receiver, Question que
     return task;
 }
 
-} // namespace marlow2::media
+} // namespace marlow2

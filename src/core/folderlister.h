@@ -1,7 +1,7 @@
 #pragma once
 
 // Lists one level of a folder without waiting on it: the folder is read on a thread of its
-// own (a media::MediumTask), so that one on a slow or stuck medium holds only that thread,
+// own (a MediumTask), so that one on a slow or stuck medium holds only that thread,
 // and its entries are handed out in batches on the lister's thread, in name order
 // (nameOrderLess). Hidden entries (names beginning with ".") are left out.
 //
@@ -17,9 +17,11 @@
 #include <QObject>
 #include <QString>
 
+#include "core/nameorder.h"
+
 #include <memory>
 
-namespace marlow2::media {
+namespace marlow2 {
 
 struct FolderEntry
 {
@@ -31,12 +33,6 @@ struct FolderEntry
     bool answering = true; // false: a mount that has not answered yet
 };
 
-// The order of a folder's entries as the desktop's file managers show them: by name,
-// whatever the case, numbers in names by their value (T1, T2, T10), in the user's language.
-// Names equal so are ordered by their characters, so that the order is whole.
-bool nameOrderLess(const QString &a, const QString &b);
-// Sorts names in that order.
-void sortByName(QStringList &names);
 
 class FolderLister : public QObject
 {
@@ -66,10 +62,10 @@ Q_SIGNALS:
     void opened();
     // The folder cannot be opened: the listing has ended without entries.
     void cannotOpen();
-    void entriesFound(const QList<marlow2::media::FolderEntry> &entries);
+    void entriesFound(const QList<FolderEntry> &entries);
     void finished();
     // An entry handed out as not answering has answered since (also after finished()).
-    void entryAnswered(const marlow2::media::FolderEntry &entry);
+    void entryAnswered(const FolderEntry &entry);
 
 private:
     class Reading;
@@ -82,4 +78,4 @@ private:
     bool m_running = false;
 };
 
-} // namespace marlow2::media
+} // namespace marlow2

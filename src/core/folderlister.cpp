@@ -1,14 +1,12 @@
-#include "media/folderlister.h"
+#include "core/folderlister.h"
 
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "media/places.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -20,7 +18,7 @@
 
 #include <dirent.h>
 
-namespace marlow2::media {
+namespace marlow2 {
 
 namespace {
 // Batches handed out and not yet taken by the lister's thread: the reading waits beyond
@@ -32,25 +30,6 @@ constexpr int kBatchEntries = 256;
 // A mount in the folder that has not answered this long after the listing began, by the
 // time its turn comes, is handed out as not answering (a healthy one answers at once).
 constexpr auto kMountWait = std::chrono::milliseconds(200);
-
-QCollator nameCollator()
-{
-    // The C locale's collator compares code points and knows no numbers: the names are
-    // then ordered as in English.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
-bool nameLess(const QCollator &collator, const QString &a, const QString &b)
-{
-    const int order = collator.compare(a, b);
-    return order != 0 ? order < 0 : a < b;
-}
 
 // The names in folder, hidden ones (beginning with ".") left out, read from the folder
 // alone: no entry is asked anything (a mount in the folder answers for its own entry).
@@ -81,18 +60,6 @@ FolderEntry readEntry(const QString &name, const QString &path)
 }
 
 } // namespace
-
-bool nameOrderLess(const QString &a, const QString &b)
-{
-    static thread_local const QCollator collator = nameCollator();
-    return nameLess(collator, a, b);
-}
-
-void sortByName(QStringList &names)
-{
-    const QCollator collator = nameCollator();
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return nameLess(collator, a, b); });
-}
 
 // One listing: the reading thread's batches wait while kBatchesAhead are not taken yet,
 // and the mounts in the folder, each asked on a thread of its own, leave their answers here.
@@ -309,4 +276,4 @@ void FolderLister::onBatch(const QList<FolderEntry> &entries, bool done)
         Q_EMIT finished();
 }
 
-} // namespace marlow2::media
+} // namespace marlow2

@@ -1,4 +1,4 @@
-#include "media/mediumthread.h"
+#include "core/mediumtask.h"
 #include "testmain.h"
 
 #include <QObject>
@@ -8,7 +8,6 @@
 #include <mutex>
 
 using namespace marlow2;
-using namespace marlow2::media;
 
 namespace {
 
