@@ -1,9 +1,7 @@
 #pragma once
 
-// Entry point for tests that show widgets (offscreen).
+// Entry point for tests that show widgets (offscreen), on the guarded home (guardedhome.h).
 
-#include "testmain.h"
+#include "guardedhome.h"
 
-#include <QApplication>
-
-#define MARLOW2_GUI_TEST_MAIN(TestObject) MARLOW2_TEST_MAIN_IMPL(TestObject, QApplication)
+#define MARLOW2_GUI_TEST_MAIN(TestObject) MARLOW2_TEST_MAIN_IMPL(TestObject, marlow2::test::GuardedApplication)

@@ -96,6 +96,17 @@ inline QTemporaryDir *isolateHome()
     return home;
 }
 
+// The home a test program runs on: a plain temporary one (guardedhome.h has the GUI tests').
+struct PlainHome
+{
+    static QTemporaryDir *make() { return isolateHome(); }
+    static int verdict() { return 0; }
+};
+template<typename App> struct HomeOf
+{
+    using type = PlainHome;
+};
+
 // Runs the test object's functions. A long test program may run as several CTest tests,
 // each a part of its functions (marlow2_add_test's PARTS): MARLOW2_TEST_PART "k/n" runs
 // every n-th test function from the k-th, so that each part stays well within the limit
@@ -136,7 +147,8 @@ inline int runTests(QObject *testObject, int argc, char **argv)
 #define MARLOW2_TEST_RUN_BODY(TestObject, AppClass)                                                \
     {                                                                                              \
         marlow2::test::ownMounts();                                                                \
-        QTemporaryDir *home = marlow2::test::isolateHome();                                        \
+        using Home = typename marlow2::test::HomeOf<AppClass>::type;                               \
+        QTemporaryDir *home = Home::make();                                                        \
         int rc;                                                                                    \
         {                                                                                          \
             AppClass app(argc, argv);                                                              \
@@ -146,6 +158,7 @@ inline int runTests(QObject *testObject, int argc, char **argv)
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
             rc = marlow2::test::runTests(&tc, argc, argv);                                         \
         }                                                                                          \
+        rc = rc ? rc : Home::verdict();                                                            \
         delete home;                                                                               \
         return rc;                                                                                 \
     }

@@ -125,6 +125,7 @@ int gate(TestMount::State *s, Op op, const char *path, qint64 offset = 0, qint64
         request.to = to;
     request.offset = offset;
     request.size = size;
+    request.caller = fuse_get_context()->pid;
     return s->pass(request);
 }
 

@@ -79,6 +79,7 @@ public:
         QByteArray to; // Rename: the new path
         qint64 offset = 0; // Read, Write
         qint64 size = 0; // Read, Write
+        qint64 caller = 0; // the thread that asked (its id, as gettid() gives it)
         QByteArray name() const { return path.mid(path.lastIndexOf('/') + 1); }
     };
     // Asked about every request, on the file system's threads, after the gate and before the

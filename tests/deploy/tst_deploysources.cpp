@@ -253,5 +253,5 @@ private Q_SLOTS:
 };
 
 // The second program keeps the home it is given: the first one's.
-MARLOW2_TEST_MAIN_WITH_SECOND(TestDeploySources, QApplication, kStartAndQuit, startAndQuit)
+MARLOW2_TEST_MAIN_WITH_SECOND(TestDeploySources, marlow2::test::GuardedApplication, kStartAndQuit, startAndQuit)
 #include "tst_deploysources.moc"

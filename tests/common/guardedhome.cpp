@@ -1,0 +1,308 @@
+#include "guardedhome.h"
+
+#include "testmount.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QMetaEnum>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <string>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace marlow2::test {
+
+namespace {
+
+using Op = TestMount::Op;
+
+constexpr int kFindings = 512;
+
+struct Finding
+{
+    Op op;
+    char path[496];
+};
+
+// Shared between the test process and the process that serves its home.
+struct Shared
+{
+    std::atomic<int> depth; // events the GUI thread is delivering now
+    std::atomic<int> testSide; // the test's own work inside an event
+    std::atomic<int> count; // findings recorded, all told
+    Finding findings[kFindings];
+};
+
+Shared *g_shared = nullptr;
+bool g_active = false;
+pid_t g_tested = 0; // the test process, whose main thread is its GUI thread
+QString g_media;
+int g_reported = 0;
+bool g_failedOutside = false;
+
+const char *opName(Op op)
+{
+    static const char *const names[] = { "Getattr", "Readlink", "Readdir", "Opendir", "Access", "Statfs",
+        "Mkdir", "Unlink", "Rmdir", "Symlink", "Rename", "Chmod", "Chown", "Truncate", "Utimens", "Open",
+        "Create", "Read", "Write", "Flush", "Fsync" };
+    const auto index = std::size_t(op);
+    return index < sizeof names / sizeof *names ? names[index] : "Request";
+}
+
+// The toolkit's and the system's own per-user settings that it reads where it needs them: the
+// fonts' configuration, the MIME types, icon themes and the input method's compose table. They
+// hold none of the program's documents.
+bool exempt(const QByteArray &path)
+{
+    static const char *const prefixes[] = { "/.config/fontconfig", "/.fonts", "/.local/share/fonts",
+        "/.local/share/mime", "/.icons", "/.local/share/icons", "/.XCompose" };
+    for (const char *prefix : prefixes) {
+        const QByteArray p(prefix);
+        if (path.startsWith(p) && (path.size() == p.size() || path.at(p.size()) == '/' || path.at(p.size()) == '.'))
+            return true;
+    }
+    return false;
+}
+
+int removeEntry(const char *path, const struct stat *, int, FTW *)
+{
+    ::remove(path);
+    return 0;
+}
+
+// The serving process: mounts home over backing, tells the test process, serves until the
+// test process has gone, then unmounts and removes the whole root.
+[[noreturn]] void serve(const QByteArray &root, int ready, int alive)
+{
+    ::signal(SIGINT, SIG_IGN); // the test process's last closes are still to be answered
+    ::signal(SIGTERM, SIG_IGN);
+    const QByteArray stacks = qgetenv("MARLOW2_GUARD_STACKS");
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO); // CTest reads the test's output until every writer is gone
+        ::close(null);
+    }
+    {
+        TestMount mount(QString::fromLocal8Bit(QByteArray(root + "/backing")), QString::fromLocal8Bit(QByteArray(root + "/home")));
+        if (!mount.mounted()) {
+            const QByteArray why = QByteArray("0") + mount.reason();
+            [[maybe_unused]] const ssize_t n = ::write(ready, why.constData(), size_t(why.size()));
+            ::_exit(1);
+        }
+        const pid_t tested = ::getppid();
+        mount.setRule([tested, stacks](const TestMount::Request &request) {
+            if (request.caller != tested || g_shared->depth.load() <= 0 || g_shared->testSide.load() > 0
+                || exempt(request.path))
+                return 0;
+            // The GUI thread waits for this answer: nothing else records meanwhile.
+            const int n = g_shared->count.load();
+            Finding &finding = g_shared->findings[n % kFindings]; // the latest kFindings are kept
+            finding.op = request.op;
+            std::snprintf(finding.path, sizeof finding.path, "%s", request.path.constData());
+            if (!stacks.isEmpty() && n < 40) {
+                const std::string command = "echo '== " + std::string(opName(request.op)) + " "
+                    + request.path.toStdString() + "' >> '" + stacks.toStdString()
+                    + "'; timeout -s KILL 60 gdb -batch -nx -p " + std::to_string(tested)
+                    + " -ex 'thread apply 1 bt' >> '" + stacks.toStdString() + "' 2>/dev/null";
+                [[maybe_unused]] const int rc = std::system(command.c_str());
+            }
+            g_shared->count.fetch_add(1);
+            return 0;
+        });
+        [[maybe_unused]] const ssize_t told = ::write(ready, "1", 1);
+        ::close(ready);
+        char byte;
+        while (::read(alive, &byte, 1) != 0 && errno == EINTR) { }
+    }
+    ::nftw(root.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    ::_exit(0);
+}
+
+} // namespace
+
+bool GuardedHome::start(QByteArray *why)
+{
+    if (!canMountFuse(why))
+        return false;
+    QByteArray root = QFile::encodeName(QDir::tempPath()) + "/marlow2-test-XXXXXX";
+    if (!::mkdtemp(root.data())) {
+        *why = "no temporary folder";
+        return false;
+    }
+    ::mkdir(QByteArray(root + "/backing").constData(), 0700);
+    ::mkdir(QByteArray(root + "/home").constData(), 0700);
+    void *memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    int ready[2], alive[2];
+    if (memory == MAP_FAILED || ::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(alive, O_CLOEXEC) != 0) {
+        *why = "no shared memory or pipe";
+        return false;
+    }
+    g_shared = new (memory) Shared {};
+    std::fflush(nullptr);
+    const pid_t server = ::fork();
+    if (server < 0) {
+        *why = "no process to serve the home";
+        return false;
+    }
+    if (server == 0) {
+        ::close(ready[0]);
+        ::close(alive[1]);
+        serve(root, ready[1], alive[0]);
+    }
+    ::close(ready[1]);
+    ::close(alive[0]); // alive[1] stays open, unseen by programs this one starts, until it ends
+    QByteArray answer(512, '\0');
+    const ssize_t n = ::read(ready[0], answer.data(), size_t(answer.size()));
+    ::close(ready[0]);
+    if (n <= 0 || answer.at(0) != '1') {
+        *why = n > 1 ? answer.mid(1, n - 1) : QByteArray("the home's file system did not start");
+        ::close(alive[1]);
+        ::waitpid(server, nullptr, 0);
+        return false;
+    }
+    g_tested = ::getpid();
+    const QByteArray home = QByteArray(root + "/home");
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", QByteArray(home + "/.config"));
+    qputenv("XDG_DATA_HOME", QByteArray(home + "/.local/share"));
+    qputenv("XDG_STATE_HOME", QByteArray(home + "/.local/state"));
+    // Caches and sockets stay on this computer, as a desktop keeps them.
+    qputenv("XDG_CACHE_HOME", QByteArray(root + "/cache"));
+    qputenv("XDG_RUNTIME_DIR", QByteArray(root + "/runtime"));
+    ::mkdir(QByteArray(root + "/cache").constData(), 0700);
+    ::mkdir(QByteArray(root + "/runtime").constData(), 0700);
+    ::mkdir(QByteArray(home + "/Documents").constData(), 0700);
+    ::mkdir(QByteArray(home + "/Media").constData(), 0700);
+    g_media = QFile::decodeName(QByteArray(home + "/Media"));
+    g_active = true;
+    return true;
+}
+
+bool GuardedHome::active()
+{
+    return g_active;
+}
+
+QString GuardedHome::mediaFolder()
+{
+    return g_media;
+}
+
+int GuardedHome::findings()
+{
+    return g_shared ? g_shared->count.load() : 0;
+}
+
+void GuardedHome::enterEvent()
+{
+    g_shared->depth.fetch_add(1, std::memory_order_relaxed);
+}
+
+void GuardedHome::leaveEvent()
+{
+    g_shared->depth.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void GuardedHome::enterTestSide()
+{
+    if (g_shared)
+        g_shared->testSide.fetch_add(1, std::memory_order_relaxed);
+}
+
+void GuardedHome::leaveTestSide()
+{
+    if (g_shared)
+        g_shared->testSide.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int GuardedHomeKind::verdict()
+{
+    if (!g_failedOutside)
+        return 0;
+    std::fprintf(stderr, "FAIL! the GUI thread asked the guarded home outside a test function (above)\n");
+    return 1;
+}
+
+QTemporaryDir *GuardedHomeKind::make()
+{
+    QByteArray why;
+    if (GuardedHome::start(&why))
+        return nullptr;
+    std::fprintf(stderr, "The home is not guarded: %s\n", why.constData());
+    return isolateHome();
+}
+
+namespace {
+
+QString describe(const char *className, const QString &name, int eventType)
+{
+    const char *type = QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType);
+    QString text = QString::fromLatin1(type ? type : "an event") + QStringLiteral(" to ")
+        + QString::fromLatin1(className);
+    if (!name.isEmpty())
+        text += QStringLiteral(" \"") + name + QStringLiteral("\"");
+    return text;
+}
+
+void reportNew(const char *className, const QString &name, int eventType)
+{
+    const int count = g_shared->count.load();
+    if (count <= g_reported)
+        return;
+    // Each request once, in the order asked.
+    QStringList requests;
+    for (int i = std::max(g_reported, count - kFindings); i < count; ++i) {
+        const Finding &finding = g_shared->findings[i % kFindings];
+        const QString request = QString::fromLatin1(opName(finding.op)) + QStringLiteral(" ")
+            + QString::fromUtf8(finding.path);
+        if (!requests.contains(request))
+            requests.append(request);
+    }
+    const QString message = QStringLiteral("the GUI thread asked the guarded home %1 times, delivering ")
+                                .arg(count - g_reported)
+        + describe(className, name, eventType) + QStringLiteral(": ") + requests.join(QStringLiteral("; "));
+    g_reported = count;
+    if (QTest::currentTestFunction()) {
+        QTest::qFail(message.toUtf8().constData(), __FILE__, __LINE__);
+    } else {
+        std::fprintf(stderr, "FAIL! %s\n", message.toUtf8().constData());
+        g_failedOutside = true;
+    }
+}
+
+} // namespace
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (!g_active || ::gettid() != g_tested)
+        return QApplication::notify(receiver, event);
+    // The receiver may be gone when the event has been delivered (a deferred delete).
+    const char *className = receiver ? receiver->metaObject()->className() : "nothing";
+    const QString name = receiver ? receiver->objectName() : QString();
+    const int type = event->type();
+    GuardedHome::enterEvent();
+    const bool done = QApplication::notify(receiver, event);
+    GuardedHome::leaveEvent();
+    if (g_shared->count.load(std::memory_order_relaxed) > g_reported)
+        reportNew(className, name, type);
+    return done;
+}
+
+} // namespace marlow2::test
