@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <string>
 
+#include <execinfo.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <ftw.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,19 +66,45 @@ const char *opName(Op op)
     return index < sizeof names / sizeof *names ? names[index] : "Request";
 }
 
-// The toolkit's and the system's own per-user settings that it reads where it needs them: the
-// fonts' configuration, the MIME types, icon themes and the input method's compose table. They
-// hold none of the program's documents.
-bool exempt(const QByteArray &path)
+// The toolkit's and the system's own per-user settings, read by the toolkit and the system's
+// libraries where they need them: the fonts' configuration, the MIME types, icon themes, the
+// input method's compose table, the sound server's client settings and the multimedia
+// plug-ins, the printing system's options. They hold none of the program's documents, and the
+// program has no say over when they are read. A look at a folder above one of them (a lookup
+// that finds no .local) is theirs too, but for the home itself.
+bool exempt(Op op, const QByteArray &path)
 {
     static const char *const prefixes[] = { "/.config/fontconfig", "/.fonts", "/.local/share/fonts",
-        "/.local/share/mime", "/.icons", "/.local/share/icons", "/.XCompose" };
+        "/.local/share/mime", "/.icons", "/.local/share/icons", "/.XCompose", "/.pulse", "/.config/pulse",
+        "/.libvisual", "/.local/share/gstreamer-1.0", "/.cups" };
+    const bool look = op == Op::Getattr || op == Op::Access || op == Op::Readlink;
     for (const char *prefix : prefixes) {
         const QByteArray p(prefix);
         if (path.startsWith(p) && (path.size() == p.size() || path.at(p.size()) == '/' || path.at(p.size()) == '.'))
             return true;
+        if (look && path.size() > 1 && p.startsWith(path) && p.at(path.size()) == '/')
+            return true;
     }
     return false;
+}
+
+int stackSignal()
+{
+    return SIGRTMIN + 5;
+}
+
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
+void printStack(int)
+{
+    static const char line[] = "== the GUI thread's stack as it asked the guarded home:\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+    if (__sanitizer_print_stack_trace) {
+        __sanitizer_print_stack_trace();
+    } else {
+        void *frames[64];
+        ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    }
 }
 
 int removeEntry(const char *path, const struct stat *, int, FTW *)
@@ -91,7 +119,7 @@ int removeEntry(const char *path, const struct stat *, int, FTW *)
 {
     ::signal(SIGINT, SIG_IGN); // the test process's last closes are still to be answered
     ::signal(SIGTERM, SIG_IGN);
-    const QByteArray stacks = qgetenv("MARLOW2_GUARD_STACKS");
+    const bool stacks = qEnvironmentVariableIsSet("MARLOW2_GUARD_STACKS");
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);
@@ -109,20 +137,16 @@ int removeEntry(const char *path, const struct stat *, int, FTW *)
         const pid_t tested = ::getppid();
         mount.setRule([tested, stacks](const TestMount::Request &request) {
             if (request.caller != tested || g_shared->depth.load() <= 0 || g_shared->testSide.load() > 0
-                || exempt(request.path))
+                || exempt(request.op, request.path))
                 return 0;
             // The GUI thread waits for this answer: nothing else records meanwhile.
             const int n = g_shared->count.load();
             Finding &finding = g_shared->findings[n % kFindings]; // the latest kFindings are kept
             finding.op = request.op;
             std::snprintf(finding.path, sizeof finding.path, "%s", request.path.constData());
-            if (!stacks.isEmpty() && n < 40) {
-                const std::string command = "echo '== " + std::string(opName(request.op)) + " "
-                    + request.path.toStdString() + "' >> '" + stacks.toStdString()
-                    + "'; timeout -s KILL 60 gdb -batch -nx -p " + std::to_string(tested)
-                    + " -ex 'thread apply 1 bt' >> '" + stacks.toStdString() + "' 2>/dev/null";
-                [[maybe_unused]] const int rc = std::system(command.c_str());
-            }
+            // The GUI thread takes this signal as its request returns, its stack still that of the call.
+            if (stacks && n < 40)
+                ::syscall(SYS_tgkill, tested, tested, stackSignal());
             g_shared->count.fetch_add(1);
             return 0;
         });
@@ -178,6 +202,12 @@ bool GuardedHome::start(QByteArray *why)
         return false;
     }
     g_tested = ::getpid();
+    if (qEnvironmentVariableIsSet("MARLOW2_GUARD_STACKS")) {
+        struct sigaction action = {};
+        action.sa_handler = printStack;
+        action.sa_flags = SA_RESTART;
+        ::sigaction(stackSignal(), &action, nullptr);
+    }
     const QByteArray home = QByteArray(root + "/home");
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", QByteArray(home + "/.config"));

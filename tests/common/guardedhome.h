@@ -20,8 +20,8 @@
 // open files, answered: the child serves until the test process has gone, then unmounts and
 // removes the home.
 //
-// MARLOW2_GUARD_STACKS=FILE: for each finding, the GUI thread's stack (taken by gdb while it
-// waits for the request) is appended to FILE, for finding the call.
+// MARLOW2_GUARD_STACKS=1: for each of the first findings, the GUI thread prints its stack as
+// the request returns (on standard error), for finding the call.
 //
 // Where no FUSE file system can be mounted (not root, no /dev/fuse), the home is a plain
 // temporary folder and nothing is guarded; start() says why.
