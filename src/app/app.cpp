@@ -163,7 +163,7 @@ void App::start()
         m_window1->buildHiddenPages();
         // Projects, playlists and media have no place while the work folder cannot be
         // made or written: said once the windows are up, before the operator needs it.
-        if (const QString problem = folders::workFolderProblem(); !problem.isEmpty())
+        if (const QString problem = m_window1->workFolderProblem(); !problem.isEmpty())
             Dialogs::instance().message(chooser, problem,
                 QStringLiteral("Projects, playlists and media cannot be kept until it can."),
                 Dialogs::Icon::Caution);

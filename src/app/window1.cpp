@@ -20,6 +20,7 @@
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/keyringsecretstore.h"
+#include "ui/mediumwait.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>
@@ -29,6 +30,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
+
+#include <utility>
 
 namespace marlow2 {
 
@@ -447,7 +450,25 @@ void Window1::hideEvent(QHideEvent *event)
 
 void Window1::createDefaultFolder()
 {
-    folders::ensureWorkFolder();
+    struct StartupFiles
+    {
+        QString workFolderProblem;
+        OptionsFileBytes options;
+    };
+    const QString optionsPath = folders::optionsFilePath();
+    QWidget *parent = m_app->hasChooseBox() && m_app->chooseBox()->isVisible() ? m_app->chooseBox() : dialogParent();
+    const std::optional<StartupFiles> files = waitForMediumResult(
+        parent, folders::workFolder(), MediumAccess::Read, [optionsPath] {
+            StartupFiles found;
+            folders::ensureWorkFolder();
+            found.workFolderProblem = folders::workFolderProblem();
+            found.options = readOptionsFile(optionsPath);
+            return found;
+        });
+    m_homeAnswered = files.has_value();
+    m_workFolderProblem = files ? files->workFolderProblem : QString();
+    if (files)
+        m_startupOptions = files->options;
     prjFolder = folders::prjFolder();
     contentFolder = folders::contentsFolder();
     playlistFolder = folders::pllFolder();
@@ -477,7 +498,17 @@ void Window1::Win1Activate()
 void Window1::openDatFile(const QString &fileName)
 {
     const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
-    const OptionsReadResult result = readOptions(path, contentFolder);
+    std::optional<OptionsFileBytes> file;
+    if (m_startupOptions && path == folders::optionsFilePath())
+        file = std::exchange(m_startupOptions, std::nullopt);
+    else if (m_homeAnswered)
+        file = waitForMediumResult(dialogParent(), path, MediumAccess::Read, [path] { return readOptionsFile(path); });
+    if (!file) {
+        // The home did not answer (said as the wait was cancelled): the file is left alone.
+        m_optionsUnreadable = true;
+        return;
+    }
+    const OptionsReadResult result = optionsFromFile(*file, contentFolder, SecretStore::instance());
     switch (result.state) {
     case OptionsFileState::Missing:
         contentFolderStr = contentFolder;

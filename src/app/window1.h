@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -318,8 +319,15 @@ public:
     void allResizing();
 
     // ---- methods ----
-    // Creates the work folder Marlow2 in Documents with PRJ, Contents and PLL.
+    // Creates the work folder Marlow2 in Documents with PRJ, Contents and PLL, and reads the
+    // options file with it, on a medium task waited for as a document command waits (the
+    // home may lie on a share that does not answer): one wait for what the start-up needs
+    // of the home. Not waited for to the end: the work folder's problem is not known and
+    // the options file counts as unreadable (it is neither read nor overwritten at close).
     void createDefaultFolder();
+    // Why the work folder cannot be used, as the start-up found it (empty: it can, or it
+    // was not known).
+    QString workFolderProblem() const { return m_workFolderProblem; }
     // Applies the chosen series to the controls that depend on it: runs every series rule.
     void Win1Activate();
     using SeriesRule = std::function<void(PlayerSeries)>;
@@ -563,6 +571,9 @@ private:
     bool m_closeApproved = false; // the questions were answered at a logout
     bool m_sessionEnding = false; // the session's quit event is being handled
     bool m_optionsUnreadable = false;
+    QString m_workFolderProblem;
+    std::optional<OptionsFileBytes> m_startupOptions; // read with the work folder, taken once
+    bool m_homeAnswered = true; // false: the start-up's wait for the home was cancelled
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;

@@ -135,21 +135,32 @@ OptionsReadResult readOptions(const QString &path, const QString &contentFolder)
 
 OptionsReadResult readOptions(const QString &path, const QString &contentFolder, SecretStore &store)
 {
-    OptionsReadResult result;
+    return optionsFromFile(readOptionsFile(path), contentFolder, store);
+}
+
+OptionsFileBytes readOptionsFile(const QString &path)
+{
+    OptionsFileBytes file;
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        result.state = OptionsFileState::Missing;
-        result.options.contentFolderStr = contentFolder;
-        return result;
-    }
+    if (!info.exists() && !info.isSymLink())
+        return file;
     const std::optional<QByteArray> bytes
         = info.isFile() ? readWholeFile(path, kMaxOptionsFileSize) : std::nullopt;
-    if (!bytes) {
-        result.state = OptionsFileState::Unreadable;
+    file.state = bytes ? OptionsFileState::Read : OptionsFileState::Unreadable;
+    if (bytes)
+        file.bytes = *bytes;
+    return file;
+}
+
+OptionsReadResult optionsFromFile(const OptionsFileBytes &file, const QString &contentFolder, SecretStore &store)
+{
+    OptionsReadResult result;
+    result.state = file.state;
+    if (file.state == OptionsFileState::Missing)
+        result.options.contentFolderStr = contentFolder;
+    if (file.state != OptionsFileState::Read)
         return result;
-    }
-    result.state = OptionsFileState::Read;
-    const QString text = QString::fromUtf8(bytes->constData(), bytes->size());
+    const QString text = QString::fromUtf8(file.bytes.constData(), file.bytes.size());
     result.options = parseOptions(text, contentFolder, Options(), &store);
     return result;
 }

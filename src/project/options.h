@@ -112,6 +112,17 @@ struct OptionsReadResult
 // Largest options file that is read; a larger one counts as unreadable.
 inline constexpr qint64 kMaxOptionsFileSize = qint64(1) << 20;
 
+// The options file's bytes as found at path, read on any thread (a medium task at start-up):
+// Missing, Unreadable (cannot be opened or read, not a plain file, or too large) or Read.
+struct OptionsFileBytes
+{
+    OptionsFileState state = OptionsFileState::Missing;
+    QByteArray bytes;
+};
+OptionsFileBytes readOptionsFile(const QString &path);
+// The options of those bytes, as readOptions gives them (on the GUI thread: the secret store).
+OptionsReadResult optionsFromFile(const OptionsFileBytes &file, const QString &contentFolder, SecretStore &store);
+
 // Reads the options file at path. With no file the options are the initial values with
 // contentFolderStr = contentFolder. With an unreadable file (cannot be opened or read,
 // not a plain file, or too large) they are the initial values, contentFolderStr empty.

@@ -17,9 +17,12 @@
 #include "project/filestream.h"
 #include "project/options.h"
 #include "schedule/schedulepage.h"
+#include "testmount.h"
+#include "ui/mediumwait.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,13 +37,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace marlow2;
 
@@ -89,6 +96,67 @@ private Q_SLOTS:
         QVERIFY(!App::instance());
         delete m_dialogs;
         m_dialogs = nullptr;
+    }
+
+    // A home whose Documents stop answering as the program starts (a home on a share): the
+    // start-up's one wait for the home shows "Waiting for …" over the chooser, Escape ends it,
+    // and the program goes on without the work folder and the options file, which is then
+    // neither read nor written at Quit. The GUI thread never reaches the medium.
+    void startUpOnAHomeThatDoesNotAnswer()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir backing;
+        test::TestMount documents(backing.path(), folders::documentsFolder());
+        QVERIFY2(documents.mounted(), documents.reason().constData());
+        documents.setGuardTime(10000);
+        const pid_t gui = ::getpid();
+        std::atomic<int> guiRequests { 0 };
+        documents.setRule([&](const test::TestMount::Request &request) {
+            if (request.caller == gui)
+                ++guiRequests;
+            return 0;
+        });
+        documents.hold();
+        {
+            App app;
+            bool started = false;
+            QString waitText;
+            QTimer escaper;
+            QObject::connect(&escaper, &QTimer::timeout, [&] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (widget->objectName() == QLatin1String(kMediumWaitBoxName) && widget->isVisible()
+                        && documents.heldCount() > 0) {
+                        if (QLabel *label = widget->findChild<QLabel *>())
+                            waitText = label->text();
+                        QTest::keyClick(widget, Qt::Key_Escape);
+                    }
+                }
+            });
+            escaper.start(10);
+            QTimer::singleShot(0, &app, [&] {
+                app.start();
+                started = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(started, 20000);
+            escaper.stop();
+            QCOMPARE(waitText, QStringLiteral("Waiting for ") + folders::workFolder() + QStringLiteral(" \u2026"));
+            QCOMPARE(m_dialogs->texts().value(0),
+                QStringLiteral("The medium of ") + folders::workFolder() + QStringLiteral(" did not answer."));
+            QVERIFY(!documents.overheld());
+            QCOMPARE(guiRequests.load(), 0);
+            Window1 *w = app.window1();
+            QVERIFY(w->optionsUnreadable());
+            QVERIFY(w->workFolderProblem().isEmpty());
+            QTest::mouseClick(app.chooseBox()->kipraButton, Qt::LeftButton);
+            QVERIFY(w->isVisible());
+            documents.release();
+            QVERIFY(w->close());
+            QVERIFY(app.quitRequested());
+        }
+        QVERIFY(!QFile::exists(folders::optionsFilePath()));
+        QCOMPARE(guiRequests.load(), 0);
     }
 
     void seriesChoice_data()

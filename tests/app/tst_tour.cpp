@@ -203,7 +203,14 @@ private:
         const test::HangWatchdog watchdog(std::chrono::seconds(150), "the tour");
         TourDialogs dialogs;
         App app;
-        app.start();
+        // Started from the event loop, as from a desktop's launcher, so that the guard sees
+        // the start-up too.
+        bool started = false;
+        QTimer::singleShot(0, &app, [&] {
+            app.start();
+            started = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(started, 30000);
         BoxCloser closer;
         QTest::mouseClick(app.chooseBox()->findChild<QPushButton *>(seriesButton), Qt::LeftButton);
         settle();
