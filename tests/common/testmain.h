@@ -4,6 +4,8 @@
 // real home is never touched, offscreen when it shows widgets, and with the device
 // discovery aimed at loopback.
 
+#include "hangwatchdog.h"
+
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QTemporaryDir>
@@ -156,6 +158,7 @@ inline int runTests(QObject *testObject, int argc, char **argv)
             app.setOrganizationName(QStringLiteral("marlow2"));                                    \
             TestObject tc;                                                                         \
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            const marlow2::test::FunctionWatchdog watchdog(argv[0]);                               \
             rc = marlow2::test::runTests(&tc, argc, argv);                                         \
         }                                                                                          \
         rc = rc ? rc : Home::verdict();                                                            \

@@ -1,5 +1,7 @@
 #include "testmount.h"
 
+#include "lastresort.h"
+
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -474,10 +476,21 @@ TestMount::TestMount(const QString &backing, const QString &mountPoint)
     d->connection = connectionOf(d->mountPoint);
     fuse *session = d->session;
     d->loop = std::thread([session] { fuse_loop_mt(session, 0); });
+    // A process ended at once: every waiting request fails, so no thread stays held.
+    lastresort::add(this, [state = d.get()] {
+        {
+            const std::lock_guard<std::mutex> guard(state->lock);
+            state->holding = false;
+            state->gateOpened.notify_all();
+        }
+        ::umount2(QFile::encodeName(state->mountPoint).constData(), MNT_DETACH);
+        abortConnection(state->connection);
+    });
 }
 
 TestMount::~TestMount()
 {
+    lastresort::remove(this);
     if (d->session) {
         release();
         fuse_exit(d->session);

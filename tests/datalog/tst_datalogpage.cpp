@@ -276,7 +276,6 @@ class TestDatalogPage : public QObject
 {
     Q_OBJECT
     // A hang ends the run with the stacks of every thread, before CTest's limit.
-    test::TestRunWatchdog m_watchdog { "tst_datalogpage" };
 
 private Q_SLOTS:
     void initialState()

@@ -180,7 +180,6 @@ class TestLogReaders : public QObject
 {
     Q_OBJECT
     // A hang ends the run with the stacks of every thread, before CTest's limit.
-    marlow2::test::TestRunWatchdog m_watchdog { "tst_logreaders" };
 
 private Q_SLOTS:
     void lineKinds_data()

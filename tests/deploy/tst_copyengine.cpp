@@ -91,7 +91,6 @@ class TestCopyEngine : public QObject
 {
     Q_OBJECT
     // A freeze (a thread joined while a medium holds it) fails with every thread's stack.
-    test::TestRunWatchdog m_watchdog { "tst_copyengine" };
 
 private Q_SLOTS:
     // Names that a shell would read are plain names here; sizes around the chunk size.

@@ -170,7 +170,6 @@ class TestDeployPage : public QObject, deploytest::PageFixture
 private:
     // A freeze (the window or the program's end waiting on a held mount) fails with every
     // thread's stack.
-    test::TestRunWatchdog m_watchdog { "tst_deploypage" };
 
     QString media(const QString &name, qint64 size, int seed = 1)
     {

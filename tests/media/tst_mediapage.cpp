@@ -36,7 +36,6 @@ class TestMediaPage : public QObject
     Q_OBJECT
 private:
     // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
-    test::TestRunWatchdog m_watchdog { "tst_mediapage" };
     ScriptedDialogs m_dialogs;
     App *m_app = nullptr;
     Window1 *w = nullptr;

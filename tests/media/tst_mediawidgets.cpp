@@ -152,7 +152,6 @@ class TestMediaWidgets : public QObject
     Q_OBJECT
 private:
     // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
-    test::TestRunWatchdog m_watchdog { "tst_mediawidgets" };
     FixedClock m_clock { kNow };
     EditPlaylistPage *m_page = nullptr;
     SourceGroup *m_source = nullptr;

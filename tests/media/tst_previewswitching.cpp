@@ -44,7 +44,6 @@ class TestPreviewSwitching : public QObject
     Q_OBJECT
 private:
     // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
-    test::TestRunWatchdog m_watchdog { "tst_previewswitching" };
     QTemporaryDir m_dir;
     QString m_folder;
     QHash<QString, Expected> m_expected; // by file name

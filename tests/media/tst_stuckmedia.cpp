@@ -61,7 +61,6 @@ class TestStuckMedia : public QObject
     Q_OBJECT
 private:
     // Made first, ended last: a freeze anywhere in the run is reported with its stacks.
-    test::TestRunWatchdog m_watchdog { "tst_stuckmedia" };
     ScriptedDialogs m_dialogs;
     QTemporaryDir m_dir;
     std::unique_ptr<test::TestMount> m_mount;

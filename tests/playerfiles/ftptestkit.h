@@ -6,6 +6,7 @@
 
 #include "playerfiles/ftpsocket.h"
 
+#include "lastresort.h"
 #include "passivelistener.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+
+#include <csignal>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -58,9 +61,13 @@ public:
         m_proc.start();
         if (m_proc.waitForStarted(10000) && m_proc.waitForReadyRead(20000))
             port = QByteArray(m_proc.readLine()).trimmed().toInt();
+        // A test process ended at once takes its server with it.
+        if (const qint64 pid = m_proc.processId(); pid > 0)
+            marlow2::test::lastresort::add(this, [pid] { ::kill(pid_t(pid), SIGKILL); });
     }
     ~PyFtpServer()
     {
+        marlow2::test::lastresort::remove(this);
         m_proc.kill();
         m_proc.waitForFinished(5000);
     }

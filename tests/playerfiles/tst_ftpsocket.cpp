@@ -21,7 +21,6 @@ class TestFtpSocket : public QObject
 {
     Q_OBJECT
 
-    TestRunWatchdog m_watchdog { "tst_ftpsocket" };
     std::unique_ptr<PyFtpServer> server;
 
     // A connection logged in to the real server, its log cleared.

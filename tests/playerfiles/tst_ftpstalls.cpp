@@ -68,7 +68,6 @@ class TestFtpStalls : public QObject
 {
     Q_OBJECT
 
-    TestRunWatchdog m_watchdog { "tst_ftpstalls" };
 
 private Q_SLOTS:
     void init()

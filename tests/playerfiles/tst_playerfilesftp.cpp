@@ -164,7 +164,6 @@ class TestPlayerFilesFtp : public QObject
 {
     Q_OBJECT
 
-    test::TestRunWatchdog m_watchdog { "tst_playerfilesftp" };
     std::unique_ptr<PyFtpServer> server;
 
     // A new pyftpdlib server in place of any before it: false when it did not start.

@@ -66,7 +66,6 @@ class TestTransferEndings : public QObject
     Q_OBJECT
 
     // A freeze fails the run with every thread's stack.
-    TestRunWatchdog m_watchdog { "tst_transferendings" };
 
 private Q_SLOTS:
     // Cancel while the server has left a command of the upload unanswered, or has taken the

@@ -67,7 +67,6 @@ class TestFileChooser : public QObject
 {
     Q_OBJECT
 private:
-    test::TestRunWatchdog m_watchdog { "tst_filechooser" };
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
 

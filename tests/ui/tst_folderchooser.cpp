@@ -58,7 +58,6 @@ class TestFolderChooser : public QObject
 {
     Q_OBJECT
 private:
-    test::TestRunWatchdog m_watchdog { "tst_folderchooser" };
     QTemporaryDir m_dir;
     std::unique_ptr<test::TestMount> m_mount;
     std::unique_ptr<QWidget> m_window;
