@@ -30,6 +30,8 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSlider>
+#include <QDialog>
+#include <QStandardPaths>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -245,6 +247,10 @@ void waitsOnTheCard(DatalogPage *p, const test::TestMount &mount, const QString 
 // How long a request may wait at a held card before its guard lets it through: far beyond
 // what the tests' steps take while it is held, far short of the test's time limit.
 constexpr int kGuardMs = 15000;
+
+// The Print button's question, and its answer for a PDF file (ScriptedDialogs counts from 1).
+const QString kPrintQuestion = QStringLiteral("Print the chart on a printer or into a PDF file?");
+constexpr int kPdfFile = 2;
 
 // Drops the files of paths on view, as a file manager's drag does.
 void dropFiles(QAbstractItemView *view, const QStringList &paths)
@@ -1325,9 +1331,10 @@ private Q_SLOTS:
         QTest::newRow("CSV") << false << 0 << QStringList { "File save completed." } << QString();
         QTest::newRow("CSV on a full card") << false << ENOSPC << QStringList { "The file could not be created!" }
                                             << "out.csv: No space left on device";
-        QTest::newRow("PDF") << true << 0 << QStringList() << QString();
-        QTest::newRow("PDF on a failing card") << true << EIO << QStringList { "The chart could not be printed." }
-                                               << "chart.pdf: Input/output error";
+        QTest::newRow("PDF") << true << 0 << QStringList { kPrintQuestion } << QString();
+        QTest::newRow("PDF on a failing card")
+            << true << EIO << QStringList { kPrintQuestion, "The chart could not be printed." }
+            << "chart.pdf: Input/output error";
     }
     void savedIntoAHeldFolder()
     {
@@ -1353,22 +1360,14 @@ private Q_SLOTS:
         if (chart) {
             QTest::mouseClick(p->chartButton, Qt::LeftButton);
             QVERIFY(!p->printButton->isHidden());
-            p->setPrintDialog([&](QPrinter &printer) {
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(target);
-                return true;
-            });
+            dialogs.setNextAnswer(kPdfFile);
         }
         const int threads = mediumThreadsRunning();
 
         const test::LoopHold loop;
         mount.hold();
-        if (chart) {
-            QTest::mouseClick(p->printButton, Qt::LeftButton);
-        } else {
-            dialogs.setNextFileName(target);
-            QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
-        }
+        dialogs.setNextFileName(target);
+        QTest::mouseClick(chart ? p->printButton : p->csvPushbutton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
         QVERIFY2(!mount.overheld(), "the window's thread waited on the card");
         if (chart) // back to the line table, which the window repaints
@@ -1377,7 +1376,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(mount.heldCount() > 0);
-        QVERIFY(dialogs.texts().isEmpty());
+        QCOMPARE(dialogs.texts(), chart ? QStringList { kPrintQuestion } : QStringList());
         qInfo("event loop held at most %lld ms while the card held the file", loop.longestMs());
 
         mount.release();
@@ -1392,6 +1391,70 @@ private Q_SLOTS:
             const QByteArray bytes = readWholeFile(mount.backing() + "/" + name).value_or(QByteArray());
             QVERIFY(chart ? bytes.startsWith("%PDF") : bytes.contains("09:00:01,B.MPG\r\n"));
         }
+    }
+
+    // Print into a PDF file in a folder of a card that does not answer: the choice of a PDF
+    // file is asked first, and no dialog of the toolkit comes (its printer dialog looks at the
+    // printing system's settings in the home folder and, to print to a file, checks the file
+    // and browses for it on the window's thread); our chooser takes the name, the PDF is
+    // written off the window's thread, which goes on, and nothing writes the toolkit's settings
+    // file. Once the card answers, the file is there.
+    void printedToAFileInAHeldFolder()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
+        if (!mount.mounted())
+            QSKIP(mount.reason().constData());
+        mount.setGuardTime(kGuardMs);
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        readDone();
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        QVERIFY(!p->printButton->isHidden());
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(mount.path() + QStringLiteral("/chart.pdf"));
+
+        // A dialog of the toolkit is noted and closed, as the operator would cancel it.
+        QStringList toolkitDialogs;
+        QTimer closer;
+        closer.callOnTimeout([&toolkitDialogs] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || toolkitDialogs.contains(dialog->metaObject()->className()))
+                return;
+            toolkitDialogs << dialog->metaObject()->className();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        closer.start(10);
+
+        const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/QtProject.conf");
+        const int threads = mediumThreadsRunning();
+        const test::LoopHold loop;
+        mount.hold();
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QVERIFY2(toolkitDialogs.isEmpty(), qPrintable(toolkitDialogs.join(u',')));
+        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
+        QCOMPARE(dialogs.shown().constFirst().buttons, (QStringList { "Printer\u2026", "PDF File\u2026", "Cancel" }));
+        QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Print to PDF File" });
+        QCOMPARE(dialogs.shown().constLast().file.filter, QStringLiteral("PDF file (*.pdf *.PDF)"));
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
+        QVERIFY2(!mount.overheld(), "the window's thread waited on the card");
+        QTest::mouseClick(p->dataButton, Qt::LeftButton);
+        windowAnswers(p);
+        if (QTest::currentTestFailed())
+            return;
+        qInfo("event loop held at most %lld ms while the card held the PDF file", loop.longestMs());
+
+        mount.release();
+        mediumThreadsEnded(threads);
+        QVERIFY(!mount.overheld());
+        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
+        const QByteArray bytes = readWholeFile(mount.backing() + QStringLiteral("/chart.pdf")).value_or(QByteArray());
+        QVERIFY(bytes.startsWith("%PDF"));
+        QVERIFY(bytes.contains("/Image") || bytes.contains("/XObject"));
+        QVERIFY(!QFileInfo::exists(settings));
     }
 
     // The datalog folder a fetch brought, on a medium that does not answer: whether it is
@@ -1463,28 +1526,30 @@ private Q_SLOTS:
         // The PDF file is written off the window's thread; its result comes once it is.
         const int threads = mediumThreadsRunning();
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(pdf);
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QTRY_VERIFY(QFileInfo::exists(pdf));
         mediumThreadsEnded(threads);
+        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(
             bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
         QVERIFY(bytes.contains("/Image") || bytes.contains("/XObject"));
-        // A printer that cannot be written to is reported.
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(dir.filePath(QStringLiteral("missing/chart.pdf")));
-            return true;
-        });
+        // A PDF file that cannot be written is reported.
+        dialogs.clear();
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(dir.filePath(QStringLiteral("missing/chart.pdf")));
         p->printButton_Action();
-        mediumThreadsEnded(threads);
-        QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+        QTRY_COMPARE(dialogs.texts(), (QStringList { kPrintQuestion, "The chart could not be printed." }));
+        // Cancel (Escape) asks nothing more.
+        dialogs.clear();
+        dialogs.setNextFileName(pdf);
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
+        QCOMPARE(dialogs.pendingFileNames(), 1);
 
         // A PDF file on a full disk: the failure said with its reason, the PDF printed there
         // before kept whole.
@@ -1493,16 +1558,12 @@ private Q_SLOTS:
             QSKIP(card.reason().constData());
         const QString kept = card.path() + QStringLiteral("/chart.pdf");
         QVERIFY(writeFileAtomically(kept, bytes));
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(kept);
-            return true;
-        });
         QVERIFY(card.fillLeaving(0));
         dialogs.clear();
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(kept);
         QTest::mouseClick(p->printButton, Qt::LeftButton);
-        mediumThreadsEnded(threads);
-        QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+        QTRY_COMPARE(dialogs.texts(), (QStringList { kPrintQuestion, "The chart could not be printed." }));
         QCOMPARE(
             dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
         QCOMPARE(readWholeFile(kept).value(), bytes);
@@ -1741,16 +1802,14 @@ private Q_SLOTS:
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([p] { return !p->printButton->isHidden(); }));
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(pdf);
         const int threads = mediumThreadsRunning();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QTRY_VERIFY(QFileInfo::exists(pdf));
         mediumThreadsEnded(threads);
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(dialogs.texts().size(), 2);
     }
 };
 
