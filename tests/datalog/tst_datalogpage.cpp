@@ -1322,6 +1322,10 @@ private Q_SLOTS:
     // that does not answer: nothing of the write waits on the card on the window's thread, the
     // window goes on and tells nothing yet; once the card answers, the result is told as
     // before, a write the card refuses as a failure with its reason, nothing of it left.
+    // A PDF file is asked for before any dialog of the toolkit (its printer dialog looks at the
+    // printing system's settings in the home folder and, to print to a file, checks the file
+    // and browses for it on the window's thread): none comes, our chooser takes the name, and
+    // nothing writes the toolkit's settings file.
     void savedIntoAHeldFolder_data()
     {
         QTest::addColumn<bool>("chart"); // the chart printed to a PDF file; else the table as CSV
@@ -1363,11 +1367,31 @@ private Q_SLOTS:
             dialogs.setNextAnswer(kPdfFile);
         }
         const int threads = mediumThreadsRunning();
+        // A dialog of the toolkit is noted and closed, as the operator would cancel it.
+        QStringList toolkitDialogs;
+        QTimer closer;
+        closer.callOnTimeout([&toolkitDialogs] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || toolkitDialogs.contains(dialog->metaObject()->className()))
+                return;
+            toolkitDialogs << dialog->metaObject()->className();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        closer.start(10);
+        const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/QtProject.conf");
 
         const test::LoopHold loop;
         mount.hold();
         dialogs.setNextFileName(target);
         QTest::mouseClick(chart ? p->printButton : p->csvPushbutton, Qt::LeftButton);
+        QVERIFY2(toolkitDialogs.isEmpty(), qPrintable(toolkitDialogs.join(u',')));
+        if (chart) {
+            QCOMPARE(dialogs.shown().constFirst().buttons,
+                (QStringList { "Printer\u2026", "PDF File\u2026", "Cancel" }));
+            QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Print to PDF File" });
+            QCOMPARE(dialogs.shown().constLast().file.filter, QStringLiteral("PDF file (*.pdf *.PDF)"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
         QVERIFY2(!mount.overheld(), "the window's thread waited on the card");
         if (chart) // back to the line table, which the window repaints
@@ -1389,71 +1413,9 @@ private Q_SLOTS:
         QCOMPARE(left, refused ? QStringList() : QStringList { name });
         if (!refused) {
             const QByteArray bytes = readWholeFile(mount.backing() + "/" + name).value_or(QByteArray());
-            QVERIFY(chart ? bytes.startsWith("%PDF") : bytes.contains("09:00:01,B.MPG\r\n"));
+            QVERIFY(chart ? bytes.startsWith("%PDF") && (bytes.contains("/Image") || bytes.contains("/XObject"))
+                          : bytes.contains("09:00:01,B.MPG\r\n"));
         }
-    }
-
-    // Print into a PDF file in a folder of a card that does not answer: the choice of a PDF
-    // file is asked first, and no dialog of the toolkit comes (its printer dialog looks at the
-    // printing system's settings in the home folder and, to print to a file, checks the file
-    // and browses for it on the window's thread); our chooser takes the name, the PDF is
-    // written off the window's thread, which goes on, and nothing writes the toolkit's settings
-    // file. Once the card answers, the file is there.
-    void printedToAFileInAHeldFolder()
-    {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
-        if (!mount.mounted())
-            QSKIP(mount.reason().constData());
-        mount.setGuardTime(kGuardMs);
-        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
-        readDone();
-        QTest::mouseClick(p->chartButton, Qt::LeftButton);
-        QVERIFY(!p->printButton->isHidden());
-        dialogs.setNextAnswer(kPdfFile);
-        dialogs.setNextFileName(mount.path() + QStringLiteral("/chart.pdf"));
-
-        // A dialog of the toolkit is noted and closed, as the operator would cancel it.
-        QStringList toolkitDialogs;
-        QTimer closer;
-        closer.callOnTimeout([&toolkitDialogs] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || toolkitDialogs.contains(dialog->metaObject()->className()))
-                return;
-            toolkitDialogs << dialog->metaObject()->className();
-            QTimer::singleShot(0, dialog, &QDialog::reject);
-        });
-        closer.start(10);
-
-        const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/QtProject.conf");
-        const int threads = mediumThreadsRunning();
-        const test::LoopHold loop;
-        mount.hold();
-        QTest::mouseClick(p->printButton, Qt::LeftButton);
-        QVERIFY2(toolkitDialogs.isEmpty(), qPrintable(toolkitDialogs.join(u',')));
-        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
-        QCOMPARE(dialogs.shown().constFirst().buttons, (QStringList { "Printer\u2026", "PDF File\u2026", "Cancel" }));
-        QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Print to PDF File" });
-        QCOMPARE(dialogs.shown().constLast().file.filter, QStringLiteral("PDF file (*.pdf *.PDF)"));
-        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
-        QVERIFY2(!mount.overheld(), "the window's thread waited on the card");
-        QTest::mouseClick(p->dataButton, Qt::LeftButton);
-        windowAnswers(p);
-        if (QTest::currentTestFailed())
-            return;
-        qInfo("event loop held at most %lld ms while the card held the PDF file", loop.longestMs());
-
-        mount.release();
-        mediumThreadsEnded(threads);
-        QVERIFY(!mount.overheld());
-        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
-        const QByteArray bytes = readWholeFile(mount.backing() + QStringLiteral("/chart.pdf")).value_or(QByteArray());
-        QVERIFY(bytes.startsWith("%PDF"));
-        QVERIFY(bytes.contains("/Image") || bytes.contains("/XObject"));
         QVERIFY(!QFileInfo::exists(settings));
     }
 
