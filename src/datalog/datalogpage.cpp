@@ -13,6 +13,7 @@
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "core/mediumtask.h"
+#include "core/mediumwrite.h"
 #include "playerconfig/tabcontrols.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -194,8 +196,7 @@ DatalogPage::~DatalogPage()
 {
     dropTask(m_folderAsk);
     dropTask(m_openAsk);
-    for (const auto &save : m_saves)
-        save->drop();
+    dropAll(m_saves);
     dropTask(m_reading);
     dropScan();
 }
@@ -846,25 +847,50 @@ void DatalogPage::drawChartProcessing(QPainter &g)
 
 void DatalogPage::printButton_Action()
 {
-    // The print dialog (or the one a test set) is asked first; the chart is drawn at
-    // (20, 20), a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
-    // A PDF file is saved as every other file, off the window's thread: a failure is said
-    // once the medium has answered, the old file kept.
-    PrintedPdf pdf;
-    const PrintResult result = printPicture(w->picBuffer, w, m_printDialog, &pdf);
-    if (result == PrintResult::Failed) {
+    // On a printer, or into a PDF file: asked first, so that a PDF file never meets the
+    // printing system (which looks at its settings in the home folder) or the toolkit's
+    // dialogs (which look at files on the window's thread). Return means the printer.
+    Dialogs::MessageRequest choice;
+    choice.text = QStringLiteral("Print the chart on a printer or into a PDF file?");
+    choice.icon = Dialogs::Icon::Question;
+    choice.buttons = { QStringLiteral("Printer\u2026"), QStringLiteral("PDF File\u2026"), QStringLiteral("Cancel") };
+    choice.defaultButton = 0;
+    choice.escapeButton = 2;
+    const int chosen = Dialogs::instance().showMessage(w, choice);
+    if (chosen == 0) {
+        // The printer dialog (or the one a test set) is asked; the chart is drawn at (20, 20),
+        // a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
+        if (printPicture(w->picBuffer, w, m_printDialog) == PrintResult::Failed)
+            Dialogs::instance().message(
+                w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
+        return;
+    }
+    if (chosen != 1)
+        return;
+    // The PDF file is made of the chart as it is now, then its name is asked for in our own
+    // chooser and it is saved as every other file, off the window's thread: a failure is
+    // said once the medium has answered, the old file kept.
+    QByteArray pdf = pictureAsPdf(w->picBuffer);
+    if (pdf.isEmpty()) {
         Dialogs::instance().message(
             w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
         return;
     }
-    if (result != PrintResult::Printed || pdf.path.isEmpty())
-        return;
-    const QString name = visibleName(QFileInfo(pdf.path).fileName());
-    saveFile(pdf.path, std::move(pdf.bytes), [name](DatalogPage *page, bool written, const QString &reason) {
-        if (!written)
-            Dialogs::instance().message(page->w, QStringLiteral("The chart could not be printed."),
-                name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
-    });
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Print to PDF File");
+    request.suggestedName = QStringLiteral("chart.pdf");
+    request.filter = QStringLiteral("PDF file (*.pdf *.PDF)");
+    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Save, request,
+        [page = QPointer<DatalogPage>(this), pdf = std::move(pdf)](const QString &path) {
+            if (path.isEmpty() || !page)
+                return;
+            const QString name = visibleName(QFileInfo(path).fileName());
+            page->saveFile(path, pdf, [name](DatalogPage *p, bool written, const QString &reason) {
+                if (!written)
+                    Dialogs::instance().message(p->w, QStringLiteral("The chart could not be printed."),
+                        name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
+            });
+        });
 }
 
 // ---- folders and filters ----
@@ -1141,25 +1167,7 @@ void DatalogPage::saveAsCSV()
 void DatalogPage::saveFile(const QString &path, QByteArray bytes,
     std::function<void(DatalogPage *page, bool written, const QString &reason)> done)
 {
-    // The folder chosen may lie on a card or share that is slow or does not answer: the file
-    // is written on a thread of its own, which nothing waits for, and the window goes on.
-    using Save = MediumTask<DatalogPage>;
-    auto save = std::make_shared<Save>(this);
-    m_saves.push_back(save);
-    const bool started
-        = startMediumTask(save, [path, bytes = std::move(bytes), done](Save &task) {
-              QString reason;
-              const bool written = writeFileAtomically(path, bytes, &reason);
-              task.answer([task = &task, done, written, reason](DatalogPage *page) {
-                  std::erase_if(page->m_saves, [task](const auto &s) { return s.get() == task; });
-                  done(page, written, reason);
-              });
-          });
-    if (!started) {
-        // No thread to write it with: nothing is written, and the operator is told so.
-        std::erase(m_saves, save);
-        done(this, false, systemErrorText(EAGAIN));
-    }
+    writeFileOnMedium(this, &DatalogPage::m_saves, path, std::move(bytes), std::move(done));
 }
 
 // ---- fetching a player's datalog folder ----

@@ -16,6 +16,7 @@
 #include "datalog/logscan.h"
 #include "datalog/playstats.h"
 #include "core/mediumtask.h"
+#include "core/mediumwrite.h"
 
 #include <QObject>
 
@@ -249,7 +250,7 @@ private:
     // Whether that folder is there, asked off the GUI thread once the fetch has completed.
     std::shared_ptr<MediumTask<DatalogPage>> m_openAsk;
     // The files being written (CSV, printed PDF), each until its answer.
-    std::vector<std::shared_ptr<MediumTask<DatalogPage>>> m_saves;
+    MediumWrites<DatalogPage> m_saves;
     bool m_watching = false;
     // The fetch under way: its queue, the files begun, the bytes of the files before the
     // one arriving and of that one.

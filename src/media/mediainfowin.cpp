@@ -2,15 +2,17 @@
 
 #include "app/filetypes.h"
 #include "core/folders.h"
-#include "core/safefile.h"
+#include "core/mediumwrite.h"
 #include "core/visiblename.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 
 namespace marlow2 {
@@ -83,23 +85,54 @@ void mediaInfoWin::saveTextButton_Action()
 
 void mediaInfoWin::saveTxtFile()
 {
+    // Where the Documents folder is, is read from the user's settings in the home folder,
+    // which may not answer: asked off the window's thread, the save dialog opens once it is
+    // known.
+    if (m_documentsAsk)
+        return; // the dialog is on its way
+    m_documentsAsk = askMedium(this, [] { return folders::documentsFolder(); },
+        [](mediaInfoWin *window, const QString &documents) { window->chooseTextFile(documents); });
+    if (!m_documentsAsk->wanted()) { // no thread to ask with
+        m_documentsAsk.reset();
+        chooseTextFile(QDir::homePath() + QStringLiteral("/Documents"));
+    }
+}
+
+void mediaInfoWin::chooseTextFile(const QString &documents)
+{
+    m_documentsAsk.reset();
     Dialogs::FileRequest request;
-    request.folder = folders::documentsFolder();
+    request.folder = documents;
     request.suggestedName = QStringLiteral("Untitled.txt");
     request.filter = FileTypes::pTextFile().filter();
-    const QString path = Dialogs::instance().saveFile(this, request);
-    if (path.isEmpty())
-        return;
-    // The report is written whole through a temporary file: a failure leaves the file that
-    // was there untouched, and the operator is told so instead of being told it worked.
-    QString error;
-    if (writeFileAtomically(path, m_report, &error))
-        Dialogs::instance().message(this, QStringLiteral("File save completed."));
-    else
-        Dialogs::instance().message(this,
-            QStringLiteral("The file ( ") + visibleName(QFileInfo(path).fileName())
-                + QStringLiteral(" ) could not be saved."),
-            error);
+    Dialogs::instance().chooseFileSheet(
+        this, Dialogs::FileMode::Save, request, [window = QPointer<mediaInfoWin>(this)](const QString &path) {
+            if (window && !path.isEmpty())
+                window->saveReport(path);
+        });
+}
+
+void mediaInfoWin::saveReport(const QString &path)
+{
+    // The report is written whole through a temporary file, off the window's thread (the
+    // folder may lie on a card or share that does not answer): a failure leaves the file that
+    // was there untouched, and the operator is told so, once the medium has answered,
+    // instead of being told it worked.
+    const QString name = visibleName(QFileInfo(path).fileName());
+    writeFileOnMedium(this, &mediaInfoWin::m_saves, path, m_report,
+        [name](mediaInfoWin *window, bool written, const QString &reason) {
+            if (written)
+                Dialogs::instance().message(window, QStringLiteral("File save completed."));
+            else
+                Dialogs::instance().message(window,
+                    QStringLiteral("The file ( ") + name + QStringLiteral(" ) could not be saved."), reason);
+        });
+}
+
+mediaInfoWin::~mediaInfoWin()
+{
+    dropTask(m_documentsAsk);
+    dropAll(m_saves);
 }
 
 void mediaInfoWin::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 // file, one row per line split into a label and a value column, and a button that saves
 // the report as a text file.
 
+#include "core/mediumwrite.h"
 #include "media/mediareport.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ class mediaInfoWin : public QWidget
 public:
     // mainWindow: the window it floats over; `Event_Open` places it by that window.
     explicit mediaInfoWin(QWidget *mainWindow);
+    ~mediaInfoWin() override;
 
     // The report shown (its bytes are what "Save to text file" writes) and where the
     // report file lies.
@@ -38,8 +40,10 @@ public:
     void Event_Open();
 
     void saveTextButton_Action();
-    // Asks where to save ("Untitled.txt" in Documents) and writes the report there
-    // atomically: on failure the old file stays and the operator is told.
+    // Asks where to save ("Untitled.txt" in Documents; the dialog opens once the Documents
+    // folder is known) and writes the report there atomically, on a thread of its own: the
+    // result is told from the event loop once the medium has answered; on failure the old
+    // file stays. A window closed first tells nothing.
     void saveTxtFile();
 
 Q_SIGNALS:
@@ -54,6 +58,11 @@ private:
     ListBox *m_infoListbox;
     QPushButton *m_saveTextButton;
     QByteArray m_report;
+    void chooseTextFile(const QString &documents);
+    void saveReport(const QString &path);
+
+    std::shared_ptr<MediumTask<mediaInfoWin>> m_documentsAsk; // where the Documents folder is
+    MediumWrites<mediaInfoWin> m_saves; // the saves under way, each until its answer
 };
 
 } // namespace marlow2

@@ -196,6 +196,7 @@ PlayerFilesPage::~PlayerFilesPage()
 {
     for (const auto &task : std::as_const(m_dropChecks))
         task->drop();
+    dropDownloadCheck();
     dropUploadCheck();
 }
 
@@ -339,6 +340,14 @@ void PlayerFilesPage::buildControls()
             return;
         dropUploadCheck();
         m_w->deleteTempFolder();
+    });
+    // The same for a Download whose folder is looked at.
+    connect(w->mySocket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::dropDownloadCheck);
+    m_downloadWaitTimer.setSingleShot(true);
+    m_downloadWaitTimer.setInterval(ftp::localPatienceMs);
+    connect(&m_downloadWaitTimer, &QTimer::timeout, this, [this] {
+        if (m_downloadCheck && m_w->myProgress)
+            m_w->myProgress->Update(QStringLiteral("Downloading File..."), ftp::waitingText(m_downloadCheckFolder));
     });
     m_uploadWaitTimer.setSingleShot(true);
     m_uploadWaitTimer.setInterval(ftp::localPatienceMs);
@@ -538,32 +547,39 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
         const QString folder = Dialogs::instance().chooseFolder(w, request);
         if (folder.isEmpty() || !connectionReady())
             return;
-        FTPQueue queue;
-        QStringList present;
+        QList<DownloadTarget> targets;
         for (const FTPListItem &item : chosen) {
             const QString local = joinInside(folder, item.Name);
-            if (local.isEmpty())
-                continue;
-            const QFileInfo target(local);
-            if (target.exists() || target.isSymLink())
-                present << visibleName(item.Name);
-            if (item.IsFile)
-                queue.DownloadFile(item.Path, local, false, false, qint64(item.Size));
-            else
-                queue.DownloadDirectory(item.Path, local, false, false);
+            if (!local.isEmpty())
+                targets.append({ item, local });
         }
-        // What this computer already holds under those names is replaced only when the
-        // operator says so.
-        if (!present.isEmpty()
-            && !Dialogs::instance().question(w,
-                QStringLiteral("The chosen folder ( ") + visibleName(folder)
-                    + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
-                present.join(QLatin1Char('\n'))))
+        // What the chosen folder already holds under those names is looked at on a thread of
+        // its own: a folder on a card or share that does not answer holds that thread, never
+        // the window. The download goes on from the event loop once it has answered;
+        // meanwhile the page is held as during the transfer, with Cancel and Disconnect live.
+        const auto present = [targets] {
+            QStringList names;
+            for (const DownloadTarget &target : targets) {
+                const QFileInfo info(target.local);
+                if (info.exists() || info.isSymLink())
+                    names << visibleName(target.item.Name);
+            }
+            return names;
+        };
+        dropTask(m_downloadCheck);
+        m_downloadCheck = askMedium(this, present,
+            [folder, targets](PlayerFilesPage *page, const QStringList &names) {
+                page->startDownload(folder, targets, names);
+            });
+        if (!m_downloadCheck->wanted()) { // no thread to look with
+            m_downloadCheck.reset();
+            startDownload(folder, targets, present());
             return;
-        m_downloadOperation = w->mySocket->Perform(queue);
-        m_downloadFolder = folder;
-        if (!m_downloadOperation)
-            reportRefusal();
+        }
+        m_downloadCheckFolder = folder;
+        w->ShowProgress();
+        w->myProgress->Update(QStringLiteral("Downloading File..."), QString());
+        m_downloadWaitTimer.start();
     } else if (caption == QLatin1String("Delete")) {
         if (!connectionReady())
             return;
@@ -583,6 +599,51 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
     } else if (caption == QLatin1String("Create directory")) {
         showNewDirWin();
     }
+}
+
+void PlayerFilesPage::startDownload(
+    const QString &folder, const QList<DownloadTarget> &targets, const QStringList &present)
+{
+    Window1 *w = m_w;
+    if (m_downloadCheck) {
+        dropDownloadCheck();
+        w->CloseProgress();
+        if (!w->mySocket->isLoggedIn())
+            return; // the connection ended meanwhile, and said so
+    }
+    if (!connectionReady())
+        return;
+    // What this computer already holds under those names is replaced only when the
+    // operator says so.
+    if (!present.isEmpty()
+        && !Dialogs::instance().question(w,
+            QStringLiteral("The chosen folder ( ") + visibleName(folder)
+                + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
+            present.join(QLatin1Char('\n'))))
+        return;
+    FTPQueue queue;
+    for (const DownloadTarget &target : targets) {
+        const FTPListItem &item = target.item;
+        if (item.IsFile)
+            queue.DownloadFile(item.Path, target.local, false, false, qint64(item.Size));
+        else
+            queue.DownloadDirectory(item.Path, target.local, false, false);
+    }
+    m_downloadOperation = w->mySocket->Perform(queue);
+    m_downloadFolder = folder;
+    if (!m_downloadOperation)
+        reportRefusal();
+}
+
+bool PlayerFilesPage::downloadChecking() const
+{
+    return m_downloadCheck != nullptr;
+}
+
+void PlayerFilesPage::dropDownloadCheck()
+{
+    m_downloadWaitTimer.stop();
+    dropTask(m_downloadCheck);
 }
 
 bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QString *informative) const
@@ -1358,6 +1419,7 @@ void PlayerFilesPage::uploadDisconnected()
 {
     using Stage = UploadRun::Stage;
     dropUploadCheck(); // an Upload press still looking at its files: nothing went
+    dropDownloadCheck(); // nor a Download still looking at its folder
     FTPSocket *socket = m_w->mySocket;
     const FTPQueue *running = socket->runningQueue();
     const bool own = m_run.stage != Stage::None && running && running->id() == m_run.operation;

@@ -143,6 +143,8 @@ public:
     void localPortListbox_DropObject(const QStringList &paths);
     // A drop's items are still being looked at.
     bool dropChecking() const;
+    // A Download waits for its folder to say which of its names it holds already.
+    bool downloadChecking() const;
     void localPortListbox_Change();
     void removeItemButton_Action();
     void rebootOrClearAllButton_Action();
@@ -273,6 +275,20 @@ private:
     Window1 *m_w;
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
+    // The context menu's Download: each entry chosen and the local path it goes to.
+    struct DownloadTarget
+    {
+        FTPListItem item;
+        QString local;
+    };
+    // The chosen folder has said which names it holds (present): the operator is asked
+    // whether to replace them, then the queue starts.
+    void startDownload(const QString &folder, const QList<DownloadTarget> &targets, const QStringList &present);
+    // The Download is no longer wanted (Cancel, Disconnect): the look at its folder is dropped.
+    void dropDownloadCheck();
+    std::shared_ptr<MediumTask<PlayerFilesPage>> m_downloadCheck; // the look at the chosen folder
+    QString m_downloadCheckFolder; // the folder it looks at
+    QTimer m_downloadWaitTimer; // then the progress names that folder
     quint64 m_downloadOperation = 0; // the queue of the context menu's last Download
     QString m_downloadFolder; // the folder it goes into
     quint64 m_deleteOperation = 0; // the queue of the context menu's last Delete

@@ -30,6 +30,8 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSlider>
+#include <QDialog>
+#include <QStandardPaths>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -245,6 +247,10 @@ void waitsOnTheCard(DatalogPage *p, const test::TestMount &mount, const QString 
 // How long a request may wait at a held card before its guard lets it through: far beyond
 // what the tests' steps take while it is held, far short of the test's time limit.
 constexpr int kGuardMs = 15000;
+
+// The Print button's question, and its answer for a PDF file (ScriptedDialogs counts from 1).
+const QString kPrintQuestion = QStringLiteral("Print the chart on a printer or into a PDF file?");
+constexpr int kPdfFile = 2;
 
 // Drops the files of paths on view, as a file manager's drag does.
 void dropFiles(QAbstractItemView *view, const QStringList &paths)
@@ -1315,6 +1321,10 @@ private Q_SLOTS:
     // that does not answer: nothing of the write waits on the card on the window's thread, the
     // window goes on and tells nothing yet; once the card answers, the result is told as
     // before, a write the card refuses as a failure with its reason, nothing of it left.
+    // A PDF file is asked for before any dialog of the toolkit (its printer dialog looks at the
+    // printing system's settings in the home folder and, to print to a file, checks the file
+    // and browses for it on the window's thread): none comes, our chooser takes the name, and
+    // nothing writes the toolkit's settings file.
     void savedIntoAHeldFolder_data()
     {
         QTest::addColumn<bool>("chart"); // the chart printed to a PDF file; else the table as CSV
@@ -1324,9 +1334,10 @@ private Q_SLOTS:
         QTest::newRow("CSV") << false << 0 << QStringList { "File save completed." } << QString();
         QTest::newRow("CSV on a full card") << false << ENOSPC << QStringList { "The file could not be created!" }
                                             << "out.csv: No space left on device";
-        QTest::newRow("PDF") << true << 0 << QStringList() << QString();
-        QTest::newRow("PDF on a failing card") << true << EIO << QStringList { "The chart could not be printed." }
-                                               << "chart.pdf: Input/output error";
+        QTest::newRow("PDF") << true << 0 << QStringList { kPrintQuestion } << QString();
+        QTest::newRow("PDF on a failing card")
+            << true << EIO << QStringList { kPrintQuestion, "The chart could not be printed." }
+            << "chart.pdf: Input/output error";
     }
     void savedIntoAHeldFolder()
     {
@@ -1352,21 +1363,33 @@ private Q_SLOTS:
         if (chart) {
             QTest::mouseClick(p->chartButton, Qt::LeftButton);
             QVERIFY(!p->printButton->isHidden());
-            p->setPrintDialog([&](QPrinter &printer) {
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(target);
-                return true;
-            });
+            dialogs.setNextAnswer(kPdfFile);
         }
         const int threads = mediumThreadsRunning();
+        // A dialog of the toolkit is noted and closed, as the operator would cancel it.
+        QStringList toolkitDialogs;
+        QTimer closer;
+        closer.callOnTimeout([&toolkitDialogs] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || toolkitDialogs.contains(dialog->metaObject()->className()))
+                return;
+            toolkitDialogs << dialog->metaObject()->className();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        closer.start(10);
+        const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/QtProject.conf");
 
         const test::LoopHold loop;
         mount.hold();
+        dialogs.setNextFileName(target);
+        QTest::mouseClick(chart ? p->printButton : p->csvPushbutton, Qt::LeftButton);
+        QVERIFY2(toolkitDialogs.isEmpty(), qPrintable(toolkitDialogs.join(u',')));
         if (chart) {
-            QTest::mouseClick(p->printButton, Qt::LeftButton);
-        } else {
-            dialogs.setNextFileName(target);
-            QTest::mouseClick(p->csvPushbutton, Qt::LeftButton);
+            QCOMPARE(dialogs.shown().constFirst().buttons,
+                (QStringList { "Printer\u2026", "PDF File\u2026", "Cancel" }));
+            QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Print to PDF File" });
+            QCOMPARE(dialogs.shown().constLast().file.filter, QStringLiteral("PDF file (*.pdf *.PDF)"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
         QVERIFY2(!mount.overheld(), "the window's thread waited on the card");
@@ -1376,7 +1399,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(mount.heldCount() > 0);
-        QVERIFY(dialogs.texts().isEmpty());
+        QCOMPARE(dialogs.texts(), chart ? QStringList { kPrintQuestion } : QStringList());
         qInfo("event loop held at most %lld ms while the card held the file", loop.longestMs());
 
         mount.release();
@@ -1389,8 +1412,10 @@ private Q_SLOTS:
         QCOMPARE(left, refused ? QStringList() : QStringList { name });
         if (!refused) {
             const QByteArray bytes = readWholeFile(mount.backing() + "/" + name).value_or(QByteArray());
-            QVERIFY(chart ? bytes.startsWith("%PDF") : bytes.contains("09:00:01,B.MPG\r\n"));
+            QVERIFY(chart ? bytes.startsWith("%PDF") && (bytes.contains("/Image") || bytes.contains("/XObject"))
+                          : bytes.contains("09:00:01,B.MPG\r\n"));
         }
+        QVERIFY(!QFileInfo::exists(settings));
     }
 
     // The datalog folder a fetch brought, on a medium that does not answer: whether it is
@@ -1462,28 +1487,30 @@ private Q_SLOTS:
         // The PDF file is written off the window's thread; its result comes once it is.
         const int threads = mediumThreadsRunning();
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(pdf);
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QTRY_VERIFY(QFileInfo::exists(pdf));
         mediumThreadsEnded(threads);
+        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(
             bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
         QVERIFY(bytes.contains("/Image") || bytes.contains("/XObject"));
-        // A printer that cannot be written to is reported.
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(dir.filePath(QStringLiteral("missing/chart.pdf")));
-            return true;
-        });
+        // A PDF file that cannot be written is reported.
+        dialogs.clear();
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(dir.filePath(QStringLiteral("missing/chart.pdf")));
         p->printButton_Action();
-        mediumThreadsEnded(threads);
-        QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+        QTRY_COMPARE(dialogs.texts(), (QStringList { kPrintQuestion, "The chart could not be printed." }));
+        // Cancel (Escape) asks nothing more.
+        dialogs.clear();
+        dialogs.setNextFileName(pdf);
+        QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList { kPrintQuestion });
+        QCOMPARE(dialogs.pendingFileNames(), 1);
 
         // A PDF file on a full disk: the failure said with its reason, the PDF printed there
         // before kept whole.
@@ -1492,16 +1519,12 @@ private Q_SLOTS:
             QSKIP(card.reason().constData());
         const QString kept = card.path() + QStringLiteral("/chart.pdf");
         QVERIFY(writeFileAtomically(kept, bytes));
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(kept);
-            return true;
-        });
         QVERIFY(card.fillLeaving(0));
         dialogs.clear();
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(kept);
         QTest::mouseClick(p->printButton, Qt::LeftButton);
-        mediumThreadsEnded(threads);
-        QCOMPARE(dialogs.texts(), QStringList { "The chart could not be printed." });
+        QTRY_COMPARE(dialogs.texts(), (QStringList { kPrintQuestion, "The chart could not be printed." }));
         QCOMPARE(
             dialogs.shown().constLast().informative, QStringLiteral("chart.pdf: No space left on device"));
         QCOMPARE(readWholeFile(kept).value(), bytes);
@@ -1740,16 +1763,14 @@ private Q_SLOTS:
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([p] { return !p->printButton->isHidden(); }));
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
-        p->setPrintDialog([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
+        dialogs.setNextAnswer(kPdfFile);
+        dialogs.setNextFileName(pdf);
         const int threads = mediumThreadsRunning();
         QTest::mouseClick(p->printButton, Qt::LeftButton);
+        QTRY_VERIFY(QFileInfo::exists(pdf));
         mediumThreadsEnded(threads);
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(dialogs.texts().size(), 2);
     }
 };
 

@@ -864,13 +864,14 @@ private Q_SLOTS:
         QVERIFY(writeFileAtomically(saved, "old"));
         dialogs.setNextFileName(saved);
         window->saveTextButton()->click();
+        QTRY_COMPARE(dialogs.fileDialogTitles().size(), 1);
         const ScriptedDialogs::Shown &request = dialogs.shown().at(0);
         QCOMPARE(request.kind, ScriptedDialogs::Shown::File);
         QCOMPARE(request.fileMode, Dialogs::FileMode::Save);
         QCOMPARE(request.file.suggestedName, QStringLiteral("Untitled.txt"));
         QCOMPARE(request.file.folder, QDir::homePath() + QStringLiteral("/Documents"));
         QCOMPARE(request.file.filter, QStringLiteral("Text file (*.txt *.TXT)"));
-        QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("File save completed.") });
+        QTRY_COMPARE(dialogs.texts(), QStringList { QStringLiteral("File save completed.") });
         QCOMPARE(readWholeFile(saved).value(), window->report());
 
         // A failed save says so: on a full disk, named with the reason, and the file saved
@@ -879,6 +880,7 @@ private Q_SLOTS:
         {
             test::FullFileSystem full(m_clips.path());
             window->saveTextButton()->click();
+            QTRY_COMPARE(dialogs.texts().size(), 2);
         }
         QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( saved.txt ) could not be saved."));
         QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
@@ -886,9 +888,11 @@ private Q_SLOTS:
         // A folder that is not there.
         dialogs.setNextFileName(m_clips.filePath(QStringLiteral("no such folder/x.txt")));
         window->saveTextButton()->click();
-        QCOMPARE(dialogs.lastText(), QStringLiteral("The file ( x.txt ) could not be saved."));
+        QTRY_COMPARE(dialogs.lastText(), QStringLiteral("The file ( x.txt ) could not be saved."));
         // Cancelled: nothing more.
         window->saveTextButton()->click();
+        QTRY_COMPARE(dialogs.fileDialogTitles().size(), 4);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(dialogs.texts().size(), 3);
 
         // While open, a new preview refreshes the window for the new file.

@@ -11,6 +11,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/safefile.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
@@ -18,6 +19,7 @@
 #include "mediafixtures.h"
 #include "media/mediapage.h"
 #include "media/mediainforunner.h"
+#include "media/mediainfowin.h"
 #include "media/mediatexts.h"
 #include "core/mediumtask.h"
 #include "media/movieplayer.h"
@@ -319,6 +321,61 @@ private Q_SLOTS:
         QVERIFY(m_mount->heldCount() > 0); // the tool still waits, and nothing waited for it
         m_mount->release();
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+    }
+
+    // The media details saved as a text file into a folder of the stuck mount: the report is
+    // written off the window's thread, which goes on and tells nothing yet; once the mount
+    // answers, "File save completed." and the file holds the report. A card that refuses the
+    // write says so with the file's name and the reason, from the event loop as well.
+    void detailsSavedOnAStuckMount_data()
+    {
+        QTest::addColumn<int>("refused"); // the error the card gives the file's writes (0: none)
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("saved") << 0 << "File save completed." << QString();
+        QTest::newRow("refused") << EIO << "The file ( details.txt ) could not be saved."
+                                 << "Input/output error";
+    }
+    void detailsSavedOnAStuckMount()
+    {
+        QFETCH(int, refused);
+        QFETCH(QString, told);
+        QFETCH(QString, reason);
+        const QByteArray report("General\nComplete name : /media/a.mov\nFormat : QuickTime\n");
+        mediaInfoWin window(nullptr);
+        window.setReport(report);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString saved = m_mount->backing() + QStringLiteral("/Clips/details.txt");
+        QFile::remove(saved);
+        m_mount->setRule([refused](const test::TestMount::Request &request) {
+            return request.op == test::TestMount::Op::Write ? -refused : 0;
+        });
+        const auto noRule = qScopeGuard([this] { m_mount->setRule({}); });
+        m_dialogs.clear();
+        m_dialogs.setNextFileName(m_mount->path() + QStringLiteral("/Clips/details.txt"));
+
+        m_mount->hold();
+        LoopHold loop;
+        QTest::mouseClick(window.saveTextButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0 || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY2(!m_mount->overheld(), "the window's thread waited on the mount");
+        // The window goes on: a row of the report is selected by a click.
+        ListBox *list = window.infoListbox();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->row(1)).center());
+        QVERIFY(list->selected(1));
+        QVERIFY(m_dialogs.texts().isEmpty());
+        qInfo("longest hold of the event loop: details saved on the stuck mount %lld ms", loop.longestMs());
+
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return !m_dialogs.texts().isEmpty(); }, kWatchdogMs));
+        QCOMPARE(m_dialogs.texts(), QStringList { told });
+        QCOMPARE(m_dialogs.shown().constLast().informative, reason);
+        QVERIFY(!m_mount->overheld());
+        if (refused)
+            QVERIFY(!QFileInfo::exists(saved));
+        else
+            QCOMPARE(readWholeFile(saved).value_or(QByteArray()), report);
     }
 
     // A local folder that holds the stuck mount lists its other entries at once, in name

@@ -402,8 +402,11 @@ private Q_SLOTS:
         dialogs.setNextFileName(local.path());
         dialogs.setNextAnswer(2); // No
         page->contextMenuAction(QStringLiteral("Download"));
+        // The folder is looked at off the window's thread; the question follows its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->downloadChecking(), 20000);
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY(w->mySocket->IsIdle()); // nothing was asked of the server
+        QVERIFY(!w->myProgress || !w->myProgress->isVisible());
         QCOMPARE(readFile(local.filePath(localFile)), QByteArray("mine"));
 
         dialogs.setNextFileName(local.path());

@@ -13,6 +13,7 @@
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "loophold.h"
 #include "media/mediatexts.h"
 #include "core/mediumtask.h"
 #include "memoryftpserver.h"
@@ -568,6 +569,7 @@ private Q_SLOTS:
         QTest::newRow("upload, held in its file, Cancel") << "middle" << "cancel";
         QTest::newRow("upload, held in its file, Disconnect") << "middle" << "disconnect";
         QTest::newRow("download into a held folder, Cancel") << "download" << "cancel";
+        QTest::newRow("download into a held folder, answered") << "download" << "answered";
     }
     void heldShareNeverHoldsTheWindow()
     {
@@ -609,24 +611,56 @@ private Q_SLOTS:
         }
 
         if (when == QLatin1String("download")) {
+            // Download of D1.jpg from the list's context menu into the share's folder, which
+            // is looked at (does it hold a D1.jpg?) while the share is held.
+            ListBox *list = page->FileList;
+            const auto rowOf = [list] {
+                for (int r = 0; r < list->rowCount(); ++r)
+                    if (list->cell(r, 0) == QLatin1String("D1.jpg"))
+                        return r;
+                return -1;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(rowOf() >= 0, 20000);
+            const int row = rowOf();
+            list->setListIndex(row);
+            page->menuChooser = [](const QStringList &items, const QPoint &) {
+                return items.value(0) == QLatin1String("Download") ? items.value(0) : QString();
+            };
+            dialogs.setNextFileName(mount.path());
+            const LoopHold loop;
             mount.hold();
-            QVERIFY(w->mySocket->DownloadFile(
-                QStringLiteral("/D1.jpg"), mount.path() + QStringLiteral("/D1.jpg")));
-            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->row(row)).center());
+            QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Download files" });
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 20000);
+            QVERIFY2(!mount.overheld(), "the window's thread waited on the share");
             QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
                     && w->myProgress->ProgressField->text().startsWith(QLatin1String("Waiting for ")),
                 20000);
-            cancel(w);
-            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle() && !w->myProgress->isVisible(), 20000);
-            QVERIFY(w->mySocket->isLoggedIn());
-            QVERIFY(!errorSheet(w));
-            QVERIFY(!mount.overheld());
-            // Once the folder answers, nothing of the download is left in it.
-            mount.release();
+            qInfo("event loop held at most %lld ms while the share held the download's folder",
+                loop.longestMs());
             const auto left
                 = [&mount] { return QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden); };
-            QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
-            QVERIFY2(left() == QStringList { "B2.jpg" }, qPrintable(left().join(u' ')));
+            if (ending == QLatin1String("cancel")) {
+                cancel(w);
+                QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle() && !w->myProgress->isVisible(), 20000);
+                QVERIFY(!page->downloadChecking());
+                QVERIFY(w->mySocket->isLoggedIn());
+                QVERIFY(!errorSheet(w));
+                QVERIFY(!mount.overheld());
+                // Once the folder answers, nothing of the download is left in it.
+                mount.release();
+                QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
+                QVERIFY2(left() == QStringList { "B2.jpg" }, qPrintable(left().join(u' ')));
+            } else {
+                // Once the folder answers, the file comes.
+                mount.release();
+                QTRY_VERIFY_WITH_TIMEOUT(left().contains(QStringLiteral("D1.jpg")) && w->mySocket->IsIdle()
+                        && !page->downloadChecking(),
+                    60000);
+                QTRY_COMPARE_WITH_TIMEOUT(readFile(mount.backing() + QStringLiteral("/D1.jpg")), big, 60000);
+                QVERIFY(!errorSheet(w));
+            }
+            QVERIFY(dialogs.texts().isEmpty());
             QVERIFY(!mount.overheld());
             return;
         }
