@@ -165,7 +165,7 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
             continue;
         }
         const int row = appendTrackRow();
-        addTrackDataToTrackListbox(verdict.extension);
+        addTrackDataToTrackListbox(verdict.extension, info.isFile() ? info.size() : 0);
         m_w->totalSizeDob += m_w->trackSizeDob;
         m_w->totalSizeText->setText(
             QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));

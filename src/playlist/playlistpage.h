@@ -108,9 +108,10 @@ public:
     ListBox *tempCopyFileListbox = nullptr;
 
     // ---- track list and playlist row ----
-    // Fills the row just appended (empty) from fd, objName and fullPath: picture by ext,
-    // columns 0 to 4; noOfTrack + 1; trackSizeDob and tracksizestr.
-    void addTrackDataToTrackListbox(const QString &ext);
+    // Fills the row just appended (empty) from objName, fullPath and size, the length of the
+    // file as a medium task found it (0 for no file): picture by ext, columns 0 to 4;
+    // noOfTrack + 1; trackSizeDob and tracksizestr. Asks the file system nothing.
+    void addTrackDataToTrackListbox(const QString &ext, qint64 size);
     void renewTrackNo();
     void trackSizeCount();
     void AddToStorePlaylistListbox(const QString &name, const QString &path);
