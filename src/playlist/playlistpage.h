@@ -128,7 +128,9 @@ public:
     // ---- media drop ----
     // The drop of items onto the track list. urls: the dropped items in order; an item that
     // is no local file (the first, fileless item of a drag from the media browser) is
-    // passed over. Runs to its end without letting events run.
+    // passed over. The files are asked of their media once, on a medium task that the drop
+    // waits for (waitForMedium: Cancel in its box ends the drop with nothing added); the
+    // rows are then built from what it found, without letting events run in between.
     void trackListbox_DropObject(const QList<QUrl> &urls);
     // True while a drop is being processed (the commands that would interfere wait).
     bool busy() const { return m_busy; }
@@ -190,6 +192,7 @@ private:
     int appendTrackRow();
     int dropRow(const QPoint &viewportPos) const;
     void runPendingDrops();
+    void endDrop();
     void select(QRadioButton *button);
     void setFieldText(NumberField *field, const QString &text);
     void setRepeat(bool on);

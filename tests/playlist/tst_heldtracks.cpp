@@ -1,6 +1,8 @@
-// The track list's rows come from what the medium task found: Open Play List of a playlist
-// whose tracks are on a card builds their rows (name, path, size) with no request of the GUI
-// thread to the card, whether the card is slow or stops answering once it has been read.
+// The track list's rows come from what the medium task found: a drop of files from a card,
+// and Open Play List of a playlist whose tracks are on a card, build their rows (name, path,
+// size) with no request of the GUI thread to the card, whether the card is slow or stops
+// answering once it has been read. A card that stops answering before the drop's files were
+// read holds the drop in its wait box, and Cancel ends it with nothing added.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -87,6 +89,15 @@ private:
     QStringList m_asks;
 };
 
+QDialog *shownWaitBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(kMediumWaitBoxName) && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestHeldTracks : public QObject
@@ -112,6 +123,30 @@ private:
         page = w->playlistPage();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+
+    // A real drop of the files at paths on the track list, as the file manager makes it.
+    static void dropOnTheList(PlaylistPage *page, const QStringList &paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime.setUrls(urls);
+        QWidget *viewport = page->trackListbox->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+    }
+
+    QStringList cardFiles() const
+    {
+        const QString at = m_card->path() + u'/';
+        return { at + QStringLiteral("A.MPG"), at + QStringLiteral("C D.MPG"), at + QStringLiteral("E.MPG"),
+            at + QStringLiteral("B.JPG") };
     }
 
 private Q_SLOTS:
@@ -140,6 +175,92 @@ private Q_SLOTS:
         m_app.reset();
         m_dialogs.reset();
         m_card.reset();
+    }
+
+    void dropBuildsRowsFromTheRead_data()
+    {
+        QTest::addColumn<bool>("held"); // the card stops answering once read; else it is slow
+        QTest::newRow("card held once read") << true;
+        QTest::newRow("slow card") << false;
+    }
+    void dropBuildsRowsFromTheRead()
+    {
+        QFETCH(bool, held);
+        startEditor();
+        if (!held)
+            m_card->setDelay(20);
+
+        const test::LoopHold loopHold;
+        const GuiAsks gui(*m_card, held);
+        dropOnTheList(page, cardFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(page->trackListbox->rowCount() == 2 && !page->busy(), kWatchdogMs);
+        qInfo("longest hold of the event loop: %lld ms", loopHold.longestMs());
+        QCOMPARE(gui.asks(), QStringList());
+        QVERIFY2(!m_card->overheld(), "the GUI thread waited on the card");
+
+        // The checks and their order are the drop's as ever; the rows hold what was read.
+        QCOMPARE(m_dialogs->texts(),
+            (QStringList { QStringLiteral("The filename ( C D.MPG ) cannot have spaces in the file name."),
+                QStringLiteral("Player does not support the ( E.MPG ) format.") }));
+        const QString at = m_card->path() + u'/';
+        QCOMPARE(columnTexts(page->trackListbox, 1), (QStringList { "A.MPG", "B.JPG" }));
+        QCOMPARE(columnTexts(page->trackListbox, 2),
+            (QStringList { media::sizeCount(1200), media::sizeCount(3400) }));
+        QCOMPARE(columnTexts(page->trackListbox, 3), (QStringList { at + "A.MPG", at + "B.JPG" }));
+        QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "3400" }));
+        QCOMPARE(w->totalSizeDob, 4600.0);
+        QCOMPARE(page->trackListbox->rowCells(1).mid(5), (QStringList { "Second5", "Next", "NoChange", "", "" }));
+        QCOMPARE(page->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2"));
+    }
+
+    // The card stops answering before the drop's files are read: the window answers, the wait
+    // box names the card, Cancel ends the drop with nothing added, and the card's late answer
+    // adds nothing either. Answering again, the same drop adds its files.
+    void dropFromAHeldCardIsCancelled()
+    {
+        startEditor();
+        const test::LoopHold loopHold;
+        const GuiAsks gui(*m_card, false);
+        m_card->hold();
+        QString boxText;
+        QTimer canceller;
+        canceller.setInterval(10);
+        connect(&canceller, &QTimer::timeout, [&] {
+            QDialog *box = shownWaitBox();
+            if (!box || m_card->heldCount() == 0)
+                return;
+            canceller.stop();
+            if (QLabel *label = box->findChild<QLabel *>())
+                boxText = label->text();
+            for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Cancel"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        canceller.start();
+        dropOnTheList(page, cardFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty() && !page->busy(), kWatchdogMs);
+        QVERIFY2(!m_card->overheld(), "the GUI thread waited on the card");
+        QCOMPARE(boxText, QStringLiteral("Waiting for ") + m_card->path() + QStringLiteral(" \u2026"));
+        QCOMPARE(m_dialogs->texts(),
+            QStringList { QStringLiteral("The medium of ") + m_card->path() + QStringLiteral(" did not answer.") });
+        QCOMPARE(page->trackListbox->rowCount(), 0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
+
+        // The card answers the held request at last; the abandoned task's answer adds nothing.
+        m_card->release();
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, kWatchdogMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->trackListbox->rowCount(), 0);
+        qInfo("longest hold of the event loop: %lld ms", loopHold.longestMs());
+
+        m_dialogs->clear();
+        dropOnTheList(page, cardFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(page->trackListbox->rowCount() == 2 && !page->busy(), kWatchdogMs);
+        QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "3400" }));
+        QCOMPARE(m_dialogs->texts().size(), 2);
+        QCOMPARE(gui.asks(), QStringList());
     }
 
     // Open Play List of a playlist on the card with its tracks: beside it, at the stored path
