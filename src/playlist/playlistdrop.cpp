@@ -165,8 +165,8 @@ std::optional<QList<DroppedFile>> askDroppedFiles(QWidget *parent, const QString
             if (!mediumWorkWanted())
                 break;
             const QFileInfo info(path);
-            files.append({ info.absoluteFilePath(), info.fileName(), info.isDir(),
-                info.isFile() ? info.size() : 0 });
+            files.append(
+                { info.absoluteFilePath(), info.fileName(), info.isDir(), info.isFile() ? info.size() : 0 });
         }
         return files;
     });

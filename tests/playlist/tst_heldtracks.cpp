@@ -156,8 +156,8 @@ private Q_SLOTS:
         if (!test::canMountFuse(&why))
             QSKIP(why.constData());
         const QString name = QString::number(++m_mounts);
-        m_card = std::make_unique<test::TestMount>(
-            m_dir.filePath(name + QStringLiteral("-backing")), m_dir.filePath(name + QStringLiteral("-card")));
+        m_card = std::make_unique<test::TestMount>(m_dir.filePath(name + QStringLiteral("-backing")),
+            m_dir.filePath(name + QStringLiteral("-card")));
         QVERIFY2(m_card->mounted(), m_card->reason().constData());
         // A GUI thread held by the card is let go after this long, and the test fails.
         m_card->setGuardTime(3000);
@@ -179,8 +179,9 @@ private Q_SLOTS:
 
     void dropBuildsRowsFromTheRead_data()
     {
-        QTest::addColumn<bool>("held"); // the card stops answering once read; else it is slow
-        QTest::newRow("card held once read") << true;
+        QTest::addColumn<bool>(
+            "held"); // the card stops answering at an ask of the GUI thread; else it is slow
+        QTest::newRow("card that stops answering the GUI thread") << true;
         QTest::newRow("slow card") << false;
     }
     void dropBuildsRowsFromTheRead()
@@ -209,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(page->trackListbox, 3), (QStringList { at + "A.MPG", at + "B.JPG" }));
         QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "3400" }));
         QCOMPARE(w->totalSizeDob, 4600.0);
-        QCOMPARE(page->trackListbox->rowCells(1).mid(5), (QStringList { "Second5", "Next", "NoChange", "", "" }));
+        QCOMPARE(
+            page->trackListbox->rowCells(1).mid(5), (QStringList { "Second5", "Next", "NoChange", "", "" }));
         QCOMPARE(page->TrackText->text(), QStringLiteral("Total: 2 Tracks"));
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll * - Marlow 2"));
     }
@@ -244,7 +246,8 @@ private Q_SLOTS:
         QVERIFY2(!m_card->overheld(), "the GUI thread waited on the card");
         QCOMPARE(boxText, QStringLiteral("Waiting for ") + m_card->path() + QStringLiteral(" \u2026"));
         QCOMPARE(m_dialogs->texts(),
-            QStringList { QStringLiteral("The medium of ") + m_card->path() + QStringLiteral(" did not answer.") });
+            QStringList {
+                QStringLiteral("The medium of ") + m_card->path() + QStringLiteral(" did not answer.") });
         QCOMPARE(page->trackListbox->rowCount(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
 
@@ -268,7 +271,7 @@ private Q_SLOTS:
     void openTakesTracksFromTheRead_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("card held once read") << true;
+        QTest::newRow("card that stops answering the GUI thread") << true;
         QTest::newRow("slow card") << false;
     }
     void openTakesTracksFromTheRead()
