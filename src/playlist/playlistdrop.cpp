@@ -6,6 +6,7 @@
 #include "playlist/playlistcolumns.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
+#include "ui/mediumwait.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+
+#include <optional>
 
 namespace marlow2 {
 
@@ -139,6 +142,38 @@ void PlaylistPage::runPendingDrops()
     trackListbox_DropObject(m_pendingDrops.takeFirst());
 }
 
+namespace {
+
+// What the drop needs of one dropped file, as its medium answered.
+struct DroppedFile
+{
+    QString path; // absolute
+    QString name;
+    bool folder = false;
+    qint64 size = 0; // the file's length; 0 for anything but a file
+};
+
+// The dropped files at paths, in their order, asked of their media on the medium's task;
+// nothing when the operator gave up waiting (said).
+std::optional<QList<DroppedFile>> askDroppedFiles(QWidget *parent, const QStringList &paths)
+{
+    // The box names the file, or the folder of the first of several.
+    const QString waitedFor = paths.size() == 1 ? paths.first() : QFileInfo(paths.first()).path();
+    return waitForMediumResult(parent, waitedFor, MediumAccess::Read, [paths] {
+        QList<DroppedFile> files;
+        for (const QString &path : paths) {
+            if (!mediumWorkWanted())
+                break;
+            const QFileInfo info(path);
+            files.append(
+                { info.absoluteFilePath(), info.fileName(), info.isDir(), info.isFile() ? info.size() : 0 });
+        }
+        return files;
+    });
+}
+
+} // namespace
+
 void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
 {
     if (m_busy) {
@@ -148,24 +183,44 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
     m_busy = true;
     m_w->noOfTrack = trackListbox->rowCount();
     const DropSeries series = dropSeries(seriesKipra(), seriesLurna());
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty() || !trackListbox->isEnabled())
-            continue;
+
+    // The items that carry a file. Their media are asked once, for all of them, on a task:
+    // the loop below reads what it found and asks nothing itself. Not when nothing would be
+    // read: a disabled list passes every item over, a full one stops at the first.
+    QStringList paths;
+    if (trackListbox->isEnabled()) {
+        for (const QUrl &url : urls) {
+            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                paths.append(QDir::cleanPath(url.toLocalFile()));
+        }
+    }
+    QList<DroppedFile> files;
+    if (!paths.isEmpty() && m_w->noOfTrack < kMaxPlaylistTracks) {
+        std::optional<QList<DroppedFile>> asked = askDroppedFiles(m_w, paths);
+        if (!asked) {
+            // The operator gave up on the medium: the drop adds nothing.
+            endDrop();
+            return;
+        }
+        files = std::move(*asked);
+    }
+
+    for (qsizetype item = 0; item < paths.size(); ++item) {
         if (m_w->noOfTrack >= kMaxPlaylistTracks) {
             Dialogs::instance().message(m_w, trackLimitMessage());
             break;
         }
-        const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
-        m_w->fullPath = info.absoluteFilePath();
+        const DroppedFile &file = files.at(item);
+        m_w->fullPath = file.path;
         m_w->fd = m_w->fullPath;
-        m_w->objName = info.fileName();
-        const DropVerdict verdict = checkDroppedFile(m_w->objName, series, info.isDir());
+        m_w->objName = file.name;
+        const DropVerdict verdict = checkDroppedFile(m_w->objName, series, file.folder);
         if (!verdict.accepted) {
             Dialogs::instance().message(m_w, verdict.message);
             continue;
         }
         const int row = appendTrackRow();
-        addTrackDataToTrackListbox(verdict.extension);
+        addTrackDataToTrackListbox(verdict.extension, file.size);
         m_w->totalSizeDob += m_w->trackSizeDob;
         m_w->totalSizeText->setText(
             QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
@@ -181,6 +236,11 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
     }
     needSaveMark();
     trackSizeCount();
+    endDrop();
+}
+
+void PlaylistPage::endDrop()
+{
     m_busy = false;
     Q_EMIT dropFinished();
     if (!m_pendingDrops.isEmpty())

@@ -104,14 +104,14 @@ void PlaylistPage::fillTrackRow(
         m_w->objName = name + QStringLiteral(" - file missing");
         m_w->fullPath.clear();
         m_w->tracksizestr.clear();
-        addTrackDataToTrackListbox(QString());
+        addTrackDataToTrackListbox(QString(), 0);
         trackListbox->setCellTag(row, kStoredNameColumn, name);
         trackListbox->setCellTag(row, kStoredPathColumn, storedPath);
     } else {
         m_w->fd = location.fullPath;
         m_w->objName = location.fileName;
         m_w->fullPath = location.fullPath;
-        addTrackDataToTrackListbox(location.extension);
+        addTrackDataToTrackListbox(location.extension, location.size);
     }
 }
 

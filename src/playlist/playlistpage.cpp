@@ -20,11 +20,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -391,7 +389,7 @@ int PlaylistPage::appendTrackRow()
     return row;
 }
 
-void PlaylistPage::addTrackDataToTrackListbox(const QString &ext)
+void PlaylistPage::addTrackDataToTrackListbox(const QString &ext, qint64 size)
 {
     const int row = trackListbox->rowCount() - 1;
     if (row < 0)
@@ -400,8 +398,7 @@ void PlaylistPage::addTrackDataToTrackListbox(const QString &ext)
     if (!picture.isEmpty())
         trackListbox->setRowPicture(row, Pictures::get(picture));
     m_w->noOfTrack += 1;
-    const QFileInfo info(m_w->fd);
-    m_w->trackSizeDob = !m_w->fd.isEmpty() && info.isFile() ? double(info.size()) : 0.0;
+    m_w->trackSizeDob = double(size);
     m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
     trackListbox->setCell(row, TrackListColumn::Number, QString::number(m_w->noOfTrack));
     trackListbox->setCell(row, TrackListColumn::Name, m_w->objName);

@@ -108,9 +108,10 @@ public:
     ListBox *tempCopyFileListbox = nullptr;
 
     // ---- track list and playlist row ----
-    // Fills the row just appended (empty) from fd, objName and fullPath: picture by ext,
-    // columns 0 to 4; noOfTrack + 1; trackSizeDob and tracksizestr.
-    void addTrackDataToTrackListbox(const QString &ext);
+    // Fills the row just appended (empty) from objName, fullPath and size, the length of the
+    // file as a medium task found it (0 for no file): picture by ext, columns 0 to 4;
+    // noOfTrack + 1; trackSizeDob and tracksizestr. Asks the file system nothing.
+    void addTrackDataToTrackListbox(const QString &ext, qint64 size);
     void renewTrackNo();
     void trackSizeCount();
     void AddToStorePlaylistListbox(const QString &name, const QString &path);
@@ -127,7 +128,9 @@ public:
     // ---- media drop ----
     // The drop of items onto the track list. urls: the dropped items in order; an item that
     // is no local file (the first, fileless item of a drag from the media browser) is
-    // passed over. Runs to its end without letting events run.
+    // passed over. The files are asked of their media once, on a medium task that the drop
+    // waits for (waitForMedium: Cancel in its box ends the drop with nothing added); the
+    // rows are then built from what it found, without letting events run in between.
     void trackListbox_DropObject(const QList<QUrl> &urls);
     // True while a drop is being processed (the commands that would interfere wait).
     bool busy() const { return m_busy; }
@@ -189,6 +192,7 @@ private:
     int appendTrackRow();
     int dropRow(const QPoint &viewportPos) const;
     void runPendingDrops();
+    void endDrop();
     void select(QRadioButton *button);
     void setFieldText(NumberField *field, const QString &text);
     void setRepeat(bool on);

@@ -202,7 +202,8 @@ TrackLocation openTrackData(const QString &playlistPath, const QString &name, co
     location.missing = false;
     location.fileName = objName;
     location.fullPath = found;
-    location.size = QFileInfo(found).size();
+    const QFileInfo info(found);
+    location.size = info.isFile() ? info.size() : 0;
     const qsizetype dot = objName.indexOf(u'.');
     if (dot >= 0)
         location.extension = objName.mid(dot + 1).toLower();

@@ -104,7 +104,7 @@ struct TrackLocation
     bool missing = true;
     QString fileName;  // column 1: the found file's name, or stored name + " - file missing"
     QString fullPath;  // column 3: where it was found; empty when missing
-    qint64 size = 0;   // column 4 and the size text: the file's length; 0 when missing
+    qint64 size = 0;   // column 4 and the size text: the file's length; 0 when missing or no file
     QString extension; // lower-cased text after the first "." of fileName (row picture);
                        // empty when missing. A found file keeps its columns whatever this is.
 };
