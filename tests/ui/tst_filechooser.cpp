@@ -84,6 +84,15 @@ private:
         return answer;
     }
 
+    // A chooser of mode opened on folder, showing the files of filter's first type.
+    std::shared_ptr<Answer> openOn(Dialogs::FileMode mode, const QString &folder, const QString &filter = QString())
+    {
+        Dialogs::FileRequest request;
+        request.folder = folder;
+        request.filter = filter;
+        return openSheet(mode, request);
+    }
+
     // A folder "other" in the home folder: two folders (one a document of its own, "Doc"), a
     // play list and a text file.
     static QString makeOther()
@@ -414,10 +423,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(root));
         for (const char *name : { "a.pll", "pl3.bcf", "pl4.pll" })
             QVERIFY(makeFile(root + u'/' + QLatin1String(name)));
-        Dialogs::FileRequest request;
-        request.folder = root;
-        request.filter = QStringLiteral("Play List Files (*.pll);;Control Files (*.bcf)");
-        const auto answer = openSheet(Dialogs::FileMode::Open, request);
+        const QString filter = QStringLiteral("Play List Files (*.pll);;Control Files (*.bcf)");
+        const auto answer = openOn(Dialogs::FileMode::Open, root, filter);
         FileChooser *chooser = shownChooser();
         QVERIFY(chooser);
         QListView *list = chooser->folderList();
@@ -436,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(answer->path, root + QStringLiteral("/pl4.pll"));
 
         // The other type, chosen by the keyboard: its file is shown and typed to.
-        const auto second = openSheet(Dialogs::FileMode::Open, request);
+        const auto second = openOn(Dialogs::FileMode::Open, root, filter);
         chooser = shownChooser();
         QVERIFY(chooser);
         list = chooser->folderList();
@@ -466,9 +473,7 @@ private Q_SLOTS:
             QFile file(root + QStringLiteral("/files/f%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        Dialogs::FileRequest request;
-        request.folder = root;
-        const auto answer = openSheet(Dialogs::FileMode::Open, request);
+        const auto answer = openOn(Dialogs::FileMode::Open, root);
         FileChooser *chooser = shownChooser();
         QVERIFY(chooser);
         QListView *list = chooser->folderList();
