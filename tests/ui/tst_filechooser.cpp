@@ -409,6 +409,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(answer->given, 0);
         QVERIFY(chooser->isVisible());
+        // What is said once the folder shown (another one after "..") has been read.
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
         QCOMPARE(chooser->statusLabel()->text(), said);
         QCOMPARE(chooser->folder(), QDir::cleanPath(root + u'/' + folderAfter));
         chooser->reject();
