@@ -446,8 +446,6 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
 
 FolderChooser::~FolderChooser()
 {
-    // The rows go before the list that shows them.
-    m_list->setModel(nullptr);
     dropAll();
 }
 
