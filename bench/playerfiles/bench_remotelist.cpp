@@ -109,7 +109,9 @@ int main(int argc, char **argv)
         || !waitFor([&] { return socket->isLoggedIn() && socket->IsIdle() && list->rowCount() > 0; }))
         return 2;
     const auto shows = [&](const QString &path, int rows) {
-        return waitFor([&] { return socket->IsIdle() && w->myPath == path && list->rowCount() == rows; });
+        // The list's own state: every row of the listing of path is in.
+        return waitFor(
+            [&] { return socket->IsIdle() && w->myPath == path && page->listShown() && list->rowCount() == rows; });
     };
     const auto rowOf = [&](const QString &name) {
         for (int row = 0; row < list->rowCount(); ++row)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QSet>
 
 #include <algorithm>
@@ -44,6 +46,26 @@ bool readNames(const QString &folder, QStringList *names)
     }
     closedir(dir);
     return true;
+}
+
+// The theme's icon names of the type of a file of this name, by its name alone (the file is
+// not read). Looked up once per ending in known.
+QStringList typeIcons(const QString &name, QHash<QString, QStringList> &known)
+{
+    static const QMimeDatabase mimes;
+    const qsizetype dot = name.indexOf(u'.', 1);
+    const QString ending = dot > 0 ? name.mid(dot).toLower() : QString();
+    if (!ending.isEmpty()) {
+        if (const auto found = known.constFind(ending); found != known.cend())
+            return *found;
+    }
+    const QMimeType type = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    QStringList icons;
+    if (type.isValid() && !type.isDefault())
+        icons = { type.iconName(), type.genericIconName() };
+    if (!ending.isEmpty())
+        known.insert(ending, icons);
+    return icons;
 }
 
 // Asks the file system about one entry; waits as long as its medium takes to answer.
@@ -110,7 +132,7 @@ public:
                 self->mountAnswered(readEntry(name, path));
         });
         if (!started)
-            mountAnswered(FolderEntry { name, path, true, 0, {}, true });
+            mountAnswered(FolderEntry { name, path, true, 0, {}, true, {} });
     }
 
     // Reading thread, at the mount's turn: its entry, or, when it has not answered by
@@ -212,6 +234,7 @@ void FolderLister::start(const QString &folder)
         }
 
         QList<FolderEntry> batch;
+        QHash<QString, QStringList> types;
         QElapsedTimer clock;
         clock.start();
         bool opened = false;
@@ -230,6 +253,8 @@ void FolderLister::start(const QString &folder)
             const QString path = QDir::cleanPath(dir.absoluteFilePath(name));
             batch.append(apart.contains(path) ? reading.mountEntry(name, path, began + kMountWait)
                                               : readEntry(name, path));
+            if (!batch.constLast().isFolder)
+                batch.last().typeIcons = typeIcons(name, types);
             if (batch.size() >= kBatchEntries || clock.elapsed() >= sliceMs) {
                 if (!send(false))
                     return;

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "core/nameorder.h"
 
@@ -31,6 +32,9 @@ struct FolderEntry
     qint64 size = 0; // length in bytes (files; a link gives its target's)
     QDateTime modified; // modification date (invalid when it cannot be read)
     bool answering = true; // false: a mount that has not answered yet
+    // Files: the desktop theme's icon names of the type their name tells (the type's own,
+    // then its group's); empty when the name tells none.
+    QStringList typeIcons;
 };
 
 

@@ -198,6 +198,7 @@ PlayerFilesPage::~PlayerFilesPage()
         task->drop();
     dropDownloadCheck();
     dropUploadCheck();
+    qDeleteAll(m_leaving);
 }
 
 void PlayerFilesPage::buildControls()
@@ -422,63 +423,62 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
     QThreadPool::globalInstance()->start([before = std::exchange(m_listing, listing)] {});
     m_next = 0;
     m_filled = 0;
-    m_emptying = true;
+    m_filling = true;
     m_w->myPath = listing.Path;
-    // The rows shown go whole: no row of them stays current or selected, so taking them out
-    // makes no other row current on the way.
+    // The rows shown go whole and at once, as one change of the list: no row of the folder
+    // before stands under the new one's path, to be opened there. No row of them stays
+    // current or selected, so taking them out makes no other row current on the way.
     FileList->setCurrentItem(nullptr);
     FileList->clearSelection();
+    m_leaving += FileList->invisibleRootItem()->takeChildren();
     fillFileList();
 }
 
 void PlayerFilesPage::fillFileList()
 {
-    // A long list is emptied and filled in slices, the event loop turning between them:
-    // each slice takes out from the end at most listSliceRows rows of the listing before,
-    // or adds as many of this listing's, each time as one change of the list. A closed
-    // connection or the list emptied meanwhile ends it; a newer listing starts it again.
-    if (!m_w->mySocket->IsConnected() || (!m_emptying && FileList->rowCount() != m_filled))
-        return;
-    int room = listSliceRows;
-    if (m_emptying) {
-        const int rows = FileList->rowCount();
-        const int count = std::min(rows, room);
-        if (count > 0)
-            FileList->model()->removeRows(rows - count, count);
-        room -= count;
-        m_emptying = rows > count;
-    }
-    QList<QTreeWidgetItem *> rows;
-    while (!m_emptying && m_next < m_listing.Count() && int(rows.size()) < room) {
-        const FTPListItem &item = m_listing.Item(m_next++);
-        if (item.Name.startsWith(QLatin1Char('.')))
-            continue; // dot files never show
-        auto *row = new QTreeWidgetItem({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
-            item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
-        QString picture = filecontrol::rowPictureName(item.Name);
-        if (item.IsDirectory || item.IsLink) {
-            picture = QStringLiteral("folder");
-            QFont font = FileList->font();
-            (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
-            row->setFont(0, font);
+    // A long list is filled in slices, the event loop turning between them: each slice adds
+    // at most listSliceRows rows of this listing, as one change of the list, and lets go of
+    // as many rows of the listings before (out of the list already). A closed connection or
+    // the list emptied meanwhile ends the filling; a newer listing starts it again.
+    const qsizetype gone = std::min<qsizetype>(m_leaving.size(), listSliceRows);
+    qDeleteAll(m_leaving.cend() - gone, m_leaving.cend());
+    m_leaving.resize(m_leaving.size() - gone);
+    if (m_filling && m_w->mySocket->IsConnected() && FileList->rowCount() == m_filled) {
+        QList<QTreeWidgetItem *> rows;
+        while (m_next < m_listing.Count() && int(rows.size()) < listSliceRows) {
+            const FTPListItem &item = m_listing.Item(m_next++);
+            if (item.Name.startsWith(QLatin1Char('.')))
+                continue; // dot files never show
+            auto *row = new QTreeWidgetItem({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
+                item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+            QString picture = filecontrol::rowPictureName(item.Name);
+            if (item.IsDirectory || item.IsLink) {
+                picture = QStringLiteral("folder");
+                QFont font = FileList->font();
+                (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
+                row->setFont(0, font);
+            }
+            row->setIcon(0, QIcon(Pictures::get(picture)));
+            ListBox::setItemTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
+            rows << row;
         }
-        row->setIcon(0, QIcon(Pictures::get(picture)));
-        ListBox::setItemTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
-        rows << row;
+        if (!rows.isEmpty()) {
+            m_filled += int(rows.size());
+            FileList->addTopLevelItems(rows);
+        }
+        m_filling = m_next < m_listing.Count();
+        if (!m_filling) {
+            Window1 *w = m_w;
+            rebootOrClearAllButton->setEnabled(true);
+            playerPortStaticText->setText(
+                filecontrol::portLineText(w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), w->myPath));
+            FileList->viewport()->update();
+        }
+    } else {
+        m_filling = false;
     }
-    if (!rows.isEmpty()) {
-        m_filled += int(rows.size());
-        FileList->addTopLevelItems(rows);
-    }
-    if (m_emptying || m_next < m_listing.Count()) {
+    if (m_filling || !m_leaving.isEmpty())
         m_fillTimer.start();
-        return;
-    }
-    Window1 *w = m_w;
-    rebootOrClearAllButton->setEnabled(true);
-    playerPortStaticText->setText(
-        filecontrol::portLineText(w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), w->myPath));
-    FileList->viewport()->update();
 }
 
 FTPListItem PlayerFilesPage::listItem(int row) const

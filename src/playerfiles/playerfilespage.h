@@ -106,9 +106,12 @@ public:
     void openConnectWinFor(bool serverMode);
 
     // ---- remote file list ----
-    // The list is emptied and filled a slice at a time, the event loop turning between
-    // slices: a slice takes out or adds at most this many rows.
+    // The list is emptied at once when a listing comes (its rows belong to the folder before)
+    // and filled a slice at a time, the event loop turning between slices: a slice adds, or
+    // lets go of the rows taken out, at most this many rows.
     static constexpr int listSliceRows = 1000;
+    // True once the list shows the whole of the listing last received.
+    bool listShown() const { return !m_filling; }
     // Fills the list from a listing: one row per visible entry, the count line.
     void mySocket_ListReceived(const FTPListing &listing, bool allFiles);
     void UpButton_Action();
@@ -215,7 +218,7 @@ public:
 
 private:
     void buildControls();
-    // Empties the remote list and fills it from the listing last received, a slice at a time.
+    // Fills the remote list from the listing last received, a slice at a time.
     void fillFileList();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // True when the connection is open and free for new work; otherwise a message.
@@ -310,7 +313,9 @@ private:
     FTPListing m_listing;
     int m_next = 0; // its next entry to fill
     int m_filled = 0; // the rows filled from it
-    bool m_emptying = false; // the rows of the listing before are being taken out
+    bool m_filling = false; // the list is being filled from it
+    // The rows of the listing before, out of the list already: let go a slice at a time.
+    QList<QTreeWidgetItem *> m_leaving;
     QTimer m_fillTimer; // the next slice, at the next turn of the event loop
 };
 

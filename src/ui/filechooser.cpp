@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 
@@ -121,15 +121,15 @@ void FileChooser::typeChosen(int index)
     setFilePatterns(expressions);
 }
 
-void FileChooser::selected(QListWidgetItem *item)
+void FileChooser::selected(const QModelIndex &row)
 {
-    if (item && !isFolderRow(item) && !pathOf(item).isEmpty())
-        m_name->setText(item->text());
+    if (row.isValid() && !isFolderRow(row) && !pathOf(row).isEmpty())
+        m_name->setText(nameOf(row));
 }
 
-void FileChooser::fileActivated(QListWidgetItem *item)
+void FileChooser::fileActivated(const QModelIndex &row)
 {
-    m_name->setText(item->text());
+    m_name->setText(nameOf(row));
     accepting();
 }
 
@@ -138,9 +138,9 @@ void FileChooser::accepting()
     const QString typed = m_name->text();
     if (typed.isEmpty()) {
         // Nothing typed: a selected folder is entered.
-        const QList<QListWidgetItem *> rows = folderList()->selectedItems();
-        if (!rows.isEmpty() && isFolderRow(rows.first()) && !pathOf(rows.first()).isEmpty())
-            openFolder(pathOf(rows.first()));
+        const QModelIndex row = selectedRow();
+        if (isFolderRow(row) && !pathOf(row).isEmpty())
+            openFolder(pathOf(row));
         return;
     }
     if (isNavigation(typed)) {

@@ -45,8 +45,8 @@ public:
 
 protected:
     void accepting() override;
-    void fileActivated(QListWidgetItem *item) override;
-    void selected(QListWidgetItem *item) override;
+    void fileActivated(const QModelIndex &row) override;
+    void selected(const QModelIndex &row) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

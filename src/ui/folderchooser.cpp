@@ -1,24 +1,30 @@
 #include "ui/folderchooser.h"
 
 #include "core/folderlister.h"
+#include "core/nameorder.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractListModel>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -33,27 +39,6 @@ constexpr int kFolderRole = Qt::UserRole + 2;
 // Where the last chooser of this run closed: a chooser asked for no folder opens there.
 QString g_lastFolder;
 
-// A row of the list: folders before files, each in name order as a file manager gives it
-// (numbers in names by their value, letter case aside).
-class EntryItem : public QListWidgetItem
-{
-public:
-    EntryItem(const QString &name, const QString &path, bool isFolder, const QIcon &icon)
-        : QListWidgetItem(icon, name)
-    {
-        setData(kPathRole, path);
-        setData(kFolderRole, isFolder);
-    }
-
-    bool operator<(const QListWidgetItem &other) const override
-    {
-        const bool folder = data(kFolderRole).toBool();
-        if (folder != other.data(kFolderRole).toBool())
-            return folder;
-        return nameOrderLess(text(), other.text());
-    }
-};
-
 // Makes folder path; empty when made, else the system's reason. On a thread of its own:
 // the medium may not answer.
 QString makeFolder(const QString &path)
@@ -64,18 +49,244 @@ QString makeFolder(const QString &path)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
-// The icon a file manager shows for a file of this name, by its name alone (the file is not
-// read): the desktop theme's icon of its type, else fallback.
-QIcon iconForName(const QString &name, const QIcon &fallback)
-{
-    static const QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return fallback;
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
-}
-
 } // namespace
+
+// The rows of the list: folders before files, each in name order as a file manager gives it
+// (numbers in names by their value, letter case aside), the files of the types shown only.
+// The lister hands out a folder's entries in that order, a batch at a time: each batch goes
+// in as one insertion of its folders and one of its files, and nothing already in the list
+// is measured or sorted again (the rows are of one height).
+class ChooserRows : public QAbstractListModel
+{
+public:
+    struct Row
+    {
+        QString name;
+        QString path; // empty while a new folder's name is typed
+        bool folder = false;
+        QStringList typeIcons; // a file's, as the lister gives them
+    };
+
+    ChooserRows(QObject *parent, const QIcon &folderIcon, const QIcon &fileIcon)
+        : QAbstractListModel(parent)
+        , m_folderIcon(folderIcon)
+        , m_fileIcon(fileIcon)
+    { }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_folders.size() + m_shown.size());
+    }
+
+    const Row &at(int row) const
+    {
+        return row < m_folders.size() ? m_folders.at(row) : m_files.at(m_shown.at(row - m_folders.size()));
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+            return {};
+        const Row &row = at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return row.name;
+        case Qt::DecorationRole:
+            return row.folder ? m_folderIcon : fileIcon(row.typeIcons);
+        case kPathRole:
+            return row.path;
+        case kFolderRole:
+            return row.folder;
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QAbstractListModel::flags(index);
+        if (index.isValid() && index.row() < m_folders.size() && at(index.row()).path.isEmpty())
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        m_folders[index.row()].name = value.toString();
+        Q_EMIT dataChanged(index, index);
+        return true;
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        m_folders.clear();
+        m_files.clear();
+        m_shown.clear();
+        endResetModel();
+    }
+
+    // Adds a batch of entries in name order, each after those of the batches before.
+    // skipFolder(name): a folder listed already (one made here meanwhile).
+    void add(const QList<FolderEntry> &entries, bool withFiles, const std::function<bool(const QString &)> &skipFolder)
+    {
+        QList<Row> folders;
+        const qsizetype firstFile = m_files.size();
+        for (const FolderEntry &entry : entries) {
+            if (entry.isFolder && !skipFolder(entry.name))
+                folders.append({ entry.name, entry.path, true, {} });
+            else if (!entry.isFolder && withFiles)
+                m_files.append({ entry.name, entry.path, false, entry.typeIcons });
+        }
+        insertFolders(folders);
+        QList<int> shown;
+        for (qsizetype i = firstFile; i < m_files.size(); ++i) {
+            if (m_showsFile(m_files.at(i).name))
+                shown.append(int(i));
+        }
+        if (shown.isEmpty())
+            return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + int(shown.size()) - 1);
+        m_shown.append(shown);
+        endInsertRows();
+    }
+
+    // The file rows shown: those whose names showsFile() takes. The folders' rows stay as
+    // they are.
+    void setFileFilter(std::function<bool(const QString &)> showsFile)
+    {
+        m_showsFile = std::move(showsFile);
+        const int folders = int(m_folders.size());
+        if (!m_shown.isEmpty()) {
+            beginRemoveRows({}, folders, folders + int(m_shown.size()) - 1);
+            m_shown.clear();
+            endRemoveRows();
+        }
+        QList<int> shown;
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            if (m_showsFile(m_files.at(i).name))
+                shown.append(int(i));
+        }
+        if (shown.isEmpty())
+            return;
+        beginInsertRows({}, folders, folders + int(shown.size()) - 1);
+        m_shown = std::move(shown);
+        endInsertRows();
+    }
+
+    // A folder's row in name order (path empty: a new folder whose name is being typed).
+    QModelIndex addFolder(const QString &name, const QString &path)
+    {
+        const int row = folderPlace(name);
+        beginInsertRows({}, row, row);
+        m_folders.insert(row, { name, path, true, {} });
+        endInsertRows();
+        return index(row);
+    }
+
+    // Moves the folder's row to its place in name order.
+    void placeFolder(const QModelIndex &index)
+    {
+        const int from = index.row();
+        const Row row = m_folders.at(from);
+        int to = 0;
+        for (int i = 0; i < m_folders.size(); ++i) {
+            if (i != from && nameOrderLess(m_folders.at(i).name, row.name))
+                ++to;
+        }
+        if (to == from || !beginMoveRows({}, from, from, {}, to > from ? to + 1 : to))
+            return;
+        m_folders.move(from, to);
+        endMoveRows();
+    }
+
+    void setPath(const QModelIndex &index, const QString &path)
+    {
+        m_folders[index.row()].path = path;
+        Q_EMIT dataChanged(index, index, { kPathRole });
+    }
+
+    void removeFolder(const QModelIndex &index)
+    {
+        beginRemoveRows({}, index.row(), index.row());
+        m_folders.removeAt(index.row());
+        endRemoveRows();
+    }
+
+    // Whether an entry listed or made here has this name (a file of a type not shown too).
+    bool hasName(const QString &name) const
+    {
+        const auto named = [&](const Row &row) { return row.name == name; };
+        return std::any_of(m_folders.cbegin(), m_folders.cend(), named)
+            || std::any_of(m_files.cbegin(), m_files.cend(), named);
+    }
+
+    // The row of a new folder named name whose path is not set yet (invalid: none).
+    QModelIndex unmadeFolder(const QString &name) const
+    {
+        for (int row = 0; row < m_folders.size(); ++row) {
+            if (m_folders.at(row).name == name && m_folders.at(row).path.isEmpty())
+                return index(row);
+        }
+        return {};
+    }
+
+private:
+    // Where a folder of this name goes: after every folder not after it in name order.
+    int folderPlace(const QString &name) const
+    {
+        // A listing's folders come in name order: the place is at the end but where a folder
+        // made here stands after it.
+        if (m_folders.isEmpty() || !nameOrderLess(name, m_folders.constLast().name))
+            return int(m_folders.size());
+        return int(std::upper_bound(m_folders.cbegin(), m_folders.cend(), name,
+                       [](const QString &n, const Row &row) { return nameOrderLess(n, row.name); })
+            - m_folders.cbegin());
+    }
+
+    // Folders in name order, each group that goes in at one place as one insertion.
+    void insertFolders(const QList<Row> &folders)
+    {
+        for (qsizetype i = 0; i < folders.size();) {
+            const int place = folderPlace(folders.at(i).name);
+            qsizetype end = i + 1;
+            while (end < folders.size() && folderPlace(folders.at(end).name) == place)
+                ++end;
+            beginInsertRows({}, place, place + int(end - i) - 1);
+            m_folders.insert(place, end - i, Row());
+            std::copy(folders.cbegin() + i, folders.cbegin() + end, m_folders.begin() + place);
+            endInsertRows();
+            i = end;
+        }
+    }
+
+    // The icon a file manager shows for a file of its type (the theme's icon of the type, else
+    // of its group, else the plain file's), made once per type.
+    QIcon fileIcon(const QStringList &typeIcons) const
+    {
+        if (typeIcons.isEmpty())
+            return m_fileIcon;
+        auto known = m_icons.constFind(typeIcons.first());
+        if (known == m_icons.cend()) {
+            known = m_icons.insert(typeIcons.first(),
+                QIcon::fromTheme(typeIcons.first(), QIcon::fromTheme(typeIcons.value(1), m_fileIcon)));
+        }
+        return *known;
+    }
+
+    QIcon m_folderIcon;
+    QIcon m_fileIcon;
+    QList<Row> m_folders; // in name order
+    QList<Row> m_files; // every file listed, in name order
+    QList<int> m_shown; // the files shown: indices into m_files, in order
+    std::function<bool(const QString &)> m_showsFile = [](const QString &) { return false; };
+    mutable QHash<QString, QIcon> m_icons; // per type's icon name
+};
+
 
 QString FolderChooser::readingText()
 {
@@ -99,7 +310,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     , m_grid(new QGridLayout(this))
     , m_lister(new FolderLister(this))
     , m_path(new QLineEdit(this))
-    , m_list(new QListWidget(this))
+    , m_list(new QListView(this))
     , m_places(new QListWidget(this))
     , m_status(new QLabel(this))
     , m_up(new QPushButton(QStringLiteral("Up"), this))
@@ -109,7 +320,10 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     // The icons are the toolkit's own for a folder and a file, never one read from the entry.
     const QFileIconProvider icons;
     m_folderIcon = icons.icon(QAbstractFileIconProvider::Folder);
-    m_fileIcon = icons.icon(QAbstractFileIconProvider::File);
+    m_rows = new ChooserRows(this, m_folderIcon, icons.icon(QAbstractFileIconProvider::File));
+    m_list->setModel(m_rows);
+    // Rows of one height: a long folder's rows are never measured one by one.
+    m_list->setUniformItemSizes(true);
     m_up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
 
@@ -121,9 +335,9 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
 
     auto *pathLabel = new QLabel(QStringLiteral("Folder:"), this);
     pathLabel->setBuddy(m_path);
-    m_list->setSortingEnabled(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rows->setFileFilter([this](const QString &name) { return showsFile(name); });
     m_places->setMaximumWidth(fontMetrics().averageCharWidth() * 22);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
@@ -160,9 +374,9 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     connect(m_newFolder, &QPushButton::clicked, this, &FolderChooser::startNewFolder);
     connect(m_list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
         [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-            if (QListWidgetItem *item = m_newItem) {
-                m_newItem = nullptr;
-                newFolderNamed(item, hint != QAbstractItemDelegate::RevertModelCache);
+            if (m_newRow) {
+                const QModelIndex row = *std::exchange(m_newRow, nullptr);
+                newFolderNamed(row, hint != QAbstractItemDelegate::RevertModelCache);
             }
         });
 
@@ -185,14 +399,12 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     connect(m_path, &QLineEdit::textEdited, this, [this] {
         if (m_mode != Dialogs::FileMode::Folder)
             return;
-        const QSignalBlocker block(m_list);
+        const QSignalBlocker block(m_list->selectionModel());
         m_list->clearSelection();
     });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem *> rows = m_list->selectedItems();
-        selected(rows.isEmpty() ? nullptr : rows.first());
-    });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &FolderChooser::activate);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { selected(selectedRow()); });
+    connect(m_list, &QListView::doubleClicked, this, &FolderChooser::activate);
     connect(m_places, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { openFolder(item->data(kPathRole).toString()); });
 
@@ -267,14 +479,25 @@ QString FolderChooser::absolute(const QString &typed) const
     return QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : m_folder + u'/' + typed);
 }
 
-QString FolderChooser::pathOf(const QListWidgetItem *item)
+QString FolderChooser::nameOf(const QModelIndex &row)
 {
-    return item ? item->data(kPathRole).toString() : QString();
+    return row.data(Qt::DisplayRole).toString();
 }
 
-bool FolderChooser::isFolderRow(const QListWidgetItem *item)
+QString FolderChooser::pathOf(const QModelIndex &row)
 {
-    return item && item->data(kFolderRole).toBool();
+    return row.data(kPathRole).toString();
+}
+
+bool FolderChooser::isFolderRow(const QModelIndex &row)
+{
+    return row.data(kFolderRole).toBool();
+}
+
+QModelIndex FolderChooser::selectedRow() const
+{
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
 }
 
 QString FolderChooser::parentOf(const QString &path)
@@ -287,18 +510,18 @@ void FolderChooser::openFolder(const QString &folder)
 {
     m_folder = absolute(folder);
     endQuestion(); // a question about the folder left gives way
-    m_newItem = nullptr;
+    m_newRow.reset();
     m_madeHere.clear();
     {
-        const QSignalBlocker block(m_list);
-        m_list->clear();
+        const QSignalBlocker block(m_list->selectionModel());
+        m_rows->clear();
     }
     m_path->setText(m_folder);
     m_up->setEnabled(m_folder != QLatin1String("/"));
     highlightPlace();
     m_lister->start(m_folder);
     waiting();
-    selected(nullptr);
+    selected({});
 }
 
 void FolderChooser::goUp()
@@ -307,14 +530,14 @@ void FolderChooser::goUp()
         openFolder(parentOf(m_folder));
 }
 
-void FolderChooser::activate(QListWidgetItem *item)
+void FolderChooser::activate(const QModelIndex &row)
 {
-    if (pathOf(item).isEmpty())
+    if (pathOf(row).isEmpty())
         return;
-    if (isFolderRow(item))
-        openFolder(pathOf(item));
+    if (isFolderRow(row))
+        openFolder(pathOf(row));
     else
-        fileActivated(item);
+        fileActivated(row);
 }
 
 void FolderChooser::accepting()
@@ -322,13 +545,13 @@ void FolderChooser::accepting()
     takeTypedFolder(true);
 }
 
-void FolderChooser::fileActivated(QListWidgetItem *) { }
+void FolderChooser::fileActivated(const QModelIndex &) { }
 
-void FolderChooser::selected(QListWidgetItem *item)
+void FolderChooser::selected(const QModelIndex &row)
 {
     // The line shows what Choose chooses: a selected sub-folder, else the folder shown.
-    if (m_mode == Dialogs::FileMode::Folder && (!item || !pathOf(item).isEmpty()))
-        m_path->setText(item ? pathOf(item) : m_folder);
+    if (m_mode == Dialogs::FileMode::Folder && (!row.isValid() || !pathOf(row).isEmpty()))
+        m_path->setText(row.isValid() ? pathOf(row) : m_folder);
 }
 
 void FolderChooser::takeTypedFolder(bool choose)
@@ -417,73 +640,55 @@ bool FolderChooser::showsFile(const QString &name) const
 void FolderChooser::setFilePatterns(const QList<QRegularExpression> &patterns)
 {
     m_filePatterns = patterns;
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem *item = m_list->item(row);
-        if (!isFolderRow(item))
-            item->setHidden(!showsFile(item->text()));
-    }
+    m_rows->setFileFilter([this](const QString &name) { return showsFile(name); });
 }
 
 void FolderChooser::onEntries(const QList<FolderEntry> &entries)
 {
-    const QSignalBlocker block(m_list);
-    for (const FolderEntry &entry : entries) {
-        if (!entry.isFolder && m_mode == Dialogs::FileMode::Folder)
-            continue;
-        // A folder made here meanwhile is listed already.
-        if (entry.isFolder && m_madeHere.contains(entry.name))
-            continue;
-        auto *item = new EntryItem(entry.name, entry.path, entry.isFolder,
-            entry.isFolder ? m_folderIcon : iconForName(entry.name, m_fileIcon));
-        m_list->addItem(item);
-        if (!entry.isFolder)
-            item->setHidden(!showsFile(entry.name));
-    }
+    const QSignalBlocker block(m_list->selectionModel());
+    // A folder made here meanwhile is listed already.
+    m_rows->add(entries, m_mode != Dialogs::FileMode::Folder,
+        [this](const QString &name) { return m_madeHere.contains(name); });
 }
 
 void FolderChooser::startNewFolder()
 {
-    if (m_newItem)
+    if (m_newRow)
         return;
     QString name = QStringLiteral("New Folder");
-    for (int n = 2; !m_list->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive).isEmpty(); ++n)
+    for (int n = 2; m_rows->hasName(name); ++n)
         name = QStringLiteral("New Folder ") + QString::number(n);
-    auto *item = new EntryItem(name, QString(), true, m_folderIcon);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    QModelIndex row;
     {
-        const QSignalBlocker block(m_list);
-        m_list->addItem(item);
+        const QSignalBlocker block(m_list->selectionModel());
+        row = m_rows->addFolder(name, QString());
         m_list->clearSelection();
     }
-    m_newItem = item;
+    m_newRow = std::make_unique<QPersistentModelIndex>(row);
     m_list->setFocus();
-    m_list->scrollToItem(item);
-    m_list->editItem(item);
+    m_list->scrollTo(row);
+    m_list->edit(row);
 }
 
-void FolderChooser::newFolderNamed(QListWidgetItem *item, bool given)
+void FolderChooser::newFolderNamed(const QModelIndex &row, bool given)
 {
-    const QString name = item->text();
+    const QString name = nameOf(row);
     if (!given || name.isEmpty()) {
-        removeNewRow(item);
+        removeNewRow(row);
         return;
     }
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     if (name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..")) {
-        removeNewRow(item);
+        removeNewRow(row);
         say(QStringLiteral("The folder “") + name
             + QStringLiteral("” cannot be made: a folder's name cannot be “.” or “..” or hold “/”."));
         return;
     }
+    m_rows->placeFolder(row);
     const QString path = (m_folder == QLatin1String("/") ? QString() : m_folder) + u'/' + name;
     ask(
         m_folder, [path] { return makeFolder(path); },
         [this, name, path](const QString &reason) {
-            QListWidgetItem *made = nullptr;
-            for (QListWidgetItem *row : m_list->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive)) {
-                if (pathOf(row).isEmpty())
-                    made = row;
-            }
+            const QModelIndex made = m_rows->unmadeFolder(name);
             if (!reason.isEmpty()) {
                 removeNewRow(made);
                 say(QStringLiteral("The folder “") + name + QStringLiteral("” cannot be made: ") + reason
@@ -491,24 +696,25 @@ void FolderChooser::newFolderNamed(QListWidgetItem *item, bool given)
                 return;
             }
             m_madeHere.append(name);
-            if (!made)
+            if (!made.isValid())
                 return;
-            made->setData(kPathRole, path);
-            m_list->setCurrentItem(made);
-            m_list->scrollToItem(made);
+            m_rows->setPath(made, path);
+            m_list->setCurrentIndex(made);
+            m_list->scrollTo(made);
         });
 }
 
-void FolderChooser::removeNewRow(QListWidgetItem *item)
+void FolderChooser::removeNewRow(const QModelIndex &row)
 {
     // No other row is selected in its stead: the line shows the folder shown again.
     {
-        const QSignalBlocker block(m_list);
-        delete item;
+        const QSignalBlocker block(m_list->selectionModel());
+        if (row.isValid())
+            m_rows->removeFolder(row);
         m_list->clearSelection();
-        m_list->setCurrentItem(nullptr);
+        m_list->setCurrentIndex({});
     }
-    selected(nullptr);
+    selected({});
 }
 
 bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
@@ -524,10 +730,8 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_list && enter) {
-        const QList<QListWidgetItem *> rows = m_list->selectedItems();
-        QListWidgetItem *item = rows.isEmpty() ? nullptr : rows.first();
-        if (item)
-            activate(item);
+        if (const QModelIndex row = selectedRow(); row.isValid())
+            activate(row);
         else
             accepting(); // nothing selected: Return is Choose
         return true;
@@ -537,14 +741,13 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_list && (key == Qt::Key_Down || key == Qt::Key_Up) && press->modifiers() == Qt::NoModifier
-        && m_list->selectedItems().isEmpty()) {
+        && !selectedRow().isValid()) {
         // Nothing selected yet: the first arrow selects the row the list stands on (the first
         // row when the list got the focus), never the one after it.
-        QListWidgetItem *item = m_list->currentItem();
-        for (int row = 0; (!item || item->isHidden()) && row < m_list->count(); ++row)
-            item = m_list->item(row);
-        if (item && !item->isHidden())
-            m_list->setCurrentItem(item);
+        const QModelIndex current = m_list->currentIndex();
+        const QModelIndex row = current.isValid() ? current : m_rows->index(0);
+        if (row.isValid())
+            m_list->setCurrentIndex(row);
         return true;
     }
     if (watched == m_places && enter) {

@@ -35,12 +35,15 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
-class QListWidgetItem;
+class QModelIndex;
+class QPersistentModelIndex;
 class QPushButton;
 
 namespace marlow2 {
 
+class ChooserRows;
 class FolderLister;
 struct FolderEntry;
 template<typename Receiver> class MediumTask;
@@ -67,7 +70,7 @@ public:
     void setAnswerWait(int milliseconds) { m_slow.setInterval(milliseconds); }
 
     QLineEdit *pathLine() const { return m_path; }
-    QListWidget *folderList() const { return m_list; }
+    QListView *folderList() const { return m_list; }
     QListWidget *placeList() const { return m_places; }
     QLabel *statusLabel() const { return m_status; }
     QPushButton *okButton() const { return m_ok; }
@@ -93,9 +96,11 @@ protected:
     // Choose, or Return where it chooses.
     virtual void accepting();
     // A file's row was double-clicked, or Return pressed on it.
-    virtual void fileActivated(QListWidgetItem *item);
-    // The selection of the list changed; item is the selected row (null: none).
-    virtual void selected(QListWidgetItem *item);
+    virtual void fileActivated(const QModelIndex &row);
+    // The selection of the list changed; row is the selected row (invalid: none).
+    virtual void selected(const QModelIndex &row);
+    // The selected row of the list (invalid: none).
+    QModelIndex selectedRow() const;
 
     // Asks question (returning a value) on a thread of its own; then(answer) runs on this
     // chooser's thread unless the operator has gone elsewhere meanwhile (another question,
@@ -111,9 +116,11 @@ protected:
     QString absolute(const QString &typed) const;
     // The file rows shown: those whose names match one of patterns (none: no file rows).
     void setFilePatterns(const QList<QRegularExpression> &patterns);
-    // The row's path (empty while a new folder's name is typed) and whether it is a folder.
-    static QString pathOf(const QListWidgetItem *item);
-    static bool isFolderRow(const QListWidgetItem *item);
+    // The row's name, its path (empty while a new folder's name is typed) and whether it is
+    // a folder.
+    static QString nameOf(const QModelIndex &row);
+    static QString pathOf(const QModelIndex &row);
+    static bool isFolderRow(const QModelIndex &row);
     // The folder that holds path (an absolute path): "/" for "/" and for what lies in it.
     static QString parentOf(const QString &path);
 
@@ -129,7 +136,7 @@ private:
     void goUp();
     // A row double-clicked, or Return pressed on it: a folder is entered, a file is
     // fileActivated; a new folder whose name is being typed is left to it.
-    void activate(QListWidgetItem *item);
+    void activate(const QModelIndex &row);
     // The folder on the folder line, once the file system has said that it is one: chosen
     // (choose) or gone into.
     void takeTypedFolder(bool choose);
@@ -140,15 +147,16 @@ private:
     void highlightPlace();
     void onEntries(const QList<FolderEntry> &entries);
     bool showsFile(const QString &name) const;
-    void newFolderNamed(QListWidgetItem *item, bool given);
-    void removeNewRow(QListWidgetItem *item);
+    void newFolderNamed(const QModelIndex &row, bool given);
+    void removeNewRow(const QModelIndex &row);
     void dropAll();
 
     Dialogs::FileMode m_mode;
     QGridLayout *m_grid = nullptr;
     FolderLister *m_lister = nullptr;
     QLineEdit *m_path = nullptr;
-    QListWidget *m_list = nullptr;
+    ChooserRows *m_rows = nullptr;
+    QListView *m_list = nullptr;
     QListWidget *m_places = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_up = nullptr;
@@ -158,10 +166,9 @@ private:
     QString m_folder;
     QString m_chosen;
     QIcon m_folderIcon;
-    QIcon m_fileIcon;
     QList<QRegularExpression> m_filePatterns;
     bool m_waitShown = false; // the status line says that the chooser waits
-    QListWidgetItem *m_newItem = nullptr; // the new folder whose name is being typed
+    std::unique_ptr<QPersistentModelIndex> m_newRow; // the new folder whose name is being typed
     QStringList m_madeHere; // the folders made in the folder shown
     std::shared_ptr<Task> m_question; // the question in flight, if any
     QString m_subject; // the folder m_question waits on

@@ -13,7 +13,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -97,8 +97,11 @@ private:
     // typing its name and opened with Return.
     static void openFolder(FileChooser *dialog, const QString &folder)
     {
-        QListWidget *list = dialog->folderList();
-        const auto listed = [&] { return !list->findItems(folder, Qt::MatchExactly).isEmpty(); };
+        QListView *list = dialog->folderList();
+        const auto listed = [&] {
+            const QAbstractItemModel *rows = list->model();
+            return !rows->match(rows->index(0, 0), Qt::DisplayRole, folder, 1, Qt::MatchExactly).isEmpty();
+        };
         if (!QTest::qWaitFor(listed, 10000))
             return;
         list->setFocus();

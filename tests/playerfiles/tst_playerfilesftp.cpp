@@ -260,6 +260,72 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
     }
 
+    // The remote list never shows the rows of one folder under another's path: Return on the
+    // list right as the next folder's listing comes, while a long list before it is still
+    // going, acts on a row of the folder shown.
+    void rowsShownBelongToThePathShown()
+    {
+        constexpr int kFolders = 2 * PlayerFilesPage::listSliceRows + 500;
+        for (int i = 0; i < kFolders; ++i)
+            QVERIFY(QDir().mkpath(server->root() + QStringLiteral("/big/d%1").arg(i, 4, 10, QLatin1Char('0'))));
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *list = page->FileList;
+        // The list shows the whole listing of path (its count line names it).
+        const auto shows = [&](const QString &path) {
+            return QTest::qWaitFor(
+                [&] {
+                    return w->mySocket->IsIdle() && w->myPath == path
+                        && page->playerPortStaticText->text().endsWith(QStringLiteral("127.0.0.1") + path);
+                },
+                20000);
+        };
+        const auto folderOf = [](const QString &path) {
+            const qsizetype slash = path.lastIndexOf(u'/');
+            return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        };
+        const int bigRow = int(columnTexts(list).indexOf(QStringLiteral("big")));
+        QVERIFY(bigRow >= 0);
+        list->setListIndex(bigRow);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(shows(QStringLiteral("/big")));
+        QCOMPARE(list->rowCount(), kFolders);
+
+        // Right after the next listing came in: the rows there, and the row Return acts on.
+        struct Seen
+        {
+            QString path; // the path shown
+            int strays = -1; // rows of another folder
+            QString acted; // the row Return acted on
+        };
+        Seen seen;
+        QObject context;
+        connect(w->mySocket, &FTPSocket::ListReceived, &context, [&] {
+            if (!seen.path.isEmpty())
+                return;
+            seen.path = w->myPath;
+            seen.strays = 0;
+            for (int row = 0; row < list->rowCount(); ++row)
+                seen.strays += folderOf(page->listItem(row).Path) != w->myPath ? 1 : 0;
+            if (list->rowCount() > 0)
+                list->setListIndex(0);
+            const int current = list->listIndex();
+            seen.acted = current >= 0 ? page->listItem(current).Path : QString();
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        QTest::mouseClick(page->UpButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.path.isEmpty(), 20000);
+        QCOMPARE(seen.path, QStringLiteral("/"));
+        QCOMPARE(seen.strays, 0);
+        QCOMPARE(seen.acted, QStringLiteral("/big"));
+        // Return opened the row it acted on.
+        QVERIFY(shows(QStringLiteral("/big")));
+        QCOMPARE(list->rowCount(), kFolders);
+    }
+
     // On the player-files page the Playlist and Schedule menus are off, their titles drawn
     // so, also once FTP work has held the window and given it back: the login with its
     // listing, the listing of a folder, a delete. The Tools menu stays on.

@@ -6,7 +6,7 @@
 #include "ui/folderchooser.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 #include <QWidget>
 
@@ -17,29 +17,37 @@ namespace marlow2::test {
 // A generous watchdog for waits that end as soon as the program has done its part.
 constexpr int kChooserWaitMs = 60000;
 
-// The texts of the rows shown (a file of another type has a hidden row).
-inline QStringList shownRows(const QListWidget *list)
+// The texts of the rows shown.
+inline QStringList shownRows(const QListView *list)
 {
     QStringList out;
-    for (int row = 0; row < list->count(); ++row) {
-        if (!list->item(row)->isHidden())
-            out.append(list->item(row)->text());
+    const QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!list->isRowHidden(row))
+            out.append(model->index(row, 0).data().toString());
     }
     return out;
 }
 
-inline QListWidgetItem *row(const QListWidget *list, const QString &text)
+// The row of text (invalid: none).
+inline QModelIndex row(const QListView *list, const QString &text)
 {
-    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
+    const QAbstractItemModel *model = list->model();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+inline bool hasRow(const QListView *list, const QString &text)
+{
+    return row(list, text).isValid();
 }
 
 // A click on the row of text; twice: a double-click.
-inline void clickRow(QListWidget *list, const QString &text, bool twice = false)
+inline void clickRow(QListView *list, const QString &text, bool twice = false)
 {
-    QListWidgetItem *item = row(list, text);
-    QVERIFY2(item, qPrintable(text));
-    const QPoint at = list->visualItemRect(item).center();
+    const QModelIndex item = row(list, text);
+    QVERIFY2(item.isValid(), qPrintable(text));
+    const QPoint at = list->visualRect(item).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     if (twice) {
         // As the window system gives a double-click: press, release, double-click, release.

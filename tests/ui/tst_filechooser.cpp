@@ -11,6 +11,7 @@
 // through (overheld()). The longest time the event loop was held is printed for the record.
 
 #include "choosertesting.h"
+#include "core/folderlister.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,6 +43,7 @@ using test::LoopHold;
 
 constexpr int kWatchdogMs = test::kChooserWaitMs;
 using test::clickRow;
+using test::hasRow;
 using test::row;
 using test::shownRows;
 
@@ -78,6 +81,15 @@ private:
             answer->path = path;
         });
         return answer;
+    }
+
+    // A chooser of mode opened on folder, showing the files of filter's first type.
+    std::shared_ptr<Answer> openOn(Dialogs::FileMode mode, const QString &folder, const QString &filter = QString())
+    {
+        Dialogs::FileRequest request;
+        request.folder = folder;
+        request.filter = filter;
+        return openSheet(mode, request);
     }
 
     // A folder "other" in the home folder: two folders (one a document of its own, "Doc"), a
@@ -171,8 +183,8 @@ private Q_SLOTS:
         // Elsewhere at once: a click on a place, then the keyboard into a folder of it.
         clickRow(chooser->placeList(), QStringLiteral("Home"));
         QCOMPARE(chooser->folder(), QDir::homePath());
-        QTRY_VERIFY_WITH_TIMEOUT(row(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
-        QListWidget *list = chooser->folderList();
+        QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
+        QListView *list = chooser->folderList();
         list->setFocus();
         QTest::keyClicks(list, QStringLiteral("other"));
         QTest::keyClick(list, Qt::Key_Return);
@@ -396,8 +408,126 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(answer->given, 0);
         QVERIFY(chooser->isVisible());
+        // What is said once the folder shown (another one after "..") has been read.
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
         QCOMPARE(chooser->statusLabel()->text(), said);
         QCOMPARE(chooser->folder(), QDir::cleanPath(root + u'/' + folderAfter));
+        chooser->reject();
+    }
+
+    // Typing a name in the list selects the first row shown that begins with it: a file of a
+    // type not shown is never selected, nor chosen by the Return after it; once its type is
+    // chosen it is.
+    void typeAheadSelectsShownRowsOnly()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("typeahead"));
+        QVERIFY(QDir().mkpath(root));
+        for (const char *name : { "a.pll", "pl3.bcf", "pl4.pll" })
+            QVERIFY(makeFile(root + u'/' + QLatin1String(name)));
+        const QString filter = QStringLiteral("Play List Files (*.pll);;Control Files (*.bcf)");
+        const auto answer = openOn(Dialogs::FileMode::Open, root, filter);
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QListView *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "a.pll", "pl4.pll" }), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->statusLabel()->text().startsWith(QStringLiteral("Reading")), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->viewport()->rect().bottomRight() - QPoint(2, 2));
+        QCOMPARE(QApplication::focusWidget(), list);
+
+        QTest::keyClicks(list, QStringLiteral("pl"));
+        QCOMPARE(chooser->nameLine()->text(), QStringLiteral("pl4.pll"));
+        QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("pl4.pll"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+        QCOMPARE(answer->path, root + QStringLiteral("/pl4.pll"));
+
+        // The other type, chosen by the keyboard: its file is shown and typed to.
+        const auto second = openOn(Dialogs::FileMode::Open, root, filter);
+        chooser = shownChooser();
+        QVERIFY(chooser);
+        list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "a.pll", "pl4.pll" }), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        chooser->typeBox()->setFocus();
+        QTest::keyClick(chooser->typeBox(), Qt::Key_Down);
+        QCOMPARE(shownRows(list), QStringList({ "pl3.bcf" }));
+        list->setFocus();
+        QTest::keyClicks(list, QStringLiteral("pl"));
+        QCOMPARE(chooser->nameLine()->text(), QStringLiteral("pl3.bcf"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(second->given, 1, kWatchdogMs);
+        QCOMPARE(second->path, root + QStringLiteral("/pl3.bcf"));
+    }
+
+    // A folder of many files reaches the list a batch at a time, each batch as the list's one
+    // change: its rows added after those there, nothing there taken out, moved or sorted
+    // again.
+    void bigFolderComesInBatches()
+    {
+        constexpr int kFiles = 20000;
+        const QString root = m_dir.filePath(QStringLiteral("big"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/files")));
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(root + QStringLiteral("/files/f%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const auto answer = openOn(Dialogs::FileMode::Open, root);
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QListView *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "files" }), kWatchdogMs);
+        auto *lister = chooser->findChild<FolderLister *>();
+        QVERIFY(lister);
+        QTRY_VERIFY_WITH_TIMEOUT(!lister->isRunning(), kWatchdogMs);
+
+        struct Changes
+        {
+            int batches = 0; // non-empty batches the lister handed out
+            int insertions = 0;
+            int appended = 0; // insertions after every row there
+            int others = 0; // rows taken out or moved, the list reset or laid out anew
+            bool opened = false;
+        };
+        Changes changes;
+        QAbstractItemModel *model = list->model();
+        QObject context;
+        connect(lister, &FolderLister::entriesFound, &context, [&](const QList<FolderEntry> &entries) {
+            changes.batches += entries.isEmpty() ? 0 : 1;
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, &context, [&](const QModelIndex &, int first, int last) {
+            ++changes.insertions;
+            changes.appended += last == model->rowCount() - 1 && first > 0 ? 1 : 0;
+        });
+        connect(model, &QAbstractItemModel::modelReset, &context, [&] {
+            // The folder left goes at once, as one change.
+            changes.others += changes.opened ? 1 : 0;
+            changes.opened = true;
+        });
+        const auto other = [&] { ++changes.others; };
+        connect(model, &QAbstractItemModel::rowsRemoved, &context, other);
+        connect(model, &QAbstractItemModel::rowsMoved, &context, other);
+        connect(model, &QAbstractItemModel::layoutChanged, &context, other);
+
+        QLineEdit *line = chooser->pathLine();
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("files"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->folder() == root + QStringLiteral("/files") && !lister->isRunning(),
+            kWatchdogMs);
+        QCOMPARE(model->rowCount(), kFiles);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("f00000.jpg"));
+        QCOMPARE(model->index(kFiles - 1, 0).data().toString(), QStringLiteral("f19999.jpg"));
+        QVERIFY(changes.batches > 1);
+        QCOMPARE(changes.insertions, changes.batches);
+        QCOMPARE(changes.appended, changes.batches - 1); // the first batch goes into an empty list
+        QCOMPARE(changes.others, 0);
+        QCOMPARE(answer->given, 0);
         chooser->reject();
     }
 

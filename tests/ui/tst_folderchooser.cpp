@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,10 +38,11 @@ using test::LoopHold;
 
 constexpr int kWatchdogMs = test::kChooserWaitMs;
 using test::clickRow;
+using test::hasRow;
 using test::row;
 using test::shownChooser;
 
-QStringList texts(const QListWidget *list)
+QStringList texts(const QListView *list)
 {
     return test::shownRows(list);
 }
@@ -164,7 +166,7 @@ private Q_SLOTS:
         // The operator goes elsewhere at once: a place, then a folder of it.
         clickRow(chooser->placeList(), QStringLiteral("Home"));
         QCOMPARE(chooser->folder(), QDir::homePath());
-        QTRY_VERIFY_WITH_TIMEOUT(row(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
         clickRow(chooser->folderList(), QStringLiteral("other"), true);
         QTRY_COMPARE_WITH_TIMEOUT(
             texts(chooser->folderList()), QStringList({ "Spring", "Summer" }), kWatchdogMs);
@@ -205,10 +207,10 @@ private Q_SLOTS:
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
         QCOMPARE(chooser->okButton()->text(), QStringLiteral("Choose"));
-        QListWidget *list = chooser->folderList();
+        QListView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha", "Beta" }), kWatchdogMs);
-        QTRY_VERIFY_WITH_TIMEOUT(row(chooser->placeList(), QStringLiteral("Home")), kWatchdogMs);
-        QTRY_VERIFY_WITH_TIMEOUT(row(chooser->placeList(), QStringLiteral("/")), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->placeList(), QStringLiteral("Home")), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->placeList(), QStringLiteral("/")), kWatchdogMs);
         // For a look by eye, when MARLOW2_SHOT_DIR names a folder.
         if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
             QVERIFY(chooser->grab().save(out + QStringLiteral("/folderchooser.png")));
@@ -316,7 +318,7 @@ private Q_SLOTS:
         const auto answer = std::make_shared<Answer>();
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
-        QListWidget *list = chooser->folderList();
+        QListView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Spring" }), kWatchdogMs);
         chooser->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chooser));
@@ -370,7 +372,7 @@ private Q_SLOTS:
             const QList<QListWidgetItem *> rows = places->selectedItems();
             return rows.isEmpty() ? QString() : rows.first()->text();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(row(places, QStringLiteral("/")), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRow(places, QStringLiteral("/")), kWatchdogMs);
         QTRY_COMPARE_WITH_TIMEOUT(highlighted(), QStringLiteral("Home"), kWatchdogMs);
         for (int i = 0; i < places->count(); ++i)
             QVERIFY2(!places->item(i)->icon().isNull(), qPrintable(places->item(i)->text()));
@@ -382,7 +384,7 @@ private Q_SLOTS:
         chooser->openFolder(root);
         QCOMPARE(highlighted(), QString());
         QTRY_COMPARE_WITH_TIMEOUT(texts(chooser->folderList()), QStringList({ "Inner" }), kWatchdogMs);
-        QVERIFY(!chooser->folderList()->item(0)->icon().isNull());
+        QVERIFY(!chooser->folderList()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         chooser->openFolder(QDir::homePath());
         QCOMPARE(highlighted(), QStringLiteral("Home"));
         QTest::mouseClick(chooser->upButton(), Qt::LeftButton);
@@ -401,7 +403,7 @@ private Q_SLOTS:
         const auto answer = std::make_shared<Answer>();
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
-        QListWidget *list = chooser->folderList();
+        QListView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha", "Beta", "Empty" }), kWatchdogMs);
         chooser->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chooser));
@@ -417,7 +419,7 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root + QStringLiteral("/Empty"), kWatchdogMs);
         QTRY_VERIFY_WITH_TIMEOUT(!chooser->statusLabel()->text().startsWith(QStringLiteral("Reading")), kWatchdogMs);
-        QCOMPARE(list->count(), 0);
+        QCOMPARE(list->model()->rowCount(), 0);
         QVERIFY(chooser->okButton()->isDefault());
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
