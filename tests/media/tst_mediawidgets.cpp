@@ -858,6 +858,8 @@ private Q_SLOTS:
             qPrintable(sections.join(QLatin1Char(','))));
         QVERIFY(width);
         QVERIFY(window->report().contains(QFileInfo(clip).fileName().toUtf8()));
+        // The report file is written off the GUI thread: named once it holds the report.
+        QVERIFY(QTest::qWaitFor([window] { return !window->inTextPath.isEmpty(); }, 60000));
         QCOMPARE(readWholeFile(window->inTextPath).value(), window->report());
 
         // Saved as text: the report's bytes, replacing what was there.
