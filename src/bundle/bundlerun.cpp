@@ -109,20 +109,15 @@ void BundleRun::start(
     m_total = total;
     m_generated = generated;
     QList<CopyJob> jobs;
-    QStringList folders;
     for (int i = 0; i < rows.size(); ++i) {
         const bundle::BundleRow &row = rows.at(i);
         if (!row.refusal.isEmpty()) {
             summary.notCopied << visibleName(row.name) + QStringLiteral(": ") + row.refusal;
             continue;
         }
-        // An export's rows all lie in the bundle folder that its command made on the medium,
-        // which the GUI thread asks nothing; an import's in folders of this computer.
-        const QString folder = QFileInfo(row.destination).absolutePath();
-        if (!summary.exporting && !folders.contains(folder)) {
-            folders << folder;
-            QDir().mkpath(folder);
-        }
+        // The rows' folders are there: an export's bundle folder, which its command made on
+        // the medium, and an import's folders of this computer, which its command made on
+        // its task; the GUI thread asks neither.
         m_jobRows << i;
         jobs.append({ row.source, row.destination });
     }
