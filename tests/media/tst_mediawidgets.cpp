@@ -900,6 +900,9 @@ private Q_SLOTS:
         QVERIFY(details.wait(60000));
         QVERIFY(window->report().contains("other.webm"));
         QVERIFY(!window->report().contains("detail.avi"));
+        // The report file follows: named again once it holds the new report.
+        QVERIFY(QTest::qWaitFor([window] { return !window->inTextPath.isEmpty(); }, 60000));
+        QCOMPARE(readWholeFile(window->inTextPath).value(), window->report());
 
         // A tool that fails leaves no report of another file on show.
         preview.mediaInfoRunner()->setProgram(QStringLiteral("/nonexistent/mediainfo"));
