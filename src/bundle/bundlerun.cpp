@@ -4,6 +4,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/visiblename.h"
+#include "core/mediumtask.h"
 #include "deploy/copyengine.h"
 #include "playerfiles/progresswin.h"
 #include "ui/dialogs.h"
@@ -30,6 +31,11 @@ void holdMainWindow(Window1 *w, bool hold)
 }
 
 } // namespace
+
+BundleRun::~BundleRun()
+{
+    dropTask(m_writes);
+}
 
 BundleRun::BundleRun(Window1 *w, bool exporting)
     : QObject(w)
@@ -103,20 +109,15 @@ void BundleRun::start(
     m_total = total;
     m_generated = generated;
     QList<CopyJob> jobs;
-    QStringList folders;
     for (int i = 0; i < rows.size(); ++i) {
         const bundle::BundleRow &row = rows.at(i);
         if (!row.refusal.isEmpty()) {
             summary.notCopied << visibleName(row.name) + QStringLiteral(": ") + row.refusal;
             continue;
         }
-        // An export's rows all lie in the bundle folder that its command made on the medium,
-        // which the GUI thread asks nothing; an import's in folders of this computer.
-        const QString folder = QFileInfo(row.destination).absolutePath();
-        if (!summary.exporting && !folders.contains(folder)) {
-            folders << folder;
-            QDir().mkpath(folder);
-        }
+        // The rows' folders are there: an export's bundle folder, which its command made on
+        // the medium, and an import's folders of this computer, which its command made on
+        // its task; the GUI thread asks neither.
         m_jobRows << i;
         jobs.append({ row.source, row.destination });
     }
@@ -127,7 +128,7 @@ void BundleRun::start(
     if (m_w->myProgress) {
         connect(m_w->myProgress->AbortButton, &QPushButton::clicked, this, [this] {
             if (m_w && m_w->cancelCopy)
-                m_engine->cancel();
+                cancel();
         });
     }
     if (App *app = App::instance())
@@ -142,7 +143,15 @@ void BundleRun::stop(const QString &reason)
         m_w->myProgress->AbortButton->click();
     else if (m_w)
         m_w->cancelCopy = true;
+    cancel();
+}
+
+void BundleRun::cancel()
+{
     m_engine->cancel();
+    // The summary is a modal message: it opens from the event loop.
+    if (m_writes)
+        QMetaObject::invokeMethod(this, &BundleRun::cancelWrites, Qt::QueuedConnection);
 }
 
 void BundleRun::copyFinished(bool cancelled)
@@ -162,21 +171,66 @@ void BundleRun::copyFinished(bool cancelled)
             summary.notCopied << name + QStringLiteral(": ") + result.error;
     }
     cancelled = cancelled || (m_w && m_w->cancelCopy);
-    if (cancelled) {
+    if (cancelled || m_generated.isEmpty()) {
         for (const Generated &file : std::as_const(m_generated))
             summary.notCopied << file.name + QStringLiteral(": not written");
-    } else {
-        int number = m_first + int(m_rows.size());
-        for (const Generated &file : std::as_const(m_generated)) {
-            update(number++, file.name);
-            QString error;
-            if (file.write(&error))
-                ++summary.written;
-            else
-                summary.notCopied << file.name + QStringLiteral(": ")
-                        + (error.isEmpty() ? QStringLiteral("could not be written") : error);
-        }
+        finish(cancelled);
+        return;
     }
+    writeGenerated();
+}
+
+void BundleRun::writeGenerated()
+{
+    // The generated files go where the copied ones went (an export's bundle folder on its
+    // medium): written by their writers on the run's own task, one after the other in
+    // their order, each shown in the progress window as it starts. Cancel, or the run's
+    // stop, ends the run at once; the files not answered by then are not written.
+    m_writes = std::make_shared<MediumTask<BundleRun>>(this);
+    const bool started = startMediumTask(m_writes,
+        [files = m_generated, number = m_first + int(m_rows.size())](MediumTask<BundleRun> &task) {
+            for (qsizetype i = 0; i < files.size() && task.wanted(); ++i) {
+                const Generated &file = files.at(i);
+                task.answer([n = number + int(i), name = file.name](BundleRun *run) { run->update(n, name); });
+                QString error;
+                const bool ok = file.write(&error);
+                task.answer([ok, error](BundleRun *run) { run->generatedWritten(ok, error); });
+            }
+        });
+    if (!started) {
+        m_writes.reset();
+        for (const Generated &file : std::as_const(m_generated))
+            summary.notCopied << file.name + QStringLiteral(": could not be written");
+        QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+    }
+}
+
+void BundleRun::generatedWritten(bool ok, const QString &error)
+{
+    const Generated &file = m_generated.at(m_answered++);
+    if (ok)
+        ++summary.written;
+    else
+        summary.notCopied << file.name + QStringLiteral(": ")
+                + (error.isEmpty() ? QStringLiteral("could not be written") : error);
+    if (m_answered < m_generated.size())
+        return;
+    dropTask(m_writes);
+    finish(false);
+}
+
+void BundleRun::cancelWrites()
+{
+    if (!m_writes)
+        return;
+    dropTask(m_writes); // a write held by the medium is left to it
+    for (qsizetype i = m_answered; i < m_generated.size(); ++i)
+        summary.notCopied << m_generated.at(i).name + QStringLiteral(": not written");
+    finish(true);
+}
+
+void BundleRun::finish(bool cancelled)
+{
     summary.cancelled = cancelled;
 
     Window1 *w = m_w;

@@ -13,10 +13,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace marlow2 {
 
 class CopyEngine;
+template<typename Receiver> class MediumTask;
 class Window1;
 
 class BundleRun : public QObject
@@ -31,6 +33,7 @@ public:
     };
 
     BundleRun(Window1 *w, bool exporting);
+    ~BundleRun() override;
 
     // What was written before the copy and what was refused; start adds to it.
     bundle::Summary summary;
@@ -59,6 +62,11 @@ Q_SIGNALS:
 
 private:
     void copyFinished(bool cancelled);
+    void cancel();
+    void writeGenerated();
+    void generatedWritten(bool ok, const QString &error);
+    void cancelWrites();
+    void finish(bool cancelled);
     void update(int number, const QString &name);
     void showLatest();
 
@@ -67,6 +75,8 @@ private:
     QList<bundle::BundleRow> m_rows;
     QList<int> m_jobRows; // copy job -> row
     QList<Generated> m_generated;
+    std::shared_ptr<MediumTask<BundleRun>> m_writes; // the generated files being written
+    qsizetype m_answered = 0; // generated files whose write has answered
     int m_first = 1;
     int m_total = 0;
     // The window shows the latest file and byte count a few times a second, not once for

@@ -31,6 +31,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+#include <tuple>
+#include <utility>
+
 namespace marlow2 {
 
 namespace {
@@ -144,11 +148,18 @@ bool countStaged(BundleRun *run, const QString &target, const pll::WriteResult &
     return written.ok;
 }
 
-// Writes a staged playlist at target and counts it (countStaged).
-bool writeStaged(BundleRun *run, const QString &target, const pll::PlaylistData &data,
-    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &copyFiles)
+// On an import's task: the folders of this computer that the rows are copied into, made
+// where missing (the content folder, the project's folder).
+void makeRowFolders(const QList<BundleRow> &rows)
 {
-    return countStaged(run, target, pll::savePlaylistData(target, data, options, copyFiles));
+    QStringList made;
+    for (const BundleRow &row : rows) {
+        const QString folder = QFileInfo(row.destination).absolutePath();
+        if (row.refusal.isEmpty() && !made.contains(folder)) {
+            made << folder;
+            QDir().mkpath(folder);
+        }
+    }
 }
 
 // The playlist file that an export or import writes first could not be written: nothing
@@ -384,13 +395,23 @@ void importPlaylist(Window1 *w, const QString &chosen)
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
-    const pll::WriteResult written = pll::savePlaylistData(target, read.data, options);
-    if (!written.ok) {
-        showPlaylistWriteFailure(w, target, written.error);
+    // The playlist folder and the content folder lie in the home, which may be on a share:
+    // written, and the media's folders made, as the document commands do.
+    const QList<BundleRow> &rows = look->rows;
+    const std::optional<pll::WriteResult> written = waitForMediumResult(w->dialogParent(), target,
+        MediumAccess::Write, [target, data = read.data, options, rows] {
+            pll::WriteResult done = pll::savePlaylistData(target, data, options);
+            if (done.ok && mediumWorkWanted())
+                makeRowFolders(rows);
+            return done;
+        });
+    if (!written)
+        return;
+    if (!written->ok) {
+        showPlaylistWriteFailure(w, target, written->error);
         return;
     }
 
-    const QList<BundleRow> &rows = look->rows;
     const int n = int(rows.size());
 
     auto *run = new BundleRun(w, false);
@@ -491,15 +512,25 @@ void importProject(Window1 *w, const QString &chosen)
     const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
     QString error;
     QString writeError;
-    if (!location)
+    if (!location) {
         error = QStringLiteral("The filename ( ") + fileName
             + QStringLiteral(" ) cannot name a project folder.");
-    else
-        createProjectFolder(location->folderPath, &error);
-    if (error.isEmpty()
-        && !writeProjectFile(
-            location->filePath, importedProjectData(read, w->playlistFolder, fileName), &writeError))
-        error = projectFileWriteFailure(location->filePath);
+    } else {
+        // The project folder lies in the home, which may be on a share: made and written as
+        // the document commands do.
+        const std::optional<std::pair<QString, QString>> made = waitForMediumResult(w->dialogParent(),
+            location->filePath, MediumAccess::Write,
+            [folder = location->folderPath, file = location->filePath,
+                data = importedProjectData(read, w->playlistFolder, fileName)] {
+                std::pair<QString, QString> errors;
+                if (createProjectFolder(folder, &errors.first) && !writeProjectFile(file, data, &errors.second))
+                    errors.first = projectFileWriteFailure(file);
+                return errors;
+            });
+        if (!made)
+            return;
+        std::tie(error, writeError) = *made;
+    }
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error, writeError, Dialogs::Icon::Caution);
         return;
@@ -608,18 +639,45 @@ void importProject(Window1 *w, const QString &chosen)
     for (const QString &name : std::as_const(ini))
         rows.append(bundleRead->iniRows.value(name));
 
-    run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
-    // The playlists and their .bcf files are written while the media are copied.
-    for (const Staged &playlist : std::as_const(staged)) {
-        if (!writeStaged(run, playlist.target, playlist.data, options, files))
-            continue;
-        int c = playlist.index;
-        const QString bcf = bcfPathFor(playlist.target);
+    // The playlists and their .bcf files, and the media's folders, in the home as the
+    // project file; counted in the summary after the rows' refusals.
+    struct StagedWrite
+    {
+        pll::WriteResult playlist;
+        bool bcfWritten = false;
         QString bcfError;
-        if (saveBcfFile(bcf, projectStore, c, &bcfError))
+    };
+    const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
+        w->playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows] {
+            QList<StagedWrite> done;
+            for (const Staged &playlist : staged) {
+                if (!mediumWorkWanted())
+                    return done;
+                StagedWrite one;
+                one.playlist = pll::savePlaylistData(playlist.target, playlist.data, options, files);
+                int c = playlist.index;
+                if (one.playlist.ok)
+                    one.bcfWritten = saveBcfFile(bcfPathFor(playlist.target), projectStore, c, &one.bcfError);
+                done << one;
+            }
+            makeRowFolders(rows);
+            return done;
+        });
+    if (!stagedWrites) {
+        BundleRun::resetWindow(w);
+        delete run;
+        return;
+    }
+    run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
+    for (qsizetype i = 0; i < staged.size(); ++i) {
+        const StagedWrite &written = stagedWrites->at(i);
+        if (!countStaged(run, staged.at(i).target, written.playlist))
+            continue;
+        if (written.bcfWritten)
             ++run->summary.written;
         else
-            run->summary.notCopied << QFileInfo(bcf).fileName() + QStringLiteral(": ") + bcfError;
+            run->summary.notCopied << QFileInfo(bcfPathFor(staged.at(i).target)).fileName() + QStringLiteral(": ")
+                    + written.bcfError;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "media/movieplayer.h"
 
-#include "core/folders.h"
 #include "media/mediatexts.h"
 #include "core/mediumtask.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +19,14 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <utility>
 
@@ -37,68 +38,78 @@ struct MoviePlayer::PictureRead
     QImage image; // at most the bound's size
 };
 
-// A movie's private copy in this program's own temporary folder: the file goes with the
-// last holder of it (the read that makes it, the player waiting to hand it over, the
-// device the multimedia player reads), on whichever thread that is.
+// A movie's private copy on this computer's own temporary storage: an unnamed file, open
+// for reading, that goes with its descriptor. The descriptor goes with the last holder of
+// the copy (the read that makes it, the player waiting to hand it over, the device the
+// multimedia player reads), on whichever thread that is; the system takes it at the
+// program's end, however that comes.
 struct MoviePlayer::LocalCopy
 {
-    explicit LocalCopy(QString file)
-        : path(std::move(file))
+    explicit LocalCopy(int descriptor)
+        : fd(descriptor)
     { }
-    ~LocalCopy() { QFile::remove(path); }
+    ~LocalCopy() { ::close(fd); }
     LocalCopy(const LocalCopy &) = delete;
     LocalCopy &operator=(const LocalCopy &) = delete;
-    const QString path;
+    const int fd;
 };
 
 namespace {
 
-// The device a multimedia player is handed for a movie's local copy: the copy is removed
-// when the player lets it go.
+// The device a multimedia player is handed for a movie's local copy: it reads the copy's
+// descriptor, which goes when the player lets the device go.
 class LocalCopyFile : public QFile
 {
 public:
     explicit LocalCopyFile(std::shared_ptr<MoviePlayer::LocalCopy> copy)
-        : QFile(copy->path)
-        , m_copy(std::move(copy))
+        : m_copy(std::move(copy))
     { }
     ~LocalCopyFile() override { close(); } // before the copy goes
+
+    bool open(OpenMode mode) override { return QFile::open(m_copy->fd, mode, QFileDevice::DontCloseHandle); }
 
 private:
     std::shared_ptr<MoviePlayer::LocalCopy> m_copy;
 };
 
-// Writes the pieces of a movie that is read into a new private file of this program's own
-// temporary folder (on this computer), off the GUI thread. The copy is removed when the
-// writer fails or is no longer wanted.
+// Writes the pieces of a movie that is read into a new unnamed file of this computer's own
+// temporary folder (QDir::tempPath(), never the home, which may lie on a share), off the GUI
+// thread. The file has no name from the start (or loses it at once where the file system
+// makes no unnamed files), so nothing ever needs removing: it goes with its descriptor, when
+// the writer fails or is no longer wanted, and at the program's end however that comes.
 class CopyWriter
 {
 public:
-    // False, with the reason, when the file cannot be made.
-    bool start(const QString &movie, QString *reason)
+    CopyWriter() = default;
+    CopyWriter(const CopyWriter &) = delete;
+    CopyWriter &operator=(const CopyWriter &) = delete;
+    ~CopyWriter()
     {
-        int error = 0;
-        if (folders::instanceFolder(&error).isEmpty()) {
-            *reason = qt_error_string(error);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // False, with the system's reason, when the file cannot be made.
+    bool start(QString *reason)
+    {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            // A file system (or a kernel) that makes no unnamed file: a private file of its
+            // own name, unnamed at once.
+            QByteArray name = folder + "/marlow2-movie-XXXXXX";
+            m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0 && ::unlink(name.constData()) != 0) {
+                *reason = qt_error_string(errno);
+                ::close(m_fd);
+                m_fd = -1;
+                return false;
+            }
+        }
+        if (m_fd < 0) {
+            *reason = qt_error_string(errno);
             return false;
         }
-        const QString folder = folders::tempFolder();
-        errno = 0;
-        if (!folders::ensurePrivateFolder(folder)) {
-            const int error2 = errno;
-            *reason = error2 ? qt_error_string(error2) : QStringLiteral("the folder %1 cannot be made").arg(folder);
-            return false;
-        }
-        // The movie's own suffix: the back end may know its kind by it.
-        const QString suffix = QFileInfo(movie).suffix();
-        m_file.setFileTemplate(folder + QStringLiteral("/movie-XXXXXX")
-            + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
-        m_file.setAutoRemove(false); // LocalCopy removes it
-        if (!m_file.open()) {
-            *reason = m_file.errorString();
-            return false;
-        }
-        m_copy = std::make_shared<MoviePlayer::LocalCopy>(m_file.fileName());
         return true;
     }
     // False, with the reason, when the bytes cannot be written whole (no room).
@@ -106,33 +117,37 @@ public:
     {
         // A short write (the room ran out) is followed by one that says why.
         for (qint64 done = 0; done < bytes.size();) {
-            const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+            const ssize_t written = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (written < 0 && errno == EINTR)
+                continue;
             if (written <= 0) {
-                *reason = m_file.errorString();
+                *reason = qt_error_string(written < 0 ? errno : ENOSPC);
                 return false;
             }
             done += written;
         }
-        if (m_file.flush())
-            return true;
-        *reason = m_file.errorString();
-        return false;
+        return true;
     }
-    // The copy, written whole and closed.
+    // The copy, written whole, open for reading from its start on a descriptor of its own
+    // (the writer's position is not the reader's).
     std::shared_ptr<MoviePlayer::LocalCopy> finish(QString *reason)
     {
-        m_file.close();
-        if (m_file.error() != QFileDevice::NoError) {
-            *reason = m_file.errorString();
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
+        int fd = ::open(link.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(std::exchange(m_fd, -1));
+        } else if (::lseek(m_fd, 0, SEEK_SET) == 0) {
+            fd = std::exchange(m_fd, -1); // no such link here: the writer's own, from its start
+        } else {
+            *reason = qt_error_string(errno);
             return {};
         }
-        return std::move(m_copy);
+        return std::make_shared<MoviePlayer::LocalCopy>(fd);
     }
-    bool started() const { return bool(m_copy); }
+    bool started() const { return m_fd >= 0; }
 
 private:
-    std::shared_ptr<MoviePlayer::LocalCopy> m_copy; // null before start(); goes after the file is closed
-    QTemporaryFile m_file;
+    int m_fd = -1;
 };
 
 class StillPicture : public QLabel
@@ -634,10 +649,10 @@ void MoviePlayer::setReadWait(int milliseconds)
     m_readWait->setInterval(milliseconds);
 }
 
-QString MoviePlayer::localCopy() const
+int MoviePlayer::localCopy() const
 {
     const std::shared_ptr<LocalCopy> copy = m_handedCopy.lock();
-    return copy ? copy->path : QString();
+    return copy ? copy->fd : -1;
 }
 
 void MoviePlayer::readMovie()
@@ -661,7 +676,7 @@ void MoviePlayer::readMovie()
             CopyWriter copy;
             QString problem; // why the copy cannot be made
             if (file.size() > limit)
-                copy.start(path, &problem);
+                copy.start(&problem);
             else
                 held.reserve(file.size());
             while (problem.isEmpty() && task.wanted()) {
@@ -670,7 +685,7 @@ void MoviePlayer::readMovie()
                     break;
                 if (!copy.started() && held.size() + bytes.size() > limit) {
                     // It grew past the limit while it was read: what was read goes first.
-                    if (!copy.start(path, &problem) || !copy.write(std::exchange(held, QByteArray()), &problem))
+                    if (!copy.start(&problem) || !copy.write(std::exchange(held, QByteArray()), &problem))
                         break;
                 }
                 if (copy.started()) {

@@ -52,7 +52,7 @@ class MoviePlayer : public QWidget
     Q_OBJECT
 public:
     struct PictureRead; // a still picture read off this thread
-    struct LocalCopy; // a movie's private copy on this computer, removed with it
+    struct LocalCopy; // a movie's private copy on this computer, an unnamed file
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
@@ -110,9 +110,9 @@ public:
     // A movie's data is read whole, off this thread, before its multimedia player is
     // handed it: a medium that stops answering then holds only that read, and nothing the
     // player reads reaches the medium. A movie of up to memoryLimit (64 MiB) is handed over
-    // from memory; a larger one is copied, by the same read, into a private file of this
-    // program's own temporary folder on this computer and handed over as that file, which
-    // is removed when its player lets it go or the preview ends. A read that has made no
+    // from memory; a larger one is copied, by the same read, into an unnamed file in this
+    // computer's own temporary folder (QDir::tempPath(), not the home) and handed over as
+    // that file, which goes when its player lets it go or the preview ends. A read that has made no
     // progress for this long (3 s) gives no movie, and the picture says that the file
     // cannot be read (cannotRead()); a copy that cannot be made (no room on this computer)
     // gives no movie either, and the picture says why.
@@ -121,9 +121,9 @@ public:
     void setReadWait(int milliseconds);
     // For tests: a lower limit, so that a small movie is copied.
     void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
-    // The local copy of the movie handed to the multimedia player, while that player
-    // keeps it; empty for a movie handed over from memory.
-    QString localCopy() const;
+    // The descriptor of the local copy of the movie handed to the multimedia player, while
+    // that player keeps it; -1 for a movie handed over from memory.
+    int localCopy() const;
 
     // The multimedia player of the movie; none without one.
     QMediaPlayer *mediaPlayer() const { return m_engine ? m_engine->player() : nullptr; }

@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "core/safefile.h"
 #include "media/mediainfowin.h"
 #include "media/volumebrowser.h"
@@ -13,6 +14,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <utility>
 
 namespace marlow2 {
 
@@ -94,6 +97,7 @@ PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
 
 PreviewGroup::~PreviewGroup()
 {
+    dropTask(m_reportWrite); // a write held by the medium is left to it
     if (m_detailsWindow) {
         disconnect(m_detailsWindow, nullptr, this, nullptr);
         delete m_detailsWindow;
@@ -245,14 +249,6 @@ void PreviewGroup::createMediaDetailFile(const QString &path)
 void PreviewGroup::onReport(const QString &path, const QByteArray &report)
 {
     Q_UNUSED(path)
-    // The report file in the temp folder is a copy for the operator's tools; the window
-    // shows and saves the report it was given.
-    QString reportFile;
-    if (folders::ensurePrivateFolder(folders::tempFolder())) {
-        reportFile = folders::tempFolder() + QStringLiteral("/tempInfo.txt");
-        if (!writeFileAtomically(reportFile, report))
-            reportFile.clear();
-    }
     const bool made = !m_detailsWindow;
     if (made) {
         QWidget *main = m_mainWindow ? m_mainWindow.data() : m_group->window();
@@ -263,12 +259,49 @@ void PreviewGroup::onReport(const QString &path, const QByteArray &report)
         });
         m_detailsWindow->Event_Open();
     }
-    m_detailsWindow->inTextPath = reportFile;
+    // The report file names this report once it has been written (writeReportFile).
+    m_detailsWindow->inTextPath.clear();
     m_detailsWindow->setReport(report);
     m_detailsWindow->show();
     m_detailsWindow->raise();
     *m_meIfWinOnOff = false;
+    writeReportFile(report);
     Q_EMIT detailsShown();
+}
+
+void PreviewGroup::writeReportFile(const QByteArray &report)
+{
+    // The report file in the temp folder is a copy for the operator's tools; the window
+    // shows and saves the report it was given. The temp folder lies in the home, which may
+    // be on a share that stops answering: the file is written off this thread, one write at
+    // a time so that the file ends with the latest report; nothing waits for it.
+    if (m_reportWrite) {
+        m_nextReport = report;
+        return;
+    }
+    m_reportWrite = askMedium(
+        this,
+        [report] {
+            const QString folder = folders::tempFolder();
+            if (folder.isEmpty() || !folders::ensurePrivateFolder(folder))
+                return QString();
+            const QString file = folder + QStringLiteral("/tempInfo.txt");
+            return writeFileAtomically(file, report) ? file : QString();
+        },
+        [](PreviewGroup *group, const QString &file) { group->onReportFileWritten(file); });
+    if (!m_reportWrite->wanted())
+        m_reportWrite.reset(); // no thread could be made: no report file
+}
+
+void PreviewGroup::onReportFileWritten(const QString &file)
+{
+    dropTask(m_reportWrite);
+    if (std::optional<QByteArray> next = std::exchange(m_nextReport, std::nullopt)) {
+        writeReportFile(*next); // the window shows a newer report: its write answers
+        return;
+    }
+    if (m_detailsWindow)
+        m_detailsWindow->inTextPath = file; // empty when it could not be written
 }
 
 void PreviewGroup::onReportFailed(const QString &path, const QString &reason)

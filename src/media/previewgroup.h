@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -24,6 +25,7 @@ class QPushButton;
 namespace marlow2 {
 
 class VolumeBrowser;
+template<typename Receiver> class MediumTask;
 
 class PreviewGroup : public QObject
 {
@@ -101,6 +103,8 @@ private:
     void clearTexts();
     void onReport(const QString &path, const QByteArray &report);
     void onReportFailed(const QString &path, const QString &reason);
+    void writeReportFile(const QByteArray &report);
+    void onReportFileWritten(const QString &file);
     QSize mainWindowSize() const;
 
     QGroupBox *m_group;
@@ -129,6 +133,8 @@ private:
 
     media::MediaInfoRunner m_runner;
     QPointer<mediaInfoWin> m_detailsWindow;
+    std::shared_ptr<MediumTask<PreviewGroup>> m_reportWrite; // the report file being written
+    std::optional<QByteArray> m_nextReport; // the latest report, written once that write has answered
 };
 
 } // namespace marlow2

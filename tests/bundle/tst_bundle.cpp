@@ -14,6 +14,7 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "fullfilesystem.h"
@@ -36,12 +37,16 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <utility>
 
@@ -230,6 +235,7 @@ private Q_SLOTS:
     void fullDiskNamesTheFileNotWritten();
     void cancelLeavesNoPartialFile_data();
     void cancelLeavesNoPartialFile();
+    void cancelWhileAnIniFileIsWritten();
     void quitWaitsForTheCopy_data();
     void quitWaitsForTheCopy();
     void closingDuringTheCopy_data();
@@ -1045,6 +1051,69 @@ void TestBundle::cancelLeavesNoPartialFile()
     }
     if (QFile::exists(bundle + QStringLiteral("/shared.mp4")))
         QCOMPARE(QFileInfo(bundle + QStringLiteral("/shared.mp4")).size(), qint64(48 << 20));
+}
+
+// The INI files are written after the copy, on the bundle's medium: Cancel while the
+// medium holds one of them ends the export at once, that file and those after it not
+// written.
+void TestBundle::cancelWhileAnIniFileIsWritten()
+{
+    // The medium stops answering at the first INI file's write, until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool held = false;
+    bool letGo = false;
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        letGo = true;
+        wake.notify_all();
+    };
+    test::TestMount share(home("share"), home("out"));
+    if (!share.mounted())
+        QSKIP(share.reason().constData());
+    const auto releaseAtEnd = qScopeGuard([&] {
+        release();
+        share.setRule({});
+    });
+    share.setRule([&](const test::TestMount::Request &request) {
+        if (request.op != test::TestMount::Op::Create || !request.name().contains(".INI"))
+            return 0;
+        std::unique_lock lock(mutex);
+        if (held)
+            return 0;
+        held = true;
+        wake.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
+        return 0;
+    });
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    QVERIFY(BundleRun::of(w));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return held;
+        },
+        60000));
+    QVERIFY(w->myProgress && w->myProgress->isVisible());
+    QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
+    const QStringList notExported = m_dialogs->shown().last().informative.split(u'\n');
+    QCOMPARE(notExported.value(0), QStringLiteral("Not exported:"));
+    for (const QString &ini : { QStringLiteral("BARCODE.INI"), QStringLiteral("SCHEDULE.INI"),
+             QStringLiteral("UPDATE.INI"), QStringLiteral("VIRIZU.INI") })
+        QVERIFY2(notExported.contains(ini + QStringLiteral(": not written")), qPrintable(notExported.join(u'|')));
+    // The write left to the medium ends once it answers; nothing is written after it.
+    release();
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(share.backing() + QStringLiteral("/expo/BARCODE.INI")); },
+        60000));
+    QCOMPARE(entries(share.backing() + QStringLiteral("/expo")).filter(QStringLiteral(".INI")),
+        QStringList { QStringLiteral("BARCODE.INI") });
 }
 
 // File > Quit and its key wait for a running deployment, export or import as the other held

@@ -857,6 +857,8 @@ private Q_SLOTS:
             qPrintable(sections.join(QLatin1Char(','))));
         QVERIFY(width);
         QVERIFY(window->report().contains(QFileInfo(clip).fileName().toUtf8()));
+        // The report file is written off the GUI thread: named once it holds the report.
+        QVERIFY(QTest::qWaitFor([window] { return !window->inTextPath.isEmpty(); }, 60000));
         QCOMPARE(readWholeFile(window->inTextPath).value(), window->report());
 
         // Saved as text: the report's bytes, replacing what was there.
@@ -901,6 +903,9 @@ private Q_SLOTS:
         QVERIFY(details.wait(60000));
         QVERIFY(window->report().contains("other.webm"));
         QVERIFY(!window->report().contains("detail.avi"));
+        // The report file follows: named again once it holds the new report.
+        QVERIFY(QTest::qWaitFor([window] { return !window->inTextPath.isEmpty(); }, 60000));
+        QCOMPARE(readWholeFile(window->inTextPath).value(), window->report());
 
         // A tool that fails leaves no report of another file on show.
         preview.mediaInfoRunner()->setProgram(QStringLiteral("/nonexistent/mediainfo"));

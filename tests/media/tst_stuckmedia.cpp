@@ -45,6 +45,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace marlow2;
@@ -129,10 +131,27 @@ private:
         QDir().mkpath(folder);
         return QFileInfo::exists(clip) ? clip : test::makeClip(folder, QStringLiteral("large.avi"), 640, 480, 250);
     }
-    // The movies' local copies in this program's own temporary folder.
-    static QStringList localCopies()
+    // What descriptor fd of this process reads: a path, which ends in " (deleted)" for a
+    // file that has no name (any more).
+    static QString descriptorTarget(int fd)
     {
-        return QDir(folders::tempFolder()).entryList({ QStringLiteral("movie-*") }, QDir::Files);
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        return length > 0 ? QFile::decodeName(QByteArray(target, int(length))) : QString();
+    }
+    // The movies' local copies: the descriptors this process holds of files without a name
+    // in this computer's own temporary folder.
+    static int localCopies()
+    {
+        const QString temp = QDir::tempPath() + u'/';
+        int copies = 0;
+        const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+        for (const QString &fd : fds) {
+            const QString target = descriptorTarget(fd.toInt());
+            copies += target.startsWith(temp) && target.endsWith(QLatin1String(" (deleted)"));
+        }
+        return copies;
     }
     // The operator's click on a row of the places list.
     void clickPlace(media::Place place)
@@ -530,28 +549,33 @@ private Q_SLOTS:
         player->setMemoryLimit(limit);
         const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
         listMovies();
+        const int copiesBefore = localCopies();
 
         playMovie(QStringLiteral("large.avi"));
         if (QTest::currentTestFailed())
             return;
-        const QString copy = player->localCopy();
-        QVERIFY(!copy.isEmpty());
-        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(folders::tempFolder()).absoluteFilePath());
-        QCOMPARE(QFileInfo(copy).size(), size);
-        QCOMPARE(localCopies(), QStringList { QFileInfo(copy).fileName() });
+        // An unnamed file of this computer's own temporary folder, never in the home.
+        const int copy = player->localCopy();
+        QVERIFY(copy >= 0);
+        const QString target = descriptorTarget(copy);
+        QVERIFY2(target.startsWith(QDir::tempPath() + u'/') && target.endsWith(QLatin1String(" (deleted)")),
+            qPrintable(target));
+        struct stat copied {};
+        QCOMPARE(::fstat(copy, &copied), 0);
+        QCOMPARE(qint64(copied.st_size), size);
+        QCOMPARE(localCopies(), copiesBefore + 1);
 
         // The card stops answering: the movie plays on, and nothing reaches the card.
         qint64 playHold = 0;
         playsOnWhileTheCardIsHeld(&playHold);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(player->localCopy(), copy);
 
         // The preview ends: the copy goes with its player.
         w->stopmovie();
-        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(copy); }, kWatchdogMs));
-        QVERIFY(player->localCopy().isEmpty());
-        QCOMPARE(localCopies(), QStringList());
+        QVERIFY(QTest::qWaitFor([&] { return localCopies() == copiesBefore; }, kWatchdogMs));
+        QCOMPARE(player->localCopy(), -1);
         QVERIFY(!m_mount->overheld());
         m_mount->release();
         w->contentFolderStr.clear();
@@ -573,10 +597,21 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(clip).size() > 2 * room);
         player->setMemoryLimit(room / 2);
         const auto restore = qScopeGuard([player] { player->setMemoryLimit(MoviePlayer::memoryLimit); });
-        test::SmallTmpfs full(folders::tempFolder());
+        // This computer's temporary folder, where the copy goes, is a small file system.
+        test::SmallTmpfs full(m_dir.filePath(QStringLiteral("small-temp")));
         if (!full.mounted())
             QSKIP(full.reason().constData());
         QVERIFY(full.fillLeaving(room));
+        const QByteArray temp = qgetenv("TMPDIR");
+        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(full.path()));
+        const auto restoreTemp = qScopeGuard([&] {
+            if (hadTemp)
+                qputenv("TMPDIR", temp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        QCOMPARE(QDir::tempPath(), QDir(full.path()).absolutePath());
         listMovies();
 
         QSignalSpy failed(player, &MoviePlayer::failed);
@@ -588,7 +623,8 @@ private Q_SLOTS:
             shown << label->text();
         QVERIFY2(shown.contains(media::cannotCopyMovieText(qt_error_string(ENOSPC))),
             qPrintable(shown.join(QLatin1Char('|'))));
-        QCOMPARE(localCopies(), QStringList());
+        // The part written goes with the read's end.
+        QVERIFY(QTest::qWaitFor([] { return localCopies() == 0; }, kWatchdogMs));
         w->stopmovie();
         w->contentFolderStr.clear();
     }
