@@ -329,9 +329,11 @@ public:
 
     // The options file, read at start-up and written at close. fileName is taken in the
     // program's options folder. A file that exists but cannot be read is reported and
-    // then left alone: it is not overwritten at close.
+    // then left alone: it is not overwritten at close. The write is made on a medium task,
+    // with then after it on the same task, and waited for a bounded time (the event loop
+    // turning): a medium that does not answer by then is said, and the program goes on.
     void openDatFile(const QString &fileName);
-    void saveDatFile(const QString &fileName);
+    void saveDatFile(const QString &fileName, std::function<void()> then = {});
     // A page whose controls hold settings of the options file registers how to set them
     // from the options read (read) and how to put their values back (write). Settings of
     // controls that do not exist are kept as read, so they survive the run unchanged.
