@@ -613,9 +613,36 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
 
 void Window1::deleteTempFolder()
 {
+    // Nothing to remove before this program's own folder is made (a press that is making it
+    // now removes what it made once it is no longer wanted).
+    if (!folders::hasInstanceFolder())
+        return;
+    const StagingTurn turn = nextStagingTurn();
+    runOnMediumThread([turn] {
+        turn.waitForBefore();
+        removeTempFolderNow();
+    });
+}
+
+void Window1::removeTempFolderNow()
+{
     // The folder of this program's own (nothing to remove before it is made).
     if (folders::hasInstanceFolder())
         folders::removePrivateFolder(folders::tempFolder());
+}
+
+Window1::StagingTurn Window1::nextStagingTurn()
+{
+    struct End
+    {
+        std::promise<void> ended;
+        ~End() { ended.set_value(); }
+    };
+    auto end = std::make_shared<End>();
+    StagingTurn turn;
+    turn.before = std::exchange(m_stagingTurn, end->ended.get_future().share());
+    turn.end = std::move(end);
+    return turn;
 }
 
 void Window1::deleteTempDatalogFolder()

@@ -39,6 +39,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -371,8 +373,27 @@ public:
     void openUSBupdateFile(const QString &folderPath);
     void openVIRizuFile(const QString &path);
 
+    // Removes the staging folder of uploads and login changes: off the GUI thread (its
+    // medium, the home's, may not answer), in its turn (below).
     void deleteTempFolder();
     void deleteTempDatalogFolder();
+    // The work on that staging folder off the GUI thread goes in turns, each once the one
+    // asked for before it has ended, so that a removal and the next upload's staging never
+    // overlap. A turn ends when the last copy of it goes (its work has run, or never will).
+    struct StagingTurn
+    {
+        std::shared_future<void> before; // the turn before it
+        std::shared_ptr<void> end; // this turn's end, at its last copy
+        // The work's thread, before its work: waits until the turn before has ended.
+        void waitForBefore() const
+        {
+            if (before.valid())
+                before.wait();
+        }
+    };
+    StagingTurn nextStagingTurn();
+    // Any thread: the removal itself.
+    static void removeTempFolderNow();
 
     // Toolbar and page changes (their handlers grow with the toolbar's own rules).
     void Toolbar1_Action(QAction *item);
@@ -565,6 +586,7 @@ private:
     bool m_closeApproved = false; // the questions were answered at a logout
     bool m_sessionEnding = false; // the session's quit event is being handled
     bool m_optionsUnreadable = false;
+    std::shared_future<void> m_stagingTurn; // the end of the last turn asked for
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
