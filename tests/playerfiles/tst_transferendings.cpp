@@ -788,13 +788,7 @@ private Q_SLOTS:
     // medium that stops answering: the press stages its REBOOT file off the GUI thread, with
     // the progress up, naming the folder it waits for; Cancel and Disconnect end the press at
     // once; released, the upload goes on. The GUI thread never asks that medium anything.
-    void uploadPressedWithItsStagingHeld_data()
-    {
-        QTest::addColumn<QString>("ending");
-        QTest::newRow("released: the upload goes on") << "release";
-        QTest::newRow("Cancel") << "cancel";
-        QTest::newRow("Disconnect") << "disconnect";
-    }
+    void uploadPressedWithItsStagingHeld_data() { uploadPressedOnAHeldShare_data(); }
     void uploadPressedWithItsStagingHeld()
     {
         QFETCH(QString, ending);
