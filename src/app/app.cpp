@@ -13,6 +13,7 @@
 #include "ui/dialogs.h"
 #include "ui/digitmask.h"
 #include "ui/keyringsecretstore.h"
+#include "ui/mediumwait.h"
 #include "ui/pictures.h"
 
 #include <QAction>
@@ -95,6 +96,9 @@ App::App(QObject *parent)
     g_app = this;
 
     bind(QStringLiteral("FileQuit"), &App::_FileQuit_Action);
+    // A quit asked for while a document command waits on its medium ends that wait; the
+    // close then asks the closing questions.
+    setQuitAfterMediumWait([this] { _FileQuit_Action(); });
     bind(QStringLiteral("AboutMarlow2"), &App::_AboutMarlow2_Action);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!commitData(manager.allowsInteraction()))
@@ -125,6 +129,7 @@ App::App(QObject *parent)
 
 App::~App()
 {
+    setQuitAfterMediumWait({});
     waitForFonts();
     closeWindows();
     delete m_menuBar.data();

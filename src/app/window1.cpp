@@ -8,6 +8,7 @@
 #include "controls/controlcodes.h"
 #include "controls/controlwidgets.h"
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "core/secretstore.h"
 #include "datalog/datalogpage.h"
 #include "deploy/deploypage.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QTabBar>
 
+#include <mutex>
 #include <utility>
 
 namespace marlow2 {
@@ -38,6 +40,16 @@ namespace marlow2 {
 namespace {
 
 constexpr QSize kDesignSize(900, 600);
+
+// How long the program's end waits for the options file's medium (the home may be on a share
+// that stopped answering) before it ends all the same. MARLOW2_END_WAIT_MS sets another
+// bound: the tests', whose machine may be loaded.
+int endWaitMs()
+{
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue("MARLOW2_END_WAIT_MS", &set);
+    return set && ms > 0 ? ms : 1500;
+}
 
 QFont boldFont(const QWidget *w)
 {
@@ -407,12 +419,14 @@ void Window1::Event_Open()
 
 void Window1::Event_Close()
 {
-    saveDatFile(QStringLiteral("options.dat"));
     // This program's own temporary files only: another program running for the same user
     // keeps its own (a deployment's staged files, an upload's, fetched datalogs). The
-    // folders of programs that ended without removing theirs go too.
-    folders::removeInstanceFolder();
-    folders::removeFoldersOfEndedInstances();
+    // folders of programs that ended without removing theirs go too. Removed after the
+    // options file is written, on its task.
+    saveDatFile(QStringLiteral("options.dat"), [] {
+        folders::removeInstanceFolder();
+        folders::removeFoldersOfEndedInstances();
+    });
     if (m_app->hasChooseBox())
         m_app->chooseBox()->closeForQuit();
     m_app->aboutBox()->close();
@@ -559,40 +573,104 @@ void Window1::passwordLoaded(const QString &key)
     takeLatePassword(option, startText, secret);
 }
 
-void Window1::saveDatFile(const QString &fileName)
+void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
 {
     const QString path = folders::optionsFolder() + QLatin1Char('/') + fileName;
     // A file that could not be read at start-up stays as it is; the operator is told.
-    if (m_optionsUnreadable) {
+    const bool write = !m_optionsUnreadable;
+    if (!write) {
         Dialogs::instance().message(nullptr,
             QStringLiteral("The settings of this run were not saved: the settings file could not be read at "
                            "start-up and is kept as it is."),
             path);
+    }
+    QByteArray bytes;
+    if (write) {
+        if (contentFolderStr.isEmpty())
+            contentFolderStr = contentFolder;
+        Options options = m_options;
+        options.contentFolderStr = contentFolderStr;
+        options.commandKeys = commandKeyRows(bcCodeStoreListbox);
+        for (const OptionsRule &rule : m_optionsRules) {
+            if (rule.write)
+                rule.write(options);
+        }
+        options.showAbortBool = m_app->aboutBox()->showAbortCheckBox->isChecked();
+        storeOptionSecrets(options, SecretStore::instance());
+        bytes = formatOptions(options, contentFolder).toUtf8();
+    }
+
+    // The file is written on a task of its own: the options folder's medium (a home on a
+    // share) may not answer. What the write gave, when it answered in time.
+    struct Written
+    {
+        std::mutex mutex;
+        bool answered = false;
+        bool ok = false;
+        QString error;
+    };
+    const auto written = std::make_shared<Written>();
+    waitForMediumWithin(endWaitMs(), [write, path, bytes, written, then = std::move(then)] {
+        if (write) {
+            QString error;
+            const bool ok = writeOptionsFile(path, bytes, &error);
+            const std::lock_guard lock(written->mutex);
+            written->answered = true;
+            written->ok = ok;
+            written->error = error;
+        }
+        if (then)
+            then();
+    });
+    if (!write)
         return;
+    QString failure;
+    {
+        const std::lock_guard lock(written->mutex);
+        if (!written->answered)
+            failure = QStringLiteral("The medium of ") + folders::optionsFolder() + QStringLiteral(" did not answer.");
+        else if (!written->ok)
+            failure = written->error.isEmpty() ? QStringLiteral("The file could not be written.") : written->error;
     }
-    if (contentFolderStr.isEmpty())
-        contentFolderStr = contentFolder;
-    Options options = m_options;
-    options.contentFolderStr = contentFolderStr;
-    options.commandKeys = commandKeyRows(bcCodeStoreListbox);
-    for (const OptionsRule &rule : m_optionsRules) {
-        if (rule.write)
-            rule.write(options);
-    }
-    options.showAbortBool = m_app->aboutBox()->showAbortCheckBox->isChecked();
-    QString error;
-    if (!writeOptions(path, options, contentFolder, &error)) {
+    if (!failure.isEmpty()) {
         Dialogs::instance().message(dialogParent(),
-            QStringLiteral("The options could not be saved in ") + fileName + QStringLiteral("."), error,
+            QStringLiteral("The options could not be saved in ") + fileName + QStringLiteral("."), failure,
             Dialogs::Icon::Caution);
     }
 }
 
 void Window1::deleteTempFolder()
 {
+    // Nothing to remove before this program's own folder is made (a press that is making it
+    // now removes what it made once it is no longer wanted).
+    if (!folders::hasInstanceFolder())
+        return;
+    const StagingTurn turn = nextStagingTurn();
+    runOnMediumThread([turn] {
+        turn.waitForBefore();
+        removeTempFolderNow();
+    });
+}
+
+void Window1::removeTempFolderNow()
+{
     // The folder of this program's own (nothing to remove before it is made).
     if (folders::hasInstanceFolder())
         folders::removePrivateFolder(folders::tempFolder());
+}
+
+Window1::StagingTurn Window1::nextStagingTurn()
+{
+    struct End
+    {
+        std::promise<void> ended;
+        ~End() { ended.set_value(); }
+    };
+    auto end = std::make_shared<End>();
+    StagingTurn turn;
+    turn.before = std::exchange(m_stagingTurn, end->ended.get_future().share());
+    turn.end = std::move(end);
+    return turn;
 }
 
 void Window1::deleteTempDatalogFolder()

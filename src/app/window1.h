@@ -40,6 +40,8 @@
 
 #include <functional>
 #include <optional>
+#include <future>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -337,9 +339,11 @@ public:
 
     // The options file, read at start-up and written at close. fileName is taken in the
     // program's options folder. A file that exists but cannot be read is reported and
-    // then left alone: it is not overwritten at close.
+    // then left alone: it is not overwritten at close. The write is made on a medium task,
+    // with then after it on the same task, and waited for a bounded time (the event loop
+    // turning): a medium that does not answer by then is said, and the program goes on.
     void openDatFile(const QString &fileName);
-    void saveDatFile(const QString &fileName);
+    void saveDatFile(const QString &fileName, std::function<void()> then = {});
     // A page whose controls hold settings of the options file registers how to set them
     // from the options read (read) and how to put their values back (write). Settings of
     // controls that do not exist are kept as read, so they survive the run unchanged.
@@ -377,8 +381,27 @@ public:
     void openUSBupdateFile(const QString &folderPath);
     void openVIRizuFile(const QString &path);
 
+    // Removes the staging folder of uploads and login changes: off the GUI thread (its
+    // medium, the home's, may not answer), in its turn (below).
     void deleteTempFolder();
     void deleteTempDatalogFolder();
+    // The work on that staging folder off the GUI thread goes in turns, each once the one
+    // asked for before it has ended, so that a removal and the next upload's staging never
+    // overlap. A turn ends when the last copy of it goes (its work has run, or never will).
+    struct StagingTurn
+    {
+        std::shared_future<void> before; // the turn before it
+        std::shared_ptr<void> end; // this turn's end, at its last copy
+        // The work's thread, before its work: waits until the turn before has ended.
+        void waitForBefore() const
+        {
+            if (before.valid())
+                before.wait();
+        }
+    };
+    StagingTurn nextStagingTurn();
+    // Any thread: the removal itself.
+    static void removeTempFolderNow();
 
     // Toolbar and page changes (their handlers grow with the toolbar's own rules).
     void Toolbar1_Action(QAction *item);
@@ -574,6 +597,7 @@ private:
     QString m_workFolderProblem;
     std::optional<OptionsFileBytes> m_startupOptions; // read with the work folder, taken once
     bool m_homeAnswered = true; // false: the start-up's wait for the home was cancelled
+    std::shared_future<void> m_stagingTurn; // the end of the last turn asked for
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;

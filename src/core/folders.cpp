@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <utility>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -137,16 +138,38 @@ int makeInstanceFolder(QString *folder, int *lockFd)
 
 QString instanceFolder(int *error)
 {
+    // The lock guards the name only: the folder is made, and a second one made meanwhile by
+    // another thread removed, outside it, so that no thread waits on another's file system
+    // through it (the GUI thread asks the name while a task may be making the folder).
     Instance &own = instance();
-    const std::lock_guard lock(own.mutex);
-    if (own.folder.isEmpty()) {
-        const int made = makeInstanceFolder(&own.folder, &own.lockFd);
-        if (error)
-            *error = made;
-    } else if (error) {
-        *error = 0;
+    {
+        const std::lock_guard lock(own.mutex);
+        if (!own.folder.isEmpty()) {
+            if (error)
+                *error = 0;
+            return own.folder;
+        }
     }
-    return own.folder;
+    QString made;
+    int lockFd = -1;
+    const int failed = makeInstanceFolder(&made, &lockFd);
+    if (error)
+        *error = failed;
+    if (failed)
+        return QString();
+    QString kept;
+    {
+        const std::lock_guard lock(own.mutex);
+        if (own.folder.isEmpty()) {
+            own.folder = made;
+            own.lockFd = lockFd;
+            return made;
+        }
+        kept = own.folder;
+    }
+    removePrivateFolder(made);
+    ::close(lockFd);
+    return kept;
 }
 
 bool hasInstanceFolder()
@@ -159,14 +182,18 @@ bool hasInstanceFolder()
 void removeInstanceFolder()
 {
     Instance &own = instance();
-    const std::lock_guard lock(own.mutex);
-    if (own.folder.isEmpty())
+    QString folder;
+    int lockFd = -1;
+    {
+        const std::lock_guard lock(own.mutex);
+        folder.swap(own.folder);
+        std::swap(lockFd, own.lockFd);
+    }
+    if (folder.isEmpty())
         return;
     // Still locked while it goes: no other program takes it for one that has ended.
-    removePrivateFolder(own.folder);
-    ::close(own.lockFd);
-    own.lockFd = -1;
-    own.folder.clear();
+    removePrivateFolder(folder);
+    ::close(lockFd);
 }
 
 void removeFoldersOfEndedInstances()

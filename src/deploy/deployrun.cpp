@@ -28,6 +28,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "deploy/copyengine.h"
@@ -638,9 +639,11 @@ void DeployPage::endRun(bool cancelled)
                 problems.join(u'\n'), Dialogs::Icon::Caution);
         }
     }
-    // The staging folder is the program's own, on this computer.
+    // The staging folder is the program's own, on this computer, in the home whose medium (a
+    // share) may not answer: removed on a thread that nothing waits for. A folder it could not
+    // remove goes with the program's own folder at its end.
     if (!m_staging.isEmpty())
-        QDir(m_staging).removeRecursively();
+        runOnMediumThread([staging = m_staging] { QDir(staging).removeRecursively(); });
     m_staging.clear();
     ProgressBar1->hide();
     copyingText->hide();

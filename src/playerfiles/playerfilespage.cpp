@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -45,7 +46,10 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
 // The page's pictures are compiled into the GUI library; a static library's resources
 // must be registered by hand, outside any namespace.
@@ -1020,24 +1024,140 @@ void PlayerFilesPage::stagingWorkEnded()
     m_w->deleteTempFolder();
 }
 
-void PlayerFilesPage::UploadButton_Action()
+namespace {
+
+// The generated rows' files of an upload, gathered from the window: what each is written from.
+struct UploadStaging
 {
-    Window1 *w = m_w;
-    if (m_uploadCheck.task || !connectionReady())
-        return;
-    const QString folder = stagingFolder();
-    if (folder.isEmpty())
-        return;
+    struct File
+    {
+        int row = 0;
+        deploy::GeneratedKind kind = deploy::GeneratedKind::Project;
+        QString fileName;
+    };
+    QList<File> files;
+    deploy::GeneratedSources sources;
+    int rows = 0;
+};
+
+UploadStaging gatherUploadStaging(Window1 *w)
+{
+    ListBox *upload = w->localPortListbox;
+    DeployPage *deployPage = w->deployPage();
+    const bool projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
+    UploadStaging staging;
+    staging.sources
+        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
+    staging.rows = upload->rowCount();
+    // A playlist row is written from the editor only below a DEFAULT.PRJ row.
+    bool projectWritten = false;
+    for (int row = 0; row < upload->rowCount(); ++row) {
+        const QString name = upload->cell(row, DeployListColumn::Name).trimmed();
+        const std::optional<deploy::GeneratedKind> kind
+            = filecontrol::generatedFileOf(name, upload->cell(row, DeployListColumn::Path), projectWritten);
+        if (!kind)
+            continue;
+        if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {
+            // A project's playlist that could not be read: never replaced by the editor's
+            // (the upload's report names it).
+            continue;
+        }
+        if (*kind == deploy::GeneratedKind::Project)
+            projectWritten = true;
+        staging.files.append({ row, *kind,
+            *kind == deploy::GeneratedKind::Playlist ? name : deploy::generatedFile(*kind).name.toString() });
+    }
+    return staging;
+}
+
+// A file that could not be staged, and why.
+struct StagingFailure
+{
+    QString fileName;
+    QString error;
+};
+
+// Writes the gathered files afresh into folder (any thread); staged gets, per row, the file
+// written for it.
+std::optional<StagingFailure> writeUploadStaging(const UploadStaging &staging, const QString &folder, QStringList *staged)
+{
+    QStringList paths(staging.rows);
+    for (const UploadStaging::File &file : staging.files) {
+        const QString path = joinInside(folder, file.fileName);
+        if (path.isEmpty())
+            continue;
+        QFile::remove(path); // written afresh for every upload
+        QString error;
+        if (!deploy::writeGeneratedFile(file.kind, path, staging.sources, &error))
+            return StagingFailure { file.fileName, error };
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        paths[file.row] = path;
+    }
+    if (staged)
+        *staged = paths;
+    return std::nullopt;
+}
+
+QString stagingFailureText(const QString &fileName)
+{
+    return QStringLiteral("The file ( ") + visibleName(fileName)
+        + QStringLiteral(" ) could not be written, so nothing was sent.");
+}
+
+QString stagingFolderFailureText(const QString &folder)
+{
+    return QStringLiteral("The folder for the files to send ( ") + folder + QStringLiteral(" ) could not be made.");
+}
+
+} // namespace
+
+struct PlayerFilesPage::UploadPress
+{
+    UploadStaging staging;
+    QList<std::pair<QString, QString>> rows; // each row's name and path
+    bool projectBuilt = false;
+    QString target;
+};
+
+struct PlayerFilesPage::UploadPressed
+{
+    QString failure, reason; // the staging failed: the message
+    UploadCheck check;
+    QList<DroppedItem> items;
+};
+
+PlayerFilesPage::UploadPressed PlayerFilesPage::stageUpload(const UploadPress &press, LookingAt *looking)
+{
+    UploadPressed pressed;
+    const auto lookAt = [looking](const QString &path) {
+        if (looking) {
+            const std::lock_guard lock(looking->mutex);
+            looking->path = path;
+        }
+    };
+    // In this program's own folder: another program running for the same user stages its
+    // uploads in its own, and neither removes the other's.
+    lookAt(folders::tempParentFolder());
+    int error = 0;
+    const QString own = folders::instanceFolder(&error);
+    const QString folder = own.isEmpty() ? QString() : folders::tempFolder();
+    if (!folder.isEmpty())
+        lookAt(folder);
+    if (folder.isEmpty() || !folders::ensurePrivateFolder(folder)) {
+        pressed.failure = stagingFolderFailureText(folder.isEmpty() ? folders::tempParentFolder() : folder);
+        pressed.reason = error ? systemErrorText(error) : QString();
+        return pressed;
+    }
     // The files written for this upload, by row; the rows themselves stay as they are.
     QStringList staged;
-    if (!saveFTPUploadFiles(folder, &staged)) {
-        w->deleteTempFolder();
-        return;
+    if (const std::optional<StagingFailure> failed = writeUploadStaging(press.staging, folder, &staged)) {
+        pressed.failure = stagingFailureText(failed->fileName);
+        pressed.reason = failed->error;
+        return pressed;
     }
-    UploadCheck check;
-    check.target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
-    ListBox *upload = w->localPortListbox;
-    const bool projectBuilt = w->deployPage() && w->deployPage()->builtMode() == deploy::DeployMode::Schedule;
+
+    UploadCheck &check = pressed.check;
+    check.target = press.target;
     // Each row that is not sent, with the reason: the upload is then partial, and the report
     // names it.
     const auto leaveOut = [&check](const QString &name, const QString &reason) {
@@ -1047,24 +1167,23 @@ void PlayerFilesPage::UploadButton_Action()
     // only once everything else has arrived.
     bool projectRowAbove = false;
     QStringList paths;
-    for (int row = 0; row < upload->rowCount(); ++row) {
+    for (qsizetype row = 0; row < press.rows.size(); ++row) {
         QString path = staged.value(row);
-        const QString name = upload->cell(row, DeployListColumn::Name);
+        const auto &[name, rowPath] = press.rows.at(row);
         if (filecontrol::isRebootName(name)) {
             if (check.rebootRow)
                 continue; // one marker, whatever the number of rows
             check.rebootRow = true;
             const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
-            QString error;
-            if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &error, true)) {
+            QString why;
+            if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &why, true)) {
                 leaveOut(name,
-                    QStringLiteral("the REBOOT file could not be written (") + error + QLatin1Char(')'));
+                    QStringLiteral("the REBOOT file could not be written (") + why + QLatin1Char(')'));
                 continue;
             }
             check.marker = file;
             continue;
         }
-        const QString rowPath = upload->cell(row, DeployListColumn::Path).trimmed();
         if (filecontrol::generatedFileOf(name, rowPath, false) == deploy::GeneratedKind::Project)
             projectRowAbove = true;
         if (path.isEmpty())
@@ -1072,7 +1191,7 @@ void PlayerFilesPage::UploadButton_Action()
         if (path.isEmpty()) {
             if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
                 leaveOut(name, QStringLiteral("the file was not found when the list was built"));
-            else if (projectBuilt)
+            else if (press.projectBuilt)
                 leaveOut(name, QStringLiteral("the playlist file could not be read"));
             else if (!projectRowAbove)
                 leaveOut(name, QStringLiteral("it is written only with the DEFAULT.PRJ row above it"));
@@ -1083,22 +1202,49 @@ void PlayerFilesPage::UploadButton_Action()
         check.rows.append({ name, QString(), paths.size() });
         paths << path;
     }
-    if (paths.isEmpty()) {
-        startUpload(check, {});
+    pressed.items = examineDrop(paths, looking);
+    return pressed;
+}
+
+void PlayerFilesPage::UploadButton_Action()
+{
+    Window1 *w = m_w;
+    if (m_uploadCheck.task || !connectionReady())
+        return;
+    UploadPress press;
+    press.staging = gatherUploadStaging(w);
+    press.target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
+    press.projectBuilt = w->deployPage() && w->deployPage()->builtMode() == deploy::DeployMode::Schedule;
+    ListBox *upload = w->localPortListbox;
+    for (int row = 0; row < upload->rowCount(); ++row) {
+        press.rows.append({ upload->cell(row, DeployListColumn::Name),
+            upload->cell(row, DeployListColumn::Path).trimmed() });
+    }
+    // The files are staged and looked at on a thread of their own: a home or a share that
+    // does not answer holds that thread, never the window. Meanwhile the page is held as
+    // during the transfer, with Cancel and Disconnect live. A press dropped meanwhile leaves
+    // no folder behind once its medium answers.
+    auto looking = std::make_shared<LookingAt>();
+    auto task = std::make_shared<MediumTask<PlayerFilesPage>>(this);
+    const Window1::StagingTurn turn = w->nextStagingTurn();
+    const bool started = startMediumTask(task, [press, looking, turn](MediumTask<PlayerFilesPage> &self) {
+        {
+            const std::lock_guard lock(looking->mutex);
+            looking->path = folders::tempParentFolder();
+        }
+        turn.waitForBefore(); // a removal of the staging folder asked for before
+        if (!self.wanted())
+            return;
+        UploadPressed pressed = stageUpload(press, looking.get());
+        if (!self.answer([pressed = std::move(pressed)](PlayerFilesPage *page) { page->uploadStaged(pressed); }))
+            Window1::removeTempFolderNow();
+    });
+    if (!started) {
+        uploadStaged(stageUpload(press, nullptr));
         return;
     }
-    // The files are looked at on a thread of their own: a share that does not answer holds
-    // that thread, never the window. Meanwhile the page is held as during the transfer, with
-    // Cancel and Disconnect live.
-    check.looking = std::make_shared<LookingAt>();
-    check.task = askMedium(
-        this, [paths, looking = check.looking] { return examineDrop(paths, looking.get()); },
-        [](PlayerFilesPage *page, const QList<DroppedItem> &items) { page->uploadChecked(items); });
-    if (!check.task->wanted()) {
-        startUpload(check, examineDrop(paths));
-        return;
-    }
-    m_uploadCheck = check;
+    m_uploadCheck.task = task;
+    m_uploadCheck.looking = looking;
     // Disabled before the progress holds the window: the hold's end gives every widget it
     // held back enabled, and the button is to stay off while the upload goes on.
     UploadButton->setEnabled(false);
@@ -1132,18 +1278,20 @@ void PlayerFilesPage::dropUploadCheck()
     m_uploadCheck = UploadCheck();
 }
 
-void PlayerFilesPage::uploadChecked(const QList<DroppedItem> &items)
+void PlayerFilesPage::uploadStaged(const UploadPressed &pressed)
 {
-    const UploadCheck check = m_uploadCheck;
     dropUploadCheck();
-    if (!m_w->mySocket->isLoggedIn()) {
-        // The connection ended meanwhile, and said so: nothing goes.
+    if (!pressed.failure.isEmpty() || !m_w->mySocket->isLoggedIn()) {
+        // The files could not be staged, or the connection ended meanwhile, and said so:
+        // nothing goes.
         m_w->CloseProgress();
         m_w->deleteTempFolder();
         enableUpload();
+        if (!pressed.failure.isEmpty())
+            m_w->ftpReports->message(pressed.failure, pressed.reason);
         return;
     }
-    startUpload(check, items);
+    startUpload(pressed.check, pressed.items);
 }
 
 void PlayerFilesPage::startUpload(const UploadCheck &check, const QList<DroppedItem> &items)
@@ -1469,50 +1617,10 @@ void PlayerFilesPage::enableUpload()
 
 bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)
 {
-    Window1 *w = m_w;
-    ListBox *upload = w->localPortListbox;
-    DeployPage *deployPage = w->deployPage();
-    const bool projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
-    const deploy::GeneratedSources sources
-        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
-    QStringList paths(upload->rowCount());
-    // A playlist row is written from the editor only below a DEFAULT.PRJ row.
-    bool projectWritten = false;
-    bool ok = true;
-    for (int row = 0; row < upload->rowCount() && ok; ++row) {
-        const QString name = upload->cell(row, DeployListColumn::Name).trimmed();
-        const std::optional<deploy::GeneratedKind> kind
-            = filecontrol::generatedFileOf(name, upload->cell(row, DeployListColumn::Path), projectWritten);
-        if (!kind)
-            continue;
-        if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {
-            // A project's playlist that could not be read: never replaced by the editor's
-            // (the upload's report names it).
-            continue;
-        }
-        const QString fileName
-            = *kind == deploy::GeneratedKind::Playlist ? name : deploy::generatedFile(*kind).name.toString();
-        const QString path = joinInside(folder, fileName);
-        if (path.isEmpty())
-            continue;
-        QFile::remove(path); // written afresh for every upload
-        if (*kind == deploy::GeneratedKind::Project)
-            projectWritten = true;
-        QString error;
-        if (!deploy::writeGeneratedFile(*kind, path, sources, &error)) {
-            Dialogs::instance().message(w,
-                QStringLiteral("The file ( ") + visibleName(fileName)
-                    + QStringLiteral(" ) could not be written, so nothing was sent."),
-                error);
-            ok = false;
-            break;
-        }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        paths[row] = path;
-    }
-    if (staged)
-        *staged = paths;
-    return ok;
+    const std::optional<StagingFailure> failed = writeUploadStaging(gatherUploadStaging(m_w), folder, staged);
+    if (failed)
+        Dialogs::instance().message(m_w, stagingFailureText(failed->fileName), failed->error);
+    return !failed;
 }
 
 void PlayerFilesPage::rebootRequest()
@@ -1537,9 +1645,7 @@ QString PlayerFilesPage::stagingFolder()
     const QString folder = own.isEmpty() ? QString() : folders::tempFolder();
     if (folder.isEmpty() || !folders::ensurePrivateFolder(folder)) {
         Dialogs::instance().message(m_w,
-            QStringLiteral("The folder for the files to send ( ")
-                + (folder.isEmpty() ? folders::tempParentFolder() : folder)
-                + QStringLiteral(" ) could not be made."),
+            stagingFolderFailureText(folder.isEmpty() ? folders::tempParentFolder() : folder),
             error ? systemErrorText(error) : QString());
         return {};
     }

@@ -245,8 +245,15 @@ private:
         QString target, marker; // the remote folder; the REBOOT file written
         bool rebootRow = false;
     };
-    // The rows' files have answered (items, by the paths asked): the upload goes on.
-    void uploadChecked(const QList<DroppedItem> &items);
+    // What the Upload press takes from the window (on the GUI thread), and what its task
+    // answers: the files staged in the staging folder and the rows' files looked at.
+    struct UploadPress;
+    struct UploadPressed;
+    // The press's task: stages the generated rows' files and the REBOOT file, then looks at
+    // every file to send (any thread; the medium of either may not answer).
+    static UploadPressed stageUpload(const UploadPress &press, LookingAt *looking);
+    // The task has answered: the upload goes on, or the press ends as the staging failed.
+    void uploadStaged(const UploadPressed &pressed);
     // Builds the queue from the check's rows and starts it, or reports that nothing went.
     void startUpload(const UploadCheck &check, const QList<DroppedItem> &items);
     // The Upload press is no longer wanted (Cancel, Disconnect, the connection gone).

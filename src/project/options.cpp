@@ -173,16 +173,24 @@ bool writeOptions(const QString &path, const Options &options, const QString &co
 bool writeOptions(const QString &path, const Options &options, const QString &contentFolder,
     SecretStore &store, QString *error)
 {
+    storeOptionSecrets(options, store);
+    return writeOptionsFile(path, formatOptions(options, contentFolder).toUtf8(), error);
+}
+
+void storeOptionSecrets(const Options &options, SecretStore &store)
+{
     store.write(contentPasswordSecretKey(), options.txtSyncContentPassword);
     store.write(datalogPasswordSecretKey(), options.txtSyncDatalogUserPassword);
+}
 
+bool writeOptionsFile(const QString &path, const QByteArray &bytes, QString *error)
+{
     const QString folder = QFileInfo(path).absolutePath();
     if (!folders::ensurePrivateFolder(folder)) {
         if (error)
             *error = QStringLiteral("The folder %1 could not be created.").arg(folder);
         return false;
     }
-    const QByteArray bytes = formatOptions(options, contentFolder).toUtf8();
     return writeFileAtomically(path, bytes, error, /*ownerOnly=*/true);
 }
 

@@ -140,4 +140,10 @@ bool writeOptions(const QString &path, const Options &options,
 bool writeOptions(const QString &path, const Options &options, const QString &contentFolder,
     SecretStore &store, QString *error = nullptr);
 
+// writeOptions in its two halves, for a file on a medium that may not answer: the passwords
+// go to the store (the GUI thread), and the record text's bytes are written at path, its
+// folder made when missing (any thread: this is the half that waits on the medium).
+void storeOptionSecrets(const Options &options, SecretStore &store);
+bool writeOptionsFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 } // namespace marlow2

@@ -3,9 +3,14 @@
 #include "core/mediumtask.h"
 #include "ui/dialogs.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +24,12 @@ namespace {
 // The wait's task, on the thread of its work.
 thread_local const std::function<bool()> *t_wanted = nullptr;
 
+std::function<void()> &quitAfterWait()
+{
+    static std::function<void()> quit;
+    return quit;
+}
+
 // Takes the task's answer on the GUI thread and ends the wait.
 class WaitReceiver : public QObject
 {
@@ -31,6 +42,77 @@ public:
         answered = true;
         loop.quit();
     }
+};
+
+// Runs work as the receiver's task: false when no thread could be made.
+bool startWait(WaitReceiver &receiver, std::shared_ptr<MediumTask<WaitReceiver>> &task, std::function<void()> work)
+{
+    task = std::make_shared<MediumTask<WaitReceiver>>(&receiver);
+    return startMediumTask(task, [work = std::move(work)](MediumTask<WaitReceiver> &self) {
+        if (!self.wanted())
+            return;
+        const std::function<bool()> wanted = [&self] { return self.wanted(); };
+        t_wanted = &wanted;
+        work();
+        t_wanted = nullptr;
+        self.answer([](WaitReceiver *r) { r->done(); });
+    });
+}
+
+// Waits for the answer at most milliseconds, the event loop turning and taking no input.
+// Turned here rather than by a local loop's exec(), which returns at once once the
+// application has been asked to quit (the program's end waits so).
+void waitWithoutInput(WaitReceiver &receiver, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    QTimer wake; // the deadline ends the wait for more events
+    wake.setSingleShot(true);
+    wake.start(milliseconds);
+    while (!receiver.answered && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+}
+
+// Ctrl+Q, File > Quit's key, or the desktop's own quit key.
+bool isQuitKey(const QKeyEvent &key)
+{
+    return key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q) || key.matches(QKeySequence::Quit);
+}
+
+// While the wait box shows, the quit key in it and the application's quit request (the
+// desktop's, the session's) end the wait as Cancel does; the quit is asked again once the
+// command has ended.
+class QuitWhileWaiting : public QObject
+{
+public:
+    explicit QuitWhileWaiting(QDialog *box)
+        : m_box(box)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        box->installEventFilter(this); // the quit key, which no control of the box takes
+    }
+    ~QuitWhileWaiting() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool asked = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool quitKey = watched == m_box && event->type() == QEvent::KeyPress && isQuitKey(*static_cast<QKeyEvent *>(event));
+        if (quitKey || (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)) {
+            take();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void take()
+    {
+        asked = true;
+        if (m_box)
+            m_box->reject();
+    }
+
+    QPointer<QDialog> m_box;
 };
 
 // "Waiting for PATH …" with Cancel; Escape is Cancel.
@@ -64,30 +146,17 @@ bool mediumWorkWanted()
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work)
 {
     WaitReceiver receiver;
-    auto task = std::make_shared<MediumTask<WaitReceiver>>(&receiver);
-    const bool started
-        = startMediumTask(task, [work = std::move(work)](MediumTask<WaitReceiver> &self) {
-              if (!self.wanted())
-                  return;
-              const std::function<bool()> wanted = [&self] { return self.wanted(); };
-              t_wanted = &wanted;
-              work();
-              t_wanted = nullptr;
-              self.answer([](WaitReceiver *r) { r->done(); });
-          });
+    std::shared_ptr<MediumTask<WaitReceiver>> task;
+    const bool started = startWait(receiver, task, std::move(work));
 
-    if (started) {
-        // A medium that answers at once shows nothing, and no input is taken meanwhile.
-        QTimer delay;
-        delay.setSingleShot(true);
-        QObject::connect(&delay, &QTimer::timeout, &receiver.loop, &QEventLoop::quit);
-        delay.start(kMediumWaitDelayMs);
-        receiver.loop.exec(QEventLoop::ExcludeUserInputEvents);
-        delay.stop();
-    }
+    // A medium that answers at once shows nothing, and no input is taken meanwhile.
+    if (started)
+        waitWithoutInput(receiver, kMediumWaitDelayMs);
+    bool quitAsked = false;
     if (started && !receiver.answered) {
         // A box that goes with its window (the window closed meanwhile) is a Cancel too.
         QPointer<QDialog> box = makeWaitBox(parent, path);
+        QuitWhileWaiting quit(box);
         QObject::connect(box, &QDialog::rejected, &receiver.loop, &QEventLoop::quit);
         QObject::connect(box, &QObject::destroyed, &receiver.loop, &QEventLoop::quit);
         box->open();
@@ -98,17 +167,36 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
             box->hide();
             box->deleteLater();
         }
+        quitAsked = quit.asked;
     }
 
     // Dropped at once: whatever the medium does with the work, nothing waits for it.
     task->drop();
-    if (receiver.answered)
-        return true;
-    Dialogs::instance().message(parent,
-        QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),
-        access == MediumAccess::Write ? QStringLiteral("The file may not have been written.") : QString(),
-        Dialogs::Icon::Caution);
-    return false;
+    if (!receiver.answered) {
+        Dialogs::instance().message(parent,
+            QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),
+            access == MediumAccess::Write ? QStringLiteral("The file may not have been written.") : QString(),
+            Dialogs::Icon::Caution);
+    }
+    // The command ends first; the quit then goes on from the event loop.
+    if (quitAsked && quitAfterWait())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), quitAfterWait(), Qt::QueuedConnection);
+    return receiver.answered;
+}
+
+bool waitForMediumWithin(int milliseconds, std::function<void()> work)
+{
+    WaitReceiver receiver;
+    std::shared_ptr<MediumTask<WaitReceiver>> task;
+    if (startWait(receiver, task, std::move(work)))
+        waitWithoutInput(receiver, milliseconds);
+    task->drop();
+    return receiver.answered;
+}
+
+void setQuitAfterMediumWait(std::function<void()> quit)
+{
+    quitAfterWait() = std::move(quit);
 }
 
 } // namespace marlow2

@@ -5,9 +5,9 @@
 // reads whether the project was saved). The work runs as a MediumTask; the GUI thread
 // waits for its answer in a local event loop that takes no input at first. An answer not in
 // after kMediumWaitDelayMs shows a window-modal box "Waiting for PATH …" with a Cancel
-// button; Cancel (or Escape) drops the task at once (its thread is never joined), says that
-// the medium did not answer (and, for a write, that the file may not have been written), and
-// the command ends as not done.
+// button; Cancel (or Escape, or a quit) drops the task at once (its thread is never joined),
+// says that the medium did not answer (and, for a write, that the file may not have been
+// written), and the command ends as not done.
 //
 // Only from a command of the operator (a menu item, a button, a key, a question box), never
 // from a socket's, a timer's or a process's slot: the wait is a nested event loop.
@@ -38,6 +38,16 @@ inline constexpr const char *kMediumWaitBoxName = "mediumWaitBox";
 // be made. work shares nothing with the GUI but what it holds: a dropped task's work may
 // still run after this returns.
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work);
+
+// The same without a box, for the program's end, which goes on whatever the medium does:
+// waits at most milliseconds, the event loop turning (painting, taking no input). True once
+// work has returned in that time; otherwise the task is dropped and work may still run.
+bool waitForMediumWithin(int milliseconds, std::function<void()> work);
+
+// What a quit asked for while the wait box shows (Ctrl+Q in it, or the application's quit
+// request) does once the wait has ended as Cancel does and its command has returned: the
+// application closes its main window, through the closing question. Posted to the event loop.
+void setQuitAfterMediumWait(std::function<void()> quit);
 
 // Within such work: false once the operator has cancelled the wait, so that work of several
 // steps begins no other file (true outside such work).

@@ -7,9 +7,11 @@
 #include "app/menubar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "datalog/datalogpage.h"
 #include "deploy/deploypage.h"
 #include "guitestmain.h"
+#include "loophold.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
@@ -47,6 +49,7 @@
 #include <cstring>
 
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace marlow2;
@@ -359,7 +362,7 @@ private Q_SLOTS:
             QVERIFY(w->shellHooks().deployProcessing);
             QVERIFY(w->shellHooks().openConnectWinFor);
             QVERIFY(w->playlistPage()->links().AllListboxListCount);
-            QVERIFY(!QFileInfo::exists(leftOver));
+            QTRY_VERIFY(!QFileInfo::exists(leftOver)); // removed off the GUI thread
             size = w->size();
             started = layoutOf(w);
         }
@@ -881,6 +884,76 @@ private Q_SLOTS:
         QCOMPARE(back.readString(23), QStringLiteral("0012,3,4"));
         QCOMPARE(back.readString(24), QStringLiteral(",77"));
         QCOMPARE(back.readString(25), QStringLiteral("0"));
+    }
+
+    // The options folder on a medium that stops answering (a home on a share that hangs) or
+    // fails: Ctrl+Q still ends the program, the GUI thread never asking that medium anything,
+    // and the operator learns that the options were not saved, and why.
+    void quitWithTheOptionsFolderOnAHeldMedium_data()
+    {
+        QTest::addColumn<bool>("held"); // else every write there fails
+        QTest::newRow("not answering") << true;
+        QTest::newRow("failing") << false;
+    }
+    void quitWithTheOptionsFolderOnAHeldMedium()
+    {
+        QFETCH(bool, held);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir backing;
+        test::TestMount mount(backing.filePath(QStringLiteral("options")), folders::optionsFolder());
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        // A GUI thread held by the mount is let go after this long, and the test fails.
+        mount.setGuardTime(10000);
+        const qint64 guiThread = ::syscall(SYS_gettid);
+        std::atomic<bool> guiAsked { false };
+        mount.setRule([&](const test::TestMount::Request &request) {
+            if (request.caller == guiThread)
+                guiAsked = true;
+            const bool write = request.op == test::TestMount::Op::Create
+                || request.op == test::TestMount::Op::Mkdir || request.op == test::TestMount::Op::Open;
+            return !held && write ? -EROFS : 0;
+        });
+        {
+            App app;
+            app.start();
+            Window1 *w = app.window1();
+            app.chooseBox()->kipraButton->click();
+            // The About box of the first start is put away: the keys go to the main window.
+            if (app.aboutBox()->isVisible())
+                app.aboutBox()->okButton->click();
+            w->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            m_dialogs->clear();
+            if (held)
+                mount.hold();
+            const test::LoopHold loopHold;
+            guiAsked = false; // the start-up read the options there; the quit must not
+            // The program's own bound on the wait for a medium that never answers; a failing
+            // one answers, at once or late, within the tests' bound.
+            const QByteArray endWait = qgetenv("MARLOW2_END_WAIT_MS");
+            if (held)
+                qputenv("MARLOW2_END_WAIT_MS", "1500");
+            QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+            qputenv("MARLOW2_END_WAIT_MS", endWait);
+            QVERIFY(app.quitRequested());
+            QVERIFY2(!mount.overheld(), "the GUI thread waited on the options folder");
+            QCOMPARE(m_dialogs->texts(), QStringList { "The options could not be saved in options.dat." });
+            const QString reason = m_dialogs->shown().constFirst().informative;
+            if (held)
+                QCOMPARE(reason, QStringLiteral("The medium of ") + folders::optionsFolder()
+                        + QStringLiteral(" did not answer."));
+            else
+                QVERIFY2(reason.contains(QLatin1String("Read-only file system")), qPrintable(reason));
+            qInfo("longest hold of the event loop: %lld ms", loopHold.longestMs());
+        }
+        // The write answers at last; nothing of it ever came from the GUI thread.
+        mount.release();
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        QVERIFY(!guiAsked);
+        QVERIFY(!mount.overheld());
+        mount.setRule({});
     }
 
     void unreadableOptionsFileIsNotOverwritten()

@@ -4,6 +4,7 @@
 
 #include "core/folders.h"
 #include "testmain.h"
+#include "testmount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +13,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 
 using namespace marlow2;
 
@@ -169,6 +172,50 @@ private Q_SLOTS:
             expected);
         QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept"))));
         QDir(parent).removeRecursively();
+    }
+
+    // The folder made or removed on a medium that does not answer, on a thread of its own:
+    // another thread asking whether there is one (the GUI thread does) is answered at once,
+    // never held behind the file system's work.
+    void askedWhileTheMediumHoldsTheFolder_data()
+    {
+        QTest::addColumn<bool>("making"); // else removing
+        QTest::newRow("making") << true;
+        QTest::newRow("removing") << false;
+    }
+    void askedWhileTheMediumHoldsTheFolder()
+    {
+        QFETCH(bool, making);
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir backing;
+        test::TestMount mount(backing.filePath(QStringLiteral("temp")), folders::tempParentFolder());
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(10000);
+        if (!making)
+            QVERIFY(!folders::instanceFolder().isEmpty());
+
+        mount.hold();
+        std::atomic<bool> done { false };
+        std::thread worker([&] {
+            if (making)
+                folders::instanceFolder();
+            else
+                folders::removeInstanceFolder();
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 10000);
+        // Held back by the worker, the answer would come only once the guard lets it go.
+        const bool has = folders::hasInstanceFolder();
+        QVERIFY2(!mount.overheld(), "the question waited for the medium");
+        mount.release();
+        worker.join();
+        QVERIFY(done);
+        QVERIFY(!has);
+        QCOMPARE(folders::hasInstanceFolder(), making);
+        folders::removeInstanceFolder();
+        QVERIFY(!mount.overheld());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "app/window1.h"
 #include "changingsource.h"
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "deploy/deploypage.h"
 #include "deploypagefixture.h"
 #include "deploytestdata.h"
@@ -35,8 +36,11 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <sys/mount.h>
@@ -121,6 +125,8 @@ private Q_SLOTS:
         QSignalSpy finished(page, &DeployPage::runFinished);
         startDeployTo(card);
         QVERIFY(finished.wait(20000));
+        // The run's staging folder is removed off the GUI thread, before the disk goes.
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         full.reset();
         readOnly.reset();
 
@@ -142,6 +148,55 @@ private Q_SLOTS:
         // Nothing of the run is left on this computer either.
         QCOMPARE(
             QDir(staging).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs), QStringList());
+    }
+
+    // A run's end with its staging folder (in this program's own folder, in the home) on a
+    // medium that stops answering once the run's final message is up: the run ends all the
+    // same, the GUI thread never asking that medium anything; the folder goes once the medium
+    // answers again.
+    void runEndsWithItsStagingHeld()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        // This program's own folder is made anew, on the mount.
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        folders::removeInstanceFolder();
+        test::TestMount mount(tmp->path() + QStringLiteral("/staging-backing"), folders::tempParentFolder());
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(20000);
+        const qint64 guiThread = ::syscall(SYS_gettid);
+        std::atomic<bool> guiAsked { false };
+        mount.setRule([&](const test::TestMount::Request &request) {
+            if (request.caller == guiThread)
+                guiAsked = true;
+            return 0;
+        });
+        start(deploytest::Nerka);
+        const QString clip = deploytest::makeFile(
+            tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
+        deployTracks({ clip });
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+        dialogs->onMessage = [&mount](const ScriptedDialogs::Shown &shown) {
+            if (shown.text.startsWith(QLatin1String("Total ")))
+                mount.hold();
+        };
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        startDeployTo(card);
+        QVERIFY(finished.wait(20000));
+        dialogs->onMessage = {};
+        QCOMPARE(dialogs->lastText(), QStringLiteral("Total 4 files were deployed."));
+        QVERIFY2(!mount.overheld(), "the GUI thread waited on the staging folder");
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000); // the removal reached it
+        mount.release();
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        QVERIFY(!guiAsked);
+        QVERIFY(!mount.overheld());
+        mount.setRule({});
+        QCOMPARE(QDir(folders::instanceFolder()).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs),
+            QStringList());
+        folders::removeInstanceFolder();
     }
 
     // A media file on a share that another program rewrites during both of its copies, or

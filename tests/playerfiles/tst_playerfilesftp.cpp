@@ -13,6 +13,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/mediumtask.h"
 #include "deploy/deploypage.h"
 #include "ftppagekit.h"
 #include "ftptestkit.h"
@@ -520,7 +521,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/REBOOT")), QByteArray("Reboot File\n"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/shows/CLIP.MPG")), QByteArray(5000, 'c'));
         QTRY_VERIFY(page->UploadButton->isEnabled());
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
 
         // A dropped folder goes up whole; the client comes back to the folder the operator
         // chose, so the completion lists it and the next upload lands there again.
@@ -712,7 +713,7 @@ private Q_SLOTS:
         QVERIFY(
             readFile(server->root() + QStringLiteral("/media/DEFAULT.PRJ")).startsWith("QX-FILE-PROJECT"));
         QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/BARCODE.INI")).size() > 0);
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
         QVERIFY(!page->UploadButton->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         QVERIFY(!errorSheet(w));
@@ -733,7 +734,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.lastText(),
             QStringLiteral("The username and password have changed. Please login again."));
         QCOMPARE(page->FileList->rowCount(), 0);
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
 
         // Not connected now: Upload is refused with a message and nothing is pending.
         page->UploadButton->setEnabled(true);
@@ -795,7 +796,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
         QCOMPARE(w->myPath, QStringLiteral("/media"));
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());
@@ -896,7 +897,7 @@ private Q_SLOTS:
         const bool subFailed = failure.startsWith(QLatin1String("sub-folder"));
         QCOMPARE(QFileInfo::exists(remote + QStringLiteral("pack/sub")),
             !subFailed && failure != "folder refused");
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
     }
 
     // A name with a control character is refused where it enters the list, with the name in
@@ -1007,6 +1008,8 @@ private Q_SLOTS:
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
+        // The removals of the staging folder asked for so far have been made (off the GUI thread).
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
         if (!fullDisk) // a folder where the REBOOT file is written
             QVERIFY(QDir().mkpath(folders::tempFolder() + QStringLiteral("/REBOOT/in")));
@@ -1015,13 +1018,14 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ clip });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         w->localPortListbox->setListIndex(1);
-        {
-            std::optional<FullFileSystem> full;
-            if (fullDisk)
-                full.emplace(folders::tempFolder());
-            QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        }
+        // Full until the upload has reported: the press stages its files off the GUI thread.
+        std::optional<FullFileSystem> full;
+        if (fullDisk)
+            full.emplace(folders::tempFolder());
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadReported(w, dialogs));
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        full.reset();
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
         const QString details = dialogs.shown().last().informative;
         QVERIFY2(
@@ -1042,6 +1046,8 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server->port, false));
+        // The removals of the staging folder asked for so far have been made (off the GUI thread).
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
         w->newUnameStr = QStringLiteral("admin");
         w->newPwordStr = QStringLiteral("n3w pass");
@@ -1054,7 +1060,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
         QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/usr.kp4")));
-        QVERIFY(!QFileInfo::exists(folders::tempFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
     }
 
     // A playlist row whose DEFAULT.PRJ row was removed is neither written nor sent, and the

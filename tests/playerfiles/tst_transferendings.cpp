@@ -35,6 +35,9 @@
 #include <atomic>
 #include <cerrno>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace marlow2;
 using namespace marlow2::test;
 
@@ -812,6 +815,93 @@ private Q_SLOTS:
             QVERIFY(dialogs.texts().isEmpty());
         }
         QVERIFY(!mount.overheld());
+    }
+
+    // The Upload press with its staging folder (this program's own folder, in the home) on a
+    // medium that stops answering: the press stages its REBOOT file off the GUI thread, with
+    // the progress up, naming the folder it waits for; Cancel and Disconnect end the press at
+    // once; released, the upload goes on. The GUI thread never asks that medium anything.
+    void uploadPressedWithItsStagingHeld_data() { uploadPressedOnAHeldShare_data(); }
+    void uploadPressedWithItsStagingHeld()
+    {
+        QFETCH(QString, ending);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        // This program's own folder is made anew, on the mount.
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        folders::removeInstanceFolder();
+        QTemporaryDir dir;
+        TestMount mount(dir.filePath(QStringLiteral("backing")), folders::tempParentFolder());
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(20000);
+        const qint64 guiThread = ::syscall(SYS_gettid);
+        std::atomic<bool> guiAsked { false };
+        mount.setRule([&](const TestMount::Request &request) {
+            if (request.caller == guiThread)
+                guiAsked = true;
+            return 0;
+        });
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        ScriptedDialogs dialogs;
+        {
+            App app;
+            Window1 *w = shownWindow(app);
+            QVERIFY(connectPage(w, server.port, true));
+            PlayerFilesPage *page = w->playerFilesPage();
+            QTemporaryDir local;
+            const QString small = local.filePath(QStringLiteral("T1.jpg"));
+            writeFile(small, QByteArray(3 << 10, 's'));
+            page->localPortListbox_DropObject({ small });
+            QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+            QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", "T1.jpg" }));
+            QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+
+            mount.hold();
+            QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+            QVERIFY(page->uploadChecking());
+            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
+                    && w->myProgress->ProgressField->text()
+                        == QStringLiteral("Waiting for %1 on this computer").arg(folders::tempParentFolder()),
+                20000);
+            QVERIFY(w->mySocket->IsIdle());
+            if (ending == QLatin1String("release")) {
+                mount.release();
+                QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(server.root() + QStringLiteral("/REBOOT"))
+                        && w->mySocket->IsIdle() && !w->myProgress->isVisible(),
+                    20000);
+                QCOMPARE(readFile(server.root() + QStringLiteral("/T1.jpg")), QByteArray(3 << 10, 's'));
+            } else {
+                if (ending == QLatin1String("cancel")) {
+                    cancel(w);
+                    QTRY_VERIFY_WITH_TIMEOUT(!w->myProgress->isVisible(), 20000);
+                    QVERIFY(w->mySocket->isLoggedIn());
+                    QVERIFY(page->UploadButton->isEnabled());
+                } else {
+                    QPushButton *disconnect = page->disconnectFTPButton;
+                    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                        disconnect->mapTo(w, disconnect->rect().center()));
+                    QVERIFY(!w->mySocket->IsConnected());
+                }
+                QVERIFY(!page->uploadChecking());
+                QVERIFY(!mount.overheld());
+                mount.release();
+                QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+                QVERIFY(w->mySocket->IsIdle());
+                QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/T1.jpg")));
+                QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
+            }
+            QVERIFY(dialogs.texts().isEmpty());
+            QVERIFY(!guiAsked); // (the test's own look below asks from that thread)
+            // Whatever the press staged goes, off the GUI thread.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        QVERIFY(!mount.overheld());
+        folders::removeInstanceFolder();
+        mount.setRule({});
     }
 
     // A source that fails or changes while it is sent (a player, Auto Reboot ticked): read

@@ -43,13 +43,15 @@ QDialog *shownWaitBox()
 }
 
 // Watches for the wait box while a command waits and, once the command's task waits at the
-// mount's gate too, notes what the box says and cancels it: Escape, or a click on Cancel.
+// mount's gate too, notes what the box says and ends it: a click on Cancel, Escape, or Ctrl+Q.
 class WaitBoxCanceller : public QObject
 {
 public:
-    WaitBoxCanceller(test::TestMount &mount, bool escape)
+    enum class How { Click, Escape, Quit };
+
+    WaitBoxCanceller(test::TestMount &mount, How how)
         : m_mount(mount)
-        , m_escape(escape)
+        , m_how(how)
     {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, &WaitBoxCanceller::look);
@@ -72,8 +74,12 @@ private:
         if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
             box->grab().save(out + QStringLiteral("/mediumwait-")
                 + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"));
-        if (m_escape) {
+        if (m_how == How::Escape) {
             QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        if (m_how == How::Quit) {
+            QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
             return;
         }
         for (QPushButton *button : box->findChildren<QPushButton *>()) {
@@ -83,7 +89,7 @@ private:
     }
 
     test::TestMount &m_mount;
-    bool m_escape;
+    How m_how;
     QTimer m_timer;
 };
 
@@ -117,6 +123,7 @@ class TestStuckDocuments : public QObject
 private Q_SLOTS:
     void heldMediumCancelsTheCommand_data();
     void heldMediumCancelsTheCommand();
+    void quitInTheWaitBox();
 
 private:
     QTemporaryDir m_dir;
@@ -261,7 +268,8 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
     mount.hold();
     dialogs.clear();
     {
-        WaitBoxCanceller canceller(mount, escape);
+        WaitBoxCanceller canceller(
+            mount, escape ? WaitBoxCanceller::How::Escape : WaitBoxCanceller::How::Click);
         run();
         QVERIFY2(!mount.overheld(), "the GUI thread waited on the medium");
         QVERIFY2(canceller.seen, "no wait box");
@@ -297,6 +305,44 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
     QTRY_VERIFY_WITH_TIMEOUT(!w->bundleRunning(), kWatchdogMs);
     QVERIFY(done());
     QVERIFY(!mount.overheld());
+}
+
+// Ctrl+Q while the wait box shows: the wait ends as Cancel ends it (the command is not done
+// and says so), and the quit goes on to the closing question once the command has ended.
+void TestStuckDocuments::quitInTheWaitBox()
+{
+    QByteArray why;
+    if (!test::canMountFuse(&why))
+        QSKIP(why.constData());
+    test::TestMount mount(m_dir.filePath(QStringLiteral("quit-backing")), m_dir.filePath(QStringLiteral("quit-card")));
+    QVERIFY2(mount.mounted(), mount.reason().constData());
+    mount.setGuardTime(10000);
+
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    fillProject(app, w);
+    const QString path = mount.path() + QStringLiteral("/show.prj");
+    mount.hold();
+    dialogs.setNextFileName(path);
+    dialogs.setNextAnswer(3); // Cancel, at the closing question
+    {
+        WaitBoxCanceller canceller(mount, WaitBoxCanceller::How::Quit);
+        app._SaveAsPRJFile_Action();
+        QVERIFY2(canceller.seen, "no wait box");
+    }
+    QVERIFY(!shownWaitBox());
+    QVERIFY(!app.prjSavedBool);
+    // The command's end comes first, then the closing question.
+    QCOMPARE(dialogs.texts(), QStringList { QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer.") });
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.texts().size(), 2, kWatchdogMs);
+    QCOMPARE(dialogs.texts().constLast(),
+        QStringLiteral("Do you want to save changes to \"") + app.prjTempHeader + QStringLiteral("\" before closing ?"));
+    QCOMPARE(w->MainPage(), int(MainPage::Schedule));
+    QVERIFY(!app.quitRequested()); // Cancel at the question keeps the window
+    QVERIFY(!mount.overheld());
+    mount.release();
+    QTRY_COMPARE_WITH_TIMEOUT(mount.heldCount(), 0, kWatchdogMs);
 }
 
 MARLOW2_GUI_TEST_MAIN(TestStuckDocuments)
