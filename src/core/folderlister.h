@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/mediumtask.h"
 #include "core/nameorder.h"
 
 #include <memory>
@@ -71,7 +72,7 @@ private:
     class Reading;
     void onBatch(const QList<FolderEntry> &entries, bool done);
 
-    std::shared_ptr<Reading> m_reading;
+    TaskHandle<Reading> m_reading;
     QString m_folder;
     int m_sliceMs = 8;
     quint64 m_generation = 0;

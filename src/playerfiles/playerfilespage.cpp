@@ -192,12 +192,7 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     m_w->addOpenStep([this] { m_w->deleteTempFolder(); });
 }
 
-PlayerFilesPage::~PlayerFilesPage()
-{
-    for (const auto &task : std::as_const(m_dropChecks))
-        task->drop();
-    dropUploadCheck();
-}
+PlayerFilesPage::~PlayerFilesPage() = default;
 
 void PlayerFilesPage::buildControls()
 {
@@ -815,17 +810,17 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         addDropped(serial, examineDrop(paths));
         return;
     }
-    m_dropChecks.insert(serial, task);
+    m_dropChecks.emplace(serial, std::move(task));
 }
 
 bool PlayerFilesPage::dropChecking() const
 {
-    return !m_dropChecks.isEmpty();
+    return !m_dropChecks.empty();
 }
 
 void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items)
 {
-    m_dropChecks.remove(serial);
+    m_dropChecks.erase(serial);
     Window1 *w = m_w;
     if (!w->ftpModeBool)
         return; // the mode changed while the items were looked at
@@ -1037,7 +1032,7 @@ void PlayerFilesPage::UploadButton_Action()
         startUpload(check, examineDrop(paths));
         return;
     }
-    m_uploadCheck = check;
+    m_uploadCheck = std::move(check);
     // Disabled before the progress holds the window: the hold's end gives every widget it
     // held back enabled, and the button is to stay off while the upload goes on.
     UploadButton->setEnabled(false);
@@ -1048,7 +1043,7 @@ void PlayerFilesPage::UploadButton_Action()
 
 bool PlayerFilesPage::uploadChecking() const
 {
-    return m_uploadCheck.task != nullptr;
+    return static_cast<bool>(m_uploadCheck.task);
 }
 
 void PlayerFilesPage::showUploadWait()
@@ -1067,13 +1062,12 @@ void PlayerFilesPage::showUploadWait()
 void PlayerFilesPage::dropUploadCheck()
 {
     m_uploadWaitTimer.stop();
-    dropTask(m_uploadCheck.task);
     m_uploadCheck = UploadCheck();
 }
 
 void PlayerFilesPage::uploadChecked(const QList<DroppedItem> &items)
 {
-    const UploadCheck check = m_uploadCheck;
+    const UploadCheck check = std::move(m_uploadCheck);
     dropUploadCheck();
     if (!m_w->mySocket->isLoggedIn()) {
         // The connection ended meanwhile, and said so: nothing goes.

@@ -64,7 +64,7 @@ bool mediumWorkWanted()
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work)
 {
     WaitReceiver receiver;
-    auto task = std::make_shared<MediumTask<WaitReceiver>>(&receiver);
+    auto task = makeTask<MediumTask<WaitReceiver>>(&receiver);
     const bool started
         = startMediumTask(task, [work = std::move(work)](MediumTask<WaitReceiver> &self) {
               if (!self.wanted())
@@ -101,7 +101,7 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
     }
 
     // Dropped at once: whatever the medium does with the work, nothing waits for it.
-    task->drop();
+    task.reset();
     if (receiver.answered)
         return true;
     Dialogs::instance().message(parent,
