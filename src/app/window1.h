@@ -347,11 +347,9 @@ public:
     void passwordLoaded(const QString &key);
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
-    // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
-    // path: the file, or the folder that holds it. saveScheduleFile writes atomically and,
-    // on failure, shows the message and returns false (the save is not done);
-    // openScheduleFile returns false when there is no file to read (the list stays).
-    bool saveScheduleFile(const QString &path);
+    // SCHEDULE.INI into the Schedule page's task list (src/schedule/schedulepage.cpp).
+    // path: the file, or the folder that holds it. False when there is no file to read (the
+    // list stays).
     bool openScheduleFile(const QString &path);
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const;
