@@ -465,10 +465,9 @@ public:
     ErrorWin *ShowError(const QString &title, const QString &message);
 
     // ---- the project file (src/project/projectwindow.cpp) ----
-    // Writes the project file at path from sources, in their mode (generatedfiles.h). Shows
-    // the message and returns false when the file could not be written.
-    bool saveProjectFile(const QString &path, const deploy::GeneratedSources &sources);
-    // The same write from sources, to be written off the GUI thread.
+    // The write of the project file at path from sources, in their mode (generatedfiles.h),
+    // to be written off the GUI thread; its second half shows the message when the file could
+    // not be written.
     DocumentWrite projectFileWrite(const QString &path, const deploy::GeneratedSources &sources);
     // Takes the project file read (readProjectFolder) into the Schedule page, and the
     // companion files of its folder; a rejected file shows its message, sets errorPRJBool
