@@ -359,11 +359,9 @@ public:
     void passwordLoaded(const QString &key);
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
-    // SCHEDULE.INI from and into the Schedule page's task list (src/schedule/schedulepage.cpp).
-    // path: the file, or the folder that holds it. saveScheduleFile writes atomically and,
-    // on failure, shows the message and returns false (the save is not done);
-    // openScheduleFile returns false when there is no file to read (the list stays).
-    bool saveScheduleFile(const QString &path);
+    // SCHEDULE.INI into the Schedule page's task list (src/schedule/schedulepage.cpp).
+    // path: the file, or the folder that holds it. False when there is no file to read (the
+    // list stays).
     bool openScheduleFile(const QString &path);
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const;
@@ -498,10 +496,9 @@ public:
     ErrorWin *ShowError(const QString &title, const QString &message);
 
     // ---- the project file (src/project/projectwindow.cpp) ----
-    // Writes the project file at path from sources, in their mode (generatedfiles.h). Shows
-    // the message and returns false when the file could not be written.
-    bool saveProjectFile(const QString &path, const deploy::GeneratedSources &sources);
-    // The same write from sources, to be written off the GUI thread.
+    // The write of the project file at path from sources, in their mode (generatedfiles.h),
+    // to be written off the GUI thread; its second half shows the message when the file could
+    // not be written.
     DocumentWrite projectFileWrite(const QString &path, const deploy::GeneratedSources &sources);
     // Takes the project file read (readProjectFolder) into the Schedule page, and the
     // companion files of its folder; a rejected file shows its message, sets errorPRJBool

@@ -32,10 +32,7 @@ void holdMainWindow(Window1 *w, bool hold)
 
 } // namespace
 
-BundleRun::~BundleRun()
-{
-    dropTask(m_writes);
-}
+BundleRun::~BundleRun() = default;
 
 BundleRun::BundleRun(Window1 *w, bool exporting)
     : QObject(w)
@@ -186,7 +183,7 @@ void BundleRun::writeGenerated()
     // medium): written by their writers on the run's own task, one after the other in
     // their order, each shown in the progress window as it starts. Cancel, or the run's
     // stop, ends the run at once; the files not answered by then are not written.
-    m_writes = std::make_shared<MediumTask<BundleRun>>(this);
+    m_writes = makeTask<MediumTask<BundleRun>>(this);
     const bool started = startMediumTask(m_writes,
         [files = m_generated, number = m_first + int(m_rows.size())](MediumTask<BundleRun> &task) {
             for (qsizetype i = 0; i < files.size() && task.wanted(); ++i) {
@@ -215,7 +212,7 @@ void BundleRun::generatedWritten(bool ok, const QString &error)
                 + (error.isEmpty() ? QStringLiteral("could not be written") : error);
     if (m_answered < m_generated.size())
         return;
-    dropTask(m_writes);
+    m_writes.reset();
     finish(false);
 }
 
@@ -223,7 +220,7 @@ void BundleRun::cancelWrites()
 {
     if (!m_writes)
         return;
-    dropTask(m_writes); // a write held by the medium is left to it
+    m_writes.reset(); // a write held by the medium is left to it
     for (qsizetype i = m_answered; i < m_generated.size(); ++i)
         summary.notCopied << m_generated.at(i).name + QStringLiteral(": not written");
     finish(true);

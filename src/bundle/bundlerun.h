@@ -75,7 +75,7 @@ private:
     QList<bundle::BundleRow> m_rows;
     QList<int> m_jobRows; // copy job -> row
     QList<Generated> m_generated;
-    std::shared_ptr<MediumTask<BundleRun>> m_writes; // the generated files being written
+    TaskHandle<MediumTask<BundleRun>> m_writes; // the generated files being written
     qsizetype m_answered = 0; // generated files whose write has answered
     int m_first = 1;
     int m_total = 0;

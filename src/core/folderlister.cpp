@@ -188,10 +188,7 @@ FolderLister::FolderLister(QObject *parent)
     : QObject(parent)
 { }
 
-FolderLister::~FolderLister()
-{
-    cancel();
-}
+FolderLister::~FolderLister() = default;
 
 bool FolderLister::canOpen(const QString &path)
 {
@@ -206,14 +203,14 @@ void FolderLister::start(const QString &folder)
     cancel();
     m_folder = folder;
     m_running = true;
-    m_reading = std::make_shared<Reading>(this);
+    m_reading = makeTask<Reading>(this);
     const int sliceMs = m_sliceMs;
-    auto read = [folder, sliceMs, self = std::weak_ptr<Reading>(m_reading)](Reading &reading) {
+    auto read = [folder, sliceMs, self = m_reading.weak()](Reading &reading) {
         const auto began = std::chrono::steady_clock::now();
         QStringList names;
         if (!canOpen(folder) || !readNames(folder, &names)) {
             reading.answer([](FolderLister *lister) {
-                dropTask(lister->m_reading);
+                lister->m_reading.reset();
                 lister->m_running = false;
                 Q_EMIT lister->cannotOpen();
             });
@@ -283,19 +280,20 @@ void FolderLister::cancel()
 {
     ++m_generation;
     m_running = false;
-    dropTask(m_reading);
+    m_reading.reset();
 }
 
 void FolderLister::onBatch(const QList<FolderEntry> &entries, bool done)
 {
-    // Only the latest listing's batches come here: a dropped one's are dropped.
-    const std::shared_ptr<Reading> reading = m_reading;
+    // Only the latest listing's batches come here: a dropped one's are dropped. Its answer
+    // keeps it while it runs, so another listing begun meanwhile is never at its address.
+    Reading *const reading = m_reading.get();
     reading->take();
     if (done)
         m_running = false;
     if (!entries.isEmpty())
         Q_EMIT entriesFound(entries);
-    if (m_reading != reading)
+    if (m_reading.get() != reading)
         return; // a slot started or cancelled another listing
     if (done)
         Q_EMIT finished();

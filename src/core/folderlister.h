@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/mediumtask.h"
 #include "core/nameorder.h"
 
 #include <memory>
@@ -75,7 +76,7 @@ private:
     class Reading;
     void onBatch(const QList<FolderEntry> &entries, bool done);
 
-    std::shared_ptr<Reading> m_reading;
+    TaskHandle<Reading> m_reading;
     QString m_folder;
     int m_sliceMs = 8;
     quint64 m_generation = 0;

@@ -14,8 +14,13 @@ bool runOnMediumThread(std::function<void()> work)
 {
     ++g_running;
     try {
-        std::thread([work = std::move(work)] {
-            work();
+        std::thread([work = std::move(work)]() mutable {
+            {
+                // The work and what it holds (its task among them) go before the count falls.
+                std::function<void()> running;
+                running.swap(work);
+                running();
+            }
             --g_running;
         }).detach();
     } catch (const std::system_error &) {

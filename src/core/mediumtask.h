@@ -15,8 +15,10 @@
 //  - it is counted in mediumThreadsRunning() while its thread runs, so the program's end
 //    knows that a thread may still be held by a medium.
 //
-// The receiver keeps the task (a std::shared_ptr, shared with the work) while it wants the
-// answer, and drops every task it holds before it is destroyed.
+// The receiver keeps the task in a TaskHandle (its one owner on the receiver's side; the work
+// shares the task) while it wants the answer: the handle drops the task when it is reset,
+// given another task or destroyed with the receiver, so no answer reaches a receiver that
+// has gone.
 
 #include <QMetaObject>
 #include <QObject>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace marlow2 {
 
@@ -32,8 +35,9 @@ namespace marlow2 {
 // until work returns. False, and work not run, when no thread could be made.
 bool runOnMediumThread(std::function<void()> work);
 
-// The threads of runOnMediumThread() that have not returned yet, and other work that may
-// wait on a medium (MediumWork) that has not ended.
+// The threads of runOnMediumThread() whose work has not returned and been destroyed yet (with
+// what it holds, such as its task), and other work that may wait on a medium (MediumWork)
+// that has not ended.
 int mediumThreadsRunning();
 
 // Counts the work of its life among mediumThreadsRunning(), for work on a thread that
@@ -46,6 +50,8 @@ public:
     MediumWork(const MediumWork &) = delete;
     MediumWork &operator=(const MediumWork &) = delete;
 };
+
+template<typename Task> class TaskHandle;
 
 // A piece of work asked of a medium on behalf of Receiver (see above). Derive from it to
 // share more with the work (what was asked, a condition to wait on).
@@ -98,7 +104,7 @@ protected:
 
 private:
     template<typename Task, typename Work>
-    friend bool startMediumTask(const std::shared_ptr<Task> &task, Work work);
+    friend bool startMediumTask(const TaskHandle<Task> &task, Work work);
 
     std::mutex m_mutex;
     std::atomic<bool> m_wanted { true };
@@ -106,18 +112,61 @@ private:
     std::weak_ptr<MediumTask> m_self; // keeps a posted answer's task alive until it runs
 };
 
-// The receiver's thread: drops task, if there is one, and lets go of it.
-template<typename Task> void dropTask(std::shared_ptr<Task> &task)
+// The receiver's side of a task: its one owner there, which drops the task when it is reset,
+// given another task (moved in) or destroyed. Lives and is used on the receiver's thread.
+template<typename Task> class TaskHandle
 {
-    if (task)
-        task->drop();
-    task.reset();
+public:
+    TaskHandle() = default;
+    explicit TaskHandle(std::shared_ptr<Task> task) noexcept
+        : m_task(std::move(task))
+    { }
+    ~TaskHandle() { reset(); }
+    TaskHandle(TaskHandle &&other) noexcept
+        : m_task(std::exchange(other.m_task, nullptr))
+    { }
+    TaskHandle &operator=(TaskHandle &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_task = std::exchange(other.m_task, nullptr);
+        }
+        return *this;
+    }
+    TaskHandle(const TaskHandle &) = delete;
+    TaskHandle &operator=(const TaskHandle &) = delete;
+
+    // Drops the task, if there is one, and lets go of it.
+    void reset()
+    {
+        if (const std::shared_ptr<Task> task = std::exchange(m_task, nullptr))
+            task->drop();
+    }
+
+    Task *get() const noexcept { return m_task.get(); }
+    Task *operator->() const noexcept { return m_task.get(); }
+    Task &operator*() const noexcept { return *m_task; }
+    explicit operator bool() const noexcept { return m_task != nullptr; }
+    // The task while anything holds it, this handle or its work, without holding it.
+    std::weak_ptr<Task> weak() const noexcept { return m_task; }
+
+private:
+    template<typename T, typename Work> friend bool startMediumTask(const TaskHandle<T> &task, Work work);
+
+    std::shared_ptr<Task> m_task;
+};
+
+// A new task of type Task, made of args, in its handle.
+template<typename Task, typename... Args> TaskHandle<Task> makeTask(Args &&...args)
+{
+    return TaskHandle<Task>(std::make_shared<Task>(std::forward<Args>(args)...));
 }
 
 // Runs work(*task) on a thread of its own (runOnMediumThread), the thread sharing the task.
 // False, and the work not run, when no thread could be made; the task is then dropped.
-template<typename Task, typename Work> bool startMediumTask(const std::shared_ptr<Task> &task, Work work)
+template<typename Task, typename Work> bool startMediumTask(const TaskHandle<Task> &handle, Work work)
 {
+    const std::shared_ptr<Task> &task = handle.m_task;
     task->m_self = task;
     const bool started = runOnMediumThread([task, work = std::move(work)]() mutable { work(*task); });
     if (!started)
@@ -129,9 +178,9 @@ template<typename Task, typename Work> bool startMediumTask(const std::shared_pt
 // receiver's thread, unless the returned task is dropped first. The task is already dropped
 // when no thread could be made: the caller then answers itself.
 template<typename Receiver, typename Question, typename Then>
-std::shared_ptr<MediumTask<Receiver>> askMedium(Receiver *receiver, Question question, Then then)
+[[nodiscard]] TaskHandle<MediumTask<Receiver>> askMedium(Receiver *receiver, Question question, Then then)
 {
-    auto task = std::make_shared<MediumTask<Receiver>>(receiver);
+    auto task = makeTask<MediumTask<Receiver>>(receiver);
     startMediumTask(task, [question = std::move(question), then = std::move(then)](MediumTask<Receiver> &self) {
         if (!self.wanted())
             return;

@@ -16,9 +16,9 @@
 
 namespace marlow2 {
 
-// The writes a receiver has under way, each kept until its answer; the receiver drops them
-// all before it goes (dropAll), and a receiver gone takes no answer.
-template<typename Receiver> using MediumWrites = std::vector<std::shared_ptr<MediumTask<Receiver>>>;
+// The writes a receiver has under way, each kept until its answer; each goes with the
+// receiver (its handle drops it), and a receiver gone takes no answer.
+template<typename Receiver> using MediumWrites = std::vector<TaskHandle<MediumTask<Receiver>>>;
 
 // Writes bytes to path on a thread of its own; done(receiver, written, reason) runs on the
 // receiver's thread from the event loop, with the system's reason when it was not written.
@@ -29,9 +29,8 @@ void writeFileOnMedium(
     Receiver *receiver, MediumWrites<Receiver> Receiver::*writes, const QString &path, QByteArray bytes, Done done)
 {
     using Write = MediumTask<Receiver>;
-    auto write = std::make_shared<Write>(receiver);
-    (receiver->*writes).push_back(write);
-    const bool started = startMediumTask(write, [path, bytes = std::move(bytes), done, writes](Write &task) {
+    (receiver->*writes).push_back(makeTask<Write>(receiver));
+    const bool started = startMediumTask((receiver->*writes).back(), [path, bytes = std::move(bytes), done, writes](Write &task) {
         QString reason;
         const bool written = writeFileAtomically(path, bytes, &reason);
         task.answer([task = &task, done, writes, written, reason](Receiver *r) {
@@ -40,17 +39,9 @@ void writeFileOnMedium(
         });
     });
     if (!started) {
-        std::erase(receiver->*writes, write);
+        (receiver->*writes).pop_back();
         done(receiver, false, systemErrorText(EAGAIN));
     }
-}
-
-// Drops every write of writes (the receiver is going): none of them answers.
-template<typename Receiver> void dropAll(MediumWrites<Receiver> &writes)
-{
-    for (const auto &write : writes)
-        write->drop();
-    writes.clear();
 }
 
 } // namespace marlow2

@@ -192,14 +192,7 @@ DatalogPage::DatalogPage(Window1 *window)
     });
 }
 
-DatalogPage::~DatalogPage()
-{
-    dropTask(m_folderAsk);
-    dropTask(m_openAsk);
-    dropAll(m_saves);
-    dropTask(m_reading);
-    dropScan();
-}
+DatalogPage::~DatalogPage() = default;
 
 void DatalogPage::leftTab()
 {
@@ -473,7 +466,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
     // the program's end included (which waits for the pool's threads). A reading that has not
     // ended soon shows whose it is; leaving the page or opening another log stops it.
     const QFileInfo file(path);
-    m_reading = std::make_shared<Reading>(this, file.absoluteFilePath());
+    m_reading = makeTask<Reading>(this, file.absoluteFilePath());
     sayReading(file.fileName());
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
@@ -495,9 +488,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
             return;
         // Handed to the page from the event loop; dropped there when a newer reading or a
         // cancel came meanwhile, or when the page is gone.
-        reading.answer([reading = &reading, result, path, kind, fromList](DatalogPage *page) {
-            if (reading != page->m_reading.get())
-                return;
+        reading.answer([result, path, kind, fromList](DatalogPage *page) {
             page->m_reading.reset();
             page->endReading();
             if (result->folder)
@@ -516,7 +507,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
 
 void DatalogPage::cancelReading()
 {
-    dropTask(m_reading);
+    m_reading.reset();
     endReading();
 }
 
@@ -981,45 +972,42 @@ void DatalogPage::beginList(const QString &folder)
 
 void DatalogPage::dropScan()
 {
-    dropTask(m_scan);
+    m_scan.reset();
 }
 
 void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
 {
     // A scan asked for before this one is no longer wanted: its answer is dropped.
     dropScan();
-    const quint64 generation = ++m_scanGeneration;
-    m_scan = std::make_shared<Scan>(this, request);
+    m_latestScan = request;
+    m_scan = makeTask<Scan>(this, request);
     // The folder is walked on a thread of its own, as the card or share it lies on may be
     // slow or not answer at all: nothing waits for that thread, the program's end included.
     // A scan that has not answered soon shows whose it is, as a reading does.
     sayReading(folderName(request->folder));
     readingPanel->hide();
     m_readingShows->start();
-    const bool started = startMediumTask(m_scan, [request, generation](Scan &scan) {
+    const bool started = startMediumTask(m_scan, [request](Scan &scan) {
         const bool found = !request->dropped || QFileInfo::exists(request->path);
         ScanResult result;
         if (found)
             result = scanLogFolder(request->folder, request->settings, &scan.stop);
-        scan.answer([request, generation, found, result = std::move(result)](DatalogPage *page) {
-            page->scanAnswered(generation, *request, found, result);
+        scan.answer([request, found, result = std::move(result)](DatalogPage *page) {
+            page->scanAnswered(*request, found, result);
         });
     });
     if (!started) {
-        // No thread for it: the folder lists nothing, and a dropped path is taken as missing.
-        QTimer::singleShot(0, this, [this, request, generation] {
-            scanAnswered(generation, *request, !request->dropped, ScanResult());
+        // No thread for it: the folder lists nothing, and a dropped path is taken as missing;
+        // unless another folder was chosen, a filter changed or the page's folder changed since.
+        QTimer::singleShot(0, this, [this, request] {
+            if (m_scan && m_latestScan == request)
+                scanAnswered(*request, !request->dropped, ScanResult());
         });
     }
 }
 
-void DatalogPage::scanAnswered(
-    quint64 generation, const ScanRequest &request, bool found, const ScanResult &result)
+void DatalogPage::scanAnswered(const ScanRequest &request, bool found, const ScanResult &result)
 {
-    // Another folder chosen, a filter changed or the page's folder changed since: the answer
-    // is no longer wanted.
-    if (generation != m_scanGeneration || !m_scan)
-        return;
     m_scan.reset();
     if (isReading()) {
         sayReading(QFileInfo(m_reading->path).fileName());
@@ -1037,12 +1025,14 @@ void DatalogPage::scanAnswered(
         m_openingChosen = true;
         beginList(request.folder);
     }
-    showScan(request.settings, result);
+    showScan(request, result);
 }
 
-void DatalogPage::showScan(const ScanSettings &settings, const ScanResult &result)
+void DatalogPage::showScan(const ScanRequest &request, const ScanResult &result)
 {
-    const quint64 generation = m_scanGeneration;
+    const ScanSettings &settings = request.settings;
+    // A scan begun meanwhile lists in place of this one.
+    const auto newerScan = [this, &request] { return m_latestScan.get() != &request; };
     {
         const QSignalBlocker blocker(logFilelist);
         for (const QString &row : result.rows)
@@ -1076,7 +1066,7 @@ void DatalogPage::showScan(const ScanSettings &settings, const ScanResult &resul
             w, settings.family == LogFamily::PlayerId ? kIdSeriesMessage : kMacSeriesMessage);
         // A folder opened while the message was up (a fetch that ended) lists in place of
         // this one.
-        if (generation != m_scanGeneration)
+        if (newerScan())
             return;
     }
 
@@ -1091,7 +1081,7 @@ void DatalogPage::showScan(const ScanSettings &settings, const ScanResult &resul
             w->inLogErrorBool = false;
     }
     // The date filter set back to "All" rescans the folder: that scan lists it.
-    if (generation != m_scanGeneration)
+    if (newerScan())
         return;
     if (logFilelist->rowCount() == 0) {
         TrackInfoList->logModel()->clear();
@@ -1359,7 +1349,6 @@ void DatalogPage::openDatalogFromNet()
         return; // the fetch has told why its files did not arrive
     // Asked on a thread of its own: the folder's medium may not answer.
     const QString path = m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens;
-    dropTask(m_openAsk);
     m_openAsk = askMedium(
         this,
         [path] {

@@ -99,7 +99,7 @@ public:
     // (or a folder scan) that has not ended after this long shows the reading panel.
     static constexpr int kShowReadingAfterMs = 180;
     // Whether a log is being read.
-    bool isReading() const { return m_reading != nullptr; }
+    bool isReading() const { return static_cast<bool>(m_reading); }
     // The readings of every page whose thread has not yet handed its log over (or given up).
     static int readingsAtWork();
     // Called on the reading's thread before a log is read there (tests hold the reading).
@@ -133,9 +133,9 @@ public:
     // panel with the folder's name.
     void FilterFolder(const QString &path);
     // Whether a folder scan is waited for.
-    bool isScanning() const { return m_scan != nullptr; }
+    bool isScanning() const { return static_cast<bool>(m_scan); }
     // A fetch's folder is being looked at (off the GUI thread) before it is opened.
-    bool isOpeningFetched() const { return m_openAsk != nullptr; }
+    bool isOpeningFetched() const { return static_cast<bool>(m_openAsk); }
     void FilterList_Change();
     void DateFilter_Change();
     void MacFilter_Change();
@@ -201,10 +201,9 @@ private:
     // The list made anew for folder: its rows go, and so does the reading of a log.
     void beginList(const QString &folder);
     void startScan(std::shared_ptr<const ScanRequest> request);
-    void scanAnswered(
-        quint64 generation, const ScanRequest &request, bool found, const datalog::ScanResult &result);
+    void scanAnswered(const ScanRequest &request, bool found, const datalog::ScanResult &result);
     // Puts the rows of a scan into the list and opens the first.
-    void showScan(const datalog::ScanSettings &settings, const datalog::ScanResult &result);
+    void showScan(const ScanRequest &request, const datalog::ScanResult &result);
     void dropScan();
     void sayReading(const QString &name);
     // Writes bytes to path as every saved file is (safefile.h), on a thread of its own; done
@@ -227,19 +226,19 @@ private:
     QString m_shownPath; // the absolute path of the log on show, empty when none
     bool m_choosingFromList = false; // a row chosen in the log file list is being opened
     // The reading under way (null when none; the result of another is dropped).
-    std::shared_ptr<Reading> m_reading;
+    TaskHandle<Reading> m_reading;
     std::function<void()> m_readHook;
     QTimer *m_readingShows = nullptr; // shows the reading panel once a reading or scan takes long
-    // The folder scan waited for (null when none), and its number (an answer of another number
-    // is dropped).
-    std::shared_ptr<Scan> m_scan;
-    quint64 m_scanGeneration = 0;
+    // The folder scan waited for (null when none; the answer of another is dropped), and what
+    // the scan begun last was asked (a scan begun while another's rows are listed takes over).
+    TaskHandle<Scan> m_scan;
+    std::shared_ptr<const ScanRequest> m_latestScan;
     // The opening under way was the operator's choice: once its scan has landed, a wrongly
     // named file is reported again by the next scan that reports such files.
     bool m_openingChosen = false;
     bool m_fetchFolderMade = false;
     // The fetch's folder being made (off the GUI thread), then the fetch it starts.
-    std::shared_ptr<MediumTask<DatalogPage>> m_folderAsk;
+    TaskHandle<MediumTask<DatalogPage>> m_folderAsk;
     void fetchFolderMade(
         bool ok, const QStringList &remotes, const QStringList &names, const QString &local);
     // The completion of the last fetch opens what it fetched (not when it could not be kept).
@@ -248,7 +247,7 @@ private:
     // folder when it fetched several.
     QString m_fetchOpens;
     // Whether that folder is there, asked off the GUI thread once the fetch has completed.
-    std::shared_ptr<MediumTask<DatalogPage>> m_openAsk;
+    TaskHandle<MediumTask<DatalogPage>> m_openAsk;
     // The files being written (CSV, printed PDF), each until its answer.
     MediumWrites<DatalogPage> m_saves;
     bool m_watching = false;

@@ -461,12 +461,10 @@ CopyEngine::CopyEngine(QObject *parent)
 
 CopyEngine::~CopyEngine()
 {
-    // Neither is waited for: a medium that does not answer holds their threads alone.
-    if (m_run) {
+    // Neither the run nor the sync is waited for: a medium that does not answer holds their
+    // threads alone.
+    if (m_run)
         m_run->cancel();
-        m_run->drop();
-    }
-    abandonMediumSync();
 }
 
 int CopyEngine::copiedCount() const
@@ -482,7 +480,7 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     if (m_run)
         return false;
     m_results = QList<CopyResult>(jobs.size());
-    m_run = std::make_shared<Run>(this, Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
+    m_run = makeTask<Run>(this, Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
     const bool started = startMediumTask(m_run, [](Run &run) {
         run.prepare();
         {
@@ -517,9 +515,8 @@ QList<int> CopyEngine::abandon()
     QList<int> naming;
     if (!m_run)
         return naming;
-    const std::shared_ptr<Run> run = std::move(m_run);
+    const TaskHandle<Run> run = std::move(m_run);
     m_results = run->cancelNow(&naming);
-    run->drop();
     return naming;
 }
 
@@ -527,7 +524,7 @@ void CopyEngine::runEnded(Run *run)
 {
     if (m_run.get() != run)
         return;
-    const std::shared_ptr<Run> ended = std::move(m_run);
+    const TaskHandle<Run> ended = std::move(m_run);
     m_results = ended->results();
     Q_EMIT finished(ended->cancelled());
 }
@@ -733,7 +730,7 @@ void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files
 
 void CopyEngine::abandonMediumSync()
 {
-    dropTask(m_mediumSync);
+    m_mediumSync.reset();
 }
 
 CopyEngine::SyncCalls CopyEngine::systemSyncCalls()

@@ -105,7 +105,7 @@ public:
     // again, and no signal of that run follows. Returns the files whose rename was under way
     // then: the medium may still give them their final names.
     QList<int> abandon();
-    bool isRunning() const { return m_run != nullptr; }
+    bool isRunning() const { return static_cast<bool>(m_run); }
 
     // The results of the last run's jobs, once it has finished.
     const QList<CopyResult> &results() const { return m_results; }
@@ -210,13 +210,13 @@ private:
     static void discardWritten(Written &written);
 
     QList<CopyResult> m_results;
-    std::shared_ptr<Run> m_run; // the run going on, shared with its threads
+    TaskHandle<Run> m_run; // the run going on, shared with its threads
     TargetOpener m_opener;
     SyncCalls m_calls;
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
     // The sync of the medium whose result is wanted.
-    std::shared_ptr<MediumTask<CopyEngine>> m_mediumSync;
+    TaskHandle<MediumTask<CopyEngine>> m_mediumSync;
 };
 
 } // namespace marlow2

@@ -215,10 +215,6 @@ private:
 
 DeployPage::~DeployPage()
 {
-    // Work still waiting on a medium is let go: it finds no page, and nothing waits for it.
-    dropTask(m_buildTask);
-    dropTask(m_runTask);
-    dropTask(m_folderTask);
     if (m_reach)
         m_reach->stop();
 }
@@ -597,7 +593,7 @@ void DeployPage::startBuild(const DeployBuildInput &input)
     dropBuild();
     showChecking(true);
     m_reach = std::make_shared<Reach>();
-    m_buildTask = std::make_shared<Task>(this);
+    m_buildTask = makeTask<Task>(this);
     const bool started
         = startMediumTask(m_buildTask, [input = DeployBuildInput(input), reach = m_reach](Task &task) mutable {
               input.reachable = [&task, reach](const QString &path) {
@@ -620,7 +616,7 @@ void DeployPage::startBuild(const DeployBuildInput &input)
 
 void DeployPage::dropBuild()
 {
-    dropTask(m_buildTask);
+    m_buildTask.reset();
     if (m_reach)
         m_reach->stop();
     m_reach.reset();
@@ -818,7 +814,6 @@ void DeployPage::chooseFolder(bool usb)
         return;
     // The removable media's folders may lie on a mount that does not answer: they are looked
     // for off the GUI thread, and the chooser opens at home when no answer came soon.
-    dropTask(m_folderTask);
     m_folderTask = offThread([this, usb]() -> std::function<void()> {
         const QString folder = removableMediaFolder();
         return [this, usb, folder] {
@@ -831,10 +826,10 @@ void DeployPage::chooseFolder(bool usb)
         openChooser(QDir::homePath(), usb);
         return;
     }
-    QTimer::singleShot(kMediaFolderWaitMs, this, [this, usb, task = std::weak_ptr<Task>(m_folderTask)] {
-        if (!m_folderTask || m_folderTask != task.lock())
+    QTimer::singleShot(kMediaFolderWaitMs, this, [this, usb, task = m_folderTask.weak()] {
+        if (!m_folderTask || m_folderTask.get() != task.lock().get())
             return;
-        dropTask(m_folderTask);
+        m_folderTask.reset();
         openChooser(QDir::homePath(), usb);
     });
 }

@@ -147,10 +147,10 @@ private:
 
     // Runs work as a MediumTask (it may wait on a medium as long as that takes): the
     // function it returns then runs on the page's thread, unless the task was dropped first
-    // (the page drops every task it holds before it goes). Dropped already when no thread
+    // (its handle reset, replaced or gone with the page). Dropped already when no thread
     // could be made.
     using Task = MediumTask<DeployPage>;
-    std::shared_ptr<Task> offThread(std::function<std::function<void()>()> work);
+    TaskHandle<Task> offThread(std::function<std::function<void()>()> work);
 
     // the list builder's checks of the media, off the GUI thread
     void startBuild(const deploy::DeployBuildInput &input);
@@ -221,18 +221,18 @@ private:
     QString m_builtPlaylistName; // the editor's playlist row when the lists were built
     bool m_recountPending = false;
     bool m_building = false;
-    std::shared_ptr<Task> m_buildTask; // the build whose checks are waited for
+    TaskHandle<Task> m_buildTask; // the build whose checks are waited for
     std::shared_ptr<Reach> m_reach; // its look at one file at a time
     QString m_checkWaitsOn; // the file the checks wait on (empty: none)
     QTimer *m_notAnswering = nullptr; // names that file once it has not answered for a while
-    std::shared_ptr<Task> m_folderTask; // the look for the removable media's folder
+    TaskHandle<Task> m_folderTask; // the look for the removable media's folder
     QString m_copyFromText; // the status text the checks' note stands in for
     bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
-    std::shared_ptr<Task> m_runTask; // the run's work off the GUI thread under way
+    TaskHandle<Task> m_runTask; // the run's work off the GUI thread under way
     int m_stopRow = -1; // the row a target failure ended the run at
     QString m_stopReason;
     QString m_stopRequest; // why stopRun stopped the run (empty: not stopped so)

@@ -163,7 +163,7 @@ void DeployPage::setRunning(bool running)
     m_app->Event_EnableMenuItems();
 }
 
-std::shared_ptr<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
+TaskHandle<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
 {
     return askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
 }
@@ -601,7 +601,7 @@ void DeployPage::endRun(bool cancelled)
 {
     if (m_syncing && cancelled)
         m_engine->abandonMediumSync(); // what it finds is no longer reported
-    dropTask(m_runTask); // what the run's work off the GUI thread finds is no longer wanted
+    m_runTask.reset(); // what the run's work off the GUI thread finds is no longer wanted
     m_syncing = false;
     m_copying = false;
     const QString media = mediaFolder(m_root, kipra());

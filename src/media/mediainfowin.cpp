@@ -129,11 +129,7 @@ void mediaInfoWin::saveReport(const QString &path)
         });
 }
 
-mediaInfoWin::~mediaInfoWin()
-{
-    dropTask(m_documentsAsk);
-    dropAll(m_saves);
-}
+mediaInfoWin::~mediaInfoWin() = default;
 
 void mediaInfoWin::closeEvent(QCloseEvent *event)
 {

@@ -61,7 +61,7 @@ private:
     void chooseTextFile(const QString &documents);
     void saveReport(const QString &path);
 
-    std::shared_ptr<MediumTask<mediaInfoWin>> m_documentsAsk; // where the Documents folder is
+    TaskHandle<MediumTask<mediaInfoWin>> m_documentsAsk; // where the Documents folder is
     MediumWrites<mediaInfoWin> m_saves; // the saves under way, each until its answer
 };
 

@@ -418,9 +418,6 @@ MoviePlayer::MoviePlayer(QWidget *parent)
 
 MoviePlayer::~MoviePlayer()
 {
-    dropTask(m_check);
-    dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
-    dropTask(m_pictureRead);
     if (!m_engine)
         return;
     // Ended while this object is whole: on its way out the player still signals.
@@ -628,7 +625,7 @@ void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
 {
     if (generation != m_generation || m_state != State::Checking)
         return; // another file was asked for meanwhile
-    dropTask(m_check);
+    m_check.reset();
     if (!isFile) {
         // A folder, a missing file: nothing to open.
         m_state = State::Empty;
@@ -663,7 +660,7 @@ void MoviePlayer::readMovie()
     // waits for it. Each piece read restarts the wait. A movie within the memory limit is
     // read into memory; a larger one (or one that grows past it while it is read) is
     // copied into a local file instead, so that the memory it takes stays within the limit.
-    m_movieRead = std::make_shared<MediumTask<MoviePlayer>>(this);
+    m_movieRead = makeTask<MediumTask<MoviePlayer>>(this);
     const bool started = startMediumTask(
         m_movieRead, [path = m_path, limit = m_memoryLimit](MediumTask<MoviePlayer> &task) {
             constexpr qint64 piece = qint64(1) << 20;
@@ -730,7 +727,7 @@ void MoviePlayer::readMovie()
 void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy)
 {
     m_readWait->stop();
-    dropTask(m_movieRead);
+    m_movieRead.reset();
     m_movieData = bytes;
     m_movieCopy = copy;
     m_movieReady = true;
@@ -778,7 +775,7 @@ void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)
 {
     if (generation != m_generation || m_state != State::ReadingPicture)
         return;
-    dropTask(m_pictureRead);
+    m_pictureRead.reset();
     if (read.image.isNull()) {
         failOpen();
         return;
@@ -977,10 +974,10 @@ void MoviePlayer::Clear()
 
 void MoviePlayer::endShown()
 {
-    dropTask(m_check); // its answer is no longer wanted
+    m_check.reset(); // its answer is no longer wanted
     m_frameWait->stop();
     m_pictureAsk->stop();
-    dropTask(m_pictureRead); // its answer is no longer wanted
+    m_pictureRead.reset(); // its answer is no longer wanted
     endRead();
     dropPlayer();
     showBlack();
@@ -989,7 +986,7 @@ void MoviePlayer::endShown()
 void MoviePlayer::endRead()
 {
     m_readWait->stop();
-    dropTask(m_movieRead); // its thread may wait on the medium: it is left to it
+    m_movieRead.reset(); // its thread may wait on the medium: it is left to it
     m_movieData = QByteArray();
     m_movieCopy.reset(); // a copy not handed over goes now
     m_movieReady = false;

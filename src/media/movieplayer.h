@@ -192,9 +192,9 @@ private:
     QTimer *m_frameWait;
     QTimer *m_settleWait;
     QTimer *m_pictureAsk;
-    std::shared_ptr<MediumTask<MoviePlayer>> m_pictureRead; // the picture being read, until it has answered
-    std::shared_ptr<MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
-    std::shared_ptr<MediumTask<MoviePlayer>> m_movieRead; // the movie's data being read
+    TaskHandle<MediumTask<MoviePlayer>> m_pictureRead; // the picture being read, until it has answered
+    TaskHandle<MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
+    TaskHandle<MediumTask<MoviePlayer>> m_movieRead; // the movie's data being read
     bool m_movieReady = false; // read whole: m_movieData or m_movieCopy holds it
     QByteArray m_movieData; // a movie within the memory limit, read whole
     std::shared_ptr<LocalCopy> m_movieCopy; // a larger one's local copy, until it is handed over

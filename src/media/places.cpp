@@ -167,14 +167,11 @@ VolumeReader::VolumeReader(QObject *parent)
     connect(&m_answerWait, &QTimer::timeout, this, &VolumeReader::deliver);
 }
 
-VolumeReader::~VolumeReader()
-{
-    dropTask(m_shared);
-}
+VolumeReader::~VolumeReader() = default;
 
 void VolumeReader::cancel()
 {
-    dropTask(m_shared);
+    m_shared.reset();
     m_answerWait.stop();
     m_reading = false;
     m_pointsKnown = false;
@@ -187,9 +184,9 @@ void VolumeReader::start()
 {
     cancel();
     m_reading = true;
-    m_shared = std::make_shared<Reading>(this);
+    m_shared = makeTask<Reading>(this);
     m_answerWait.start();
-    const bool started = startMediumTask(m_shared, [self = std::weak_ptr<Reading>(m_shared)](Reading &reading) {
+    const bool started = startMediumTask(m_shared, [self = m_shared.weak()](Reading &reading) {
         const QStringList points = mountPoints();
         reading.answer([points](VolumeReader *receiver) { receiver->onMountPoints(points); });
         const std::shared_ptr<Reading> shared = self.lock(); // alive: this thread holds it

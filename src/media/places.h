@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "core/mediumtask.h"
 #include "core/mounttable.h"
 
 #include <memory>
@@ -76,7 +77,7 @@ private:
     void deliver();
 
     QTimer m_answerWait;
-    std::shared_ptr<Reading> m_shared;
+    TaskHandle<Reading> m_shared;
     bool m_reading = false;
     bool m_pointsKnown = false;
     QStringList m_points;

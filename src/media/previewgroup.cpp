@@ -97,7 +97,6 @@ PreviewGroup::PreviewGroup(QGroupBox *group, QObject *parent)
 
 PreviewGroup::~PreviewGroup()
 {
-    dropTask(m_reportWrite); // a write held by the medium is left to it
     if (m_detailsWindow) {
         disconnect(m_detailsWindow, nullptr, this, nullptr);
         delete m_detailsWindow;
@@ -295,7 +294,7 @@ void PreviewGroup::writeReportFile(const QByteArray &report)
 
 void PreviewGroup::onReportFileWritten(const QString &file)
 {
-    dropTask(m_reportWrite);
+    m_reportWrite.reset();
     if (std::optional<QByteArray> next = std::exchange(m_nextReport, std::nullopt)) {
         writeReportFile(*next); // the window shows a newer report: its write answers
         return;

@@ -133,7 +133,7 @@ private:
 
     media::MediaInfoRunner m_runner;
     QPointer<mediaInfoWin> m_detailsWindow;
-    std::shared_ptr<MediumTask<PreviewGroup>> m_reportWrite; // the report file being written
+    TaskHandle<MediumTask<PreviewGroup>> m_reportWrite; // the report file being written
     std::optional<QByteArray> m_nextReport; // the latest report, written once that write has answered
 };
 

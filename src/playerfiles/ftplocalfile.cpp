@@ -161,7 +161,7 @@ struct UploadSource::Shared : LocalSide
 };
 
 UploadSource::UploadSource(QObject *context, const QString &path, std::function<void()> onChange)
-    : m_shared(std::make_shared<Shared>(context))
+    : m_shared(makeTask<Shared>(context))
 {
     m_shared->path = path;
     m_shared->onChange = std::move(onChange);
@@ -171,10 +171,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
     }
 }
 
-UploadSource::~UploadSource()
-{
-    dropTask(m_shared);
-}
+UploadSource::~UploadSource() = default;
 
 UploadSource::State UploadSource::state() const
 {
@@ -343,7 +340,7 @@ struct DownloadTarget::Shared : LocalSide
 };
 
 DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange)
-    : m_shared(std::make_shared<Shared>(context))
+    : m_shared(makeTask<Shared>(context))
 {
     m_shared->finalPath = finalPath;
     m_shared->onChange = std::move(onChange);
@@ -354,10 +351,7 @@ DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::
     }
 }
 
-DownloadTarget::~DownloadTarget()
-{
-    dropTask(m_shared);
-}
+DownloadTarget::~DownloadTarget() = default;
 
 DownloadTarget::State DownloadTarget::state() const
 {

@@ -60,7 +60,7 @@ public:
     struct Shared;
 
 private:
-    std::shared_ptr<Shared> m_shared;
+    TaskHandle<Shared> m_shared;
 };
 
 // The file a download writes: under a hidden part name beside its final name, with the mode
@@ -91,7 +91,7 @@ public:
     struct Shared;
 
 private:
-    std::shared_ptr<Shared> m_shared;
+    TaskHandle<Shared> m_shared;
 };
 
 // An entry of a local folder an upload sends.

@@ -160,7 +160,7 @@ struct FTPSocket::Private : ftp::StepPlan
     Step xfer { StepKind::List, 0, QString() }; // the running transfer's step
     bool finalReplied = false; // the server has answered the running transfer's command
     QString transferDetail; // what the progress says of the running transfer
-    std::shared_ptr<MediumTask<FTPSocket>> localAsk; // a local folder read or made
+    TaskHandle<MediumTask<FTPSocket>> localAsk; // a local folder read or made
     QTimer localWait; // runs while a local file or folder is awaited
     QString localWaitPath;
     bool localNoted = false; // the progress names the local file that is awaited
@@ -391,7 +391,7 @@ struct FTPSocket::Private : ftp::StepPlan
     {
         reading.reset();
         transfer.drop(keepPart);
-        dropTask(localAsk);
+        localAsk.reset();
         localAnswered();
     }
 
@@ -432,9 +432,7 @@ struct FTPSocket::Private : ftp::StepPlan
         awaitLocal(path);
         using Answer = decltype(question());
         localAsk = askMedium(q, std::move(question),
-            [this, then = std::move(then), gen = control.generation()](FTPSocket *, const Answer &answer) {
-                if (gen != control.generation())
-                    return;
+            [this, then = std::move(then)](FTPSocket *, const Answer &answer) {
                 localAsk.reset();
                 localAnswered();
                 then(answer);

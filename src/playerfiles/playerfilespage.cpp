@@ -198,10 +198,6 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
 
 PlayerFilesPage::~PlayerFilesPage()
 {
-    for (const auto &task : std::as_const(m_dropChecks))
-        task->drop();
-    dropDownloadCheck();
-    dropUploadCheck();
     qDeleteAll(m_leaving);
 }
 
@@ -570,7 +566,6 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             }
             return names;
         };
-        dropTask(m_downloadCheck);
         m_downloadCheck = askMedium(this, present,
             [folder, targets](PlayerFilesPage *page, const QStringList &names) {
                 page->startDownload(folder, targets, names);
@@ -641,13 +636,13 @@ void PlayerFilesPage::startDownload(
 
 bool PlayerFilesPage::downloadChecking() const
 {
-    return m_downloadCheck != nullptr;
+    return static_cast<bool>(m_downloadCheck);
 }
 
 void PlayerFilesPage::dropDownloadCheck()
 {
     m_downloadWaitTimer.stop();
-    dropTask(m_downloadCheck);
+    m_downloadCheck.reset();
 }
 
 bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QString *informative) const
@@ -880,17 +875,17 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         addDropped(serial, examineDrop(paths));
         return;
     }
-    m_dropChecks.insert(serial, task);
+    m_dropChecks.emplace(serial, std::move(task));
 }
 
 bool PlayerFilesPage::dropChecking() const
 {
-    return !m_dropChecks.isEmpty();
+    return !m_dropChecks.empty();
 }
 
 void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items)
 {
-    m_dropChecks.remove(serial);
+    m_dropChecks.erase(serial);
     Window1 *w = m_w;
     if (!w->ftpModeBool)
         return; // the mode changed while the items were looked at
@@ -1225,7 +1220,7 @@ void PlayerFilesPage::UploadButton_Action()
     // during the transfer, with Cancel and Disconnect live. A press dropped meanwhile leaves
     // no folder behind once its medium answers.
     auto looking = std::make_shared<LookingAt>();
-    auto task = std::make_shared<MediumTask<PlayerFilesPage>>(this);
+    auto task = makeTask<MediumTask<PlayerFilesPage>>(this);
     const Window1::StagingTurn turn = w->nextStagingTurn();
     const bool started = startMediumTask(task, [press, looking, turn](MediumTask<PlayerFilesPage> &self) {
         {
@@ -1243,7 +1238,7 @@ void PlayerFilesPage::UploadButton_Action()
         uploadStaged(stageUpload(press, nullptr));
         return;
     }
-    m_uploadCheck.task = task;
+    m_uploadCheck.task = std::move(task);
     m_uploadCheck.looking = looking;
     // Disabled before the progress holds the window: the hold's end gives every widget it
     // held back enabled, and the button is to stay off while the upload goes on.
@@ -1255,7 +1250,7 @@ void PlayerFilesPage::UploadButton_Action()
 
 bool PlayerFilesPage::uploadChecking() const
 {
-    return m_uploadCheck.task != nullptr;
+    return static_cast<bool>(m_uploadCheck.task);
 }
 
 void PlayerFilesPage::showUploadWait()
@@ -1274,7 +1269,6 @@ void PlayerFilesPage::showUploadWait()
 void PlayerFilesPage::dropUploadCheck()
 {
     m_uploadWaitTimer.stop();
-    dropTask(m_uploadCheck.task);
     m_uploadCheck = UploadCheck();
 }
 

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <unordered_map>
 
 class QCheckBox;
 class QMenu;
@@ -239,7 +240,7 @@ private:
             QString reason; // left out for it; else sent as item
             qsizetype item = -1; // in the paths looked at
         };
-        std::shared_ptr<MediumTask<PlayerFilesPage>> task;
+        TaskHandle<MediumTask<PlayerFilesPage>> task;
         std::shared_ptr<LookingAt> looking; // the path the task is looking at
         QList<Row> rows;
         QString target, marker; // the remote folder; the REBOOT file written
@@ -296,7 +297,7 @@ private:
     void startDownload(const QString &folder, const QList<DownloadTarget> &targets, const QStringList &present);
     // The Download is no longer wanted (Cancel, Disconnect): the look at its folder is dropped.
     void dropDownloadCheck();
-    std::shared_ptr<MediumTask<PlayerFilesPage>> m_downloadCheck; // the look at the chosen folder
+    TaskHandle<MediumTask<PlayerFilesPage>> m_downloadCheck; // the look at the chosen folder
     QString m_downloadCheckFolder; // the folder it looks at
     QTimer m_downloadWaitTimer; // then the progress names that folder
     quint64 m_downloadOperation = 0; // the queue of the context menu's last Download
@@ -306,7 +307,7 @@ private:
     QList<FTPQueue::Operation> m_deleted; // what that delete did
     UploadRun m_run;
     // the drops whose items are being looked at, by their numbers
-    QHash<quint64, std::shared_ptr<MediumTask<PlayerFilesPage>>> m_dropChecks;
+    std::unordered_map<quint64, TaskHandle<MediumTask<PlayerFilesPage>>> m_dropChecks;
     quint64 m_dropSerial = 0;
     QPointer<QLabel> m_localPorInfo;
     QPointer<ConnectWin> m_connectWin;

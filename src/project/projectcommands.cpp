@@ -80,7 +80,8 @@ bool writeProject(
                 done.project = projectWrite();
                 if (!done.project)
                     return done;
-                // Every file that can be written is (saveProjectCompanions).
+                // Every file that can be written is, so the new project file never stands
+                // beside companions of an older save where only one of them failed.
                 bool written = true;
                 for (const auto &write : companionWrites) {
                     // A save the operator gave up begins no other file.

@@ -26,17 +26,6 @@ QString inFolder(const QString &folder, QStringView name)
 
 } // namespace
 
-bool saveProjectCompanions(
-    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources)
-{
-    // Every file that can be written is, so the new project file never stands beside
-    // companions of an older save where only one of them failed.
-    bool written = true;
-    for (const DocumentWrite &write : projectCompanionWrites(w, folder, kipraSeries, sources))
-        written = write.writeHere() && written;
-    return written;
-}
-
 QList<DocumentWrite> projectCompanionWrites(
     Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources)
 {

@@ -37,14 +37,10 @@ QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources);
 // (directTrackCodes, pllBC) describe the playlist table of sources.
 void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources);
 
-// Writes the companion files into folder in the project's order: SCHEDULE.INI,
+// The writes of the companion files into folder in the project's order: SCHEDULE.INI,
 // BARCODE.INI (from sources), then (unless kipraSeries) UPDATE.INI and GETLOG.INI, and
-// VIRIZU.INI last. None of them needs the project file written first. A file that cannot
-// be written (its writer shows its message) does not stop the others: every file that can
-// be written is; false when any failed, and the project is not saved.
-bool saveProjectCompanions(
-    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
-// Those writes in that order, from the window as it is now, to be written off the GUI thread.
+// VIRIZU.INI last, from the window as it is now, to be written off the GUI thread. None of
+// them needs the project file written first.
 QList<DocumentWrite> projectCompanionWrites(
     Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
 

@@ -1,5 +1,5 @@
 // The main window's project file methods: the writer and reader of the schedule page's
-// project (saveProjectFile, openProjectFile), what a project save writes from, and the
+// project (projectFileWrite, openProjectFile), what a project save writes from, and the
 // playlist arrays of the project. The file format is the core's (project/projectfile.h);
 // these methods collect the window's state and fill it.
 
@@ -79,11 +79,6 @@ void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
     w.tk = int(playlists.size());
     w.directTrackCodes = sources.projectCodes;
     w.pllBC = w.tk;
-}
-
-bool Window1::saveProjectFile(const QString &path, const deploy::GeneratedSources &sources)
-{
-    return projectFileWrite(path, sources).writeHere();
 }
 
 DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::GeneratedSources &sources)

@@ -475,11 +475,6 @@ QString scheduleFilePath(const QString &path)
 }
 } // namespace
 
-bool SchedulePage::saveScheduleFile(const QString &path)
-{
-    return scheduleFileWrite(path).writeHere();
-}
-
 DocumentWrite SchedulePage::scheduleFileWrite(const QString &path) const
 {
     QWidget *window = w;
@@ -562,11 +557,6 @@ void SchedulePage::startUPplaylistComboBox_Change()
 namespace marlow2 {
 
 // ---- Window1's methods of this page ----
-
-bool Window1::saveScheduleFile(const QString &path)
-{
-    return schedulePage()->saveScheduleFile(path);
-}
 
 bool Window1::openScheduleFile(const QString &path)
 {

@@ -153,16 +153,14 @@ public:
 
     // ---- SCHEDULE.INI ----
     // path: the file to write or read, or the folder that holds SCHEDULE.INI.
-    // Writes the task list atomically; on failure shows "The schedule.ini could not be
-    // created - unknown reason." and returns false (the save is not done).
-    bool saveScheduleFile(const QString &path);
     // Reads the file into the task list: schNoOfTrack becomes the number of tasks read and
     // Apply is pushed when there is at least one. False, and the list left as it is, when
     // the file is missing or cannot be read. read (if given) receives what the reading
     // found, the faults of a file not read whole among it.
     bool openScheduleFile(const QString &path, ScheduleFileRead *read = nullptr);
-    // The two halves of each, for a file written or read off the GUI thread: the write from
-    // the task list as it is now; the reading (any thread) and its taking in.
+    // Written and read off the GUI thread: the write from the task list as it is now, which
+    // writes atomically and, on failure, shows "The schedule.ini could not be created -
+    // unknown reason." (the save is not done); the reading (any thread) and its taking in.
     DocumentWrite scheduleFileWrite(const QString &path) const;
     static ScheduleFileRead readScheduleFileAt(const QString &path);
     bool takeScheduleFile(const ScheduleFileRead &read);

@@ -429,7 +429,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     };
     for (int i = 0; i < places.size(); ++i) {
         const auto &[text, path, icon] = places.at(i);
-        m_placeQuestions.append(askMedium(
+        m_placeQuestions.push_back(askMedium(
             this, [path = path] { return QFileInfo(path).isDir(); },
             [i, text = text, path = path, icon = icon](FolderChooser *chooser, bool there) {
                 if (there)
@@ -444,16 +444,9 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_path->setFocus();
 }
 
-FolderChooser::~FolderChooser()
-{
-    dropAll();
-}
-
 void FolderChooser::dropAll()
 {
     endQuestion();
-    for (const std::shared_ptr<Task> &question : std::as_const(m_placeQuestions))
-        question->drop();
     m_placeQuestions.clear();
     m_lister->cancel();
 }
@@ -600,7 +593,7 @@ void FolderChooser::answered()
 
 void FolderChooser::endQuestion()
 {
-    dropTask(m_question);
+    m_question.reset();
 }
 
 void FolderChooser::addPlace(int order, const QString &text, const QString &path, const QIcon &icon)

@@ -22,6 +22,7 @@
 // else closed (the home folder at first): a folder that does not answer shows as such, it
 // holds nothing.
 
+#include "core/mediumtask.h"
 #include "ui/dialogs.h"
 
 #include <QDialog>
@@ -30,7 +31,7 @@
 #include <QString>
 #include <QTimer>
 
-#include <memory>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -46,7 +47,6 @@ namespace marlow2 {
 class ChooserRows;
 class FolderLister;
 struct FolderEntry;
-template<typename Receiver> class MediumTask;
 
 class FolderChooser : public QDialog
 {
@@ -56,7 +56,6 @@ public:
     // chose a file in or closed on, else the home folder); the accept button reads request.acceptLabel
     // ("Choose" when empty).
     FolderChooser(QWidget *parent, const Dialogs::FileRequest &request);
-    ~FolderChooser() override;
 
     // The chosen path, absolute, once accepted; empty otherwise.
     QString chosen() const { return m_chosen; }
@@ -170,16 +169,10 @@ private:
     bool m_waitShown = false; // the status line says that the chooser waits
     std::unique_ptr<QPersistentModelIndex> m_newRow; // the new folder whose name is being typed
     QStringList m_madeHere; // the folders made in the folder shown
-    std::shared_ptr<Task> m_question; // the question in flight, if any
+    TaskHandle<Task> m_question; // the question in flight, if any
     QString m_subject; // the folder m_question waits on
-    QList<std::shared_ptr<Task>> m_placeQuestions;
+    std::vector<TaskHandle<Task>> m_placeQuestions;
 };
-
-} // namespace marlow2
-
-#include "core/mediumtask.h"
-
-namespace marlow2 {
 
 template<typename Question, typename Then>
 void FolderChooser::ask(const QString &subject, Question question, Then then)

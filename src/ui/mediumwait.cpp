@@ -45,9 +45,9 @@ public:
 };
 
 // Runs work as the receiver's task: false when no thread could be made.
-bool startWait(WaitReceiver &receiver, std::shared_ptr<MediumTask<WaitReceiver>> &task, std::function<void()> work)
+bool startWait(WaitReceiver &receiver, TaskHandle<MediumTask<WaitReceiver>> &task, std::function<void()> work)
 {
-    task = std::make_shared<MediumTask<WaitReceiver>>(&receiver);
+    task = makeTask<MediumTask<WaitReceiver>>(&receiver);
     return startMediumTask(task, [work = std::move(work)](MediumTask<WaitReceiver> &self) {
         if (!self.wanted())
             return;
@@ -146,7 +146,7 @@ bool mediumWorkWanted()
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work)
 {
     WaitReceiver receiver;
-    std::shared_ptr<MediumTask<WaitReceiver>> task;
+    TaskHandle<MediumTask<WaitReceiver>> task;
     const bool started = startWait(receiver, task, std::move(work));
 
     // A medium that answers at once shows nothing, and no input is taken meanwhile.
@@ -171,7 +171,7 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
     }
 
     // Dropped at once: whatever the medium does with the work, nothing waits for it.
-    task->drop();
+    task.reset();
     if (!receiver.answered) {
         Dialogs::instance().message(parent,
             QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),
@@ -187,10 +187,10 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
 bool waitForMediumWithin(int milliseconds, std::function<void()> work)
 {
     WaitReceiver receiver;
-    std::shared_ptr<MediumTask<WaitReceiver>> task;
+    TaskHandle<MediumTask<WaitReceiver>> task;
     if (startWait(receiver, task, std::move(work)))
         waitWithoutInput(receiver, milliseconds);
-    task->drop();
+    task.reset();
     return receiver.answered;
 }
 

@@ -38,6 +38,56 @@ public:
     QList<int> answers;
 };
 
+// What a task's work saw once its medium let it go on: whether the task was still wanted,
+// and whether an answer could still be posted.
+struct Seen
+{
+    std::atomic<bool> done { false };
+    std::atomic<bool> wanted { false };
+    std::atomic<bool> posted { false };
+};
+
+// Starts work on task that waits for gate, then records what it sees in seen and answers 1
+// into answers (which outlives any receiver).
+template<typename Task>
+bool startHeld(const TaskHandle<Task> &task, std::shared_ptr<Gate> gate, std::shared_ptr<Seen> seen,
+    std::shared_ptr<QList<int>> answers)
+{
+    return startMediumTask(task, [gate, seen, answers](Task &self) {
+        gate->wait();
+        seen->wanted.store(self.wanted());
+        seen->posted.store(self.answer([answers](auto *) { answers->append(1); }));
+        seen->done.store(true);
+    });
+}
+
+// A receiver that keeps its task in a handle, as the program's do.
+class Holder : public QObject
+{
+public:
+    TaskHandle<MediumTask<Holder>> task;
+};
+
+// A task whose end waits for the test's word, telling when it has begun.
+class SlowToGo : public MediumTask<Receiver>
+{
+public:
+    SlowToGo(Receiver *receiver, std::shared_ptr<Gate> gate, std::shared_ptr<std::atomic<bool>> ending)
+        : MediumTask(receiver)
+        , m_gate(std::move(gate))
+        , m_ending(std::move(ending))
+    { }
+    ~SlowToGo() override
+    {
+        m_ending->store(true);
+        m_gate->wait();
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    std::shared_ptr<std::atomic<bool>> m_ending;
+};
+
 } // namespace
 
 class TestMediumTask : public QObject
@@ -50,7 +100,7 @@ private Q_SLOTS:
         const int before = mediumThreadsRunning();
         Receiver receiver;
         auto gate = std::make_shared<Gate>();
-        auto task = std::make_shared<MediumTask<Receiver>>(&receiver);
+        auto task = makeTask<MediumTask<Receiver>>(&receiver);
         QVERIFY(startMediumTask(task, [gate](MediumTask<Receiver> &self) {
             for (int n = 1; n <= 3; ++n)
                 self.answer([n](Receiver *r) {
@@ -73,7 +123,7 @@ private Q_SLOTS:
         auto gate = std::make_shared<Gate>();
         auto posted = std::make_shared<std::atomic<bool>>(false);
         auto sawDrop = std::make_shared<std::atomic<bool>>(false);
-        auto task = std::make_shared<MediumTask<Receiver>>(&receiver);
+        auto task = makeTask<MediumTask<Receiver>>(&receiver);
         QVERIFY(startMediumTask(task, [gate, posted, sawDrop](MediumTask<Receiver> &self) {
             self.answer([](Receiver *r) { r->answers.append(1); });
             posted->store(true);
@@ -83,7 +133,6 @@ private Q_SLOTS:
         }));
         while (!posted->load()) // without taking events: the first answer stays queued
             QThread::yieldCurrentThread();
-        task->drop();
         task.reset();
         gate->release();
         QTRY_VERIFY(sawDrop->load());
@@ -107,11 +156,89 @@ private Q_SLOTS:
                 return 8;
             },
             [](Receiver *r, int n) { r->answers.append(n); });
-        held->drop();
+        held.reset();
         gate->release();
         QTRY_COMPARE(mediumThreadsRunning(), 0); // its answer, if any, is queued by now
         QCoreApplication::processEvents();
         QCOMPARE(receiver.answers, QList<int> { 7 });
+    }
+
+    // A receiver that goes while its handle holds a task gets no answer: the task is dropped
+    // with it, and the work finds it no longer wanted.
+    void receiverGoneGetsNoAnswer()
+    {
+        auto gate = std::make_shared<Gate>();
+        auto seen = std::make_shared<Seen>();
+        auto answers = std::make_shared<QList<int>>();
+        auto *holder = new Holder;
+        holder->task = makeTask<MediumTask<Holder>>(holder);
+        QVERIFY(startHeld(holder->task, gate, seen, answers));
+        delete holder;
+        gate->release();
+        QTRY_VERIFY(seen->done.load());
+        QVERIFY(!seen->wanted.load());
+        QVERIFY(!seen->posted.load());
+        QCoreApplication::processEvents();
+        QVERIFY(answers->isEmpty());
+    }
+
+    // A handle reset or given another task drops the task it held; one moved into another
+    // handle hands the task over whole.
+    void handleDropsWhatItLetsGo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("reset") << QStringLiteral("reset") << true;
+        QTest::newRow("given another task") << QStringLiteral("replaced") << true;
+        QTest::newRow("given an empty handle") << QStringLiteral("emptied") << true;
+        QTest::newRow("moved into another handle") << QStringLiteral("moved") << false;
+    }
+    void handleDropsWhatItLetsGo()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, dropped);
+        Receiver receiver;
+        auto gate = std::make_shared<Gate>();
+        auto seen = std::make_shared<Seen>();
+        auto answers = std::make_shared<QList<int>>();
+        auto handle = makeTask<MediumTask<Receiver>>(&receiver);
+        QVERIFY(startHeld(handle, gate, seen, answers));
+        TaskHandle<MediumTask<Receiver>> other;
+        if (how == QLatin1String("reset"))
+            handle.reset();
+        else if (how == QLatin1String("replaced"))
+            handle = makeTask<MediumTask<Receiver>>(&receiver);
+        else if (how == QLatin1String("emptied"))
+            handle = TaskHandle<MediumTask<Receiver>>();
+        else
+            other = std::move(handle);
+        gate->release();
+        QTRY_VERIFY(seen->done.load());
+        QCOMPARE(seen->wanted.load(), !dropped);
+        QCOMPARE(seen->posted.load(), !dropped);
+        QTRY_COMPARE(answers->size(), dropped ? 0 : 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(answers->size(), dropped ? 0 : 1);
+    }
+
+    // The thread is counted until its work has gone with what it held, the task included:
+    // a task whose end is held by its medium still counts.
+    void countedUntilTheTaskHasGone()
+    {
+        QTRY_COMPARE(mediumThreadsRunning(), 0);
+        Receiver receiver;
+        auto gate = std::make_shared<Gate>();
+        auto ending = std::make_shared<std::atomic<bool>>(false);
+        auto started = std::make_shared<Gate>();
+        {
+            auto task = makeTask<SlowToGo>(&receiver, gate, ending);
+            QVERIFY(startMediumTask(task, [started](SlowToGo &) { started->wait(); }));
+        } // the work holds the task alone now
+        started->release();
+        QTRY_VERIFY(ending->load());
+        QCOMPARE(mediumThreadsRunning(), 1);
+        gate->release();
+        QTRY_COMPARE(mediumThreadsRunning(), 0);
     }
 };
 

@@ -596,7 +596,9 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
     qint64 room = 0;
     if (roomForProjectFile) {
         const QString scratch = dir.filePath(QStringLiteral("scratch.prj"));
-        QVERIFY(w->saveProjectFile(scratch, projectSaveSources(*w, app.prjTempHeader)));
+        // The project file as the Save's writer makes it.
+        QVERIFY(deploy::writeGeneratedFile(
+            deploy::GeneratedKind::Project, scratch, projectSaveSources(*w, app.prjTempHeader)));
         room = QFileInfo(scratch).size();
     }
     QVERIFY(full.fill(room));
@@ -692,7 +694,9 @@ void TestProjectCommands::companionsNeedNoProjectFile()
     const QString folder = w->prjFolder + QStringLiteral("/solo");
     QVERIFY(QDir().mkpath(folder));
 
-    QVERIFY(saveProjectCompanions(*w, folder, false, sources));
+    // The Save's own writes of them, with no project file before.
+    for (const DocumentWrite &write : projectCompanionWrites(*w, folder, false, sources))
+        QVERIFY(write.write().ok);
 
     QCOMPARE(folderEntries(folder),
         (QStringList { "BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" }));

@@ -866,8 +866,11 @@ private Q_SLOTS:
                   task("2", "Weekly", "Monday", "08 : 00 : 00", "Display ON", "2024-06-17"),
                   task("3", "Monthly", "05", "23 : 00 : 00", "Display OFF", "") };
         page->setTasks(tasks);
-        QVERIFY(page->saveScheduleFile(folder.path()));
-        const QString path = folder.filePath(QStringLiteral("SCHEDULE.INI"));
+        // Written by the project's Save, into the project's folder.
+        dialogs->setNextFileName(folder.filePath(QStringLiteral("Show.prj")));
+        m_app->runCommand(QStringLiteral("SavePRJFile"));
+        QVERIFY(m_app->prjSavedBool);
+        const QString path = folder.filePath(QStringLiteral("Show/SCHEDULE.INI"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
@@ -885,8 +888,12 @@ private Q_SLOTS:
         QCOMPARE(page->tasks().size(), 3);
         QCOMPARE(w->schNoOfTrack, 0);
 
-        // A file that cannot be written: the message, and the save is not done.
-        QVERIFY(!page->saveScheduleFile(folder.filePath(QStringLiteral("none/SCHEDULE.INI"))));
+        // A file that cannot be written (a folder in its way): the message, and the save is
+        // not done.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/SCHEDULE.INI")));
+        m_app->runCommand(QStringLiteral("SavePRJFile"));
+        QVERIFY(!m_app->prjSavedBool);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleFileCannotBeCreated });
     }
 };
