@@ -6,6 +6,7 @@
 // the copy, and ends with the closing steps and the summary. It deletes itself when done.
 
 #include "bundle/bundleplan.h"
+#include "core/mediumtask.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +19,6 @@
 namespace marlow2 {
 
 class CopyEngine;
-template<typename Receiver> class MediumTask;
 class Window1;
 
 class BundleRun : public QObject

@@ -4,6 +4,7 @@
 // name, size in pixels, aspect class and duration, the "Auto File Preview" check box and
 // the "Detail" button with the media details window it opens.
 
+#include "core/mediumtask.h"
 #include "media/mediainforunner.h"
 #include "media/mediainfowin.h"
 #include "media/mediatexts.h"
@@ -25,7 +26,6 @@ class QPushButton;
 namespace marlow2 {
 
 class VolumeBrowser;
-template<typename Receiver> class MediumTask;
 
 class PreviewGroup : public QObject
 {

@@ -337,7 +337,7 @@ void PlayerFilesPage::buildControls()
     // A Cancel while an Upload press's files are looked at: the connection has nothing to
     // stop and says so at once; the press is dropped.
     connect(w->mySocket, &FTPSocket::AbortSuccess, this, [this] {
-        if (!m_uploadCheck.task)
+        if (!m_uploadTask)
             return;
         dropUploadCheck();
         m_w->deleteTempFolder();
@@ -1204,7 +1204,7 @@ PlayerFilesPage::UploadPressed PlayerFilesPage::stageUpload(const UploadPress &p
 void PlayerFilesPage::UploadButton_Action()
 {
     Window1 *w = m_w;
-    if (m_uploadCheck.task || !connectionReady())
+    if (m_uploadTask || !connectionReady())
         return;
     UploadPress press;
     press.staging = gatherUploadStaging(w);
@@ -1238,7 +1238,7 @@ void PlayerFilesPage::UploadButton_Action()
         uploadStaged(stageUpload(press, nullptr));
         return;
     }
-    m_uploadCheck.task = std::move(task);
+    m_uploadTask = std::move(task);
     m_uploadCheck.looking = looking;
     // Disabled before the progress holds the window: the hold's end gives every widget it
     // held back enabled, and the button is to stay off while the upload goes on.
@@ -1250,12 +1250,12 @@ void PlayerFilesPage::UploadButton_Action()
 
 bool PlayerFilesPage::uploadChecking() const
 {
-    return static_cast<bool>(m_uploadCheck.task);
+    return static_cast<bool>(m_uploadTask);
 }
 
 void PlayerFilesPage::showUploadWait()
 {
-    if (!m_uploadCheck.task || !m_w->myProgress)
+    if (!m_uploadTask || !m_w->myProgress)
         return;
     QString path;
     {
@@ -1269,6 +1269,7 @@ void PlayerFilesPage::showUploadWait()
 void PlayerFilesPage::dropUploadCheck()
 {
     m_uploadWaitTimer.stop();
+    m_uploadTask.reset();
     m_uploadCheck = UploadCheck();
 }
 

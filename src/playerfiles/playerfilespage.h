@@ -240,7 +240,6 @@ private:
             QString reason; // left out for it; else sent as item
             qsizetype item = -1; // in the paths looked at
         };
-        TaskHandle<MediumTask<PlayerFilesPage>> task;
         std::shared_ptr<LookingAt> looking; // the path the task is looking at
         QList<Row> rows;
         QString target, marker; // the remote folder; the REBOOT file written
@@ -315,6 +314,7 @@ private:
     QPointer<newDIRwin> m_newDirWin;
     QTimer m_localPathsTimer;
     UploadCheck m_uploadCheck;
+    TaskHandle<MediumTask<PlayerFilesPage>> m_uploadTask; // the press's staging and look
     QTimer m_uploadWaitTimer;
     // The listing last received, which the remote list shows (also while it is filled):
     // what the steps of an upload and a delete read of the folder it lists.

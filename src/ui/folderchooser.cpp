@@ -444,6 +444,8 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_path->setFocus();
 }
 
+FolderChooser::~FolderChooser() = default;
+
 void FolderChooser::dropAll()
 {
     endQuestion();

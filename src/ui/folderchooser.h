@@ -56,6 +56,7 @@ public:
     // chose a file in or closed on, else the home folder); the accept button reads request.acceptLabel
     // ("Choose" when empty).
     FolderChooser(QWidget *parent, const Dialogs::FileRequest &request);
+    ~FolderChooser() override;
 
     // The chosen path, absolute, once accepted; empty otherwise.
     QString chosen() const { return m_chosen; }
