@@ -1205,21 +1205,22 @@ bool DatalogPage::getDatalogData()
     // own folder in it, named as the row, so no remote folder's file replaces another's. The
     // folder is made on a thread of its own (its medium may not answer); the fetch starts once
     // it has.
-    const QString local = folders::datalogFolder();
     m_folderAsk = askMedium(
         this,
-        [local, made = m_fetchFolderMade] {
+        [made = m_fetchFolderMade] {
+            // The program's own folder is made here too at its first need.
+            const QString local = folders::datalogFolder();
             if (!made)
                 folders::removePrivateFolder(local);
-            return folders::ensurePrivateFolder(local);
+            return std::make_pair(!local.isEmpty() && folders::ensurePrivateFolder(local), local);
         },
-        [remotes, names, local](DatalogPage *page, bool ok) {
-            page->fetchFolderMade(ok, remotes, names, local);
+        [remotes, names](DatalogPage *page, const std::pair<bool, QString> &made) {
+            page->fetchFolderMade(made.first, remotes, names, made.second);
         });
     if (!m_folderAsk->wanted()) {
         m_folderAsk.reset();
         Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
-            QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
+            QStringLiteral("No thread could be made to make it."), Dialogs::Icon::Caution);
         return false;
     }
     return true;
@@ -1348,17 +1349,17 @@ void DatalogPage::openDatalogFromNet()
     if (!std::exchange(m_openFetched, true))
         return; // the fetch has told why its files did not arrive
     // Asked on a thread of its own: the folder's medium may not answer.
-    const QString path = m_fetchOpens.isEmpty() ? folders::datalogFolder() : m_fetchOpens;
     m_openAsk = askMedium(
         this,
-        [path] {
+        [fetchOpens = m_fetchOpens] {
+            const QString path = fetchOpens.isEmpty() ? folders::datalogFolder() : fetchOpens;
             const QFileInfo folder(path);
-            return folder.isDir() && !folder.isSymLink();
+            return std::make_pair(!path.isEmpty() && folder.isDir() && !folder.isSymLink(), path);
         },
-        [path](DatalogPage *page, bool isFolder) {
+        [](DatalogPage *page, const std::pair<bool, QString> &found) {
             page->m_openAsk.reset();
-            if (isFolder)
-                page->openFolder(path);
+            if (found.first)
+                page->openFolder(found.second);
         });
     if (!m_openAsk->wanted())
         m_openAsk.reset(); // no thread for it: nothing is opened

@@ -22,6 +22,7 @@
 #include "playlist/playlistpage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
+#include "ui/mediumwait.h"
 #include "ui/fonts.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
@@ -1631,22 +1632,6 @@ void PlayerFilesPage::rebootRequest()
 
 // ---- staging folder ----
 
-QString PlayerFilesPage::stagingFolder()
-{
-    // In this program's own folder: another program running for the same user stages its
-    // uploads in its own, and neither removes the other's.
-    int error = 0;
-    const QString own = folders::instanceFolder(&error);
-    const QString folder = own.isEmpty() ? QString() : folders::tempFolder();
-    if (folder.isEmpty() || !folders::ensurePrivateFolder(folder)) {
-        Dialogs::instance().message(m_w,
-            stagingFolderFailureText(folder.isEmpty() ? folders::tempParentFolder() : folder),
-            error ? systemErrorText(error) : QString());
-        return {};
-    }
-    return folder;
-}
-
 // ---- login setup ----
 
 void PlayerFilesPage::loginSetButton_Action()
@@ -1668,18 +1653,49 @@ bool PlayerFilesPage::ChangeLoginSetup()
             w, QStringLiteral("The username and the password cannot hold line breaks."));
         return false;
     }
-    const QString folder = stagingFolder();
-    if (folder.isEmpty())
+    // The login files are staged in this program's own folder, on the home's medium, which
+    // may not answer: written on a medium task, waited for as a document command waits (after
+    // a removal of the staging folder asked for before).
+    struct Staged
+    {
+        QString folder, failed, error;
+        bool folderMade = false;
+    };
+    const Window1::StagingTurn turn = w->nextStagingTurn();
+    const QByteArray userBytes = filecontrol::loginFileBytes(w->newUnameStr);
+    const QByteArray passwordBytes = filecontrol::loginFileBytes(w->newPwordStr);
+    const std::optional<Staged> staged = waitForMediumResult(
+        w, folders::tempParentFolder(), MediumAccess::Write, [turn, userBytes, passwordBytes] {
+            turn.waitForBefore();
+            Staged done;
+            int error = 0;
+            const QString own = folders::instanceFolder(&error);
+            done.folder = own.isEmpty() ? QString() : folders::tempFolder();
+            if (done.folder.isEmpty() || !folders::ensurePrivateFolder(done.folder)) {
+                done.failed = done.folder.isEmpty() ? folders::tempParentFolder() : done.folder;
+                done.error = error ? systemErrorText(error) : QString();
+                return done;
+            }
+            done.folderMade = true;
+            const QString usr = done.folder + QStringLiteral("/usr.kp4");
+            const QString pwd = done.folder + QStringLiteral("/pwd.kp4");
+            if (!writeFileAtomically(usr, userBytes, &done.error, true))
+                done.failed = usr;
+            else if (!writeFileAtomically(pwd, passwordBytes, &done.error, true))
+                done.failed = pwd;
+            return done;
+        });
+    if (!staged)
+        return false; // said as the wait ended
+    if (!staged->folderMade) {
+        Dialogs::instance().message(m_w, stagingFolderFailureText(staged->failed), staged->error);
         return false;
+    }
+    const QString usr = staged->folder + QStringLiteral("/usr.kp4");
+    const QString pwd = staged->folder + QStringLiteral("/pwd.kp4");
+    const QString failed = staged->failed;
+    const QString error = staged->error;
     w->myPath = QStringLiteral("/");
-    const QString usr = folder + QStringLiteral("/usr.kp4");
-    const QString pwd = folder + QStringLiteral("/pwd.kp4");
-    QString error;
-    QString failed;
-    if (!writeFileAtomically(usr, filecontrol::loginFileBytes(w->newUnameStr), &error, true))
-        failed = usr;
-    else if (!writeFileAtomically(pwd, filecontrol::loginFileBytes(w->newPwordStr), &error, true))
-        failed = pwd;
     if (!failed.isEmpty()) {
         w->deleteTempFolder();
         Dialogs::instance().message(w,

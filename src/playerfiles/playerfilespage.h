@@ -160,11 +160,6 @@ public:
     // none.
     void ensureRebootRow();
 
-    // ---- staging folder ----
-    // The private staging folder, made when missing; empty (after a message) when it
-    // cannot be made safely.
-    QString stagingFolder();
-
     // ---- upload and reboot request ----
     // The rows' files are looked at off the GUI thread; the upload starts once that has
     // answered. Meanwhile the progress window shows, with Cancel and Disconnect live.

@@ -235,7 +235,8 @@ private Q_SLOTS:
         // every byte has arrived; the server's end of the listing is held back
         QTRY_VERIFY_WITH_TIMEOUT(log.lastDone == listing.size(), 20000);
 
-        // Rows taken out and added between two turns of the event loop, the most of them.
+        // Rows added between two turns of the event loop, the most of them (the rows of the
+        // folder before are taken out at once, as one change, as the listing comes).
         int changed = 0, mostChanged = 0, turnsWhileRead = 0;
         bool ended = false, received = false;
         // the transfer's end is reported once the server's end has come
@@ -246,7 +247,6 @@ private Q_SLOTS:
                 changed += last - first + 1;
         };
         connect(list->model(), &QAbstractItemModel::rowsInserted, &log, count);
-        connect(list->model(), &QAbstractItemModel::rowsRemoved, &log, count);
         QTimer turns;
         turns.setInterval(0);
         connect(&turns, &QTimer::timeout, &log, [&] {
