@@ -10,6 +10,7 @@
 #include "app/window1.h"
 #include "common/benchsupport.h"
 #include "playlist/playlistpage.h"
+#include "playlistfile/playlistfile.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
             return 1;
         }
         const double open = medianMs(
-            rounds, [&] { page->newPLLReset(); }, [&] { page->openPlaylistFile(pll); });
+            rounds, [&] { page->newPLLReset(); }, [&] { page->takePlaylistFile(pll::openPlaylistFile(pll)); });
         const bool openOk = page->trackListbox->rowCount() == 3000 && open < 1000;
         out << "open of a 3000-track playlist: " << open << " ms" << (openOk ? "" : "  (GOAL MISSED)")
             << '\n';
