@@ -52,13 +52,14 @@ inline QString argument(int argc, char **argv, int index)
     return index < argc ? QString::fromLocal8Bit(argv[index]) : QString();
 }
 
-// The median of values (the upper middle one of an even count); -1 for none.
+// The median of values (of an even count, the mean of the two middle ones); -1 for none.
 inline double median(QList<double> values)
 {
     if (values.isEmpty())
         return -1;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The median time of rounds runs in milliseconds; prepare runs before each, untimed.
