@@ -3,6 +3,7 @@
 #include "core/mediumtask.h"
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -154,6 +155,11 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
         waitWithoutInput(receiver, kMediumWaitDelayMs);
     bool quitAsked = false;
     if (started && !receiver.answered) {
+        // The box takes the focus; it goes back where the operator was once the box has gone.
+        // (Its window's, when no window is active yet after an earlier box.)
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        if (!focused && parent)
+            focused = parent->window()->focusWidget();
         // A box that goes with its window (the window closed meanwhile) is a Cancel too.
         QPointer<QDialog> box = makeWaitBox(parent, path);
         QuitWhileWaiting quit(box);
@@ -166,6 +172,12 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
             QObject::disconnect(box, nullptr, &receiver.loop, nullptr);
             box->hide();
             box->deleteLater();
+        }
+        if (focused && focused->isVisible() && focused->isEnabled()) {
+            // At once, not when the window system gets round to it: the operator's next key
+            // goes to the field.
+            QApplication::setActiveWindow(focused->window());
+            focused->setFocus(Qt::OtherFocusReason);
         }
         quitAsked = quit.asked;
     }

@@ -11,6 +11,7 @@
 #include "loophold.h"
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
+#include "playlist/playlistwidgets.h"
 #include "schedule/schedulepage.h"
 #include "testmount.h"
 #include "ui/listbox.h"
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void heldMediumCancelsTheCommand_data();
     void heldMediumCancelsTheCommand();
     void quitInTheWaitBox();
+    void focusReturnsAfterTheWaitBox();
 
 private:
     QTemporaryDir m_dir;
@@ -343,6 +345,52 @@ void TestStuckDocuments::quitInTheWaitBox()
     QVERIFY(!mount.overheld());
     mount.release();
     QTRY_COMPARE_WITH_TIMEOUT(mount.heldCount(), 0, kWatchdogMs);
+}
+
+// The operator typed in a field and saved with the keyboard; the save waited for its medium
+// behind the wait box, which took the focus: once the medium has answered and the box has
+// gone, the focus is back in the field, where the typing goes on.
+void TestStuckDocuments::focusReturnsAfterTheWaitBox()
+{
+    QByteArray why;
+    if (!test::canMountFuse(&why))
+        QSKIP(why.constData());
+    test::TestMount mount(m_dir.filePath(QStringLiteral("focus-backing")), m_dir.filePath(QStringLiteral("focus-card")));
+    QVERIFY2(mount.mounted(), mount.reason().constData());
+    mount.setGuardTime(10000);
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    fillPlaylist(w);
+    QWidget *field = w->playlistPage()->startTrackTextField;
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+
+    mount.hold();
+    dialogs.setNextFileName(mount.path() + QStringLiteral("/Lobby.pll"));
+    bool boxHadFocus = false;
+    QTimer releaser;
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        QDialog *box = shownWaitBox();
+        if (!box || mount.heldCount() == 0)
+            return;
+        if (!QTest::qWaitFor([box] { return box->isAncestorOf(QApplication::focusWidget()); }, 2000))
+            return;
+        boxHadFocus = true;
+        releaser.stop();
+        mount.release();
+    });
+    releaser.start(10);
+    app._SaveAsPlaylist_Action();
+    releaser.stop();
+    mount.release();
+    QVERIFY(boxHadFocus);
+    QVERIFY(!shownWaitBox());
+    QCOMPARE(w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved), QStringLiteral("Yes"));
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QVERIFY(!mount.overheld());
 }
 
 MARLOW2_GUI_TEST_MAIN(TestStuckDocuments)
