@@ -371,8 +371,9 @@ public:
     // creates it (null before).
     IniFileQueue *iniFileQueue() const;
     void setIniFileQueue(IniFileQueue *queue);
-    // The tabs' files, for project Save and Open and the deployment: each writer shows its
-    // failure message and answers whether the file was written.
+    // The tabs' files written at path at once (the project's Save writes them on its medium
+    // task): each writer shows its failure message and answers whether the file was written.
+    // The readers take the files in for the project's Open.
     bool saveUSBupdateFile(const QString &path);
     bool saveGetlogFile(const QString &path);
     bool saveVIrizuFile(const QString &path);
@@ -425,7 +426,6 @@ public:
     bool saveBcfFile(const QString &path, QString *error = nullptr);
     bool takeBcfFile(const QString &path, const BcfRead &read);
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
-    bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
     bool openBarcodeFile(const QString &folder);
     void sleepDefPushButton_Action();
     // What the shell's rules call in subsystems whose pages come later (shellhooks.h).

@@ -200,11 +200,6 @@ void ControlCodes::sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses)
 
 // ---- BARCODE.INI ----
 
-bool ControlCodes::saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources)
-{
-    return barcodeFileWrite(folder, sources).writeHere();
-}
-
 DocumentWrite ControlCodes::barcodeFileWrite(const QString &folder, const deploy::GeneratedSources &sources)
 {
     QWidget *window = m_w;

@@ -83,17 +83,14 @@ public:
     void sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses);
 
     // ---- BARCODE.INI ----
-    // Writes folder/BARCODE.INI from sources, in their mode (generatedfiles.h). A file that
-    // cannot be written shows "The barcode.ini could not be created." and gives false; the
-    // old file stays.
-    bool saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources);
     // Reads folder/BARCODE.INI (found regardless of letter case) into the store and the
     // command-key list. False when there is none or it cannot be read (both keep theirs).
     // faults (if given): why the file could not be read whole, empty when it was or when
     // there is none.
     bool openBarcodeFile(const QString &folder, QStringList *faults = nullptr);
-    // The halves of each, for a file written or read off the GUI thread: the write from
-    // sources; the reading (any thread) and its taking in.
+    // The write of folder/BARCODE.INI from sources, in their mode (generatedfiles.h), off the
+    // GUI thread: a file that cannot be written shows "The barcode.ini could not be created."
+    // and the old file stays. The reading (any thread) and its taking in.
     DocumentWrite barcodeFileWrite(const QString &folder, const deploy::GeneratedSources &sources);
     struct BarcodeFileRead
     {

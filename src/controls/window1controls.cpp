@@ -22,11 +22,6 @@ DirectTrackCodeStore Window1::openProjectBcfFiles(const QStringList &pllPaths)
     return m_controlCodes->openProjectBcfFiles(pllPaths);
 }
 
-bool Window1::saveBarcodeFile(const QString &folder, const deploy::GeneratedSources &sources)
-{
-    return m_controlCodes->saveBarcodeFile(folder, sources);
-}
-
 bool Window1::openBarcodeFile(const QString &folder)
 {
     return m_controlCodes->openBarcodeFile(folder);

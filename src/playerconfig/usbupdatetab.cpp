@@ -174,16 +174,6 @@ void UsbUpdateTab::reEditUSBupdateFile()
     usbApplyButton->setEnabled(true);
 }
 
-bool UsbUpdateTab::saveUSBupdateFile(const QString &path)
-{
-    return usbUpdateFileWrite(path).writeHere();
-}
-
-bool UsbUpdateTab::saveGetlogFile(const QString &path)
-{
-    return getlogFileWrite(path).writeHere();
-}
-
 DocumentWrite UsbUpdateTab::usbUpdateFileWrite(const QString &path) const
 {
     QWidget *page = m_page;

@@ -72,10 +72,9 @@ public:
     // The edit rule: withdraws the queued files when the settings are applied.
     void reEditUSBupdateFile();
 
-    // ---- files; each shows the failure message and answers whether it succeeded ----
-    bool saveUSBupdateFile(const QString &path);
-    bool saveGetlogFile(const QString &path);
-    // The same writes from the settings as they are now, to be written off the GUI thread.
+    // ---- files ----
+    // The writes of UPDATE.INI and GETLOG.INI at path from the settings as they are now, to
+    // be written off the GUI thread; each shows its failure message.
     DocumentWrite usbUpdateFileWrite(const QString &path) const;
     DocumentWrite getlogFileWrite(const QString &path) const;
     // Sets the controls from the UPDATE.INI and GETLOG.INI in folderPath.

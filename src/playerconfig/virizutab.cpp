@@ -352,11 +352,6 @@ void VirizuTab::intervalEdited(QLineEdit *field)
     reEditVIrizuFile();
 }
 
-bool VirizuTab::saveVIrizuFile(const QString &path)
-{
-    return virizuFileWrite(path).writeHere();
-}
-
 DocumentWrite VirizuTab::virizuFileWrite(const QString &path)
 {
     // The writer normalises the settings it writes; the fields show them once written.

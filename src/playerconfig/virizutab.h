@@ -109,10 +109,9 @@ public:
     void reEditVIrizuFile();
 
     // ---- files ----
-    // Writes VIRIZU.INI at path; on success the two path fields show their normalised
-    // texts. Shows the failure message and answers whether it succeeded.
-    bool saveVIrizuFile(const QString &path);
-    // The same write from the fields as they are now, to be written off the GUI thread.
+    // The write of VIRIZU.INI at path from the fields as they are now, to be written off the
+    // GUI thread: on success the two path fields show their normalised texts; a failure
+    // shows its message.
     DocumentWrite virizuFileWrite(const QString &path);
     // Sets the fields from the VIRIZU.INI at path; no file leaves them as they are.
     void openVIRizuFile(const QString &path);

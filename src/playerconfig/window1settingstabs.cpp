@@ -58,17 +58,17 @@ void Window1::setIniFileQueue(IniFileQueue *queue)
 
 bool Window1::saveUSBupdateFile(const QString &path)
 {
-    return usbUpdateTab()->saveUSBupdateFile(path);
+    return usbUpdateTab()->usbUpdateFileWrite(path).writeHere();
 }
 
 bool Window1::saveGetlogFile(const QString &path)
 {
-    return usbUpdateTab()->saveGetlogFile(path);
+    return usbUpdateTab()->getlogFileWrite(path).writeHere();
 }
 
 bool Window1::saveVIrizuFile(const QString &path)
 {
-    return virizuTab()->saveVIrizuFile(path);
+    return virizuTab()->virizuFileWrite(path).writeHere();
 }
 
 void Window1::openUSBupdateFile(const QString &folderPath)

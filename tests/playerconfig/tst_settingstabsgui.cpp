@@ -4,6 +4,8 @@
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/secretstore.h"
+#include "deploy/deploypage.h"
+#include "deploy/generatedfiles.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "listtexts.h"
@@ -74,6 +76,13 @@ struct Tabs
     QStringList deployList() const { return test::columnTexts(w->deployFileListbox); }
     QStringList uploadList() const { return test::columnTexts(w->localPortListbox); }
 };
+
+// Writes the file of kind at path from the window's settings as the deployment and the
+// export gather them.
+bool writeFromWindow(Window1 *w, deploy::GeneratedKind kind, const QString &path)
+{
+    return deploy::writeGeneratedFile(kind, path, generatedSourcesOf(w, deploy::DeployMode::Playlist));
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -427,7 +436,7 @@ private Q_SLOTS:
             QTest::keyClick(edit, Qt::Key_Tab);
         QCOMPARE(edit->text(), shown);
         const QString path = dir.path() + QStringLiteral("/VIRIZU.INI");
-        QVERIFY(t.virizu->saveVIrizuFile(path));
+        QVERIFY(writeFromWindow(t.w, deploy::GeneratedKind::Virizu, path));
         QVERIFY(readFile(path).contains(line));
         Options options;
         t.virizu->writeOptions(options);
@@ -477,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(QApplication::focusWidget() != edit);
         QCOMPARE(edit->text(), QStringLiteral("0"));
 
-        QVERIFY(t.virizu->saveVIrizuFile(path));
+        QVERIFY(writeFromWindow(t.w, deploy::GeneratedKind::Virizu, path));
         QVERIFY(readFile(path).contains(line));
         Options options;
         t.virizu->writeOptions(options);
@@ -491,6 +500,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
+        ScriptedDialogs dialogs;
         Tabs t;
         SyncSettings stored;
         stored.txtSyncIntTime = QStringLiteral("0");
@@ -521,7 +531,9 @@ private Q_SLOTS:
         t.virizu->readOptions(options);
 
         t.virizu->txtSyncDatalogPath->setText(QStringLiteral("logs"));
-        QVERIFY(t.virizu->saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI")));
+        dialogs.setNextFileName(folder + QStringLiteral("Show.prj"));
+        t.app.runCommand(QStringLiteral("SavePRJFile"));
+        QVERIFY(t.app.prjSavedBool);
         QCOMPARE(t.virizu->txtSyncDatalogPath->text(), QStringLiteral("/logs/"));
 
         QCOMPARE(t.deployList(), deploy);
@@ -529,8 +541,8 @@ private Q_SLOTS:
         QVERIFY(t.usb->applied() && t.virizu->applied());
     }
 
-    // The window's file methods write the tabs' values, read them back, and report a
-    // failed write with the message and a false result.
+    // The tabs' values, written as the deployment gathers them, read back; the project's
+    // Save reports each settings file it could not write.
     void filesRoundTrip()
     {
         QTemporaryDir dir;
@@ -549,9 +561,9 @@ private Q_SLOTS:
             Tabs t;
             t.usb->setSettings(usbValues);
             t.virizu->setSettings(syncValues);
-            QVERIFY(t.usb->saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI")));
-            QVERIFY(t.usb->saveGetlogFile(folder + QStringLiteral("GETLOG.INI")));
-            QVERIFY(t.virizu->saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI")));
+            QVERIFY(writeFromWindow(t.w, deploy::GeneratedKind::Update, folder + QStringLiteral("UPDATE.INI")));
+            QVERIFY(writeFromWindow(t.w, deploy::GeneratedKind::Getlog, folder + QStringLiteral("GETLOG.INI")));
+            QVERIFY(writeFromWindow(t.w, deploy::GeneratedKind::Virizu, folder + QStringLiteral("VIRIZU.INI")));
         }
         QCOMPARE(readFile(folder + QStringLiteral("GETLOG.INI")), QByteArray("getlog\r\n"));
         QCOMPARE(readFile(folder + QStringLiteral("UPDATE.INI")), updateIniBytes(usbValues));
@@ -567,20 +579,27 @@ private Q_SLOTS:
 
             // With the box off, saving removes GETLOG.INI.
             t.usb->getDatalogCheckBox->setChecked(false);
-            QVERIFY(t.usb->saveGetlogFile(folder + QStringLiteral("GETLOG.INI")));
+            QVERIFY(writeFromWindow(t.w, deploy::GeneratedKind::Getlog, folder + QStringLiteral("GETLOG.INI")));
             QVERIFY(!QFile::exists(folder + QStringLiteral("GETLOG.INI")));
         }
         {
             ScriptedDialogs dialogs;
             Tabs t;
-            const QString missing = folder + QStringLiteral("missing/");
-            QVERIFY(!t.usb->saveUSBupdateFile(missing + QStringLiteral("UPDATE.INI")));
-            QVERIFY(!t.usb->saveGetlogFile(missing + QStringLiteral("GETLOG.INI")));
+            // The project's Save, a folder in the way of each settings file.
+            dialogs.setNextFileName(folder + QStringLiteral("Show.prj"));
+            t.app.runCommand(QStringLiteral("SavePRJFile"));
+            QVERIFY(t.app.prjSavedBool);
+            for (const char *name : { "UPDATE.INI", "GETLOG.INI", "VIRIZU.INI" }) {
+                const QString saved = folder + QStringLiteral("Show/") + QLatin1String(name);
+                QVERIFY(QFile::remove(saved));
+                QVERIFY(QDir().mkpath(saved));
+            }
             t.virizu->txtSyncContentPath->setText(QStringLiteral("media"));
-            QVERIFY(!t.virizu->saveVIrizuFile(missing + QStringLiteral("VIRIZU.INI")));
+            t.app.runCommand(QStringLiteral("SavePRJFile"));
+            QVERIFY(!t.app.prjSavedBool);
             QCOMPARE(t.virizu->txtSyncContentPath->text(), QStringLiteral("media"));
             // A path that names no file fails without a message.
-            QVERIFY(!t.virizu->saveVIrizuFile(QString()));
+            QVERIFY(!writeFromWindow(t.w, deploy::GeneratedKind::Virizu, QString()));
             QCOMPARE(dialogs.texts(), (QStringList{"The update.ini could not be created - unknown reason.",
                                                    "The getlog.ini could not be created - unknown reason.",
                                                    "The VIrizu.ini could not be created - unknown reason."}));
@@ -692,9 +711,9 @@ private Q_SLOTS:
             Window1 *w = chooseSeries(app, 2);
             w->usbUpdateTab()->setSettings(usbValues);
             w->virizuTab()->setSettings(syncValues);
-            QVERIFY(w->saveUSBupdateFile(folder + QStringLiteral("UPDATE.INI")));
-            QVERIFY(w->saveGetlogFile(folder + QStringLiteral("GETLOG.INI")));
-            QVERIFY(w->saveVIrizuFile(folder + QStringLiteral("VIRIZU.INI")));
+            QVERIFY(writeFromWindow(w, deploy::GeneratedKind::Update, folder + QStringLiteral("UPDATE.INI")));
+            QVERIFY(writeFromWindow(w, deploy::GeneratedKind::Getlog, folder + QStringLiteral("GETLOG.INI")));
+            QVERIFY(writeFromWindow(w, deploy::GeneratedKind::Virizu, folder + QStringLiteral("VIRIZU.INI")));
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
                  (QStringList{"GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
