@@ -371,12 +371,8 @@ public:
     // creates it (null before).
     IniFileQueue *iniFileQueue() const;
     void setIniFileQueue(IniFileQueue *queue);
-    // The tabs' files written at path at once (the project's Save writes them on its medium
-    // task): each writer shows its failure message and answers whether the file was written.
-    // The readers take the files in for the project's Open.
-    bool saveUSBupdateFile(const QString &path);
-    bool saveGetlogFile(const QString &path);
-    bool saveVIrizuFile(const QString &path);
+    // The tabs' files taken in for the project's Open (the project's Save writes them on
+    // its medium task, through the tabs' DocumentWrite).
     void openUSBupdateFile(const QString &folderPath);
     void openVIRizuFile(const QString &path);
 

@@ -56,21 +56,6 @@ void Window1::setIniFileQueue(IniFileQueue *queue)
         m_virizuTab->setIniFileQueue(m_iniFileQueue);
 }
 
-bool Window1::saveUSBupdateFile(const QString &path)
-{
-    return usbUpdateTab()->usbUpdateFileWrite(path).writeHere();
-}
-
-bool Window1::saveGetlogFile(const QString &path)
-{
-    return usbUpdateTab()->getlogFileWrite(path).writeHere();
-}
-
-bool Window1::saveVIrizuFile(const QString &path)
-{
-    return virizuTab()->virizuFileWrite(path).writeHere();
-}
-
 void Window1::openUSBupdateFile(const QString &folderPath)
 {
     usbUpdateTab()->openUSBupdateFile(folderPath);

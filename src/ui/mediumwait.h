@@ -73,15 +73,6 @@ struct DocumentWrite
 {
     std::function<ConfigWriteResult()> write;
     std::function<void(const ConfigWriteResult &)> after;
-
-    // Both at once, for a file written where it is asked for (the settings tabs' own files).
-    bool writeHere() const
-    {
-        const ConfigWriteResult result = write();
-        if (after)
-            after(result);
-        return result.ok;
-    }
 };
 
 } // namespace marlow2

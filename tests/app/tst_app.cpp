@@ -138,12 +138,14 @@ private Q_SLOTS:
                 }
             });
             escaper.start(10);
+            const test::LoopHold loopHold;
             QTimer::singleShot(0, &app, [&] {
                 app.start();
                 started = true;
             });
             QTRY_VERIFY_WITH_TIMEOUT(started, 20000);
             escaper.stop();
+            qInfo("longest hold of the event loop: start-up %lld ms", loopHold.longestMs());
             QCOMPARE(waitText, QStringLiteral("Waiting for ") + folders::workFolder() + QStringLiteral(" \u2026"));
             QCOMPARE(m_dialogs->texts().value(0),
                 QStringLiteral("The medium of ") + folders::workFolder() + QStringLiteral(" did not answer."));

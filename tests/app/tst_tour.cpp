@@ -11,6 +11,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "schedule/schedulepage.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "ui/listbox.h"
@@ -24,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
@@ -226,6 +229,24 @@ private:
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tracks, &drop);
         QTRY_COMPARE(w->trackListbox->rowCount(), 2);
+
+        // The playlist saved, and played by a daily task of the schedule, so that the
+        // schedule's own commands have a task to save.
+        app.runCommand(QStringLiteral("SaveAsPlaylist"));
+        settle();
+        SchedulePage *schedule = w->schedulePage();
+        w->setMainPage(MainPage::Schedule);
+        settle();
+        app.runCommand(QStringLiteral("AddOpenPlaylist"));
+        settle();
+        QCOMPARE(schedule->openPlayListBox->rowCount(), 1);
+        QTest::mouseClick(schedule->dailyRadioButton, Qt::LeftButton);
+        QTest::mouseClick(schedule->openPlayListBox->viewport(), Qt::LeftButton, {},
+            schedule->openPlayListBox->visualItemRect(schedule->openPlayListBox->row(0)).center());
+        schedule->hText->setText(QStringLiteral("8"));
+        QTest::mouseClick(schedule->addPushButton, Qt::LeftButton);
+        settle();
+        QCOMPARE(schedule->schListbox()->rowCount(), 1);
 
         // The menus' commands on each page, each once: the saves first, while there is
         // something to save, the new documents last; Quit at the end.

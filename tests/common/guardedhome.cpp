@@ -68,14 +68,15 @@ const char *opName(Op op)
 
 // The toolkit's and the system's own per-user settings, read by the toolkit and the system's
 // libraries where they need them: the desktop's names of the user's folders, the fonts'
-// configuration, the MIME types, icon themes, the
+// configuration and its old cache folder (looked at again whenever its rescan time has
+// passed, at any paint), the MIME types, icon themes, the
 // input method's compose table, the sound server's client settings and the multimedia
 // plug-ins, the printing system's options. They hold none of the program's documents, and the
 // program has no say over when they are read. A look at a folder above one of them (a lookup
 // that finds no .local) is theirs too, but for the home itself.
 bool exempt(Op op, const QByteArray &path)
 {
-    static const char *const prefixes[] = { "/.config/fontconfig", "/.fonts", "/.local/share/fonts",
+    static const char *const prefixes[] = { "/.config/fontconfig", "/.fontconfig", "/.fonts", "/.local/share/fonts",
         "/.local/share/mime", "/.icons", "/.local/share/icons", "/.XCompose", "/.pulse", "/.config/pulse",
         "/.libvisual", "/.local/share/gstreamer-1.0", "/.cups", "/.config/user-dirs.dirs", "/.config/user-dirs.locale" };
     const bool look = op == Op::Getattr || op == Op::Access || op == Op::Readlink;

@@ -18,6 +18,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "listtexts.h"
+#include "loophold.h"
 #include "playerconfig/virizutab.h"
 #include "playlist/playlistpage.h"
 #include "rulegate.h"
@@ -188,7 +189,12 @@ private Q_SLOTS:
         dialogs->onMessage = {};
         QCOMPARE(dialogs->lastText(), QStringLiteral("Total 4 files were deployed."));
         QVERIFY2(!mount.overheld(), "the GUI thread waited on the staging folder");
-        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000); // the removal reached it
+        {
+            const test::LoopHold loopHold;
+            QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000); // the removal reached it
+            QTest::qWait(200);
+            qInfo("longest hold of the event loop: staging held at the run's end %lld ms", loopHold.longestMs());
+        }
         mount.release();
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         QVERIFY(!guiAsked);

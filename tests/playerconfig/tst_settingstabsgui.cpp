@@ -31,8 +31,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace marlow2;
 
@@ -768,7 +771,8 @@ private Q_SLOTS:
     }
 
     // A settings file saved on a full disk: the operator is told which file and why, and the
-    // file saved before stays as it was.
+    // file saved before stays as it was. The tabs' files are written by the project's Save,
+    // after the project file and the files before them, which still find room.
     void fullDiskKeepsTheSettingsFiles_data()
     {
         QTest::addColumn<QString>("file");
@@ -792,8 +796,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const bool options = file == QLatin1String("options.dat");
-        const QString folder = options ? folders::optionsFolder() : dir.filePath(QStringLiteral("card"));
-        test::FullDisk full(tmpfs, folder);
+        const QString card = dir.filePath(QStringLiteral("card"));
+        const QString folder = options ? folders::optionsFolder() : card + QStringLiteral("/Show");
+        test::FullDisk full(tmpfs, options ? folder : card);
         if (!full.ready())
             QSKIP(full.reason().constData());
         const QString path = folder + u'/' + file;
@@ -809,27 +814,49 @@ private Q_SLOTS:
                 t.w->saveDatFile(file);
                 return dialogs.texts().isEmpty();
             }
-            if (file == QLatin1String("UPDATE.INI"))
-                return t.w->saveUSBupdateFile(path);
-            if (file == QLatin1String("GETLOG.INI"))
-                return t.w->saveGetlogFile(path);
-            return t.w->saveVIrizuFile(path);
+            if (!t.app.prjSavedBool)
+                dialogs.setNextFileName(card + QStringLiteral("/Show.prj"));
+            t.app.runCommand(QStringLiteral("SavePRJFile"));
+            return t.app.prjSavedBool;
         };
         QVERIFY(save());
         const QByteArray before = readFile(path);
         QVERIFY(!before.isEmpty());
+        const QStringList saved = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+        // The files a project's Save writes before this one find room, and keep it: each
+        // old one stays linked beside, so its replacement takes new room.
+        qint64 room = 0;
+        if (!options) {
+            const QStringList order { QStringLiteral("Show.prj"), QStringLiteral("SCHEDULE.INI"),
+                QStringLiteral("BARCODE.INI"), QStringLiteral("UPDATE.INI"), QStringLiteral("GETLOG.INI") };
+            for (const QString &earlier : order.mid(0, order.indexOf(file) < 0 ? order.size() : order.indexOf(file))) {
+                const QString old = folder + u'/' + earlier;
+                QVERIFY2(QFile::exists(old), qPrintable(old));
+                QVERIFY(::link(QFile::encodeName(old).constData(),
+                            QFile::encodeName(card + QStringLiteral("/.kept-") + earlier).constData())
+                    == 0);
+                room += tmpfs ? 4096 : QFileInfo(old).size();
+            }
+        }
 
         // Changed settings, saved on a full disk.
         t.usb->RadioButton6->setChecked(true);
         t.virizu->txtSyncIntTime->setText(QStringLiteral("15"));
-        QVERIFY(full.fill());
+        QVERIFY(full.fill(room));
         QVERIFY(!save());
         full.release();
-        QCOMPARE(dialogs.texts(), QStringList { message });
-        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
+        // The file's own message first; the Save goes on with the files after it, which
+        // find no room either.
+        QVERIFY(!dialogs.texts().isEmpty());
+        QCOMPARE(dialogs.texts().constFirst(), message);
+        const auto shown = dialogs.shown();
+        const auto own = std::find_if(shown.cbegin(), shown.cend(), [&](const auto &box) { return box.text == message; });
+        QVERIFY(own != shown.cend());
+        QCOMPARE(own->informative, QStringLiteral("No space left on device"));
         QCOMPARE(readFile(path), before);
-        QStringList names { file };
-        if (tmpfs)
+        QStringList names = saved;
+        if (tmpfs && options)
             names.prepend(QStringLiteral(".filler"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
     }

@@ -859,6 +859,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
 
             mount.hold();
+            const LoopHold loopHold;
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
             QVERIFY(page->uploadChecking());
@@ -866,6 +867,7 @@ private Q_SLOTS:
                     && w->myProgress->ProgressField->text()
                         == QStringLiteral("Waiting for %1 on this computer").arg(folders::tempParentFolder()),
                 20000);
+            qInfo("longest hold of the event loop: upload staging held %lld ms", loopHold.longestMs());
             QVERIFY(w->mySocket->IsIdle());
             if (ending == QLatin1String("release")) {
                 mount.release();

@@ -329,9 +329,11 @@ void TestStuckDocuments::quitInTheWaitBox()
     dialogs.setNextFileName(path);
     dialogs.setNextAnswer(3); // Cancel, at the closing question
     {
+        const test::LoopHold loopHold;
         WaitBoxCanceller canceller(mount, WaitBoxCanceller::How::Quit);
         app._SaveAsPRJFile_Action();
         QVERIFY2(canceller.seen, "no wait box");
+        qInfo("longest hold of the event loop: Quit in the wait box %lld ms", loopHold.longestMs());
     }
     QVERIFY(!shownWaitBox());
     QVERIFY(!app.prjSavedBool);
