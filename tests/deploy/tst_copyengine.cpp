@@ -864,6 +864,81 @@ private Q_SLOTS:
         mount.setRule({});
     }
 
+    // Cancel while the card syncs a file's data (the slow step on a card): the sync is
+    // answered, and the file does not take its name; its temporary goes.
+    void cancelDuringTheDataSyncNamesNothing()
+    {
+        QTemporaryDir base, local;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(local.filePath(QStringLiteral("clip.mpg")), pattern(3000));
+        writeFile(card.backing() + QStringLiteral("/clip.mpg"), "previous");
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto after = std::make_shared<deploytest::AfterTheStop>();
+        card.setRule([=](const test::TestMount::Request &r) {
+            after->note(r);
+            if (r.op == test::TestMount::Op::Fsync && r.name().startsWith(".clip.mpg.part-") && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
+        CopyEngine engine;
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(
+            { { local.filePath(QStringLiteral("clip.mpg")), card.path() + QStringLiteral("/clip.mpg") } }));
+        QVERIFY2(gate->waitReached(), qPrintable(after->requests()));
+        engine.cancel();
+        after->start();
+        gate->letGo();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(engine.results().value(0).status, CopyResult::Cancelled);
+        QCOMPARE(after->seen(), QStringList());
+        QTRY_COMPARE(entries(card.backing()), QStringList { QStringLiteral("clip.mpg") });
+        QCOMPARE(readFile(card.backing() + QStringLiteral("/clip.mpg")), QByteArray("previous"));
+        card.setRule({});
+    }
+
+    // The engine goes while the card holds its run, with no cancel before (the export's and
+    // the import's engine goes so with the window at the program's end): its end returns at
+    // once, and the run, once the card answers, writes and names nothing more.
+    void engineEndsWhileTheCardHoldsItsRun()
+    {
+        QTemporaryDir base, local;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(local.filePath(QStringLiteral("clip.mpg")), pattern(2000));
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 3; ++i) {
+            jobs.append({ local.filePath(QStringLiteral("clip.mpg")),
+                card.path() + QStringLiteral("/clip%1.mpg").arg(i) });
+        }
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto after = std::make_shared<deploytest::AfterTheStop>();
+        card.setRule([=](const test::TestMount::Request &r) {
+            after->note(r);
+            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".clip0.mpg.part-") && !gate->open)
+                gate->wait();
+            return 0;
+        });
+        const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
+        const int threadsBefore = mediumThreadsRunning();
+        auto engine = std::make_unique<CopyEngine>();
+        QVERIFY(engine->start(jobs));
+        QVERIFY2(gate->waitReached(), qPrintable(after->requests()));
+        engine.reset();
+        QVERIFY2(!gate->hasLeft(), "the engine's end waited for the card");
+        QVERIFY(mediumThreadsRunning() > threadsBefore);
+        after->start();
+        gate->letGo();
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
+        QCOMPARE(after->seen(), QStringList());
+        QCOMPARE(entries(card.backing()), QStringList());
+        card.setRule({});
+    }
+
     // A run let go (abandon) while the medium holds it: the engine is free at once, and a
     // run elsewhere ends while the first is still held; the engine's end returns while its
     // run's thread is held, which the program's end counts; the held run, once answered,

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -196,6 +197,43 @@ private Q_SLOTS:
         mount.setRule({});
         QCOMPARE(QDir(folders::instanceFolder()).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs),
             QStringList());
+        folders::removeInstanceFolder();
+    }
+
+    // The staging folder on a medium that does not answer when the run begins (the home on
+    // a share): nothing is copied meanwhile, and the page says what it waits for instead of
+    // a file being copied; once it answers, the run goes on as ever.
+    void stagingFolderThatDoesNotAnswer()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        folders::removeInstanceFolder();
+        test::TestMount mount(tmp->path() + QStringLiteral("/staging-backing"), folders::tempParentFolder());
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(20000);
+        const auto releaseAtEnd = qScopeGuard([&] { mount.release(); });
+        start(deploytest::Nerka);
+        const QString clip = deploytest::makeFile(
+            tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
+        deployTracks({ clip });
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+        mount.hold();
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        startDeployTo(card);
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+        QCOMPARE(page->CopyFromStaticText->text(),
+            QStringLiteral("Waiting for ") + folders::tempParentFolder() + QStringLiteral(" on this computer ..."));
+        QVERIFY(!page->copyingText->isVisible());
+        QVERIFY(page->cancelDeployCopyButton->isVisible());
+        QCOMPARE(tree(card), QStringList());
+        mount.release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialogs->lastText(), QStringLiteral("Total 4 files were deployed."));
+        QVERIFY(!mount.overheld());
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         folders::removeInstanceFolder();
     }
 
