@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -74,6 +75,19 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A test mount's rule that notes every request in after, and holds the requests op of a
+// file whose name begins with prefix at gate until the gate is let go.
+std::function<int(const test::TestMount::Request &)> holdingAt(test::TestMount::Op op, const QByteArray &prefix,
+    const std::shared_ptr<deploytest::RuleGate> &gate, const std::shared_ptr<deploytest::AfterTheStop> &after)
+{
+    return [=](const test::TestMount::Request &r) {
+        after->note(r);
+        if (r.op == op && r.name().startsWith(prefix) && !gate->open)
+            gate->wait();
+        return 0;
+    };
 }
 
 bool runToEnd(CopyEngine &engine, const QList<CopyJob> &jobs,
@@ -876,12 +890,7 @@ private Q_SLOTS:
         writeFile(card.backing() + QStringLiteral("/clip.mpg"), "previous");
         auto gate = std::make_shared<deploytest::RuleGate>();
         auto after = std::make_shared<deploytest::AfterTheStop>();
-        card.setRule([=](const test::TestMount::Request &r) {
-            after->note(r);
-            if (r.op == test::TestMount::Op::Fsync && r.name().startsWith(".clip.mpg.part-") && !gate->open)
-                gate->wait();
-            return 0;
-        });
+        card.setRule(holdingAt(test::TestMount::Op::Fsync, ".clip.mpg.part-", gate, after));
         const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
         CopyEngine engine;
         QSignalSpy done(&engine, &CopyEngine::finished);
@@ -917,12 +926,7 @@ private Q_SLOTS:
         }
         auto gate = std::make_shared<deploytest::RuleGate>();
         auto after = std::make_shared<deploytest::AfterTheStop>();
-        card.setRule([=](const test::TestMount::Request &r) {
-            after->note(r);
-            if (r.op == test::TestMount::Op::Write && r.name().startsWith(".clip0.mpg.part-") && !gate->open)
-                gate->wait();
-            return 0;
-        });
+        card.setRule(holdingAt(test::TestMount::Op::Write, ".clip0.mpg.part-", gate, after));
         const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
         const int threadsBefore = mediumThreadsRunning();
         auto engine = std::make_unique<CopyEngine>();
