@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -407,6 +408,88 @@ private Q_SLOTS:
             QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), QByteArray("previous"));
         }
         QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
+    }
+
+    // The system's own sync calls: a group of files on a local disk is put on it with one
+    // flush of the file system, and no file is synced on its own; on a file system run by a
+    // FUSE server, which that flush never reaches, each file is synced on its own before its
+    // rename, as the medium itself sees.
+    void groupFlushOnlyWhereItReachesTheMedium_data()
+    {
+        QTest::addColumn<bool>("fuse");
+        QTest::newRow("local disk") << false;
+        QTest::newRow("FUSE mount") << true;
+    }
+    void groupFlushOnlyWhereItReachesTheMedium()
+    {
+        QFETCH(bool, fuse);
+        QTemporaryDir src, base;
+        std::optional<test::TestMount> card;
+        QString target = base.path();
+        if (fuse) {
+            card.emplace(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+            if (!card->mounted())
+                QSKIP(card->reason().constData());
+            target = card->path();
+        }
+        // What the medium is asked, as it sees it: each file's sync and rename.
+        struct Seen
+        {
+            std::mutex mutex;
+            QStringList asked;
+        };
+        auto seen = std::make_shared<Seen>();
+        if (card) {
+            card->setRule([seen](const test::TestMount::Request &r) {
+                using Op = test::TestMount::Op;
+                const QString name = QString::fromUtf8(r.op == Op::Rename ? r.to.mid(r.to.lastIndexOf('/') + 1) : r.name());
+                if ((r.op == Op::Fsync || r.op == Op::Rename) && !name.startsWith(QLatin1String(".fuse_hidden"))) {
+                    const std::lock_guard lock(seen->mutex);
+                    seen->asked << (r.op == Op::Fsync ? QStringLiteral("sync ") : QStringLiteral("rename "))
+                            + (CopyEngine::isTemporaryName(name) ? name.mid(1).section(QStringLiteral(".part-"), 0, 0) : name);
+                }
+                return 0;
+            });
+        }
+        // The engine's calls, each counted.
+        auto flushes = std::make_shared<std::atomic<int>>(0);
+        auto ownSyncs = std::make_shared<std::atomic<int>>(0);
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.fileSystem = [flushes, flush = calls.fileSystem](int fd) {
+            const int done = flush(fd);
+            if (done == 0)
+                ++*flushes;
+            return done;
+        };
+        calls.data = [ownSyncs, data = calls.data](int fd) {
+            ++*ownSyncs;
+            return data(fd);
+        };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("f%1.jpg").arg(i);
+            writeFile(src.filePath(name), pattern(1000 + i));
+            jobs.append({ src.filePath(name), target + u'/' + name });
+        }
+        CopyEngine engine;
+        engine.setSyncCalls(calls);
+        QVERIFY(runToEnd(engine, jobs));
+        if (card)
+            card->setRule({});
+        QCOMPARE(engine.copiedCount(), 5);
+        for (const CopyJob &job : jobs)
+            QCOMPARE(readFile(job.destination), readFile(job.source));
+        QCOMPARE(flushes->load(), fuse ? 0 : 1);
+        QCOMPARE(ownSyncs->load(), fuse ? 5 : 0);
+        if (!fuse)
+            return;
+        const std::lock_guard lock(seen->mutex);
+        for (const CopyJob &job : jobs) {
+            const QString name = QFileInfo(job.destination).fileName();
+            const qsizetype synced = seen->asked.indexOf(QStringLiteral("sync ") + name);
+            QVERIFY2(synced >= 0 && seen->asked.indexOf(QStringLiteral("rename ") + name) > synced,
+                qPrintable(seen->asked.join(u',')));
+        }
     }
 
     // A large file goes to the medium while the next one is copied: its sync is held here
