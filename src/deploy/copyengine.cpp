@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -45,10 +46,22 @@ int openTemporaryBeside(const QString &finalPath, QString *temporaryPath, bool o
 }
 
 // Opens path to sync it: a folder, or a file (without waiting on a pipe); -1 with errno set.
-int openForSync(const QString &path, bool folder)
+// A link is refused unless follow is set (the folder the operator chose may be one).
+int openForSync(const QString &path, bool folder, bool follow = false)
 {
     return ::open(QFile::encodeName(path).constData(),
-        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : O_NONBLOCK));
+        O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW) | (folder ? O_DIRECTORY : O_NONBLOCK));
+}
+
+// Removes a temporary that is not to take its name: empty, or its path when the medium
+// refused (a card that turned read-only keeps it). A medium that has gone (a card pulled
+// out) is not said to keep it: the next run into the folder removes it.
+QString removeTemporary(const QString &temporary)
+{
+    if (temporary.isEmpty() || ::unlink(QFile::encodeName(temporary).constData()) == 0)
+        return QString();
+    const bool refused = errno == EROFS || errno == EPERM || errno == EACCES || errno == EBUSY;
+    return refused ? temporary : QString();
 }
 
 // Calls sync on fd again while it is interrupted: 0 or the system's error number.
@@ -646,6 +659,9 @@ void CopyEngine::finish(Run &run, int index, const CopyResult &result)
 
 namespace {
 
+// The type of a file system run by a FUSE server (statfs's f_type).
+constexpr decltype(statfs::f_type) kFuseSuperMagic = 0x65735546;
+
 // A file system's sync that cannot be had here (not an error of the medium): each file and
 // folder is synced on its own instead.
 bool refusedSync(int error)
@@ -660,9 +676,9 @@ struct MediumFailure
 };
 
 // Syncs path whole (a file or a folder) with sync: 0 or the system's error number.
-int syncWhole(const QString &path, bool folder, const std::function<int(int)> &sync)
+int syncWhole(const QString &path, bool folder, const std::function<int(int)> &sync, bool follow = false)
 {
-    const int fd = openForSync(path, folder);
+    const int fd = openForSync(path, folder, follow);
     if (fd < 0)
         return errno;
     const int error = retrySync(sync, fd);
@@ -671,14 +687,14 @@ int syncWhole(const QString &path, bool folder, const std::function<int(int)> &s
 }
 
 // The work of syncMedium, on its own thread.
-MediumFailure syncToMedium(
-    const CopyEngine::SyncCalls &calls, const QStringList &folders, const QStringList &files)
+MediumFailure syncToMedium(const CopyEngine::SyncCalls &calls, const QStringList &folders,
+    const QStringList &files, const QString &chosen)
 {
     // Each file system once, through the first folder that lies on it.
     QList<quint64> synced;
     bool refused = false;
     for (const QString &folder : folders) {
-        const int fd = openForSync(folder, true);
+        const int fd = openForSync(folder, true, folder == chosen);
         if (fd < 0)
             return { folder, errno };
         const quint64 fileSystem = calls.fileSystemOf(fd, folder);
@@ -702,7 +718,7 @@ MediumFailure syncToMedium(
             return { file, error };
     }
     for (const QString &folder : folders) {
-        if (const int error = syncWhole(folder, true, calls.whole))
+        if (const int error = syncWhole(folder, true, calls.whole, folder == chosen))
             return { folder, error };
     }
     return {};
@@ -710,11 +726,12 @@ MediumFailure syncToMedium(
 
 } // namespace
 
-void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files)
+void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files, const QString &chosen)
 {
     abandonMediumSync();
     m_mediumSync = askMedium(
-        this, [calls = m_calls, folders, files] { return syncToMedium(calls, folders, files); },
+        this,
+        [calls = m_calls, folders, files, chosen] { return syncToMedium(calls, folders, files, chosen); },
         [](CopyEngine *engine, const MediumFailure &failure) {
             engine->m_mediumSync.reset();
             Q_EMIT engine->mediumSynced(failure.path, failure.error);
@@ -738,7 +755,20 @@ CopyEngine::SyncCalls CopyEngine::systemSyncCalls()
     SyncCalls calls;
     calls.data = [](int fd) { return ::fdatasync(fd); };
     calls.whole = [](int fd) { return ::fsync(fd); };
-    calls.fileSystem = [](int fd) { return ::syncfs(fd); };
+    calls.fileSystem = [](int fd) {
+        // A file system run by a FUSE server is not asked anything by syncfs (the kernel
+        // keeps that request to itself): the server's medium (a drive of a FUSE driver, a
+        // share, an sshfs folder) would not be synced at all. Refused, so that each file and
+        // folder is synced on its own, which the server is asked.
+        struct statfs st
+        {
+        };
+        if (::fstatfs(fd, &st) == 0 && st.f_type == kFuseSuperMagic) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return ::syncfs(fd);
+    };
     calls.fileSystemOf = [](int fd, const QString &) -> quint64 {
         struct stat st
         {
@@ -867,8 +897,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
 
     // Removes the temporary file and returns the failure; fail closes both files first.
     auto discard = [&](CopyResult::Status status, int code) {
-        if (!temporary.isEmpty())
-            ::unlink(QFile::encodeName(temporary).constData());
+        result.leftBehind = removeTemporary(temporary);
         result.status = status;
         result.error = code ? systemErrorText(code) : QStringLiteral("Cancelled");
         if (status == CopyResult::SourceFailed)
@@ -980,8 +1009,7 @@ CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
     const int out = written.fd;
     written.fd = -1;
     auto discard = [&](int code) {
-        if (!written.temporary.isEmpty())
-            ::unlink(QFile::encodeName(written.temporary).constData());
+        result.leftBehind = removeTemporary(written.temporary);
         result.status = CopyResult::TargetFailed;
         result.error = systemErrorText(code);
         result.code = code;

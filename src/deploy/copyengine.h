@@ -7,8 +7,9 @@
 // them costs more than their bytes); a large file is always copied alone. Each file's data
 // is synced to the medium before its rename, so a card pulled out later never holds a short
 // file under a final name; small files are synced in groups, with one flush of each file
-// system a group touched (fileFinished follows when a file's group is synced), and each one's
-// write-back starts as it is written. A large file's write-back, its sync and its rename are
+// system a group touched (each file on its own where no such flush reaches the medium, a
+// file system run by a FUSE server; fileFinished follows when a file's group is synced),
+// and each one's write-back starts as it is written. A large file's write-back, its sync and its rename are
 // done by a thread of the run's own while the copy goes on with its next chunk and the next
 // file, so that the copy never waits for the medium while the medium waits for the copy; and
 // a large file's source is asked of its disk well ahead of the copy (kReadAhead).
@@ -67,6 +68,8 @@ struct CopyResult
     QString error; // why, for the operator (empty when copied)
     int code = 0; // the system's error number of a failure (0 when copied or unknown)
     qint64 bytes = 0; // bytes copied
+    QString leftBehind; // a failed copy's temporary that the medium would not let go (a card
+                        // turned read-only), or empty
 };
 
 class CopyEngine : public QObject
@@ -124,7 +127,10 @@ public:
     {
         std::function<int(int fd)> data; // a copied file's data, before its rename (fdatasync)
         std::function<int(int fd)> whole; // a file or a folder, its names too (fsync)
-        std::function<int(int fd)> fileSystem; // every file of the file system holding fd (syncfs)
+        // Every file of the file system holding fd (syncfs); refused (EOPNOTSUPP) where syncfs
+        // would not reach the medium, a file system run by a FUSE server: its files are then
+        // synced one by one.
+        std::function<int(int fd)> fileSystem;
         // Which file system holds the file at path, open as fd (its device number): the
         // files of one file system are synced together.
         std::function<quint64(int fd, const QString &path)> fileSystemOf;
@@ -138,7 +144,9 @@ public:
     // on its own instead, as the copy does for a group of files. mediumSynced follows, unless
     // abandonMediumSync or another syncMedium came first. Nothing ever waits for that
     // thread: a medium that hangs holds it alone, never the caller or the engine's end.
-    void syncMedium(const QStringList &folders, const QStringList &files);
+    // A folder or file that is a link fails (ENOTDIR, ELOOP), except the folder chosen,
+    // which is synced as it was chosen: the operator's link to a folder is followed.
+    void syncMedium(const QStringList &folders, const QStringList &files, const QString &chosen = QString());
     // The result of the sync going on is no longer wanted.
     void abandonMediumSync();
 

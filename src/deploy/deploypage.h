@@ -172,11 +172,12 @@ private:
     // As offThread, for the run's one piece of work at a time: what work returns is dropped
     // once the run has ended.
     void runOffThread(std::function<std::function<void()>()> work);
-    // On the medium, off the GUI thread: the folders are made ready and the generated files
-    // written into a staging folder on this computer.
+    // Off the GUI thread: the generated files are written into a staging folder on this
+    // computer (generatedStaged), then the target's folders are made ready (prepared).
     void prepare();
-    void prepared(
+    void generatedStaged(
         const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors);
+    void prepared(const QString &failure);
     // Hands the rows from m_next on to the copy engine, a batch at a time: the generated
     // files one after another, each failing alone; the other files side by side, a target
     // failure that no later file escapes stopping the run.
@@ -253,6 +254,7 @@ private:
     QStringList m_syncFolders; // the folders the sync was given
     QString m_syncFailure; // why what the run wrote may not be on the medium
     QStringList m_readyFolders; // the folders the run made ready to write into
+    QStringList m_leftBehind; // temporaries of failed copies that the medium kept
 };
 
 } // namespace marlow2

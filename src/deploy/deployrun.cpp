@@ -49,6 +49,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -59,6 +60,13 @@ namespace marlow2 {
 using namespace deploy;
 
 namespace {
+
+// A folder that cannot take files, for the message of a stopped run: the reason, and the
+// folder on a line of its own (a path is never broken at a "/" across two lines).
+QString folderCannotBeWritten(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("the folder cannot be written: ") + reason + u'\n' + visibleName(folder);
+}
 
 // Why folder cannot take files (the run stops there); empty when it can. The chosen folder
 // (root) must be there; the media folder is made when missing. Off the GUI thread.
@@ -72,11 +80,7 @@ QString folderFailure(const QString &root, const QString &folder)
         error = errno;
     else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         error = errno;
-    if (error == 0)
-        return QString();
-    // The folder on a line of its own: a path is never broken at a "/" across two lines.
-    return QStringLiteral("the folder cannot be written: ") + systemErrorText(error) + u'\n'
-        + visibleName(folder);
+    return error == 0 ? QString() : folderCannotBeWritten(folder, systemErrorText(error));
 }
 
 // GETLOG.INI withdrawn from a target: the datalog is not asked for.
@@ -214,11 +218,9 @@ void DeployPage::CopyProgressing(const QString &root)
     // The codes of a project's playlists are read from their .bcf files off the GUI thread.
     m_sources = generatedSourcesOf(
         w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist, false);
+    m_leftBehind.clear();
     w->cancelCopy = false;
     setRunning(true);
-    // The progress shows from the first file on, while the medium is still asked.
-    if (!m_steps.isEmpty())
-        showRow(0);
     prepare();
 }
 
@@ -241,47 +243,71 @@ void DeployPage::showRow(int index)
 
 void DeployPage::prepare()
 {
-    const QString root = m_root;
-    const QString media = mediaFolder(m_root, kipra());
     const QList<DeployStep> steps = m_steps;
-    runOffThread([this, root, media, steps, sources = m_sources]() mutable -> std::function<void()> {
+    // Nothing is copied while the generated files are written on this computer: the page
+    // says what it waits for (the home on a share may not answer).
+    const bool generates = std::any_of(
+        steps.begin(), steps.end(), [](const DeployStep &step) { return step.kind == DeployStep::Generated; });
+    if (generates) {
+        copyingProgressWheel->show();
+        cancelDeployCopyButton->show();
+        CopyFromStaticText->setText(QStringLiteral("Waiting for ") + visibleName(folders::tempParentFolder())
+            + QStringLiteral(" on this computer ..."));
+    }
+    runOffThread([this, steps, sources = m_sources]() mutable -> std::function<void()> {
         if (sources.mode == DeployMode::Schedule)
             sources.projectCodes = projectDirectTrackCodes(sources.selection);
         // The generated files first, on this computer: when they cannot be made the run
-        // stops before it asks anything of the target. An empty list writes nothing, and
-        // asks nothing of the target.
+        // stops before it asks anything of the target. An empty list writes nothing.
         QString staging;
         QStringList staged(steps.size()), errors(steps.size());
-        QString failure = stageGeneratedFiles(steps, sources, &staging, &staged, &errors);
-        if (failure.isEmpty() && !steps.isEmpty())
-            failure = folderFailure(root, media);
-        bool inRoot = false;
-        for (const DeployStep &step : steps) {
-            inRoot = inRoot
-                || (step.kind == DeployStep::Generated
-                    && generatedFile(step.generated).folder == FolderRule::Root);
-        }
-        if (failure.isEmpty() && inRoot)
-            failure = folderFailure(root, root);
-        return [this, failure, staging, staged, errors] { prepared(failure, staging, staged, errors); };
+        const QString failure = stageGeneratedFiles(steps, sources, &staging, &staged, &errors);
+        return [this, failure, staging, staged, errors] { generatedStaged(failure, staging, staged, errors); };
     });
 }
 
-void DeployPage::prepared(
+void DeployPage::generatedStaged(
     const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors)
 {
     m_staging = staging;
     m_staged = staged;
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (!errors.value(i).isEmpty())
+            m_rowProblem[i] = visibleName(m_steps.at(i).name) + QStringLiteral(" - ") + errors.value(i);
+    }
+    if (!failure.isEmpty()) {
+        stopAt(0, failure);
+        finishRun();
+        return;
+    }
+    // The progress shows from the first file on, while the target is still asked. An empty
+    // list asks nothing of the target.
+    if (m_steps.isEmpty()) {
+        prepared(QString());
+        return;
+    }
+    showRow(0);
+    const QString root = m_root;
+    const QString media = mediaFolder(m_root, kipra());
+    const bool inRoot = std::any_of(m_steps.begin(), m_steps.end(), [](const DeployStep &step) {
+        return step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
+    });
+    runOffThread([this, root, media, inRoot]() -> std::function<void()> {
+        QString unwritable = folderFailure(root, media);
+        if (unwritable.isEmpty() && inRoot)
+            unwritable = folderFailure(root, root);
+        return [this, unwritable] { prepared(unwritable); };
+    });
+}
+
+void DeployPage::prepared(const QString &failure)
+{
     // The folders the run may write into, which the medium's sync puts on the medium; a run
     // stopped here wrote nothing there.
     if (failure.isEmpty()) {
         m_readyFolders = QStringList { m_root };
         if (const QString media = mediaFolder(m_root, kipra()); media != m_root)
             m_readyFolders << media;
-    }
-    for (int i = 0; i < m_steps.size(); ++i) {
-        if (!errors.value(i).isEmpty())
-            m_rowProblem[i] = visibleName(m_steps.at(i).name) + QStringLiteral(" - ") + errors.value(i);
     }
     if (!failure.isEmpty()) {
         stopAt(0, failure);
@@ -355,6 +381,8 @@ void DeployPage::settleBatch()
     for (int k = 0; k < m_batch.size() && k < results.size(); ++k) {
         const CopyResult &result = results.at(k);
         const int row = m_batch.at(k);
+        if (!result.leftBehind.isEmpty())
+            m_leftBehind << result.leftBehind;
         switch (result.status) {
         case CopyResult::Copied:
             ++m_written;
@@ -411,9 +439,14 @@ void DeployPage::afterBatch()
         int stopRow = -1;
         QString reason;
         for (int k = 0; k < failed.size() && stopRow < 0; ++k) {
-            if (CopyEngine::stopsEveryLaterFile(failures.at(k), failed.at(k).destination)) {
+            const CopyResult &failure = failures.at(k);
+            if (CopyEngine::stopsEveryLaterFile(failure, failed.at(k).destination)) {
                 stopRow = failedRows.at(k);
-                reason = failures.at(k).error;
+                // A full medium is said as such; any other stop is the folder's, named as
+                // a folder that cannot be written at the start is.
+                const bool full = failure.code == ENOSPC || failure.code == EDQUOT;
+                reason = full ? failure.error
+                              : folderCannotBeWritten(QFileInfo(failed.at(k).destination).path(), failure.error);
             }
         }
         // UPDATE.INI takes GETLOG.INI with it when the datalog is not asked for.
@@ -579,7 +612,7 @@ void DeployPage::syncMedium(const QStringList &folders, const QStringList &files
     CopyFromStaticText->setText(QStringLiteral("Waiting for the medium to finish writing ..."));
     m_syncing = true;
     m_syncFolders = folders;
-    m_engine->syncMedium(folders, files);
+    m_engine->syncMedium(folders, files, m_root);
 }
 
 void DeployPage::mediumSynced(const QString &path, int error)
@@ -610,6 +643,14 @@ void DeployPage::endRun(bool cancelled)
     CopyFromStaticText->setText(QStringLiteral("Copy File: "));
     QStringList problems = rowsNotDeployed();
     problems.removeDuplicates(); // two tracks of one missing file: named once
+    // The temporaries of failed copies that the medium would not let go (a card turned
+    // read-only): hidden files the operator finds nowhere else.
+    QStringList leftBehind;
+    if (!m_leftBehind.isEmpty()) {
+        leftBehind << QStringLiteral("These unfinished files could not be removed:");
+        for (const QString &path : std::as_const(m_leftBehind))
+            leftBehind << visibleName(path);
+    }
     if (cancelled) {
         copyingText->hide();
         w->cancelCopy = false;
@@ -623,20 +664,24 @@ void DeployPage::endRun(bool cancelled)
             text << m_syncFailure << QStringLiteral("The files written may not be on the medium.");
         if (!problems.isEmpty())
             text << QStringLiteral("These files were not deployed:") << problems;
+        text << leftBehind;
         Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
             text.join(u'\n'), Dialogs::Icon::Caution);
     } else if (!m_syncFailure.isEmpty()) {
         // Written, but not known to be on the medium: not reported as deployed.
         problems.prepend(m_syncFailure);
+        problems << leftBehind;
         Dialogs::instance().message(w,
             QStringLiteral("The deployment did not complete: its files may not be on the medium."),
             problems.join(u'\n'), Dialogs::Icon::Caution);
     } else {
         Dialogs::instance().message(w,
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
-        if (!problems.isEmpty()) {
-            Dialogs::instance().message(w, QStringLiteral("These files were not deployed:"),
-                problems.join(u'\n'), Dialogs::Icon::Caution);
+        if (!problems.isEmpty() || !leftBehind.isEmpty()) {
+            const QString title = problems.isEmpty() ? leftBehind.takeFirst()
+                                                     : QStringLiteral("These files were not deployed:");
+            Dialogs::instance().message(
+                w, title, (problems + leftBehind).join(u'\n'), Dialogs::Icon::Caution);
         }
     }
     // The staging folder is the program's own, on this computer, in the home whose medium (a

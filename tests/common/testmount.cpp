@@ -344,6 +344,20 @@ int fsFsync(const char *path, int dataOnly, fuse_file_info *fi)
     return rc == 0 ? 0 : fail();
 }
 
+int fsFsyncdir(const char *path, int dataOnly, fuse_file_info *)
+{
+    TestMount::State *s = state();
+    if (const int refused = gate(s, Op::Fsyncdir, path))
+        return refused;
+    const int fd = ::openat(s->rootFd, TestMount::State::inside(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail();
+    const int rc = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    return rc == 0 ? 0 : -error;
+}
+
 int fsOpendir(const char *path, fuse_file_info *)
 {
     TestMount::State *s = state();
@@ -387,6 +401,7 @@ fuse_operations operations()
     ops.flush = fsFlush;
     ops.release = fsRelease;
     ops.fsync = fsFsync;
+    ops.fsyncdir = fsFsyncdir;
     ops.opendir = fsOpendir;
     ops.access = fsAccess;
     return ops;

@@ -70,7 +70,7 @@ public:
     // What a request asks of the file system, as the rule sees it.
     enum class Op {
         Getattr, Readlink, Readdir, Opendir, Access, Statfs, Mkdir, Unlink, Rmdir, Symlink, Rename,
-        Chmod, Chown, Truncate, Utimens, Open, Create, Read, Write, Flush, Fsync
+        Chmod, Chown, Truncate, Utimens, Open, Create, Read, Write, Flush, Fsync, Fsyncdir
     };
     struct Request
     {

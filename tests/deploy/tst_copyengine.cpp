@@ -20,8 +20,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -74,6 +76,19 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A test mount's rule that notes every request in after, and holds the requests op of a
+// file whose name begins with prefix at gate until the gate is let go.
+std::function<int(const test::TestMount::Request &)> holdingAt(test::TestMount::Op op, const QByteArray &prefix,
+    const std::shared_ptr<deploytest::RuleGate> &gate, const std::shared_ptr<deploytest::AfterTheStop> &after)
+{
+    return [=](const test::TestMount::Request &r) {
+        after->note(r);
+        if (r.op == op && r.name().startsWith(prefix) && !gate->open)
+            gate->wait();
+        return 0;
+    };
 }
 
 bool runToEnd(CopyEngine &engine, const QList<CopyJob> &jobs,
@@ -393,6 +408,88 @@ private Q_SLOTS:
             QCOMPARE(readFile(dst.filePath(QStringLiteral("bad.jpg"))), QByteArray("previous"));
         }
         QCOMPARE(entries(dst.path()), (QStringList { "a.mp4", "bad.jpg", "c.mp3" })); // no temporary left
+    }
+
+    // The system's own sync calls: a group of files on a local disk is put on it with one
+    // flush of the file system, and no file is synced on its own; on a file system run by a
+    // FUSE server, which that flush never reaches, each file is synced on its own before its
+    // rename, as the medium itself sees.
+    void groupFlushOnlyWhereItReachesTheMedium_data()
+    {
+        QTest::addColumn<bool>("fuse");
+        QTest::newRow("local disk") << false;
+        QTest::newRow("FUSE mount") << true;
+    }
+    void groupFlushOnlyWhereItReachesTheMedium()
+    {
+        QFETCH(bool, fuse);
+        QTemporaryDir src, base;
+        std::optional<test::TestMount> card;
+        QString target = base.path();
+        if (fuse) {
+            card.emplace(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+            if (!card->mounted())
+                QSKIP(card->reason().constData());
+            target = card->path();
+        }
+        // What the medium is asked, as it sees it: each file's sync and rename.
+        struct Seen
+        {
+            std::mutex mutex;
+            QStringList asked;
+        };
+        auto seen = std::make_shared<Seen>();
+        if (card) {
+            card->setRule([seen](const test::TestMount::Request &r) {
+                using Op = test::TestMount::Op;
+                const QString name = QString::fromUtf8(r.op == Op::Rename ? r.to.mid(r.to.lastIndexOf('/') + 1) : r.name());
+                if ((r.op == Op::Fsync || r.op == Op::Rename) && !name.startsWith(QLatin1String(".fuse_hidden"))) {
+                    const std::lock_guard lock(seen->mutex);
+                    seen->asked << (r.op == Op::Fsync ? QStringLiteral("sync ") : QStringLiteral("rename "))
+                            + (CopyEngine::isTemporaryName(name) ? name.mid(1).section(QStringLiteral(".part-"), 0, 0) : name);
+                }
+                return 0;
+            });
+        }
+        // The engine's calls, each counted.
+        auto flushes = std::make_shared<std::atomic<int>>(0);
+        auto ownSyncs = std::make_shared<std::atomic<int>>(0);
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.fileSystem = [flushes, flush = calls.fileSystem](int fd) {
+            const int done = flush(fd);
+            if (done == 0)
+                ++*flushes;
+            return done;
+        };
+        calls.data = [ownSyncs, data = calls.data](int fd) {
+            ++*ownSyncs;
+            return data(fd);
+        };
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("f%1.jpg").arg(i);
+            writeFile(src.filePath(name), pattern(1000 + i));
+            jobs.append({ src.filePath(name), target + u'/' + name });
+        }
+        CopyEngine engine;
+        engine.setSyncCalls(calls);
+        QVERIFY(runToEnd(engine, jobs));
+        if (card)
+            card->setRule({});
+        QCOMPARE(engine.copiedCount(), 5);
+        for (const CopyJob &job : jobs)
+            QCOMPARE(readFile(job.destination), readFile(job.source));
+        QCOMPARE(flushes->load(), fuse ? 0 : 1);
+        QCOMPARE(ownSyncs->load(), fuse ? 5 : 0);
+        if (!fuse)
+            return;
+        const std::lock_guard lock(seen->mutex);
+        for (const CopyJob &job : jobs) {
+            const QString name = QFileInfo(job.destination).fileName();
+            const qsizetype synced = seen->asked.indexOf(QStringLiteral("sync ") + name);
+            QVERIFY2(synced >= 0 && seen->asked.indexOf(QStringLiteral("rename ") + name) > synced,
+                qPrintable(seen->asked.join(u',')));
+        }
     }
 
     // A large file goes to the medium while the next one is copied: its sync is held here
@@ -862,6 +959,71 @@ private Q_SLOTS:
         for (const CopyResult &result : engine.results())
             QVERIFY(result.status == CopyResult::Cancelled || result.status == CopyResult::NotRun);
         mount.setRule({});
+    }
+
+    // Cancel while the card syncs a file's data (the slow step on a card): the sync is
+    // answered, and the file does not take its name; its temporary goes.
+    void cancelDuringTheDataSyncNamesNothing()
+    {
+        QTemporaryDir base, local;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(local.filePath(QStringLiteral("clip.mpg")), pattern(3000));
+        writeFile(card.backing() + QStringLiteral("/clip.mpg"), "previous");
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto after = std::make_shared<deploytest::AfterTheStop>();
+        card.setRule(holdingAt(test::TestMount::Op::Fsync, ".clip.mpg.part-", gate, after));
+        const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
+        CopyEngine engine;
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(
+            { { local.filePath(QStringLiteral("clip.mpg")), card.path() + QStringLiteral("/clip.mpg") } }));
+        QVERIFY2(gate->waitReached(), qPrintable(after->requests()));
+        engine.cancel();
+        after->start();
+        gate->letGo();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(engine.results().value(0).status, CopyResult::Cancelled);
+        QCOMPARE(after->seen(), QStringList());
+        QTRY_COMPARE(entries(card.backing()), QStringList { QStringLiteral("clip.mpg") });
+        QCOMPARE(readFile(card.backing() + QStringLiteral("/clip.mpg")), QByteArray("previous"));
+        card.setRule({});
+    }
+
+    // The engine goes while the card holds its run, with no cancel before (the export's and
+    // the import's engine goes so with the window at the program's end): its end returns at
+    // once, and the run, once the card answers, writes and names nothing more.
+    void engineEndsWhileTheCardHoldsItsRun()
+    {
+        QTemporaryDir base, local;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(local.filePath(QStringLiteral("clip.mpg")), pattern(2000));
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 3; ++i) {
+            jobs.append({ local.filePath(QStringLiteral("clip.mpg")),
+                card.path() + QStringLiteral("/clip%1.mpg").arg(i) });
+        }
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        auto after = std::make_shared<deploytest::AfterTheStop>();
+        card.setRule(holdingAt(test::TestMount::Op::Write, ".clip0.mpg.part-", gate, after));
+        const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
+        const int threadsBefore = mediumThreadsRunning();
+        auto engine = std::make_unique<CopyEngine>();
+        QVERIFY(engine->start(jobs));
+        QVERIFY2(gate->waitReached(), qPrintable(after->requests()));
+        engine.reset();
+        QVERIFY2(!gate->hasLeft(), "the engine's end waited for the card");
+        QVERIFY(mediumThreadsRunning() > threadsBefore);
+        after->start();
+        gate->letGo();
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
+        QCOMPARE(after->seen(), QStringList());
+        QCOMPARE(entries(card.backing()), QStringList());
+        card.setRule({});
     }
 
     // A run let go (abandon) while the medium holds it: the engine is free at once, and a

@@ -842,6 +842,151 @@ private Q_SLOTS:
         QCOMPARE(behind.value(1), QStringLiteral("Copy File: "));
     }
 
+    // A medium run by a FUSE driver (a drive of a FUSE file system, a share, an sshfs
+    // folder), which a sync of the whole file system never reaches: each file is synced,
+    // as the medium itself sees it, before its rename, and the folders written into after
+    // the last rename, before the final message counts them.
+    void fuseMediumSeesEachFileSynced()
+    {
+        start(Nerka);
+        QStringList clips;
+        for (int i = 0; i < 8; ++i)
+            clips << media(QStringLiteral("clip%1.mpg").arg(i), 2000 + i, i);
+        deployTracks(clips);
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        // What the medium is asked: each file sync and rename, by the file's final name, and
+        // each folder sync.
+        struct Seen
+        {
+            std::mutex mutex;
+            QStringList asked;
+        };
+        auto seen = std::make_shared<Seen>();
+        const auto finalName = [](const QByteArray &path) {
+            const QString name = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+            return CopyEngine::isTemporaryName(name) ? name.mid(1).section(QStringLiteral(".part-"), 0, 0) : name;
+        };
+        card->setRule([seen, finalName](const test::TestMount::Request &r) {
+            using Op = test::TestMount::Op;
+            QString what;
+            if (r.op == Op::Fsync)
+                what = QStringLiteral("sync ") + finalName(r.path);
+            else if (r.op == Op::Fsyncdir)
+                what = QStringLiteral("sync folder ") + QString::fromUtf8(r.path);
+            else if (r.op == Op::Rename && !r.to.contains("/.fuse_hidden"))
+                what = QStringLiteral("rename ") + finalName(r.to);
+            if (!what.isEmpty()) {
+                const std::lock_guard lock(seen->mutex);
+                seen->asked << what;
+            }
+            return 0;
+        });
+        QStringList byTheMessage;
+        dialogs->onMessage = [&](const ScriptedDialogs::Shown &) {
+            const std::lock_guard lock(seen->mutex);
+            byTheMessage = seen->asked;
+        };
+        QCOMPARE(deployTo(page->toCFSDButton, card->path()).mid(1), QStringList { "Total 11 files were deployed." });
+        dialogs->onMessage = nullptr;
+        card->setRule({});
+        const QStringList files = QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" }
+            + QDir(card->backing() + QStringLiteral("/media")).entryList(QStringList { "clip*" });
+        QCOMPARE(files.size(), 11);
+        qsizetype lastRename = -1;
+        for (const QString &file : files) {
+            const qsizetype synced = byTheMessage.indexOf(QStringLiteral("sync ") + file);
+            const qsizetype renamed = byTheMessage.indexOf(QStringLiteral("rename ") + file);
+            QVERIFY2(synced >= 0 && renamed > synced, qPrintable(file + QStringLiteral(": ") + byTheMessage.join(u',')));
+            lastRename = qMax(lastRename, renamed);
+        }
+        for (const QString &folder : { QStringLiteral("/"), QStringLiteral("/media") }) {
+            QVERIFY2(byTheMessage.lastIndexOf(QStringLiteral("sync folder ") + folder) > lastRename,
+                qPrintable(folder + QStringLiteral(": ") + byTheMessage.join(u',')));
+        }
+    }
+
+    // The folder chosen may be a link to a folder, as the operator made it: it is synced as
+    // chosen and the deployment counted. A link inside what the run writes (its media
+    // folder) is not taken for a folder: its files are not known to be on the medium.
+    void linkedTargetFolder_data()
+    {
+        QTest::addColumn<bool>("mediaLinked"); // else the folder chosen is the link
+        QTest::newRow("the folder chosen is a link") << false;
+        QTest::newRow("its media folder is a link") << true;
+    }
+    void linkedTargetFolder()
+    {
+        QFETCH(bool, mediaLinked);
+        start(Nerka);
+        const QString clip = media(QStringLiteral("a.mpg"), 3000);
+        deployTracks({ clip });
+        const QString real = tmp->path() + QStringLiteral("/real card");
+        const QString chosen = mediaLinked ? tmp->path() + QStringLiteral("/card") : tmp->path() + QStringLiteral("/link");
+        QVERIFY(QDir().mkpath(real));
+        if (mediaLinked) {
+            QVERIFY(QDir().mkpath(chosen));
+            QVERIFY(QFile::link(real, chosen + QStringLiteral("/media")));
+        } else {
+            QVERIFY(QFile::link(real, chosen));
+        }
+        const QStringList shown = deployTo(page->toCFSDButton, chosen).mid(1);
+        const QString landed = mediaLinked ? real : real + QStringLiteral("/media");
+        QCOMPARE(readFile(landed + QStringLiteral("/a.mpg")), readFile(clip));
+        if (!mediaLinked) {
+            QCOMPARE(shown, QStringList { "Total 4 files were deployed." });
+            QCOMPARE(tree(real),
+                (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
+            return;
+        }
+        QCOMPARE(shown, QStringList { "The deployment did not complete: its files may not be on the medium." });
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("The folder ( ") + chosen
+                + QStringLiteral("/media ) could not be synced: Not a directory"));
+    }
+
+    // A card that turns read-only in the middle of a run (the card's own lock, or the
+    // system after a fault): the run stops naming the folder, as at the start, and the
+    // hidden unfinished file the card would not let go is named.
+    void cardTurnsReadOnlyMidRun()
+    {
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        auto readOnly = std::make_shared<std::atomic<bool>>(false);
+        card->setRule([readOnly](const test::TestMount::Request &r) {
+            using Op = test::TestMount::Op;
+            if (r.op == Op::Write && r.name().startsWith(".a.mpg.part-"))
+                readOnly->store(true);
+            const bool changes = r.op == Op::Write || r.op == Op::Create || r.op == Op::Unlink
+                || r.op == Op::Rename || r.op == Op::Mkdir || r.op == Op::Rmdir || r.op == Op::Truncate
+                || r.op == Op::Chmod || r.op == Op::Utimens;
+            return readOnly->load() && changes ? -EROFS : 0;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, card->path()).mid(1);
+        card->setRule({});
+        const QString folder = card->path() + QStringLiteral("/media");
+        QCOMPARE(shown,
+            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: "
+                                         "Read-only file system\n")
+                + folder });
+        QStringList kept;
+        for (const QString &name : tree(card->backing() + QStringLiteral("/media"))) {
+            if (name.startsWith(QLatin1String(".a.mpg.part-")))
+                kept << folder + u'/' + name;
+        }
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("Total 3 files were deployed.\n"
+                           "These files were not deployed:\n"
+                           "a.mpg - Read-only file system\n"
+                           "These unfinished files could not be removed:\n")
+                + kept.first());
+    }
+
     // The medium may take long to finish writing (a slow stick), or never (a mount that
     // hangs): meanwhile the window goes on, the page says what it waits for, and Cancel ends
     // the run at once; the program may end without waiting for the medium.

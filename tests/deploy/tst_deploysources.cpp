@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -79,6 +80,43 @@ class TestDeploySources : public QObject, deploytest::PageFixture
 private:
     // The folder the runs of this program stage their files in.
     static QString stagingPlace() { return QFileInfo(folders::tempFolder()).path(); }
+
+    // This program's own folder, made anew on a mount of the tests' own: the medium of the
+    // staging folder. Null, and the test skipped or failed, when none can be mounted here.
+    std::unique_ptr<test::TestMount> stagingOnAMount()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why)) {
+            QTest::qSkip(why.constData(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (!QTest::qWaitFor([] { return mediumThreadsRunning() == 0; }, 20000)) {
+            QTest::qFail("a medium thread of an earlier test still runs", __FILE__, __LINE__);
+            return nullptr;
+        }
+        folders::removeInstanceFolder();
+        auto mount = std::make_unique<test::TestMount>(
+            tmp->path() + QStringLiteral("/staging-backing"), folders::tempParentFolder());
+        if (!mount->mounted()) {
+            QTest::qFail(mount->reason().constData(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        mount->setGuardTime(20000);
+        return mount;
+    }
+
+    // The program for Nerka with the playlist of one clip in its deploy list; returns the
+    // empty folder it is to be deployed to.
+    QString oneClipAndAFolder()
+    {
+        start(deploytest::Nerka);
+        const QString clip = deploytest::makeFile(
+            tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
+        deployTracks({ clip });
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(card);
+        return card;
+    }
 
 private Q_SLOTS:
     void init() { setUpTest(); }
@@ -157,15 +195,10 @@ private Q_SLOTS:
     // answers again.
     void runEndsWithItsStagingHeld()
     {
-        QByteArray why;
-        if (!test::canMountFuse(&why))
-            QSKIP(why.constData());
-        // This program's own folder is made anew, on the mount.
-        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
-        folders::removeInstanceFolder();
-        test::TestMount mount(tmp->path() + QStringLiteral("/staging-backing"), folders::tempParentFolder());
-        QVERIFY2(mount.mounted(), mount.reason().constData());
-        mount.setGuardTime(20000);
+        const std::unique_ptr<test::TestMount> held = stagingOnAMount();
+        if (!held)
+            return;
+        test::TestMount &mount = *held;
         const qint64 guiThread = ::syscall(SYS_gettid);
         std::atomic<bool> guiAsked { false };
         mount.setRule([&](const test::TestMount::Request &request) {
@@ -173,12 +206,7 @@ private Q_SLOTS:
                 guiAsked = true;
             return 0;
         });
-        start(deploytest::Nerka);
-        const QString clip = deploytest::makeFile(
-            tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
-        deployTracks({ clip });
-        const QString card = tmp->path() + QStringLiteral("/card");
-        QVERIFY(QDir().mkpath(card));
+        const QString card = oneClipAndAFolder();
         dialogs->onMessage = [&mount](const ScriptedDialogs::Shown &shown) {
             if (shown.text.startsWith(QLatin1String("Total ")))
                 mount.hold();
@@ -202,6 +230,34 @@ private Q_SLOTS:
         mount.setRule({});
         QCOMPARE(QDir(folders::instanceFolder()).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs),
             QStringList());
+        folders::removeInstanceFolder();
+    }
+
+    // The staging folder on a medium that does not answer when the run begins (the home on
+    // a share): nothing is copied meanwhile, and the page says what it waits for instead of
+    // a file being copied; once it answers, the run goes on as ever.
+    void stagingFolderThatDoesNotAnswer()
+    {
+        const std::unique_ptr<test::TestMount> held = stagingOnAMount();
+        if (!held)
+            return;
+        test::TestMount &mount = *held;
+        const auto releaseAtEnd = qScopeGuard([&] { mount.release(); });
+        const QString card = oneClipAndAFolder();
+        mount.hold();
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        startDeployTo(card);
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
+        QCOMPARE(page->CopyFromStaticText->text(),
+            QStringLiteral("Waiting for ") + folders::tempParentFolder() + QStringLiteral(" on this computer ..."));
+        QVERIFY(!page->copyingText->isVisible());
+        QVERIFY(page->cancelDeployCopyButton->isVisible());
+        QCOMPARE(tree(card), QStringList());
+        mount.release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialogs->lastText(), QStringLiteral("Total 4 files were deployed."));
+        QVERIFY(!mount.overheld());
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         folders::removeInstanceFolder();
     }
 
