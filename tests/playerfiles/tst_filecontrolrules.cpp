@@ -200,6 +200,67 @@ private Q_SLOTS:
         QTEST(uploadOutcome({ reboot }, facts).restartNote, "note");
     }
 
+    // A file the server may hold something of is named as held in part, never as not stored
+    // or not sent: what was sent that the server would not delete (with the reason the file
+    // failed), and a file whose STOR went without its bytes, unless the listing of its folder
+    // after the upload shows it is not there.
+    void whatTheServerHolds_data()
+    {
+        QTest::addColumn<QList<FTPQueue::Operation>>("operations");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QStringList>("listedFiles"); // of /media/
+        QTest::addColumn<QString>("details");
+        FTPQueue::Operation refusedDelete;
+        refusedDelete.kind = FTPQueue::Kind::UploadFile;
+        refusedDelete.remotePath = QStringLiteral("/media/b.mpg");
+        refusedDelete.result = FTPQueue::Result::Failed;
+        refusedDelete.begun = true;
+        refusedDelete.error = QStringLiteral("/x/b.mpg cannot be read: Permission denied");
+        refusedDelete.cutShort = refusedDelete.remotePath;
+        QTest::newRow("what was sent not deleted")
+            << QList { refusedDelete } << false << QStringList()
+            << "The player holds only part of this file:\n/media/b.mpg: /x/b.mpg cannot be read: Permission "
+               "denied";
+        FTPQueue::Operation inFolder = refusedDelete;
+        inFolder.kind = FTPQueue::Kind::UploadFolder;
+        inFolder.remotePath = QStringLiteral("/media/pack");
+        inFolder.isFolder = true;
+        inFolder.cutShort = QStringLiteral("/media/pack/b.mpg");
+        inFolder.failures = QStringList { QStringLiteral("/media/pack/b.mpg: changed"),
+            QStringLiteral("/media/pack/c.mpg: 550 No.") };
+        inFolder.partArrived = true;
+        QTest::newRow("in a folder, what was sent not deleted")
+            << QList { inFolder } << false << QStringList()
+            << "The player holds only part of this file:\n/media/pack/b.mpg: changed\n\nNot stored:\n"
+               "/media/pack/c.mpg: 550 No.";
+        FTPQueue::Operation empty;
+        empty.kind = FTPQueue::Kind::UploadFile;
+        empty.remotePath = QStringLiteral("/media/b.mpg");
+        empty.result = FTPQueue::Result::Aborted;
+        empty.begun = true;
+        empty.interrupted = true;
+        empty.error = QStringLiteral("Cancelled.");
+        empty.sentWithoutData = empty.remotePath;
+        QTest::newRow("STOR went, nothing listed")
+            << QList { empty } << false << QStringList() << "The player holds only part of this file:\n/media/b.mpg";
+        QTest::newRow("STOR went, listed there")
+            << QList { empty } << true << QStringList { QStringLiteral("b.mpg") }
+            << "The player holds only part of this file:\n/media/b.mpg";
+        QTest::newRow("STOR went, listed absent")
+            << QList { empty } << true << QStringList { QStringLiteral("a.mpg") } << "Not sent:\n/media/b.mpg";
+    }
+    void whatTheServerHolds()
+    {
+        QFETCH(QList<FTPQueue::Operation>, operations);
+        QFETCH(bool, listed);
+        QFETCH(QStringList, listedFiles);
+        UploadFacts facts;
+        facts.folderListed = listed;
+        facts.listedFolder = QStringLiteral("/media/");
+        facts.listedFiles = listedFiles;
+        QTEST(uploadOutcome(operations, facts).details, "details");
+    }
+
     void generatedRows()
     {
         using deploy::GeneratedKind;
