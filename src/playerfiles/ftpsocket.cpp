@@ -814,7 +814,8 @@ struct FTPSocket::Private : ftp::StepPlan
                 auto &op = queue.m_ops[step.op];
                 op.cutShort.clear();
                 op.partArrived = partBefore;
-                stepFailed(step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
+                stepFailed(
+                    step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
             });
         };
         dropData();

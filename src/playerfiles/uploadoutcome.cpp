@@ -100,7 +100,7 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
                         + QLatin1Char(')');
             else if (op.cutShort.isEmpty() && op.unconfirmed.isEmpty() && !leftEmpty)
                 notSent << path;
-        } else if (failures.isEmpty() && op.failures.isEmpty() && op.cutShort.isEmpty()) {
+        } else if (op.failures.isEmpty() && op.cutShort.isEmpty()) {
             notStored << path + QStringLiteral(": ") + op.error;
         }
     }

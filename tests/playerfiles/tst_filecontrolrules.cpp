@@ -235,12 +235,14 @@ private Q_SLOTS:
             FTPQueue::Result::Aborted, true, QStringLiteral("Cancelled."));
         empty.sentWithoutData = empty.remotePath;
         QTest::newRow("STOR went, nothing listed")
-            << QList { empty } << false << QStringList() << "The player holds only part of this file:\n/media/b.mpg";
+            << QList { empty } << false << QStringList()
+            << "The player holds only part of this file:\n/media/b.mpg";
         QTest::newRow("STOR went, listed there")
             << QList { empty } << true << QStringList { QStringLiteral("b.mpg") }
             << "The player holds only part of this file:\n/media/b.mpg";
         QTest::newRow("STOR went, listed absent")
-            << QList { empty } << true << QStringList { QStringLiteral("a.mpg") } << "Not sent:\n/media/b.mpg";
+            << QList { empty } << true << QStringList { QStringLiteral("a.mpg") }
+            << "Not sent:\n/media/b.mpg";
     }
     void whatTheServerHolds()
     {

@@ -281,7 +281,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(op.result, FTPQueue::Result::Failed);
             QCOMPARE(op.error,
-                QStringLiteral("/proc/version changed while it was copied; what was sent was removed again."));
+                QStringLiteral(
+                    "/proc/version changed while it was copied; what was sent was removed again."));
             QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/B2.jpg")));
         }
         QVERIFY(s.isLoggedIn());

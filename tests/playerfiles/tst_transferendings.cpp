@@ -101,14 +101,15 @@ private Q_SLOTS:
             << false << true << files << "STOR T1.jpg" << true << QString()
             << "The upload was cancelled. No REBOOT file was stored."
             << "The server holds only part of this file:\n/T1.jpg\n\nNot sent:\n/T2.jpg";
-        QTest::newRow("folder, server") << false << true << QStringList { "pack/", "T1.jpg" } << "MKD /pack"
-                                        << false << QString()
-                                        << "The upload was cancelled. No REBOOT file was stored."
-                                        << "Not sent:\n/pack\n/T1.jpg";
-        QTest::newRow("REBOOT left empty") << false << true << QStringList() << "STOR REBOOT" << true << QString()
-                                           << "The upload was cancelled. The server holds a REBOOT file "
-                                              "(0 bytes), so the players may restart."
-                                           << "The server holds only part of this file:\n/REBOOT";
+        QTest::newRow("folder, server")
+            << false << true << QStringList { "pack/", "T1.jpg" } << "MKD /pack" << false << QString()
+            << "The upload was cancelled. No REBOOT file was stored."
+            << "Not sent:\n/pack\n/T1.jpg";
+        QTest::newRow("REBOOT left empty")
+            << false << true << QStringList() << "STOR REBOOT" << true << QString()
+            << "The upload was cancelled. The server holds a REBOOT file "
+               "(0 bytes), so the players may restart."
+            << "The server holds only part of this file:\n/REBOOT";
         QTest::newRow("REBOOT after the files")
             << false << true << QStringList { "T1.jpg" } << "STOR REBOOT" << true << QString()
             << "The upload was cancelled. The server holds a REBOOT file (0 bytes), so the players may "
@@ -332,7 +333,8 @@ private Q_SLOTS:
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        addUploadRows(w, false, writeLocalFiles(local.path(), { QStringLiteral("a.jpg") }), QStringLiteral("5"));
+        addUploadRows(
+            w, false, writeLocalFiles(local.path(), { QStringLiteral("a.jpg") }), QStringLiteral("5"));
         page->autoRebootCheckBox->setChecked(true);
         w->localPortListbox->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -623,7 +625,8 @@ private Q_SLOTS:
         QTest::newRow("first send failed") << false << "failed" << false << "451 Failed." + removed << false;
         QTest::newRow("first send failed, delete refused")
             << false << "failed" << true << "451 Failed." << true;
-        QTest::newRow("second send refused") << true << "refused" << false << "553 Refused." + removed << false;
+        QTest::newRow("second send refused")
+            << true << "refused" << false << "553 Refused." + removed << false;
         QTest::newRow("second send refused, delete refused")
             << true << "refused" << true << "553 Refused." << true;
         QTest::newRow("second send failed") << true << "failed" << false << "451 Failed." + removed << false;
@@ -664,7 +667,8 @@ private Q_SLOTS:
         };
         FTPSocket s;
         FtpEventLog log(&s);
-        QVERIFY(s.Login(QStringLiteral("127.0.0.1"), memory.port(), QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(s.Login(
+            QStringLiteral("127.0.0.1"), memory.port(), QStringLiteral("op"), QStringLiteral("secret")));
         QVERIFY(log.waitCompletion());
         QVERIFY(s.isLoggedIn());
         FTPQueue queue;
@@ -1049,21 +1053,28 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("informative");
         const QString removed = QStringLiteral("; what was sent was removed again.");
         QTest::newRow("read error") << "read error"
-                                    << QStringList { "Not stored:\n/media/B2.jpg: the file on this computer could "
-                                                     "not be read (%1: Input/output error)" + removed };
+                                    << QStringList {
+                                           "Not stored:\n/media/B2.jpg: the file on this computer could "
+                                           "not be read (%1: Input/output error)"
+                                           + removed
+                                       };
         QTest::newRow("truncated once") << "truncated once" << QStringList();
         QTest::newRow("rewritten once") << "rewritten once" << QStringList();
         QTest::newRow("rewritten twice")
             << "rewritten twice"
             << QStringList { "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed };
         QTest::newRow("deleted") << "deleted"
-                                 << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: No such file "
-                                                  "or directory" + removed };
+                                 << QStringList {
+                                        "Not stored:\n/media/B2.jpg: %1 cannot be read: No such file "
+                                        "or directory"
+                                        + removed
+                                    };
         QTest::newRow("made a folder")
             << "made a folder"
             << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Is a directory" + removed,
                    "Not stored:\n/media/B2.jpg: the file on this computer could not be read (%1: Is a "
-                   "directory)" + removed };
+                   "directory)"
+                       + removed };
         QTest::newRow("unreadable at the second send")
             << "unreadable"
             << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Permission denied" + removed };
