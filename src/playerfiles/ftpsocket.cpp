@@ -286,25 +286,37 @@ struct FTPSocket::Private : ftp::StepPlan
 
     // ---- the end of an operation ----
 
-    // A file whose STOR has begun and that is stopped now: when the server has taken some
-    // of its bytes, it may keep the part it received (or, every byte taken, the whole file it
-    // did not confirm). A file none of whose bytes went is left as it was on the server.
+    // The remote path of the file a Store step sends.
+    QString storedPath(const Step &step) const
+    {
+        const auto &o = queue.m_ops[step.op];
+        return o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
+    }
+
+    // A file being sent that is stopped now: when the server has taken some of its bytes, it
+    // may keep the part it received (or, every byte taken, the whole file it did not
+    // confirm); a file sent again holds what its first send stored, whatever the second has
+    // done. A file none of whose bytes went after its STOR may be there empty.
     void noteCutShort()
     {
         if (steps.isEmpty())
             return;
         const Step &step = steps.front();
-        auto &o = queue.m_ops[step.op];
-        if (step.kind != StepKind::Store || !transfer.hasData() || !transfer.commandSent())
+        if (step.kind != StepKind::Store)
             return;
-        const qint64 taken = transfer.takenByServer();
-        const QString path
-            = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
-        if (taken <= 0) {
-            o.sentWithoutData = path;
+        auto &o = queue.m_ops[step.op];
+        const bool sending = transfer.hasData() && transfer.commandSent();
+        const qint64 taken = sending ? transfer.takenByServer() : 0;
+        const QString path = storedPath(step);
+        if (taken > 0 && taken >= transfer.total()) {
+            o.unconfirmed = path;
+        } else if (taken > 0 || step.attempt > 0) {
+            o.cutShort = path;
+        } else {
+            if (sending)
+                o.sentWithoutData = path;
             return;
         }
-        (taken < transfer.total() ? o.cutShort : o.unconfirmed) = path;
         if (o.isFolderTransfer())
             o.partArrived = true;
     }
@@ -710,6 +722,9 @@ struct FTPSocket::Private : ftp::StepPlan
     // whole, the rest of the operation fails with it (its local medium failed).
     void transferFailed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false)
     {
+        // An upload the server had begun to store (or that is sent again) is not left there.
+        if (step.kind == StepKind::Store && (step.attempt > 0 || transfer.storeBegun()))
+            return removeStored(step, why.Text, !abortServer);
         dropData(true);
         const auto fail = [this, step, why, whole] {
             if (!whole)
@@ -762,12 +777,13 @@ struct FTPSocket::Private : ftp::StepPlan
                 ? QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), reason)
                 : QStringLiteral("the file on this computer could not be read (%1: %2)")
                       .arg(visibleName(step.local), reason);
-            if (opening) {
+            if (opening && step.attempt == 0) {
                 dropData();
                 failStep(step, why);
                 return nextStep();
             }
-            return removeStored(step, why, false);
+            // Read in part, or sent before (the server holds what the first send stored).
+            return removeStored(step, why, opening);
         }
         const QString why = QStringLiteral("%1 cannot be written: %2").arg(visibleName(step.local), reason);
         auto &o = queue.m_ops[step.op];
@@ -778,24 +794,28 @@ struct FTPSocket::Private : ftp::StepPlan
         transferFailed(step, FTPResponse { 0, why }, serverSends, whole);
     }
 
-    // The file just sent is not to stay under its name (its file changed while it was read,
-    // or could not be read to its end): the data connection is dropped, the server brought back
-    // in step, and the file deleted there. What cannot be deleted is named as held in part.
+    // What was sent of a file is not to stay under its name (its file changed while it was
+    // read, could not be read to its end or opened for a second send, or the server failed
+    // the transfer): the data connection is dropped, the server brought back in step (unless
+    // serverDone: it has answered the transfer, or none ran), and the file deleted there. It
+    // is named as held in part until the server confirms the delete, so that a Cancel or a
+    // lost connection meanwhile names it too.
     void removeStored(const Step &step, const QString &why, bool serverDone)
     {
         auto &o = queue.m_ops[step.op];
-        const QString path
-            = o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : ftp::joinRemote(cwd, step.remote);
-        const auto remove = [this, step, why, path] {
-            send(QStringLiteral("DELE ") + step.remote, [this, step, why, path](const FTPResponse &r) {
-                if (isCodeClass(r, 2))
-                    return stepFailed(
-                        step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
+        const bool partBefore = o.partArrived;
+        o.cutShort = storedPath(step);
+        if (o.isFolderTransfer())
+            o.partArrived = true;
+        const auto remove = [this, step, why, partBefore] {
+            send(QStringLiteral("DELE ") + step.remote, [this, step, why, partBefore](const FTPResponse &r) {
+                if (!isCodeClass(r, 2))
+                    return stepFailed(step, FTPResponse { 0, why });
                 auto &op = queue.m_ops[step.op];
-                op.cutShort = path;
-                if (op.isFolderTransfer())
-                    op.partArrived = true;
-                stepFailed(step, FTPResponse { 0, why });
+                op.cutShort.clear();
+                op.partArrived = partBefore;
+                stepFailed(
+                    step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
             });
         };
         dropData();

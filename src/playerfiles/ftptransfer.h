@@ -99,6 +99,8 @@ public:
     bool hasData() const { return bool(m_data); }
     // The transfer's command has gone (the data connection was up).
     bool commandSent() const { return m_commandSent; }
+    // The server has answered the upload's STOR: it has opened the file to store it.
+    bool storeBegun() const { return m_storeAnswered; }
     // Every byte of the upload's file is in the data connection.
     bool sourceDone() const { return m_sourceDone; }
     qint64 total() const { return m_total; }

@@ -1455,11 +1455,16 @@ bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pending
         enableUpload();
         break;
     case Stage::Listing:
-        if (ok && !m_run.facts.rebootTarget.isEmpty()) {
-            // The folder the REBOOT file goes into, as it is now: is a REBOOT file there?
+        if (ok) {
+            // The folder the files went into, as it is now: which of them are there, and is a
+            // REBOOT file there?
             m_run.facts.folderListed = true;
+            m_run.facts.listedFolder = m_listing.Path;
             for (const FTPListItem &item : m_listing.items()) {
-                if (item.IsFile && item.Path == m_run.facts.rebootTarget)
+                if (!item.IsFile)
+                    continue;
+                m_run.facts.listedFiles << item.Name;
+                if (!m_run.facts.rebootTarget.isEmpty() && item.Path == m_run.facts.rebootTarget)
                     m_run.facts.rebootListed = qint64(item.Size);
             }
         }
@@ -1562,6 +1567,9 @@ QString PlayerFilesPage::uploadCutOff()
 void PlayerFilesPage::uploadDisconnected()
 {
     using Stage = UploadRun::Stage;
+    // Upload comes back only for an upload this stops: after a reboot request that went, the
+    // player restarts, and Upload stays off.
+    const bool underWay = uploadChecking() || m_run.stage != Stage::None;
     dropUploadCheck(); // an Upload press still looking at its files: nothing went
     dropDownloadCheck(); // nor a Download still looking at its folder
     FTPSocket *socket = m_w->mySocket;
@@ -1600,7 +1608,8 @@ void PlayerFilesPage::uploadDisconnected()
         }
     }
     m_run = UploadRun();
-    enableUpload();
+    if (underWay)
+        enableUpload();
     if (!text.isEmpty())
         m_w->ftpReports->message(text, details);
 }

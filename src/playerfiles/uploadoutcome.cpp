@@ -2,6 +2,9 @@
 
 #include "core/visiblename.h"
 #include "media/mediatexts.h"
+#include "playerfiles/ftpsteps.h"
+
+#include <algorithm>
 
 namespace marlow2::filecontrol {
 
@@ -11,6 +14,21 @@ void addParagraph(QStringList *paragraphs, const QString &heading, const QString
 {
     if (!lines.isEmpty())
         paragraphs->append(heading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+// The listing after the upload shows that the server does not hold the file.
+bool listedAbsent(const UploadFacts &facts, const QString &path)
+{
+    return facts.folderListed
+        && withoutTrailingSlash(ftp::remoteFolder(path)) == withoutTrailingSlash(facts.listedFolder)
+        && !facts.listedFiles.contains(ftp::remoteName(path));
 }
 
 } // namespace
@@ -47,11 +65,32 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
         }
         if (!facts.rebootTarget.isEmpty() && op.remotePath == facts.rebootTarget)
             rebootBegun = true;
-        if (!op.cutShort.isEmpty())
-            partly << visibleName(op.cutShort);
+        // A file the server holds in part (what was sent of it could not be removed, or it
+        // was stopped on its way) is named there alone, with the reason it failed when it
+        // failed on its own.
+        QStringList failures = op.failures;
+        if (!op.cutShort.isEmpty()) {
+            const QString cut = visibleName(op.cutShort);
+            const QString prefix = cut + QStringLiteral(": ");
+            const auto own = std::find_if(failures.begin(), failures.end(),
+                [&prefix](const QString &line) { return line.startsWith(prefix); });
+            if (own != failures.end()) {
+                partly << *own;
+                failures.erase(own);
+            } else if (!op.interrupted && !op.isFolderTransfer()) {
+                partly << prefix + op.error;
+            } else {
+                partly << cut;
+            }
+        }
         if (!op.unconfirmed.isEmpty())
             unconfirmed << visibleName(op.unconfirmed);
-        notStored << op.failures;
+        // A file whose STOR went without its bytes may be there empty, unless the folder's
+        // listing after the upload shows it is not.
+        const bool leftEmpty = !op.sentWithoutData.isEmpty() && !listedAbsent(facts, op.sentWithoutData);
+        if (leftEmpty)
+            partly << visibleName(op.sentWithoutData);
+        notStored << failures;
         if (op.interrupted) {
             // A folder stopped on its way holds part of its files, unless nothing of it had
             // arrived; a file stopped before any of its bytes went was not sent (one stopped
@@ -59,9 +98,9 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
             if (op.isFolderTransfer() && op.partArrived)
                 notStored << path + QStringLiteral(": only part of the folder arrived (") + op.error
                         + QLatin1Char(')');
-            else if (op.cutShort.isEmpty() && op.unconfirmed.isEmpty())
+            else if (op.cutShort.isEmpty() && op.unconfirmed.isEmpty() && !leftEmpty)
                 notSent << path;
-        } else if (op.failures.isEmpty()) {
+        } else if (op.failures.isEmpty() && op.cutShort.isEmpty()) {
             notStored << path + QStringLiteral(": ") + op.error;
         }
     }

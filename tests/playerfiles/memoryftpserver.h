@@ -3,7 +3,8 @@
 // A small FTP server on 127.0.0.1 that keeps its files in memory and can be told to leave
 // chosen commands unanswered, for the endings a real server will not produce on demand: a
 // STOR, MKD, RETR or DELE that gets no reply, a STOR whose data is taken but never
-// confirmed, a file whose listed size is not what it sends. Anyone logs in.
+// confirmed or failed after its data, a refused command, a file whose listed size is not what
+// it sends. Anyone logs in.
 
 #include "passivelistener.h"
 
@@ -51,6 +52,10 @@ public:
     bool unansweredStorMakesFile = false;
     // A STOR whose data is taken (150, then read to the end) but never confirmed.
     std::function<bool(const QString &line)> unconfirmed;
+    // A STOR whose data is taken and kept as it arrived, then failed with 451.
+    std::function<bool(const QString &line)> failedAfterData;
+    // A command line answered with this reply instead of being served (empty: served).
+    std::function<QByteArray(const QString &line)> refusal;
     QStringList commands; // every command line received
 
 private:
@@ -80,6 +85,10 @@ private:
             if (unanswered && unanswered(line)) {
                 if (verb == QLatin1String("STOR") && unansweredStorMakesFile)
                     files.insert(resolve(arg), QByteArray());
+                continue;
+            }
+            if (const QByteArray refused = refusal ? refusal(line) : QByteArray(); !refused.isEmpty()) {
+                reply(refused);
                 continue;
             }
             if (verb == QLatin1String("USER"))
@@ -124,14 +133,17 @@ private:
             } else if (verb == QLatin1String("STOR")) {
                 const QString path = resolve(arg);
                 const bool confirm = !(unconfirmed && unconfirmed(line));
-                withData([this, path, confirm](QTcpSocket *s) {
+                const bool fail = failedAfterData && failedAfterData(line);
+                withData([this, path, confirm, fail](QTcpSocket *s) {
                     files.insert(path, QByteArray());
                     reply("150 send it");
                     const auto take = [this, path, s] { files[path] += s->readAll(); };
                     QObject::connect(s, &QTcpSocket::readyRead, this, take);
-                    QObject::connect(s, &QTcpSocket::disconnected, this, [this, take, confirm] {
+                    QObject::connect(s, &QTcpSocket::disconnected, this, [this, take, confirm, fail] {
                         take();
-                        if (confirm)
+                        if (fail)
+                            reply("451 Failed.");
+                        else if (confirm)
                             reply("226 stored");
                     });
                     take();

@@ -9,6 +9,27 @@
 using namespace marlow2;
 using namespace marlow2::filecontrol;
 
+namespace {
+
+// An operation of an upload as its queue ends it ("lost": the connection ended under it).
+FTPQueue::Operation uploadOp(FTPQueue::Kind kind, const char *path, FTPQueue::Result result, bool begun,
+    const QString &error = {}, const QString &cut = {}, const QStringList &failures = {})
+{
+    FTPQueue::Operation o;
+    o.kind = kind;
+    o.remotePath = QString::fromUtf8(path);
+    o.result = result;
+    o.begun = begun;
+    o.error = error;
+    o.cutShort = cut;
+    o.failures = failures;
+    o.interrupted = begun && (result == FTPQueue::Result::Aborted || error == QLatin1String("lost"));
+    o.partArrived = o.isFolderTransfer() && !cut.isEmpty();
+    return o;
+}
+
+} // namespace
+
 class TestFileControlRules : public QObject
 {
     Q_OBJECT
@@ -85,56 +106,42 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("details");
-        const auto op
-            = [](FTPQueue::Kind kind, const char *path, Result result, bool begun, const QString &error = {},
-                  const QString &cut = {}, const QStringList &failures = {}) {
-                  FTPQueue::Operation o;
-                  o.kind = kind;
-                  o.remotePath = QString::fromUtf8(path);
-                  o.result = result;
-                  o.begun = begun;
-                  o.error = error;
-                  o.cutShort = cut;
-                  o.failures = failures;
-                  o.interrupted = begun && (result == Result::Aborted || error == QLatin1String("lost"));
-                  o.partArrived = o.isFolderTransfer() && !cut.isEmpty();
-                  return o;
-              };
         const auto file = FTPQueue::Kind::UploadFile;
         const auto folder = FTPQueue::Kind::UploadFolder;
-        const FTPQueue::Operation a = op(file, "/media/a.mpg", Result::Done, true);
+        const FTPQueue::Operation a = uploadOp(file, "/media/a.mpg", Result::Done, true);
         QTest::newRow("whole") << QList { a, a } << false << true << QStringList() << true << false
                                << QString() << QString();
         QTest::newRow("refused file, player")
-            << QList { a, op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("550 No.")) } << false
-            << true << QStringList() << false << false << "No reboot was requested."
+            << QList { a, uploadOp(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("550 No.")) }
+            << false << true << QStringList() << false << false << "No reboot was requested."
             << "Not stored:\n/media/b.mpg: 550 No.";
         QTest::newRow("no restart held back")
-            << QList { op(file, "/b.mpg", Result::Failed, true, QStringLiteral("550 No.")) } << true << false
-            << QStringList() << false << false << QString() << "Not stored:\n/b.mpg: 550 No.";
+            << QList { uploadOp(file, "/b.mpg", Result::Failed, true, QStringLiteral("550 No.")) } << true
+            << false << QStringList() << false << false << QString() << "Not stored:\n/b.mpg: 550 No.";
         QTest::newRow("cancelled, server")
             << QList { a,
-                   op(file, "/big.mpg", Result::Aborted, true, QStringLiteral("Cancelled."), "/big.mpg"),
-                   op(file, "/c\nd.mpg", Result::Aborted, false, QStringLiteral("Cancelled.")),
-                   op(folder, "/pack", Result::Aborted, false, QStringLiteral("Cancelled.")) }
+                   uploadOp(
+                       file, "/big.mpg", Result::Aborted, true, QStringLiteral("Cancelled."), "/big.mpg"),
+                   uploadOp(file, "/c\nd.mpg", Result::Aborted, false, QStringLiteral("Cancelled.")),
+                   uploadOp(folder, "/pack", Result::Aborted, false, QStringLiteral("Cancelled.")) }
             << true << true << QStringList() << false << true << "No REBOOT file was stored."
             << "The server holds only part of this file:\n/big.mpg\n\nNot sent:\n/c\\nd.mpg\n/pack";
         QTest::newRow("folder cut off with a failure in it")
-            << QList { op(folder, "/media/pack", Result::Failed, true, QStringLiteral("lost"),
+            << QList { uploadOp(folder, "/media/pack", Result::Failed, true, QStringLiteral("lost"),
                            "/media/pack/x.mpg", { QStringLiteral("/media/pack/y.mpg: 550 No.") }),
-                   op(file, "/media/z.mpg", Result::Failed, false, QStringLiteral("lost")) }
+                   uploadOp(file, "/media/z.mpg", Result::Failed, false, QStringLiteral("lost")) }
             << false << true << QStringList() << false << false << "No reboot was requested."
             << "The player holds only part of this file:\n/media/pack/x.mpg\n\nNot stored:\n"
                "/media/pack/y.mpg: 550 No.\n/media/pack: only part of the folder arrived (lost)\n\n"
                "Not sent:\n/media/z.mpg";
         QTest::newRow("stopped before its data went")
-            << QList { op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost")) } << false
+            << QList { uploadOp(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost")) } << false
             << false << QStringList() << false << false << QString() << "Not sent:\n/media/b.mpg";
         QTest::newRow("folder stopped before anything of it arrived")
-            << QList { op(folder, "/media/pack", Result::Aborted, true, QStringLiteral("Cancelled.")) }
+            << QList { uploadOp(folder, "/media/pack", Result::Aborted, true, QStringLiteral("Cancelled.")) }
             << false << false << QStringList() << false << true << QString() << "Not sent:\n/media/pack";
         FTPQueue::Operation unconfirmed
-            = op(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost"));
+            = uploadOp(file, "/media/b.mpg", Result::Failed, true, QStringLiteral("lost"));
         unconfirmed.unconfirmed = unconfirmed.remotePath;
         QTest::newRow("every byte went, not confirmed")
             << QList { unconfirmed } << false << false << QStringList() << false << false << QString()
@@ -198,6 +205,55 @@ private Q_SLOTS:
         if (rebootSize >= 0)
             facts.rebootListed = rebootSize;
         QTEST(uploadOutcome({ reboot }, facts).restartNote, "note");
+    }
+
+    // A file the server may hold something of is named as held in part, never as not stored
+    // or not sent: what was sent that the server would not delete (with the reason the file
+    // failed), and a file whose STOR went without its bytes, unless the listing of its folder
+    // after the upload shows it is not there.
+    void whatTheServerHolds_data()
+    {
+        QTest::addColumn<QList<FTPQueue::Operation>>("operations");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QStringList>("listedFiles"); // of /media/
+        QTest::addColumn<QString>("details");
+        const FTPQueue::Operation refusedDelete
+            = uploadOp(FTPQueue::Kind::UploadFile, "/media/b.mpg", FTPQueue::Result::Failed, true,
+                QStringLiteral("/x/b.mpg cannot be read: Permission denied"), QStringLiteral("/media/b.mpg"));
+        QTest::newRow("what was sent not deleted")
+            << QList { refusedDelete } << false << QStringList()
+            << "The player holds only part of this file:\n/media/b.mpg: /x/b.mpg cannot be read: Permission "
+               "denied";
+        const FTPQueue::Operation inFolder = uploadOp(FTPQueue::Kind::UploadFolder, "/media/pack",
+            FTPQueue::Result::Failed, true, QStringLiteral("changed"), QStringLiteral("/media/pack/b.mpg"),
+            { QStringLiteral("/media/pack/b.mpg: changed"), QStringLiteral("/media/pack/c.mpg: 550 No.") });
+        QTest::newRow("in a folder, what was sent not deleted")
+            << QList { inFolder } << false << QStringList()
+            << "The player holds only part of this file:\n/media/pack/b.mpg: changed\n\nNot stored:\n"
+               "/media/pack/c.mpg: 550 No.";
+        FTPQueue::Operation empty = uploadOp(FTPQueue::Kind::UploadFile, "/media/b.mpg",
+            FTPQueue::Result::Aborted, true, QStringLiteral("Cancelled."));
+        empty.sentWithoutData = empty.remotePath;
+        QTest::newRow("STOR went, nothing listed")
+            << QList { empty } << false << QStringList()
+            << "The player holds only part of this file:\n/media/b.mpg";
+        QTest::newRow("STOR went, listed there")
+            << QList { empty } << true << QStringList { QStringLiteral("b.mpg") }
+            << "The player holds only part of this file:\n/media/b.mpg";
+        QTest::newRow("STOR went, listed absent")
+            << QList { empty } << true << QStringList { QStringLiteral("a.mpg") }
+            << "Not sent:\n/media/b.mpg";
+    }
+    void whatTheServerHolds()
+    {
+        QFETCH(QList<FTPQueue::Operation>, operations);
+        QFETCH(bool, listed);
+        QFETCH(QStringList, listedFiles);
+        UploadFacts facts;
+        facts.folderListed = listed;
+        facts.listedFolder = QStringLiteral("/media/");
+        facts.listedFiles = listedFiles;
+        QTEST(uploadOutcome(operations, facts).details, "details");
     }
 
     void generatedRows()

@@ -12,6 +12,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace marlow2;
@@ -220,6 +223,69 @@ private Q_SLOTS:
         QCOMPARE(log.events,
             QStringList(
                 { QStringLiteral("FileComplete /up/THREE.INI 1"), QStringLiteral("OperationCompleted") }));
+    }
+
+    // A source is judged once it has been read to its end. One replaced meanwhile by another
+    // file of the same size and times (a copy with its times kept, renamed over it as editors
+    // save) is sent again and the server holds it as it now is; one whose reads give another
+    // count of bytes than its size says (a file of /proc, whose size is 0) is not left on the
+    // server.
+    void sourceJudgedAtItsEnd_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replaced by rename") << true;
+        QTest::newRow("reads past its size") << false;
+    }
+    void sourceJudgedAtItsEnd()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir local;
+        const QString source
+            = replaced ? local.path() + QStringLiteral("/B2.jpg") : QStringLiteral("/proc/version");
+        const QByteArray after(4 << 20, 'c');
+        if (replaced)
+            writeFile(source, QByteArray(4 << 20, 'a'));
+        else if (readFile(source).isEmpty() || readFile(source) == "<missing>")
+            QSKIP("/proc/version cannot be read here");
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        // Replaced when the file is open and before any of it goes: the server's answer to
+        // the STOR waits until this returns, and the file is read only a little ahead.
+        bool swapped = false;
+        connect(&s, &FTPSocket::ProgressChange, this, [&](const QString &, const QString &detail) {
+            if (!replaced || swapped || !detail.startsWith(QLatin1String("Transferring")))
+                return;
+            swapped = true;
+            const QString copy = local.path() + QStringLiteral("/B2.jpg.new");
+            writeFile(copy, after);
+            struct stat st
+            {
+            };
+            QCOMPARE(::stat(QFile::encodeName(source).constData(), &st), 0);
+            const timespec times[2] = { st.st_atim, st.st_mtim };
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+            QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(source).constData()), 0);
+        });
+        FTPQueue q;
+        q.UploadFile(source, QStringLiteral("/B2.jpg"));
+        QVERIFY(s.Perform(q));
+        QVERIFY(log.waitCompletion());
+        const FTPQueue::Operation &op = log.finished.Item(0);
+        QCOMPARE(log.progress.count(QStringLiteral("Uploading File...|Transferring \"B2.jpg\"")), 2);
+        if (replaced) {
+            QVERIFY(swapped);
+            QCOMPARE(op.result, FTPQueue::Result::Done);
+            QVERIFY(readFile(server->root() + QStringLiteral("/B2.jpg")) == after);
+            QFile::remove(server->root() + QStringLiteral("/B2.jpg"));
+        } else {
+            QCOMPARE(op.result, FTPQueue::Result::Failed);
+            QCOMPARE(op.error,
+                QStringLiteral(
+                    "/proc/version changed while it was copied; what was sent was removed again."));
+            QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/B2.jpg")));
+        }
+        QVERIFY(s.isLoggedIn());
     }
 
     // One file of a folder transfer that fails fails alone: the rest of the folder, its

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
+#include "changingsource.h"
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
 #include "ftppagekit.h"
@@ -72,13 +73,16 @@ class TestTransferEndings : public QObject
     // A freeze fails the run with every thread's stack.
 
 private Q_SLOTS:
-    // Cancel while the server has left a command of the upload unanswered, or has taken the
-    // data of a file without confirming it. A file none of whose bytes went is "not sent",
-    // never "held only in part"; a folder nothing of which arrived likewise; the REBOOT file
-    // is told as the server holds it after the cancel; a cancelled reboot request is not a
-    // refused one. The connection stays.
+    // Cancel (or the page's Disconnect) while the server has left a command of the upload
+    // unanswered, or has taken the data of a file without confirming it. A file none of whose
+    // bytes went, and which the server does not hold, is "not sent", never "held only in
+    // part"; a folder nothing of which arrived likewise; a file the server made empty is held
+    // in part, and so is one it may have made when the Disconnect leaves nothing to look at;
+    // the REBOOT file is told as the server holds it after the cancel; a cancelled reboot
+    // request is not a refused one. A Cancel keeps the connection.
     void cancelWhileTheServerWaits_data()
     {
+        QTest::addColumn<bool>("disconnect");
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<QStringList>("rows"); // local files, "pack/" a folder
         QTest::addColumn<QString>("unanswered");
@@ -87,37 +91,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("informative");
         const QStringList files { "T1.jpg", "T2.jpg" };
-        QTest::newRow("file, player") << false << files << "STOR T1.jpg" << false << QString()
+        QTest::newRow("file, player") << false << false << files << "STOR T1.jpg" << false << QString()
                                       << "The upload was cancelled. No reboot was requested."
                                       << "Not sent:\n/media/T1.jpg\n/media/T2.jpg";
-        QTest::newRow("file, server") << true << files << "STOR T1.jpg" << false << QString()
+        QTest::newRow("file, server") << false << true << files << "STOR T1.jpg" << false << QString()
                                       << "The upload was cancelled. No REBOOT file was stored."
                                       << "Not sent:\n/T1.jpg\n/T2.jpg";
-        QTest::newRow("folder, server") << true << QStringList { "pack/", "T1.jpg" } << "MKD /pack" << false
-                                        << QString() << "The upload was cancelled. No REBOOT file was stored."
-                                        << "Not sent:\n/pack\n/T1.jpg";
-        QTest::newRow("REBOOT left empty") << true << QStringList() << "STOR REBOOT" << true << QString()
-                                           << "The upload was cancelled. The server holds a REBOOT file "
-                                              "(0 bytes), so the players may restart."
-                                           << "Not sent:\n/REBOOT";
+        QTest::newRow("file made empty, server")
+            << false << true << files << "STOR T1.jpg" << true << QString()
+            << "The upload was cancelled. No REBOOT file was stored."
+            << "The server holds only part of this file:\n/T1.jpg\n\nNot sent:\n/T2.jpg";
+        QTest::newRow("folder, server")
+            << false << true << QStringList { "pack/", "T1.jpg" } << "MKD /pack" << false << QString()
+            << "The upload was cancelled. No REBOOT file was stored."
+            << "Not sent:\n/pack\n/T1.jpg";
+        QTest::newRow("REBOOT left empty")
+            << false << true << QStringList() << "STOR REBOOT" << true << QString()
+            << "The upload was cancelled. The server holds a REBOOT file "
+               "(0 bytes), so the players may restart."
+            << "The server holds only part of this file:\n/REBOOT";
         QTest::newRow("REBOOT after the files")
-            << true << QStringList { "T1.jpg" } << "STOR REBOOT" << true << QString()
+            << false << true << QStringList { "T1.jpg" } << "STOR REBOOT" << true << QString()
             << "The upload was cancelled. The server holds a REBOOT file (0 bytes), so the players may "
                "restart."
-            << "Not sent:\n/REBOOT";
+            << "The server holds only part of this file:\n/REBOOT";
+        QTest::newRow("REBOOT after the files, Disconnect")
+            << true << true << QStringList { "T1.jpg" } << "STOR REBOOT" << true << QString()
+            << "The upload was stopped by the Disconnect. The REBOOT file may be on the server, so the "
+               "players may restart."
+            << "Sent:\n/T1.jpg\n\nThe server holds only part of this file:\n/REBOOT";
         QTest::newRow("REBOOT not confirmed")
-            << true << QStringList() << QString() << false << "STOR REBOOT"
+            << false << true << QStringList() << QString() << false << "STOR REBOOT"
             << "The upload was cancelled. The server holds a REBOOT file (12 bytes), so the players may "
                "restart."
             << "Sent, but not confirmed as stored:\n/REBOOT";
         QTest::newRow("reboot request, player")
-            << false << QStringList { "T1.jpg" } << "DELE /.Reboot" << false << QString()
+            << false << false << QStringList { "T1.jpg" } << "DELE /.Reboot" << false << QString()
             << "Every file arrived. The reboot request was cancelled after it was sent, so the player may "
                "restart."
             << QString();
     }
     void cancelWhileTheServerWaits()
     {
+        QFETCH(bool, disconnect);
         QFETCH(bool, serverMode);
         QFETCH(QStringList, rows);
         QFETCH(QString, unanswered);
@@ -147,12 +163,18 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(server.files.value(QStringLiteral("/REBOOT")) == "Reboot File\n"
                     && server.commands.last() == unconfirmed,
                 20000);
-        cancel(w);
+        if (disconnect) {
+            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible(), 20000);
+            clickThroughWindow(w, page->disconnectFTPButton);
+            QVERIFY(!w->mySocket->IsConnected());
+        } else {
+            cancel(w);
+        }
         QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { text });
         QCOMPARE(dialogs.shown().last().informative, informative);
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QCOMPARE(w->mySocket->isLoggedIn(), !disconnect);
     }
 
     // A time-out and a lost connection in the middle of a file, alone or in a folder, both
@@ -294,6 +316,36 @@ private Q_SLOTS:
             readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->mySocket->IsIdle(), 20000);
         QCOMPARE(readFile(target + QStringLiteral("big.mpg")), big);
         QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // After the reboot request of an upload went, the player restarts: Upload stays off, also
+    // after the page's Disconnect that follows.
+    void uploadStaysOffAfterTheRebootRequest()
+    {
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        const QString request = server.root() + QStringLiteral("/.Reboot");
+        writeFile(request, QByteArray());
+        QDir(server.root()).mkdir(QStringLiteral("media"));
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        addUploadRows(
+            w, false, writeLocalFiles(local.path(), { QStringLiteral("a.jpg") }), QStringLiteral("5"));
+        page->autoRebootCheckBox->setChecked(true);
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(request) && w->mySocket->IsIdle(), 20000);
+        QCOMPARE(readFile(server.root() + QStringLiteral("/media/a.jpg")), QByteArray("a.jpg"));
+        QVERIFY(!page->UploadButton->isEnabled());
+        clickThroughWindow(w, page->disconnectFTPButton);
+        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!page->UploadButton->isEnabled());
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(!errorSheet(w));
     }
 
     // A Delete cancelled while the server has not answered one of its files: the folder is
@@ -555,6 +607,88 @@ private Q_SLOTS:
         QVERIFY(!second.begun);
         QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
         QVERIFY(s.isLoggedIn());
+    }
+
+    // A file whose upload the server fails, in its first send or in the second one after
+    // the file changed while it was read: what was sent is deleted again, or, when the server
+    // will not delete it, the file is named as held in part; a Cancel of the second send
+    // before any of its bytes went names it so too (the server holds what the first stored).
+    void failedStoreLeavesNothingUnnamed_data()
+    {
+        QTest::addColumn<bool>("changed"); // the file changes as its first send reads it
+        QTest::addColumn<QString>("ending"); // of the last send: "failed" after its bytes,
+                                             // "refused", or "cancelled" before its bytes
+        QTest::addColumn<bool>("deleteRefused");
+        QTest::addColumn<QString>("error"); // empty: not looked at
+        QTest::addColumn<bool>("held");
+        const QString removed = QStringLiteral("; what was sent was removed again.");
+        QTest::newRow("first send failed") << false << "failed" << false << "451 Failed." + removed << false;
+        QTest::newRow("first send failed, delete refused")
+            << false << "failed" << true << "451 Failed." << true;
+        QTest::newRow("second send refused")
+            << true << "refused" << false << "553 Refused." + removed << false;
+        QTest::newRow("second send refused, delete refused")
+            << true << "refused" << true << "553 Refused." << true;
+        QTest::newRow("second send failed") << true << "failed" << false << "451 Failed." + removed << false;
+        QTest::newRow("second send cancelled") << true << "cancelled" << false << QString() << true;
+    }
+    void failedStoreLeavesNothingUnnamed()
+    {
+        QFETCH(bool, changed);
+        QFETCH(QString, ending);
+        QFETCH(bool, deleteRefused);
+        QFETCH(QString, error);
+        QFETCH(bool, held);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const auto share = shareHolding(dir, QByteArray(4 << 20, 'a'));
+        QVERIFY2(share->mounted(), share->reason().constData());
+        ChangingSource changer(share->backing() + QStringLiteral("/B2.jpg"), 1 << 20,
+            changed ? ChangingSource::When::FirstCopy : ChangingSource::When::Never,
+            ChangingSource::How::InPlace, [](int) { return QByteArray(4 << 20, 'c'); });
+        QVERIFY(changer.ready());
+        share->setRule(changer.rule());
+        MemoryFtpServer memory;
+        const QString store = QStringLiteral("STOR B2.jpg");
+        // the ending comes to the last send
+        const auto last = [&memory, store, changed](const QString &line) {
+            return line == store && memory.commands.count(store) == (changed ? 2 : 1);
+        };
+        memory.failedAfterData = [&](const QString &line) { return ending == u"failed" && last(line); };
+        memory.unanswered = [&](const QString &line) { return ending == u"cancelled" && last(line); };
+        memory.refusal = [&](const QString &line) {
+            if (ending == u"refused" && last(line))
+                return QByteArray("553 Refused.");
+            if (deleteRefused && line.startsWith(QLatin1String("DELE")))
+                return QByteArray("550 Not allowed.");
+            return QByteArray();
+        };
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(
+            QStringLiteral("127.0.0.1"), memory.port(), QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(log.waitCompletion());
+        QVERIFY(s.isLoggedIn());
+        FTPQueue queue;
+        queue.UploadFile(share->path() + QStringLiteral("/B2.jpg"), QStringLiteral("/B2.jpg"));
+        QVERIFY(s.Perform(queue));
+        if (ending == u"cancelled") {
+            QTRY_VERIFY_WITH_TIMEOUT(memory.commands.count(store) == 2, 20000);
+            s.Abort(true);
+        }
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(changer.changes(), changed ? 1 : 0);
+        const FTPQueue::Operation op = log.finished.Item(0);
+        QCOMPARE(op.result, ending == u"cancelled" ? FTPQueue::Result::Aborted : FTPQueue::Result::Failed);
+        if (!error.isEmpty())
+            QCOMPARE(op.error, error);
+        QCOMPARE(op.cutShort, held ? QStringLiteral("/B2.jpg") : QString());
+        QCOMPARE(op.sentWithoutData, QString());
+        QCOMPARE(memory.files.contains(QStringLiteral("/B2.jpg")), held);
+        QVERIFY(s.isLoggedIn());
+        share->setRule({});
     }
 
     // A share that does not answer, under a drop, at the start of an upload or in the middle
@@ -908,27 +1042,49 @@ private Q_SLOTS:
 
     // A source that fails or changes while it is sent (a player, Auto Reboot ticked): read
     // to its end, it is compared with what it was when opened. A source that changed is sent
-    // again once and the player holds it as it now is; one that changes again, or cannot be
-    // read to its end (the share fails: Input/output error), is removed from the player and
-    // named, with the side that failed; no reboot is requested. What the report says is what
-    // the server holds.
+    // again once and the player holds it as it now is; one that changes again, cannot be read
+    // to its end (the share fails: Input/output error), or cannot be opened for the second
+    // send (deleted, made a folder, unreadable), is removed from the player and named, with
+    // the side that failed; no reboot is requested. What the report says is what the server
+    // holds.
     void changedOrFailingSource_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("informative"); // empty: the upload is whole, nothing is said
+        // empty: the upload is whole, nothing is said; otherwise each report that may be
+        // right (a folder may fail as it is opened or at its first read)
+        QTest::addColumn<QStringList>("informative");
+        const QString removed = QStringLiteral("; what was sent was removed again.");
         QTest::newRow("read error") << "read error"
-                                    << "Not stored:\n/media/B2.jpg: the file on this computer could not be "
-                                       "read (%1: Input/output error); what was sent was removed again.";
-        QTest::newRow("truncated once") << "truncated once" << QString();
-        QTest::newRow("rewritten once") << "rewritten once" << QString();
+                                    << QStringList {
+                                           "Not stored:\n/media/B2.jpg: the file on this computer could "
+                                           "not be read (%1: Input/output error)"
+                                           + removed
+                                       };
+        QTest::newRow("truncated once") << "truncated once" << QStringList();
+        QTest::newRow("rewritten once") << "rewritten once" << QStringList();
         QTest::newRow("rewritten twice")
             << "rewritten twice"
-            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied; what was sent was removed again.";
+            << QStringList { "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed };
+        QTest::newRow("deleted") << "deleted"
+                                 << QStringList {
+                                        "Not stored:\n/media/B2.jpg: %1 cannot be read: No such file "
+                                        "or directory"
+                                        + removed
+                                    };
+        QTest::newRow("made a folder")
+            << "made a folder"
+            << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Is a directory" + removed,
+                   "Not stored:\n/media/B2.jpg: the file on this computer could not be read (%1: Is a "
+                   "directory)"
+                       + removed };
+        QTest::newRow("unreadable at the second send")
+            << "unreadable"
+            << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Permission denied" + removed };
     }
     void changedOrFailingSource()
     {
         QFETCH(QString, how);
-        QFETCH(QString, informative);
+        QFETCH(QStringList, informative);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -953,12 +1109,20 @@ private Q_SLOTS:
         mount.setRule([&, how](const TestMount::Request &r) {
             if (r.name() != "B2.jpg")
                 return 0;
-            if (r.op == TestMount::Op::Open)
-                ++passes;
+            if (r.op == TestMount::Op::Open && ++passes > 1 && how == QLatin1String("unreadable"))
+                return -EACCES;
             if (r.op != TestMount::Op::Read || r.offset < kAt)
                 return 0;
             if (how == QLatin1String("read error"))
                 return -EIO;
+            if ((how == QLatin1String("deleted") || how == QLatin1String("made a folder")) && changed == 0) {
+                // the read goes on in the file that was opened
+                ++changed;
+                QFile::remove(backing);
+                if (how == QLatin1String("made a folder"))
+                    QDir().mkdir(backing);
+                return 0;
+            }
             if (changed >= changes || changed >= passes)
                 return 0;
             ++changed;
@@ -996,7 +1160,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(uploadReported(w, dialogs));
             QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
-            QCOMPARE(dialogs.shown().last().informative, informative.arg(source));
+            const QString said = dialogs.shown().last().informative;
+            bool right = false;
+            for (const QString &text : std::as_const(informative))
+                right = right || said == text.arg(source);
+            QVERIFY2(right, qPrintable(said));
             QVERIFY(!QFileInfo::exists(stored));
             QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
         }
