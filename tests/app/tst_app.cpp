@@ -114,13 +114,6 @@ private Q_SLOTS:
         test::TestMount documents(backing.path(), folders::documentsFolder());
         QVERIFY2(documents.mounted(), documents.reason().constData());
         documents.setGuardTime(10000);
-        const pid_t gui = ::getpid();
-        std::atomic<int> guiRequests { 0 };
-        documents.setRule([&](const test::TestMount::Request &request) {
-            if (request.caller == gui)
-                ++guiRequests;
-            return 0;
-        });
         documents.hold();
         {
             App app;
@@ -150,7 +143,7 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->texts().value(0),
                 QStringLiteral("The medium of ") + folders::workFolder() + QStringLiteral(" did not answer."));
             QVERIFY(!documents.overheld());
-            QCOMPARE(guiRequests.load(), 0);
+            QCOMPARE(documents.makerThreadRequests(), 0);
             Window1 *w = app.window1();
             QVERIFY(w->optionsUnreadable());
             QVERIFY(w->workFolderProblem().isEmpty());
@@ -161,7 +154,7 @@ private Q_SLOTS:
             QVERIFY(app.quitRequested());
         }
         QVERIFY(!QFile::exists(folders::optionsFilePath()));
-        QCOMPARE(guiRequests.load(), 0);
+        QCOMPARE(documents.makerThreadRequests(), 0);
     }
 
     void seriesChoice_data()
@@ -908,15 +901,12 @@ private Q_SLOTS:
         QVERIFY2(mount.mounted(), mount.reason().constData());
         // A GUI thread held by the mount is let go after this long, and the test fails.
         mount.setGuardTime(10000);
-        const qint64 guiThread = ::syscall(SYS_gettid);
-        std::atomic<bool> guiAsked { false };
         mount.setRule([&](const test::TestMount::Request &request) {
-            if (request.caller == guiThread)
-                guiAsked = true;
             const bool write = request.op == test::TestMount::Op::Create
                 || request.op == test::TestMount::Op::Mkdir || request.op == test::TestMount::Op::Open;
             return !held && write ? -EROFS : 0;
         });
+        int startUpRequests = 0;
         {
             App app;
             app.start();
@@ -931,7 +921,8 @@ private Q_SLOTS:
             if (held)
                 mount.hold();
             const test::LoopHold loopHold;
-            guiAsked = false; // the start-up read the options there; the quit must not
+            // The start-up read the options there; the quit must not.
+            startUpRequests = mount.makerThreadRequests();
             // The program's own bound on the wait for a medium that never answers; a failing
             // one answers, at once or late, within the tests' bound.
             const QByteArray endWait = qgetenv("MARLOW2_END_WAIT_MS");
@@ -953,7 +944,7 @@ private Q_SLOTS:
         // The write answers at last; nothing of it ever came from the GUI thread.
         mount.release();
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
-        QVERIFY(!guiAsked);
+        QCOMPARE(mount.makerThreadRequests(), startUpRequests);
         QVERIFY(!mount.overheld());
         mount.setRule({});
     }

@@ -22,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace marlow2::test {
@@ -49,11 +50,18 @@ struct TestMount::State
     int requests = 0;
     int guardMs = 30000;
     bool overheld = false;
+    qint64 maker = 0; // the thread that made the mount
+    int makerRequests = 0;
     std::function<int(const Request &)> rule;
 
     // Every request passes here before it is served: 0 serves it, a negative errno fails it.
     int pass(const Request &request)
     {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (request.caller == maker)
+                ++makerRequests;
+        }
         wait();
         std::function<int(const Request &)> asked;
         {
@@ -462,6 +470,7 @@ TestMount::TestMount(const QString &backing, const QString &mountPoint)
 {
     d->backing = QDir(backing).absolutePath();
     d->mountPoint = QDir(mountPoint).absolutePath();
+    d->maker = ::syscall(SYS_gettid);
     if (!canMountFuse(&d->reason))
         return;
     QDir().mkpath(d->backing);
@@ -594,6 +603,12 @@ int TestMount::requestCount() const
 {
     std::lock_guard<std::mutex> guard(d->lock);
     return d->requests;
+}
+
+int TestMount::makerThreadRequests() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->makerRequests;
 }
 
 void TestMount::resetCount()

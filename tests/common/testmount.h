@@ -61,6 +61,9 @@ public:
     // Requests served since the mount (or since resetCount()).
     int requestCount() const;
     void resetCount();
+    // Requests asked by the thread that made the mount (a GUI test's GUI thread), whatever
+    // the rule answers them; resetCount() leaves them.
+    int makerThreadRequests() const;
 
     // How long a request may wait at the gate before the guard lets it through.
     void setGuardTime(int milliseconds);

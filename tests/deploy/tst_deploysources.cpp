@@ -199,13 +199,6 @@ private Q_SLOTS:
         if (!held)
             return;
         test::TestMount &mount = *held;
-        const qint64 guiThread = ::syscall(SYS_gettid);
-        std::atomic<bool> guiAsked { false };
-        mount.setRule([&](const test::TestMount::Request &request) {
-            if (request.caller == guiThread)
-                guiAsked = true;
-            return 0;
-        });
         const QString card = oneClipAndAFolder();
         dialogs->onMessage = [&mount](const ScriptedDialogs::Shown &shown) {
             if (shown.text.startsWith(QLatin1String("Total ")))
@@ -225,7 +218,7 @@ private Q_SLOTS:
         }
         mount.release();
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
-        QVERIFY(!guiAsked);
+        QCOMPARE(mount.makerThreadRequests(), 0);
         QVERIFY(!mount.overheld());
         mount.setRule({});
         QCOMPARE(QDir(folders::instanceFolder()).entryList(QStringList { QStringLiteral("deploy-*") }, QDir::Dirs),

@@ -969,13 +969,6 @@ private Q_SLOTS:
         TestMount mount(dir.filePath(QStringLiteral("backing")), folders::tempParentFolder());
         QVERIFY2(mount.mounted(), mount.reason().constData());
         mount.setGuardTime(20000);
-        const qint64 guiThread = ::syscall(SYS_gettid);
-        std::atomic<bool> guiAsked { false };
-        mount.setRule([&](const TestMount::Request &request) {
-            if (request.caller == guiThread)
-                guiAsked = true;
-            return 0;
-        });
         PyFtpServer server;
         QVERIFY(server.port > 0);
         ScriptedDialogs dialogs;
@@ -1030,7 +1023,7 @@ private Q_SLOTS:
                 QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
             }
             QVERIFY(dialogs.texts().isEmpty());
-            QVERIFY(!guiAsked); // (the test's own look below asks from that thread)
+            QCOMPARE(mount.makerThreadRequests(), 0); // (the test's own look below asks from that thread)
             // Whatever the press staged goes, off the GUI thread.
             QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000);
         }
