@@ -50,6 +50,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace marlow2;
 using namespace marlow2::test;
 
@@ -798,6 +800,62 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
         QCOMPARE(w->myPath, QStringLiteral("/media"));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // A row listed as a file whose path holds something else when Upload is pressed: a
+    // folder (never sent as a tree), a pipe, a device, or the file emptied. It is left out
+    // and named with its true reason; the rest is sent and no reboot is requested.
+    void rowThatIsNoFileToSendIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder" << "the file is a folder";
+        QTest::newRow("pipe") << "pipe" << "the file is a pipe";
+        QTest::newRow("device") << "device" << "the file is a device";
+        QTest::newRow("emptied") << "emptied" << "the file is empty";
+    }
+    void rowThatIsNoFileToSendIsLeftOut()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        QVERIFY(connectPage(w, server->port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox;
+        // The rows as the deploy list gives them: each file with its size.
+        const QStringList paths = writeLocalFiles(local.path(), { "T1.jpg", "T2.jpg" });
+        for (const QString &path : paths) {
+            upload->addRow({ QFileInfo(path).fileName(), QStringLiteral("6 bytes"),
+                QStringLiteral("2026-12-16 08:00:00"), path, QStringLiteral("6") });
+        }
+        const QString t1 = paths.at(0);
+        QVERIFY(QFile::remove(t1));
+        if (what == QLatin1String("folder")) {
+            writeFile(t1 + QStringLiteral("/inner.txt"), "inner");
+            writeFile(t1 + QStringLiteral("/sub/deep.txt"), "deep");
+        } else if (what == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(t1).constData(), 0600), 0);
+        } else if (what == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), t1));
+        } else {
+            writeFile(t1, QByteArray());
+        }
+        page->autoRebootCheckBox->setChecked(true);
+        upload->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative, QStringLiteral("Left out:\nT1.jpg: ") + reason);
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/T1.jpg")));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/media/T2.jpg")), QByteArray("T2.jpg"));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());
     }
