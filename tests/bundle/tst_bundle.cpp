@@ -208,6 +208,20 @@ void openPlaylistA(App &app, ScriptedDialogs &dialogs)
     QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
 }
 
+// A Nerka project of makeProject with A.pll open in the editor, exported as the bundle of
+// playlistPath: its four files are written.
+void exportPlaylistA(App &app, ScriptedDialogs &dialogs, const QString &playlistPath)
+{
+    chooseSeries(app, Nerka);
+    makeProject(app, dialogs);
+    openPlaylistA(app, dialogs);
+    dialogs.clear();
+    dialogs.setNextFileName(playlistPath);
+    app.runCommand(QStringLiteral("ExportPlaylist"));
+    waitForRun(app.window1());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Export finished: 4 files written."));
+}
+
 } // namespace
 
 class TestBundle : public QObject
@@ -1492,14 +1506,9 @@ void TestBundle::sourceChangedWhileCopiedIsLeftOut()
         QSKIP(share.reason().constData());
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    openPlaylistA(app, *m_dialogs);
-    m_dialogs->clear();
-    m_dialogs->setNextFileName(home("out/Show.PLL"));
-    app.runCommand(QStringLiteral("ExportPlaylist"));
-    waitForRun(w);
-    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 4 files written."));
+    exportPlaylistA(app, *m_dialogs, home("out/Show.PLL"));
+    if (QTest::currentTestFailed())
+        return;
     const QString what = import ? QStringLiteral("Import") : QStringLiteral("Export");
     if (import) {
         m_dialogs->clear();
@@ -1558,15 +1567,10 @@ void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
     QVERIFY(outside.isValid());
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    openPlaylistA(app, *m_dialogs);
-    m_dialogs->clear();
     const QString bundle = import ? outside.filePath(QStringLiteral("Show")) : home("out/Show");
-    m_dialogs->setNextFileName(bundle + QStringLiteral(".PLL"));
-    app.runCommand(QStringLiteral("ExportPlaylist"));
-    waitForRun(w);
-    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 4 files written."));
+    exportPlaylistA(app, *m_dialogs, bundle + QStringLiteral(".PLL"));
+    if (QTest::currentTestFailed())
+        return;
 
     const QString source = import ? bundle + QStringLiteral("/shared.mp4") : home("media/shared.mp4");
     QVERIFY(QFile::remove(source));
