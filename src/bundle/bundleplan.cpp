@@ -1,6 +1,7 @@
 #include "bundle/bundleplan.h"
 
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "project/projectfile.h"
 
@@ -45,6 +46,16 @@ BundleRow exportRow(RowKind kind, const QString &name, const QString &source, co
 
 namespace {
 
+// Why the bundle's file for name is no file to take ("\"a.mp4\" is a folder"); empty when it is
+// one. Whether a media file may be empty is the copy's to tell.
+QString notAFile(const QString &name, const QString &canonical)
+{
+    const SourceJudgement judgement = judgeSourceAt(canonical, EmptyFiles::Sent);
+    if (judgement.sendable())
+        return {};
+    return QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" ") + judgement.reason();
+}
+
 // fileInBundle with the bundle's canonical path (worked out once for many files).
 QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder, const QString &name,
     const QString &storedPath, QString *refusal)
@@ -64,8 +75,8 @@ QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder
         if (!liesInside(folder, canonical))
             return refuse(
                 QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" points outside the bundle"));
-        if (!QFileInfo(canonical).isFile())
-            return refuse(QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not a file"));
+        if (const QString why = notAFile(name, canonical); !why.isEmpty())
+            return refuse(why);
         return canonical;
     }
     const QFileInfo stored(storedPath.trimmed());
@@ -75,8 +86,8 @@ QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder
     if (!liesInside(folder, canonical))
         return refuse(QStringLiteral("\"") + visibleName(storedPath.trimmed())
             + QStringLiteral("\" lies outside the bundle"));
-    if (!QFileInfo(canonical).isFile())
-        return refuse(QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not a file"));
+    if (const QString why = notAFile(name, canonical); !why.isEmpty())
+        return refuse(why);
     return canonical;
 }
 

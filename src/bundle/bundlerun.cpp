@@ -116,7 +116,9 @@ void BundleRun::start(
         // the medium, and an import's folders of this computer, which its command made on
         // its task; the GUI thread asks neither.
         m_jobRows << i;
-        jobs.append({ row.source, row.destination });
+        // A track's media file is never copied empty; a playlist's companion or an INI file is.
+        jobs.append({ row.source, row.destination, false,
+            row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent });
     }
     holdMainWindow(m_w, true);
     m_w->ShowProgress();

@@ -805,43 +805,18 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
 
 namespace {
 
-// A source's size and modification time, asked of its file system itself (not of what this
-// computer kept of it: a network share's file may have been changed by another computer).
-struct SourceState
-{
-    qint64 size = 0;
-    qint64 seconds = 0;
-    quint32 nanoseconds = 0;
-    bool operator==(const SourceState &) const = default;
-};
-
-// 0, or the system's error number.
-int sourceStateOf(int fd, SourceState *state)
-{
-    struct statx sx
-    {
-    };
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx) == 0) {
-        *state = { qint64(sx.stx_size), qint64(sx.stx_mtime.tv_sec), sx.stx_mtime.tv_nsec };
-        return 0;
-    }
-    if (errno != ENOSYS && errno != EINVAL)
-        return errno;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    *state = { qint64(st.st_size), qint64(st.st_mtim.tv_sec), quint32(st.st_mtim.tv_nsec) };
-    return 0;
-}
-
 // A source's failure, naming the source: "B2.jpg - Input/output error" would read as the
 // target's.
 QString sourceFailure(const QString &source, const QString &reason)
 {
     return QStringLiteral("the source ( ") + visibleName(source) + QStringLiteral(" ) could not be read: ")
         + reason;
+}
+
+// A source that is no file to copy, by its true reason: "the source ( PATH ) is a folder".
+QString sourceRefusal(const QString &source, const SourceJudgement &judgement)
+{
+    return QStringLiteral("the source ( ") + visibleName(source) + QStringLiteral(" ) ") + judgement.reason();
 }
 
 } // namespace
@@ -852,25 +827,37 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
 {
     *changed = false;
     CopyResult result;
-    // O_NONBLOCK: opening a pipe named as a source must not wait for a writer; it is
-    // refused just below as not a regular file.
+    const auto refuse = [&](const SourceJudgement &judgement) {
+        result.status = CopyResult::SourceFailed;
+        result.error = sourceRefusal(job.source, judgement);
+        result.code = judgement.code;
+        return result;
+    };
+    // A device or a pipe is not even opened; what can be read is left to the open.
+    const SourceJudgement atPath = judgeSourceAt(job.source, job.empty);
+    if (!atPath.sendable() && atPath.fault != SourceFault::Unreadable)
+        return refuse(atPath);
+    // O_NONBLOCK: a pipe put in the file's place meanwhile must not wait for a writer; it is
+    // refused just below.
     const int in = ::open(QFile::encodeName(job.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
-        result.status = CopyResult::SourceFailed;
-        result.error = sourceFailure(job.source, systemErrorText(errno));
-        return result;
+        const int error = errno;
+        return refuse({ error == ENOENT ? SourceFault::Missing : SourceFault::Unreadable, error });
     }
     struct stat st
     {
     };
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(in, &st) != 0) {
+        const int error = errno;
         ::close(in);
-        result.status = CopyResult::SourceFailed;
-        result.error = sourceFailure(job.source, QStringLiteral("Not a regular file"));
-        return result;
+        return refuse({ SourceFault::Unreadable, error });
     }
-    SourceState before;
-    if (const int error = sourceStateOf(in, &before)) {
+    if (const SourceJudgement opened = judgeSource(st.st_mode, qint64(st.st_size), job.empty); !opened.sendable()) {
+        ::close(in);
+        return refuse(opened);
+    }
+    SourceIdentity before;
+    if (const int error = sourceIdentityOf(in, &before)) {
         ::close(in);
         result.status = CopyResult::SourceFailed;
         result.error = sourceFailure(job.source, systemErrorText(error));
@@ -972,9 +959,10 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
             progress(done);
     }
     // The source as it is now against what it was before its first byte was read: another
-    // program may have cut it short, rewritten it or written more to it meanwhile.
-    SourceState after;
-    if (const int error = sourceStateOf(in, &after))
+    // program may have cut it short, rewritten it or written more to it meanwhile, even
+    // with its size and modification time put back (its change time tells).
+    SourceIdentity after;
+    if (const int error = sourceIdentityOf(in, &after))
         return fail(CopyResult::SourceFailed, error);
     if (!(after == before) || done != before.size) {
         fail(CopyResult::SourceFailed, 0);

@@ -32,8 +32,9 @@
 // on their own once the medium answers (counted meanwhile in mediumThreadsRunning()).
 // The medium's sync (syncMedium) is a task of its own too.
 //
-// Only regular files are copied: a folder, a device or a pipe named as a source fails as
-// "not a regular file". A source's failure names the source by its path, so that it is never
+// Only regular files are copied (core/sourcefile.h): a folder, a device, a pipe, a missing
+// file, or an empty one where the job takes none, fails as a source with its own reason, and
+// so does a source that changed while it was read (its change time included). A source's failure names the source by its path, so that it is never
 // taken for the target's; a target's is the system's reason alone. An existing file of the
 // final name is replaced. A failed copy leaves nothing under the final name that was not
 // there before, and no temporary file behind. After Cancel the run begins no file and gives
@@ -46,6 +47,7 @@
 #include <QString>
 
 #include "core/mediumtask.h"
+#include "core/sourcefile.h"
 
 #include <atomic>
 #include <functional>
@@ -59,6 +61,7 @@ struct CopyJob
     QString source; // the file to copy
     QString destination; // the full path the copy is to have
     bool ownerOnly = false; // the copy is made readable and writable by its owner only
+    EmptyFiles empty = EmptyFiles::Sent; // whether an empty source is copied
 };
 
 struct CopyResult

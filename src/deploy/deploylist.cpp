@@ -1,6 +1,7 @@
 #include "deploy/deploylist.h"
 
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/generatedfiles.h"
@@ -47,14 +48,13 @@ QString name(QStringView text)
     return text.toString();
 }
 
-// A file a deployment can copy: an absolute path to a regular file (after symbolic
-// links) that is not empty. A folder, a device or a pipe is no such file.
-bool foundAt(const QString &path, QFileInfo *info)
+// A track's file as a deployment takes it: an absolute path to a file that the rule of what
+// is sent takes, with no empty file. A path that is not looked at is missing.
+SourceJudgement foundAt(const QString &path, SourceIdentity *identity)
 {
     if (!path.startsWith(u'/'))
-        return false;
-    *info = QFileInfo(path);
-    return info->isFile() && info->size() > 0;
+        return { SourceFault::Missing };
+    return judgeSourceAt(path, EmptyFiles::Refused, identity);
 }
 
 DeployRow generated(QStringView fileName, const char *picture, bool upload = true)
@@ -108,15 +108,25 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
 {
     const QString storedName = pll::storedFileName(storedPath);
     const auto reached = [&](const QString &path) { return !reachable || reachable(path); };
-    QFileInfo info;
+    SourceIdentity identity;
     QString found;
+    // Why no file was taken: the first reason other than its absence, so that a folder or an
+    // emptied file in the track's place is named as such.
+    SourceJudgement refused { SourceFault::Missing };
+    const auto take = [&](const QString &path) {
+        const SourceJudgement judgement = foundAt(path, &identity);
+        if (judgement.sendable())
+            found = path;
+        else if (refused.fault == SourceFault::Missing)
+            refused = judgement;
+    };
     if (!projectFolder.isEmpty()) {
         const QString candidate = joinInside(projectFolder, storedName);
-        if (!candidate.isEmpty() && reached(candidate) && foundAt(candidate, &info))
-            found = candidate;
+        if (!candidate.isEmpty() && reached(candidate))
+            take(candidate);
     }
-    if (found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath) && foundAt(storedPath, &info))
-        found = storedPath;
+    if (found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath))
+        take(storedPath);
 
     DeployRow row;
     if (found.isEmpty()) {
@@ -125,17 +135,20 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
         row.length = QStringLiteral("0");
         row.picture = QStringLiteral("removeTrack");
         row.missingName = storedName;
+        if (refused.fault != SourceFault::Missing)
+            row.missingReason = QStringLiteral("the file ") + refused.reason();
         append(std::move(row));
         return {};
     }
+    const QFileInfo info(found);
     row.name = info.fileName();
     if (!hasNoControlChars(row.name))
         return controlCharacterMessage(row.name);
     takeOut(row.name);
-    row.sizeText = media::sizeCount(double(info.size()));
-    row.date = dateText(info.lastModified());
+    row.sizeText = media::sizeCount(double(identity.size));
+    row.date = dateText(QDateTime::fromSecsSinceEpoch(identity.modifiedSeconds));
     row.path = found;
-    row.length = QString::number(info.size());
+    row.length = QString::number(identity.size);
     row.picture = mediaPicture(row.name);
     append(std::move(row));
     return {};
@@ -239,6 +252,7 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
         const QString untrimmed = cells.value(DeployListColumn::Name);
         step.name = untrimmed.trimmed();
         const QString missingName = input.missingNames.value(i);
+        const QString missingReason = input.missingReasons.value(i);
         step.reportName = missingName.isEmpty() ? step.name : missingName;
         step.source = cells.value(DeployListColumn::Path).trimmed();
         QString folder = media;
@@ -271,7 +285,7 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
             }
         } else {
             step.kind = DeployStep::Missing;
-            step.reason = QStringLiteral("the file is missing");
+            step.reason = missingReason.isEmpty() ? QStringLiteral("the file is missing") : missingReason;
         }
 
         if (step.kind != DeployStep::Missing && step.kind != DeployStep::PassedOver) {

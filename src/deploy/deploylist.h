@@ -41,6 +41,7 @@ struct DeployRow
     QString picture; // the row picture's name in the resources; empty for none
     bool upload = true; // the row goes into the upload list as well
     QString missingName; // a missing-file row: the name of the file the track names
+    QString missingReason; // a missing-file row: why its file was not taken, when it is there
 
     QStringList cells() const { return { name, sizeText, date, path, length }; }
 };
@@ -60,11 +61,13 @@ public:
     DeployRow &append(DeployRow row);
 
     // One media file of a playlist. Under project lookup (projectFolder not empty) the file
-    // of the same name in that folder wins over the stored path. A found file (a regular
-    // file, not empty) takes out the first earlier row of its name (letter case ignored)
+    // of the same name in that folder wins over the stored path. A found file (one that the
+    // rule of core/sourcefile.h sends, not empty) takes out the first earlier row of its name (letter case ignored)
     // and is appended; a missing one is appended as a missing-file row. A found file whose
     // name holds a control character is refused: no row, and the message that names it is
     // returned (empty otherwise). A path that reachable refuses is not looked at: missing.
+    // A missing-file row for a path that holds something else (a folder, a pipe, an empty
+    // file) carries that reason.
     QString addTrackFile(const QString &storedPath, const QString &projectFolder,
         const std::function<bool(const QString &path)> &reachable = {});
 
@@ -134,6 +137,7 @@ struct DeployPlanInput
 {
     QList<QStringList> rows; // each row's cells as the deploy list holds them
     QStringList missingNames; // per row: the missing file's name (DeployRow::missingName)
+    QStringList missingReasons; // per row: why it is missing (DeployRow::missingReason)
     QString root; // the folder chosen
     bool kipra = false;
     DeployMode mode = DeployMode::None;

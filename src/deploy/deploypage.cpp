@@ -707,6 +707,8 @@ void DeployPage::appendRow(ListBox *list, const DeployRow &row)
     if (!row.missingName.isEmpty())
         list->setCellTag(
             index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
+    if (!row.missingReason.isEmpty())
+        list->setCellTag(index, DeployListColumn::Path, row.missingReason); // and why it is left out
     if (!row.picture.isEmpty())
         list->setRowPicture(index, Pictures::get(row.picture));
 }

@@ -196,6 +196,7 @@ void DeployPage::CopyProgressing(const QString &root)
     for (int i = 0; i < list->rowCount(); ++i) {
         in.rows.append(list->rowCells(i));
         in.missingNames.append(list->cellTag(i, DeployListColumn::Name).toString());
+        in.missingReasons.append(list->cellTag(i, DeployListColumn::Path).toString());
     }
 
     m_root = in.root;
@@ -343,9 +344,10 @@ void DeployPage::runNext()
                     : next.kind == DeployStep::Copy;
                 if (!same)
                     break;
-                // VIRIZU.INI holds the passwords of the sync: its owner's only, as saved.
+                // VIRIZU.INI holds the passwords of the sync: its owner's only, as saved. No
+                // file of the list was empty when it was listed, nor is one copied empty.
                 jobs.append({ generated ? m_staged.at(m_next) : next.source, next.target,
-                    generated && next.generated == GeneratedKind::Virizu });
+                    generated && next.generated == GeneratedKind::Virizu, EmptyFiles::Refused });
                 m_batch.append(m_next);
                 ++m_next;
             }

@@ -1,6 +1,7 @@
 #include "playerfiles/ftplocalfile.h"
 
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 
 #include <QDir>
@@ -31,12 +32,6 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 // An upload reads this far ahead of the connection.
 constexpr qint64 kReadAhead = 4 * kChunk;
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
 
 } // namespace
 
@@ -106,18 +101,15 @@ struct UploadSource::Shared : LocalSide
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
-        struct stat before
-        {
-        };
-        if (::fstat(fd, &before) != 0) {
-            const int code = errno;
+        SourceIdentity before;
+        if (const int code = sourceIdentityOf(fd, &before)) {
             ::close(fd);
             return fail(code);
         }
         {
             std::unique_lock lock(mutex);
             state = State::Open;
-            size = before.st_size;
+            size = before.size;
             poke(lock);
         }
         for (;;) {
@@ -139,13 +131,13 @@ struct UploadSource::Shared : LocalSide
             std::unique_lock lock(mutex);
             if (n == 0) {
                 lock.unlock();
-                struct stat after
-                {
-                }, now {};
-                const bool same = ::fstat(fd, &after) == 0 && ::stat(name.constData(), &now) == 0
-                    && sameFile(before, after) && sameFile(before, now);
+                // The file read, and the one now under its name, are still the one opened:
+                // its change time tells a rewrite that put the size and the time back.
+                SourceIdentity after, now;
+                const bool same = sourceIdentityOf(fd, &after) == 0 && sourceIdentityAt(path, &now) == 0
+                    && after == before && now == before;
                 lock.lock();
-                changed = !same || read != before.st_size;
+                changed = !same || read != before.size;
                 eof = true;
                 poke(lock);
                 break;

@@ -4,6 +4,7 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
@@ -1111,6 +1112,14 @@ struct PlayerFilesPage::UploadPress
 {
     UploadStaging staging;
     QList<std::pair<QString, QString>> rows; // each row's name and path
+    // Per row, how the file was listed: a row that shows a size was listed as a file (a
+    // folder's shows none), and one listed with bytes is not sent empty.
+    struct Listed
+    {
+        bool file = false;
+        EmptyFiles empty = EmptyFiles::Sent;
+    };
+    QList<Listed> listed;
     bool projectBuilt = false;
     QString target;
 };
@@ -1195,6 +1204,20 @@ PlayerFilesPage::UploadPressed PlayerFilesPage::stageUpload(const UploadPress &p
                 leaveOut(name, QStringLiteral("the playlist was not written"));
             continue;
         }
+        if (const UploadPress::Listed listed = press.listed.value(row); listed.file) {
+            // A row listed as a file is sent only as such a file: a folder, a pipe or an
+            // emptied file in its place is named, not sent.
+            lookAt(path);
+            const SourceJudgement judgement = judgeSourceAt(path, listed.empty);
+            if (judgement.fault == SourceFault::Missing) {
+                leaveOut(name, QStringLiteral("not on this computer any more"));
+                continue;
+            }
+            if (!judgement.sendable()) {
+                leaveOut(name, QStringLiteral("the file ") + judgement.reason());
+                continue;
+            }
+        }
         check.rows.append({ name, QString(), paths.size() });
         paths << path;
     }
@@ -1215,6 +1238,9 @@ void PlayerFilesPage::UploadButton_Action()
     for (int row = 0; row < upload->rowCount(); ++row) {
         press.rows.append({ upload->cell(row, DeployListColumn::Name),
             upload->cell(row, DeployListColumn::Path).trimmed() });
+        press.listed.append({ !upload->cell(row, DeployListColumn::SizeText).isEmpty(),
+            upload->cell(row, DeployListColumn::Length).trimmed().toLongLong() > 0 ? EmptyFiles::Refused
+                                                                                   : EmptyFiles::Sent });
     }
     // The files are staged and looked at on a thread of their own: a home or a share that
     // does not answer holds that thread, never the window. Meanwhile the page is held as

@@ -50,6 +50,8 @@
 #include <functional>
 #include <utility>
 
+#include <sys/stat.h>
+
 using namespace marlow2;
 using pll::test::track;
 
@@ -206,6 +208,20 @@ void openPlaylistA(App &app, ScriptedDialogs &dialogs)
     QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
 }
 
+// A Nerka project of makeProject with A.pll open in the editor, exported as the bundle of
+// playlistPath: its four files are written.
+void exportPlaylistA(App &app, ScriptedDialogs &dialogs, const QString &playlistPath)
+{
+    chooseSeries(app, Nerka);
+    makeProject(app, dialogs);
+    openPlaylistA(app, dialogs);
+    dialogs.clear();
+    dialogs.setNextFileName(playlistPath);
+    app.runCommand(QStringLiteral("ExportPlaylist"));
+    waitForRun(app.window1());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Export finished: 4 files written."));
+}
+
 } // namespace
 
 class TestBundle : public QObject
@@ -245,6 +261,8 @@ private Q_SLOTS:
     void importKeepsAPlaylistOfThePlaylistFolder();
     void sourceChangedWhileCopiedIsLeftOut_data();
     void sourceChangedWhileCopiedIsLeftOut();
+    void mediaFileThatIsNoFileToSendIsLeftOut_data();
+    void mediaFileThatIsNoFileToSendIsLeftOut();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -1468,29 +1486,29 @@ void TestBundle::importKeepsAPlaylistOfThePlaylistFolder()
 // A media file that another program rewrites while the export (from the media folder) or the
 // import (from the bundle) copies it, on both of its copies: it is left out and named, nothing
 // of it lands under its name, and the count leaves it out.
+// Also when it keeps its size and its modification time is put back after each change.
 void TestBundle::sourceChangedWhileCopiedIsLeftOut_data()
 {
     QTest::addColumn<bool>("import");
-    QTest::newRow("export") << false;
-    QTest::newRow("import") << true;
+    QTest::addColumn<bool>("timePutBack");
+    QTest::newRow("export") << false << false;
+    QTest::newRow("import") << true << false;
+    QTest::newRow("export, size and time put back") << false << true;
+    QTest::newRow("import, size and time put back") << true << true;
 }
 
 void TestBundle::sourceChangedWhileCopiedIsLeftOut()
 {
     QFETCH(bool, import);
+    QFETCH(bool, timePutBack);
     test::TestMount share(home("share"), import ? home("out") : home("media"));
     if (!share.mounted())
         QSKIP(share.reason().constData());
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    openPlaylistA(app, *m_dialogs);
-    m_dialogs->clear();
-    m_dialogs->setNextFileName(home("out/Show.PLL"));
-    app.runCommand(QStringLiteral("ExportPlaylist"));
-    waitForRun(w);
-    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 4 files written."));
+    exportPlaylistA(app, *m_dialogs, home("out/Show.PLL"));
+    if (QTest::currentTestFailed())
+        return;
     const QString what = import ? QStringLiteral("Import") : QStringLiteral("Export");
     if (import) {
         m_dialogs->clear();
@@ -1503,7 +1521,8 @@ void TestBundle::sourceChangedWhileCopiedIsLeftOut()
     const QString source
         = share.backing() + (import ? QStringLiteral("/Show/shared.mp4") : QStringLiteral("/shared.mp4"));
     using Changing = test::ChangingSource;
-    const Changing changing(source, 150000, Changing::When::EveryCopy, Changing::How::InPlace,
+    const Changing changing(source, 150000, Changing::When::EveryCopy,
+        timePutBack ? Changing::How::InPlaceTimePutBack : Changing::How::InPlace,
         [](int copy) { return QByteArray(300000, char('a' + copy)); });
     QVERIFY(changing.ready());
     share.setRule(changing.rule());
@@ -1523,6 +1542,69 @@ void TestBundle::sourceChangedWhileCopiedIsLeftOut()
     QVERIFY(!QFileInfo::exists(landed));
     const QDir folder(QFileInfo(landed).path());
     QCOMPARE(folder.entryList({ QStringLiteral(".shared.mp4*") }, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A media file that is no file to send when the export (from the media folder) or the import
+// (from the bundle) takes it: a folder, a pipe or an empty file in its place. It is named with
+// its true reason, not counted, and nothing lands under its name.
+void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::addColumn<QString>("what");
+    for (const bool import : { false, true }) {
+        for (const char *what : { "folder", "pipe", "empty" })
+            QTest::addRow("%s, %s", import ? "import" : "export", what) << import << QString::fromLatin1(what);
+    }
+}
+
+void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
+{
+    QFETCH(bool, import);
+    QFETCH(QString, what);
+    // The guarded home takes no pipe: the imported bundle lies outside it, and the exported
+    // media file's place is a link to a pipe made there.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    App app;
+    Window1 *w = app.window1();
+    const QString bundle = import ? outside.filePath(QStringLiteral("Show")) : home("out/Show");
+    exportPlaylistA(app, *m_dialogs, bundle + QStringLiteral(".PLL"));
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString source = import ? bundle + QStringLiteral("/shared.mp4") : home("media/shared.mp4");
+    QVERIFY(QFile::remove(source));
+    if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(source));
+    } else if (what == QLatin1String("pipe")) {
+        const QString pipe = import ? source : outside.filePath(QStringLiteral("pipe.mp4"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(pipe == source || QFile::link(pipe, source));
+    } else {
+        writeFile(source, QByteArray());
+    }
+    const QString landed
+        = import ? w->contentFolder + QStringLiteral("/shared.mp4") : home("out/Again/shared.mp4");
+    QFile::remove(landed);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(import ? bundle + QStringLiteral("/Show.PLL") : home("out/Again.PLL"));
+    app.runCommand(import ? QStringLiteral("ImportPlaylist") : QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    const QString command = import ? QStringLiteral("Import") : QStringLiteral("Export");
+    QCOMPARE(m_dialogs->lastText(), command + QStringLiteral(" finished: 3 files written."));
+    // The import names a bundle's file that is none as it plans the copy; an emptied file,
+    // and every file of the export, as the copy takes it.
+    const QString reason = what == QLatin1String("folder") ? QStringLiteral("is a folder")
+        : what == QLatin1String("pipe")                     ? QStringLiteral("is a pipe")
+                                                            : QStringLiteral("is empty");
+    const QString named = import && what != QLatin1String("empty")
+        ? QString(QStringLiteral("\"shared.mp4\" ") + reason)
+        : QStringLiteral("the source ( ") + (import ? QFileInfo(source).canonicalFilePath() : source)
+            + QStringLiteral(" ) ") + reason;
+    QCOMPARE(m_dialogs->shown().last().informative,
+        (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:")) + QStringLiteral("\nshared.mp4: ")
+            + named);
+    QVERIFY(!QFileInfo::exists(landed));
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace marlow2;
 using namespace marlow2::bundle;
 
@@ -86,6 +88,7 @@ void TestBundlePlan::sourcesStayInsideTheBundle()
     writeFile(outside);
     QVERIFY(QFile::link(outside, bundle + QStringLiteral("/link.mp4")));
     QDir().mkpath(bundle + QStringLiteral("/dir.mp4"));
+    QCOMPARE(::mkfifo(QFile::encodeName(bundle + QStringLiteral("/pipe.mp4")).constData(), 0600), 0);
 
     struct Case
     {
@@ -101,7 +104,8 @@ void TestBundlePlan::sourcesStayInsideTheBundle()
         { "secret.mp4", outside, false, "lies outside the bundle" },
         { "secret.mp4", bundle + "/../home/secret.mp4", false, "lies outside the bundle" },
         { "link.mp4", QString(), false, "points outside the bundle" },
-        { "dir.mp4", QString(), false, "is not a file" },
+        { "dir.mp4", QString(), false, "\"dir.mp4\" is a folder" },
+        { "pipe.mp4", QString(), false, "\"pipe.mp4\" is a pipe" },
         { "../home/secret.mp4", outside, false, "is not a plain file name" },
         { "..", QString(), false, "is not a plain file name" },
         { "gone.mp4", QString(), false, "is not in the bundle" },

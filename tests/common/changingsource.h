@@ -20,14 +20,37 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace marlow2::test {
+
+// Returns once the clock the file system stamps files with has moved past path's change time,
+// so that a write made now gives it another one: a file system whose times are kept to a
+// clock tick would otherwise give a change within the tick of the last one the same time.
+inline bool waitPastChangeTime(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return true;
+        const timespec pause { 0, 1000000 };
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 class ChangingSource
 {
 public:
     enum class When { FirstCopy, EveryCopy, Never };
-    enum class How { InPlace, CutAndWritten }; // written over, or cut to nothing and written anew
+    // Written over, or cut to nothing and written anew; or written over with its size kept and
+    // its modification time put back, as some tools do (only its change time moves).
+    enum class How { InPlace, CutAndWritten, InPlaceTimePutBack };
 
     // backingPath: the file in the mount's backing folder; content(n): what the n-th change
     // writes (n from 1). With When::Never the file is not changed and the read fails with
@@ -42,8 +65,7 @@ public:
         m_state->how = how;
         m_state->content = std::move(content);
         m_state->failWith = failWith;
-        const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
-        m_ready = ::utimensat(AT_FDCWD, QFile::encodeName(backingPath).constData(), old, 0) == 0;
+        m_ready = putTimeBack(backingPath);
     }
 
     bool ready() const { return m_ready; }
@@ -68,10 +90,15 @@ public:
                 return 0;
             state->changedAtOpen = state->opens;
             const QByteArray now = state->content(++state->changes);
+            if (state->how == How::InPlaceTimePutBack && !waitPastChangeTime(state->path))
+                return -EIO;
             QFile file(state->path);
-            const auto mode = state->how == How::InPlace ? QIODevice::ReadWrite
-                                                         : QIODevice::WriteOnly | QIODevice::Truncate;
+            const auto mode = state->how == How::CutAndWritten ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                               : QIODevice::ReadWrite;
             if (!file.open(mode) || file.write(now) != now.size())
+                return -EIO;
+            file.close();
+            if (state->how == How::InPlaceTimePutBack && !putTimeBack(state->path))
                 return -EIO;
             state->last = now;
             return 0;
@@ -91,6 +118,13 @@ public:
     }
 
 private:
+    // The file's times set to the old time that the changer started from.
+    static bool putTimeBack(const QString &path)
+    {
+        const timespec old[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0) == 0;
+    }
+
     struct State
     {
         std::mutex mutex;

@@ -138,19 +138,26 @@ private Q_SLOTS:
         QCOMPARE(last.at(3).toLongLong(), sizes[0] + sizes[1] + sizes[2] + sizes[3]);
     }
 
-    // Missing sources, folders and pipes fail as sources and the run goes on; a target
-    // folder that is a file fails as a target and stops the run.
+    // Missing sources, folders, pipes, devices and empty files where the job takes none fail
+    // as sources, each named with its own reason, and the run goes on; an empty file where
+    // the job takes one is copied; a target folder that is a file fails as a target and
+    // stops the run.
     void failuresOfSourceAndTarget()
     {
         QTemporaryDir src, dst;
         writeFile(src.filePath(QStringLiteral("ok.mp4")), pattern(1000));
+        writeFile(src.filePath(QStringLiteral("empty.mp4")), QByteArray());
         QVERIFY(::mkfifo(QFile::encodeName(src.filePath(QStringLiteral("pipe.mp4"))).constData(), 0600) == 0);
         QDir(src.path()).mkdir(QStringLiteral("folder.mp4"));
         writeFile(dst.filePath(QStringLiteral("notafolder")), "x");
+        const QString empty = src.filePath(QStringLiteral("empty.mp4"));
         const QList<CopyJob> jobs = {
             { src.filePath(QStringLiteral("missing.mp4")), dst.filePath(QStringLiteral("missing.mp4")) },
             { src.filePath(QStringLiteral("pipe.mp4")), dst.filePath(QStringLiteral("pipe.mp4")) },
             { src.filePath(QStringLiteral("folder.mp4")), dst.filePath(QStringLiteral("folder.mp4")) },
+            { QStringLiteral("/dev/null"), dst.filePath(QStringLiteral("null.mp4")) },
+            { empty, dst.filePath(QStringLiteral("refused.mp4")), false, EmptyFiles::Refused },
+            { empty, dst.filePath(QStringLiteral("taken.ini")), false, EmptyFiles::Sent },
             { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("ok.mp4")) },
             { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("notafolder/ok.mp4")) },
             { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("after.mp4")) },
@@ -158,19 +165,23 @@ private Q_SLOTS:
         CopyEngine engine;
         QVERIFY(runToEnd(engine, jobs));
         const QList<CopyResult> r = engine.results();
-        QCOMPARE(r[0].status, CopyResult::SourceFailed);
-        QCOMPARE(r[1].status, CopyResult::SourceFailed);
-        QCOMPARE(r[2].status, CopyResult::SourceFailed);
-        QCOMPARE(r[3].status, CopyResult::Copied);
-        QCOMPARE(r[4].status, CopyResult::TargetFailed);
-        QVERIFY(!r[4].error.isEmpty());
-        QCOMPARE(r[5].status, CopyResult::NotRun);
-        QCOMPARE(
-            entries(dst.path()), QStringList({ QStringLiteral("notafolder"), QStringLiteral("ok.mp4") }));
+        const QStringList reasons { "is missing", "is a pipe", "is a folder", "is a device", "is empty" };
+        for (int i = 0; i < reasons.size(); ++i) {
+            QCOMPARE(r[i].status, CopyResult::SourceFailed);
+            QCOMPARE(r[i].error,
+                QStringLiteral("the source ( ") + jobs[i].source + QStringLiteral(" ) ") + reasons[i]);
+        }
+        QCOMPARE(r[5].status, CopyResult::Copied);
+        QCOMPARE(r[6].status, CopyResult::Copied);
+        QCOMPARE(r[7].status, CopyResult::TargetFailed);
+        QVERIFY(!r[7].error.isEmpty());
+        QCOMPARE(r[8].status, CopyResult::NotRun);
+        QCOMPARE(entries(dst.path()),
+            QStringList({ QStringLiteral("notafolder"), QStringLiteral("ok.mp4"), QStringLiteral("taken.ini") }));
 
         // Going on past a failed target when asked to.
         QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
-        QCOMPARE(engine.results()[5].status, CopyResult::Copied);
+        QCOMPARE(engine.results()[8].status, CopyResult::Copied);
     }
 
     // A full disk: the write fails, nothing stays under the final name.
@@ -810,6 +821,9 @@ private Q_SLOTS:
         QTest::newRow("rewritten in place") << QStringLiteral("inPlace") << qint64(300000);
         QTest::newRow("changed on both copies") << QStringLiteral("always") << qint64(300000);
         QTest::newRow("large, rewritten in place") << QStringLiteral("inPlace") << qint64(9 << 20);
+        QTest::newRow("rewritten in place, size and time put back") << QStringLiteral("timeBack") << qint64(300000);
+        QTest::newRow("large, rewritten in place, size and time put back")
+            << QStringLiteral("timeBack") << qint64(9 << 20);
         QTest::newRow("large, changed on both copies") << QStringLiteral("always") << qint64(9 << 20);
         QTest::newRow("read error") << QStringLiteral("eio") << qint64(300000);
     }
@@ -831,7 +845,9 @@ private Q_SLOTS:
             change == QLatin1String("eio")          ? Changing::When::Never
                 : change == QLatin1String("always") ? Changing::When::EveryCopy
                                                     : Changing::When::FirstCopy,
-            change == QLatin1String("anew") ? Changing::How::CutAndWritten : Changing::How::InPlace,
+            change == QLatin1String("anew")           ? Changing::How::CutAndWritten
+                : change == QLatin1String("timeBack") ? Changing::How::InPlaceTimePutBack
+                                                      : Changing::How::InPlace,
             [&](int copy) {
                 const QByteArray data = pattern(size + 1000 * copy).mid(1000 * copy);
                 return change == QLatin1String("anew") ? data.left(int(size * 2 / 3)) : data;

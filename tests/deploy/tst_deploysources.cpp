@@ -260,12 +260,15 @@ private Q_SLOTS:
     void mediaFileThatChangesOrFails_data()
     {
         QTest::addColumn<bool>("changes"); // else the share fails reading it
-        QTest::newRow("changed while copied") << true;
-        QTest::newRow("read error") << false;
+        QTest::addColumn<bool>("timePutBack"); // the size and the modification time kept
+        QTest::newRow("changed while copied") << true << false;
+        QTest::newRow("changed in place, size and time put back") << true << true;
+        QTest::newRow("read error") << false << false;
     }
     void mediaFileThatChangesOrFails()
     {
         QFETCH(bool, changes);
+        QFETCH(bool, timePutBack);
         test::TestMount share(
             tmp->path() + QStringLiteral("/share-backing"), tmp->path() + QStringLiteral("/share"));
         if (!share.mounted())
@@ -280,7 +283,8 @@ private Q_SLOTS:
         using Changing = test::ChangingSource;
         const Changing changing(
             backing, size / 2, changes ? Changing::When::EveryCopy : Changing::When::Never,
-            Changing::How::InPlace, [size](int copy) { return pattern(size, 2 + copy); }, EIO);
+            timePutBack ? Changing::How::InPlaceTimePutBack : Changing::How::InPlace,
+            [size](int copy) { return pattern(size, 2 + copy); }, EIO);
         QVERIFY(changing.ready());
         share.setRule(changing.rule());
         const auto ruleOff = qScopeGuard([&] { share.setRule({}); });
@@ -297,6 +301,64 @@ private Q_SLOTS:
             changes ? QStringLiteral("B2.mpg - changed while it was copied")
                     : QStringLiteral("B2.mpg - the source ( ") + share.path()
                     + QStringLiteral("/B2.mpg ) could not be read: Input/output error"));
+        QCOMPARE(tree(card),
+            (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+    }
+
+    // A track's file that is no file to send, when the list is built or when the run copies
+    // it: a folder, a pipe or an empty file in its place. It is named with its true reason
+    // (the deploy list's missing-file row carries it), not counted, and not on the card.
+    void mediaFileThatIsNoFileToSend_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("afterListing");
+        QTest::addColumn<QString>("reason"); // after the row's name
+        for (const bool after : { false, true }) {
+            const QString prefix = after ? QStringLiteral("the source ( %1 ) ") : QStringLiteral("the file ");
+            const char *when = after ? "after listing" : "when listed";
+            QTest::addRow("folder, %s", when) << QStringLiteral("folder") << after << prefix + "is a folder";
+            QTest::addRow("pipe, %s", when) << QStringLiteral("pipe") << after << prefix + "is a pipe";
+            QTest::addRow("emptied, %s", when) << QStringLiteral("empty") << after << prefix + "is empty";
+        }
+    }
+    void mediaFileThatIsNoFileToSend()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, afterListing);
+        QFETCH(QString, reason);
+        start(deploytest::Nerka);
+        const QString clip = deploytest::makeFile(
+            tmp->path() + QStringLiteral("/media"), QStringLiteral("clip.mpg"), pattern(20000, 1));
+        const auto replace = [&] {
+            QVERIFY(QFile::remove(clip));
+            if (what == QLatin1String("folder"))
+                QVERIFY(QDir().mkdir(clip));
+            else if (what == QLatin1String("pipe"))
+                QCOMPARE(::mkfifo(QFile::encodeName(clip).constData(), 0600), 0);
+            else
+                deploytest::makeFile(tmp->path() + QStringLiteral("/media"), QStringLiteral("clip.mpg"), QByteArray());
+        };
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        if (!afterListing)
+            replace();
+        dialogs->setNextAnswer(1);
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        deployItem();
+        QCOMPARE(columnTexts(w->deployFileListbox),
+            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL",
+                afterListing ? QStringLiteral("clip.mpg") : QStringLiteral("File missing") }));
+        if (afterListing)
+            replace();
+        const QString card = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        startDeployTo(card);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialogs->texts().mid(1),
+            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("clip.mpg - ") + (afterListing ? reason.arg(clip) : reason));
         QCOMPARE(tree(card),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
     }

@@ -50,6 +50,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace marlow2;
 using namespace marlow2::test;
 
@@ -743,21 +745,27 @@ private Q_SLOTS:
         QCOMPARE(w->QueueID, 0);
     }
 
-    // A file of the upload that does not arrive, refused by the server or gone from this
-    // computer since it was listed, is named; the rest is sent and the player is not asked
-    // to restart on a partial upload.
+    // A file of the upload that does not arrive, refused by the server, gone from this
+    // computer since it was listed, or something else in its place (a folder, never sent as a
+    // tree; a pipe; a device; the file emptied), is named with its reason; the rest is sent
+    // and the player is not asked to restart on a partial upload.
     void partialUploadSendsNoReboot_data()
     {
-        QTest::addColumn<bool>("goneHere");
-        QTest::addColumn<bool>("missingWhenBuilt");
-        QTest::newRow("refused by the server") << false << false;
-        QTest::newRow("gone from this computer") << true << false;
-        QTest::newRow("missing when the list was built") << false << true;
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("refused by the server") << "refused" << "Not stored:\n/media/b.mpg: 550 Is a directory.";
+        QTest::newRow("gone from this computer") << "gone" << "Left out:\nb.mpg: not on this computer any more";
+        QTest::newRow("missing when the list was built")
+            << "missing" << "Left out:\nb.mpg - file missing: the file was not found when the list was built";
+        QTest::newRow("a folder in its place") << "folder" << "Left out:\nb.mpg: the file is a folder";
+        QTest::newRow("a pipe in its place") << "pipe" << "Left out:\nb.mpg: the file is a pipe";
+        QTest::newRow("a device in its place") << "device" << "Left out:\nb.mpg: the file is a device";
+        QTest::newRow("emptied") << "emptied" << "Left out:\nb.mpg: the file is empty";
     }
     void partialUploadSendsNoReboot()
     {
-        QFETCH(bool, goneHere);
-        QFETCH(bool, missingWhenBuilt);
+        QFETCH(QString, failure);
+        QFETCH(QString, details);
         ScriptedDialogs dialogs;
         QTemporaryDir local;
         App app;
@@ -765,36 +773,48 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
         // A folder where the second file should go: the server refuses that STOR.
-        if (!goneHere && !missingWhenBuilt)
+        if (failure == QLatin1String("refused"))
             QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         ListBox *upload = w->localPortListbox;
+        const QString b = local.path() + QStringLiteral("/b.mpg");
         for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
             const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
-            const bool b = QLatin1String(name) == QLatin1String("b.mpg");
-            if (b && missingWhenBuilt) {
+            if (path == b && failure == QLatin1String("missing")) {
                 // The deploy list's row of a file it could not find: no source path.
                 upload->addRow({ QStringLiteral("b.mpg - file missing"), QString(), QString(), QString(),
                     QStringLiteral("0") });
                 continue;
             }
-            if (!goneHere || !b)
-                writeFile(path, name);
-            upload->addRow({ QLatin1String(name), QString(), QString(), path, QStringLiteral("5") });
+            writeFile(path, name);
+            // The rows as the deploy list gives them: each file with its size.
+            upload->addRow({ QLatin1String(name), QStringLiteral("5 bytes"), QStringLiteral("2026-12-16 08:00:00"),
+                path, QStringLiteral("5") });
+        }
+        // What stands at b.mpg's path when Upload is pressed.
+        if (failure != QLatin1String("refused") && failure != QLatin1String("missing"))
+            QVERIFY(QFile::remove(b));
+        if (failure == QLatin1String("folder")) {
+            writeFile(b + QStringLiteral("/inner.txt"), "inner");
+            writeFile(b + QStringLiteral("/sub/deep.txt"), "deep");
+        } else if (failure == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(b).constData(), 0600), 0);
+        } else if (failure == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), b));
+        } else if (failure == QLatin1String("emptied")) {
+            writeFile(b, QByteArray());
         }
         page->autoRebootCheckBox->setChecked(true);
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
-        QCOMPARE(dialogs.shown().last().informative,
-            goneHere               ? QStringLiteral("Left out:\nb.mpg: not on this computer any more")
-                : missingWhenBuilt ? QStringLiteral("Left out:\nb.mpg - file missing: the file was not found "
-                                                    "when the list was built")
-                                   : QStringLiteral("Not stored:\n/media/b.mpg: 550 Is a directory."));
+        QCOMPARE(dialogs.shown().last().informative, details);
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
+        if (failure != QLatin1String("refused"))
+            QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/b.mpg")));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
         QCOMPARE(w->myPath, QStringLiteral("/media"));

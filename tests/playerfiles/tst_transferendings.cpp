@@ -1073,6 +1073,11 @@ private Q_SLOTS:
         QTest::newRow("unreadable at the second send")
             << "unreadable"
             << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Permission denied" + removed };
+        // Rewritten in place with its size kept and its modification time put back.
+        QTest::newRow("rewritten once, time put back") << "rewritten once, time put back" << QStringList();
+        QTest::newRow("rewritten twice, time put back")
+            << "rewritten twice, time put back"
+            << QStringList { "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed };
     }
     void changedOrFailingSource()
     {
@@ -1090,7 +1095,8 @@ private Q_SLOTS:
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
         // 4 MB into the file, on each pass that should meet it: the share fails, or another
         // program truncates or rewrites the file.
-        const int changes = how == QLatin1String("rewritten twice") ? 2 : 1;
+        const int changes = how.startsWith(QLatin1String("rewritten twice")) ? 2 : 1;
+        const bool timePutBack = how.endsWith(QLatin1String("time put back"));
         std::atomic<int> passes { 0 }; // the file's opens
         std::atomic<int> changed { 0 }; // the passes that changed it
         QByteArray now(8 << 20, 'a');
@@ -1119,6 +1125,12 @@ private Q_SLOTS:
             if (changed >= changes || changed >= passes)
                 return 0;
             ++changed;
+            struct stat old
+            {
+            };
+            if (::stat(QFile::encodeName(backing).constData(), &old) != 0
+                || (timePutBack && !waitPastChangeTime(backing)))
+                return -EIO;
             QFile f(backing);
             if (!f.open(QIODevice::ReadWrite))
                 return -EIO;
@@ -1126,9 +1138,13 @@ private Q_SLOTS:
                 f.resize(kAt / 4);
             else
                 f.write(QByteArray(8 << 20, changed == 1 ? 'c' : 'd'));
+            f.close();
+            const timespec times[2] = { old.st_atim, old.st_mtim };
+            if (timePutBack && ::utimensat(AT_FDCWD, QFile::encodeName(backing).constData(), times, 0) != 0)
+                return -EIO;
             return 0;
         });
-        if (how == QLatin1String("rewritten twice"))
+        if (how.startsWith(QLatin1String("rewritten twice")))
             now.fill('d');
         PyFtpServer server;
         QVERIFY(server.port > 0);

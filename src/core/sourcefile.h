@@ -1,0 +1,72 @@
+#pragma once
+
+// What a file to be sent is, in one place for every list that sends files (the deploy list,
+// a deployment, an export, an import and an upload): a regular file, after symbolic links,
+// of the kind its list accepted. Anything else is named by its true reason and is neither
+// sent nor counted. And whether a file is still the one that was taken: its device, inode,
+// size, modification time and change time. A rewrite in place that keeps the size and puts
+// the modification time back still moves the change time, which no program can set; what
+// no check of these can see is a change within one tick of a coarse file-system clock.
+//
+// Every call here asks the file's medium: never on the GUI thread.
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace marlow2 {
+
+enum class SourceFault {
+    None,
+    Missing, // nothing at the path (or a folder on the way is gone)
+    Folder,
+    Pipe,
+    Device,
+    Socket,
+    Other, // anything else that is not a regular file
+    Empty, // 0 bytes where the list accepts no empty file
+    Unreadable, // the system refused to tell (code holds why)
+};
+
+struct SourceJudgement
+{
+    SourceFault fault = SourceFault::None;
+    int code = 0; // the system's error number of Unreadable
+
+    bool sendable() const { return fault == SourceFault::None; }
+    // What is wrong, to follow the file's name: "is a folder", "is empty", "could not be
+    // read: Permission denied". Empty when nothing is.
+    QString reason() const;
+};
+
+// Whether an empty file is sent. A track's media file never is: a player takes an empty file
+// for a broken one, so the deploy list shows it as missing.
+enum class EmptyFiles { Refused, Sent };
+
+// The judgement of a file by its type and size as the system gives them.
+SourceJudgement judgeSource(mode_t mode, qint64 size, EmptyFiles empty);
+struct SourceIdentity;
+// The judgement of the file at path, after symbolic links (stat), and what the system told
+// of it (when identity is given). Whether its bytes can be read is left to what reads them.
+SourceJudgement judgeSourceAt(const QString &path, EmptyFiles empty, SourceIdentity *identity = nullptr);
+
+// A file as it is: two of these differ when it was replaced, or written to, since.
+struct SourceIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    quint32 modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0;
+    quint32 changedNanoseconds = 0;
+
+    bool operator==(const SourceIdentity &) const = default;
+};
+
+// 0, or the system's error number. The file's own file system is asked, not what this
+// computer kept of it: a share's file may have been changed by another computer.
+int sourceIdentityOf(int fd, SourceIdentity *identity);
+int sourceIdentityAt(const QString &path, SourceIdentity *identity);
+
+} // namespace marlow2
