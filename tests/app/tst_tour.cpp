@@ -15,6 +15,7 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "ui/listbox.h"
+#include "ui/mediumwait.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
 
@@ -118,7 +119,10 @@ public:
     {
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget *box = QApplication::activeModalWidget(); box && !QApplication::activePopupWidget())
+            // The wait for a medium ends by itself once the home answers: a loaded machine
+            // shows it, and an Escape there would cancel the command the tour pressed.
+            QWidget *box = QApplication::activeModalWidget();
+            if (box && !QApplication::activePopupWidget() && box->objectName() != QLatin1String(kMediumWaitBoxName))
                 QTest::keyClick(box, Qt::Key_Escape);
         });
         m_timer.start();
