@@ -75,7 +75,7 @@ const char *opName(Op op)
 // that finds no .local) is theirs too, but for the home itself.
 bool exempt(Op op, const QByteArray &path)
 {
-    static const char *const prefixes[] = { "/.config/fontconfig", "/.fonts", "/.local/share/fonts",
+    static const char *const prefixes[] = { "/.config/fontconfig", "/.fontconfig", "/.fonts", "/.local/share/fonts",
         "/.local/share/mime", "/.icons", "/.local/share/icons", "/.XCompose", "/.pulse", "/.config/pulse",
         "/.libvisual", "/.local/share/gstreamer-1.0", "/.cups", "/.config/user-dirs.dirs", "/.config/user-dirs.locale" };
     const bool look = op == Op::Getattr || op == Op::Access || op == Op::Readlink;

@@ -131,6 +131,19 @@ bool saveAsShow(App &app, ScriptedDialogs &dialogs)
     return app.prjSavedBool;
 }
 
+// Cuts the project file at path to end kept bytes into the first cutIn after its header;
+// false when it cannot.
+bool cutProjectFile(const QString &path, const QByteArray &cutIn, int kept)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qsizetype at = whole.indexOf(cutIn, kProjectHeaderSize);
+    return at > 0 && writeFileAtomically(path, whole.left(at + kept));
+}
+
 // Calls shown each time a message box shows.
 class ShownBoxes : public QObject
 {
@@ -938,13 +951,7 @@ void TestProjectCommands::cutProjectFileIsSaidOnOpening()
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->prjFolder + QStringLiteral("/show");
     const QString path = folder + QStringLiteral("/show.prj");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    file.close();
-    const qsizetype at = whole.indexOf(cutIn, kProjectHeaderSize);
-    QVERIFY(at > 0);
-    QVERIFY(writeFileAtomically(path, whole.left(at + kept)));
+    QVERIFY(cutProjectFile(path, cutIn, kept));
     const QMap<QString, QByteArray> onDisk = tree(folder);
     app._NewPRJFile_Action();
 
@@ -987,16 +994,11 @@ void TestProjectCommands::damagedProjectIsNotSavedOverUnasked()
     QFETCH(bool, saved);
     App app;
     Window1 *w = nerkaProject(app);
-    addFixtureCodes(w);
     QVERIFY(saveAsShow(app, *m_dialogs));
-    const QString folder = w->prjFolder + QStringLiteral("/show");
-    const QString path = folder + QStringLiteral("/show.prj");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    file.close();
+    const QString path = w->prjFolder + QStringLiteral("/show/show.prj");
     // The file ends inside the table's first name: none of its three playlists is kept.
-    QVERIFY(writeFileAtomically(path, whole.left(whole.indexOf("B.pll", kProjectHeaderSize) + 2)));
+    QVERIFY(cutProjectFile(path, "B.pll", 2));
+    const QString folder = QFileInfo(path).absolutePath();
     const QMap<QString, QByteArray> onDisk = tree(folder);
     app._NewPRJFile_Action();
     m_dialogs->clear();
