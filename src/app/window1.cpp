@@ -415,6 +415,10 @@ void Window1::Event_Open()
     m_opened = true;
     m_app->newPlaylistOpen();
     createDefaultFolder();
+    // What programs that were killed left behind (a large movie's local copy among their
+    // staged files) goes now, not at the next program's Quit; on a thread of its own, as its
+    // medium may not answer, and nothing waits for it.
+    runOnMediumThread([] { folders::removeFoldersOfEndedInstances(); });
 }
 
 void Window1::Event_Close()

@@ -205,6 +205,10 @@ public:
     bool showBool = false;
     // project documents and settings
     bool errorPRJBool = false;
+    // What a save over the project's files would leave out of what they held: the project
+    // opened without some of it (a file not read whole), one line for each such file. Empty
+    // once the project is saved, new or opened whole.
+    QStringList projectLeftOut;
     QString contentFolderStr;
     // playlist editor
     int noOfTrack = 0;

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <utility>
@@ -270,6 +271,29 @@ bool ensurePrivateFolder(const QString &folder)
         return false;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
+}
+
+QString makeOwnFolder(const QString &folder)
+{
+    if (!isLink(folder)) {
+        errno = 0;
+        if (ensurePrivateFolder(folder))
+            return {};
+        const int error = errno;
+        return error ? QStringLiteral("The folder %1 could not be created: %2.")
+                           .arg(folder, QString::fromLocal8Bit(std::strerror(error)))
+                     : QStringLiteral("The folder %1 could not be created.").arg(folder);
+    }
+    struct stat target {};
+    if (::stat(QFile::encodeName(folder).constData(), &target) != 0)
+        return QStringLiteral("The folder %1 is a link to a folder that is not there.").arg(folder);
+    if (!S_ISDIR(target.st_mode))
+        return QStringLiteral("The folder %1 is a link to something that is not a folder.").arg(folder);
+    if (target.st_uid != ::geteuid())
+        return QStringLiteral("The folder %1 is a link to a folder of another user.").arg(folder);
+    if (target.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("The folder %1 is a link to a folder that others can write.").arg(folder);
+    return {};
 }
 
 bool removePrivateFolder(const QString &folder)

@@ -57,6 +57,13 @@ QString workFolderProblem();
 // folder, or the path to it, is a symbolic link.
 bool ensurePrivateFolder(const QString &folder);
 
+// Makes folder ready for the user's own files, as ensurePrivateFolder does, but takes a
+// symbolic link in its place (a settings folder kept elsewhere by the user's own setup) when
+// it leads to a folder of this user that neither the group nor others can write; that folder
+// is left as it is. Empty when the folder can be used, else the reason, for the operator:
+// "The folder <path> is a link to a folder that others can write." and the like.
+QString makeOwnFolder(const QString &folder);
+
 // Removes folder with everything in it, unless it is a symbolic link (then only the
 // link's target is left alone and false is returned). A missing folder is fine.
 bool removePrivateFolder(const QString &folder);

@@ -1208,13 +1208,20 @@ bool DatalogPage::getDatalogData()
     m_folderAsk = askMedium(
         this,
         [made = m_fetchFolderMade] {
-            // The program's own folder is made here too at its first need.
+            // The program's own folder is made here too at its first need. The folder, and
+            // why it could not be made (empty when it was).
+            int error = 0;
+            if (folders::instanceFolder(&error).isEmpty())
+                return std::make_pair(systemErrorText(error ? error : EACCES), folders::tempParentFolder());
             const QString local = folders::datalogFolder();
             if (!made)
                 folders::removePrivateFolder(local);
-            return std::make_pair(!local.isEmpty() && folders::ensurePrivateFolder(local), local);
+            errno = 0;
+            if (folders::ensurePrivateFolder(local))
+                return std::make_pair(QString(), local);
+            return std::make_pair(systemErrorText(errno ? errno : EACCES), local);
         },
-        [remotes, names](DatalogPage *page, const std::pair<bool, QString> &made) {
+        [remotes, names](DatalogPage *page, const std::pair<QString, QString> &made) {
             page->fetchFolderMade(made.first, remotes, names, made.second);
         });
     if (!m_folderAsk->wanted()) {
@@ -1227,9 +1234,10 @@ bool DatalogPage::getDatalogData()
 }
 
 void DatalogPage::fetchFolderMade(
-    bool ok, const QStringList &remotes, const QStringList &names, const QString &local)
+    const QString &failure, const QStringList &remotes, const QStringList &names, const QString &local)
 {
     m_folderAsk.reset();
+    const bool ok = failure.isEmpty();
     m_fetchFolderMade = ok;
     FTPQueue queue;
     for (qsizetype i = 0; ok && i < remotes.size(); ++i)
@@ -1237,7 +1245,8 @@ void DatalogPage::fetchFolderMade(
     if (!ok || !w->mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
         openingStaticText->hide();
         Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
-            ok ? QString() : QDir::toNativeSeparators(local), Dialogs::Icon::Caution);
+            ok ? QString() : QDir::toNativeSeparators(local) + QStringLiteral(": ") + failure,
+            Dialogs::Icon::Caution);
         return;
     }
     m_fetch = FetchCount();

@@ -239,8 +239,9 @@ private:
     bool m_fetchFolderMade = false;
     // The fetch's folder being made (off the GUI thread), then the fetch it starts.
     TaskHandle<MediumTask<DatalogPage>> m_folderAsk;
+    // failure: why local could not be made, empty when it was.
     void fetchFolderMade(
-        bool ok, const QStringList &remotes, const QStringList &names, const QString &local);
+        const QString &failure, const QStringList &remotes, const QStringList &names, const QString &local);
     // The completion of the last fetch opens what it fetched (not when it could not be kept).
     bool m_openFetched = true;
     // The folder the last fetch opens: that of its one remote folder, or the whole download

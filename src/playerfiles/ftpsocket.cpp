@@ -613,9 +613,11 @@ struct FTPSocket::Private : ftp::StepPlan
             step.local, [path = step.local] { return std::optional(ftp::makeLocalFolder(path)); },
             [this, step](const std::optional<QString> &why) {
                 if (!why || !why->isEmpty()) {
+                    const QString reason = why ? *why : systemErrorText(EAGAIN);
+                    if (auto &o = queue.m_ops[step.op]; o.localError.isEmpty())
+                        o.localError = reason;
                     failStep(step,
-                        QStringLiteral("The folder %1 cannot be made: %2")
-                            .arg(visibleName(step.local), why ? *why : systemErrorText(EAGAIN)));
+                        QStringLiteral("The folder %1 cannot be made: %2").arg(visibleName(step.local), reason));
                     return nextStep();
                 }
                 stepDone();
@@ -788,7 +790,7 @@ struct FTPSocket::Private : ftp::StepPlan
         const QString why = QStringLiteral("%1 cannot be written: %2").arg(visibleName(step.local), reason);
         auto &o = queue.m_ops[step.op];
         const bool whole = ftp::isMediumError(code);
-        if (whole && o.localError.isEmpty())
+        if (o.localError.isEmpty())
             o.localError = reason;
         const bool serverSends = !opening && transfer.localPhase() != ftp::Transfer::LocalPhase::Committing;
         transferFailed(step, FTPResponse { 0, why }, serverSends, whole);

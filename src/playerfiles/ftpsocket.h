@@ -79,9 +79,9 @@ public:
         // whole); and the files that arrived whole, by their remote paths.
         bool partArrived = false;
         QStringList arrivedFiles;
-        // A file on this computer could not be written or read for a reason that stops the
-        // rest of the operation too (its medium is full, read-only or failing): the system's
-        // reason. The operation failed with it.
+        // A download's file or folder could not be made or written on this computer: the
+        // system's reason for the first. One that stops the rest of the operation too (its
+        // medium is full, read-only or failing) failed the whole operation with it.
         QString localError;
         // The operation's first step has run (a command sent or a local file or folder read).
         bool begun = false;

@@ -186,9 +186,9 @@ void storeOptionSecrets(const Options &options, SecretStore &store)
 bool writeOptionsFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!folders::ensurePrivateFolder(folder)) {
+    if (const QString problem = folders::makeOwnFolder(folder); !problem.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The folder %1 could not be created.").arg(folder);
+            *error = problem;
         return false;
     }
     return writeFileAtomically(path, bytes, error, /*ownerOnly=*/true);

@@ -133,6 +133,29 @@ void recordProjectFiles(Window1 &w, const QHash<QString, FileFingerprint> &files
     }
 }
 
+// Asks before a save writes over the files of a project that opened without some of what
+// they held, naming what it leaves out; true for Yes. No (the default), Escape and a closed
+// box keep the files as they are.
+bool mayLeaveOut(Window1 &w, const QString &name)
+{
+    if (w.projectLeftOut.isEmpty())
+        return true;
+    QStringList lines;
+    for (const QString &what : std::as_const(w.projectLeftOut))
+        lines << what.left(1).toUpper() + what.mid(1) + u'.';
+    Dialogs::MessageRequest request;
+    request.title = QStringLiteral("Save");
+    request.text = QStringLiteral("The project ( %1 ) could not be read whole when it was opened: saving it "
+                                  "over its files leaves out what was not read.\nDo you want to save it?")
+                       .arg(name);
+    request.informative = lines.join(u'\n');
+    request.icon = Dialogs::Icon::Caution;
+    request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+    request.defaultButton = 1;
+    request.escapeButton = 1;
+    return Dialogs::instance().showMessage(w.dialogParent(), request) == 0;
+}
+
 } // namespace
 
 void App::_NewPRJFile_Action()
@@ -154,6 +177,7 @@ void App::newPRJProcessing()
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
     recordProjectFiles(*w);
+    w->projectLeftOut.clear();
     w->setWindowTitle(prjHeader + kTitleSuffix);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
@@ -229,6 +253,10 @@ void App::PRJSave()
         PRJSaveAs();
         return;
     }
+    if (!mayLeaveOut(*w, QFileInfo(prjFullPath).fileName())) {
+        prjSavedBool = false;
+        return;
+    }
     // Another window or program may have saved over the project since this window read or
     // wrote it: its work is not replaced without a question.
     const SchedulePage *page = w->schedulePage();
@@ -262,6 +290,7 @@ void App::PRJSave()
     w->setWindowTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
     recordProjectFiles(*w, files);
+    w->projectLeftOut.clear(); // the files hold what the window holds
 }
 
 void App::PRJSaveAs()
@@ -320,6 +349,10 @@ void App::PRJSaveAs()
             prjSavedBool = false;
             return;
         }
+        if (location->filePath == prjFullPath && !mayLeaveOut(*w, name)) {
+            prjSavedBool = false;
+            return;
+        }
     }
     QString error;
     if (!target.enclosingProject.isEmpty()) {
@@ -371,6 +404,7 @@ void App::PRJSaveAs()
     prjHeader = name;
     w->setWindowTitle(prjHeader + kTitleSuffix);
     recordProjectFiles(*w, files);
+    w->projectLeftOut.clear(); // the files hold what the window holds
 }
 
 } // namespace marlow2

@@ -105,9 +105,36 @@ std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const
         what += kept == 1 ? QStringLiteral(", without its path") : QStringLiteral(", without their paths");
     else if (withoutPath > 0)
         what += QStringLiteral(", %1 of them without a path").arg(withoutPath);
+    QStringList leftOut;
+    if (const qsizetype lost = read.playlistCount - kept; lost > 0)
+        leftOut << QStringLiteral("%1 of the %2 playlists of the project file, with their codes")
+                       .arg(lost)
+                       .arg(read.playlistCount);
+    if (withoutPath > 0)
+        leftOut << QStringLiteral("the paths of %1, with their codes").arg(playlistsText(withoutPath));
     return DamagedProjectFile { QStringLiteral("The project file ( %1 ) could not be read whole: %2.")
                                     .arg(visibleName(QFileInfo(path).fileName()), what),
-        detailsOf(read.tableFaults) };
+        detailsOf(read.tableFaults), leftOut.join(QStringLiteral("; ")) };
+}
+
+std::optional<DamagedProjectFile> damagedProjectTable(const ProjectFolderRead &read)
+{
+    std::optional<DamagedProjectFile> table = damagedProjectTable(read.path, read.project);
+    if (!table)
+        return table;
+    QStringList kept;
+    for (const ProjectPlaylist &playlist : read.project.keptPlaylists())
+        kept << playlist.name;
+    QStringList lost;
+    for (const ScheduleTask &task : read.schedule.tasks) {
+        if (task.action != ScheduleText::DisplayOn && task.action != ScheduleText::DisplayOff
+            && !kept.contains(task.action, Qt::CaseInsensitive))
+            lost << QStringLiteral("Task %1 plays %2, which the project file did not keep.")
+                        .arg(task.number, task.action);
+    }
+    if (!lost.isEmpty())
+        table->details += u'\n' + detailsOf(lost);
+    return table;
 }
 
 ProjectFolderRead readProjectFolder(
@@ -131,7 +158,9 @@ ProjectFolderRead readProjectFolder(
             DirectTrackCodeStore store;
             int index = 0;
             if (openBcfFile(bcf, store, index) == BcfReadStatus::Damaged)
-                read.damagedBcfs.append({ damagedBcfMessage(bcf, store.playlist(0)), {} });
+                read.damagedBcfs.append({ damagedBcfMessage(bcf, store.playlist(0)), {},
+                    QStringLiteral("the codes of %1 that could not be read")
+                        .arg(visibleName(QFileInfo(bcf).fileName())) });
         }
         read.usbUpdate = openUSBupdateFile(folder + QLatin1Char('/'), usbUpdate);
         read.sync = openVIRizuFile(inFolder(folder, kProjectVirizuIni), sync);
@@ -170,7 +199,8 @@ QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderR
                     .arg(kProjectScheduleIni.toString(),
                         kept == 0 ? QStringLiteral("no task was kept")
                                   : counted(kept, "task was kept", "tasks were kept")),
-                detailsOf(scheduleFaults + unplayed) });
+                detailsOf(scheduleFaults + unplayed),
+                QStringLiteral("the tasks of %1 that could not be read").arg(kProjectScheduleIni.toString()) });
     }
 
     QStringList barcodeFaults;
@@ -183,7 +213,9 @@ QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderR
                     .arg(kProjectBarcodeIni.toString(),
                         counted(codes, "direct-track code", "direct-track codes"),
                         counted(keys, "command key was", "command keys were")),
-                detailsOf(barcodeFaults) });
+                detailsOf(barcodeFaults),
+                QStringLiteral("the codes and command keys of %1 that could not be read")
+                    .arg(kProjectBarcodeIni.toString()) });
     }
 
     // The codes of the project's playlists, which a save writes into BARCODE.INI.

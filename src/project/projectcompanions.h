@@ -50,6 +50,8 @@ struct DamagedProjectFile
 {
     QString message;
     QString details;
+    // What a save over the file leaves out of what it held, for the save's question.
+    QString leftOut;
 };
 
 // The project file at path as read, when its table does not hold the playlists its count
@@ -57,6 +59,11 @@ struct DamagedProjectFile
 // (", P without their paths" when the table ends among the paths); the details say where
 // the table ends. Nothing for a whole table.
 std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const ProjectFileReadResult &read);
+// The same for a project being opened, whose details also name each task of its schedule
+// that plays a playlist the table did not keep: "Task N plays NAME, which the project file
+// did not keep."
+struct ProjectFolderRead;
+std::optional<DamagedProjectFile> damagedProjectTable(const ProjectFolderRead &read);
 
 // What opening a project reads: the project file at path and, when it is accepted, the
 // companion files of its folder and the .bcf files of the playlists its table keeps, and the

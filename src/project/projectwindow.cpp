@@ -98,7 +98,6 @@ DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::Gener
 
 void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
 {
-    const QString &path = folderRead.path;
     const ProjectFileReadResult &read = folderRead.project;
     if (read.error != ProjectFileReadError::CannotOpen && !ftpModeBool)
         localPortListbox->deleteAllRows();
@@ -117,9 +116,13 @@ void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
         page->setProjectPlaylists(playlists);
 
     QList<DamagedProjectFile> damaged;
-    if (std::optional<DamagedProjectFile> table = damagedProjectTable(path, read))
+    if (std::optional<DamagedProjectFile> table = damagedProjectTable(folderRead))
         damaged.append(*table);
     damaged += loadProjectCompanions(*this, folderRead);
+    // A save over these files asks first, naming what it leaves out.
+    projectLeftOut.clear();
+    for (const DamagedProjectFile &file : std::as_const(damaged))
+        projectLeftOut << file.leftOut;
 
     if (page) {
         const std::optional<int> index

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace marlow2 {
 
@@ -73,6 +75,7 @@ struct PendingTask
     bool hasTime = false;
     bool hasParameter = false;
     bool unreadable = false; // a value of its lines could not be read
+    bool inSection = false; // its ACTION line came after a task's header
     QList<qsizetype> unreadableFaults; // where the faults of those values stand
 };
 
@@ -122,6 +125,18 @@ std::optional<ScheduleTask> finishTask(const PendingTask &pending, int number)
         break;
     }
     return task;
+}
+
+// The action of an ACTION line's value; none when it names no playlist that can be used.
+std::optional<QString> actionOfValue(const QString &value)
+{
+    if (equalsNoCase(value, kCmdDisplayOn))
+        return QString(ScheduleText::DisplayOn);
+    if (equalsNoCase(value, kCmdDisplayOff))
+        return QString(ScheduleText::DisplayOff);
+    if (isSafePlaylistName(value))
+        return value;
+    return std::nullopt;
 }
 
 // Each reader gives false when the value cannot be read (the task keeps what it had).
@@ -268,6 +283,7 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
     int lastLineTask = 0; // the task that the last line read belongs to
     bool headerLast = false; // the last line read is a task's header: its task never began
     bool lastUnplaced = false; // the last line read is one that cannot be placed
+    bool headerSinceAction = false; // a task's header came after the last ACTION line
     bool lastLineEnded = true; // the last line read has its line end
     qsizetype lastUnplacedFault = -1; // where the last line that cannot be placed is said
     QList<int> faultyTasks; // the tasks that were not read whole
@@ -327,7 +343,13 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
             && trimmed != QByteArrayView(ScheduleFileHeader.data(), ScheduleFileHeader.size());
         // A header, or another line after a task that has all its lines, begins the next.
         const bool taskWhole = pending && pending->hasDate && pending->hasTime && pending->hasParameter;
-        lastLineTask = which > 0 || (which < 0 && !headerLast && pending && !taskWhole) ? ordinal : ordinal + 1;
+        // An ACTION line in the section of a task that still lacks lines is that task's second.
+        const bool secondAction = which == 0 && pending && pending->inSection && !taskWhole && !headerSinceAction;
+        if (headerLast)
+            headerSinceAction = true;
+        lastLineTask = which > 0 || secondAction || (which < 0 && !headerLast && pending && !taskWhole)
+            ? ordinal
+            : ordinal + 1;
         if (lastUnplaced) {
             // Neither the header, a section line nor one of the four keys.
             lastUnplacedFault = -1;
@@ -340,27 +362,34 @@ QList<ScheduleTask> parseScheduleFile(const QByteArray &data, QStringList *fault
         if (which < 0)
             continue;
         const QString value = line.mid(at + 3);
+        if (secondAction) {
+            found << QStringLiteral("Line %1 is a second ACTION line of task %2, which takes it.")
+                         .arg(lineNumber)
+                         .arg(pending->ordinal);
+            faultyTasks << pending->ordinal;
+            if (std::optional<QString> action = actionOfValue(value))
+                pending->action = *action;
+            else
+                cannotRead("playlist");
+            continue;
+        }
         if (which == 0) {
+            const bool inSection = std::exchange(headerSinceAction, false);
             close();
             if (tasks.size() >= MaxScheduleTasksRead) {
                 found << QStringLiteral("Only the first %1 tasks are read.").arg(MaxScheduleTasksRead);
                 break;
             }
             ++ordinal;
-            QString action;
-            if (equalsNoCase(value, kCmdDisplayOn))
-                action = ScheduleText::DisplayOn;
-            else if (equalsNoCase(value, kCmdDisplayOff))
-                action = ScheduleText::DisplayOff;
-            else if (isSafePlaylistName(value))
-                action = value;
-            else {
+            const std::optional<QString> action = actionOfValue(value);
+            if (!action) {
                 cannotRead("playlist");
                 continue; // refused: its keys fill no task
             }
             pending = PendingTask{};
-            pending->action = action;
+            pending->action = *action;
             pending->ordinal = ordinal;
+            pending->inSection = inSection;
             continue;
         }
         if (!pending)

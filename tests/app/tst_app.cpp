@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -846,6 +849,51 @@ private Q_SLOTS:
         QVERIFY(app.aboutBox()->isVisible());
         QVERIFY(!app.aboutBox()->showAbortCheckBox->isChecked());
         QVERIFY(m_dialogs->texts().isEmpty());
+    }
+
+    // The folders that killed programs left (a large movie's local copy in one) go as the
+    // next program starts, off the GUI thread: with their medium held, the program starts
+    // and takes its input all the same, and they go once the medium answers. The folder of
+    // a program that still runs (its lock held) stays.
+    void endedProgramsFoldersGoAtStartUp()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir backing;
+        const QString parent = folders::tempParentFolder();
+        test::TestMount mount(backing.path(), parent);
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setGuardTime(10000);
+        const QString ended = parent + QStringLiteral("/4242-abcdef");
+        const QString running = parent + QStringLiteral("/4343-abcdef");
+        writeFile(ended + QStringLiteral("/lock"), QByteArray());
+        writeFile(ended + QStringLiteral("/temp/movie.mov"), QByteArray(1 << 20, 'm'));
+        writeFile(running + QStringLiteral("/lock"), QByteArray());
+        writeFile(running + QStringLiteral("/temp/movie.mov"), "kept");
+        const int lockFd = ::open(QFile::encodeName(running + QStringLiteral("/lock")).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(lockFd >= 0);
+        const auto cleanUp = qScopeGuard([&] {
+            ::close(lockFd);
+            mount.release();
+            QDir(running).removeRecursively();
+        });
+        QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        mount.hold();
+        App app;
+        app.start();
+        QTest::mouseClick(app.chooseBox()->kipraButton, Qt::LeftButton);
+        QVERIFY(app.window1()->isVisible());
+        QVERIFY(!mount.overheld());
+        QVERIFY(QFileInfo::exists(backing.filePath(QStringLiteral("4242-abcdef/temp/movie.mov"))));
+        mount.release();
+        // Its staged files and its lock go. (The folder itself may stay a while on a file
+        // system that keeps a file removed while it was open, such as this test's: the next
+        // tidying takes it.)
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(ended + QStringLiteral("/temp"))
+                && !QFileInfo::exists(ended + QStringLiteral("/lock")),
+            20000);
+        QCOMPARE(readFile(running + QStringLiteral("/temp/movie.mov")), QByteArray("kept"));
     }
 
     void optionsReadAtStartUp()

@@ -14,6 +14,7 @@
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
+#include "testmount.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
@@ -28,6 +29,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -246,6 +250,70 @@ private Q_SLOTS:
         QVERIFY(!errorSheet(w));
         QCOMPARE(filesIn(local), QStringList());
         QCOMPARE(p->logFilelist->rowCount(), 0);
+        QCOMPARE(w->QueueID, 0);
+        QVERIFY(p->openingStaticText->isHidden());
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
+    // Every other file or folder of a fetch that cannot be made on this computer is told the
+    // same way: the one box with the folder and the reason, no error sheet, nothing opened.
+    // The way is blocked after a first fetch that made the folder of this run, which later
+    // fetches keep: a read-only medium, a file where the fetched folder goes, a folder where
+    // a log goes.
+    void localFailuresAreToldOnce_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only medium") << QString() << QStringLiteral("Read-only file system");
+        QTest::newRow("a file for the folder") << QStringLiteral("datalog") << QStringLiteral("File exists");
+        QTest::newRow("a folder for a log") << QStringLiteral("datalog/") + kMac + QStringLiteral("1201.txt")
+                                            << QStringLiteral("Is a directory");
+    }
+    void localFailuresAreToldOnce()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, reason);
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        // The first fetch finds the player's folder empty: nothing of it is opened.
+        QVERIFY(QDir().mkpath(server.root() + QStringLiteral("/datalog")));
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        QVERIFY(fetch());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QCOMPARE(dialogs.texts(), QStringList());
+        putLogs(server, 0, 2, 200);
+        const QString local = folders::datalogFolder();
+        QTemporaryDir backing;
+        std::optional<TestMount> readOnly;
+        if (blocked.isEmpty()) {
+            QByteArray why;
+            if (!canMountFuse(&why))
+                QSKIP(why.constData());
+            readOnly.emplace(backing.path(), local);
+            QVERIFY2(readOnly->mounted(), readOnly->reason().constData());
+            readOnly->setRule([](const TestMount::Request &request) {
+                using Op = TestMount::Op;
+                return request.op == Op::Mkdir || request.op == Op::Create || request.op == Op::Rename
+                        || request.op == Op::Unlink || request.op == Op::Rmdir
+                    ? -EROFS
+                    : 0;
+            });
+        } else {
+            const QString path = local + QLatin1Char('/') + blocked;
+            QVERIFY(QDir(path).removeRecursively());
+            if (blocked.endsWith(QLatin1String(".txt"))) {
+                QVERIFY(QDir().mkpath(path + QStringLiteral("/kept")));
+            } else {
+                writeFile(path, "in the way");
+            }
+        }
+        QVERIFY(fetch());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
+        QCOMPARE(dialogs.shown().last().informative, QDir::toNativeSeparators(local) + QStringLiteral(": ") + reason);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY(!errorSheet(w));
         QCOMPARE(w->QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(w->mySocket->isLoggedIn());

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace marlow2;
@@ -323,6 +324,63 @@ private Q_SLOTS:
         QVERIFY(
             !writeOptions(path(QStringLiteral("plainfile/options.dat")), Options(), kContent, store, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A settings folder that is a symbolic link (a setup that keeps its settings elsewhere)
+    // is written through when it leads to a folder of this user that others cannot write;
+    // else the write is refused with the true reason, and nothing is written there.
+    void settingsFolderAsALink_data()
+    {
+        QTest::addColumn<QString>("target"); // made in the test's folder, or an absolute path
+        QTest::addColumn<int>("mode"); // of the made target; 0: a plain file, -1: none made
+        QTest::addColumn<QString>("refusal"); // after "The folder <link> is a link to "
+        QTest::newRow("own folder") << QStringLiteral("own") << 0700 << QString();
+        QTest::newRow("own folder others can read") << QStringLiteral("read") << 0755 << QString();
+        QTest::newRow("others can write") << QStringLiteral("open") << 0707
+                                          << QStringLiteral("a folder that others can write.");
+        QTest::newRow("the group can write") << QStringLiteral("group") << 0770
+                                             << QStringLiteral("a folder that others can write.");
+        QTest::newRow("not there") << QStringLiteral("gone") << -1
+                                   << QStringLiteral("a folder that is not there.");
+        QTest::newRow("a file") << QStringLiteral("file") << 0
+                                << QStringLiteral("something that is not a folder.");
+        if (::geteuid() != 0)
+            QTest::newRow("another user's") << QStringLiteral("/") << -1
+                                            << QStringLiteral("a folder of another user.");
+    }
+    void settingsFolderAsALink()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, mode);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString made = target.startsWith(u'/') ? target : dir.filePath(target);
+        if (mode > 0) {
+            QVERIFY(QDir().mkdir(made));
+            QVERIFY(::chmod(QFile::encodeName(made).constData(), mode_t(mode)) == 0);
+        } else if (mode == 0) {
+            QVERIFY(writeBytes(made, "x"));
+        }
+        const QString link = dir.filePath(QStringLiteral("settings"));
+        QVERIFY(QFile::link(made, link));
+
+        MemorySecretStore store;
+        Options options;
+        options.contentFolderStr = kContent;
+        QString error;
+        const bool written = writeOptions(link + QStringLiteral("/options.dat"), options, kContent, store, &error);
+        if (refusal.isEmpty()) {
+            QVERIFY2(written, qPrintable(error));
+            QCOMPARE(readOptions(made + QStringLiteral("/options.dat"), kContent, store).options, options);
+            // The folder the operator keeps is left as it was.
+            struct stat kept {};
+            QVERIFY(::stat(QFile::encodeName(made).constData(), &kept) == 0);
+            QCOMPARE(int(kept.st_mode & 0777), mode);
+        } else {
+            QVERIFY(!written);
+            QCOMPARE(error, QStringLiteral("The folder %1 is a link to %2").arg(link, refusal));
+            QVERIFY(!QFileInfo::exists(made + QStringLiteral("/options.dat")));
+        }
     }
 
 private:

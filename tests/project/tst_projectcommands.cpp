@@ -131,6 +131,19 @@ bool saveAsShow(App &app, ScriptedDialogs &dialogs)
     return app.prjSavedBool;
 }
 
+// Cuts the project file at path to end kept bytes into the first cutIn after its header;
+// false when it cannot.
+bool cutProjectFile(const QString &path, const QByteArray &cutIn, int kept)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qsizetype at = whole.indexOf(cutIn, kProjectHeaderSize);
+    return at > 0 && writeFileAtomically(path, whole.left(at + kept));
+}
+
 // Calls shown each time a message box shows.
 class ShownBoxes : public QObject
 {
@@ -188,6 +201,8 @@ private Q_SLOTS:
     void damagedFilesAreSaidOnOpening();
     void cutProjectFileIsSaidOnOpening_data();
     void cutProjectFileIsSaidOnOpening();
+    void damagedProjectIsNotSavedOverUnasked_data();
+    void damagedProjectIsNotSavedOverUnasked();
     void unsavedProjectQuestion_data();
     void unsavedProjectQuestion();
     void quitGuardQuestions_data();
@@ -936,13 +951,7 @@ void TestProjectCommands::cutProjectFileIsSaidOnOpening()
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->prjFolder + QStringLiteral("/show");
     const QString path = folder + QStringLiteral("/show.prj");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    file.close();
-    const qsizetype at = whole.indexOf(cutIn, kProjectHeaderSize);
-    QVERIFY(at > 0);
-    QVERIFY(writeFileAtomically(path, whole.left(at + kept)));
+    QVERIFY(cutProjectFile(path, cutIn, kept));
     const QMap<QString, QByteArray> onDisk = tree(folder);
     app._NewPRJFile_Action();
 
@@ -964,6 +973,74 @@ void TestProjectCommands::cutProjectFileIsSaidOnOpening()
     QCOMPARE(w->schedulePage()->startupPlaylist(), startup);
     QCOMPARE(w->schListbox->rowCount(), 2);
     QCOMPARE(tree(folder), onDisk);
+}
+
+// A project whose file lost its playlist table opens with the tasks that play the playlists
+// not kept named; Save (by its keys) then asks before it writes over the project's files,
+// saying what the save leaves out. No, the default, and Escape leave every file as it was and
+// the project unsaved; Yes saves, and the next Save asks nothing.
+void TestProjectCommands::damagedProjectIsNotSavedOverUnasked_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Return: No") << "Return" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("Yes") << "Yes" << true;
+}
+
+void TestProjectCommands::damagedProjectIsNotSavedOverUnasked()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+    App app;
+    Window1 *w = nerkaProject(app);
+    QVERIFY(saveAsShow(app, *m_dialogs));
+    const QString path = w->prjFolder + QStringLiteral("/show/show.prj");
+    // The file ends inside the table's first name: none of its three playlists is kept.
+    QVERIFY(cutProjectFile(path, "B.pll", 2));
+    const QString folder = QFileInfo(path).absolutePath();
+    const QMap<QString, QByteArray> onDisk = tree(folder);
+    app._NewPRJFile_Action();
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(path);
+    app._OpenPRJFile_Action();
+    QCOMPARE(m_dialogs->texts(),
+        QStringList { "The project file ( show.prj ) could not be read whole: 0 of 3 playlists were kept." });
+    QVERIFY2(m_dialogs->shown().last().informative.endsWith(
+                 "\nTask 1 plays A.pll, which the project file did not keep."
+                 "\nTask 2 plays B.pll, which the project file did not keep."),
+        qPrintable(m_dialogs->shown().last().informative));
+    QCOMPARE(w->schListbox->rowCount(), 2);
+    delete m_dialogs;
+    m_dialogs = nullptr;
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QStringList said;
+    ShownBoxes boxes([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                said << box->informativeText();
+        }
+    });
+    {
+        KeyboardAnswers answers(QStringList {}, answer);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(answers.questions,
+            QStringList { "The project ( show.prj ) could not be read whole when it was opened: saving it over "
+                          "its files leaves out what was not read.\nDo you want to save it?" });
+    }
+    QCOMPARE(said, QStringList { "3 of the 3 playlists of the project file, with their codes." });
+    QCOMPARE(app.prjSavedBool, saved);
+    if (!saved) {
+        QCOMPARE(tree(folder), onDisk);
+        return;
+    }
+    QVERIFY(tree(folder) != onDisk);
+    KeyboardAnswers none(QStringList {}, QStringLiteral("Escape"));
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(none.questions, QStringList());
+    QVERIFY(app.prjSavedBool);
 }
 
 // Save asks before it replaces a project that another window or program saved since this

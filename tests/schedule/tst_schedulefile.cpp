@@ -242,6 +242,22 @@ private Q_SLOTS:
                            QStringLiteral("Line 12 is a second START_DATE line of task 1, which takes it."),
                            QStringLiteral("Line 13 is a second START_TIME line of task 1, which takes it."),
                            QStringLiteral("Line 14 is a second PARAMETER line of task 1, which takes it.")};
+        // A key given twice in a task's section is said as such, the ACTION too; the task
+        // takes the later line and lacks nothing.
+        QTest::newRow("a doubled ACTION")
+            << kHeader + "[TASK1]\r\nACTION=a.pll\r\nACTION=b.pll\r\nSTART_DATE=DLY\r\nSTART_TIME=010000\r\n"
+                   "PARAMETER=D\r\n\r\n" + section(2, "c.pll", "DLY", "030000", "D")
+            << 2 << QStringList{QStringLiteral("Line 6 is a second ACTION line of task 1, which takes it.")};
+        QTest::newRow("a doubled ACTION among its lines")
+            << kHeader + "[TASK1]\r\nACTION=a.pll\r\nSTART_DATE=DLY\r\nACTION=CMD:DISPLAY_ON\r\n"
+                   "START_TIME=010000\r\nPARAMETER=D\r\n"
+            << 1 << QStringList{QStringLiteral("Line 7 is a second ACTION line of task 1, which takes it.")};
+        QTest::newRow("a doubled ACTION that cannot be read")
+            << kHeader + "[TASK1]\r\nACTION=a.pll\r\nACTION=\r\nSTART_DATE=DLY\r\nSTART_TIME=010000\r\n"
+                   "PARAMETER=D\r\n"
+            << 1
+            << QStringList{QStringLiteral("Line 6 is a second ACTION line of task 1, which takes it."),
+                           QStringLiteral("The playlist of task 1 cannot be read: the task was kept as a Daily task.")};
         QByteArray manyLines = kHeader;
         for (int i = 0; i < 150; ++i)
             manyLines += "junk\r\n";
@@ -370,6 +386,10 @@ private Q_SLOTS:
         alone("short time", "START_DATE=DLY\r\nSTART_TIME=2000\r\nPARAMETER=D\r\n");
         alone("monthly without day", "START_DATE=MLY32\r\nSTART_TIME=020000\r\nPARAMETER=M\r\n");
 
+        QTest::newRow("doubled ACTION, the later taken")
+            << QByteArray("[TASK1]\r\nACTION=b.pll\r\nACTION=a.pll\r\nSTART_DATE=DLY\r\nSTART_TIME=010000\r\n"
+                          "PARAMETER=D\r\n")
+            << QStringList{dailyA};
         QTest::newRow("daily without date kept")
             << QByteArray("ACTION=a.pll\r\nSTART_TIME=010000\r\nPARAMETER=D\r\n") << QStringList{dailyA};
     }
