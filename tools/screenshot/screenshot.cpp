@@ -39,25 +39,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: marlow2_screenshot <output folder>\n");
         return 2;
     }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlow2-shot-XXXXXX"));
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("MARLOW2_NO_KEYRING", "1");
+    qputenv("MARLOW2_DISCOVERY_TARGET", "127.0.0.1:30303"); // the IP Locator tab searches loopback only
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("marlow2"));
+    QApplication::setOrganizationName(QStringLiteral("marlow2"));
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
     bool ok = true;
     {
-        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlow2-shot-XXXXXX"));
-        const QByteArray root = home.path().toUtf8();
-        qputenv("HOME", root);
-        qputenv("XDG_CONFIG_HOME", root + "/.config");
-        qputenv("XDG_DATA_HOME", root + "/.local/share");
-        qputenv("XDG_CACHE_HOME", root + "/.cache");
-        qputenv("MARLOW2_NO_KEYRING", "1");
-        qputenv("MARLOW2_DISCOVERY_TARGET", "127.0.0.1:30303"); // the IP Locator tab searches loopback only
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-
-        QApplication application(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("marlow2"));
-        QApplication::setOrganizationName(QStringLiteral("marlow2"));
-        const QString out = QString::fromLocal8Bit(argv[1]);
-        QDir().mkpath(out);
-
         marlow2::App app;
         app.start();
         QTest::qWait(100);
@@ -82,5 +82,7 @@ int main(int argc, char **argv)
     }
     // The program's volumes were asked at its start: a mount on the machine that does not
     // answer still holds that thread, which nothing waits for, as at the program's own end.
+    // The home goes first, as the end may run no destructor.
+    home.remove();
     return marlow2::endLeavingMediumThreads(ok ? 0 : 1);
 }
