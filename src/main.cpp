@@ -1,13 +1,9 @@
 #include "app/app.h"
-#include "core/mediumtask.h"
+#include "core/programend.h"
 #include "schedule/gtcalendar.h"
 #include "ui/keyringsecretstore.h"
 
 #include <QApplication>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 extern const char marlow2BuildStamp[]; // written by every build
 
@@ -26,12 +22,6 @@ int main(int argc, char **argv)
         if (app.keyring())
             app.keyring()->finish(3000);
     }
-    // A thread still waiting on a medium that does not answer is left to the system: the
-    // program ends at once, without the exit handlers, which would run while the thread may
-    // still wake, or wait for it to stop (a leak checker stops every thread first).
-    if (marlow2::mediumThreadsRunning() > 0) {
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    return rc;
+    // A thread still waiting on a medium that does not answer is left to the system.
+    return marlow2::endLeavingMediumThreads(rc);
 }

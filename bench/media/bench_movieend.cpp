@@ -10,7 +10,8 @@
 // as the tests make theirs; without it the bench cannot run.
 //
 // Usage: bench_movieend [rounds]   (3 when not given). Exits 1 on a miss, 2 when the movies
-// cannot be made or one does not play (its position has not passed 500 ms within 30 s).
+// cannot be made or one does not play (its position has not passed 500 ms within 30 s; the
+// multimedia player's playback state, status and error are printed then).
 
 #include "common/benchsupport.h"
 #include "common/holdclock.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QMediaPlayer>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
@@ -142,8 +144,13 @@ bool playClip(Preview &p, const QString &clip)
         return false;
     if (waitFor([slider] { return slider->value() > 500; }, 30000))
         return true;
-    std::fprintf(stderr, "%s does not play: the player's state %d, its position %d ms of %d\n",
-        qPrintable(clip), int(p.player()->state()), slider->value(), slider->maximum());
+    const QMediaPlayer *media = p.player()->mediaPlayer();
+    std::fprintf(stderr,
+        "%s does not play: the player's state %d, its position %d ms of %d; the multimedia player's "
+        "playback %d, status %d, error %d %s\n",
+        qPrintable(clip), int(p.player()->state()), slider->value(), slider->maximum(),
+        media ? int(media->playbackState()) : -1, media ? int(media->mediaStatus()) : -1,
+        media ? int(media->error()) : -1, media ? qPrintable(media->errorString()) : "");
     return false;
 }
 

@@ -4,6 +4,10 @@
 // median and the slowest run of each client in seconds, the ratios of ours to ftplib's,
 // and peak memory.
 //
+// Goal: for the 200 MB file, up and down, the median of ours is at most curl's median of the
+// same run ("curl md" is the ratio of the two medians). The bench exits with
+// status 1 when a goal is missed, or a run fails; with curl left out, nothing is judged.
+//
 // Run by hand: bench_ftp [work folder] [case] [runs]
 //   work folder: where the files are made (a new folder inside it, removed at the end);
 //                the system's temporary folder when not given or empty
@@ -192,10 +196,11 @@ int main(int argc, char **argv)
         return s.isLoggedIn();
     };
 
-    std::printf("seconds as median / slowest of the runs\n");
-    std::printf("%-14s %4s %15s %15s %15s %8s %8s %8s %8s %8s\n", "case", "runs", "ours", "ftplib", "curl",
-        "ratio md", "ratio sl", "ours MB", "ftplibMB", "curl MB");
+    std::printf("seconds as median / slowest of the runs; ratios of ours to ftplib's, and to curl's median\n");
+    std::printf("%-14s %4s %15s %15s %15s %8s %8s %8s %8s %8s %8s  %s\n", "case", "runs", "ours", "ftplib", "curl",
+        "ratio md", "ratio sl", "curl md", "ours MB", "ftplibMB", "curl MB", "goal");
     const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
+    int missed = 0;
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
         const int rounds = !runsText.isEmpty()    ? std::max(1, runsText.toInt())
@@ -228,14 +233,25 @@ int main(int argc, char **argv)
         auto pair = [](const Runs &r) {
             return QStringLiteral("%1 / %2").arg(r.median(), 0, 'f', 3).arg(r.slowest(), 0, 'f', 3);
         };
-        std::printf("%-14s %4d %15s %15s %15s %8.2f %8.2f %8.1f %8.1f %8.1f\n", qPrintable(kase), rounds,
-            qPrintable(pair(ours)), qPrintable(pair(py)), withCurl ? qPrintable(pair(curl)) : "-",
-            ratio(ours.median(), py.median()), ratio(ours.slowest(), py.slowest()), ours.peak / 1024.0,
-            py.peak / 1024.0, curl.peak / 1024.0);
+        // the big file's goal: at most curl's median
+        const double toCurl = ratio(ours.median(), curl.median());
+        const char *verdict = "-";
+        if (ours.median() < 0) {
+            verdict = "FAILED";
+            ++missed;
+        } else if (withCurl && kase.endsWith(QLatin1String("big"))) {
+            const bool met = toCurl > 0 && toCurl <= 1.0;
+            verdict = met ? "ok (<= 1.00)" : "MISSED (<= 1.00)";
+            missed += met ? 0 : 1;
+        }
+        std::printf("%-14s %4d %15s %15s %15s %8.2f %8.2f %8.2f %8.1f %8.1f %8.1f  %s\n", qPrintable(kase),
+            rounds, qPrintable(pair(ours)), qPrintable(pair(py)), withCurl ? qPrintable(pair(curl)) : "-",
+            ratio(ours.median(), py.median()), ratio(ours.slowest(), py.slowest()), toCurl, ours.peak / 1024.0,
+            py.peak / 1024.0, curl.peak / 1024.0, verdict);
         std::fflush(stdout);
     }
 
     ftpd.kill();
     ftpd.waitForFinished();
-    return 0;
+    return missed ? 1 : 0;
 }

@@ -1,8 +1,12 @@
 #include "core/mediumtask.h"
+#include "core/programend.h"
 
 #include <atomic>
+#include <cstdio>
 #include <system_error>
 #include <thread>
+
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -43,6 +47,15 @@ MediumWork::~MediumWork()
 int mediumThreadsRunning()
 {
     return g_running.load();
+}
+
+int endLeavingMediumThreads(int status)
+{
+    if (mediumThreadsRunning() > 0) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }
 
 } // namespace marlow2

@@ -232,6 +232,7 @@ struct DownloadTarget::Shared : LocalSide
     qint64 unwritten = 0;
     bool commitAsked = false;
     bool discardAsked = false;
+    bool roomAwaited = false; // the event loop waits for the queue to shrink
     State state = State::Opening;
     int error = 0;
     QString errorText;
@@ -296,7 +297,10 @@ struct DownloadTarget::Shared : LocalSide
                     break;
                 std::unique_lock lock(mutex);
                 unwritten -= bytes.size();
-                poke(lock);
+                if (roomAwaited && unwritten <= queueLimit / 2) {
+                    roomAwaited = false;
+                    poke(lock);
+                }
                 continue;
             }
             const int closed = ::close(fd);
@@ -367,6 +371,13 @@ qint64 DownloadTarget::unwritten() const
 {
     const std::lock_guard lock(m_shared->mutex);
     return m_shared->unwritten;
+}
+
+bool DownloadTarget::hasRoom()
+{
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->roomAwaited = m_shared->unwritten >= queueLimit;
+    return !m_shared->roomAwaited;
 }
 
 void DownloadTarget::commit()

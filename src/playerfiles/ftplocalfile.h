@@ -81,6 +81,11 @@ public:
     void write(const QByteArray &bytes);
     // Bytes queued and not yet written.
     qint64 unwritten() const;
+    // Whether fewer than queueLimit bytes wait to be written. When not, onChange is told
+    // once the thread has written the queue down to half of it: the writes go on meanwhile
+    // without a word to the event loop for each.
+    bool hasRoom();
+    static constexpr qint64 queueLimit = 1024 * 1024;
     // Every queued byte written: closes the file and gives it its final name.
     void commit();
     // The download is given up: the part file is removed (Discarded once it is).

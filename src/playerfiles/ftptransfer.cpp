@@ -13,7 +13,6 @@ namespace marlow2::ftp {
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
-constexpr qint64 kMaxUnwritten = 1024 * 1024;
 constexpr int kProgressEveryMs = 100;
 
 } // namespace
@@ -121,7 +120,7 @@ void Transfer::localMoved()
 void Transfer::openData(const QHostAddress &address, quint16 port)
 {
     m_data = std::make_unique<QTcpSocket>();
-    m_data->setReadBufferSize(kMaxUnwritten);
+    m_data->setReadBufferSize(DownloadTarget::queueLimit);
     m_dataClosed = false;
     m_commandSent = false;
     QTcpSocket *socket = m_data.get();
@@ -160,10 +159,10 @@ void Transfer::openData(const QHostAddress &address, quint16 port)
                     FTPResponse { 0, QStringLiteral("The data connection failed.") }, false);
             dataEnded();
         });
-    // An upload writes straight into the socket (no copy through the socket's own
-    // buffer while the kernel takes the bytes).
+    // An upload writes straight into the socket, and a download reads straight out of it
+    // (no copy through the socket's own buffer); a listing is gathered in that buffer.
     socket->connectToHost(address, port,
-        m_kind == Kind::Store ? QIODevice::ReadWrite | QIODevice::Unbuffered : QIODevice::ReadWrite);
+        m_kind == Kind::List ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered);
     m_progressClock.invalidate(); // the first block is reported at once
 }
 
@@ -298,15 +297,24 @@ void Transfer::drainData()
         return;
     if (m_target->state() == DownloadTarget::State::Failed)
         return m_reports.localFailed();
-    while (m_target->unwritten() < kMaxUnwritten) {
-        const QByteArray bytes = m_data->read(kChunk);
-        if (bytes.isEmpty())
+    // The connection is unbuffered: each read takes what the system holds straight into the
+    // bytes handed to the thread. A read that finds the peer gone leaves the socket
+    // unconnected, and says so by nothing else.
+    while (m_target->hasRoom()) {
+        const qint64 waiting = m_data->bytesAvailable();
+        QByteArray bytes(std::clamp<qint64>(waiting, 1, kChunk), Qt::Uninitialized);
+        const qint64 n = m_data->read(bytes.data(), bytes.size());
+        if (n <= 0) {
+            if (m_data->state() == QAbstractSocket::UnconnectedState)
+                m_peerClosed = true;
             break;
-        m_done += bytes.size();
+        }
+        bytes.truncate(n);
+        m_done += n;
         m_target->write(bytes);
     }
     reportProgress(false);
-    if (m_data->bytesAvailable() > 0) {
+    if (!m_peerClosed && m_data->bytesAvailable() > 0) {
         m_reports.awaitLocal(m_localPath);
         return;
     }

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "core/programend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,5 +80,9 @@ int main(int argc, char **argv)
         }
         w->setMainPage(marlow2::MainPage::Playlist);
     }
-    return ok ? 0 : 1;
+    // The program's volumes were asked at its start: a mount on the machine that does not
+    // answer still holds that thread, which nothing waits for, as at the program's own end.
+    // The home goes first, as the end may run no destructor.
+    home.remove();
+    return marlow2::endLeavingMediumThreads(ok ? 0 : 1);
 }
