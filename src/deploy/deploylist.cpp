@@ -13,7 +13,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace marlow2::deploy {
@@ -47,14 +50,43 @@ QString name(QStringView text)
     return text.toString();
 }
 
+// What the list shows of a file it found: one stat of it.
+struct FoundFile
+{
+    qint64 size = 0;
+    qint64 modified = 0; // seconds since the epoch
+};
+
 // A file a deployment can copy: an absolute path to a regular file (after symbolic
 // links) that is not empty. A folder, a device or a pipe is no such file.
-bool foundAt(const QString &path, QFileInfo *info)
+bool foundAt(const QString &path, FoundFile *file)
 {
     if (!path.startsWith(u'/'))
         return false;
-    *info = QFileInfo(path);
-    return info->isFile() && info->size() > 0;
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return false;
+    *file = { qint64(st.st_size), qint64(st.st_mtim.tv_sec) };
+    return true;
+}
+
+// dateText of a time in seconds since the epoch, without a date object for each of the
+// thousands of rows (each such object asked the system's time zone anew). The time zone is
+// the one the last tzset() found (see DeployRows()).
+QString dateTextOf(qint64 seconds)
+{
+    const time_t time = time_t(seconds);
+    struct tm local
+    {
+    };
+    if (!::localtime_r(&time, &local) || local.tm_year < 1 - 1900 || local.tm_year > 9999 - 1900)
+        return dateText(QDateTime::fromSecsSinceEpoch(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::fromLatin1(text);
 }
 
 DeployRow generated(QStringView fileName, const char *picture, bool upload = true)
@@ -79,6 +111,11 @@ QString dateText(const QDateTime &modified)
 }
 
 // ---- DeployRows ----
+
+DeployRows::DeployRows()
+{
+    ::tzset();
+}
 
 void DeployRows::reserve(qsizetype rows)
 {
@@ -108,14 +145,14 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
 {
     const QString storedName = pll::storedFileName(storedPath);
     const auto reached = [&](const QString &path) { return !reachable || reachable(path); };
-    QFileInfo info;
+    FoundFile file;
     QString found;
     if (!projectFolder.isEmpty()) {
         const QString candidate = joinInside(projectFolder, storedName);
-        if (!candidate.isEmpty() && reached(candidate) && foundAt(candidate, &info))
+        if (!candidate.isEmpty() && reached(candidate) && foundAt(candidate, &file))
             found = candidate;
     }
-    if (found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath) && foundAt(storedPath, &info))
+    if (found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath) && foundAt(storedPath, &file))
         found = storedPath;
 
     DeployRow row;
@@ -128,14 +165,14 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
         append(std::move(row));
         return {};
     }
-    row.name = info.fileName();
+    row.name = found.mid(found.lastIndexOf(u'/') + 1);
     if (!hasNoControlChars(row.name))
         return controlCharacterMessage(row.name);
     takeOut(row.name);
-    row.sizeText = media::sizeCount(double(info.size()));
-    row.date = dateText(info.lastModified());
+    row.sizeText = media::sizeCount(double(file.size));
+    row.date = dateTextOf(file.modified);
     row.path = found;
-    row.length = QString::number(info.size());
+    row.length = QString::number(file.size);
     row.picture = mediaPicture(row.name);
     append(std::move(row));
     return {};
@@ -206,7 +243,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
 
     build.rows = rows.rows();
     for (const DeployRow &row : std::as_const(build.rows))
-        build.totalSize += row.length.toDouble();
+        build.totalSize += double(row.length.toLongLong()); // whole bytes: no reading as a double
 
     if (input.scheduleApplied && input.schedulePage)
         build.rows.append(generated(kProjectScheduleIni, "schFile1"));

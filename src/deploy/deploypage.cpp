@@ -35,7 +35,9 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -701,27 +703,48 @@ void DeployPage::listBuilt(const DeployBuild &build)
     }
 }
 
+namespace {
+
+// A row of list, made apart from it, with its picture's icon.
+QTreeWidgetItem *rowItem(const ListBox *list, const DeployRow &row, const QIcon &icon)
+{
+    auto *item = new QTreeWidgetItem;
+    const QStringList cells = row.cells();
+    for (int c = 0; c < cells.size() && c < list->columnCount(); ++c)
+        item->setText(c, cells.at(c));
+    if (!row.missingName.isEmpty())
+        ListBox::setItemTag(
+            item, DeployListColumn::Name, row.missingName); // the warning of a run names the file
+    if (!row.picture.isEmpty())
+        item->setIcon(0, icon);
+    return item;
+}
+
+} // namespace
+
 void DeployPage::appendRow(ListBox *list, const DeployRow &row)
 {
-    const int index = list->addRow(row.cells());
-    if (!row.missingName.isEmpty())
-        list->setCellTag(
-            index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
-    if (!row.picture.isEmpty())
-        list->setRowPicture(index, Pictures::get(row.picture));
+    list->addTopLevelItem(rowItem(list, row, Pictures::icon(row.picture)));
 }
 
 void DeployPage::fillLists(const DeployBuild &build)
 {
-    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
-        list->setUpdatesEnabled(false);
+    // Each list takes its rows as one change, and the rows of one picture share its icon:
+    // added one by one, thousands of rows took longer than finding their files.
+    QHash<QString, QIcon> icons;
+    QList<QTreeWidgetItem *> deployRows, uploadRows;
+    deployRows.reserve(build.rows.size());
+    uploadRows.reserve(build.rows.size());
     for (const DeployRow &row : build.rows) {
-        appendRow(w->deployFileListbox, row);
+        auto icon = icons.constFind(row.picture);
+        if (icon == icons.constEnd())
+            icon = icons.insert(row.picture, Pictures::icon(row.picture));
+        deployRows.append(rowItem(w->deployFileListbox, row, *icon));
         if (row.upload)
-            appendRow(w->localPortListbox, row);
+            uploadRows.append(rowItem(w->localPortListbox, row, *icon));
     }
-    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
-        list->setUpdatesEnabled(true);
+    w->deployFileListbox->addTopLevelItems(deployRows);
+    w->localPortListbox->addTopLevelItems(uploadRows);
 }
 
 // ---- counts and withdrawal ----
