@@ -555,7 +555,7 @@ int main(int argc, char **argv)
                             << cancelUs << " us, the sync grouping's " << syncUs << " us ("
                             << tally.flushes.load() << " flushes of the file system, the final one among them, "
                             << tally.flushNs.load() / 1000000 << " ms in all; " << tally.alone.load()
-                            << " files synced alone); in all "
+                            << " files synced alone); their time on the workers' threads, added up, "
                             << (sourceUs + cancelUs + syncUs) * tree.files / engineMedianUs * 100
                             << "% of the engine's median run\n";
                     }
