@@ -46,6 +46,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -119,22 +120,26 @@ DeployRow iniRow(const QString &name)
 // medium (stat) by a looker, a thread of its own that nothing joins (runOnMediumThread); the
 // build waits for the answer, or for the operator to go on without that file, or for the
 // build to be dropped. A looker left waiting on a medium is let go, and the next file gets a
-// new one.
+// new one. Each side waits a few microseconds awake for the other's step before it sleeps: a
+// file in the page cache answers sooner, and a sleep and a wake-up on both sides for each of
+// thousands of files took longer than the looks themselves. A side whose wait awake was in
+// vain (a slow medium, a busy machine) sleeps at once for its next few steps.
 struct DeployPage::Reach
 {
     struct Looker
     {
         QString path;
-        bool asked = false; // path waits for the looker
-        bool answered = false;
-        bool quit = false;
+        // set under mutex; read without it while a side waits awake
+        std::atomic<bool> asked { false }; // path waits for the looker
+        std::atomic<bool> answered { false };
+        std::atomic<bool> quit { false };
     };
 
     std::mutex mutex;
     std::condition_variable changed;
     std::shared_ptr<Looker> looker; // under mutex
     bool skip = false; // the operator goes on without the file waited on
-    bool stopped = false; // the build is no longer wanted
+    std::atomic<bool> stopped { false }; // the build is no longer wanted
 
     // The build's thread: whether path answered. waiting(path) is called when its answer is
     // slow to come, and waiting({}) once it has come after that.
@@ -157,6 +162,9 @@ struct DeployPage::Reach
         asked->asked = true;
         skip = false;
         changed.notify_all();
+        lock.unlock();
+        m_buildAwake.await(asked->answered);
+        lock.lock();
         const auto over = [&] { return asked->answered || skip || stopped; };
         if (!changed.wait_for(lock, std::chrono::milliseconds(kSlowLookMs), over)) {
             lock.unlock();
@@ -194,10 +202,47 @@ private:
     // How long a look may take before the page is told which file it waits on.
     static constexpr int kSlowLookMs = 200;
 
+    // One side's wait awake for the other's step, before it sleeps.
+    class Awake
+    {
+    public:
+        // Waits awake until flag is set, kAwake at most; not at all for kRest steps after a
+        // wait in vain.
+        void await(const std::atomic<bool> &flag)
+        {
+            if (m_rest > 0) {
+                --m_rest;
+                return;
+            }
+            const auto until = std::chrono::steady_clock::now() + kAwake;
+            for (int turn = 1; !flag.load(std::memory_order_acquire); ++turn) {
+                if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                    m_rest = kRest;
+                    return;
+                }
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+        }
+
+    private:
+        static constexpr std::chrono::microseconds kAwake { 50 };
+        static constexpr int kRest = 16;
+        int m_rest = 0;
+    };
+    Awake m_buildAwake; // the build's thread's
+    Awake m_lookerAwake; // the looker's thread's (one looker at a time looks)
+
     void look(const std::shared_ptr<Looker> &own)
     {
         std::unique_lock lock(mutex);
         for (;;) {
+            if (!own->asked && !own->quit && !stopped) {
+                lock.unlock();
+                m_lookerAwake.await(own->asked);
+                lock.lock();
+            }
             changed.wait(lock, [&] { return own->asked || own->quit || stopped; });
             if (own->quit || stopped)
                 return;
