@@ -9,16 +9,27 @@
 // (untimed) its own copy of the round before is removed, the disk catches up with all earlier
 // writes and deletes and is left alone for 5 s, so that each side follows the same work of
 // the disk. Goal: for each tree, with the sources in the page cache and not, the deployment
-// takes no longer than cp and its sync (a median time ratio of at most 1) in the rounds
-// where cp went first and in those where the deployment went first; each round's ratio is
-// printed too. Five rounds each way by default: on a disk shared with other work, the medians
-// of three swung from 0.55 to 1.30 between invocations for the same tree. The engine's start()
-// holds the event loop no more than 20 ms, and no hold through a run reaches 50 ms; memory
-// flat. Then building the deploy list through the Deploy item, until the page has filled its
-// lists, for one playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal:
-// under 300 ms each, the list holding at least a row for each media file). The bench ends
-// with a failure (exit status 1) when any goal it prints is missed: a median ratio over 1, a
-// hold of 50 ms, a start() over 20 ms, a list too slow or short.
+// takes at most 0.9 of the time of cp and its sync for the 2,000 small files (four workers
+// copy them side by side where cp copies one after another), and no longer than them for the
+// four large ones (a median time ratio of at most 0.9 or 1) in the rounds where cp went first
+// and in those where the deployment went first; each round's ratio is printed too. Five
+// rounds each way by default: on a disk shared with other work, the medians of three swung
+// from 0.55 to 1.30 between invocations for the same tree. The engine's start() holds the
+// event loop no more than 20 ms, and no hold through a run reaches 50 ms. With the sources in
+// the page cache, two runs of their own follow: memory flat (the peak resident memory, VmHWM,
+// of a run over all the files exceeds that of a run over a tenth of them, one at least, by
+// less than 16 MB), and the cost of the checks of each file, printed in microseconds a file
+// and as a share of the engine's median run: the source's checks (its kind, and its size and
+// modification time asked of its file system before and after the copy) and the cancel's
+// (the flag's looks and the rename's turn under the run's lock), each timed on the tree's
+// sources beyond their open and close, and the sync grouping's, the engine's own sync calls
+// timed through that run (the flushes of the file system, the files synced alone, the look
+// up of each file's file system). Then building the deploy list through the Deploy item, until
+// the page has filled its lists, for one playlist of 3000 tracks and for a project of 40
+// playlists x 100 tracks (goal: under 300 ms each, the list holding at least a row for each
+// media file). The bench ends with a failure (exit status 1) when any goal it prints is
+// missed: a median ratio over its goal, a hold of 50 ms, a start() over 20 ms, memory that
+// grew, a list too slow or short.
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
 // (copy: the copies alone; list: the deploy list alone; both when neither is named). Each
@@ -54,10 +65,14 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 using namespace marlow2;
 using benchsupport::medianMs;
@@ -77,12 +92,62 @@ long peakKb()
     return usage.ru_maxrss;
 }
 
+// Forgets the peak resident memory so far (VmHWM starts again from what is resident now):
+// false where the kernel does not allow it.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5\n") == 2 && clear.flush();
+}
+
+// The peak resident memory (VmHWM) in kB since the start or the last resetPeakMemory(); -1
+// when unknown.
+long peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The microseconds each file of files costs in check, beyond the time of the open and the
+// close around it (the median of three passes over all the files).
+double checkCostUs(const QStringList &files, const std::function<void(int fd)> &check)
+{
+    QList<QByteArray> paths;
+    for (const QString &f : files)
+        paths << QFile::encodeName(f);
+    const auto pass = [&](bool checked) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray &path : std::as_const(paths)) {
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                continue;
+            if (checked)
+                check(fd);
+            ::close(fd);
+        }
+        return double(timer.nsecsElapsed()) / 1e3 / std::max<qsizetype>(1, paths.size());
+    };
+    QList<double> bare, withCheck;
+    for (int i = 0; i < 3; ++i) {
+        bare << pass(false);
+        withCheck << pass(true);
+    }
+    return std::max(0.0, benchsupport::median(withCheck) - benchsupport::median(bare));
+}
+
 bool writeFile(const QString &path, qint64 size, int seed)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    QByteArray block(int(qMin<qint64>(size, 1 << 20)), Qt::Uninitialized);
     for (int i = 0; i < block.size(); ++i)
         block[i] = char((i * 131 + seed * 7 + i / 4093) & 0xff);
     for (qint64 done = 0; done < size;) {
@@ -171,11 +236,105 @@ bool sameBytes(const QString &a, const QString &b)
     return true;
 }
 
+// The time the engine's sync calls took in a run, from all its threads.
+struct SyncTally
+{
+    std::atomic<int> flushes { 0 }; // of a file system: a group's, or the medium's at the end
+    std::atomic<qint64> flushNs { 0 };
+    std::atomic<int> alone { 0 }; // a file's data synced on its own
+    std::atomic<qint64> aloneNs { 0 };
+    std::atomic<qint64> lookupNs { 0 }; // which file system holds each file
+
+    double perFileUs(int files) const
+    {
+        return double(flushNs + aloneNs + lookupNs) / 1e3 / std::max(1, files);
+    }
+};
+
+// The system's sync calls, each timed into tally.
+CopyEngine::SyncCalls timedSyncCalls(SyncTally &tally)
+{
+    const CopyEngine::SyncCalls system = CopyEngine::systemSyncCalls();
+    const auto timed = [](std::function<int(int)> call, std::atomic<int> *count, std::atomic<qint64> *ns) {
+        return [call, count, ns](int fd) {
+            QElapsedTimer timer;
+            timer.start();
+            const int done = call(fd);
+            *ns += timer.nsecsElapsed();
+            if (count)
+                ++*count;
+            return done;
+        };
+    };
+    CopyEngine::SyncCalls calls = system;
+    calls.fileSystem = timed(system.fileSystem, &tally.flushes, &tally.flushNs);
+    calls.data = timed(system.data, &tally.alone, &tally.aloneNs);
+    calls.fileSystemOf = [&tally, lookup = system.fileSystemOf](int fd, const QString &path) {
+        QElapsedTimer timer;
+        timer.start();
+        const quint64 fileSystem = lookup(fd, path);
+        tally.lookupNs += timer.nsecsElapsed();
+        return fileSystem;
+    };
+    return calls;
+}
+
+// What the engine asks of each source, open, to tell whether another program changed it
+// while it was copied: what kind of file it is, its size and modification time before and
+// after the copy, asked of its file system, and its reads made blocking again.
+void sourceChecks(int fd)
+{
+    struct stat st
+    {
+    };
+    ::fstat(fd, &st);
+    for (int i = 0; i < 2; ++i) {
+        struct statx sx
+        {
+        };
+        ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx);
+        if (i == 0)
+            ::fcntl(fd, F_SETFL, 0);
+    }
+}
+
+// What the engine does for each file to honour a Cancel: the flag looked at before the
+// temporary is made, at each chunk and before the commit, and the rename's turn taken and
+// given back under the run's lock.
+std::function<void(int)> cancelChecks()
+{
+    struct Shared
+    {
+        std::atomic<bool> cancel { false };
+        std::mutex mutex;
+        std::vector<int> naming;
+    };
+    auto shared = std::make_shared<Shared>();
+    return [shared](int fd) {
+        int looks = 0;
+        for (int i = 0; i < 4; ++i)
+            looks += shared->cancel.load() ? 1 : 0;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (!shared->cancel && looks == 0)
+                shared->naming.push_back(fd);
+        }
+        std::lock_guard lock(shared->mutex);
+        shared->naming.erase(
+            std::remove(shared->naming.begin(), shared->naming.end(), fd), shared->naming.end());
+    };
+}
+
+// The peak resident memory of a run over all the files may exceed that of a run over a
+// tenth of them by less than this: what a run holds does not grow with its files.
+constexpr long kMemoryGrowthMb = 16;
+
 struct Tree
 {
     const char *title;
     int files;
     qint64 size;
+    double goal; // the median time ratio to cp and its sync at most
 };
 
 } // namespace
@@ -209,11 +368,11 @@ int main(int argc, char **argv)
         qint64 longestStall = 0;
         int stallsOver50 = 0;
         qint64 longestStart = 0;
-        int roundsOverGoal = 0, mediansOverGoal = 0, medians = 0;
+        int roundsOverGoal = 0, mediansOverGoal = 0, medians = 0, memoryMisses = 0;
         const bool canDrop = dropPageCache();
         const long memoryBefore = peakKb();
-        for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10 },
-                 Tree { "four files of 200 MB", 4, qint64(200) << 20 } }) {
+        for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10, 0.9 },
+                 Tree { "four files of 200 MB", 4, qint64(200) << 20, 1.0 } }) {
             const QString src = work + QStringLiteral("/src");
             QDir(src).removeRecursively();
             QDir().mkpath(src);
@@ -241,6 +400,7 @@ int main(int argc, char **argv)
                 qint64 treeStall = 0, treeStart = 0;
                 double copiedMs
                     = 0; // of the engine's last run: when its copy ended, before the medium's sync
+                double ranMs = 0; // of the engine's last run, with the medium's sync
                 QElapsedTimer timer;
                 // Before each side, untimed: its own copy of the round before removed, every
                 // earlier write and delete on the disk, and the sources in the page cache or
@@ -260,9 +420,13 @@ int main(int argc, char **argv)
                     syncFileSystemOf(cpTarget);
                     cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
                 };
-                const auto runEngine = [&] {
+                // A run of the engine over the first count sources (all for -1), with calls
+                // as its sync calls when given; the number of files it copied.
+                const auto engineRun = [&](qsizetype count, const CopyEngine::SyncCalls *calls) {
                     CopyEngine engine;
                     engine.setWorkers(DeployPage::kCopyWorkers);
+                    if (calls)
+                        engine.setSyncCalls(*calls);
                     QEventLoop loop;
                     // The copy, then the medium's sync, as the deployment ends.
                     QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
@@ -282,7 +446,7 @@ int main(int argc, char **argv)
                     prepare(engineTarget);
                     QDir().mkpath(engineTarget);
                     QList<CopyJob> jobs;
-                    for (const QString &s : sources)
+                    for (const QString &s : sources.mid(0, count))
                         jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
                     timer.start();
                     tick.start();
@@ -293,8 +457,12 @@ int main(int argc, char **argv)
                     treeStart = std::max(treeStart, startCall.elapsed());
                     loop.exec();
                     beat.stop();
-                    engineTimes.append(double(timer.nsecsElapsed()) / 1e6);
-                    copied = engine.copiedCount();
+                    ranMs = double(timer.nsecsElapsed()) / 1e6;
+                    return engine.copiedCount();
+                };
+                const auto runEngine = [&] {
+                    copied = engineRun(-1, nullptr);
+                    engineTimes.append(ranMs);
                 };
                 // The untimed round.
                 runCp();
@@ -313,12 +481,12 @@ int main(int argc, char **argv)
                         engineFirst << engineTimes.last();
                     }
                     const double ratio = engineTimes.last() / cpTimes.last();
-                    roundsOverGoal += ratio > 1 ? 1 : 0;
+                    roundsOverGoal += ratio > tree.goal ? 1 : 0;
                     (cpGoesFirst ? cpFirstRatios : engineFirstRatios) << ratio;
                     out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)")
                         << ": engine " << engineTimes.last() << " ms (its final sync "
                         << engineTimes.last() - copiedMs << " ms) / cp " << cpTimes.last()
-                        << " ms = " << ratio << (ratio > 1 ? "  (slower than cp)" : "") << "\n";
+                        << " ms = " << ratio << (ratio > tree.goal ? "  (over the goal)" : "") << "\n";
                     out.flush();
                 }
                 const double cpMs = benchsupport::median(cpTimes),
@@ -326,11 +494,11 @@ int main(int argc, char **argv)
                 for (const bool cpWentFirst : { true, false }) {
                     const double ratio
                         = benchsupport::median(cpWentFirst ? cpFirstRatios : engineFirstRatios);
-                    mediansOverGoal += ratio > 1 ? 1 : 0;
+                    mediansOverGoal += ratio > tree.goal ? 1 : 0;
                     ++medians;
                     out << "rounds where " << (cpWentFirst ? "cp" : "the engine")
-                        << " went first: median ratio " << ratio << " of " << pairs << " (goal <= 1) "
-                        << (ratio > 1 ? "OVER GOAL" : "ok") << "\n";
+                        << " went first: median ratio " << ratio << " of " << pairs << " (goal <= " << tree.goal
+                        << ") " << (ratio > tree.goal ? "OVER GOAL" : "ok") << "\n";
                 }
                 out << "runs that went first (medians of " << pairs << " each): engine "
                     << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
@@ -358,19 +526,55 @@ int main(int argc, char **argv)
                         : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
                 if (differ != 0 || copied != tree.files)
                     return 1;
+                if (!cold) {
+                    // In runs of their own, not timed against cp: the peak resident memory of
+                    // a run over a tenth of the files (one at least) and of one over all of
+                    // them, and what the sync calls of each file cost in the second.
+                    const qsizetype few = std::max(1, tree.files / 10);
+                    long peaks[2] = { -1, -1 };
+                    SyncTally tally;
+                    const CopyEngine::SyncCalls timed = timedSyncCalls(tally);
+                    for (const qsizetype count : { few, qsizetype(tree.files) }) {
+                        prepare(engineTarget);
+                        const bool reset = resetPeakMemory();
+                        engineRun(count, count == few ? nullptr : &timed);
+                        peaks[count == few ? 0 : 1] = reset ? peakMemoryKb() : -1;
+                    }
+                    const long growth = peaks[0] < 0 || peaks[1] < 0 ? -1 : (peaks[1] - peaks[0]) / 1024;
+                    memoryMisses += growth < 0 || growth >= kMemoryGrowthMb ? 1 : 0;
+                    out << "memory: peak resident " << peaks[0] / 1024 << " MB copying " << few << " files, "
+                        << peaks[1] / 1024 << " MB copying " << tree.files << ": grew " << growth
+                        << " MB (goal < " << kMemoryGrowthMb << " MB)   "
+                        << (growth >= 0 && growth < kMemoryGrowthMb ? "ok" : "MISSED") << "\n";
+                    if (tree.files > 1) {
+                        const double sourceUs = checkCostUs(sources, sourceChecks);
+                        const double cancelUs = checkCostUs(sources, cancelChecks());
+                        const double syncUs = tally.perFileUs(tree.files);
+                        const double engineMedianUs = benchsupport::median(engineTimes) * 1000;
+                        out << "the checks of each file: the source's " << sourceUs << " us, the cancel's "
+                            << cancelUs << " us, the sync grouping's " << syncUs << " us ("
+                            << tally.flushes.load() << " flushes of the file system, the final one among them, "
+                            << tally.flushNs.load() / 1000000 << " ms in all; " << tally.alone.load()
+                            << " files synced alone); their time on the workers' threads, added up, "
+                            << (sourceUs + cancelUs + syncUs) * tree.files / engineMedianUs * 100
+                            << "% of the engine's median run\n";
+                    }
+                    out.flush();
+                }
                 QDir(cpTarget).removeRecursively();
                 QDir(engineTarget).removeRecursively();
             }
             QDir(src).removeRecursively();
         }
-        out << "\nmedian ratios over the goal of 1: " << mediansOverGoal << " of " << medians
-            << " (goal: none); rounds over 1: " << roundsOverGoal << "; longest event-loop hold "
+        out << "\nmedian ratios over their goal: " << mediansOverGoal << " of " << medians
+            << " (goal: none); rounds over their tree's goal: " << roundsOverGoal << "; longest event-loop hold "
             << longestStall << " ms (goal < 50), " << stallsOver50
             << " holds over 50 ms; start() held it at most " << longestStart
             << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
         out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
-        // The goals printed: every median ratio at most 1, no hold of 50 ms, start() within 20 ms.
-        copyMisses = mediansOverGoal + (longestStall >= 50 ? 1 : 0) + (longestStart > 20 ? 1 : 0);
+        // The goals printed: every median ratio within its tree's goal, no hold of 50 ms, start()
+        // within 20 ms, memory flat.
+        copyMisses = mediansOverGoal + (longestStall >= 50 ? 1 : 0) + (longestStart > 20 ? 1 : 0) + memoryMisses;
         out << "copy goals: " << (copyMisses == 0 ? "met" : "MISSED") << "\n";
         out.flush();
     }

@@ -102,6 +102,9 @@ void removeLeftoverTemporaries(const QString &folder)
     ::closedir(dir);
 }
 
+// The number of the next copy's file to be opened (Written::opened).
+std::atomic<quint64> nextOpened { 0 };
+
 // The result of a file that a cancel stopped before it took its name.
 CopyResult cancelledResult()
 {
@@ -173,6 +176,7 @@ struct CopyEngine::Written
 {
     int fd = -1;
     QString temporary;
+    quint64 opened = 0; // the order in which the copies' files were opened
     quint64 fileSystem = 0; // the file system that holds it (SyncCalls::fileSystemOf)
     int index = 0;
     CopyResult result;
@@ -333,7 +337,33 @@ public:
     // The owner's thread, once the run's threads have ended.
     QList<CopyResult> results() const { return QList<CopyResult>(m_results.begin(), m_results.end()); }
 
+    // A worker: a small file written whole joins the run's group of files that wait for
+    // their sync and rename, one group for all the workers, so that a flush of the file
+    // system serves the files of every worker. The group once full (kGroupFiles for each
+    // worker, or kGroupBytes), for this worker to commit; nothing otherwise.
+    std::vector<Written> addToGroup(Written written)
+    {
+        std::lock_guard lock(m_groupMutex);
+        m_groupBytes += written.result.bytes;
+        m_group.push_back(std::move(written));
+        if (m_group.size() < kGroupFiles * size_t(m_setup.workers) && m_groupBytes < kGroupBytes)
+            return {};
+        return takeGroupLocked();
+    }
+    // A worker: the group as it stands, for this worker to commit.
+    std::vector<Written> takeGroup()
+    {
+        std::lock_guard lock(m_groupMutex);
+        return takeGroupLocked();
+    }
+
 private:
+    std::vector<Written> takeGroupLocked()
+    {
+        m_groupBytes = 0;
+        return std::exchange(m_group, {});
+    }
+
     bool over() const { return m_stopped || m_cancel || m_next >= count(); }
 
     const Setup m_setup;
@@ -351,6 +381,11 @@ private:
     qint64 m_allDone = 0;
     std::vector<CopyResult> m_results;
     std::vector<int> m_naming; // files whose renames are under way
+
+    std::mutex m_groupMutex;
+    // under m_groupMutex
+    std::vector<Written> m_group;
+    qint64 m_groupBytes = 0;
 };
 
 // The write to the medium of a run's large files, on a thread of its own, so that the copy
@@ -544,9 +579,6 @@ void CopyEngine::runEnded(Run *run)
 
 void CopyEngine::work(Run &run, WriteBack &writeBack)
 {
-    // The files this worker has written whole and not yet synced and renamed.
-    std::vector<Written> group;
-    qint64 groupBytes = 0;
     while (const std::optional<Run::Ticket> ticket = run.take()) {
         const int i = ticket->index;
         run.answer([i, size = run.size(i)](CopyEngine *engine) { Q_EMIT engine->fileStarted(i, size); });
@@ -595,21 +627,18 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
                 writeBack.commit(std::move(written));
             } else {
                 written.fileSystem = run.setup().calls.fileSystemOf(written.fd, written.temporary);
-                groupBytes += result.bytes;
-                group.push_back(written);
-                if (group.size() >= kGroupFiles || groupBytes >= kGroupBytes) {
-                    commitGroup(run, group);
-                    groupBytes = 0;
-                }
+                std::vector<Written> full = run.addToGroup(std::move(written));
+                commitGroup(run, full);
             }
         } else {
+            std::vector<Written> group = run.takeGroup();
             commitGroup(run, group); // the results stay in order
-            groupBytes = 0;
             finish(run, i, result);
         }
         run.release(*ticket);
     }
-    commitGroup(run, group);
+    std::vector<Written> rest = run.takeGroup();
+    commitGroup(run, rest);
 }
 
 void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
@@ -623,10 +652,11 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
         group.clear();
         return;
     }
-    // One flush of each file system the group touched: when it succeeds (it reports any
-    // write-back error of that file system since its first file was opened), every file of
-    // the group on it is on the medium and needs no sync of its own. A lone file, and every
-    // file of a file system whose flush failed or was refused, is synced on its own.
+    // One flush of each file system the group touched, through the file of the group on it
+    // that was opened first: when it succeeds (it reports any write-back error of that file
+    // system since that file was opened), every file of the group on it is on the medium and
+    // needs no sync of its own. A lone file, and every file of a file system whose flush
+    // failed or was refused, is synced on its own.
     std::vector<bool> synced(group.size(), false);
     std::vector<bool> seen(group.size(), false);
     const SyncCalls &calls = run.setup().calls;
@@ -634,11 +664,14 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
         if (seen[k])
             continue;
         std::vector<size_t> members { k };
+        size_t first = k;
         for (size_t m = k + 1; m < group.size(); ++m) {
-            if (!seen[m] && group[m].fileSystem == group[k].fileSystem)
+            if (!seen[m] && group[m].fileSystem == group[k].fileSystem) {
                 members.push_back(m);
+                first = group[m].opened < group[first].opened ? m : first;
+            }
         }
-        const bool flushed = members.size() > 1 && retrySync(calls.fileSystem, group[k].fd) == 0;
+        const bool flushed = members.size() > 1 && retrySync(calls.fileSystem, group[first].fd) == 0;
         for (const size_t m : members) {
             seen[m] = true;
             synced[m] = flushed;
@@ -873,6 +906,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     QString temporary;
     const int out
         = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary, job.ownerOnly);
+    const quint64 opened = nextOpened++;
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -974,6 +1008,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     result.status = CopyResult::Copied;
     written->fd = out;
     written->temporary = temporary;
+    written->opened = opened;
     return result;
 }
 

@@ -24,8 +24,9 @@
 // file's result (a result that stops the run stops it first). What the run was given when it
 // started (the jobs, the rule, the workers, the chunk size, the opener and the sync calls)
 // never changes while it goes on; the sizes of the sources are read by the run's thread
-// before its workers start. Each worker keeps the group of files it has written on its own
-// stack. The write-back thread (WriteBack, copyengine.cpp) takes its steps from a queue under
+// before its workers start. The small files written whole wait for their sync and rename in
+// one group of the run's, under a lock of its own, which the worker that fills it (or that
+// ends, or whose file failed) takes and commits. The write-back thread (WriteBack, copyengine.cpp) takes its steps from a queue under
 // a lock of its own, in the order they were handed over. The threads reach the engine only
 // through the task's answers, which the owner's thread takes while the run is wanted; the
 // engine never waits for them: its end, or abandon(), drops the run, whose threads then end
@@ -157,6 +158,9 @@ public:
     // kSmallFile bytes are copied side by side.
     void setWorkers(int workers) { m_workers = qBound(1, workers, 4); }
     static constexpr qint64 kSmallFile = qint64(8) << 20;
+    // The written small files are synced and renamed in groups of this many files for each
+    // worker (each holds a file open until then), or of kGroupBytes.
+    static constexpr size_t kGroupFiles = 128;
 
     // Chunk size of each copy step (bytes); tests may make it small.
     void setChunkSize(qint64 bytes) { m_chunk = bytes > 0 ? bytes : m_chunk; }
@@ -179,8 +183,6 @@ private:
     struct Written;
     // Starts the write to the medium of length bytes at offset of the file open as fd.
     using StartWrite = std::function<void(int fd, qint64 offset, qint64 length)>;
-    // A worker syncs and renames its written files in groups of this many files or bytes.
-    static constexpr size_t kGroupFiles = 128;
     static constexpr qint64 kGroupBytes = qint64(512) << 20;
     // How much of a large source is asked of its disk at a time, ahead of the copy.
     static constexpr qint64 kReadAhead = qint64(128) << 20;

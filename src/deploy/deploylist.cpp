@@ -14,7 +14,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace marlow2::deploy {
@@ -57,6 +60,23 @@ SourceJudgement foundAt(const QString &path, SourceIdentity *identity)
     return judgeSourceAt(path, EmptyFiles::Refused, identity);
 }
 
+// dateText of a time in seconds since the epoch, without a date object for each of the
+// thousands of rows (each such object asked the system's time zone anew). The time zone is
+// the one the last tzset() found (see DeployRows()).
+QString dateTextOf(qint64 seconds)
+{
+    const time_t time = time_t(seconds);
+    struct tm local
+    {
+    };
+    if (!::localtime_r(&time, &local) || local.tm_year < 1 - 1900 || local.tm_year > 9999 - 1900)
+        return dateText(QDateTime::fromSecsSinceEpoch(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::fromLatin1(text);
+}
+
 DeployRow generated(QStringView fileName, const char *picture, bool upload = true)
 {
     DeployRow row;
@@ -79,6 +99,11 @@ QString dateText(const QDateTime &modified)
 }
 
 // ---- DeployRows ----
+
+DeployRows::DeployRows()
+{
+    ::tzset();
+}
 
 void DeployRows::reserve(qsizetype rows)
 {
@@ -140,13 +165,12 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
         append(std::move(row));
         return {};
     }
-    const QFileInfo info(found);
-    row.name = info.fileName();
+    row.name = found.mid(found.lastIndexOf(u'/') + 1);
     if (!hasNoControlChars(row.name))
         return controlCharacterMessage(row.name);
     takeOut(row.name);
     row.sizeText = media::sizeCount(double(identity.size));
-    row.date = dateText(QDateTime::fromSecsSinceEpoch(identity.modifiedSeconds));
+    row.date = dateTextOf(identity.modifiedSeconds);
     row.path = found;
     row.length = QString::number(identity.size);
     row.picture = mediaPicture(row.name);
@@ -219,7 +243,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
 
     build.rows = rows.rows();
     for (const DeployRow &row : std::as_const(build.rows))
-        build.totalSize += row.length.toDouble();
+        build.totalSize += double(row.length.toLongLong()); // whole bytes: no reading as a double
 
     if (input.scheduleApplied && input.schedulePage)
         build.rows.append(generated(kProjectScheduleIni, "schFile1"));

@@ -56,6 +56,8 @@ QString dateText(const QDateTime &modified);
 class DeployRows
 {
 public:
+    // The rows' dates are in the time zone as it is when the rows are begun.
+    DeployRows();
     void reserve(qsizetype rows);
     // Appends a row (the generated files and playlists).
     DeployRow &append(DeployRow row);

@@ -35,7 +35,9 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -44,6 +46,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -117,22 +120,26 @@ DeployRow iniRow(const QString &name)
 // medium (stat) by a looker, a thread of its own that nothing joins (runOnMediumThread); the
 // build waits for the answer, or for the operator to go on without that file, or for the
 // build to be dropped. A looker left waiting on a medium is let go, and the next file gets a
-// new one.
+// new one. Each side waits a few microseconds awake for the other's step before it sleeps: a
+// file in the page cache answers sooner, and a sleep and a wake-up on both sides for each of
+// thousands of files took longer than the looks themselves. A side whose wait awake was in
+// vain (a slow medium, a busy machine) sleeps at once for its next few steps.
 struct DeployPage::Reach
 {
     struct Looker
     {
         QString path;
-        bool asked = false; // path waits for the looker
-        bool answered = false;
-        bool quit = false;
+        // set under mutex; read without it while a side waits awake
+        std::atomic<bool> asked { false }; // path waits for the looker
+        std::atomic<bool> answered { false };
+        std::atomic<bool> quit { false };
     };
 
     std::mutex mutex;
     std::condition_variable changed;
     std::shared_ptr<Looker> looker; // under mutex
     bool skip = false; // the operator goes on without the file waited on
-    bool stopped = false; // the build is no longer wanted
+    std::atomic<bool> stopped { false }; // the build is no longer wanted
 
     // The build's thread: whether path answered. waiting(path) is called when its answer is
     // slow to come, and waiting({}) once it has come after that.
@@ -155,6 +162,9 @@ struct DeployPage::Reach
         asked->asked = true;
         skip = false;
         changed.notify_all();
+        lock.unlock();
+        m_buildAwake.await(asked->answered);
+        lock.lock();
         const auto over = [&] { return asked->answered || skip || stopped; };
         if (!changed.wait_for(lock, std::chrono::milliseconds(kSlowLookMs), over)) {
             lock.unlock();
@@ -192,10 +202,47 @@ private:
     // How long a look may take before the page is told which file it waits on.
     static constexpr int kSlowLookMs = 200;
 
+    // One side's wait awake for the other's step, before it sleeps.
+    class Awake
+    {
+    public:
+        // Waits awake until flag is set, kAwake at most; not at all for kRest steps after a
+        // wait in vain.
+        void await(const std::atomic<bool> &flag)
+        {
+            if (m_rest > 0) {
+                --m_rest;
+                return;
+            }
+            const auto until = std::chrono::steady_clock::now() + kAwake;
+            for (int turn = 1; !flag.load(std::memory_order_acquire); ++turn) {
+                if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                    m_rest = kRest;
+                    return;
+                }
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+        }
+
+    private:
+        static constexpr std::chrono::microseconds kAwake { 50 };
+        static constexpr int kRest = 16;
+        int m_rest = 0;
+    };
+    Awake m_buildAwake; // the build's thread's
+    Awake m_lookerAwake; // the looker's thread's (one looker at a time looks)
+
     void look(const std::shared_ptr<Looker> &own)
     {
         std::unique_lock lock(mutex);
         for (;;) {
+            if (!own->asked && !own->quit && !stopped) {
+                lock.unlock();
+                m_lookerAwake.await(own->asked);
+                lock.lock();
+            }
             changed.wait(lock, [&] { return own->asked || own->quit || stopped; });
             if (own->quit || stopped)
                 return;
@@ -701,29 +748,50 @@ void DeployPage::listBuilt(const DeployBuild &build)
     }
 }
 
+namespace {
+
+// A row of list, made apart from it, with its picture's icon.
+QTreeWidgetItem *rowItem(const ListBox *list, const DeployRow &row, const QIcon &icon)
+{
+    auto *item = new QTreeWidgetItem;
+    const QStringList cells = row.cells();
+    for (int c = 0; c < cells.size() && c < list->columnCount(); ++c)
+        item->setText(c, cells.at(c));
+    if (!row.missingName.isEmpty())
+        ListBox::setItemTag(
+            item, DeployListColumn::Name, row.missingName); // the warning of a run names the file
+    if (!row.missingReason.isEmpty())
+        ListBox::setItemTag(item, DeployListColumn::Path, row.missingReason); // and why it is left out
+    if (!row.picture.isEmpty())
+        item->setIcon(0, icon);
+    return item;
+}
+
+} // namespace
+
 void DeployPage::appendRow(ListBox *list, const DeployRow &row)
 {
-    const int index = list->addRow(row.cells());
-    if (!row.missingName.isEmpty())
-        list->setCellTag(
-            index, DeployListColumn::Name, row.missingName); // the warning of a run names the file
-    if (!row.missingReason.isEmpty())
-        list->setCellTag(index, DeployListColumn::Path, row.missingReason); // and why it is left out
-    if (!row.picture.isEmpty())
-        list->setRowPicture(index, Pictures::get(row.picture));
+    list->addTopLevelItem(rowItem(list, row, Pictures::icon(row.picture)));
 }
 
 void DeployPage::fillLists(const DeployBuild &build)
 {
-    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
-        list->setUpdatesEnabled(false);
+    // Each list takes its rows as one change, and the rows of one picture share its icon:
+    // added one by one, thousands of rows took longer than finding their files.
+    QHash<QString, QIcon> icons;
+    QList<QTreeWidgetItem *> deployRows, uploadRows;
+    deployRows.reserve(build.rows.size());
+    uploadRows.reserve(build.rows.size());
     for (const DeployRow &row : build.rows) {
-        appendRow(w->deployFileListbox, row);
+        auto icon = icons.constFind(row.picture);
+        if (icon == icons.constEnd())
+            icon = icons.insert(row.picture, Pictures::icon(row.picture));
+        deployRows.append(rowItem(w->deployFileListbox, row, *icon));
         if (row.upload)
-            appendRow(w->localPortListbox, row);
+            uploadRows.append(rowItem(w->localPortListbox, row, *icon));
     }
-    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
-        list->setUpdatesEnabled(true);
+    w->deployFileListbox->addTopLevelItems(deployRows);
+    w->localPortListbox->addTopLevelItems(uploadRows);
 }
 
 // ---- counts and withdrawal ----

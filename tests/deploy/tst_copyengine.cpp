@@ -628,6 +628,40 @@ private Q_SLOTS:
             qInfo("two file systems cannot be mounted here: the engine was told the folders' file systems");
     }
 
+    // The workers' small files wait in one group: a flush of the file system serves the files
+    // of every worker, so a run of many small files flushes about as often as one worker
+    // alone would, not once for every worker's own group.
+    void groupFlushServesEveryWorker()
+    {
+        QTemporaryDir src, dst;
+        constexpr int kWorkers = 4;
+        const int files = int(CopyEngine::kGroupFiles) * 10;
+        QList<CopyJob> jobs;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("f%1.mp4").arg(i);
+            writeFile(src.filePath(name), pattern(100 + i % 7));
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+        }
+        auto flushes = std::make_shared<std::atomic<int>>(0);
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.fileSystem = [flushes](int) {
+            ++*flushes;
+            return 0;
+        };
+        calls.data = [](int) { return 0; };
+        CopyEngine engine;
+        engine.setWorkers(kWorkers);
+        engine.setSyncCalls(calls);
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.copiedCount(), files);
+        QCOMPARE(entries(dst.path()).size(), files); // every file under its final name
+        // One flush for each full group of the run (kGroupFiles for each worker), and at
+        // most one more for each worker as it ends; groups of each worker's own would need
+        // at least files / kGroupFiles - (kWorkers - 1) flushes, however the files were shared.
+        const int full = files / int(CopyEngine::kGroupFiles * kWorkers);
+        QVERIFY2(flushes->load() <= full + kWorkers, qPrintable(QString::number(flushes->load())));
+    }
+
     // The medium's sync at the end of a run: each file system once; where its flush is
     // refused, each file and folder on its own, and only a failure there fails it; an I/O
     // error of the flush fails it at once.

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,31 @@ private Q_SLOTS:
         QCOMPARE(list.at(9).path, quoted);
         QCOMPARE(
             dateText(QDateTime(QDate(2009, 3, 5), QTime(14, 7, 9))), QStringLiteral("2009-03-05 14:07:09"));
+    }
+
+    // A row's date is the file's modification time in the local time zone as it is when the
+    // rows are begun, as a date object gives it: around the changes to and from summer time,
+    // before 1970 and far ahead, and after the zone changed.
+    void rowDatesInLocalTime()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(makeFile(dir.path(), QStringLiteral("clip.mpg"), 10));
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            zoneBefore.isNull() ? qunsetenv("TZ") : qputenv("TZ", zoneBefore);
+            ::tzset();
+        });
+        for (const char *zone : { "UTC0", "Europe/Berlin", "America/New_York" }) {
+            qputenv("TZ", zone);
+            for (const qint64 seconds : { 1711846799LL, 1711846800LL, 1729990799LL, 1729990800LL, 1710053999LL,
+                     1710054000LL, 0LL, -34560001LL, 4102444800LL }) {
+                const timespec times[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+                DeployRows rows;
+                rows.addTrackFile(QFile::decodeName(path), QString());
+                QCOMPARE(rows.rows().value(0).date, dateText(QDateTime::fromSecsSinceEpoch(seconds)));
+            }
+        }
     }
 
     void projectLookup()
