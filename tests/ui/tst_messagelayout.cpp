@@ -263,6 +263,68 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // A name of 255 bytes without a place to break (a dropped file's, in the message that
+    // refuses it) wider than the box breaks anywhere: every line of the box lies within it,
+    // the name's end ("x.jpg") too. On both screens.
+    void longWordBreaksWithinTheBox_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("parentAt");
+        const QString narrow = QString(250, u'i') + QStringLiteral("x.jpg");
+        const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.jpg");
+        const QString wide = QString(250, u'W') + QStringLiteral("x.jpg");
+        QCOMPARE(narrow.toUtf8().size(), 255);
+        QCOMPARE(accented.toUtf8().size(), 255);
+        QTest::newRow("narrow letters") << narrow << QPoint(100, 100);
+        QTest::newRow("accented letters") << accented << QPoint(100, 100);
+        QTest::newRow("wide letters") << wide << QPoint(100, 100);
+        QTest::newRow("narrow letters, small screen") << narrow << QPoint(1300, 20);
+        QTest::newRow("accented letters, small screen") << accented << QPoint(1300, 20);
+    }
+    void longWordBreaksWithinTheBox()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, parentAt);
+        QWidget parent;
+        parent.setGeometry(QRect(parentAt, QSize(300, 200)));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QStringList faults;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowExposed(box)) {
+                faults << QStringLiteral("no box");
+                return;
+            }
+            saveShot(box, QStringLiteral("longword-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+            if (!screenArea(&parent).contains(box->frameGeometry()))
+                faults << QStringLiteral("the box is outside the screen");
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (!label) {
+                faults << QStringLiteral("no text");
+            } else {
+                const QRect room = label->contentsRect();
+                const QRect laidOut = label->fontMetrics().boundingRect(
+                    QRect(0, 0, room.width(), 100000), int(label->alignment()) | Qt::TextWordWrap, label->text());
+                if (laidOut.width() > room.width())
+                    faults << QStringLiteral("a line of %1 px runs past the box's %2 px").arg(laidOut.width()).arg(room.width());
+                if (!box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
+                    faults << QStringLiteral("the text is not within the box");
+                if (label->height() < laidOut.height())
+                    faults << QStringLiteral("the text is cut: %1 of %2 px high").arg(label->height()).arg(laidOut.height());
+                QString shown = label->text();
+                shown.remove(QChar(0x200B));
+                if (!shown.contains(name + QStringLiteral(" )")))
+                    faults << QStringLiteral("the name is not shown whole");
+            }
+            box->done(0);
+        });
+        Dialogs::MessageRequest request;
+        request.text = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) must be in 16+3 character format.");
+        Dialogs::instance().showMessage(&parent, request);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
     // The FTP error sheet with a long list of failed files (an upload's) keeps within the
     // small screen too: the list scrolls, OK is on the screen and answers Return.
     void errorSheetKeepsWithinTheScreen()
