@@ -327,6 +327,7 @@ private Q_SLOTS:
         // Put aside, and back for the tests after.
         const QString aside = missing + QStringLiteral(".aside");
         QVERIFY(!QFileInfo::exists(missing) || QDir().rename(missing, aside));
+        QVERIFY(QDir().mkpath(m_source->placeFolder(before)));
         choosePlace(media::Place(before));
         QVERIFY(waitListing());
         const QString pathLine = m_source->fileFullpathText()->text();

@@ -30,6 +30,7 @@
 #include <QTreeView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -563,7 +564,7 @@ private Q_SLOTS:
                                     : QString();
         };
         const auto answer = openSheet(Dialogs::FileMode::Save, request);
-        FileChooser *chooser = shownChooser();
+        const QPointer<FileChooser> chooser = shownChooser();
         QVERIFY(chooser);
         QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
         chooser->activateWindow();
@@ -571,11 +572,11 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), chooser->nameLine());
         QTest::keyClicks(chooser->nameLine(), QStringLiteral("abcdefghi"));
         QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking(), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser || !chooser->asking(), kWatchdogMs);
+        QCOMPARE(answer->given, 0);
+        QVERIFY(chooser && chooser->isVisible());
         QCOMPARE(chooser->statusLabel()->text(),
             QStringLiteral("The filename ( abcdefghi.pll ) must be in 8+3 character format."));
-        QVERIFY(chooser->isVisible());
-        QCOMPARE(answer->given, 0);
         QTest::keyClick(chooser->nameLine(), Qt::Key_Backspace);
         QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
