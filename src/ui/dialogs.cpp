@@ -103,15 +103,7 @@ private:
             policy.setHeightForWidth(true);
             text->setSizePolicy(policy);
         }
-        const int width = qMin(this->width() + wider, room.width());
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        layout()->activate();
-        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                         : layout()->totalMinimumSize().height();
-        setFixedSize(width, height);
-        layout()->activate();
-        adjustPosition(parentWidget());
+        layOutAt(qMin(this->width() + wider, room.width()));
     }
 
     // A word wider than its label's line (a long file name without a blank) gets places to
@@ -141,7 +133,12 @@ private:
         }
         if (!changed || !layout())
             return;
-        const int width = this->width();
+        layOutAt(width());
+    }
+
+    // The box laid out anew at width, as high as its texts need there.
+    void layOutAt(int width)
+    {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->activate();
