@@ -12,6 +12,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -33,24 +36,46 @@ constexpr int kBatchEntries = 256;
 // time its turn comes, is handed out as not answering (a healthy one answers at once).
 constexpr auto kMountWait = std::chrono::milliseconds(200);
 
-// The names in folder, hidden ones (beginning with ".") left out, read from the folder
-// alone: no entry is asked anything (a mount in the folder answers for its own entry).
-bool readNames(const QString &folder, QStringList *names)
+// The names in folder, hidden ones (beginning with ".") left out unless withHidden ("." and
+// ".." never), read from the folder alone: no entry is asked anything (a mount in the folder
+// answers for its own entry). errno tells why the folder could not be opened.
+bool readNames(const QString &folder, bool withHidden, QStringList *names)
 {
     DIR *dir = opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return false;
     while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names->append(QFile::decodeName(entry->d_name));
+        const char *name = entry->d_name;
+        if (name[0] != '.' || (withHidden && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0))
+            names->append(QFile::decodeName(name));
     }
     closedir(dir);
     return true;
 }
 
-// The theme's icon names of the type of a file of this name, by its name alone (the file is
-// not read). Looked up once per ending in known.
-QStringList typeIcons(const QString &name, QHash<QString, QStringList> &known)
+// Why folder cannot be listed, for the operator.
+QString whyNot(const QString &folder, int error)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("There is no folder for this place.");
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("There is no folder “") + folder + QStringLiteral("”.");
+    if (!info.isDir())
+        return QStringLiteral("“") + folder + QStringLiteral("” is not a folder.");
+    return QStringLiteral("“") + folder + QStringLiteral("”: ")
+        + QString::fromStdString(std::generic_category().message(error)) + u'.';
+}
+
+struct FileType
+{
+    QStringList icons;
+    QString name;
+};
+
+// The theme's icon names and the description of the type of a file of this name, by its
+// name alone (the file is not read). Looked up once per ending in known.
+FileType fileType(const QString &name, QHash<QString, FileType> &known)
 {
     static const QMimeDatabase mimes;
     const qsizetype dot = name.indexOf(u'.', 1);
@@ -60,12 +85,20 @@ QStringList typeIcons(const QString &name, QHash<QString, QStringList> &known)
             return *found;
     }
     const QMimeType type = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    QStringList icons;
-    if (type.isValid() && !type.isDefault())
-        icons = { type.iconName(), type.genericIconName() };
+    FileType found;
+    if (type.isValid() && !type.isDefault()) {
+        found.icons = { type.iconName(), type.genericIconName() };
+        found.name = type.comment();
+    }
+    if (found.name.isEmpty()) {
+        // A type the system does not know is named by the name's last ending ("PLL File").
+        const qsizetype last = name.lastIndexOf(u'.');
+        found.name = last > 0 && last + 1 < name.size() ? name.mid(last + 1).toUpper() + QStringLiteral(" File")
+                                                        : QStringLiteral("File");
+    }
     if (!ending.isEmpty())
-        known.insert(ending, icons);
-    return icons;
+        known.insert(ending, found);
+    return found;
 }
 
 // Asks the file system about one entry; waits as long as its medium takes to answer.
@@ -132,7 +165,7 @@ public:
                 self->mountAnswered(readEntry(name, path));
         });
         if (!started)
-            mountAnswered(FolderEntry { name, path, true, 0, {}, true, {} });
+            mountAnswered(FolderEntry { name, path, true, 0, {}, true, {}, {} });
     }
 
     // Reading thread, at the mount's turn: its entry, or, when it has not answered by
@@ -205,14 +238,16 @@ void FolderLister::start(const QString &folder)
     m_running = true;
     m_reading = makeTask<Reading>(this);
     const int sliceMs = m_sliceMs;
-    auto read = [folder, sliceMs, self = m_reading.weak()](Reading &reading) {
+    auto read = [folder, sliceMs, withHidden = m_withHidden, self = m_reading.weak()](Reading &reading) {
         const auto began = std::chrono::steady_clock::now();
         QStringList names;
-        if (!canOpen(folder) || !readNames(folder, &names)) {
-            reading.answer([](FolderLister *lister) {
+        errno = 0;
+        if (!canOpen(folder) || !readNames(folder, withHidden, &names)) {
+            const QString reason = whyNot(folder, errno ? errno : EACCES);
+            reading.answer([reason](FolderLister *lister) {
                 lister->m_reading.reset();
                 lister->m_running = false;
-                Q_EMIT lister->cannotOpen();
+                Q_EMIT lister->cannotOpen(reason);
             });
             return;
         }
@@ -231,7 +266,7 @@ void FolderLister::start(const QString &folder)
         }
 
         QList<FolderEntry> batch;
-        QHash<QString, QStringList> types;
+        QHash<QString, FileType> types;
         QElapsedTimer clock;
         clock.start();
         bool opened = false;
@@ -250,8 +285,11 @@ void FolderLister::start(const QString &folder)
             const QString path = QDir::cleanPath(dir.absoluteFilePath(name));
             batch.append(apart.contains(path) ? reading.mountEntry(name, path, began + kMountWait)
                                               : readEntry(name, path));
-            if (!batch.constLast().isFolder)
-                batch.last().typeIcons = typeIcons(name, types);
+            if (!batch.constLast().isFolder) {
+                FileType type = fileType(name, types);
+                batch.last().typeIcons = std::move(type.icons);
+                batch.last().typeName = std::move(type.name);
+            }
             if (batch.size() >= kBatchEntries || clock.elapsed() >= sliceMs) {
                 if (!send(false))
                     return;
@@ -270,7 +308,7 @@ void FolderLister::start(const QString &folder)
             this,
             [this, generation = m_generation] {
                 if (generation == m_generation)
-                    Q_EMIT cannotOpen();
+                    Q_EMIT cannotOpen(QStringLiteral("No thread could be started to read it."));
             },
             Qt::QueuedConnection);
     }

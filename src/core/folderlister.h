@@ -3,7 +3,7 @@
 // Lists one level of a folder without waiting on it: the folder is read on a thread of its
 // own (a MediumTask), so that one on a slow or stuck medium holds only that thread,
 // and its entries are handed out in batches on the lister's thread, in name order
-// (nameOrderLess). Hidden entries (names beginning with ".") are left out.
+// (nameOrderLess). Hidden entries (names beginning with ".") are left out unless asked for.
 //
 // An entry that is a mount point of its own (a card, a share mounted in the folder) is
 // asked on a thread of its own, so that one that does not answer holds none of the others:
@@ -36,6 +36,9 @@ struct FolderEntry
     // Files: the desktop theme's icon names of the type their name tells (the type's own,
     // then its group's); empty when the name tells none.
     QStringList typeIcons;
+    // Files: the description of the type their name tells ("PLL File" for one the system
+    // does not know).
+    QString typeName;
 };
 
 
@@ -59,14 +62,20 @@ public:
     bool isRunning() const { return m_running; }
     QString folder() const { return m_folder; }
 
+    // Whether hidden entries (names beginning with ".") are listed too, from the next start()
+    // on (not unless set).
+    void setWithHidden(bool withHidden) { m_withHidden = withHidden; }
+    bool withHidden() const { return m_withHidden; }
+
     // Longest time spent reading per batch (milliseconds; 8 unless set); 0: one entry each.
     void setSliceTime(int milliseconds) { m_sliceMs = milliseconds; }
 
 Q_SIGNALS:
     // The folder can be read; its entries follow.
     void opened();
-    // The folder cannot be opened: the listing has ended without entries.
-    void cannotOpen();
+    // The folder cannot be opened: the listing has ended without entries. reason says why
+    // ("There is no folder “/home/ann/Desktop”.").
+    void cannotOpen(const QString &reason);
     void entriesFound(const QList<FolderEntry> &entries);
     void finished();
     // An entry handed out as not answering has answered since (also after finished()).
@@ -79,6 +88,7 @@ private:
     TaskHandle<Reading> m_reading;
     QString m_folder;
     int m_sliceMs = 8;
+    bool m_withHidden = false;
     quint64 m_generation = 0;
     bool m_running = false;
 };

@@ -99,10 +99,13 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
             m_fileFullpathText->setText(m_pathBeforeWait);
         m_pathBeforeWait = QString();
     });
-    // The message is modal: it opens from the event loop, once the listing has ended.
+    // The message is modal: it opens from the event loop, once the listing has ended. It says
+    // why (a home without a Desktop folder).
     connect(
         m_volumeBrowser, &VolumeBrowser::cannotOpen, this,
-        [this] { Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open.")); },
+        [this](const QString &, const QString &reason) {
+            Dialogs::instance().message(m_group->window(), QStringLiteral("Cannot open."), reason);
+        },
         Qt::QueuedConnection);
     connect(m_volumeBrowser, &VolumeBrowser::listingStarted, this, [this] { setListing(true); });
     connect(m_volumeBrowser, &VolumeBrowser::listingFinished, this, [this] { setListing(false); });

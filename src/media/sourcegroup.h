@@ -46,7 +46,7 @@ public:
 
     // Opens the selected place: Devices lists the volumes, any other place its folder.
     void placesListBox_Change();
-    // Lists path's folder in the browser ("Cannot open." when it cannot be read).
+    // Lists path's folder in the browser ("Cannot open." and why, when it cannot be read).
     void placesChoose(const QString &path);
     // The folder that a place row lists.
     QString placeFolder(int row) const;

@@ -146,11 +146,11 @@ void VolumeBrowser::startListing(const QString &folder, QTreeWidgetItem *parentR
         Q_EMIT listingStarted();
 }
 
-void VolumeBrowser::listingCannotOpen()
+void VolumeBrowser::listingCannotOpen(const QString &reason)
 {
     const QString folder = m_lister.folder();
     endListing();
-    Q_EMIT cannotOpen(folder);
+    Q_EMIT cannotOpen(folder, reason);
 }
 
 QTreeWidgetItem *VolumeBrowser::makeRow(const FolderEntry &entry) const

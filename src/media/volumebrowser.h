@@ -73,8 +73,8 @@ Q_SIGNALS:
     void pathShown(const QString &path);
     // The folder being listed has not answered for a while.
     void waiting(const QString &path);
-    // The folder of a place or a row cannot be opened.
-    void cannotOpen(const QString &path);
+    // The folder of a place or a row cannot be opened; reason says why.
+    void cannotOpen(const QString &path, const QString &reason);
     // A row was double-clicked: the preview should play.
     void playRequested();
 
@@ -86,7 +86,7 @@ private:
     void startListing(const QString &folder, QTreeWidgetItem *parentRow, bool wasListing);
     void addEntries(const QList<FolderEntry> &entries);
     void entryAnswered(const FolderEntry &entry);
-    void listingCannotOpen();
+    void listingCannotOpen(const QString &reason);
     void endListing();
     QTreeWidgetItem *makeRow(const FolderEntry &entry) const;
     QTreeWidgetItem *makeVolumeRow(const media::Volume &volume) const;

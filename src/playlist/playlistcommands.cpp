@@ -243,6 +243,10 @@ void App::PlaylistSaveAs()
         return;
     Dialogs::FileRequest request = playlistDialog(w, QStringLiteral("Save Play List"));
     request.suggestedName = page->playlistName();
+    // The series' name rule is said in the dialog, which stays open for another name.
+    request.nameRefusal = [rule = chosenFileNameRule(this)](const QString &name) {
+        return projectFileNameError(name, rule);
+    };
     fnpll = Dialogs::instance().saveFile(w, request);
     if (fnpll.isEmpty() || !saveButtonBol)
         return;

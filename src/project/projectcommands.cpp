@@ -304,6 +304,10 @@ void App::PRJSaveAs()
     // A typed name of a project's folder names that project, which the question below
     // asks about; no other folder is a name.
     request.documentFolder = [](const QString &folder) { return isProjectFolder(folder); };
+    // The series' name rule is said in the dialog, which stays open for another name.
+    request.nameRefusal = [rule = chosenFileNameRule(this)](const QString &name) {
+        return projectFileNameError(name, rule);
+    };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     if (chosen.isEmpty() || prjSavedBool)
         return;

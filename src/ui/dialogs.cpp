@@ -42,6 +42,8 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+QString breakLongWords(const QString &text, const QFontMetrics &metrics, int piece);
+
 // A message box that keeps within the free room of its screen (Dialogs::screenRoom). One
 // that fits is the toolkit's own box, as the toolkit lays it out. A taller one moves its
 // explanation into a scroll area of the height left over, at its place under the main text;
@@ -59,6 +61,7 @@ protected:
         QMessageBox::showEvent(event); // sizes the box for its texts and places it
         if (!m_scroll) {
             keepLinesWhole();
+            breakWideWords();
             fitScreen();
         }
         Dialogs::keepWithinScreen(this);
@@ -100,7 +103,42 @@ private:
             policy.setHeightForWidth(true);
             text->setSizePolicy(policy);
         }
-        const int width = qMin(this->width() + wider, room.width());
+        layOutAt(qMin(this->width() + wider, room.width()));
+    }
+
+    // A word wider than its label's line (a long file name without a blank) gets places to
+    // break anywhere, so that it wraps within the box: none of it runs past the box's edge.
+    void breakWideWords()
+    {
+        bool changed = false;
+        for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
+            auto *label = findChild<QLabel *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+            if (!label || label->isHidden())
+                continue;
+            const QFontMetrics metrics(label->font());
+            const int inside = label->contentsRect().width();
+            if (inside < 4 * metrics.averageCharWidth())
+                continue; // not laid out yet
+            const QString broken = breakLongWords(label->text(), metrics, inside / 4);
+            if (broken == label->text())
+                continue;
+            if (!label->wordWrap()) {
+                label->setWordWrap(true);
+                QSizePolicy policy = label->sizePolicy();
+                policy.setHeightForWidth(true);
+                label->setSizePolicy(policy);
+            }
+            label->setText(broken);
+            changed = true;
+        }
+        if (!changed || !layout())
+            return;
+        layOutAt(width());
+    }
+
+    // The box laid out anew at width, as high as its texts need there.
+    void layOutAt(int width)
+    {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->activate();
@@ -182,7 +220,8 @@ QString breakLongWords(const QString &text, const QFontMetrics &metrics, int pie
     out.reserve(text.size());
     qsizetype wordStart = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !text.at(i).isSpace())
+        // A place to break made before ends a word too.
+        if (i < text.size() && !text.at(i).isSpace() && text.at(i) != QChar(0x200B))
             continue;
         const QString word = text.mid(wordStart, i - wordStart);
         if (metrics.horizontalAdvance(word) <= 4 * piece) {

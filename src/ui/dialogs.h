@@ -69,6 +69,9 @@ public:
         // It is called on a thread of its own (it asks the file system): it uses nothing but
         // the values it holds.
         std::function<bool(const QString &folder)> documentFolder;
+        // Save: why a chosen file's name (its extension added) cannot be taken; empty when it
+        // can. The dialog says it and stays open for another name. Called with the name alone.
+        std::function<QString(const QString &name)> nameRefusal;
     };
 
     virtual ~Dialogs() = default;

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QTreeView>
 #include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace marlow2 {
 
@@ -25,7 +27,10 @@ QList<std::pair<QString, QStringList>> filterEntries(const QString &filter)
         const QString patterns = m.hasMatch() ? m.captured(1) : entry;
         entries.append({ entry.trimmed(), patterns.split(u' ', Qt::SkipEmptyParts) });
     }
-    if (entries.isEmpty())
+    // Every file can be shown, whatever the type asked for.
+    const bool allFiles = std::any_of(
+        entries.cbegin(), entries.cend(), [](const auto &entry) { return entry.second.contains(QStringLiteral("*")); });
+    if (!allFiles)
         entries.append({ QStringLiteral("All Files (*)"), { QStringLiteral("*") } });
     return entries;
 }
@@ -63,6 +68,7 @@ bool isNavigation(QString typed)
 // What the file system says about a name typed (asked on a thread of its own).
 struct Found
 {
+    QString target; // the file to open or write
     bool folder = false; // the path typed is a folder
     bool document = false; // ... that is a document of its own (FileRequest::documentFolder)
     bool targetFolder = false; // the file to open or write is a folder
@@ -79,6 +85,7 @@ FileChooser::FileChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs:
     , m_name(new QLineEdit(this))
     , m_types(new QComboBox(this))
     , m_documentFolder(mode == Dialogs::FileMode::Save ? request.documentFolder : nullptr)
+    , m_nameRefusal(mode == Dialogs::FileMode::Save ? request.nameRefusal : nullptr)
 {
     auto *nameLabel = new QLabel(QStringLiteral("File name:"), this);
     nameLabel->setBuddy(m_name);
@@ -151,26 +158,43 @@ void FileChooser::accepting()
     }
     const bool save = mode() == Dialogs::FileMode::Save;
     const QString path = absolute(typed);
-    const QStringList extensions = extensionsOf(m_typePatterns.value(m_types->currentIndex()));
-    // Save: the file really written, so that the question asks about it.
-    const QString target
-        = save && !extensions.isEmpty() && !hasExtension(path, extensions) ? path + u'.' + extensions.first() : path;
+    QStringList extensions = extensionsOf(m_typePatterns.value(m_types->currentIndex()));
+    if (hasExtension(path, extensions))
+        extensions.clear();
     ask(
         parentOf(path),
-        [path, target, document = m_documentFolder] {
+        [path, save, extensions, document = m_documentFolder] {
             Found found;
             found.folder = QFileInfo(path).isDir();
             if (found.folder) {
                 found.document = document && document(path);
                 return found;
             }
-            const QFileInfo file(target);
+            // A name without the type's extension takes its first one (Save: the file really
+            // written, so that the question asks about it; Open: the one of the type's
+            // extensions that is there, when the bare name is not).
+            found.target = path;
+            if (save && !extensions.isEmpty()) {
+                found.target = path + u'.' + extensions.first();
+            } else if (!save && !QFileInfo::exists(path)) {
+                for (const QString &extension : extensions) {
+                    if (QFileInfo::exists(path + u'.' + extension)) {
+                        found.target = path + u'.' + extension;
+                        break;
+                    }
+                }
+            }
+            const QFileInfo file(found.target);
             found.targetFolder = file.isDir();
             found.targetFile = !found.targetFolder && file.exists();
-            found.parentThere = QFileInfo(parentOf(target)).isDir();
+            found.parentThere = QFileInfo(parentOf(found.target)).isDir();
             return found;
         },
-        [this, save, path, target](const Found &found) {
+        [this, save, path](const Found &found) {
+            const QString &target = found.target;
+            const QString refusal = save && !found.folder && !found.targetFolder && m_nameRefusal
+                ? m_nameRefusal(target.mid(target.lastIndexOf(u'/') + 1))
+                : QString();
             if (found.folder && save && found.document) {
                 finish(path); // chosen as it stands
             } else if (found.folder || found.targetFolder) {
@@ -183,6 +207,9 @@ void FileChooser::accepting()
                     finish(target);
                 else
                     say(QStringLiteral("There is no file of that name."));
+            } else if (!refusal.isEmpty()) {
+                // Said here, so that the operator gives another name at once.
+                say(refusal);
             } else if (found.targetFile && !m_documentFolder) {
                 askReplace(target);
             } else {

@@ -7,18 +7,21 @@
 //
 // Return on the folder line goes to the folder typed (a path of nothing is said). The list
 // shows the folder's sub-folders and its files of the type chosen (the request's
-// filter: "Play List Files (*.pll *.PLL)", several joined by ";;"; none: all files). A
+// filter: "Play List Files (*.pll *.PLL)", several joined by ";;"; "All Files" is always
+// among them). A
 // click on a file puts its name on the name line; a double-click or Return on it, Return on
 // the name line or the accept button chooses what the line names (a name in the folder shown,
 // or a path):
 // - a folder: the chooser goes there (Save: unless it is a document of its own,
 //   FileRequest::documentFolder, which is then chosen as it stands);
-// - Open: an existing file is chosen; a name of nothing is said ("There is no file of that
-//   name.");
+// - Open: an existing file is chosen; a name without one of the type's extensions that is
+//   not there takes the first of them that is ("pl1" opens pl1.pll); a name of nothing is
+//   said ("There is no file of that name.");
 // - Save: a name that does not end with one of the type's extensions gets the first one; a
 //   file there is replaced only after the question "NAME already exists. Do you want to
 //   replace it?" (not asked for documents kept as folders: their caller asks); a name in a
-//   folder that is not there is said.
+//   folder that is not there is said, and so is a name the request refuses
+//   (FileRequest::nameRefusal).
 // Every one of these looks is asked off the GUI thread; the question box opens without
 // waiting on anything.
 
@@ -57,6 +60,7 @@ private:
     QComboBox *m_types = nullptr;
     QList<QStringList> m_typePatterns; // per entry of m_types: its patterns ("*.pll")
     std::function<bool(const QString &)> m_documentFolder;
+    std::function<QString(const QString &)> m_nameRefusal;
 };
 
 } // namespace marlow2

@@ -1,10 +1,13 @@
 #include "ui/folderchooser.h"
 
+#include "core/clock.h"
 #include "core/folderlister.h"
+#include "core/folders.h"
+#include "media/mediatexts.h"
 #include "core/nameorder.h"
 
 #include <QAbstractItemDelegate>
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -17,7 +20,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStringListModel>
+#include <QTreeView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -25,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <numeric>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -51,24 +60,31 @@ QString makeFolder(const QString &path)
 
 } // namespace
 
-// The rows of the list: folders before files, each in name order as a file manager gives it
-// (numbers in names by their value, letter case aside), the files of the types shown only.
-// The lister hands out a folder's entries in that order, a batch at a time: each batch goes
-// in as one insertion of its folders and one of its files, and nothing already in the list
-// is measured or sorted again (the rows are of one height).
-class ChooserRows : public QAbstractListModel
+// The rows of the list: folders before files, the files of the types shown only, each group
+// in the order of the column sorted on: by default by name as a file manager gives it
+// (numbers in names by their value, letter case aside); by size, type or date with the name
+// after it. The lister hands out a folder's entries in name order, a batch at a time: each
+// batch goes in as one insertion of its folders and one of its files while the list is in
+// name order, and nothing already in the list is measured or sorted again (the rows are of
+// one height). In another order each batch's rows go in at their places.
+class ChooserRows : public QAbstractTableModel
 {
 public:
+    enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn, ColumnCount };
+
     struct Row
     {
         QString name;
         QString path; // empty while a new folder's name is typed
         bool folder = false;
         QStringList typeIcons; // a file's, as the lister gives them
+        QString typeName; // a file's
+        qint64 size = 0;
+        QDateTime modified;
     };
 
     ChooserRows(QObject *parent, const QIcon &folderIcon, const QIcon &fileIcon)
-        : QAbstractListModel(parent)
+        : QAbstractTableModel(parent)
         , m_folderIcon(folderIcon)
         , m_fileIcon(fileIcon)
     { }
@@ -77,10 +93,31 @@ public:
     {
         return parent.isValid() ? 0 : int(m_folders.size() + m_shown.size());
     }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QModelIndex rowIndex(int row) const { return index(row, NameColumn); }
 
     const Row &at(int row) const
     {
         return row < m_folders.size() ? m_folders.at(row) : m_files.at(m_shown.at(row - m_folders.size()));
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        switch (section) {
+        case NameColumn:
+            return QStringLiteral("Name");
+        case SizeColumn:
+            return QStringLiteral("Size");
+        case TypeColumn:
+            return QStringLiteral("Type");
+        case DateColumn:
+            return QStringLiteral("Date Modified");
+        default:
+            return {};
+        }
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -91,9 +128,15 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return row.name;
+            return cellText(row, index.column());
         case Qt::DecorationRole:
+            if (index.column() != NameColumn)
+                return {};
             return row.folder ? m_folderIcon : fileIcon(row.typeIcons);
+        case Qt::TextAlignmentRole:
+            if (index.column() == SizeColumn)
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
         case kPathRole:
             return row.path;
         case kFolderRole:
@@ -105,8 +148,9 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        Qt::ItemFlags flags = QAbstractListModel::flags(index);
-        if (index.isValid() && index.row() < m_folders.size() && at(index.row()).path.isEmpty())
+        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        if (index.isValid() && index.column() == NameColumn && index.row() < m_folders.size()
+            && at(index.row()).path.isEmpty())
             flags |= Qt::ItemIsEditable;
         return flags;
     }
@@ -120,6 +164,42 @@ public:
         return true;
     }
 
+    // A click on a column's heading: its rows in that column's order, folders first.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (column < 0 || column >= ColumnCount || (column == m_sortColumn && order == m_order))
+            return;
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList persistent = persistentIndexList();
+        m_sortColumn = column;
+        m_order = order;
+        // Where each row was: folders by their old place, files by their index in m_files.
+        QList<int> folderFrom(m_folders.size());
+        std::iota(folderFrom.begin(), folderFrom.end(), 0);
+        std::stable_sort(folderFrom.begin(), folderFrom.end(),
+            [this](int a, int b) { return before(m_folders.at(a), m_folders.at(b)); });
+        QList<Row> folders;
+        folders.reserve(m_folders.size());
+        for (int from : std::as_const(folderFrom))
+            folders.append(m_folders.at(from));
+        const QList<int> shownBefore = m_shown;
+        sortShown(m_shown);
+        m_folders = std::move(folders);
+        QList<int> newRow(rowCount());
+        for (int i = 0; i < folderFrom.size(); ++i)
+            newRow[folderFrom.at(i)] = i;
+        QHash<int, int> fileRow;
+        for (int i = 0; i < m_shown.size(); ++i)
+            fileRow.insert(m_shown.at(i), int(m_folders.size()) + i);
+        for (int i = 0; i < shownBefore.size(); ++i)
+            newRow[int(m_folders.size()) + i] = fileRow.value(shownBefore.at(i));
+        QModelIndexList moved;
+        for (const QModelIndex &index : persistent)
+            moved.append(this->index(newRow.value(index.row(), index.row()), index.column()));
+        changePersistentIndexList(persistent, moved);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
     void clear()
     {
         beginResetModel();
@@ -129,6 +209,9 @@ public:
         endResetModel();
     }
 
+    // Dates are told against now ("Today").
+    void setNow(const QDateTime &now) { m_now = now; }
+
     // Adds a batch of entries in name order, each after those of the batches before.
     // skipFolder(name): a folder listed already (one made here meanwhile).
     void add(const QList<FolderEntry> &entries, bool withFiles, const std::function<bool(const QString &)> &skipFolder)
@@ -137,22 +220,22 @@ public:
         const qsizetype firstFile = m_files.size();
         for (const FolderEntry &entry : entries) {
             if (entry.isFolder && !skipFolder(entry.name))
-                folders.append({ entry.name, entry.path, true, {} });
+                folders.append({ entry.name, entry.path, true, {}, {}, 0, entry.modified });
             else if (!entry.isFolder && withFiles)
-                m_files.append({ entry.name, entry.path, false, entry.typeIcons });
+                m_files.append({ entry.name, entry.path, false, entry.typeIcons, entry.typeName, entry.size,
+                    entry.modified });
         }
+        if (!byName())
+            std::stable_sort(folders.begin(), folders.end(), [this](const Row &a, const Row &b) { return before(a, b); });
         insertFolders(folders);
         QList<int> shown;
         for (qsizetype i = firstFile; i < m_files.size(); ++i) {
             if (m_showsFile(m_files.at(i).name))
                 shown.append(int(i));
         }
-        if (shown.isEmpty())
-            return;
-        const int first = rowCount();
-        beginInsertRows({}, first, first + int(shown.size()) - 1);
-        m_shown.append(shown);
-        endInsertRows();
+        if (!byName())
+            sortShown(shown);
+        insertFiles(shown);
     }
 
     // The file rows shown: those whose names showsFile() takes. The folders' rows stay as
@@ -173,29 +256,32 @@ public:
         }
         if (shown.isEmpty())
             return;
+        if (!byName())
+            sortShown(shown);
         beginInsertRows({}, folders, folders + int(shown.size()) - 1);
         m_shown = std::move(shown);
         endInsertRows();
     }
 
-    // A folder's row in name order (path empty: a new folder whose name is being typed).
+    // A folder's row in the list's order (path empty: a new folder whose name is being typed).
     QModelIndex addFolder(const QString &name, const QString &path)
     {
-        const int row = folderPlace(name);
+        Row added { name, path, true, {}, {}, 0, m_now };
+        const int row = folderPlace(added);
         beginInsertRows({}, row, row);
-        m_folders.insert(row, { name, path, true, {} });
+        m_folders.insert(row, std::move(added));
         endInsertRows();
-        return index(row);
+        return rowIndex(row);
     }
 
-    // Moves the folder's row to its place in name order.
+    // Moves the folder's row to its place in the list's order.
     void placeFolder(const QModelIndex &index)
     {
         const int from = index.row();
         const Row row = m_folders.at(from);
         int to = 0;
         for (int i = 0; i < m_folders.size(); ++i) {
-            if (i != from && nameOrderLess(m_folders.at(i).name, row.name))
+            if (i != from && before(m_folders.at(i), row))
                 ++to;
         }
         if (to == from || !beginMoveRows({}, from, from, {}, to > from ? to + 1 : to))
@@ -230,35 +316,109 @@ public:
     {
         for (int row = 0; row < m_folders.size(); ++row) {
             if (m_folders.at(row).name == name && m_folders.at(row).path.isEmpty())
-                return index(row);
+                return rowIndex(row);
         }
         return {};
     }
 
 private:
-    // Where a folder of this name goes: after every folder not after it in name order.
-    int folderPlace(const QString &name) const
+    bool byName() const { return m_sortColumn == NameColumn && m_order == Qt::AscendingOrder; }
+
+    // Whether row a comes before row b in the list's order (of one group: folders or files).
+    bool before(const Row &a, const Row &b) const
     {
-        // A listing's folders come in name order: the place is at the end but where a folder
+        const Row &first = m_order == Qt::AscendingOrder ? a : b;
+        const Row &second = m_order == Qt::AscendingOrder ? b : a;
+        int order = 0;
+        switch (m_sortColumn) {
+        case SizeColumn:
+            order = first.size < second.size ? -1 : first.size > second.size ? 1 : 0;
+            break;
+        case TypeColumn:
+            order = QString::compare(first.typeName, second.typeName, Qt::CaseInsensitive);
+            break;
+        case DateColumn:
+            order = first.modified < second.modified ? -1 : second.modified < first.modified ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+        return order != 0 ? order < 0 : nameOrderLess(first.name, second.name);
+    }
+
+    QString cellText(const Row &row, int column) const
+    {
+        switch (column) {
+        case NameColumn:
+            return row.name;
+        case SizeColumn:
+            return row.folder ? QString() : media::sizeCount(double(row.size));
+        case TypeColumn:
+            return row.folder ? QStringLiteral("Folder") : row.typeName;
+        case DateColumn:
+            return media::dateText(row.modified, m_now);
+        default:
+            return {};
+        }
+    }
+
+    void sortShown(QList<int> &shown) const
+    {
+        std::stable_sort(shown.begin(), shown.end(),
+            [this](int a, int b) { return before(m_files.at(a), m_files.at(b)); });
+    }
+
+    // Where a folder row goes: after every folder not after it in the list's order.
+    int folderPlace(const Row &row) const
+    {
+        // A listing's folders come in order: the place is at the end but where a folder
         // made here stands after it.
-        if (m_folders.isEmpty() || !nameOrderLess(name, m_folders.constLast().name))
+        if (m_folders.isEmpty() || !before(row, m_folders.constLast()))
             return int(m_folders.size());
-        return int(std::upper_bound(m_folders.cbegin(), m_folders.cend(), name,
-                       [](const QString &n, const Row &row) { return nameOrderLess(n, row.name); })
+        return int(std::upper_bound(m_folders.cbegin(), m_folders.cend(), row,
+                       [this](const Row &r, const Row &other) { return before(r, other); })
             - m_folders.cbegin());
     }
 
-    // Folders in name order, each group that goes in at one place as one insertion.
+    // Where a file row goes among the files shown (a row of the list less the folders').
+    int filePlace(int file) const
+    {
+        const Row &row = m_files.at(file);
+        if (m_shown.isEmpty() || !before(row, m_files.at(m_shown.constLast())))
+            return int(m_shown.size());
+        return int(std::upper_bound(m_shown.cbegin(), m_shown.cend(), file,
+                       [this](int r, int other) { return before(m_files.at(r), m_files.at(other)); })
+            - m_shown.cbegin());
+    }
+
+    // Folders in the list's order, each group that goes in at one place as one insertion.
     void insertFolders(const QList<Row> &folders)
     {
         for (qsizetype i = 0; i < folders.size();) {
-            const int place = folderPlace(folders.at(i).name);
+            const int place = folderPlace(folders.at(i));
             qsizetype end = i + 1;
-            while (end < folders.size() && folderPlace(folders.at(end).name) == place)
+            while (end < folders.size() && folderPlace(folders.at(end)) == place)
                 ++end;
             beginInsertRows({}, place, place + int(end - i) - 1);
             m_folders.insert(place, end - i, Row());
             std::copy(folders.cbegin() + i, folders.cbegin() + end, m_folders.begin() + place);
+            endInsertRows();
+            i = end;
+        }
+    }
+
+    // Files shown (indices into m_files) in the list's order, likewise.
+    void insertFiles(const QList<int> &files)
+    {
+        const int folders = int(m_folders.size());
+        for (qsizetype i = 0; i < files.size();) {
+            const int place = filePlace(files.at(i));
+            qsizetype end = i + 1;
+            while (end < files.size() && filePlace(files.at(end)) == place)
+                ++end;
+            beginInsertRows({}, folders + place, folders + place + int(end - i) - 1);
+            m_shown.insert(place, end - i, 0);
+            std::copy(files.cbegin() + i, files.cbegin() + end, m_shown.begin() + place);
             endInsertRows();
             i = end;
         }
@@ -280,9 +440,12 @@ private:
 
     QIcon m_folderIcon;
     QIcon m_fileIcon;
-    QList<Row> m_folders; // in name order
+    QList<Row> m_folders; // in the list's order
     QList<Row> m_files; // every file listed, in name order
-    QList<int> m_shown; // the files shown: indices into m_files, in order
+    QList<int> m_shown; // the files shown: indices into m_files, in the list's order
+    int m_sortColumn = NameColumn;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
+    QDateTime m_now;
     std::function<bool(const QString &)> m_showsFile = [](const QString &) { return false; };
     mutable QHash<QString, QIcon> m_icons; // per type's icon name
 };
@@ -310,7 +473,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     , m_grid(new QGridLayout(this))
     , m_lister(new FolderLister(this))
     , m_path(new QLineEdit(this))
-    , m_list(new QListView(this))
+    , m_list(new QTreeView(this))
     , m_places(new QListWidget(this))
     , m_status(new QLabel(this))
     , m_up(new QPushButton(QStringLiteral("Up"), this))
@@ -322,8 +485,23 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_folderIcon = icons.icon(QAbstractFileIconProvider::Folder);
     m_rows = new ChooserRows(this, m_folderIcon, icons.icon(QAbstractFileIconProvider::File));
     m_list->setModel(m_rows);
-    // Rows of one height: a long folder's rows are never measured one by one.
-    m_list->setUniformItemSizes(true);
+    // Rows of one height: a long folder's rows are never measured one by one, nor are the
+    // columns measured for their texts.
+    m_list->setUniformRowHeights(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->header()->setSortIndicator(ChooserRows::NameColumn, Qt::AscendingOrder);
+    m_list->setSortingEnabled(true);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_list->header()->setSectionResizeMode(ChooserRows::NameColumn, QHeaderView::Stretch);
+    const int digit = fontMetrics().horizontalAdvance(u'0');
+    m_list->header()->resizeSection(ChooserRows::SizeColumn, digit * 11);
+    m_list->header()->resizeSection(ChooserRows::TypeColumn, digit * 16);
+    m_list->header()->resizeSection(ChooserRows::DateColumn, digit * 20);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
 
@@ -353,7 +531,7 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_grid->addWidget(buttons, 5, 0, 1, 5);
     m_grid->setColumnStretch(2, 1);
     m_grid->setRowStretch(1, 1);
-    resize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 24);
+    resize(fontMetrics().averageCharWidth() * 120, fontMetrics().height() * 26);
 
     // Tab goes as the eye reads: the folder line, Up, New Folder, the places, the list, the
     // buttons. Return on a focused button presses that button, never Choose in its stead.
@@ -371,6 +549,51 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     addAction(newFolder);
     m_newFolder->setToolTip(QStringLiteral("New Folder (Ctrl+Shift+N)"));
     connect(newFolder, &QAction::triggered, this, &FolderChooser::startNewFolder);
+
+    // The folders' keys, as the desktop's file managers have them.
+    const auto addKey = [this](const QKeySequence &key, void (FolderChooser::*go)()) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, go);
+    };
+    addKey(QKeySequence(Qt::ALT | Qt::Key_Up), &FolderChooser::goUp);
+    addKey(QKeySequence(Qt::ALT | Qt::Key_Left), &FolderChooser::goBack);
+    addKey(QKeySequence(Qt::ALT | Qt::Key_Right), &FolderChooser::goForward);
+    m_hiddenAction = new QAction(QStringLiteral("Show Hidden Files"), this);
+    m_hiddenAction->setCheckable(true);
+    m_hiddenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_hiddenAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_hiddenAction);
+    connect(m_hiddenAction, &QAction::toggled, this, &FolderChooser::setShowHidden);
+    m_newFolderAction = newFolder;
+    newFolder->setText(QStringLiteral("New Folder"));
+    connect(m_list, &QWidget::customContextMenuRequested, this, &FolderChooser::showContextMenu);
+
+    // A typed path is completed from the entries of the folder it lies in, listed off this
+    // thread as the folder shown is.
+    m_completions = new QStringListModel(this);
+    m_completer = new QCompleter(m_completions, this);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_completer->setModelSorting(QCompleter::UnsortedModel);
+    m_path->setCompleter(m_completer);
+    m_completer->popup()->installEventFilter(this); // installed after the completer's: asked first
+    m_completionLister = new FolderLister(this);
+    m_completionLister->setObjectName(QStringLiteral("completionLister"));
+    connect(m_path, &QLineEdit::textEdited, this, &FolderChooser::completeTyped);
+    connect(m_completionLister, &FolderLister::entriesFound, this, [this](const QList<FolderEntry> &entries) {
+        QStringList names = m_completions->stringList();
+        for (const FolderEntry &entry : entries) {
+            if (entry.isFolder)
+                names.append(m_completionPrefix + entry.name);
+        }
+        m_completions->setStringList(names);
+        if (m_path->hasFocus() && !m_path->text().isEmpty()) {
+            m_completer->setCompletionPrefix(m_path->text());
+            m_completer->complete();
+        }
+    });
     connect(m_newFolder, &QPushButton::clicked, this, &FolderChooser::startNewFolder);
     connect(m_list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
         [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
@@ -404,38 +627,18 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { selected(selectedRow()); });
-    connect(m_list, &QListView::doubleClicked, this, &FolderChooser::activate);
+    connect(m_list, &QTreeView::doubleClicked, this, &FolderChooser::activate);
     connect(m_places, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { openFolder(item->data(kPathRole).toString()); });
 
     connect(m_lister, &FolderLister::entriesFound, this, &FolderChooser::onEntries);
     connect(m_lister, &FolderLister::finished, this, &FolderChooser::answered);
-    connect(m_lister, &FolderLister::cannotOpen, this, [this] {
+    connect(m_lister, &FolderLister::cannotOpen, this, [this](const QString &reason) {
         answered();
-        say(QStringLiteral("This folder cannot be opened."));
+        say(QStringLiteral("This folder cannot be opened. ") + reason);
     });
 
-    // The places, each shown once the file system has said that it is a folder.
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = QDir::home().dirName();
-    const QIcon home = QIcon::fromTheme(QStringLiteral("user-home"), style()->standardIcon(QStyle::SP_DirHomeIcon));
-    const QList<std::tuple<QString, QString, QIcon>> places {
-        { QStringLiteral("Home"), QDir::homePath(), home },
-        { QStringLiteral("/media"), QStringLiteral("/media"), m_folderIcon },
-        { QStringLiteral("/run/media/") + user, QStringLiteral("/run/media/") + user, m_folderIcon },
-        { QStringLiteral("/mnt"), QStringLiteral("/mnt"), m_folderIcon },
-        { QStringLiteral("/"), QStringLiteral("/"), icons.icon(QAbstractFileIconProvider::Drive) },
-    };
-    for (int i = 0; i < places.size(); ++i) {
-        const auto &[text, path, icon] = places.at(i);
-        m_placeQuestions.push_back(askMedium(
-            this, [path = path] { return QFileInfo(path).isDir(); },
-            [i, text = text, path = path, icon = icon](FolderChooser *chooser, bool there) {
-                if (there)
-                    chooser->addPlace(i, text, path, icon);
-            }));
-    }
+    askPlaces();
 
     QString first = request.folder;
     if (first.isEmpty())
@@ -446,11 +649,51 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
 
 FolderChooser::~FolderChooser() = default;
 
+void FolderChooser::askPlaces()
+{
+    // The places, each shown once the file system has said that it is a folder. Where the
+    // desktop's folders are is read from the user's settings, so on the question's thread too.
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QDir::home().dirName();
+    const QFileIconProvider icons;
+    const QIcon home = QIcon::fromTheme(QStringLiteral("user-home"), style()->standardIcon(QStyle::SP_DirHomeIcon));
+    const QIcon desktop = QIcon::fromTheme(QStringLiteral("user-desktop"), style()->standardIcon(QStyle::SP_DesktopIcon));
+    const QIcon documents = QIcon::fromTheme(QStringLiteral("folder-documents"), m_folderIcon);
+    const auto fixed = [](const QString &path) { return std::function<QString()>([path] { return path; }); };
+    const QList<std::tuple<QString, std::function<QString()>, QIcon>> places {
+        { QStringLiteral("Home"), fixed(QDir::homePath()), home },
+        { QStringLiteral("Desktop"), [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); },
+            desktop },
+        { QStringLiteral("Documents"), [] { return folders::documentsFolder(); }, documents },
+        { QStringLiteral("Marlow2"), [] { return folders::workFolder(); }, m_folderIcon },
+        { QStringLiteral("/media"), fixed(QStringLiteral("/media")), m_folderIcon },
+        { QStringLiteral("/run/media/") + user, fixed(QStringLiteral("/run/media/") + user), m_folderIcon },
+        { QStringLiteral("/mnt"), fixed(QStringLiteral("/mnt")), m_folderIcon },
+        { QStringLiteral("/"), fixed(QStringLiteral("/")), icons.icon(QAbstractFileIconProvider::Drive) },
+    };
+    for (int i = 0; i < places.size(); ++i) {
+        const auto &[text, where, icon] = places.at(i);
+        m_placeQuestions.push_back(askMedium(
+            this,
+            [where = where] {
+                const QString path = where();
+                return !path.isEmpty() && QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString();
+            },
+            [i, text = text, icon = icon](FolderChooser *chooser, const QString &path) {
+                // A desktop folder that is the home folder itself is no place of its own.
+                if (!path.isEmpty() && (i == 0 || path != QDir::cleanPath(QDir::homePath())))
+                    chooser->addPlace(i, text, path, icon);
+            }));
+    }
+}
+
 void FolderChooser::dropAll()
 {
     endQuestion();
     m_placeQuestions.clear();
     m_lister->cancel();
+    m_completionLister->cancel();
 }
 
 void FolderChooser::done(int result)
@@ -503,13 +746,85 @@ QString FolderChooser::parentOf(const QString &path)
 
 void FolderChooser::openFolder(const QString &folder)
 {
-    m_folder = absolute(folder);
+    const QString target = absolute(folder);
+    if (!m_folder.isEmpty() && target != m_folder) {
+        m_back.append(m_folder);
+        m_forward.clear();
+    }
+    showFolder(target);
+}
+
+void FolderChooser::goBack()
+{
+    if (m_back.isEmpty())
+        return;
+    m_forward.append(m_folder);
+    showFolder(m_back.takeLast());
+}
+
+void FolderChooser::goForward()
+{
+    if (m_forward.isEmpty())
+        return;
+    m_back.append(m_folder);
+    showFolder(m_forward.takeLast());
+}
+
+bool FolderChooser::showsHidden() const
+{
+    return m_lister->withHidden();
+}
+
+void FolderChooser::setShowHidden(bool show)
+{
+    if (show == showsHidden())
+        return;
+    {
+        const QSignalBlocker block(m_hiddenAction);
+        m_hiddenAction->setChecked(show);
+    }
+    m_lister->setWithHidden(show);
+    m_completionLister->setWithHidden(show);
+    m_completionFolder.clear(); // listed again at the next typing
+    showFolder(m_folder);
+}
+
+void FolderChooser::showContextMenu(const QPoint &at)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_hiddenAction);
+    menu->addSeparator();
+    menu->addAction(m_newFolderAction);
+    // Shown without waiting for it: the chooser goes on answering.
+    menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+void FolderChooser::completeTyped(const QString &typed)
+{
+    const qsizetype slash = typed.lastIndexOf(u'/');
+    const QString prefix = slash >= 0 ? typed.left(slash + 1) : QString();
+    if (prefix.isEmpty() && typed.startsWith(u'~'))
+        return; // "~" alone: nothing to complete yet
+    const QString folder = absolute(prefix);
+    if (folder == m_completionFolder && prefix == m_completionPrefix)
+        return;
+    m_completionFolder = folder;
+    m_completionPrefix = prefix;
+    m_completions->setStringList({});
+    m_completionLister->start(folder);
+}
+
+void FolderChooser::showFolder(const QString &folder)
+{
+    m_folder = folder;
     endQuestion(); // a question about the folder left gives way
     m_newRow.reset();
     m_madeHere.clear();
     {
         const QSignalBlocker block(m_list->selectionModel());
         m_rows->clear();
+        m_rows->setNow(Clock::instance().now());
     }
     m_path->setText(m_folder);
     m_up->setEnabled(m_folder != QLatin1String("/"));
@@ -537,21 +852,25 @@ void FolderChooser::activate(const QModelIndex &row)
 
 void FolderChooser::accepting()
 {
-    takeTypedFolder(true);
+    // A selected sub-folder is chosen; else what the folder line names.
+    const QModelIndex row = selectedRow();
+    if (m_mode == Dialogs::FileMode::Folder && isFolderRow(row) && !pathOf(row).isEmpty())
+        takeFolder(pathOf(row), true);
+    else
+        takeTypedFolder(true);
 }
 
 void FolderChooser::fileActivated(const QModelIndex &) { }
 
-void FolderChooser::selected(const QModelIndex &row)
-{
-    // The line shows what Choose chooses: a selected sub-folder, else the folder shown.
-    if (m_mode == Dialogs::FileMode::Folder && (!row.isValid() || !pathOf(row).isEmpty()))
-        m_path->setText(row.isValid() ? pathOf(row) : m_folder);
-}
+void FolderChooser::selected(const QModelIndex &) { }
 
 void FolderChooser::takeTypedFolder(bool choose)
 {
-    const QString target = absolute(m_path->text());
+    takeFolder(absolute(m_path->text()), choose);
+}
+
+void FolderChooser::takeFolder(const QString &target, bool choose)
+{
     ask(
         target, [target] { return QFileInfo(target).isDir(); },
         [this, target, choose](bool isFolder) {
@@ -719,6 +1038,12 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
     const auto *press = static_cast<QKeyEvent *>(event);
     const int key = press->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == m_completer->popup() && enter && !m_completer->popup()->currentIndex().isValid()) {
+        // Return while completions are offered and none is taken is Return on the line.
+        m_completer->popup()->hide();
+        takeTypedFolder(m_mode == Dialogs::FileMode::Folder);
+        return true;
+    }
     if (watched == m_path && enter) {
         // Return chooses the folder typed; in the file chooser, it goes there.
         takeTypedFolder(m_mode == Dialogs::FileMode::Folder);
@@ -740,7 +1065,7 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
         // Nothing selected yet: the first arrow selects the row the list stands on (the first
         // row when the list got the focus), never the one after it.
         const QModelIndex current = m_list->currentIndex();
-        const QModelIndex row = current.isValid() ? current : m_rows->index(0);
+        const QModelIndex row = current.isValid() ? current : m_rows->rowIndex(0);
         if (row.isValid())
             m_list->setCurrentIndex(row);
         return true;

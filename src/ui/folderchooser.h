@@ -8,14 +8,20 @@
 // included; the answer comes back through the event loop, and one for a folder no longer
 // shown, or a question the operator gave up, is dropped.
 //
-// The window shows the folder the operator is in on a line that can be typed into, its
-// sub-folders (double-click or Return enters one, Backspace or Up goes to the parent), places
-// (Home, /media, /run/media/<user>, /mnt and "/", each where it is there; the one of the
-// folder shown is highlighted), "Reading …" while a folder is read and "This folder does not
-// answer." once it has taken over a second: the operator can go elsewhere or cancel at once.
-// New Folder (Ctrl+Shift+N or F10) makes a folder in the folder shown, its name typed in
-// place. Choose (Return on the folder line, or in a list without a selected folder) chooses
-// the folder on the line (a selected sub-folder puts its path there); it closes once the
+// The window shows the folder the operator is in on a line that can be typed into (it names
+// the folder shown, whatever is selected below; a typed path is completed from the folder it
+// lies in, listed as any folder is), the folder's entries in columns (Name, Size, Type, Date
+// Modified; a click on a heading sorts by that column, folders first, names with numbers by
+// their value), its sub-folders (double-click or Return enters one; Backspace, Up or Alt+Up
+// goes to the parent, Alt+Left and Alt+Right back and forward through the folders shown),
+// places (Home, Desktop, Documents, the program's work folder, /media, /run/media/<user>,
+// /mnt and "/", each where it is there; the one of the folder shown is highlighted),
+// "Reading …" while a folder is read and "This folder does not answer." once it has taken
+// over a second: the operator can go elsewhere or cancel at once. Ctrl+H shows or hides the
+// hidden entries (names beginning with "."); the list's context menu has Show Hidden Files
+// and New Folder. New Folder (Ctrl+Shift+N or F10) makes a folder in the folder shown, its
+// name typed in place. Choose (Return on the folder line, or in a list without a selected
+// folder) chooses the selected sub-folder, else the folder on the line; it closes once the
 // file system has said that it is a folder, and says at once when there is none.
 //
 // A chooser opened without a folder opens where the last one of this run chose a file, or
@@ -33,11 +39,14 @@
 
 #include <vector>
 
+class QAction;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QCompleter;
 class QListWidget;
+class QStringListModel;
+class QTreeView;
 class QModelIndex;
 class QPersistentModelIndex;
 class QPushButton;
@@ -70,15 +79,24 @@ public:
     void setAnswerWait(int milliseconds) { m_slow.setInterval(milliseconds); }
 
     QLineEdit *pathLine() const { return m_path; }
-    QListView *folderList() const { return m_list; }
+    QTreeView *folderList() const { return m_list; }
     QListWidget *placeList() const { return m_places; }
     QLabel *statusLabel() const { return m_status; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *upButton() const { return m_up; }
     QPushButton *newFolderButton() const { return m_newFolder; }
 
-    // Lists folder (an absolute path, or one relative to the folder shown).
+    // Lists folder (an absolute path, or one relative to the folder shown); the folder shown
+    // before it is the one Back goes to.
     void openFolder(const QString &folder);
+    // Back and forward through the folders shown, and the parent of the folder shown.
+    void goBack();
+    void goForward();
+    void goUp();
+    // Whether hidden entries are listed.
+    bool showsHidden() const;
+    void setShowHidden(bool show);
+    QCompleter *pathCompleter() const { return m_completer; }
     // Adds a row for a new folder in the folder shown, its name ready to be typed; the folder
     // is made once the name is given.
     void startNewFolder();
@@ -133,17 +151,24 @@ protected:
 private:
     using Task = MediumTask<FolderChooser>;
 
-    void goUp();
+    // Lists folder, an absolute path, leaving the history as it is.
+    void showFolder(const QString &folder);
+    void showContextMenu(const QPoint &at);
+    // The folder line was typed into: its completions are those of the folder it lies in.
+    void completeTyped(const QString &typed);
     // A row double-clicked, or Return pressed on it: a folder is entered, a file is
     // fileActivated; a new folder whose name is being typed is left to it.
     void activate(const QModelIndex &row);
     // The folder on the folder line, once the file system has said that it is one: chosen
     // (choose) or gone into.
     void takeTypedFolder(bool choose);
+    // target (an absolute path), likewise.
+    void takeFolder(const QString &target, bool choose);
     void waiting();
     void answered();
     void endQuestion();
     void addPlace(int order, const QString &text, const QString &path, const QIcon &icon);
+    void askPlaces();
     void highlightPlace();
     void onEntries(const QList<FolderEntry> &entries);
     bool showsFile(const QString &name) const;
@@ -156,12 +181,21 @@ private:
     FolderLister *m_lister = nullptr;
     QLineEdit *m_path = nullptr;
     ChooserRows *m_rows = nullptr;
-    QListView *m_list = nullptr;
+    QTreeView *m_list = nullptr;
     QListWidget *m_places = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_up = nullptr;
     QPushButton *m_newFolder = nullptr;
     QPushButton *m_ok = nullptr;
+    QAction *m_hiddenAction = nullptr;
+    QAction *m_newFolderAction = nullptr;
+    QCompleter *m_completer = nullptr;
+    QStringListModel *m_completions = nullptr;
+    FolderLister *m_completionLister = nullptr;
+    QString m_completionFolder; // the folder m_completions lists
+    QString m_completionPrefix; // as typed: what goes before each name in m_completions
+    QStringList m_back; // the folders shown before, the last one latest
+    QStringList m_forward; // the folders Back left, the last one first
     QTimer m_slow;
     QString m_folder;
     QString m_chosen;

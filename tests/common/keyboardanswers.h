@@ -13,7 +13,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
-#include <QListView>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -97,7 +97,7 @@ private:
     // typing its name and opened with Return.
     static void openFolder(FileChooser *dialog, const QString &folder)
     {
-        QListView *list = dialog->folderList();
+        QTreeView *list = dialog->folderList();
         const auto listed = [&] {
             const QAbstractItemModel *rows = list->model();
             return !rows->match(rows->index(0, 0), Qt::DisplayRole, folder, 1, Qt::MatchExactly).isEmpty();

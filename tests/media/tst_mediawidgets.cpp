@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -309,22 +310,38 @@ private Q_SLOTS:
         QCOMPARE(m_source->pl(), before);
     }
 
+    // A place whose folder is not there (a home without a Desktop folder) says so, and why.
+    void missingPlaceCannotOpen_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<int>("before"); // the place shown first
+        QTest::newRow("Music") << int(media::Place::Music) << int(media::Place::Desktop);
+        QTest::newRow("Desktop") << int(media::Place::Desktop) << int(media::Place::Documents);
+    }
     void missingPlaceCannotOpen()
     {
+        QFETCH(int, place);
+        QFETCH(int, before);
         ScriptedDialogs dialogs;
-        const QString music = m_source->placeFolder(int(media::Place::Music));
-        QVERIFY(QDir(music).removeRecursively());
-        choosePlace(media::Place::Desktop);
+        const QString missing = m_source->placeFolder(place);
+        // Put aside, and back for the tests after.
+        const QString aside = missing + QStringLiteral(".aside");
+        QVERIFY(!QFileInfo::exists(missing) || QDir().rename(missing, aside));
+        QVERIFY(QDir().mkpath(m_source->placeFolder(before)));
+        choosePlace(media::Place(before));
         QVERIFY(waitListing());
         const QString pathLine = m_source->fileFullpathText()->text();
-        choosePlace(media::Place::Music);
+        choosePlace(media::Place(place));
         QVERIFY(waitListing());
         QTRY_COMPARE(dialogs.texts(), QStringList { QStringLiteral("Cannot open.") });
+        QCOMPARE(dialogs.shown().constLast().informative,
+            QStringLiteral("There is no folder “") + missing + QStringLiteral("”."));
         QCOMPARE(m_source->volumeBrowser()->topLevelItemCount(), 0);
         QCOMPARE(m_source->fileFullpathText()->text(), pathLine);
-        QCOMPARE(m_source->pl(), music);
-        QCOMPARE(m_source->volumeBrowser()->drPath, music);
+        QCOMPARE(m_source->pl(), missing);
+        QCOMPARE(m_source->volumeBrowser()->drPath, missing);
         QVERIFY(m_source->placesListBox()->isEnabled() && m_source->volumeBrowser()->isEnabled());
+        QVERIFY(!QFileInfo::exists(aside) || QDir().rename(aside, missing));
     }
 
     void expandAndCollapse()

@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using namespace marlow2;
@@ -1004,6 +1005,12 @@ private Q_SLOTS:
         m_dialogs->clear();
         m_dialogs->setNextFileName(path);
         m_app->_SaveAsPlaylist_Action();
+        // The dialog refuses the same names itself, so that the operator types another at once.
+        const QList<ScriptedDialogs::Shown> shown = m_dialogs->shown();
+        const auto dialog = std::find_if(shown.cbegin(), shown.cend(),
+            [](const ScriptedDialogs::Shown &each) { return each.kind == ScriptedDialogs::Shown::File; });
+        QVERIFY(dialog != shown.cend() && dialog->file.nameRefusal);
+        QCOMPARE(dialog->file.nameRefusal(name), message);
         QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message });
         QCOMPARE(QFile::exists(path), message.isEmpty());
         QCOMPARE(m_app->saveButtonBol, !message.isEmpty());

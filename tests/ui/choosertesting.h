@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QTreeView>
 #include <QTest>
 #include <QWidget>
 
@@ -17,33 +18,35 @@ namespace marlow2::test {
 // A generous watchdog for waits that end as soon as the program has done its part.
 constexpr int kChooserWaitMs = 60000;
 
-// The texts of the rows shown.
-inline QStringList shownRows(const QListView *list)
+// The texts of the rows shown (the first column's).
+inline QStringList shownRows(const QAbstractItemView *list)
 {
     QStringList out;
     const QAbstractItemModel *model = list->model();
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (!list->isRowHidden(row))
+        const auto *tree = qobject_cast<const QTreeView *>(list);
+        const auto *plain = qobject_cast<const QListView *>(list);
+        if (!(tree && tree->isRowHidden(row, {})) && !(plain && plain->isRowHidden(row)))
             out.append(model->index(row, 0).data().toString());
     }
     return out;
 }
 
 // The row of text (invalid: none).
-inline QModelIndex row(const QListView *list, const QString &text)
+inline QModelIndex row(const QAbstractItemView *list, const QString &text)
 {
     const QAbstractItemModel *model = list->model();
     const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     return found.isEmpty() ? QModelIndex() : found.first();
 }
 
-inline bool hasRow(const QListView *list, const QString &text)
+inline bool hasRow(const QAbstractItemView *list, const QString &text)
 {
     return row(list, text).isValid();
 }
 
 // A click on the row of text; twice: a double-click.
-inline void clickRow(QListView *list, const QString &text, bool twice = false)
+inline void clickRow(QAbstractItemView *list, const QString &text, bool twice = false)
 {
     const QModelIndex item = row(list, text);
     QVERIFY2(item.isValid(), qPrintable(text));

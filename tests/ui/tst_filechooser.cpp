@@ -24,11 +24,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QTreeView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -184,7 +186,7 @@ private Q_SLOTS:
         clickRow(chooser->placeList(), QStringLiteral("Home"));
         QCOMPARE(chooser->folder(), QDir::homePath());
         QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->folderList(), QStringLiteral("other")), kWatchdogMs);
-        QListView *list = chooser->folderList();
+        QTreeView *list = chooser->folderList();
         list->setFocus();
         QTest::keyClicks(list, QStringLiteral("other"));
         QTest::keyClick(list, Qt::Key_Return);
@@ -311,6 +313,21 @@ private Q_SLOTS:
                                      << "Sub/c.pll"
                                      << ""
                                      << "";
+        QTest::newRow("open a bare name") << open << "a"
+                                          << ""
+                                          << "a.pll"
+                                          << ""
+                                          << "";
+        QTest::newRow("open a bare path") << open << "Sub/c"
+                                          << ""
+                                          << "Sub/c.pll"
+                                          << ""
+                                          << "";
+        QTest::newRow("open a bare name of nothing") << open << "z"
+                                                     << ""
+                                                     << ""
+                                                     << "There is no file of that name."
+                                                     << "";
         QTest::newRow("open a name of nothing") << open << "z.pll"
                                                 << ""
                                                 << ""
@@ -428,7 +445,7 @@ private Q_SLOTS:
         const auto answer = openOn(Dialogs::FileMode::Open, root, filter);
         FileChooser *chooser = shownChooser();
         QVERIFY(chooser);
-        QListView *list = chooser->folderList();
+        QTreeView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "a.pll", "pl4.pll" }), kWatchdogMs);
         QTRY_VERIFY_WITH_TIMEOUT(!chooser->statusLabel()->text().startsWith(QStringLiteral("Reading")), kWatchdogMs);
         chooser->activateWindow();
@@ -477,7 +494,7 @@ private Q_SLOTS:
         const auto answer = openOn(Dialogs::FileMode::Open, root);
         FileChooser *chooser = shownChooser();
         QVERIFY(chooser);
-        QListView *list = chooser->folderList();
+        QTreeView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "files" }), kWatchdogMs);
         auto *lister = chooser->findChild<FolderLister *>();
         QVERIFY(lister);
@@ -529,6 +546,148 @@ private Q_SLOTS:
         QCOMPARE(changes.others, 0);
         QCOMPARE(answer->given, 0);
         chooser->reject();
+    }
+
+    // A name the request refuses (the series' rule for names) is said in the chooser, which
+    // stays open; another name is then taken. A name it takes goes as ever.
+    void refusedNameIsSaidInTheChooser()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("refused"));
+        QVERIFY(QDir().mkpath(root));
+        Dialogs::FileRequest request;
+        request.folder = root;
+        request.filter = QStringLiteral("Play List Files (*.pll *.PLL)");
+        request.suggestedName = QStringLiteral("newpll1.pll");
+        request.nameRefusal = [](const QString &name) {
+            return name.size() > 12 ? QStringLiteral("The filename ( ") + name
+                    + QStringLiteral(" ) must be in 8+3 character format.")
+                                    : QString();
+        };
+        const auto answer = openSheet(Dialogs::FileMode::Save, request);
+        const QPointer<FileChooser> chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QCOMPARE(QApplication::focusWidget(), chooser->nameLine());
+        QTest::keyClicks(chooser->nameLine(), QStringLiteral("abcdefghi"));
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser || !chooser->asking(), kWatchdogMs);
+        QCOMPARE(answer->given, 0);
+        QVERIFY(chooser && chooser->isVisible());
+        QCOMPARE(chooser->statusLabel()->text(),
+            QStringLiteral("The filename ( abcdefghi.pll ) must be in 8+3 character format."));
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Backspace);
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+        QCOMPARE(answer->path, root + QStringLiteral("/abcdefgh.pll"));
+    }
+
+    // Every file chooser offers "All Files" after the request's types: chosen by the
+    // keyboard, it shows every file, and Save then adds no extension.
+    void allFilesType_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("open") << int(Dialogs::FileMode::Open) << "notes.txt"
+                              << "notes.txt";
+        QTest::newRow("save") << int(Dialogs::FileMode::Save) << "readme"
+                              << "readme";
+    }
+    void allFilesType()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        const QString root = m_dir.filePath(QStringLiteral("all"));
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(makeFile(root + QStringLiteral("/a.pll")) && makeFile(root + QStringLiteral("/notes.txt")));
+        const auto answer = openOn(Dialogs::FileMode(mode), root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QStringList types;
+        for (int i = 0; i < chooser->typeBox()->count(); ++i)
+            types << chooser->typeBox()->itemText(i);
+        QCOMPARE(types, QStringList({ "Play List Files (*.pll *.PLL)", "All Files (*)" }));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "a.pll" }), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        chooser->typeBox()->setFocus();
+        QTest::keyClick(chooser->typeBox(), Qt::Key_Down);
+        QCOMPARE(shownRows(chooser->folderList()), QStringList({ "a.pll", "notes.txt" }));
+        chooser->nameLine()->setFocus();
+        chooser->nameLine()->selectAll();
+        QTest::keyClicks(chooser->nameLine(), typed);
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+        QCOMPARE(answer->path, root + u'/' + chosen);
+    }
+
+    // The list's columns: Name, Size, Type, Date Modified. A click on a heading sorts by that
+    // column (again: the other way), folders first, names with numbers by their value; a
+    // folder gone into comes in that order too.
+    void columnsSortByHeading()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("columns"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Sub")));
+        struct File
+        {
+            const char *name;
+            int size;
+            int year;
+        };
+        for (const File &file : { File { "a.pll", 300, 2020 }, File { "b9.pll", 20, 2022 }, File { "b10.pll", 1000, 2021 },
+                 File { "Sub/x.pll", 50, 2020 }, File { "Sub/y.pll", 5, 2021 } }) {
+            QFile out(root + u'/' + QLatin1String(file.name));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(QByteArray(file.size, 'x')) == file.size && out.flush());
+            QVERIFY(out.setFileTime(QDateTime(QDate(file.year, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        }
+        const auto answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTreeView *list = chooser->folderList();
+        QHeaderView *header = list->header();
+        QStringList headings;
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            headings << list->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headings, QStringList({ "Name", "Size", "Type", "Date Modified" }));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "Sub", "a.pll", "b9.pll", "b10.pll" }), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        const QModelIndex a = row(list, QStringLiteral("a.pll"));
+        QStringList cells;
+        for (int column = 0; column < 4; ++column)
+            cells << a.siblingAtColumn(column).data().toString();
+        QCOMPARE(cells, QStringList({ "a.pll", "300 bytes", "PLL File", "2020-01-02 03:04:05" }));
+        QCOMPARE(row(list, QStringLiteral("Sub")).siblingAtColumn(2).data().toString(), QStringLiteral("Folder"));
+
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        const auto clickHeading = [header](int column) {
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        clickHeading(1);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "b9.pll", "a.pll", "b10.pll" }));
+        clickHeading(1);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "b10.pll", "a.pll", "b9.pll" }));
+        clickHeading(3);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "a.pll", "b10.pll", "b9.pll" }));
+        clickHeading(0);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "a.pll", "b9.pll", "b10.pll" }));
+        clickHeading(0);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "b10.pll", "b9.pll", "a.pll" }));
+
+        // A selected row stays selected as the rows move; a folder gone into keeps the order.
+        clickRow(list, QStringLiteral("a.pll"));
+        clickHeading(1);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "b9.pll", "a.pll", "b10.pll" }));
+        QCOMPARE(list->selectionModel()->selectedRows().value(0).data().toString(), QStringLiteral("a.pll"));
+        clickRow(list, QStringLiteral("Sub"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "y.pll", "x.pll" }), kWatchdogMs);
+        QCOMPARE(answer->given, 0);
     }
 
     // Return on the folder line goes to the folder typed ("~": home); a path of nothing is

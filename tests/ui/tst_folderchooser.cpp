@@ -17,16 +17,20 @@
 #include "ui/folderchooser.h"
 
 #include <QApplication>
+#include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <memory>
 
@@ -42,7 +46,7 @@ using test::hasRow;
 using test::row;
 using test::shownChooser;
 
-QStringList texts(const QListView *list)
+QStringList texts(const QTreeView *list)
 {
     return test::shownRows(list);
 }
@@ -188,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(chooser->statusLabel()->text(), QString());
 
         clickRow(chooser->folderList(), QStringLiteral("Summer"));
-        QCOMPARE(chooser->pathLine()->text(), other + QStringLiteral("/Summer"));
+        QCOMPARE(chooser->pathLine()->text(), other);
         QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
         QCOMPARE(answer->folder, other + QStringLiteral("/Summer"));
@@ -207,7 +211,7 @@ private Q_SLOTS:
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
         QCOMPARE(chooser->okButton()->text(), QStringLiteral("Choose"));
-        QListView *list = chooser->folderList();
+        QTreeView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha", "Beta" }), kWatchdogMs);
         QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->placeList(), QStringLiteral("Home")), kWatchdogMs);
         QTRY_VERIFY_WITH_TIMEOUT(hasRow(chooser->placeList(), QStringLiteral("/")), kWatchdogMs);
@@ -216,7 +220,7 @@ private Q_SLOTS:
             QVERIFY(chooser->grab().save(out + QStringLiteral("/folderchooser.png")));
 
         clickRow(list, QStringLiteral("Alpha"));
-        QCOMPARE(chooser->pathLine()->text(), root + QStringLiteral("/Alpha"));
+        QCOMPARE(chooser->pathLine()->text(), root);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Inner" }), kWatchdogMs);
         QCOMPARE(chooser->folder(), root + QStringLiteral("/Alpha"));
@@ -289,8 +293,7 @@ private Q_SLOTS:
     }
 
     // New Folder (its button, Ctrl+Shift+N or F10) makes a folder in the folder shown, its
-    // name typed in place; the new folder is selected, so that one Return on the folder line
-    // chooses it. Escape while the name is typed makes nothing; a folder that cannot be made
+    // name typed in place; the new folder is selected, so that Choose chooses it. Escape while the name is typed makes nothing; a folder that cannot be made
     // is said with the system's reason.
     void newFolder_data()
     {
@@ -318,7 +321,7 @@ private Q_SLOTS:
         const auto answer = std::make_shared<Answer>();
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
-        QListView *list = chooser->folderList();
+        QTreeView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Spring" }), kWatchdogMs);
         chooser->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chooser));
@@ -352,8 +355,8 @@ private Q_SLOTS:
         QStringList listed { name, QStringLiteral("Spring") };
         listed.sort();
         QCOMPARE(texts(list), listed);
-        QCOMPARE(chooser->pathLine()->text(), root + u'/' + name);
-        QTest::keyClick(chooser->pathLine(), Qt::Key_Return);
+        QCOMPARE(chooser->pathLine()->text(), root);
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
         QCOMPARE(answer->folder, root + u'/' + name);
     }
@@ -393,8 +396,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
     }
 
-    // In the folder list, the first Down selects the first row (not the second); Return in a
-    // list without a selected folder (an empty one) chooses the folder shown, as Choose does.
+    // In the folder list, the first Down selects the first row (not the second), and the
+    // folder line goes on naming the folder shown; Return in a list without a selected folder
+    // (an empty one) chooses the folder shown, as Choose does.
     void listKeys()
     {
         const QString root = made(QStringLiteral("listkeys"));
@@ -403,7 +407,7 @@ private Q_SLOTS:
         const auto answer = std::make_shared<Answer>();
         FolderChooser *chooser = openOn(root, answer);
         QVERIFY(chooser);
-        QListView *list = chooser->folderList();
+        QTreeView *list = chooser->folderList();
         QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha", "Beta", "Empty" }), kWatchdogMs);
         chooser->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chooser));
@@ -412,10 +416,12 @@ private Q_SLOTS:
         QTest::keyClick(chooser->placeList(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), list);
         QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(chooser->pathLine()->text(), root + QStringLiteral("/Alpha"));
+        QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Alpha"));
+        QCOMPARE(chooser->pathLine()->text(), root);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(chooser->pathLine()->text(), root + QStringLiteral("/Empty"));
+        QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Empty"));
+        QCOMPARE(chooser->pathLine()->text(), root);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root + QStringLiteral("/Empty"), kWatchdogMs);
         QTRY_VERIFY_WITH_TIMEOUT(!chooser->statusLabel()->text().startsWith(QStringLiteral("Reading")), kWatchdogMs);
@@ -452,6 +458,213 @@ private Q_SLOTS:
         QTest::keyClick(chooser->upButton(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
         QCOMPARE(answer->folder, QString());
+    }
+
+    // Alt+Up goes to the parent, Alt+Left back and Alt+Right forward through the folders
+    // shown, from the list and from the folder line alike.
+    void folderKeys()
+    {
+        const QString root = made(QStringLiteral("history"));
+        QVERIFY(!made(QStringLiteral("history/Alpha/Inner")).isEmpty());
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(root, answer);
+        QVERIFY(chooser);
+        QTreeView *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha" }), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        clickRow(list, QStringLiteral("Alpha"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Inner" }), kWatchdogMs);
+        clickRow(list, QStringLiteral("Inner"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root + QStringLiteral("/Alpha/Inner"), kWatchdogMs);
+
+        struct Step
+        {
+            QWidget *where;
+            Qt::Key key;
+            QString folder; // relative to root
+        };
+        const QList<Step> steps {
+            { list, Qt::Key_Left, QStringLiteral("/Alpha") },
+            { list, Qt::Key_Left, QString() },
+            { list, Qt::Key_Left, QString() }, // nothing before: stays
+            { chooser->pathLine(), Qt::Key_Right, QStringLiteral("/Alpha") },
+            { list, Qt::Key_Right, QStringLiteral("/Alpha/Inner") },
+            { list, Qt::Key_Right, QStringLiteral("/Alpha/Inner") }, // nothing after: stays
+            { chooser->pathLine(), Qt::Key_Up, QStringLiteral("/Alpha") },
+            { list, Qt::Key_Up, QString() },
+            { list, Qt::Key_Left, QStringLiteral("/Alpha") },
+            { list, Qt::Key_Right, QString() },
+        };
+        for (const Step &step : steps) {
+            step.where->setFocus();
+            QTest::keyClick(step.where, step.key, Qt::AltModifier);
+            QCOMPARE(chooser->folder(), root + step.folder);
+            QCOMPARE(chooser->pathLine()->text(), root + step.folder);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Alpha" }), kWatchdogMs);
+        QVERIFY(!answer->given);
+    }
+
+    // Ctrl+H shows the hidden entries and hides them again; the list's context menu has
+    // Show Hidden Files, ticked while they are shown, and New Folder.
+    void hiddenFilesAndContextMenu()
+    {
+        const QString root = made(QStringLiteral("hidden"));
+        QVERIFY(!made(QStringLiteral("hidden/.secret")).isEmpty() && !made(QStringLiteral("hidden/Shown")).isEmpty());
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(root, answer);
+        QVERIFY(chooser);
+        QTreeView *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Shown" }), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->statusLabel()->text().startsWith(QStringLiteral("Reading")), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        const QStringList all { ".secret", "Shown" };
+
+        QTest::keyClick(list, Qt::Key_H, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), all, kWatchdogMs);
+        QTest::keyClick(chooser->pathLine(), Qt::Key_H, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ "Shown" }), kWatchdogMs);
+
+        // The menu of a right-click in the list, as the window system gives it.
+        const auto openMenu = [list]() -> QMenu * {
+            const QPoint at = list->viewport()->rect().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &click);
+            QMenu *menu = nullptr;
+            (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); },
+                kWatchdogMs);
+            return menu;
+        };
+        const auto action = [](QMenu *menu, const QString &text) -> QAction * {
+            for (QAction *each : menu->actions()) {
+                if (each->text() == text)
+                    return each;
+            }
+            return nullptr;
+        };
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction *each : menu->actions()) {
+            if (!each->isSeparator())
+                items << each->text();
+        }
+        QCOMPARE(items, QStringList({ "Show Hidden Files", "New Folder" }));
+        QAction *hidden = action(menu, QStringLiteral("Show Hidden Files"));
+        QVERIFY(hidden->isCheckable() && !hidden->isChecked());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(hidden).center());
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), all, kWatchdogMs);
+
+        menu = openMenu();
+        QVERIFY(menu);
+        QVERIFY(action(menu, QStringLiteral("Show Hidden Files"))->isChecked());
+        QTest::mouseClick(
+            menu, Qt::LeftButton, {}, menu->actionGeometry(action(menu, QStringLiteral("New Folder"))).center());
+        // The chooser is the active window again once the menu has gone (the window manager's
+        // part, which the test platform leaves to the test).
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(list->isAncestorOf(editor));
+        QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + QStringLiteral("/New Folder")).isDir(), kWatchdogMs);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(list), QStringList({ ".secret", "New Folder", "Shown" }), kWatchdogMs);
+        QVERIFY(!answer->given);
+    }
+
+    // The places: Home, the desktop's Desktop folder where there is one, Documents and the
+    // program's work folder in it; a click on one opens it.
+    void desktopPlaces_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("with a Desktop folder") << true;
+        QTest::newRow("without") << false;
+    }
+    void desktopPlaces()
+    {
+        QFETCH(bool, desktop);
+        const QString desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(desktopFolder != QDir::homePath());
+        if (desktop)
+            QVERIFY(QDir().mkpath(desktopFolder));
+        else if (QFileInfo::exists(desktopFolder))
+            QVERIFY(QDir(desktopFolder).removeRecursively());
+        QVERIFY(QDir().mkpath(documents + QStringLiteral("/Marlow2")));
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(m_dir.path(), answer);
+        QVERIFY(chooser);
+        QListWidget *places = chooser->placeList();
+        const auto placeTexts = [places] {
+            QStringList out;
+            for (int i = 0; i < places->count(); ++i)
+                out << places->item(i)->text();
+            return out;
+        };
+        QStringList expected { "Home", "Desktop", "Documents", "Marlow2" };
+        if (!desktop)
+            expected.removeOne(QStringLiteral("Desktop"));
+        QTRY_COMPARE_WITH_TIMEOUT(placeTexts().mid(0, expected.size()), expected, kWatchdogMs);
+        clickRow(places, QStringLiteral("Marlow2"));
+        QCOMPARE(chooser->folder(), documents + QStringLiteral("/Marlow2"));
+        clickRow(places, QStringLiteral("Documents"));
+        QCOMPARE(chooser->folder(), documents);
+        QTRY_VERIFY_WITH_TIMEOUT(texts(chooser->folderList()).contains(QStringLiteral("Marlow2")), kWatchdogMs);
+        if (desktop) {
+            clickRow(places, QStringLiteral("Desktop"));
+            QCOMPARE(chooser->folder(), desktopFolder);
+        }
+        QVERIFY(!answer->given);
+    }
+
+    // A path typed on the folder line is completed from the folders of the folder it lies
+    // in: a completion taken by Down and Return is put on the line; Return without one
+    // chooses what is typed, at once.
+    void typedPathCompletes()
+    {
+        const QString root = made(QStringLiteral("complete"));
+        QVERIFY(!made(QStringLiteral("complete/Alpha")).isEmpty() && !made(QStringLiteral("complete/Alps")).isEmpty()
+            && !made(QStringLiteral("complete/Beta")).isEmpty());
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(m_dir.path(), answer);
+        QVERIFY(chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(texts(chooser->folderList()).contains(QStringLiteral("complete")), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QLineEdit *line = chooser->pathLine();
+        QAbstractItemView *popup = chooser->pathCompleter()->popup();
+        const auto shown = [popup] {
+            QStringList out;
+            for (int i = 0; i < popup->model()->rowCount(); ++i)
+                out << popup->model()->index(i, 0).data().toString();
+            return out;
+        };
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, root + QStringLiteral("/Al"));
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && shown().size() == 2, kWatchdogMs);
+        QCOMPARE(shown(), QStringList({ root + QStringLiteral("/Alpha"), root + QStringLiteral("/Alps") }));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(line->text(), root + QStringLiteral("/Alpha"));
+        QVERIFY(!popup->isVisible());
+        QVERIFY(chooser->isVisible());
+
+        // Relative to the folder shown too; Return with nothing taken chooses what is typed.
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("complete/B"));
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kWatchdogMs);
+        QCOMPARE(shown(), QStringList({ QStringLiteral("complete/Beta") }));
+        QTest::keyClicks(popup, QStringLiteral("eta"));
+        QCOMPARE(line->text(), QStringLiteral("complete/Beta"));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+        QCOMPARE(answer->folder, root + QStringLiteral("/Beta"));
     }
 
     // The waiting form: a typed folder, relative to the one shown or absolute, is chosen once

@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <functional>
+
 using namespace marlow2;
 
 namespace {
@@ -48,6 +50,30 @@ void saveShot(QWidget *window, const QString &name)
     const QString folder = qEnvironmentVariable("MARLOW2_SHOT");
     if (!folder.isEmpty())
         window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// Shows request's box over a window of 300 x 200 at parentAt; look(box, parent) says what it
+// finds wrong with the box once it is on the screen.
+QStringList faultsOfBox(const Dialogs::MessageRequest &request, const QPoint &parentAt,
+    const std::function<QStringList(QMessageBox *, QWidget *)> &look)
+{
+    QWidget parent;
+    parent.setGeometry(QRect(parentAt, QSize(300, 200)));
+    parent.show();
+    if (!QTest::qWaitForWindowExposed(&parent))
+        return { QStringLiteral("no window") };
+    QStringList faults;
+    QTimer::singleShot(0, &parent, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !QTest::qWaitForWindowExposed(box)) {
+            faults << QStringLiteral("no box");
+            return;
+        }
+        faults = look(box, &parent);
+        box->done(0);
+    });
+    Dialogs::instance().showMessage(&parent, request);
+    return faults;
 }
 
 } // namespace
@@ -260,6 +286,56 @@ private Q_SLOTS:
         request.informative = informative;
         request.icon = Dialogs::Icon::Caution;
         Dialogs::instance().showMessage(&parent, request);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // A name of 255 bytes without a place to break (a dropped file's, in the message that
+    // refuses it) wider than the box breaks anywhere: every line of the box lies within it,
+    // the name's end ("x.jpg") too. On both screens.
+    void longWordBreaksWithinTheBox_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("parentAt");
+        const QString narrow = QString(250, u'i') + QStringLiteral("x.jpg");
+        const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.jpg");
+        const QString wide = QString(250, u'W') + QStringLiteral("x.jpg");
+        QCOMPARE(narrow.toUtf8().size(), 255);
+        QCOMPARE(accented.toUtf8().size(), 255);
+        QTest::newRow("narrow letters") << narrow << QPoint(100, 100);
+        QTest::newRow("accented letters") << accented << QPoint(100, 100);
+        QTest::newRow("wide letters") << wide << QPoint(100, 100);
+        QTest::newRow("narrow letters, small screen") << narrow << QPoint(1300, 20);
+        QTest::newRow("accented letters, small screen") << accented << QPoint(1300, 20);
+    }
+    void longWordBreaksWithinTheBox()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, parentAt);
+        Dialogs::MessageRequest request;
+        request.text = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) must be in 16+3 character format.");
+        const QStringList faults = faultsOfBox(request, parentAt, [&](QMessageBox *box, QWidget *parent) {
+            QStringList found;
+            saveShot(box, QStringLiteral("longword-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+            if (!screenArea(parent).contains(box->frameGeometry()))
+                found << QStringLiteral("the box is outside the screen");
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (!label)
+                return found << QStringLiteral("no text");
+            const QRect room = label->contentsRect();
+            const QRect laidOut = label->fontMetrics().boundingRect(
+                QRect(0, 0, room.width(), 100000), int(label->alignment()) | Qt::TextWordWrap, label->text());
+            if (laidOut.width() > room.width())
+                found << QStringLiteral("a line of %1 px runs past the box's %2 px").arg(laidOut.width()).arg(room.width());
+            if (!box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
+                found << QStringLiteral("the text is not within the box");
+            if (label->height() < laidOut.height())
+                found << QStringLiteral("the text is cut: %1 of %2 px high").arg(label->height()).arg(laidOut.height());
+            QString shown = label->text();
+            shown.remove(QChar(0x200B));
+            if (!shown.contains(name + QStringLiteral(" )")))
+                found << QStringLiteral("the name is not shown whole");
+            return found;
+        });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
