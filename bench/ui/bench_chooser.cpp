@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QListView>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -79,9 +81,12 @@ int main(int argc, char **argv)
     clock.start();
     auto *chooser = new FileChooser(nullptr, Dialogs::FileMode::Open, request);
     chooser->show();
-    const FolderLister *lister = chooser->findChild<FolderLister *>();
+    const QList<FolderLister *> listers = chooser->findChildren<FolderLister *>();
     const QAbstractItemModel *rows = chooser->folderList()->model();
-    const double waited = msUntil([&] { return !lister->isRunning() && rows->rowCount() == entries; });
+    const double waited = msUntil([&] {
+        return std::none_of(listers.cbegin(), listers.cend(), [](const FolderLister *l) { return l->isRunning(); })
+            && rows->rowCount() == entries;
+    });
     const double ours = double(clock.nsecsElapsed()) / 1e6;
     app.measure(false);
     const double hold = app.longestMs();
