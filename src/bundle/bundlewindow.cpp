@@ -62,6 +62,10 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
     request.filter = type.filter();
     request.acceptLabel = QStringLiteral("Export");
     request.documentFolder = [suffix](const QString &folder) { return isProjectFolder(folder, suffix); };
+    // The series' name rule is said in the dialog, which stays open for another name.
+    request.nameRefusal = [rule = chosenFileNameRule(App::instance())](const QString &name) {
+        return projectFileNameError(name, rule);
+    };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
     w->fdnew = chosen;
     if (chosen.isEmpty())

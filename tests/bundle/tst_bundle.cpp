@@ -831,6 +831,12 @@ void TestBundle::exportNameRule()
     m_dialogs->setNextFileName(home("out/") + name);
     app.runCommand(QStringLiteral("ExportPlaylist"));
     waitForRun(w);
+    // The dialog refuses the same names itself, so that the operator types another at once.
+    const QList<ScriptedDialogs::Shown> shown = m_dialogs->shown();
+    const auto dialog = std::find_if(shown.cbegin(), shown.cend(),
+        [](const ScriptedDialogs::Shown &each) { return each.kind == ScriptedDialogs::Shown::File; });
+    QVERIFY(dialog != shown.cend() && dialog->file.nameRefusal);
+    QCOMPARE(dialog->file.nameRefusal(name), message);
     const QString folder = home("out/") + QFileInfo(name).completeBaseName();
     if (message.isEmpty()) {
         QCOMPARE(m_dialogs->lastText(), QStringLiteral("Export finished: 2 files written."));
