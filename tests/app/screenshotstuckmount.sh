@@ -46,7 +46,9 @@ done
 # program does, it ends while the thread the mount holds still waits there, and the system
 # keeps that thread (and so the process, ended) until the mount answers. The tool has ended
 # once the process has (gone, or its main thread a zombie beside the held one).
-"$shot" "$work/shots" &
+# Its output goes to a file: a thread of the ended process that a stuck mount holds keeps
+# the process's files open, and CTest waits for the end of the output it reads.
+"$shot" "$work/shots" >"$work/tool.out" 2>&1 </dev/null &
 tool=$!
 ended() {
     local state
@@ -56,10 +58,11 @@ ended() {
 until ended; do
     sleep 0.1
 done
-# the mount answers now: the held thread goes, and with it the process
+cat "$work/tool.out"
+# This mount answers now. The process goes once every mount that holds one of its threads
+# has answered: another stuck mount on the machine may keep it longer, so it is not waited for.
 kill -TERM "$mounter"
 wait "$mounter" || true
 mounter=
-wait "$tool"
 ls "$work/shots"/window-page0.png >/dev/null
 echo "the screenshot tool ended with a stuck mount on the machine"
