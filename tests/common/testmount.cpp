@@ -500,15 +500,16 @@ TestMount::TestMount(const QString &backing, const QString &mountPoint)
     d->connection = connectionOf(d->mountPoint);
     fuse *session = d->session;
     d->loop = std::thread([session] { fuse_loop_mt(session, 0); });
-    // A process ended at once: every waiting request fails, so no thread stays held.
+    // A process ended at once: every waiting request fails, so no thread stays held. The
+    // connection is ended before the mount goes, while its number is still this mount's.
     lastresort::add(this, [state = d.get()] {
         {
             const std::lock_guard<std::mutex> guard(state->lock);
             state->holding = false;
             state->gateOpened.notify_all();
         }
-        ::umount2(QFile::encodeName(state->mountPoint).constData(), MNT_DETACH);
         abortConnection(state->connection);
+        ::umount2(QFile::encodeName(state->mountPoint).constData(), MNT_DETACH);
     });
 }
 
@@ -519,10 +520,13 @@ TestMount::~TestMount()
         release();
         fuse_exit(d->session);
         if (d->mounted) {
-            // Detached first, so no new request can come; then the connection is ended, so
-            // the loop returns even while a file on the mount is still open somewhere.
-            ::umount2(QFile::encodeName(d->mountPoint).constData(), MNT_DETACH);
+            // The connection is ended while the mount still holds it, so that its number
+            // is still this mount's (a mount gone lets the kernel give the number to the
+            // next FUSE mount, another test's among them): every request then fails and the
+            // loop returns even while a file on the mount is still open somewhere. Detached
+            // after, so no new request can come.
             abortConnection(d->connection);
+            ::umount2(QFile::encodeName(d->mountPoint).constData(), MNT_DETACH);
         }
         if (d->loop.joinable())
             d->loop.join();

@@ -203,7 +203,9 @@ private Q_SLOTS:
         QVERIFY(!m_mount->overheld());
         // The volumes have been asked; the one that does not answer is listed as such.
         QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
-        QVERIFY(m_mount->heldCount() > 0);
+        // The list gives up waiting after a while, which a loaded machine may reach before
+        // the mount has been asked at all.
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0; }, kWatchdogMs));
         QTreeWidgetItem *row = mountRow();
         QVERIFY(row);
         QCOMPARE(row->text(VolumeBrowser::KindColumn), media::notAnsweringText());
