@@ -1,5 +1,7 @@
 // Export and import of a project of 10 playlists x 300 tracks (about 1 GB of media),
-// through the commands, next to `cp -r` of the same media in the same run.
+// through the commands, next to `cp -r` of the same media and the syncfs of its file system
+// in the same run (the commands put each file on the medium before its name). Exits with
+// status 1 when a command's throughput is below 0.9 of that anchor's.
 //
 // Run by hand: bench_bundle [folder]
 // It works in a new folder inside the folder named, or inside $TMPDIR when none is named,
@@ -21,6 +23,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,19 +62,38 @@ Timing runCommand(App &app, Window1 *w, const QString &name)
     return timing;
 }
 
-// cp -r of folder, timed after the disk has caught up with earlier writes; the copy is
-// removed again.
-double copyWithCp(const QString &folder, const QString &root)
+// cp -r of folder, timed after the disk has caught up with earlier writes, alone and with the
+// syncfs of its file system after it (the export and the import put every file on the medium
+// before its name, as a deployment does); the copy is removed again.
+struct CpTiming
+{
+    double copy = 1e9; // cp -r alone
+    double synced = 1e9; // cp -r and its syncfs
+};
+
+CpTiming copyWithCp(const QString &folder, const QString &root)
 {
     QProcess::execute(QStringLiteral("sync"), {});
     QElapsedTimer timer;
     timer.start();
     QProcess::execute(
         QStringLiteral("cp"), { QStringLiteral("-r"), folder, root + QStringLiteral("/cp-copy") });
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    CpTiming timing;
+    timing.copy = timer.nsecsElapsed() / 1e9;
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    timing.synced = timer.nsecsElapsed() / 1e9;
     QDir(root + QStringLiteral("/cp-copy")).removeRecursively();
     QProcess::execute(QStringLiteral("sync"), {});
-    return seconds;
+    return timing;
+}
+
+CpTiming best(const CpTiming &a, const CpTiming &b)
+{
+    return { std::min(a.copy, b.copy), std::min(a.synced, b.synced) };
 }
 
 } // namespace
@@ -107,7 +131,7 @@ int main(int argc, char **argv)
     }
 
     Timing exported, imported;
-    double cpExport = 1e9, cpImport = 1e9;
+    CpTiming cpExport, cpImport;
     {
         ScriptedDialogs dialogs;
         App app;
@@ -141,7 +165,7 @@ int main(int argc, char **argv)
         // Rounds of each, taking the best time of each (the machine is shared).
         constexpr int kRounds = 3;
         for (int round = 0; round < kRounds; ++round) {
-            cpExport = std::min(cpExport, copyWithCp(media, root));
+            cpExport = best(cpExport, copyWithCp(media, root));
             QDir(root + QStringLiteral("/bundle")).removeRecursively();
             QProcess::execute(QStringLiteral("sync"), {});
             dialogs.setNextFileName(root + QStringLiteral("/bundle.prj"));
@@ -150,7 +174,7 @@ int main(int argc, char **argv)
             std::printf("export: %s\n", qPrintable(dialogs.lastText()));
         }
         for (int round = 0; round < kRounds; ++round) {
-            cpImport = std::min(cpImport, copyWithCp(root + QStringLiteral("/bundle"), root));
+            cpImport = best(cpImport, copyWithCp(root + QStringLiteral("/bundle"), root));
             dialogs.setNextFileName(root + QStringLiteral("/bundle/bundle.prj"));
             const Timing t = runCommand(app, w, QStringLiteral("ImportSchedule"));
             imported = { std::min(imported.whole, t.whole), std::min(imported.copy, t.copy) };
@@ -163,13 +187,24 @@ int main(int argc, char **argv)
 
     const double mb = bytes / 1048576.0;
     std::printf("media: %d files, %.0f MB\n", kPlaylists * kTracks, mb);
-    auto line = [mb](const char *what, const Timing &t, double cp, const char *source) {
-        std::printf("%s: whole command %.2f s  %.0f MB/s  ratio %.2f | its media copy %.2f s  %.0f MB/s  "
-                    "ratio %.2f | "
-                    "cp -r of the %s %.2f s  %.0f MB/s (goal: ratio >= 0.9)\n",
-            what, t.whole, mb / t.whole, cp / t.whole, t.copy, mb / t.copy, cp / t.copy, source, cp, mb / cp);
+    // Goal: the command's throughput at least 0.9 of cp -r's with its syncfs, for the same
+    // files in the same run.
+    constexpr double kGoal = 0.9;
+    bool met = true;
+    auto line = [mb, &met](const char *what, const Timing &t, const CpTiming &cp, const char *source) {
+        const double ratio = cp.synced / t.whole;
+        met = met && ratio >= kGoal;
+        std::printf("%s: whole command %.2f s  %.0f MB/s | its media copy %.2f s  %.0f MB/s | cp -r of the %s "
+                    "%.2f s, with its syncfs %.2f s  %.0f MB/s | ratio of the whole command to cp -r and its "
+                    "syncfs %.2f (goal >= %.1f)%s; to cp -r alone %.2f\n",
+            what, t.whole, mb / t.whole, t.copy, mb / t.copy, source, cp.copy, cp.synced, mb / cp.synced, ratio,
+            kGoal, ratio >= kGoal ? "  ok" : "  MISSED", cp.copy / t.whole);
     };
     line("export", exported, cpExport, "media");
     line("import", imported, cpImport, "bundle");
+    if (!met) {
+        std::printf("goal MISSED\n");
+        return 1;
+    }
     return 0; // the work folder goes with workFolder
 }
