@@ -24,9 +24,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -80,11 +77,7 @@ CpTiming copyWithCp(const QString &folder, const QString &root)
         QStringLiteral("cp"), { QStringLiteral("-r"), folder, root + QStringLiteral("/cp-copy") });
     CpTiming timing;
     timing.copy = timer.nsecsElapsed() / 1e9;
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
+    benchsupport::syncFileSystemOf(root);
     timing.synced = timer.nsecsElapsed() / 1e9;
     QDir(root + QStringLiteral("/cp-copy")).removeRecursively();
     QProcess::execute(QStringLiteral("sync"), {});

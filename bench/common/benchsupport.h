@@ -6,12 +6,16 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace benchsupport {
 
@@ -81,6 +85,17 @@ inline double medianMs(int rounds, const std::function<void()> &run)
 {
     return medianMs(
         rounds, [] {}, run);
+}
+
+// The sync a copy's anchor ends with: the file system that holds folder, as a deployment's
+// or an export's end.
+inline void syncFileSystemOf(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace benchsupport

@@ -213,16 +213,6 @@ void readAll(const QStringList &files)
     }
 }
 
-// The sync both sides end with: the file system that holds folder, as a deployment's end.
-void syncFileSystemOf(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
-}
-
 // True when the two files hold the same bytes.
 bool sameBytes(const QString &a, const QString &b)
 {
@@ -417,7 +407,7 @@ int main(int argc, char **argv)
                     prepare(cpTarget);
                     timer.start();
                     QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
-                    syncFileSystemOf(cpTarget);
+                    benchsupport::syncFileSystemOf(cpTarget);
                     cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
                 };
                 // A run of the engine over the first count sources (all for -1), with calls
