@@ -357,11 +357,54 @@ public:
         return takeGroupLocked();
     }
 
+    // Any of the run's threads: call(engine) on the engine's thread, after every call told
+    // before it, while the run is wanted. The calls told while earlier ones still wait are
+    // taken there together, up to kToldAtOnce at a time, by one posted answer: an answer
+    // posted for each small file's start, progress and end had the workers and the engine's
+    // thread waiting on each other for the event queue.
+    void tell(std::function<void(CopyEngine *)> call)
+    {
+        {
+            std::lock_guard lock(m_toldMutex);
+            m_told.push_back(std::move(call));
+            if (m_toldPosted)
+                return;
+            m_toldPosted = true;
+        }
+        answer([this](CopyEngine *engine) { deliverTold(engine); });
+    }
+
 private:
+    static constexpr size_t kToldAtOnce = 256;
+
     std::vector<Written> takeGroupLocked()
     {
         m_groupBytes = 0;
         return std::exchange(m_group, {});
+    }
+
+    // The engine's thread: the calls told so far, in order, up to kToldAtOnce; the rest in
+    // an answer of their own, so that other events are served between them.
+    void deliverTold(CopyEngine *engine)
+    {
+        std::vector<std::function<void(CopyEngine *)>> calls;
+        bool more = false;
+        {
+            std::lock_guard lock(m_toldMutex);
+            const size_t n = std::min(m_told.size(), kToldAtOnce);
+            calls.assign(std::make_move_iterator(m_told.begin()), std::make_move_iterator(m_told.begin() + n));
+            m_told.erase(m_told.begin(), m_told.begin() + n);
+            more = !m_told.empty();
+            m_toldPosted = more;
+        }
+        if (more)
+            answer([this](CopyEngine *receiver) { deliverTold(receiver); });
+        for (const auto &call : calls) {
+            // A call may end the run's wish (abandon): no later call is made.
+            if (!wanted())
+                return;
+            call(engine);
+        }
     }
 
     bool over() const { return m_stopped || m_cancel || m_next >= count(); }
@@ -386,6 +429,11 @@ private:
     // under m_groupMutex
     std::vector<Written> m_group;
     qint64 m_groupBytes = 0;
+
+    std::mutex m_toldMutex;
+    // under m_toldMutex
+    std::deque<std::function<void(CopyEngine *)>> m_told; // calls told, not yet taken
+    bool m_toldPosted = false; // an answer that will take them is on its way
 };
 
 // The write to the medium of a run's large files, on a thread of its own, so that the copy
@@ -540,9 +588,14 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
             work(run, writeBack);
             for (std::thread &helper : helpers)
                 helper.join();
+            // What the workers left in the group, once the last of them has ended: one flush
+            // for all of it, rather than one for the first worker to end and a file or two
+            // synced alone for each of the others.
+            std::vector<Written> rest = run.takeGroup();
+            commitGroup(run, rest);
             writeBack.finishAll();
         }
-        run.answer([run = &run](CopyEngine *engine) { engine->runEnded(run); });
+        run.tell([run = &run](CopyEngine *engine) { engine->runEnded(run); });
     });
     if (!started) {
         // No thread: nothing was copied, and the run ends as it would.
@@ -581,7 +634,7 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
 {
     while (const std::optional<Run::Ticket> ticket = run.take()) {
         const int i = ticket->index;
-        run.answer([i, size = run.size(i)](CopyEngine *engine) { Q_EMIT engine->fileStarted(i, size); });
+        run.tell([i, size = run.size(i)](CopyEngine *engine) { Q_EMIT engine->fileStarted(i, size); });
         qint64 reported = 0;
         Written written;
         // A large file's chunks are written back, and the file synced and renamed, by the
@@ -609,7 +662,7 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
             run.job(i), run.cancelFlag(),
             [&](qint64 done) {
                 run.addProgress(done - reported, [&](qint64 allDone) {
-                    run.answer([i, done, allDone, total = run.total()](CopyEngine *engine) {
+                    run.tell([i, done, allDone, total = run.total()](CopyEngine *engine) {
                         Q_EMIT engine->progress(i, done, allDone, total);
                     });
                 });
@@ -637,8 +690,6 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
         }
         run.release(*ticket);
     }
-    std::vector<Written> rest = run.takeGroup();
-    commitGroup(run, rest);
 }
 
 void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
@@ -685,7 +736,7 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
 void CopyEngine::finish(Run &run, int index, const CopyResult &result)
 {
     run.settle(index, result);
-    run.answer([index, result](CopyEngine *engine) { Q_EMIT engine->fileFinished(index, result); });
+    run.tell([index, result](CopyEngine *engine) { Q_EMIT engine->fileFinished(index, result); });
 }
 
 // ---- the sync of the medium ----

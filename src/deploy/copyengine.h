@@ -25,11 +25,14 @@
 // started (the jobs, the rule, the workers, the chunk size, the opener and the sync calls)
 // never changes while it goes on; the sizes of the sources are read by the run's thread
 // before its workers start. The small files written whole wait for their sync and rename in
-// one group of the run's, under a lock of its own, which the worker that fills it (or that
-// ends, or whose file failed) takes and commits. The write-back thread (WriteBack, copyengine.cpp) takes its steps from a queue under
-// a lock of its own, in the order they were handed over. The threads reach the engine only
-// through the task's answers, which the owner's thread takes while the run is wanted; the
-// engine never waits for them: its end, or abandon(), drops the run, whose threads then end
+// one group of the run's, under a lock of its own, which the worker that fills it (or whose
+// file failed) takes and commits; what is left in it when the last worker has ended, the
+// run's thread commits. The write-back thread (WriteBack,
+// copyengine.cpp) takes its steps from a queue under a lock of its own, in the order they
+// were handed over. The threads reach the engine only through the task's answers, which the
+// owner's thread takes while the run is wanted, in the order they were told (those told while
+// earlier ones wait are taken together, a few hundred at a time); the engine never waits for
+// them: its end, or abandon(), drops the run, whose threads then end
 // on their own once the medium answers (counted meanwhile in mediumThreadsRunning()).
 // The medium's sync (syncMedium) is a task of its own too.
 //
@@ -188,7 +191,8 @@ private:
     static constexpr qint64 kReadAhead = qint64(128) << 20;
 
     // One worker's loop: takes files from run until none is left for it, copies each and
-    // commits them in groups (or, once cancelled, removes them).
+    // commits them in groups (or, once cancelled, removes them); the last group is left to
+    // the run's thread.
     static void work(Run &run, WriteBack &writeBack);
     // Puts a worker's group of written files on the medium and renames each into place,
     // reporting each one's result; the group is empty afterwards. Once the run is cancelled

@@ -630,12 +630,13 @@ private Q_SLOTS:
 
     // The workers' small files wait in one group: a flush of the file system serves the files
     // of every worker, so a run of many small files flushes about as often as one worker
-    // alone would, not once for every worker's own group.
+    // alone would, not once for every worker's own group; what is left when the workers end
+    // is flushed once, with no file synced alone.
     void groupFlushServesEveryWorker()
     {
         QTemporaryDir src, dst;
         constexpr int kWorkers = 4;
-        const int files = int(CopyEngine::kGroupFiles) * 10;
+        const int files = int(CopyEngine::kGroupFiles) * 10 + 3;
         QList<CopyJob> jobs;
         for (int i = 0; i < files; ++i) {
             const QString name = QStringLiteral("f%1.mp4").arg(i);
@@ -643,23 +644,28 @@ private Q_SLOTS:
             jobs.append({ src.filePath(name), dst.filePath(name) });
         }
         auto flushes = std::make_shared<std::atomic<int>>(0);
+        auto alone = std::make_shared<std::atomic<int>>(0);
         CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
         calls.fileSystem = [flushes](int) {
             ++*flushes;
             return 0;
         };
-        calls.data = [](int) { return 0; };
+        calls.data = [alone](int) {
+            ++*alone;
+            return 0;
+        };
         CopyEngine engine;
         engine.setWorkers(kWorkers);
         engine.setSyncCalls(calls);
         QVERIFY(runToEnd(engine, jobs));
         QCOMPARE(engine.copiedCount(), files);
         QCOMPARE(entries(dst.path()).size(), files); // every file under its final name
-        // One flush for each full group of the run (kGroupFiles for each worker), and at
-        // most one more for each worker as it ends; groups of each worker's own would need
-        // at least files / kGroupFiles - (kWorkers - 1) flushes, however the files were shared.
+        // One flush for each full group of the run (kGroupFiles for each worker) and one for
+        // the rest; groups of each worker's own would need at least
+        // files / kGroupFiles - (kWorkers - 1) flushes, however the files were shared.
         const int full = files / int(CopyEngine::kGroupFiles * kWorkers);
-        QVERIFY2(flushes->load() <= full + kWorkers, qPrintable(QString::number(flushes->load())));
+        QCOMPARE(flushes->load(), full + 1);
+        QCOMPARE(alone->load(), 0);
     }
 
     // The medium's sync at the end of a run: each file system once; where its flush is
@@ -1117,6 +1123,50 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
         QVERIFY(!card.overheld());
         QCOMPARE(entries(card.backing()), QStringList());
+    }
+
+    // The workers' reports reach the engine in order, many at a time once they pile up: a
+    // run let go from within one of them reports nothing more, the rest of its batch
+    // included.
+    void abandonedFromItsOwnReportSaysNothingMore()
+    {
+        QTemporaryDir src, dst;
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("f%1.mp4").arg(i);
+            writeFile(src.filePath(name), pattern(100 + i % 7));
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+        }
+        const int threadsBefore = mediumThreadsRunning();
+        CopyEngine engine;
+        engine.setWorkers(4);
+        QList<int> finishedFiles;
+        int afterAbandon = 0;
+        bool abandoned = false;
+        const auto heard = [&] { afterAbandon += abandoned ? 1 : 0; };
+        connect(&engine, &CopyEngine::fileStarted, &engine, heard);
+        connect(&engine, &CopyEngine::progress, &engine, heard);
+        connect(&engine, &CopyEngine::finished, &engine, heard);
+        connect(&engine, &CopyEngine::fileFinished, &engine, [&](int index) {
+            heard();
+            finishedFiles << index;
+            if (finishedFiles.size() == 10 && !abandoned) {
+                abandoned = true;
+                engine.abandon();
+            }
+        });
+        QVERIFY(engine.start(jobs));
+        // The event loop is away while the workers report: their reports wait together.
+        QThread::msleep(100);
+        QTRY_VERIFY_WITH_TIMEOUT(abandoned || !engine.isRunning(), 20000);
+        QVERIFY(abandoned);
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(afterAbandon, 0);
+        // Each file's report came once, in the order of the files' results.
+        QCOMPARE(finishedFiles.size(), 10);
+        for (int i = 1; i < finishedFiles.size(); ++i)
+            QVERIFY(finishedFiles.at(i) != finishedFiles.at(i - 1));
     }
 };
 
