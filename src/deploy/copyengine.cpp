@@ -375,7 +375,7 @@ public:
     }
 
 private:
-    static constexpr size_t kToldAtOnce = 256;
+    static constexpr size_t kToldAtOnce = 64;
 
     std::vector<Written> takeGroupLocked()
     {

@@ -31,7 +31,7 @@
 // copyengine.cpp) takes its steps from a queue under a lock of its own, in the order they
 // were handed over. The threads reach the engine only through the task's answers, which the
 // owner's thread takes while the run is wanted, in the order they were told (those told while
-// earlier ones wait are taken together, a few hundred at a time); the engine never waits for
+// earlier ones wait are taken together, a few dozen at a time); the engine never waits for
 // them: its end, or abandon(), drops the run, whose threads then end
 // on their own once the medium answers (counted meanwhile in mediumThreadsRunning()).
 // The medium's sync (syncMedium) is a task of its own too.
