@@ -366,12 +366,13 @@ public:
     {
         {
             std::lock_guard lock(m_toldMutex);
+            // Calls already waiting have an answer on its way, which takes this one too.
+            const bool waiting = !m_told.empty();
             m_told.push_back(std::move(call));
-            if (m_toldPosted)
+            if (waiting)
                 return;
-            m_toldPosted = true;
         }
-        answer([this](CopyEngine *engine) { deliverTold(engine); });
+        postTold();
     }
 
 private:
@@ -381,6 +382,12 @@ private:
     {
         m_groupBytes = 0;
         return std::exchange(m_group, {});
+    }
+
+    // The answer that takes the calls told.
+    void postTold()
+    {
+        answer([this](CopyEngine *engine) { deliverTold(engine); });
     }
 
     // The engine's thread: the calls told so far, in order, up to kToldAtOnce; the rest in
@@ -395,10 +402,9 @@ private:
             calls.assign(std::make_move_iterator(m_told.begin()), std::make_move_iterator(m_told.begin() + n));
             m_told.erase(m_told.begin(), m_told.begin() + n);
             more = !m_told.empty();
-            m_toldPosted = more;
         }
         if (more)
-            answer([this](CopyEngine *receiver) { deliverTold(receiver); });
+            postTold();
         for (const auto &call : calls) {
             // A call may end the run's wish (abandon): no later call is made.
             if (!wanted())
@@ -432,8 +438,8 @@ private:
 
     std::mutex m_toldMutex;
     // under m_toldMutex
-    std::deque<std::function<void(CopyEngine *)>> m_told; // calls told, not yet taken
-    bool m_toldPosted = false; // an answer that will take them is on its way
+    // Calls told, not yet taken; while there are any, an answer that takes them is on its way.
+    std::deque<std::function<void(CopyEngine *)>> m_told;
 };
 
 // The write to the medium of a run's large files, on a thread of its own, so that the copy

@@ -27,13 +27,13 @@
 // before its workers start. The small files written whole wait for their sync and rename in
 // one group of the run's, under a lock of its own, which the worker that fills it (or whose
 // file failed) takes and commits; what is left in it when the last worker has ended, the
-// run's thread commits. The write-back thread (WriteBack,
-// copyengine.cpp) takes its steps from a queue under a lock of its own, in the order they
-// were handed over. The threads reach the engine only through the task's answers, which the
-// owner's thread takes while the run is wanted, in the order they were told (those told while
-// earlier ones wait are taken together, a few dozen at a time); the engine never waits for
-// them: its end, or abandon(), drops the run, whose threads then end
-// on their own once the medium answers (counted meanwhile in mediumThreadsRunning()).
+// run's thread commits. The write-back thread (WriteBack, copyengine.cpp) takes its steps
+// from a queue under a lock of its own, in the order they were handed over. The threads
+// reach the engine only through the task's answers, which the owner's thread takes while the
+// run is wanted, in the order they were told (those told while earlier ones wait are taken
+// together, a few dozen at a time); the engine never waits for them: its end, or abandon(),
+// drops the run, whose threads then end on their own once the medium answers (counted
+// meanwhile in mediumThreadsRunning()).
 // The medium's sync (syncMedium) is a task of its own too.
 //
 // Only regular files are copied (core/sourcefile.h): a folder, a device, a pipe, a missing
