@@ -753,10 +753,7 @@ namespace {
 // A row of list, made apart from it, with its picture's icon.
 QTreeWidgetItem *rowItem(const ListBox *list, const DeployRow &row, const QIcon &icon)
 {
-    auto *item = new QTreeWidgetItem;
-    const QStringList cells = row.cells();
-    for (int c = 0; c < cells.size() && c < list->columnCount(); ++c)
-        item->setText(c, cells.at(c));
+    QTreeWidgetItem *item = list->makeRow(row.cells());
     if (!row.missingName.isEmpty())
         ListBox::setItemTag(
             item, DeployListColumn::Name, row.missingName); // the warning of a run names the file

@@ -451,8 +451,8 @@ void PlayerFilesPage::fillFileList()
             const FTPListItem &item = m_listing.Item(m_next++);
             if (item.Name.startsWith(QLatin1Char('.')))
                 continue; // dot files never show
-            auto *row = new QTreeWidgetItem({ filecontrol::remoteNameText(item.Name), media::sizeCount(item.Size),
-                item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+            QTreeWidgetItem *row = FileList->makeRow({ filecontrol::remoteNameText(item.Name),
+                media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
             QString picture = filecontrol::rowPictureName(item.Name);
             if (item.IsDirectory || item.IsLink) {
                 picture = QStringLiteral("folder");

@@ -385,7 +385,8 @@ int PlaylistPage::appendTrackRow()
 {
     const int row = trackListbox->addRow();
     // A row is moved by dragging, never dropped onto (which would make it a child row).
-    trackListbox->row(row)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    trackListbox->row(row)->setFlags(
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren);
     return row;
 }
 

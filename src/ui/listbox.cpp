@@ -177,11 +177,17 @@ int ListBox::insertRow(int row, const QStringList &cells)
 {
     if (row < 0 || row > rowCount())
         row = rowCount();
+    insertTopLevelItem(row, makeRow(cells));
+    return row;
+}
+
+QTreeWidgetItem *ListBox::makeRow(const QStringList &cells) const
+{
     auto *item = new QTreeWidgetItem;
+    item->setFlags(item->flags() | Qt::ItemNeverHasChildren);
     for (int c = 0; c < cells.size() && c < columnCount(); ++c)
         item->setText(c, cells.at(c));
-    insertTopLevelItem(row, item);
-    return row;
+    return item;
 }
 
 void ListBox::removeRow(int row)
