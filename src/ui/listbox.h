@@ -68,9 +68,9 @@ public:
     QVariant cellTag(int row, int column) const;
     void setCellTag(int row, int column, const QVariant &tag);
     // A row of these cells made apart from the list, to be added with others as one change
-    // (addTopLevelItems). Its rows never have rows of their own, which spares the view a
-    // look-up of each row each time it lays out its rows: with a row current, that took a
-    // list of 100,000 rows four times as long.
+    // (addTopLevelItems). It never has rows of its own, and says so, which spares the view a
+    // look-up of each row each time it lays out its rows (a long list, at each paint while
+    // it is filled).
     QTreeWidgetItem *makeRow(const QStringList &cells) const;
     // The tag of a row made apart from the list, to be added with others as one change
     // (addTopLevelItems): read back with cellTag once it is in.
