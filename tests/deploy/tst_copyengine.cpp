@@ -1157,8 +1157,11 @@ private Q_SLOTS:
             }
         });
         QVERIFY(engine.start(jobs));
-        // The event loop is away while the workers report: their reports wait together.
-        QThread::msleep(100);
+        // The event loop is away until the run's threads have ended: all their reports wait
+        // together, many batches of them.
+        for (int waited = 0; mediumThreadsRunning() > threadsBefore && waited < 20000; ++waited)
+            QThread::msleep(1);
+        QCOMPARE(mediumThreadsRunning(), threadsBefore);
         QTRY_VERIFY_WITH_TIMEOUT(abandoned || !engine.isRunning(), 20000);
         QVERIFY(abandoned);
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
