@@ -25,13 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdint>
-#include <cstdlib>
 #include <future>
 #include <memory>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace marlow2 {
 
@@ -73,38 +68,6 @@ void readFontsMeanwhile()
     auto read = std::make_shared<std::packaged_task<void()>>([] { QFontDatabase::families(); });
     g_fontsRead = read->get_future();
     QThreadPool::globalInstance()->start([read] { (*read)(); });
-}
-
-// The main window's first paint touches some megabytes of memory that the process has
-// never used (its backing store alone, some 1000 x 680 pixels, is 2.7 MB), and each new page
-// costs the thread that touches it first: some microseconds a page on a virtual machine,
-// where that paint spent most of its time on them. A worker touches a block of the heap
-// meanwhile and gives it back; the window's allocations then take pages already there.
-// Where huge pages can be had for the asking, the block asks for them.
-constexpr std::size_t kHeapReadied = std::size_t(8) << 20;
-
-void readyHeapMeanwhile()
-{
-    // The allocator maps a block this large apart from its heap, and gives the pages back
-    // with it, until a block as large has been given back once: from then on it takes such
-    // blocks from its heap and keeps what is given back for the next ones.
-    void *volatile taught = std::malloc(kHeapReadied + (std::size_t(1) << 20));
-    std::free(taught);
-    auto *block = static_cast<char *>(std::malloc(kHeapReadied));
-    if (!block)
-        return;
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = (begin + kHeapReadied) & ~(kHugePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-    QThreadPool::globalInstance()->start([block] {
-        const long page = sysconf(_SC_PAGESIZE);
-        for (std::size_t at = 0; at < kHeapReadied; at += std::size_t(page > 0 ? page : 4096))
-            static_cast<volatile char *>(block)[at] = 0;
-        std::free(block);
-    });
 }
 
 void waitForFonts()
@@ -188,7 +151,6 @@ void App::closeWindows()
 
 void App::start()
 {
-    readyHeapMeanwhile();
     // The chooser is the window the operator answers first: it is on the screen, painted,
     // before its open event builds the main window behind it.
     ChooseBox *chooser = chooseBox();

@@ -5,15 +5,16 @@
 // within the bound. The bound only tells a hang from slow work: it is no timing check.
 //
 // Every test program runs each of its test functions under a FunctionWatchdog (the kit's
-// runTests, testmain.h): a function that has not ended within functionBound is reported as
-// frozen. A test may arm a HangWatchdog of its own around a smaller piece of work.
+// runTests, testmain.h): a function that has not ended within functionBound of its own
+// start is reported as frozen, whatever the functions before it took. A test may arm a
+// HangWatchdog of its own around a smaller piece of work, bounded by its own bound alone.
 //
-// Whatever its bound, a watchdog fires no later than processBound() after the test process
-// started, well before CTest ends the test at its limit (MARLOW2_TEST_TIMEOUT_S, set from the
-// test's TIMEOUT): CTest's kill prints no stacks. The stacks are taken by gdb within
-// gdbLimit, also on a loaded machine; then what the test kit holds (its FUSE mounts, its
-// servers: lastresort.h) is let go, so that the process ends and nothing it started
-// outlives it, and the test fails.
+// CTest's limit for the whole program (MARLOW2_TEST_TIMEOUT_S, set from the test's TIMEOUT)
+// leaves every function its bound; should a program still come near that limit, it is
+// reported as having run out of its time (not as frozen) with the stacks, before CTest's
+// kill, which prints none. The stacks are taken by gdb within gdbLimit, also on a loaded
+// machine; then what the test kit holds (its FUSE mounts, its servers: lastresort.h) is let
+// go, so that the process ends and nothing it started outlives it, and the test fails.
 
 #include "lastresort.h"
 
@@ -50,11 +51,12 @@ public:
     // What gdb may take for the stacks before the process ends without them.
     static constexpr std::chrono::seconds gdbLimit { 60 };
     // From the process's start: what CTest's limit leaves once gdb has had its time, with a
-    // margin (210 s of 300 s).
+    // margin. Reaching it is no freeze: the program as a whole ran out of its time.
     static constexpr std::chrono::seconds processBound { MARLOW2_TEST_TIMEOUT_S - 90 };
     static_assert(processBound + gdbLimit + std::chrono::seconds(30) <= ctestLimit);
-    // A test function that runs longer than this is taken for frozen.
-    static constexpr std::chrono::seconds functionBound { 150 };
+    // A test function that runs longer than this alone is taken for frozen.
+    static constexpr std::chrono::seconds functionBound { 240 };
+    static_assert(functionBound * 4 <= processBound, "CTest's limit leaves a few functions their whole bound");
 
     static Clock::time_point processStart()
     {
@@ -66,11 +68,12 @@ public:
         : m_what(std::move(what))
     {
         allowStacks();
-        const Clock::time_point deadline = std::min(Clock::now() + bound, processStart() + processBound);
-        m_thread = std::thread([this, deadline] {
+        const Clock::time_point deadline = Clock::now() + bound;
+        const Clock::time_point processEnd = processStart() + processBound;
+        m_thread = std::thread([this, deadline, processEnd] {
             std::unique_lock lock(m_mutex);
-            if (!m_cv.wait_until(lock, deadline, [this] { return m_done; }))
-                fire(m_what);
+            if (!m_cv.wait_until(lock, std::min(deadline, processEnd), [this] { return m_done; }))
+                fire(m_what, deadline <= processEnd ? Verdict::Frozen : Verdict::OutOfTime);
         });
     }
     ~HangWatchdog()
@@ -85,9 +88,13 @@ public:
     HangWatchdog(const HangWatchdog &) = delete;
     HangWatchdog &operator=(const HangWatchdog &) = delete;
 
+    // Frozen: the work did not end within its own bound. OutOfTime: the program as a whole
+    // reached what CTest's limit leaves it, whatever each piece of work took.
+    enum class Verdict { Frozen, OutOfTime };
+
     // Reports what did not finish with every thread's stack, lets go of what the test kit
     // holds, and ends the process. Once: a second watchdog that fires meanwhile waits.
-    [[noreturn]] static void fire(const std::string &what)
+    [[noreturn]] static void fire(const std::string &what, Verdict verdict)
     {
         static std::mutex once;
         once.lock(); // never unlocked: the process ends
@@ -96,10 +103,11 @@ public:
         const char *function = QTest::currentTestFunction();
         const char *tag = QTest::currentDataTag();
         std::fprintf(stderr,
-            "FAIL! %s did not finish (in %s%s%s%s, %lld s after the test began): the program froze. "
-            "Stacks:\n",
+            "FAIL! %s did not finish (in %s%s%s%s, %lld s after the test began): %s. Stacks:\n",
             what.c_str(), function ? function : "no test function", tag ? "(" : "", tag ? tag : "",
-            tag ? ")" : "", static_cast<long long>(ran.count()));
+            tag ? ")" : "", static_cast<long long>(ran.count()),
+            verdict == Verdict::Frozen ? "the program froze"
+                                       : "the test program ran out of the time its CTest limit leaves it");
         std::fflush(stderr);
         const std::string gdb = "timeout -s KILL " + std::to_string(gdbLimit.count())
             + " gdb -batch -nx -p " + std::to_string(getpid()) + " -ex 'thread apply all bt' 1>&2 2>/dev/null";
@@ -126,7 +134,7 @@ private:
 };
 
 // Watches each test function of the test program: armed anew whenever another function
-// begins, for functionBound, within the process's bound.
+// begins, for functionBound of its own.
 class FunctionWatchdog
 {
 public:
@@ -167,8 +175,10 @@ private:
                 began = Clock::now();
             }
             const Clock::time_point at = Clock::now();
-            if (at >= std::min(began + HangWatchdog::functionBound, processEnd))
-                HangWatchdog::fire("the test function of " + m_program);
+            if (at >= began + HangWatchdog::functionBound)
+                HangWatchdog::fire("the test function of " + m_program, HangWatchdog::Verdict::Frozen);
+            if (at >= processEnd)
+                HangWatchdog::fire("the test function of " + m_program, HangWatchdog::Verdict::OutOfTime);
         }
     }
 
