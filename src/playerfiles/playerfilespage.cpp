@@ -587,9 +587,9 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             [folder, targets](PlayerFilesPage *page, const QStringList &names) {
                 page->startDownload(folder, targets, names);
             });
-        if (!m_downloadCheck->wanted()) { // no thread to look with
+        if (!m_downloadCheck->wanted()) { // no thread to look with: nothing is fetched
             m_downloadCheck.reset();
-            startDownload(folder, targets, present());
+            w->ftpReports->message(mediumThreadRefusedText(), {});
             return;
         }
         m_downloadCheckFolder = folder;
@@ -901,8 +901,8 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) {
             page->addDropped(serial, items);
         });
-    if (!task->wanted()) {
-        addDropped(serial, examineDrop(paths));
+    if (!task->wanted()) { // no thread to look with: nothing is added
+        m_w->ftpReports->message(mediumThreadRefusedText(), {});
         return;
     }
     m_dropChecks.emplace(serial, std::move(task));
@@ -1289,8 +1289,8 @@ void PlayerFilesPage::UploadButton_Action()
         if (!self.answer([pressed = std::move(pressed)](PlayerFilesPage *page) { page->uploadStaged(pressed); }))
             Window1::removeTempFolderNow();
     });
-    if (!started) {
-        uploadStaged(stageUpload(press, nullptr));
+    if (!started) { // no thread to stage and look with: nothing is sent
+        w->ftpReports->message(mediumThreadRefusedText(), {});
         return;
     }
     m_uploadTask = std::move(task);

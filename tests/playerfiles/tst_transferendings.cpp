@@ -913,6 +913,71 @@ private Q_SLOTS:
         mount.release();
     }
 
+    // When no thread can be made for the look at the files on this computer (a drop on the
+    // upload list, the Upload press, a Download's chosen folder), the work is not done: one
+    // message says why, and the window's thread asks the share nothing in its place.
+    void noThreadNoLocalWork_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("upload") << "upload";
+        QTest::newRow("download") << "download";
+    }
+    void noThreadNoLocalWork()
+    {
+        QFETCH(QString, work);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const auto share = shareHolding(dir, "bb");
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/D1.jpg"), "dd");
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        if (work == QLatin1String("upload")) {
+            page->localPortListbox_DropObject({ source });
+            QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+            QVERIFY(columnTexts(w->localPortListbox).contains(QStringLiteral("B2.jpg")));
+        }
+        const QStringList rows = columnTexts(w->localPortListbox);
+        const int guiAsked = mount.makerThreadRequests();
+        struct Refused
+        {
+            Refused() { refuseMediumThreadsForTest(true); }
+            ~Refused() { refuseMediumThreadsForTest(false); }
+        };
+        {
+            const Refused refused;
+            if (work == QLatin1String("drop")) {
+                page->localPortListbox_DropObject({ source });
+            } else if (work == QLatin1String("upload")) {
+                QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+            } else {
+                page->FileList->setSelected(0, true);
+                dialogs.setNextFileName(mount.path());
+                page->contextMenuAction(QStringLiteral("Download"));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty(), 20000);
+        }
+        QCOMPARE(dialogs.texts(), QStringList { mediumThreadRefusedText() });
+        QCOMPARE(mount.makerThreadRequests(), guiAsked);
+        QVERIFY(w->mySocket->IsIdle());
+        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(!page->dropChecking() && !page->uploadChecking() && !page->downloadChecking());
+        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/B2.jpg")));
+        QCOMPARE(QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden), QStringList { "B2.jpg" });
+        QVERIFY(page->UploadButton->isEnabled());
+    }
+
     // Upload pressed while a row's file lies on a share that has stopped answering: its files
     // are looked at off the GUI thread (the guard would let the window's look through:
     // overheld()), the progress names the file it waits on, Cancel and Disconnect act while
