@@ -418,7 +418,9 @@ void Window1::Event_Open()
     // What programs that were killed left behind (a large movie's local copy among their
     // staged files) goes now, not at the next program's Quit; on a thread of its own, as its
     // medium may not answer, and nothing waits for it.
-    runOnMediumThread([] { folders::removeFoldersOfEndedInstances(); });
+    if (!runOnMediumThread([] { folders::removeFoldersOfEndedInstances(); })) {
+        // No thread for it: the next program's start removes them.
+    }
 }
 
 void Window1::Event_Close()
@@ -614,6 +616,7 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
         QString error;
     };
     const auto written = std::make_shared<Written>();
+    bool started = false;
     waitForMediumWithin(endWaitMs(), [write, path, bytes, written, then = std::move(then)] {
         if (write) {
             QString error;
@@ -625,13 +628,15 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
         }
         if (then)
             then();
-    });
+    }, &started);
     if (!write)
         return;
     QString failure;
     {
         const std::lock_guard lock(written->mutex);
-        if (!written->answered)
+        if (!started)
+            failure = mediumThreadRefusedText();
+        else if (!written->answered)
             failure = QStringLiteral("The medium of ") + folders::optionsFolder() + QStringLiteral(" did not answer.");
         else if (!written->ok)
             failure = written->error.isEmpty() ? QStringLiteral("The file could not be written.") : written->error;
@@ -650,10 +655,12 @@ void Window1::deleteTempFolder()
     if (!folders::hasInstanceFolder())
         return;
     const StagingTurn turn = nextStagingTurn();
-    runOnMediumThread([turn] {
-        turn.waitForBefore();
-        removeTempFolderNow();
-    });
+    if (!runOnMediumThread([turn] {
+            turn.waitForBefore();
+            removeTempFolderNow();
+        })) {
+        // No thread for it: the folder goes with the program's own folder at its end.
+    }
 }
 
 void Window1::removeTempFolderNow()

@@ -199,7 +199,7 @@ void BundleRun::writeGenerated()
     if (!started) {
         m_writes.reset();
         for (const Generated &file : std::as_const(m_generated))
-            summary.notCopied << file.name + QStringLiteral(": could not be written");
+            summary.notCopied << file.name + QStringLiteral(": ") + mediumThreadRefusedReason();
         QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
     }
 }

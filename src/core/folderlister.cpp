@@ -308,7 +308,7 @@ void FolderLister::start(const QString &folder)
             this,
             [this, generation = m_generation] {
                 if (generation == m_generation)
-                    Q_EMIT cannotOpen(QStringLiteral("No thread could be started to read it."));
+                    Q_EMIT cannotOpen(mediumThreadRefusedText());
             },
             Qt::QueuedConnection);
     }

@@ -12,10 +12,13 @@ namespace marlow2 {
 
 namespace {
 std::atomic<int> g_running { 0 };
+std::atomic<bool> g_refused { false };
 }
 
 bool runOnMediumThread(std::function<void()> work)
 {
+    if (g_refused.load())
+        return false;
     ++g_running;
     try {
         std::thread([work = std::move(work)]() mutable {
@@ -32,6 +35,21 @@ bool runOnMediumThread(std::function<void()> work)
         return false;
     }
     return true;
+}
+
+QString mediumThreadRefusedText()
+{
+    return QStringLiteral("The program could not start a thread for this work, so it was not done.");
+}
+
+QString mediumThreadRefusedReason()
+{
+    return QStringLiteral("the program could not start a thread");
+}
+
+void refuseMediumThreadsForTest(bool refuse)
+{
+    g_refused.store(refuse);
 }
 
 MediumWork::MediumWork()

@@ -22,6 +22,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -31,9 +32,26 @@
 
 namespace marlow2 {
 
+// When no thread can be made for work asked of a medium (startMediumTask or askMedium
+// answers so, runOnMediumThread returns false), the work is not done: it never runs on the
+// asker's thread instead (the GUI thread would then wait on the medium). The asker ends it as
+// failed, and what the operator is told of it says mediumThreadRefusedText(): as the message
+// of its own box, or mediumThreadRefusedReason() in the report of the work it was a part of.
+// Housekeeping that nobody waits for (the removal of a folder the program's end removes
+// anyway) is left to that end.
+
 // Runs work on a thread of its own that nothing joins, counted in mediumThreadsRunning()
 // until work returns. False, and work not run, when no thread could be made.
-bool runOnMediumThread(std::function<void()> work);
+[[nodiscard]] bool runOnMediumThread(std::function<void()> work);
+
+// The one text for work not done because no thread could be made for it: as a message of
+// its own, and as the reason in a report that names what was not done.
+QString mediumThreadRefusedText();
+QString mediumThreadRefusedReason();
+
+// Tests: while refuse is set, no thread can be made for medium work, as when the system has
+// none to give.
+void refuseMediumThreadsForTest(bool refuse);
 
 // The threads of runOnMediumThread() whose work has not returned and been destroyed yet (with
 // what it holds, such as its task), and other work that may wait on a medium (MediumWork)
@@ -164,7 +182,7 @@ template<typename Task, typename... Args> TaskHandle<Task> makeTask(Args &&...ar
 
 // Runs work(*task) on a thread of its own (runOnMediumThread), the thread sharing the task.
 // False, and the work not run, when no thread could be made; the task is then dropped.
-template<typename Task, typename Work> bool startMediumTask(const TaskHandle<Task> &handle, Work work)
+template<typename Task, typename Work> [[nodiscard]] bool startMediumTask(const TaskHandle<Task> &handle, Work work)
 {
     const std::shared_ptr<Task> &task = handle.m_task;
     task->m_self = task;
@@ -176,12 +194,13 @@ template<typename Task, typename Work> bool startMediumTask(const TaskHandle<Tas
 
 // Asks one question of a medium and hands its answer to then(receiver, answer) on the
 // receiver's thread, unless the returned task is dropped first. The task is already dropped
-// when no thread could be made: the caller then answers itself.
+// (not wanted()) when no thread could be made: the question is then not asked at all.
 template<typename Receiver, typename Question, typename Then>
 [[nodiscard]] TaskHandle<MediumTask<Receiver>> askMedium(Receiver *receiver, Question question, Then then)
 {
     auto task = makeTask<MediumTask<Receiver>>(receiver);
-    startMediumTask(task, [question = std::move(question), then = std::move(then)](MediumTask<Receiver> &self) {
+    // No thread: the task is dropped, which the caller sees as it not being wanted().
+    [[maybe_unused]] const bool started = startMediumTask(task, [question = std::move(question), then = std::move(then)](MediumTask<Receiver> &self) {
         if (!self.wanted())
             return;
         auto result = question();

@@ -23,7 +23,7 @@ template<typename Receiver> using MediumWrites = std::vector<TaskHandle<MediumTa
 // Writes bytes to path on a thread of its own; done(receiver, written, reason) runs on the
 // receiver's thread from the event loop, with the system's reason when it was not written.
 // writes is the receiver's member that keeps the task until then. No thread to write with:
-// nothing is written, and done is told so at once.
+// nothing is written, and done is told so at once, with mediumThreadRefusedReason().
 template<typename Receiver, typename Done>
 void writeFileOnMedium(
     Receiver *receiver, MediumWrites<Receiver> Receiver::*writes, const QString &path, QByteArray bytes, Done done)
@@ -40,7 +40,7 @@ void writeFileOnMedium(
     });
     if (!started) {
         (receiver->*writes).pop_back();
-        done(receiver, false, systemErrorText(EAGAIN));
+        done(receiver, false, mediumThreadRefusedReason());
     }
 }
 

@@ -498,11 +498,18 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
         });
     };
     if (!startMediumTask(m_reading, std::move(work))) {
-        // No thread to read it with: the log is not opened.
+        // No thread to read it with: the log is not opened, and the operator is told.
         readingsAtWorkCount.fetch_sub(1);
         m_reading.reset();
         endReading();
+        sayNoThread();
     }
+}
+
+void DatalogPage::sayNoThread()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { Dialogs::instance().message(w, mediumThreadRefusedText()); }, Qt::QueuedConnection);
 }
 
 void DatalogPage::cancelReading()
@@ -997,12 +1004,14 @@ void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
         });
     });
     if (!started) {
-        // No thread for it: the folder lists nothing, and a dropped path is taken as missing;
-        // unless another folder was chosen, a filter changed or the page's folder changed since.
+        // No thread for it: the folder is not read, and the operator is told; it lists
+        // nothing, unless another folder was chosen, a filter changed or the page's folder
+        // changed since.
         QTimer::singleShot(0, this, [this, request] {
             if (m_scan && m_latestScan == request)
-                scanAnswered(*request, !request->dropped, ScanResult());
+                scanAnswered(*request, true, ScanResult());
         });
+        sayNoThread();
     }
 }
 
@@ -1227,7 +1236,7 @@ bool DatalogPage::getDatalogData()
     if (!m_folderAsk->wanted()) {
         m_folderAsk.reset();
         Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
-            QStringLiteral("No thread could be made to make it."), Dialogs::Icon::Caution);
+            mediumThreadRefusedText(), Dialogs::Icon::Caution);
         return false;
     }
     return true;
@@ -1370,8 +1379,10 @@ void DatalogPage::openDatalogFromNet()
             if (found.first)
                 page->openFolder(found.second);
         });
-    if (!m_openAsk->wanted())
-        m_openAsk.reset(); // no thread for it: nothing is opened
+    if (!m_openAsk->wanted()) { // no thread for it: nothing is opened
+        m_openAsk.reset();
+        sayNoThread();
+    }
 }
 
 } // namespace marlow2

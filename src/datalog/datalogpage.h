@@ -173,6 +173,8 @@ private:
     void readLog(const QString &path, datalog::LogKind kind);
     void showRead(const QString &path, datalog::LogKind kind, LogRead &result, bool keepCurrent = false);
     void cancelReading();
+    // Work of the page found no thread to run on: once the event loop turns, a box says so.
+    void sayNoThread();
     void leftTab();
     void endReading();
     void reportLoadError(const QString &path, datalog::LogLoadError error, qint64 size);

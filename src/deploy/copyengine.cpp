@@ -604,7 +604,11 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
         run.tell([run = &run](CopyEngine *engine) { engine->runEnded(run); });
     });
     if (!started) {
-        // No thread: nothing was copied, and the run ends as it would.
+        // No thread: nothing was copied, each file says why, and the run ends as it would.
+        for (CopyResult &result : m_results) {
+            result.status = CopyResult::TargetFailed;
+            result.error = mediumThreadRefusedReason();
+        }
         Run *run = m_run.get();
         QMetaObject::invokeMethod(this, [this, run] { runEnded(run); }, Qt::QueuedConnection);
     }
@@ -831,7 +835,7 @@ void CopyEngine::syncMedium(const QStringList &folders, const QStringList &files
         m_mediumSync.reset();
         const QString path = folders.value(0);
         QMetaObject::invokeMethod(
-            this, [this, path] { Q_EMIT mediumSynced(path, EAGAIN); }, Qt::QueuedConnection);
+            this, [this, path] { Q_EMIT mediumSynced(path, noThread); }, Qt::QueuedConnection);
     }
 }
 

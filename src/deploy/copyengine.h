@@ -154,6 +154,8 @@ public:
     // A folder or file that is a link fails (ENOTDIR, ELOOP), except the folder chosen,
     // which is synced as it was chosen: the operator's link to a folder is followed.
     void syncMedium(const QStringList &folders, const QStringList &files, const QString &chosen = QString());
+    // mediumSynced's error when the sync could not be started for want of a thread.
+    static constexpr int noThread = -1;
     // The result of the sync going on is no longer wanted.
     void abandonMediumSync();
 
@@ -177,7 +179,8 @@ Q_SIGNALS:
     // After the last file, after a target failure that stops the run, or after cancel.
     void finished(bool cancelled);
     // The end of syncMedium: the first file or folder that could not be put on the medium,
-    // with the system's error number, or an empty path and 0 when everything is there.
+    // with the system's error number (noThread when no thread could be made to sync with), or
+    // an empty path and 0 when everything is there.
     void mediumSynced(const QString &path, int error);
 
 private:

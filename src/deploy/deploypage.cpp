@@ -656,8 +656,11 @@ void DeployPage::startBuild(const DeployBuildInput &input)
               });
           });
     if (!started) {
+        // No thread to look with: the lists are not built.
         dropBuild();
         showChecking(false);
+        QMetaObject::invokeMethod(
+            this, [this] { Dialogs::instance().message(w, mediumThreadRefusedText()); }, Qt::QueuedConnection);
     }
 }
 

@@ -177,7 +177,7 @@ void DeployPage::runOffThread(std::function<std::function<void()>()> work)
     // One piece of a run's work at a time; the run's end drops it.
     m_runTask = offThread(std::move(work));
     if (!m_runTask->wanted()) {
-        stopAt(m_next, QStringLiteral("the program could not start a thread"));
+        stopAt(m_next, mediumThreadRefusedReason());
         endRun(false);
     }
 }
@@ -627,7 +627,8 @@ void DeployPage::mediumSynced(const QString &path, int error)
             || error == ENOENT || error == ESHUTDOWN;
         m_syncFailure = (gone ? QStringLiteral("The medium stopped answering: the ") : QStringLiteral("The "))
             + (m_syncFolders.contains(path) ? QStringLiteral("folder ( ") : QStringLiteral("file ( "))
-            + visibleName(path) + QStringLiteral(" ) could not be synced: ") + systemErrorText(error);
+            + visibleName(path) + QStringLiteral(" ) could not be synced: ")
+            + (error == CopyEngine::noThread ? mediumThreadRefusedReason() : systemErrorText(error));
     }
     endRun(false);
 }
@@ -689,8 +690,9 @@ void DeployPage::endRun(bool cancelled)
     // The staging folder is the program's own, on this computer, in the home whose medium (a
     // share) may not answer: removed on a thread that nothing waits for. A folder it could not
     // remove goes with the program's own folder at its end.
-    if (!m_staging.isEmpty())
-        runOnMediumThread([staging = m_staging] { QDir(staging).removeRecursively(); });
+    if (!m_staging.isEmpty() && !runOnMediumThread([staging = m_staging] { QDir(staging).removeRecursively(); })) {
+        // No thread for it: it goes with the program's own folder at the program's end.
+    }
     m_staging.clear();
     ProgressBar1->hide();
     copyingText->hide();

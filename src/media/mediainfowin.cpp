@@ -92,9 +92,9 @@ void mediaInfoWin::saveTxtFile()
         return; // the dialog is on its way
     m_documentsAsk = askMedium(this, [] { return folders::documentsFolder(); },
         [](mediaInfoWin *window, const QString &documents) { window->chooseTextFile(documents); });
-    if (!m_documentsAsk->wanted()) { // no thread to ask with
+    if (!m_documentsAsk->wanted()) { // no thread to ask with: no dialog
         m_documentsAsk.reset();
-        chooseTextFile(QDir::homePath() + QStringLiteral("/Documents"));
+        Dialogs::instance().message(this, mediumThreadRefusedText());
     }
 }
 

@@ -615,9 +615,8 @@ void MoviePlayer::checkFile(const QString &path)
             player->onChecked(generation, found.first, found.second);
         });
     if (!m_check->wanted()) { // no thread could be made
-        const quint64 generation = m_generation;
-        QMetaObject::invokeMethod(
-            this, [this, generation] { onChecked(generation, false, false); }, Qt::QueuedConnection);
+        m_check.reset();
+        failWithoutThread();
     }
 }
 
@@ -714,13 +713,7 @@ void MoviePlayer::readMovie()
         });
     if (!started) {
         m_movieRead.reset();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation = m_generation] {
-                if (generation == m_generation && m_state == State::Waiting)
-                    failOpen();
-            },
-            Qt::QueuedConnection);
+        failWithoutThread();
     }
 }
 
@@ -732,6 +725,19 @@ void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<Loc
     m_movieCopy = copy;
     m_movieReady = true;
     scheduleHandOver();
+}
+
+void MoviePlayer::failWithoutThread()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = m_generation, state = m_state] {
+            if (generation != m_generation || m_state != state)
+                return;
+            failOpen();
+            m_picture->setText(mediumThreadRefusedText());
+        },
+        Qt::QueuedConnection);
 }
 
 void MoviePlayer::onCopyFailed(const QString &reason)
@@ -766,9 +772,10 @@ void MoviePlayer::readPicture(const QString &path)
         [generation = m_generation](MoviePlayer *player, const PictureRead &read) {
             player->onPictureRead(generation, read);
         });
-    if (!m_pictureRead->wanted()) // no thread could be made
-        QMetaObject::invokeMethod(
-            this, [this, generation = m_generation] { onPictureRead(generation, {}); }, Qt::QueuedConnection);
+    if (!m_pictureRead->wanted()) { // no thread could be made
+        m_pictureRead.reset();
+        failWithoutThread();
+    }
 }
 
 void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)

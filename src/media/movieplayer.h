@@ -170,6 +170,9 @@ private:
     void onPictureRead(quint64 generation, const PictureRead &read);
     void answer(int width, int height, State state);
     void failOpen();
+    // No thread could be made for the file's check or read: once the event loop turns, the
+    // preview shows no file and says why (unless another file was asked for meanwhile).
+    void failWithoutThread();
     void showBlack();
     // Ends what is shown or being opened: the waits, a picture being read, the multimedia
     // player; the picture goes black.

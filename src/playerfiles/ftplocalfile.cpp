@@ -86,6 +86,7 @@ struct UploadSource::Shared : LocalSide
     bool eof = false;
     bool changed = false;
     int error = 0;
+    bool noThread = false; // no thread could be made to read it
 
     void fail(int code)
     {
@@ -160,6 +161,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
         m_shared->error = EAGAIN;
+        m_shared->noThread = true;
     }
 }
 
@@ -212,6 +214,11 @@ int UploadSource::errorCode() const
 
 QString UploadSource::errorText() const
 {
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        if (m_shared->noThread)
+            return mediumThreadRefusedReason();
+    }
     return systemErrorText(errorCode());
 }
 
@@ -343,7 +350,7 @@ DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
         m_shared->error = EAGAIN;
-        m_shared->errorText = systemErrorText(EAGAIN);
+        m_shared->errorText = mediumThreadRefusedReason();
     }
 }
 

@@ -450,7 +450,7 @@ struct FTPSocket::Private : ftp::StepPlan
                 then(answer);
             });
         if (!localAsk->wanted()) {
-            // no thread could be made: asked here, as nothing else can
+            // no thread could be made: not asked, and answered as such (an empty answer)
             localAsk.reset();
             localAnswered();
             then(Answer {});
@@ -512,7 +512,7 @@ struct FTPSocket::Private : ftp::StepPlan
     void localListed(const Step &step, const ftp::LocalFolderRead &read)
     {
         if (!read.ok) {
-            const QString error = read.error.isEmpty() ? systemErrorText(EAGAIN) : read.error;
+            const QString error = read.error.isEmpty() ? mediumThreadRefusedReason() : read.error;
             failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), error));
             return nextStep();
         }
@@ -613,7 +613,7 @@ struct FTPSocket::Private : ftp::StepPlan
             step.local, [path = step.local] { return std::optional(ftp::makeLocalFolder(path)); },
             [this, step](const std::optional<QString> &why) {
                 if (!why || !why->isEmpty()) {
-                    const QString reason = why ? *why : systemErrorText(EAGAIN);
+                    const QString reason = why ? *why : mediumThreadRefusedReason();
                     if (auto &o = queue.m_ops[step.op]; o.localError.isEmpty())
                         o.localError = reason;
                     failStep(step,

@@ -48,6 +48,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -87,6 +88,13 @@ QLabel *makeLabel(
     setPixelFont(label, pixelSize, bold);
     a->place(label, r, locks);
     return label;
+}
+
+// A chosen entry whose name cannot be a file's on this computer ("/etc/x.jpg", "a/b.jpg", a
+// control character), as a download names it among what it did not receive.
+QString unusableDownloadName(const FTPListItem &item)
+{
+    return visibleName(item.Path) + QStringLiteral(": the name cannot be used.");
 }
 
 } // namespace
@@ -543,6 +551,16 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             chosen << listItem(row);
     }
     if (caption == QLatin1String("Download")) {
+        // An entry whose name cannot be a file's here is not fetched, and is named; when no
+        // other entry is chosen, that is all there is to tell.
+        if (std::none_of(chosen.cbegin(), chosen.cend(), [](const FTPListItem &item) { return isPlainFileName(item.Name); })) {
+            QStringList unusable;
+            for (const FTPListItem &item : chosen)
+                unusable << unusableDownloadName(item);
+            w->ftpReports->message(QStringLiteral("Nothing was downloaded."),
+                unusable.isEmpty() ? QString() : QStringLiteral("Not received:\n") + unusable.join(QLatin1Char('\n')));
+            return;
+        }
         Dialogs::FileRequest request;
         request.title = QStringLiteral("Download files");
         request.folder = QStringLiteral("/");
@@ -550,11 +568,8 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
         if (folder.isEmpty() || !connectionReady())
             return;
         QList<DownloadTarget> targets;
-        for (const FTPListItem &item : chosen) {
-            const QString local = joinInside(folder, item.Name);
-            if (!local.isEmpty())
-                targets.append({ item, local });
-        }
+        for (const FTPListItem &item : chosen)
+            targets.append({ item, joinInside(folder, item.Name) });
         // What the chosen folder already holds under those names is looked at on a thread of
         // its own: a folder on a card or share that does not answer holds that thread, never
         // the window. The download goes on from the event loop once it has answered;
@@ -563,7 +578,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             QStringList names;
             for (const DownloadTarget &target : targets) {
                 const QFileInfo info(target.local);
-                if (info.exists() || info.isSymLink())
+                if (!target.local.isEmpty() && (info.exists() || info.isSymLink()))
                     names << visibleName(target.item.Name);
             }
             return names;
@@ -572,9 +587,9 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             [folder, targets](PlayerFilesPage *page, const QStringList &names) {
                 page->startDownload(folder, targets, names);
             });
-        if (!m_downloadCheck->wanted()) { // no thread to look with
+        if (!m_downloadCheck->wanted()) { // no thread to look with: nothing is fetched
             m_downloadCheck.reset();
-            startDownload(folder, targets, present());
+            w->ftpReports->message(mediumThreadRefusedText(), {});
             return;
         }
         m_downloadCheckFolder = folder;
@@ -625,6 +640,8 @@ void PlayerFilesPage::startDownload(
     FTPQueue queue;
     for (const DownloadTarget &target : targets) {
         const FTPListItem &item = target.item;
+        if (target.local.isEmpty())
+            continue; // named in the report
         if (item.IsFile)
             queue.DownloadFile(item.Path, target.local, false, false, qint64(item.Size));
         else
@@ -632,6 +649,7 @@ void PlayerFilesPage::startDownload(
     }
     m_downloadOperation = w->mySocket->Perform(queue);
     m_downloadFolder = folder;
+    m_downloadTargets = targets;
     if (!m_downloadOperation)
         reportRefusal();
 }
@@ -656,13 +674,23 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
         failed = failed || finished.Item(i).result == FTPQueue::Result::Failed;
     }
-    if (!cancelled && !failed)
+    const bool leftOut = std::any_of(m_downloadTargets.cbegin(), m_downloadTargets.cend(),
+        [](const DownloadTarget &target) { return target.local.isEmpty(); });
+    if (!cancelled && !failed && !leftOut)
         return false;
     // What is in the chosen folder now: the files that arrived whole (one cut short is
-    // not kept), and what did not arrive with the reason.
+    // not kept), and what did not arrive with the reason, in the order of the rows chosen
+    // (the queue's operations are the rows whose names could be used).
     QStringList received, missing;
-    for (int i = 0; i < finished.Count(); ++i) {
-        const FTPQueue::Operation &op = finished.Item(i);
+    int next = 0;
+    for (const DownloadTarget &target : m_downloadTargets) {
+        if (target.local.isEmpty()) {
+            missing << unusableDownloadName(target.item);
+            continue;
+        }
+        if (next >= finished.Count())
+            break;
+        const FTPQueue::Operation &op = finished.Item(next++);
         const QString path = visibleName(op.remotePath);
         if (op.kind == FTPQueue::Kind::DownloadFile) {
             if (op.result == FTPQueue::Result::Done)
@@ -873,8 +901,8 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
         [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) {
             page->addDropped(serial, items);
         });
-    if (!task->wanted()) {
-        addDropped(serial, examineDrop(paths));
+    if (!task->wanted()) { // no thread to look with: nothing is added
+        m_w->ftpReports->message(mediumThreadRefusedText(), {});
         return;
     }
     m_dropChecks.emplace(serial, std::move(task));
@@ -1261,8 +1289,8 @@ void PlayerFilesPage::UploadButton_Action()
         if (!self.answer([pressed = std::move(pressed)](PlayerFilesPage *page) { page->uploadStaged(pressed); }))
             Window1::removeTempFolderNow();
     });
-    if (!started) {
-        uploadStaged(stageUpload(press, nullptr));
+    if (!started) { // no thread to stage and look with: nothing is sent
+        w->ftpReports->message(mediumThreadRefusedText(), {});
         return;
     }
     m_uploadTask = std::move(task);

@@ -280,7 +280,8 @@ private:
     Window1 *m_w;
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
-    // The context menu's Download: each entry chosen and the local path it goes to.
+    // The context menu's Download: each entry chosen and the local path it goes to (none
+    // when its name cannot be a file's here).
     struct DownloadTarget
     {
         FTPListItem item;
@@ -296,6 +297,7 @@ private:
     QTimer m_downloadWaitTimer; // then the progress names that folder
     quint64 m_downloadOperation = 0; // the queue of the context menu's last Download
     QString m_downloadFolder; // the folder it goes into
+    QList<DownloadTarget> m_downloadTargets; // its rows, those not fetched with no local path
     quint64 m_deleteOperation = 0; // the queue of the context menu's last Delete
     quint64 m_deleteListing = 0; // the listing after that delete was cancelled
     QList<FTPQueue::Operation> m_deleted; // what that delete did

@@ -153,20 +153,26 @@ struct DroppedFile
     qint64 size = 0; // the file's length; 0 for anything but a file
 };
 
-// The dropped files at paths, in their order, asked of their media on the medium's task;
-// nothing when the operator gave up waiting (said).
-std::optional<QList<DroppedFile>> askDroppedFiles(QWidget *parent, const QStringList &paths)
+// The dropped files at paths, in their order, asked of their media on the medium's task as
+// far as the track list has room: once room of them are accepted, the next item ends the
+// drop, so neither it nor any after it is asked. Nothing when the operator gave up waiting
+// (said).
+std::optional<QList<DroppedFile>> askDroppedFiles(
+    QWidget *parent, const QStringList &paths, DropSeries series, int room)
 {
     // The box names the file, or the folder of the first of several.
     const QString waitedFor = paths.size() == 1 ? paths.first() : QFileInfo(paths.first()).path();
-    return waitForMediumResult(parent, waitedFor, MediumAccess::Read, [paths] {
+    return waitForMediumResult(parent, waitedFor, MediumAccess::Read, [paths, series, room] {
         QList<DroppedFile> files;
+        int accepted = 0;
         for (const QString &path : paths) {
-            if (!mediumWorkWanted())
+            if (accepted >= room || !mediumWorkWanted())
                 break;
             const QFileInfo info(path);
             files.append(
                 { info.absoluteFilePath(), info.fileName(), info.isDir(), info.isFile() ? info.size() : 0 });
+            if (checkDroppedFile(files.last().name, series, files.last().folder).accepted)
+                ++accepted;
         }
         return files;
     });
@@ -186,7 +192,8 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
 
     // The items that carry a file. Their media are asked once, for all of them, on a task:
     // the loop below reads what it found and asks nothing itself. Not when nothing would be
-    // read: a disabled list passes every item over, a full one stops at the first.
+    // read: a disabled list passes every item over, a full one stops at the first; and no
+    // further than the item at which the list fills up.
     QStringList paths;
     if (trackListbox->isEnabled()) {
         for (const QUrl &url : urls) {
@@ -196,7 +203,8 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
     }
     QList<DroppedFile> files;
     if (!paths.isEmpty() && m_w->noOfTrack < kMaxPlaylistTracks) {
-        std::optional<QList<DroppedFile>> asked = askDroppedFiles(m_w, paths);
+        std::optional<QList<DroppedFile>> asked
+            = askDroppedFiles(m_w, paths, series, kMaxPlaylistTracks - m_w->noOfTrack);
         if (!asked) {
             // The operator gave up on the medium: the drop adds nothing.
             endDrop();
@@ -210,6 +218,8 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
             Dialogs::instance().message(m_w, trackLimitMessage());
             break;
         }
+        if (item >= files.size())
+            break; // not asked: the list had no room for it
         const DroppedFile &file = files.at(item);
         m_w->fullPath = file.path;
         m_w->fd = m_w->fullPath;

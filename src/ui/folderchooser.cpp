@@ -685,6 +685,11 @@ void FolderChooser::askPlaces()
                 if (!path.isEmpty() && (i == 0 || path != QDir::cleanPath(QDir::homePath())))
                     chooser->addPlace(i, text, path, icon);
             }));
+        if (!m_placeQuestions.back()->wanted()) {
+            // No thread could be made: the place is not looked for, and the chooser says so.
+            m_placeQuestions.pop_back();
+            say(mediumThreadRefusedText());
+        }
     }
 }
 

@@ -221,9 +221,9 @@ void FolderChooser::ask(const QString &subject, Question question, Then then)
             then(answer);
         });
     if (!m_question->wanted()) {
-        // No thread could be made: the question is as good as unanswered.
+        // No thread could be made: the question is not asked.
         m_question.reset();
-        say(notAnsweringText());
+        say(mediumThreadRefusedText());
         return;
     }
     waiting();

@@ -184,7 +184,9 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
 
     // Dropped at once: whatever the medium does with the work, nothing waits for it.
     task.reset();
-    if (!receiver.answered) {
+    if (!started) {
+        Dialogs::instance().message(parent, mediumThreadRefusedText(), QString(), Dialogs::Icon::Caution);
+    } else if (!receiver.answered) {
         Dialogs::instance().message(parent,
             QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),
             access == MediumAccess::Write ? QStringLiteral("The file may not have been written.") : QString(),
@@ -196,11 +198,14 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
     return receiver.answered;
 }
 
-bool waitForMediumWithin(int milliseconds, std::function<void()> work)
+bool waitForMediumWithin(int milliseconds, std::function<void()> work, bool *started)
 {
     WaitReceiver receiver;
     TaskHandle<MediumTask<WaitReceiver>> task;
-    if (startWait(receiver, task, std::move(work)))
+    const bool made = startWait(receiver, task, std::move(work));
+    if (started)
+        *started = made;
+    if (made)
         waitWithoutInput(receiver, milliseconds);
     task.reset();
     return receiver.answered;

@@ -34,15 +34,16 @@ inline constexpr int kMediumWaitDelayMs = 300;
 inline constexpr const char *kMediumWaitBoxName = "mediumWaitBox";
 
 // Runs work on a thread of its own and waits for it as said above. True once it has
-// returned; false when the operator cancelled (the message has been shown) or no thread could
-// be made. work shares nothing with the GUI but what it holds: a dropped task's work may
+// returned; false when the operator cancelled or no thread could be made (the message has
+// been shown either way). work shares nothing with the GUI but what it holds: a dropped task's work may
 // still run after this returns.
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work);
 
 // The same without a box, for the program's end, which goes on whatever the medium does:
 // waits at most milliseconds, the event loop turning (painting, taking no input). True once
 // work has returned in that time; otherwise the task is dropped and work may still run.
-bool waitForMediumWithin(int milliseconds, std::function<void()> work);
+// started, when given, tells whether a thread could be made for work at all.
+bool waitForMediumWithin(int milliseconds, std::function<void()> work, bool *started = nullptr);
 
 // What a quit asked for while the wait box shows (Ctrl+Q in it, or the application's quit
 // request) does once the wait has ended as Cancel does and its command has returned: the

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -161,6 +162,34 @@ private Q_SLOTS:
         QTRY_COMPARE(mediumThreadsRunning(), 0); // its answer, if any, is queued by now
         QCoreApplication::processEvents();
         QCOMPARE(receiver.answers, QList<int> { 7 });
+    }
+
+    // No thread to be had: every way of starting medium work says so, and none runs the work
+    // anywhere (on the caller's thread least of all).
+    void noThreadRunsNothing()
+    {
+        Receiver receiver;
+        std::atomic<int> ran { 0 };
+        refuseMediumThreadsForTest(true);
+        const bool plain = runOnMediumThread([&ran] { ++ran; });
+        auto task = makeTask<MediumTask<Receiver>>(&receiver);
+        const bool started = startMediumTask(task, [&ran](MediumTask<Receiver> &) { ++ran; });
+        auto asked = askMedium(
+            &receiver,
+            [&ran] {
+                ++ran;
+                return 1;
+            },
+            [](Receiver *r, int n) { r->answers.append(n); });
+        refuseMediumThreadsForTest(false);
+        QVERIFY(!plain);
+        QVERIFY(!started);
+        QVERIFY(!task->wanted());
+        QVERIFY(!asked->wanted());
+        QCoreApplication::processEvents();
+        QCOMPARE(ran.load(), 0);
+        QCOMPARE(receiver.answers, QList<int>());
+        QCOMPARE(mediumThreadsRunning(), 0);
     }
 
     // A receiver that goes while its handle holds a task gets no answer: the task is dropped

@@ -46,6 +46,9 @@ public:
     QMap<QString, QByteArray> files; // absolute paths
     QSet<QString> dirs; // absolute paths, "/" included
     QMap<QString, qint64> listedSizes; // a size LIST shows in place of the file's own
+    // Names a folder's listing shows as files besides its own, as they are, with no file
+    // behind them: names no real folder holds ("a/b.jpg", one with a NUL).
+    QMap<QString, QList<QByteArray>> listedNames;
     // A command line (as received) that gets no reply; its data connection is left alone.
     std::function<bool(const QString &line)> unanswered;
     // A STOR left unanswered still makes its file, empty (as a server that opens it first).
@@ -176,6 +179,8 @@ private:
             out += "-rw-r--r-- 1 op op " + QByteArray::number(size) + " Jan 01 00:00 "
                 + it.key().mid(prefix.size()).toUtf8() + "\r\n";
         }
+        for (const QByteArray &name : listedNames.value(m_cwd))
+            out += "-rw-r--r-- 1 op op 2 Jan 01 00:00 " + name + "\r\n";
         return out;
     }
 

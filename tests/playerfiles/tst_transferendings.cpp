@@ -485,6 +485,56 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(local.path() + QStringLiteral("/d").repeated(34)));
     }
 
+    // Rows whose names cannot be files here (a path of their own, a NUL, a CR) are not
+    // fetched, and the download names each of them with the rows that did not arrive; with
+    // nothing else chosen, that is said at once, without asking for a folder or the server.
+    void downloadNamesTheRowsItLeavesOut_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        const QString leftOut = QStringLiteral("//etc/x.jpg: the name cannot be used.\n"
+                                               "/a/b.jpg: the name cannot be used.\n"
+                                               "/nul\\x00.jpg: the name cannot be used.\n"
+                                               "/cr\\rx.jpg: the name cannot be used.");
+        QTest::newRow("with files that arrive")
+            << QList<int> { 0, 1, 2, 3, 4, 5 } << QStringLiteral("The download is incomplete.")
+            << QStringLiteral("Received into %1:\n/a.jpg\n/b.jpg\n\nNot received:\n") + leftOut;
+        QTest::newRow("nothing else") << QList<int> { 2, 3, 4, 5 } << QStringLiteral("Nothing was downloaded.")
+                                      << QStringLiteral("Not received:\n") + leftOut;
+    }
+    void downloadNamesTheRowsItLeavesOut()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        MemoryFtpServer server;
+        server.put(QStringLiteral("/a.jpg"), "aa");
+        server.put(QStringLiteral("/b.jpg"), "bb");
+        server.listedNames.insert(QStringLiteral("/"),
+            { "/etc/x.jpg", "a/b.jpg", QByteArray("nul\0.jpg", 8), QByteArray("cr\rx.jpg") });
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
+        QCOMPARE(w->FileList->rowCount(), 6);
+        for (int row : rows)
+            w->FileList->setSelected(row, true);
+        const bool fetches = rows.contains(0);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QVERIFY(reported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { text });
+        QCOMPARE(dialogs.shown().last().informative, fetches ? informative.arg(local.path()) : informative);
+        QCOMPARE(dialogs.pendingFileNames(), fetches ? 0 : 1); // the folder was asked for only then
+        QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            fetches ? QStringList({ "a.jpg", "b.jpg" }) : QStringList());
+        if (!fetches)
+            QVERIFY(!server.commands.join(u'\n').contains(QStringLiteral("RETR")));
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
     // The download's report of a file with a long name (the longest a file system takes)
     // keeps within the screen as every box does: its lines wrap or scroll.
     void longNameKeepsTheBoxWithinTheScreen()
@@ -861,6 +911,71 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
         QVERIFY(w->mySocket->isLoggedIn());
         mount.release();
+    }
+
+    // When no thread can be made for the look at the files on this computer (a drop on the
+    // upload list, the Upload press, a Download's chosen folder), the work is not done: one
+    // message says why, and the window's thread asks the share nothing in its place.
+    void noThreadNoLocalWork_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("upload") << "upload";
+        QTest::newRow("download") << "download";
+    }
+    void noThreadNoLocalWork()
+    {
+        QFETCH(QString, work);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const auto share = shareHolding(dir, "bb");
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        const QString source = mount.path() + QStringLiteral("/B2.jpg");
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/D1.jpg"), "dd");
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, true));
+        PlayerFilesPage *page = w->playerFilesPage();
+        if (work == QLatin1String("upload")) {
+            page->localPortListbox_DropObject({ source });
+            QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
+            QVERIFY(columnTexts(w->localPortListbox).contains(QStringLiteral("B2.jpg")));
+        }
+        const QStringList rows = columnTexts(w->localPortListbox);
+        const int guiAsked = mount.makerThreadRequests();
+        struct Refused
+        {
+            Refused() { refuseMediumThreadsForTest(true); }
+            ~Refused() { refuseMediumThreadsForTest(false); }
+        };
+        {
+            const Refused refused;
+            if (work == QLatin1String("drop")) {
+                page->localPortListbox_DropObject({ source });
+            } else if (work == QLatin1String("upload")) {
+                QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+            } else {
+                page->FileList->setSelected(0, true);
+                dialogs.setNextFileName(mount.path());
+                page->contextMenuAction(QStringLiteral("Download"));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty(), 20000);
+        }
+        QCOMPARE(dialogs.texts(), QStringList { mediumThreadRefusedText() });
+        QCOMPARE(mount.makerThreadRequests(), guiAsked);
+        QVERIFY(w->mySocket->IsIdle());
+        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(!page->dropChecking() && !page->uploadChecking() && !page->downloadChecking());
+        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/B2.jpg")));
+        QCOMPARE(QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden), QStringList { "B2.jpg" });
+        QVERIFY(page->UploadButton->isEnabled());
     }
 
     // Upload pressed while a row's file lies on a share that has stopped answering: its files

@@ -12,6 +12,7 @@
 #include "listtexts.h"
 #include "loophold.h"
 #include "media/mediatexts.h"
+#include "playlist/editorrules.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistcodec.h"
 #include "testmount.h"
@@ -264,6 +265,43 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "3400" }));
         QCOMPARE(m_dialogs->texts().size(), 2);
         QCOMPARE(gui.asks(), QStringList());
+    }
+
+    // A drop that fills the track list asks the card nothing of the items after the one that
+    // filled it: the next item ends the drop with the limit's message, and neither it nor any
+    // after it is looked at, so files that are never added hold nothing up.
+    void dropAsksNoFurtherThanTheLimit()
+    {
+        startEditor();
+        for (int i = 0; i < kMaxPlaylistTracks - 2; ++i)
+            page->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("x.mpg"), QString(), QString(),
+                QStringLiteral("0") });
+        const QString backing = m_card->backing();
+        makeFile(backing + QStringLiteral("/F.MPG"), 10);
+        makeFile(backing + QStringLiteral("/G.MPG"), 10);
+        std::mutex lock;
+        QStringList asked; // the names the card was asked about
+        m_card->setRule([&lock, &asked](const test::TestMount::Request &request) {
+            const std::lock_guard<std::mutex> guard(lock);
+            asked << QString::fromUtf8(request.name());
+            return 0;
+        });
+        const QString at = m_card->path() + u'/';
+        // A.MPG is added, "C D.MPG" and the folder E.MPG are refused, B.JPG fills the list.
+        dropOnTheList(page, cardFiles() << at + QStringLiteral("F.MPG") << at + QStringLiteral("G.MPG"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialogs->texts().size() == 3 && !page->busy(), kWatchdogMs);
+        m_card->setRule({});
+        QCOMPARE(m_dialogs->texts(),
+            (QStringList { QStringLiteral("The filename ( C D.MPG ) cannot have spaces in the file name."),
+                QStringLiteral("Player does not support the ( E.MPG ) format."),
+                QStringLiteral("Playlist can support a maximum of 3000 tracks.") }));
+        QCOMPARE(page->trackListbox->rowCount(), kMaxPlaylistTracks);
+        QCOMPARE(page->trackListbox->cell(kMaxPlaylistTracks - 2, 1), QStringLiteral("A.MPG"));
+        QCOMPARE(page->trackListbox->cell(kMaxPlaylistTracks - 1, 4), QStringLiteral("3400"));
+        const std::lock_guard<std::mutex> guard(lock);
+        QVERIFY(asked.contains(QStringLiteral("B.JPG")));
+        QVERIFY2(!asked.contains(QStringLiteral("F.MPG")) && !asked.contains(QStringLiteral("G.MPG")),
+            qPrintable(asked.join(u' ')));
     }
 
     // Open Play List of a playlist on the card with its tracks: beside it, at the stored path
