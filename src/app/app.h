@@ -139,6 +139,10 @@ public:
     void newPLLProcessing();
     void openPLLProcessing();
     void needSaveMark(const QString &name);
+    // The project's change marker whatever page is showing, for a change that its files
+    // are to keep (settings applied apart from them): the project is unsaved and its
+    // header marked; the title says so while the Schedule page shows.
+    void needProjectSaveMark();
     void PlaylistSave();
     void openPRJProcessing();
     void PRJSaveAs();
@@ -162,6 +166,8 @@ private:
     void bind(const QString &name, void (App::*handler)());
     void showToolsTab(int tab);
     void closeWindows();
+    // Marks the project changed under name (the header and, on the Schedule page, the title).
+    void markProjectChanged(const QString &name);
 
     QPointer<MenuBar1> m_menuBar;
     QPointer<Window1> m_window1;

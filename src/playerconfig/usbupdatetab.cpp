@@ -157,6 +157,8 @@ void UsbUpdateTab::usbApplyButton_Action()
     applyUSBupdateSettings(*m_queue, getDatalogCheckBox->isChecked());
     usbApplyButton->setEnabled(false);
     usbCancelButton->setEnabled(true);
+    if (m_projectSettings && settings() != *m_projectSettings)
+        Q_EMIT appliedApartFromProject();
 }
 
 void UsbUpdateTab::usbCancelButton_Action()

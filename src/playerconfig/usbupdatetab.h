@@ -7,7 +7,10 @@
 // The settings are applied exactly while usbApplyButton is disabled; nothing else holds
 // that state. The edit rule runs on the operator's own changes only (a click that changes
 // a radio pair or the check box); values set by the program (the options file, opening a
-// project) withdraw nothing and do not mark the document changed.
+// project) withdraw nothing and do not mark the document changed. An edit marks nothing
+// either; Apply of settings other than those the project's files hold says so
+// (appliedApartFromProject), for the project to be marked changed: what was applied, and
+// perhaps deployed, is then kept by the project's next Save rather than lost.
 //
 // Every control carries its name as its object name; the main window's relayout keeps
 // getDatalogCheckBox, the three group boxes and the two buttons centred by those names.
@@ -16,6 +19,8 @@
 #include "ui/mediumwait.h"
 
 #include <QObject>
+
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -66,6 +71,10 @@ public:
     // True while the settings are applied (usbApplyButton disabled).
     bool applied() const;
 
+    // The settings that the project's files hold, as the project was last opened or saved;
+    // none while no project file keeps them (an untitled project, the Kipra series).
+    void setProjectSettings(const std::optional<UsbUpdateSettings> &kept) { m_projectSettings = kept; }
+
     // ---- handlers ----
     void usbApplyButton_Action();
     void usbCancelButton_Action();
@@ -84,12 +93,17 @@ public:
     void readOptions(const Options &options);
     void writeOptions(Options &options) const;
 
+Q_SIGNALS:
+    // Apply queued settings other than those the project's files hold.
+    void appliedApartFromProject();
+
 private:
     IniFileQueue *m_queue;
     QWidget *m_page;
     // Whether the radio button being clicked was on before; a click on the button already
     // chosen changes nothing.
     bool m_wasChecked = false;
+    std::optional<UsbUpdateSettings> m_projectSettings;
 };
 
 } // namespace marlow2

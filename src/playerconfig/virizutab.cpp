@@ -322,6 +322,8 @@ void VirizuTab::virizuApplyButton_Action()
     showPaths(s);
     virizuApplyButton->setEnabled(false);
     virizuCancelButton->setEnabled(true);
+    if (m_projectSettings && settings() != *m_projectSettings)
+        Q_EMIT appliedApartFromProject();
 }
 
 void VirizuTab::virizuCancelButton_Action()

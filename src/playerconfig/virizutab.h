@@ -8,7 +8,8 @@
 // The settings are applied exactly while virizuApplyButton is disabled. The interval rule
 // and the edit rule run on the operator's own edits only; texts set by the program (the
 // options file, opening a project, the path normalisation) withdraw nothing and do not
-// mark the document changed.
+// mark the document changed. Apply of settings other than those the project's files hold
+// says so (appliedApartFromProject), as the USB Update tab does.
 //
 // Every control carries its name as its object name; the main window's relayout keeps
 // virizuGroupBox centred by that name.
@@ -17,6 +18,8 @@
 #include "ui/mediumwait.h"
 
 #include <QObject>
+
+#include <optional>
 
 class QFrame;
 class QGroupBox;
@@ -102,6 +105,10 @@ public:
     // True while the sync settings are applied (virizuApplyButton disabled).
     bool applied() const;
 
+    // The settings that the project's VIRIZU.INI holds, as the project was last opened or
+    // saved; none for an untitled project.
+    void setProjectSettings(const std::optional<SyncSettings> &kept) { m_projectSettings = kept; }
+
     // ---- handlers ----
     void virizuApplyButton_Action();
     void virizuCancelButton_Action();
@@ -124,6 +131,10 @@ public:
     // while it still shows startText (the operator's and a project's texts stay).
     void takeLateOption(QString Options::*option, const QString &startText, const QString &value);
 
+Q_SIGNALS:
+    // Apply queued settings other than those the project's VIRIZU.INI holds.
+    void appliedApartFromProject();
+
 private:
     void intervalEdited(QLineEdit *field);
     QString fieldValue(const QLineEdit *field) const;
@@ -131,6 +142,7 @@ private:
 
     IniFileQueue *m_queue;
     QWidget *m_page;
+    std::optional<SyncSettings> m_projectSettings;
 };
 
 } // namespace marlow2

@@ -4,6 +4,8 @@
 // Open and to the deployment.
 
 #include "app/window1.h"
+
+#include "app/app.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 
@@ -15,6 +17,12 @@ void Window1::createSettingsTabs()
 {
     m_usbUpdateTab = new UsbUpdateTab(toolsTab(ToolsTab::UsbUpdate), m_iniFileQueue, this);
     m_virizuTab = new VirizuTab(toolsTab(ToolsTab::VirizuTool), m_iniFileQueue, this);
+
+    // Settings applied apart from what the project's files hold are the project's change:
+    // its next Save keeps them, and the quit guard asks for that save.
+    const auto markProject = [this] { m_app->needProjectSaveMark(); };
+    connect(m_usbUpdateTab, &UsbUpdateTab::appliedApartFromProject, this, markProject);
+    connect(m_virizuTab, &VirizuTab::appliedApartFromProject, this, markProject);
 
     addOptionsRule(
         [this](const Options &options) {

@@ -19,10 +19,25 @@ void App::needSaveMark(const QString &name)
         pllHeader = name + QStringLiteral(" * ");
         w->setWindowTitle(pllHeader + QStringLiteral("- Marlow 2"));
     } else if (page == MainPage::Schedule) {
-        prjHeader = name + QStringLiteral(" * ");
-        w->setWindowTitle(prjHeader + QStringLiteral("- Marlow 2"));
-        prjSavedBool = false;
+        markProjectChanged(name);
     }
+}
+
+void App::needProjectSaveMark()
+{
+    if (!hasWindow1())
+        return;
+    window1()->withdrawCloseApproval();
+    markProjectChanged(prjTempHeader);
+}
+
+void App::markProjectChanged(const QString &name)
+{
+    Window1 *w = window1();
+    prjHeader = name + QStringLiteral(" * ");
+    if (w->MainPage() == MainPage::Schedule)
+        w->setWindowTitle(prjHeader + QStringLiteral("- Marlow 2"));
+    prjSavedBool = false;
 }
 
 } // namespace marlow2

@@ -124,13 +124,20 @@ bool mayReplace(Window1 &w, const QString &name)
 }
 
 // The project's files as they were found after this window opened or saved them (none for
-// an untitled project).
-void recordProjectFiles(Window1 &w, const QHash<QString, FileFingerprint> &files = {})
+// an untitled project), and the settings they hold, which the settings tabs now show.
+void recordProjectFiles(App &app, Window1 &w, const QHash<QString, FileFingerprint> &files = {})
 {
     if (SchedulePage *page = w.schedulePage()) {
         page->projectFilesOnDisk.clear();
         page->projectFilesOnDisk.record(files);
     }
+    // The Kipra series' project keeps no USB update settings.
+    const bool titled = !app.prjFullPath.isEmpty();
+    UsbUpdateTab *usb = w.usbUpdateTab();
+    usb->setProjectSettings(
+        titled && !kipraSeries(app) ? std::optional<UsbUpdateSettings>(usb->settings()) : std::nullopt);
+    VirizuTab *sync = w.virizuTab();
+    sync->setProjectSettings(titled ? std::optional<SyncSettings>(sync->settings()) : std::nullopt);
 }
 
 // Asks before a save writes over the files of a project that opened without some of what
@@ -176,7 +183,7 @@ void App::newPRJProcessing()
     prjHeader = kUntitledProject;
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
-    recordProjectFiles(*w);
+    recordProjectFiles(*this, *w);
     w->projectLeftOut.clear();
     w->setWindowTitle(prjHeader + kTitleSuffix);
     w->deployFileListbox->deleteAllRows();
@@ -240,7 +247,7 @@ void App::openPRJProcessing()
     if (PlaylistPage *playlists = w->playlistPage())
         playlists->storeToPllNamePathArray();
     prjSavedBool = true;
-    recordProjectFiles(*w, read->files);
+    recordProjectFiles(*this, *w, read->files);
     if (SchedulePage *page = w->schedulePage())
         page->addPushButton->setEnabled(true);
 }
@@ -289,7 +296,7 @@ void App::PRJSave()
     prjHeader = prjTempHeader;
     w->setWindowTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
-    recordProjectFiles(*w, files);
+    recordProjectFiles(*this, *w, files);
     w->projectLeftOut.clear(); // the files hold what the window holds
 }
 
@@ -407,7 +414,7 @@ void App::PRJSaveAs()
     prjTempHeader = name;
     prjHeader = name;
     w->setWindowTitle(prjHeader + kTitleSuffix);
-    recordProjectFiles(*w, files);
+    recordProjectFiles(*this, *w, files);
     w->projectLeftOut.clear(); // the files hold what the window holds
 }
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "ui/filechooser.h"
+#include "ui/wordbreaklayout.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -42,8 +43,6 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString breakLongWords(const QString &text, const QFontMetrics &metrics, int piece);
-
 // A message box that keeps within the free room of its screen (Dialogs::screenRoom). One
 // that fits is the toolkit's own box, as the toolkit lays it out. A taller one moves its
 // explanation into a scroll area of the height left over, at its place under the main text;
@@ -61,7 +60,7 @@ protected:
         QMessageBox::showEvent(event); // sizes the box for its texts and places it
         if (!m_scroll) {
             keepLinesWhole();
-            breakWideWords();
+            holdWideLabels();
             fitScreen();
         }
         Dialogs::keepWithinScreen(this);
@@ -106,34 +105,16 @@ private:
         layOutAt(qMin(this->width() + wider, room.width()));
     }
 
-    // A word wider than its label's line (a long file name without a blank) gets places to
-    // break anywhere, so that it wraps within the box: none of it runs past the box's edge.
-    void breakWideWords()
+    // A label made wide for a path (makeMessageBox) may be wider than the toolkit's own limit
+    // for a box: the box widens to hold it, within the screen, rather than cut it at its edge.
+    void holdWideLabels()
     {
-        bool changed = false;
-        for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
-            auto *label = findChild<QLabel *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-            if (!label || label->isHidden())
-                continue;
-            const QFontMetrics metrics(label->font());
-            const int inside = label->contentsRect().width();
-            if (inside < 4 * metrics.averageCharWidth())
-                continue; // not laid out yet
-            const QString broken = breakLongWords(label->text(), metrics, inside / 4);
-            if (broken == label->text())
-                continue;
-            if (!label->wordWrap()) {
-                label->setWordWrap(true);
-                QSizePolicy policy = label->sizePolicy();
-                policy.setHeightForWidth(true);
-                label->setSizePolicy(policy);
-            }
-            label->setText(broken);
-            changed = true;
-        }
-        if (!changed || !layout())
+        if (!layout())
             return;
-        layOutAt(width());
+        const QRect room = Dialogs::screenRoom(parentWidget() ? parentWidget() : this);
+        const int needed = layout()->totalMinimumSize().width();
+        if (needed > width())
+            layOutAt(qMin(needed, room.width()));
     }
 
     // The box laid out anew at width, as high as its texts need there.
@@ -212,39 +193,6 @@ private:
     QScrollArea *m_scroll = nullptr;
 };
 
-// The text with a zero-width break opportunity inside each word wider than 4 × piece, after
-// each stretch of it no wider than piece.
-QString breakLongWords(const QString &text, const QFontMetrics &metrics, int piece)
-{
-    QString out;
-    out.reserve(text.size());
-    qsizetype wordStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        // A place to break made before ends a word too.
-        if (i < text.size() && !text.at(i).isSpace() && text.at(i) != QChar(0x200B))
-            continue;
-        const QString word = text.mid(wordStart, i - wordStart);
-        if (metrics.horizontalAdvance(word) <= 4 * piece) {
-            out += word;
-        } else {
-            int run = 0;
-            for (const QChar c : word) {
-                const int advance = metrics.horizontalAdvance(c);
-                if (run + advance > piece) {
-                    out += QChar(0x200B);
-                    run = 0;
-                }
-                out += c;
-                run += advance;
-            }
-        }
-        if (i < text.size())
-            out += text.at(i);
-        wordStart = i + 1;
-    }
-    return out;
-}
-
 FolderChooser *makeChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
 {
     if (mode == Dialogs::FileMode::Folder)
@@ -281,15 +229,15 @@ MessageBox *makeMessageBox(QWidget *parent, const Dialogs::MessageRequest &reque
         label->setTextFormat(Qt::PlainText);
     // A line that is a path (it starts with "/") is laid out whole, never broken at a blank
     // or a "/": its label is made wide enough for it, up to widestLine. A word wider than
-    // that (a long file name) gets places to break, so it wraps within the box and the box
-    // stays within the screen.
+    // its label's line (a long file name) breaks anywhere by the layout, so it wraps within
+    // the box and the box stays within the screen; the texts stay as they were given.
     for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
         auto *label = box->findChild<QLabel *>(QLatin1String(name));
         if (!label)
             continue;
+        breakWordsWiderThanLine(label);
         int widest = 0;
         const QFontMetrics metrics(label->font());
-        label->setText(breakLongWords(label->text(), metrics, Dialogs::widestLine(parent) / 4));
         for (const QString &line : label->text().split(u'\n')) {
             if (line.startsWith(u'/'))
                 widest = qMax(widest, metrics.horizontalAdvance(line) + 2 * metrics.averageCharWidth());

@@ -11,6 +11,7 @@
 #include "guitestmain.h"
 #include "keyboardanswers.h"
 #include "playerconfig/usbupdatetab.h"
+#include "playerconfig/virizutab.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -23,7 +24,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +212,8 @@ private Q_SLOTS:
     void quitGuardQuestions();
     void quitGuardSavesProject();
     void quitItemAndLogoutPassTheGuard();
+    void appliedSettingsAreKept_data();
+    void appliedSettingsAreKept();
     void logoutAsksOnce_data();
     void logoutAsksOnce();
 
@@ -1427,6 +1432,86 @@ void TestProjectCommands::quitGuardSavesProject()
     QVERIFY(w->close());
     QCOMPARE(m_dialogs->texts().size(), 2);
     QVERIFY(QFile::exists(w->playlistFolder + QStringLiteral("/Lobby.pll")));
+    QVERIFY(app.prjSavedBool);
+}
+
+// Settings applied on the Tools page apart from what the project's files hold (Lurna:
+// files present in the player only are kept) are the project's change, as what a deployment
+// then takes: the project is marked, the quit guard asks, and its Save keeps them, so that
+// the project opened again shows what was applied. An edit alone, an Apply of what the
+// files hold, and the Kipra series' USB update settings (its project keeps none) mark
+// nothing.
+void TestProjectCommands::appliedSettingsAreKept_data()
+{
+    QTest::addColumn<int>("series");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("USB update, Lurna") << int(Lurna) << int(ToolsTab::UsbUpdate) << true;
+    QTest::newRow("sync settings, Nerka") << int(Nerka) << int(ToolsTab::VirizuTool) << true;
+    QTest::newRow("USB update, Kipra") << int(Kipra) << int(ToolsTab::UsbUpdate) << false;
+}
+
+void TestProjectCommands::appliedSettingsAreKept()
+{
+    QFETCH(int, series);
+    QFETCH(int, tab);
+    QFETCH(bool, kept);
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, series);
+    showSchedulePage(w);
+    fillProject(w);
+    QVERIFY(saveAsShow(app, *m_dialogs));
+    const QString saved = app.prjFullPath;
+    UsbUpdateTab *usb = w->usbUpdateTab();
+    VirizuTab *sync = w->virizuTab();
+    const bool usbTab = tab == ToolsTab::UsbUpdate;
+    QPushButton *apply = usbTab ? usb->usbApplyButton : sync->virizuApplyButton;
+    QPushButton *cancel = usbTab ? usb->usbCancelButton : sync->virizuCancelButton;
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(tab);
+
+    // Apply of what the files hold, then the operator's edit: nothing to keep.
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    if (usbTab)
+        QTest::mouseClick(usb->RadioButton3, Qt::LeftButton);
+    else
+        QTest::keyClicks(sync->txtSyncContentIPName, QStringLiteral("content.example"));
+    QVERIFY(app.prjSavedBool);
+    QCOMPARE(app.prjHeader, QStringLiteral("show.prj"));
+
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(app.prjSavedBool, !kept);
+    QCOMPARE(app.prjHeader, kept ? QStringLiteral("show.prj * ") : QStringLiteral("show.prj"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2")); // the Tools page's
+
+    // The quit guard asks; Save writes what was applied.
+    m_dialogs->clear();
+    m_dialogs->setNextAnswer(1);
+    QCOMPARE(w->Event_CancelClose(), false);
+    QCOMPARE(m_dialogs->texts(),
+        kept ? QStringList { QStringLiteral("Do you want to save changes to \"show.prj\" before closing ?") }
+             : QStringList());
+    QVERIFY(app.prjSavedBool);
+    if (!kept)
+        return;
+
+    // The window's values as another start leaves them, then the project opened again.
+    usb->RadioButton4->setChecked(true);
+    sync->txtSyncContentIPName->clear();
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(saved);
+    app._OpenPRJFile_Action();
+    QCOMPARE(app.prjFullPath, saved);
+    if (usbTab)
+        QVERIFY(usb->RadioButton3->isChecked());
+    else
+        QCOMPARE(sync->txtSyncContentIPName->text(), QStringLiteral("content.example"));
+    // Applied again as it now stands in the files: nothing to keep.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTest::mouseClick(apply, Qt::LeftButton);
     QVERIFY(app.prjSavedBool);
 }
 

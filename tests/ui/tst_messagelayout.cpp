@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,7 +19,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 #include <functional>
 
@@ -74,6 +79,53 @@ QStringList faultsOfBox(const Dialogs::MessageRequest &request, const QPoint &pa
     });
     Dialogs::instance().showMessage(&parent, request);
     return faults;
+}
+
+// What is wrong with the way label lays its text out in box: a line wider than the label,
+// a label cut short or not within the box (or the scroll area that holds it).
+QStringList laidOutFaults(QLabel *label, const QWidget *box)
+{
+    QStringList found;
+    const QString name = label->objectName();
+    const auto *document = label->findChild<QTextDocument *>();
+    if (!document)
+        return { name + QStringLiteral(": no document") };
+    label->heightForWidth(label->width()); // lays the text out as it is painted
+    const QRect room = label->contentsRect();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            if (line.naturalTextWidth() > room.width())
+                found << QStringLiteral("%1: a line of %2 px runs past the label's %3 px")
+                             .arg(name)
+                             .arg(qCeil(line.naturalTextWidth()))
+                             .arg(room.width());
+        }
+    }
+    if (document->size().height() > room.height() + 1)
+        found << QStringLiteral("%1 is cut: %2 of %3 px high").arg(name).arg(room.height()).arg(document->size().height());
+    const QWidget *frame = box;
+    for (const QWidget *up = label->parentWidget(); up && up != box; up = up->parentWidget()) {
+        if (up->objectName() == QLatin1String("qt_scrollarea_viewport"))
+            frame = up;
+    }
+    const QRect placed(label->mapTo(frame, QPoint(0, 0)), label->size());
+    if (placed.left() < 0 || placed.right() > frame->rect().right())
+        found << QStringLiteral("%1 runs past the box's right edge").arg(name);
+    return found;
+}
+
+// The text that a drag of the mouse from the label's first character to past its last one
+// selects, with line ends as they are copied.
+QString selectedByMouse(QLabel *label)
+{
+    const QRect room = label->contentsRect();
+    QTest::mousePress(label, Qt::LeftButton, {}, room.topLeft() + QPoint(1, 1));
+    QTest::mouseMove(label, room.bottomRight() - QPoint(1, 1));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, room.bottomRight() - QPoint(1, 1));
+    QString selected = label->selectedText();
+    selected.replace(QChar::ParagraphSeparator, u'\n');
+    return selected;
 }
 
 } // namespace
@@ -289,50 +341,96 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
-    // A name of 255 bytes without a place to break (a dropped file's, in the message that
-    // refuses it) wider than the box breaks anywhere: every line of the box lies within it,
-    // the name's end ("x.jpg") too. On both screens.
+    // A word wider than the box (a dropped file's name of 255 bytes in the message that
+    // refuses it; a remote name of 127 letters in the download's report) breaks anywhere by
+    // the layout: every line lies within the box, the name's end too, on both screens. The
+    // box holds the message as it was given, character for character: its labels, what the
+    // accessibility interface reads and what the mouse selects are the message itself, so a
+    // path copied from the box is the path.
     void longWordBreaksWithinTheBox_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QString>("word");
         QTest::addColumn<QPoint>("parentAt");
         const QString narrow = QString(250, u'i') + QStringLiteral("x.jpg");
         const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.jpg");
         const QString wide = QString(250, u'W') + QStringLiteral("x.jpg");
         QCOMPARE(narrow.toUtf8().size(), 255);
         QCOMPARE(accented.toUtf8().size(), 255);
-        QTest::newRow("narrow letters") << narrow << QPoint(100, 100);
-        QTest::newRow("accented letters") << accented << QPoint(100, 100);
-        QTest::newRow("wide letters") << wide << QPoint(100, 100);
-        QTest::newRow("narrow letters, small screen") << narrow << QPoint(1300, 20);
-        QTest::newRow("accented letters, small screen") << accented << QPoint(1300, 20);
+        const auto refusal = [](const QString &name) -> QString {
+            return QStringLiteral("The filename ( ") + name + QStringLiteral(" ) must be in 16+3 character format.");
+        };
+        QTest::newRow("narrow letters") << refusal(narrow) << QString() << narrow << QPoint(100, 100);
+        QTest::newRow("accented letters") << refusal(accented) << QString() << accented << QPoint(100, 100);
+        QTest::newRow("wide letters") << refusal(wide) << QString() << wide << QPoint(100, 100);
+        QTest::newRow("narrow letters, small screen") << refusal(narrow) << QString() << narrow << QPoint(1300, 20);
+        QTest::newRow("accented letters, small screen")
+            << refusal(accented) << QString() << accented << QPoint(1300, 20);
+        // The download's report, as the player-file page words it.
+        const QString lost = QStringLiteral("/media/")
+            + QStringLiteral("Spring_Show_front_window_").repeated(5).left(123) + QStringLiteral(".mpg");
+        QCOMPARE(lost.mid(7).size(), 127);
+        const QString report = QStringLiteral("Received into /home/operator/Downloads:\n/media/clip001.mpg\n\n"
+                                              "Not received:\n")
+            + lost + QStringLiteral(": 550 Failed to open file.");
+        QTest::newRow("download report") << "The download is incomplete." << report << lost << QPoint(100, 100);
+        QTest::newRow("download report, small screen")
+            << "The download is incomplete." << report << lost << QPoint(1300, 20);
+        // A path in a warning, as the deployment words one.
+        const QString path = QStringLiteral("/home/operator/Documents/Marlow2/Contents/")
+            + QStringLiteral("Spring_Show_front_window_").repeated(8) + QStringLiteral(".mpg");
+        QTest::newRow("a path in a warning")
+            << QStringLiteral("The file ( ") + path + QStringLiteral(" ) could not be copied.")
+            << "Input/output error" << path << QPoint(100, 100);
     }
     void longWordBreaksWithinTheBox()
     {
-        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        QFETCH(QString, word);
         QFETCH(QPoint, parentAt);
         Dialogs::MessageRequest request;
-        request.text = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) must be in 16+3 character format.");
+        request.text = text;
+        request.informative = informative;
+        request.icon = Dialogs::Icon::Caution;
         const QStringList faults = faultsOfBox(request, parentAt, [&](QMessageBox *box, QWidget *parent) {
             QStringList found;
             saveShot(box, QStringLiteral("longword-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
             if (!screenArea(parent).contains(box->frameGeometry()))
                 found << QStringLiteral("the box is outside the screen");
-            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            if (!label)
-                return found << QStringLiteral("no text");
-            const QRect room = label->contentsRect();
-            const QRect laidOut = label->fontMetrics().boundingRect(
-                QRect(0, 0, room.width(), 100000), int(label->alignment()) | Qt::TextWordWrap, label->text());
-            if (laidOut.width() > room.width())
-                found << QStringLiteral("a line of %1 px runs past the box's %2 px").arg(laidOut.width()).arg(room.width());
-            if (!box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
-                found << QStringLiteral("the text is not within the box");
-            if (label->height() < laidOut.height())
-                found << QStringLiteral("the text is cut: %1 of %2 px high").arg(label->height()).arg(laidOut.height());
-            QString shown = label->text();
-            shown.remove(QChar(0x200B));
-            if (!shown.contains(name + QStringLiteral(" )")))
+            QAccessible::setActive(true);
+            const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+            const QAccessibleInterface *boxReader = QAccessible::queryAccessibleInterface(box);
+            if (!boxReader)
+                return found << QStringLiteral("no accessible box");
+            for (const QAccessible::Text kind : { QAccessible::Name, QAccessible::Value, QAccessible::Description, QAccessible::Help }) {
+                if (boxReader->text(kind).contains(QChar(0x200B)))
+                    found << QStringLiteral("the box reads a zero-width space (text %1)").arg(int(kind));
+            }
+            if (box->text() != text || box->informativeText() != informative)
+                found << QStringLiteral("the box holds another text");
+            const std::pair<const char *, QString> labels[] = { { "qt_msgbox_label", text },
+                { "qt_msgbox_informativelabel", informative } };
+            bool wordShown = false;
+            for (const auto &[name, given] : labels) {
+                auto *label = box->findChild<QLabel *>(QLatin1String(name));
+                if (given.isEmpty())
+                    continue;
+                if (!label)
+                    return found << QStringLiteral("no %1").arg(QLatin1String(name));
+                found << laidOutFaults(label, box);
+                if (label->text() != given)
+                    found << QStringLiteral("%1 holds another text").arg(QLatin1String(name));
+                const QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(label);
+                if (!reader || reader->text(QAccessible::Name) != given)
+                    found << QStringLiteral("%1 reads another text").arg(QLatin1String(name));
+                const QString selected = selectedByMouse(label);
+                if (selected != given)
+                    found << QStringLiteral("%1: the mouse selects \"%2\"").arg(QLatin1String(name), selected);
+                wordShown = wordShown || label->text().contains(word);
+            }
+            if (!wordShown)
                 found << QStringLiteral("the name is not shown whole");
             return found;
         });
