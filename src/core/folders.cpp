@@ -291,8 +291,14 @@ QString makeOwnFolder(const QString &folder)
         return QStringLiteral("The folder %1 is a link to something that is not a folder.").arg(folder);
     if (target.st_uid != ::geteuid())
         return QStringLiteral("The folder %1 is a link to a folder of another user.").arg(folder);
-    if (target.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("The folder %1 is a link to a folder that others can write.").arg(folder);
+    // Who else can write there, so that the operator knows what to change.
+    const bool group = target.st_mode & S_IWGRP, others = target.st_mode & S_IWOTH;
+    if (group || others)
+        return QStringLiteral("The folder %1 is a link to a folder that %2 can write.")
+            .arg(folder,
+                group && others ? QStringLiteral("its group and others")
+                    : group     ? QStringLiteral("its group")
+                                : QStringLiteral("others"));
     return {};
 }
 

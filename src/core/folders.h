@@ -61,7 +61,7 @@ bool ensurePrivateFolder(const QString &folder);
 // symbolic link in its place (a settings folder kept elsewhere by the user's own setup) when
 // it leads to a folder of this user that neither the group nor others can write; that folder
 // is left as it is. Empty when the folder can be used, else the reason, for the operator:
-// "The folder <path> is a link to a folder that others can write." and the like.
+// "The folder <path> is a link to a folder that its group can write." and the like.
 QString makeOwnFolder(const QString &folder);
 
 // Removes folder with everything in it, unless it is a symbolic link (then only the

@@ -64,22 +64,27 @@ SourceIdentity identityOf(const struct stat &st)
 
 } // namespace
 
+SourceJudgement judgeSourceError(int code)
+{
+    SourceJudgement judgement;
+    if (code == ENOENT || code == ENOTDIR) {
+        judgement.fault = SourceFault::Missing;
+    } else if (code == EISDIR) {
+        judgement.fault = SourceFault::Folder;
+    } else {
+        judgement.fault = SourceFault::Unreadable;
+        judgement.code = code;
+    }
+    return judgement;
+}
+
 SourceJudgement judgeSourceAt(const QString &path, EmptyFiles empty, SourceIdentity *identity)
 {
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        SourceJudgement judgement;
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            judgement.fault = SourceFault::Missing;
-        } else {
-            judgement.fault = SourceFault::Unreadable;
-            judgement.code = error;
-        }
-        return judgement;
-    }
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return judgeSourceError(errno);
     if (identity)
         *identity = identityOf(st);
     return judgeSource(st.st_mode, qint64(st.st_size), empty);

@@ -45,6 +45,9 @@ enum class EmptyFiles { Refused, Sent };
 
 // The judgement of a file by its type and size as the system gives them.
 SourceJudgement judgeSource(mode_t mode, qint64 size, EmptyFiles empty);
+// The judgement of a file that could not be opened or read, by the system's error number:
+// gone (or a folder on the way is), a folder, else unreadable with that error.
+SourceJudgement judgeSourceError(int code);
 struct SourceIdentity;
 // The judgement of the file at path, after symbolic links (stat), and what the system told
 // of it (when identity is given). Whether its bytes can be read is left to what reads them.

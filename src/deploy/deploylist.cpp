@@ -155,8 +155,13 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
 
     DeployRow row;
     if (found.isEmpty()) {
-        row.name = projectFolder.isEmpty() ? QStringLiteral("File missing")
-                                           : storedName + QStringLiteral(" - file missing");
+        // The row says what is wrong with the file, in the words of the rule of what is sent;
+        // one that is not there reads as it always did.
+        const QString fault = refused.fault == SourceFault::Missing
+            ? QStringLiteral("file missing")
+            : QStringLiteral("file ") + refused.reason();
+        row.name = projectFolder.isEmpty() ? QString(fault.at(0).toUpper() + fault.mid(1))
+                                           : QString(storedName + QStringLiteral(" - ") + fault);
         row.length = QStringLiteral("0");
         row.picture = QStringLiteral("removeTrack");
         row.missingName = storedName;

@@ -1,6 +1,7 @@
 #include "playerfiles/ftpsocket.h"
 
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "network/socketerrors.h"
 #include "playerfiles/ftpcontrol.h"
@@ -159,6 +160,7 @@ struct FTPSocket::Private : ftp::StepPlan
 
     Step xfer { StepKind::List, 0, QString() }; // the running transfer's step
     bool finalReplied = false; // the server has answered the running transfer's command
+    bool checkingStored = false; // the size of a file the server confirmed is asked
     QString transferDetail; // what the progress says of the running transfer
     TaskHandle<MediumTask<FTPSocket>> localAsk; // a local folder read or made
     QTimer localWait; // runs while a local file or folder is awaited
@@ -305,6 +307,13 @@ struct FTPSocket::Private : ftp::StepPlan
         if (step.kind != StepKind::Store)
             return;
         auto &o = queue.m_ops[step.op];
+        if (checkingStored) {
+            // Confirmed by the server, its size not yet told.
+            o.unconfirmed = storedPath(step);
+            if (o.isFolderTransfer())
+                o.partArrived = true;
+            return;
+        }
         const bool sending = transfer.hasData() && transfer.commandSent();
         const qint64 taken = sending ? transfer.takenByServer() : 0;
         const QString path = storedPath(step);
@@ -513,7 +522,7 @@ struct FTPSocket::Private : ftp::StepPlan
     {
         if (!read.ok) {
             const QString error = read.error.isEmpty() ? mediumThreadRefusedReason() : read.error;
-            failStep(step, QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), error));
+            failStep(step, QStringLiteral("%1 could not be read: %2").arg(visibleName(step.local), error));
             return nextStep();
         }
         expandLocalFolder(step, read.entries);
@@ -679,6 +688,7 @@ struct FTPSocket::Private : ftp::StepPlan
     void runTransfer(const Step &step)
     {
         xfer = step;
+        checkingStored = false;
         transferDetail.clear();
         // the local side first, so nothing is asked of the server that cannot be kept
         const auto kind = step.kind == StepKind::Store ? ftp::Transfer::Kind::Store
@@ -716,7 +726,33 @@ struct FTPSocket::Private : ftp::StepPlan
             const QByteArray bytes = transfer.takeListing();
             return listed(step, bytes);
         }
+        if (step.kind == StepKind::Store)
+            return checkStored(step, transfer.handed());
         stepDone();
+    }
+
+    // A stored file is asked its size on the server: one that confirmed the transfer yet
+    // kept fewer bytes than were sent (a disk that filled, a quota, a filter) holds it only in
+    // part, which nothing else would tell. A server that gives no size is taken at its word.
+    void checkStored(const Step &step, qint64 sent)
+    {
+        checkingStored = true;
+        // The progress goes on naming the file.
+        control.send(QStringLiteral("SIZE ") + step.remote,
+            [this, step, sent](const FTPResponse &r) {
+                checkingStored = false;
+                bool ok = false;
+                const qint64 held = r.Code == 213 ? r.Text.mid(4).trimmed().toLongLong(&ok) : -1;
+                if (!ok || held >= sent)
+                    return stepDone();
+                auto &o = queue.m_ops[step.op];
+                o.storedShort.append(storedPath(step));
+                if (o.isFolderTransfer())
+                    o.partArrived = true;
+                stepFailed(step,
+                    FTPResponse { 0, QStringLiteral("%1 of %2 bytes were stored").arg(held).arg(sent) });
+            },
+            {});
     }
 
     // A transfer that went wrong: nothing is kept under the final name; when the server
@@ -775,10 +811,8 @@ struct FTPSocket::Private : ftp::StepPlan
         const int code = transfer.localErrorCode();
         const QString reason = transfer.localErrorText();
         if (transfer.readsLocal()) {
-            const QString why = opening
-                ? QStringLiteral("%1 cannot be read: %2").arg(visibleName(step.local), reason)
-                : QStringLiteral("the file on this computer could not be read (%1: %2)")
-                      .arg(visibleName(step.local), reason);
+            // Named as every list that sends files names a source it cannot send.
+            const QString why = visibleName(step.local) + QLatin1Char(' ') + judgeSourceError(code).reason();
             if (opening && step.attempt == 0) {
                 dropData();
                 failStep(step, why);
@@ -816,8 +850,11 @@ struct FTPSocket::Private : ftp::StepPlan
                 auto &op = queue.m_ops[step.op];
                 op.cutShort.clear();
                 op.partArrived = partBefore;
-                stepFailed(
-                    step, FTPResponse { 0, why + QStringLiteral("; what was sent was removed again.") });
+                // A sentence of its own: why may be the server's reply, which ends with a stop.
+                stepFailed(step,
+                    FTPResponse { 0,
+                        why + (why.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
+                            + QStringLiteral("What was sent was removed again.") });
             });
         };
         dropData();

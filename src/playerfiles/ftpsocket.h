@@ -75,6 +75,9 @@ public:
         // An upload stopped so after a file's STOR went but before any of its bytes did: that
         // file's remote path (the server leaves it as it was, or absent).
         QString sentWithoutData;
+        // Files the server confirmed but holds fewer bytes of than were sent (its SIZE after
+        // the transfer said so), by their remote paths; each fails with what it holds.
+        QStringList storedShort;
         // A folder transfer: something of it arrived (a folder made, a file sent or received
         // whole); and the files that arrived whole, by their remote paths.
         bool partArrived = false;

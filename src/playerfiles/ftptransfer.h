@@ -104,6 +104,8 @@ public:
     // Every byte of the upload's file is in the data connection.
     bool sourceDone() const { return m_sourceDone; }
     qint64 total() const { return m_total; }
+    // An upload: the bytes of its file written into the data connection.
+    qint64 handed() const { return m_handed; }
     // The local file failed: whether it was the upload's source, and the system's error.
     bool readsLocal() const { return bool(m_source); }
     int localErrorCode() const;

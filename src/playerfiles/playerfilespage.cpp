@@ -859,6 +859,7 @@ struct DroppedItem
     bool folder = false; // a folder, not a link to one
     bool file = false;
     qint64 size = 0;
+    QString refusal; // neither: why, as the rule of what is sent names it
 };
 
 // The path a look at local items is at, for the progress to name while it waits there.
@@ -884,6 +885,11 @@ static QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looki
         item.folder = info.isDir() && !info.isSymLink();
         item.file = info.isFile();
         item.size = info.size();
+        if (!item.folder && !item.file) {
+            const SourceJudgement judged = judgeSourceAt(item.path, EmptyFiles::Sent);
+            // a file there again since it was looked at: as it was then
+            item.refusal = (judged.sendable() ? SourceJudgement { SourceFault::Missing } : judged).reason();
+        }
         items.append(item);
     }
     return items;
@@ -1146,6 +1152,9 @@ struct PlayerFilesPage::UploadPress
     {
         bool file = false;
         EmptyFiles empty = EmptyFiles::Sent;
+        // A missing-file row of the deploy list whose file is there but was not taken: the
+        // file's name and why.
+        QString missingName, missingReason;
     };
     QList<Listed> listed;
     bool projectBuilt = false;
@@ -1221,8 +1230,11 @@ PlayerFilesPage::UploadPressed PlayerFilesPage::stageUpload(const UploadPress &p
             projectRowAbove = true;
         if (path.isEmpty())
             path = rowPath;
+        const UploadPress::Listed listed = press.listed.value(row);
         if (path.isEmpty()) {
-            if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
+            if (!listed.missingReason.isEmpty())
+                leaveOut(listed.missingName.isEmpty() ? name : listed.missingName, listed.missingReason);
+            else if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
                 leaveOut(name, QStringLiteral("the file was not found when the list was built"));
             else if (press.projectBuilt)
                 leaveOut(name, QStringLiteral("the playlist file could not be read"));
@@ -1232,15 +1244,11 @@ PlayerFilesPage::UploadPressed PlayerFilesPage::stageUpload(const UploadPress &p
                 leaveOut(name, QStringLiteral("the playlist was not written"));
             continue;
         }
-        if (const UploadPress::Listed listed = press.listed.value(row); listed.file) {
+        if (listed.file) {
             // A row listed as a file is sent only as such a file: a folder, a pipe or an
             // emptied file in its place is named, not sent.
             lookAt(path);
             const SourceJudgement judgement = judgeSourceAt(path, listed.empty);
-            if (judgement.fault == SourceFault::Missing) {
-                leaveOut(name, QStringLiteral("not on this computer any more"));
-                continue;
-            }
             if (!judgement.sendable()) {
                 leaveOut(name, QStringLiteral("the file ") + judgement.reason());
                 continue;
@@ -1268,7 +1276,9 @@ void PlayerFilesPage::UploadButton_Action()
             upload->cell(row, DeployListColumn::Path).trimmed() });
         press.listed.append({ !upload->cell(row, DeployListColumn::SizeText).isEmpty(),
             upload->cell(row, DeployListColumn::Length).trimmed().toLongLong() > 0 ? EmptyFiles::Refused
-                                                                                   : EmptyFiles::Sent });
+                                                                                   : EmptyFiles::Sent,
+            upload->cellTag(row, DeployListColumn::Name).toString(),
+            upload->cellTag(row, DeployListColumn::Path).toString() });
     }
     // The files are staged and looked at on a thread of their own: a home or a share that
     // does not answer holds that thread, never the window. Meanwhile the page is held as
@@ -1367,7 +1377,7 @@ void PlayerFilesPage::startUpload(const UploadCheck &check, const QList<DroppedI
             queue.UploadFile(item.path, target + item.name, false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            leaveOut(row.name, QStringLiteral("not on this computer any more"));
+            leaveOut(row.name, QStringLiteral("the file ") + item.refusal);
         }
     }
     QString marker = check.marker;

@@ -65,23 +65,32 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
         }
         if (!facts.rebootTarget.isEmpty() && op.remotePath == facts.rebootTarget)
             rebootBegun = true;
-        // A file the server holds in part (what was sent of it could not be removed, or it
-        // was stopped on its way) is named there alone, with the reason it failed when it
-        // failed on its own.
+        // A file the server holds in part (it kept fewer bytes than were sent, what was sent
+        // of it could not be removed, or it was stopped on its way) is named there alone, with
+        // the reason it failed when it failed on its own.
         QStringList failures = op.failures;
-        if (!op.cutShort.isEmpty()) {
-            const QString cut = visibleName(op.cutShort);
-            const QString prefix = cut + QStringLiteral(": ");
+        // Moves the failure of the file (a folder transfer's line) to what is held in
+        // part; false when the operation names none.
+        const auto heldInPart = [&failures, &partly](const QString &file) {
+            const QString prefix = file + QStringLiteral(": ");
             const auto own = std::find_if(failures.begin(), failures.end(),
                 [&prefix](const QString &line) { return line.startsWith(prefix); });
-            if (own != failures.end()) {
-                partly << *own;
-                failures.erase(own);
-            } else if (!op.interrupted && !op.isFolderTransfer()) {
-                partly << prefix + op.error;
-            } else {
+            if (own == failures.end())
+                return false;
+            partly << *own;
+            failures.erase(own);
+            return true;
+        };
+        // A file the server confirmed, holding fewer bytes than were sent.
+        for (const QString &held : op.storedShort) {
+            if (!heldInPart(visibleName(held)))
+                partly << visibleName(held) + QStringLiteral(": ") + op.error;
+        }
+        if (const QString cut = visibleName(op.cutShort); !cut.isEmpty() && !heldInPart(cut)) {
+            if (!op.interrupted && !op.isFolderTransfer())
+                partly << cut + QStringLiteral(": ") + op.error;
+            else
                 partly << cut;
-            }
         }
         if (!op.unconfirmed.isEmpty())
             unconfirmed << visibleName(op.unconfirmed);
@@ -100,7 +109,7 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
                         + QLatin1Char(')');
             else if (op.cutShort.isEmpty() && op.unconfirmed.isEmpty() && !leftEmpty)
                 notSent << path;
-        } else if (op.failures.isEmpty() && op.cutShort.isEmpty()) {
+        } else if (op.failures.isEmpty() && op.cutShort.isEmpty() && op.storedShort.isEmpty()) {
             notStored << path + QStringLiteral(": ") + op.error;
         }
     }

@@ -47,11 +47,11 @@ struct UploadOutcome
     // that a REBOOT file is (or may be) there, so the players may restart. Empty otherwise.
     QString restartNote;
     // Paragraphs, one per kind, each a heading line and one line per item: the folder's
-    // problem, the file the server holds only in part (some of its bytes went, not all, or it
-    // was left there empty; with the reason when it failed on its own), the file whose every
-    // byte went but which the server did not confirm, what was not stored (the server holds
-    // nothing of it; with the reason), what was never sent (none of its bytes went, and the
-    // server does not hold it), and the rows left out.
+    // problem, the file the server holds only in part (some of its bytes went, not all, it
+    // kept fewer than were sent, or it was left there empty; with the reason when it failed
+    // on its own), the file whose every byte went but which the server did not confirm, what
+    // was not stored (the server holds nothing of it; with the reason), what was never sent
+    // (none of its bytes went, and the server does not hold it), and the rows left out.
     QString details;
     // What arrived whole, by remote path: each operation done, and the files of a folder
     // stopped on its way that arrived before it stopped.

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace deploytest {
 
 // size bytes of a pattern that differs with seed.
@@ -78,6 +80,20 @@ inline bool damage(const QString &path)
     QByteArray bytes = f.readAll();
     bytes[21] = char(0xFF);
     return f.seek(0) && f.write(bytes) == bytes.size();
+}
+
+// Puts in the place of the file at path what is no file to send: "folder", "pipe", or (any
+// other) an empty file. False when it could not.
+inline bool replaceWithNonFile(const QString &path, const QString &what)
+{
+    if (!QFile::remove(path))
+        return false;
+    if (what == QLatin1String("folder"))
+        return QDir().mkdir(path);
+    if (what == QLatin1String("pipe"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    QFile empty(path);
+    return empty.open(QIODevice::WriteOnly);
 }
 
 } // namespace deploytest

@@ -79,15 +79,15 @@ private Q_SLOTS:
         const QList<DeployRow> list = rows.rows();
         // The later clip (another folder, another letter case) took out the first one.
         QCOMPARE(names(list),
-            (QStringList { "DEFAULT.PRJ", "File missing", "show.ts", "File missing", "File missing",
-                "File missing", "File missing", "CLIP.mp4", "my.clip.mpg", "a \"$(x)` .jpg" }));
+            (QStringList { "DEFAULT.PRJ", "File is empty", "show.ts", "File is a folder", "File is a pipe",
+                "File is a device", "File missing", "CLIP.mp4", "my.clip.mpg", "a \"$(x)` .jpg" }));
         const DeployRow &clip = list.at(7);
         QCOMPARE(clip.cells(),
             (QStringList { "CLIP.mp4", "10 bytes", dateText(QFileInfo(later).lastModified()), later, "10" }));
         QCOMPARE(clip.picture, QStringLiteral("AVIicon"));
         QCOMPARE(list.at(2).picture, QStringLiteral("MPGicon"));
         QCOMPARE(list.at(8).picture, QString()); // "clip.mpg" is no known extension
-        QCOMPARE(list.at(1).cells(), (QStringList { "File missing", "", "", "", "0" }));
+        QCOMPARE(list.at(1).cells(), (QStringList { "File is empty", "", "", "", "0" }));
         // A missing-file row whose path holds something else says what; a deployment's
         // warning gives that reason.
         QStringList reasons;
@@ -151,11 +151,16 @@ private Q_SLOTS:
         rows.addTrackFile(onlyStored, project);
         rows.addTrackFile(dir.path() + QStringLiteral("/m/gone.mpg"), project);
         rows.addTrackFile(dir.path() + QStringLiteral("/m/gone.mpg"), project);
+        QVERIFY(QDir().mkpath(project + QStringLiteral("/held.mpg")));
+        rows.addTrackFile(dir.path() + QStringLiteral("/m/held.mpg"), project);
         const QList<DeployRow> list = rows.rows();
         QCOMPARE(list.at(0).path, beside); // the project's folder wins
         QCOMPARE(list.at(1).path, onlyStored);
-        // Missing rows name the file and are never taken out by another.
-        QCOMPARE(names(list).mid(2), (QStringList { "gone.mpg - file missing", "gone.mpg - file missing" }));
+        // Missing rows name the file, and what is in its place, and are never taken out by
+        // another.
+        QCOMPARE(names(list).mid(2),
+            (QStringList {
+                "gone.mpg - file missing", "gone.mpg - file missing", "held.mpg - file is a folder" }));
     }
 
     void builderRows_data()

@@ -329,15 +329,7 @@ private Q_SLOTS:
         start(deploytest::Nerka);
         const QString clip = deploytest::makeFile(
             tmp->path() + QStringLiteral("/media"), QStringLiteral("clip.mpg"), pattern(20000, 1));
-        const auto replace = [&] {
-            QVERIFY(QFile::remove(clip));
-            if (what == QLatin1String("folder"))
-                QVERIFY(QDir().mkdir(clip));
-            else if (what == QLatin1String("pipe"))
-                QCOMPARE(::mkfifo(QFile::encodeName(clip).constData(), 0600), 0);
-            else
-                deploytest::makeFile(tmp->path() + QStringLiteral("/media"), QStringLiteral("clip.mpg"), QByteArray());
-        };
+        const auto replace = [&] { QVERIFY(deploytest::replaceWithNonFile(clip, what)); };
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
         QTRY_COMPARE(w->trackListbox->rowCount(), 1);
         if (!afterListing)
@@ -345,9 +337,11 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         deployItem();
+        // A row that was no file when listed says why, in the words of the run's warning.
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL",
-                afterListing ? QStringLiteral("clip.mpg") : QStringLiteral("File missing") }));
+                afterListing ? QStringLiteral("clip.mpg")
+                             : QStringLiteral("File ") + reason.mid(QStringLiteral("the file ").size()) }));
         if (afterListing)
             replace();
         const QString card = tmp->path() + QStringLiteral("/card");

@@ -9,7 +9,9 @@ as long as it needs, whatever the machine's speed. Data connections then take at
 small receive window (16 kB asked), so what a held upload has in flight stays small.
 
 A file whose name begins with "unreadable" is refused on RETR, as a file the server cannot
-read (the tests may run as root, for whom no file mode forbids reading).
+read (the tests may run as root, for whom no file mode forbids reading). A stored file whose
+name begins with "cut" keeps only the first half of its bytes once its transfer has been
+confirmed, as on a server that keeps less than it took and says nothing of it.
 """
 import logging
 import os
@@ -66,6 +68,10 @@ class TestFTPHandler(FTPHandler):
             self.respond("550 Cannot read the file.")
             return
         return super().ftp_RETR(file)
+
+    def on_file_received(self, file):
+        if os.path.basename(file).startswith("cut"):
+            os.truncate(file, os.path.getsize(file) // 2)
 
 
 class SmallWindowPassiveDTP(PassiveDTP):

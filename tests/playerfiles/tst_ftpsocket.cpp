@@ -282,7 +282,7 @@ private Q_SLOTS:
             QCOMPARE(op.result, FTPQueue::Result::Failed);
             QCOMPARE(op.error,
                 QStringLiteral(
-                    "/proc/version changed while it was copied; what was sent was removed again."));
+                    "/proc/version changed while it was copied. What was sent was removed again."));
             QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/B2.jpg")));
         }
         QVERIFY(s.isLoggedIn());

@@ -185,6 +185,16 @@ class TestPlayerFilesFtp : public QObject
         return connectPage(w, server->port, false);
     }
 
+    // The server made ready for an upload that is to hold its restart back: the player's
+    // media folder, and a "/.Reboot" that a reboot request would delete. The folder the upload
+    // goes into, on the server's disk.
+    QString uploadTargetOnDisk(bool serverMode)
+    {
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        return server->root() + (serverMode ? QStringLiteral("/") : QStringLiteral("/media/"));
+    }
+
 private Q_SLOTS:
     void init() { QVERIFY2(startServer(), "pyftpdlib did not start"); }
     void cleanup() { server.reset(); }
@@ -754,7 +764,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("details");
         QTest::newRow("refused by the server") << "refused" << "Not stored:\n/media/b.mpg: 550 Is a directory.";
-        QTest::newRow("gone from this computer") << "gone" << "Left out:\nb.mpg: not on this computer any more";
+        QTest::newRow("gone from this computer") << "gone"
+                                                 << "Left out:\nb.mpg: the file is missing";
         QTest::newRow("missing when the list was built")
             << "missing" << "Left out:\nb.mpg - file missing: the file was not found when the list was built";
         QTest::newRow("a folder in its place") << "folder" << "Left out:\nb.mpg: the file is a folder";
@@ -848,9 +859,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
-        const QString remote = server->root() + target;
-        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
-        QDir(server->root()).mkdir(QStringLiteral("media"));
+        const QString remote = uploadTargetOnDisk(serverMode);
         if (failure == QLatin1String("refused"))
             QDir().mkpath(remote + QStringLiteral("T2.jpg")); // a folder in the file's way
         if (failure == QLatin1String("folder refused"))
@@ -894,15 +903,15 @@ private Q_SLOTS:
             details
                 = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: 550 Is a directory.");
         else if (failure == QLatin1String("gone"))
-            details = QStringLiteral("Left out:\nT2.jpg: not on this computer any more");
+            details = QStringLiteral("Left out:\nT2.jpg: the file is missing");
         else if (failure == QLatin1String("unreadable"))
             details = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: ") + t2
-                + QStringLiteral(" cannot be read: Permission denied");
+                + QStringLiteral(" could not be read: Permission denied");
         else if (failure == QLatin1String("folder refused"))
             details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack: 550 File exists.");
         else
             details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack/sub: ") + sub
-                + QStringLiteral(" cannot be read: Permission denied");
+                + QStringLiteral(" could not be read: Permission denied");
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
         QVERIFY(w->mySocket->isLoggedIn());
@@ -918,6 +927,60 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(remote + QStringLiteral("pack/sub")),
             !subFailed && failure != "folder refused");
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
+    }
+
+    // A file the server confirms but keeps short of what was sent (its disk filled, a quota)
+    // is named as held in part, alone or inside a folder, and makes nothing restart: the
+    // server gets no REBOOT file, the player no reboot request. The rest is sent.
+    void shortStoredFileHoldsTheRestartBack_data()
+    {
+        QTest::addColumn<bool>("serverMode");
+        QTest::addColumn<bool>("inFolder");
+        for (const bool serverMode : { false, true }) {
+            for (const bool inFolder : { false, true }) {
+                QTest::addRow("%s, %s", serverMode ? "server" : "player", inFolder ? "in a folder" : "a file")
+                    << serverMode << inFolder;
+            }
+        }
+    }
+    void shortStoredFileHoldsTheRestartBack()
+    {
+        QFETCH(bool, serverMode);
+        QFETCH(bool, inFolder);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
+        const QString remote = uploadTargetOnDisk(serverMode);
+        QVERIFY(connectPage(w, server->port, serverMode));
+        PlayerFilesPage *page = w->playerFilesPage();
+        // The server keeps half of a file whose name begins with "cut".
+        const QString cut = inFolder ? QStringLiteral("pack/cutB1.jpg") : QStringLiteral("cutB1.jpg");
+        writeFile(local.path() + QLatin1Char('/') + cut, QByteArray(100000, 'b'));
+        QStringList paths = writeLocalFiles(local.path(), { "T1.jpg", "T3.jpg" });
+        paths.insert(1, local.path() + (inFolder ? QStringLiteral("/pack") : QStringLiteral("/cutB1.jpg")));
+        addUploadRows(w, serverMode, paths, QStringLiteral("100000"));
+        if (!serverMode)
+            page->autoRebootCheckBox->setChecked(true);
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(),
+            QStringList { QStringLiteral("The upload is incomplete. ")
+                + (serverMode ? QStringLiteral("No REBOOT file was stored.")
+                              : QStringLiteral("No reboot was requested.")) });
+        QCOMPARE(dialogs.shown().last().informative,
+            (serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
+                + QStringLiteral(" holds only part of this file:\n") + target + cut
+                + QStringLiteral(": 50000 of 100000 bytes were stored"));
+        QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+        QCOMPARE(QFileInfo(remote + cut).size(), 50000);
+        QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
+        QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->mySocket->isLoggedIn());
     }
 
     // A name with a control character is refused where it enters the list, with the name in
@@ -1110,6 +1173,61 @@ private Q_SLOTS:
             QStringLiteral("Left out:\nSHOW.PLL: it is written only with the DEFAULT.PRJ row above it"));
         QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
             (QStringList { "BARCODE.INI", "intro.mpg" }));
+        QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
+    }
+
+    // A track whose file is no file to send when the lists are built (a folder, a pipe or an
+    // empty file in its place): both lists' rows say why, and so does the upload's report,
+    // in the same words; the rest is sent and no reboot is requested.
+    void deployedNonFileIsNamedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder"
+                                << "is a folder";
+        QTest::newRow("pipe") << "pipe"
+                              << "is a pipe";
+        QTest::newRow("emptied") << "emptied"
+                                 << "is empty";
+    }
+    void deployedNonFileIsNamedWithItsReason()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = openWindow(app);
+        const QString intro = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
+        const QString clip = deploytest::makeFile(local.path(), QStringLiteral("clip.mpg"), "clip");
+        w->Toolbar1->editPlaylistItem()->trigger();
+        w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(intro), QUrl::fromLocalFile(clip) });
+        QTRY_COMPARE(w->trackListbox->rowCount(), 2);
+        QVERIFY(deploytest::replaceWithNonFile(clip, what));
+        dialogs.setNextAnswer(1);
+        dialogs.setNextFileName(local.path() + QStringLiteral("/SHOW.pll"));
+        w->Toolbar1->deployItem()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
+        const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg", "File " + reason };
+        QCOMPARE(columnTexts(w->deployFileListbox), rows);
+        if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty()) {
+            QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton); // the list shown
+            w->grab().save(shot + QStringLiteral("/deploy-row-reason-") + what + QStringLiteral(".png"));
+            QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton);
+        }
+        QVERIFY(connectFromDeployPage(w));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        dialogs.clear();
+        page->autoRebootCheckBox->setChecked(true);
+        writeFile(server->root() + QStringLiteral("/.Reboot"), "");
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        QVERIFY(uploadReported(w, dialogs));
+        QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
+        QCOMPARE(dialogs.shown().last().informative, "Left out:\nclip.mpg: the file " + reason);
+        QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
+            (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOW.PLL", "intro.mpg" }));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
     }
 

@@ -671,7 +671,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleteRefused");
         QTest::addColumn<QString>("error"); // empty: not looked at
         QTest::addColumn<bool>("held");
-        const QString removed = QStringLiteral("; what was sent was removed again.");
+        const QString removed = QStringLiteral(" What was sent was removed again.");
         QTest::newRow("first send failed") << false << "failed" << false << "451 Failed." + removed << false;
         QTest::newRow("first send failed, delete refused")
             << false << "failed" << true << "451 Failed." << true;
@@ -1158,46 +1158,36 @@ private Q_SLOTS:
     void changedOrFailingSource_data()
     {
         QTest::addColumn<QString>("how");
-        // empty: the upload is whole, nothing is said; otherwise each report that may be
-        // right (a folder may fail as it is opened or at its first read)
-        QTest::addColumn<QStringList>("informative");
-        const QString removed = QStringLiteral("; what was sent was removed again.");
+        // empty: the upload is whole, nothing is said; otherwise the report, whichever side
+        // failed and however (a folder fails as it is opened or at its first read), in the
+        // words every list that sends files uses
+        QTest::addColumn<QString>("informative");
+        const QString removed = QStringLiteral(". What was sent was removed again.");
         QTest::newRow("read error") << "read error"
-                                    << QStringList {
-                                           "Not stored:\n/media/B2.jpg: the file on this computer could "
-                                           "not be read (%1: Input/output error)"
-                                           + removed
-                                       };
-        QTest::newRow("truncated once") << "truncated once" << QStringList();
-        QTest::newRow("rewritten once") << "rewritten once" << QStringList();
+                                    << "Not stored:\n/media/B2.jpg: %1 could not be read: Input/output error"
+                + removed;
+        QTest::newRow("truncated once") << "truncated once" << QString();
+        QTest::newRow("rewritten once") << "rewritten once" << QString();
         QTest::newRow("rewritten twice")
             << "rewritten twice"
-            << QStringList { "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed };
+            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed;
         QTest::newRow("deleted") << "deleted"
-                                 << QStringList {
-                                        "Not stored:\n/media/B2.jpg: %1 cannot be read: No such file "
-                                        "or directory"
-                                        + removed
-                                    };
-        QTest::newRow("made a folder")
-            << "made a folder"
-            << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Is a directory" + removed,
-                   "Not stored:\n/media/B2.jpg: the file on this computer could not be read (%1: Is a "
-                   "directory)"
-                       + removed };
+                                 << "Not stored:\n/media/B2.jpg: %1 is missing" + removed;
+        QTest::newRow("made a folder") << "made a folder"
+                                       << "Not stored:\n/media/B2.jpg: %1 is a folder" + removed;
         QTest::newRow("unreadable at the second send")
             << "unreadable"
-            << QStringList { "Not stored:\n/media/B2.jpg: %1 cannot be read: Permission denied" + removed };
+            << "Not stored:\n/media/B2.jpg: %1 could not be read: Permission denied" + removed;
         // Rewritten in place with its size kept and its modification time put back.
-        QTest::newRow("rewritten once, time put back") << "rewritten once, time put back" << QStringList();
+        QTest::newRow("rewritten once, time put back") << "rewritten once, time put back" << QString();
         QTest::newRow("rewritten twice, time put back")
             << "rewritten twice, time put back"
-            << QStringList { "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed };
+            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed;
     }
     void changedOrFailingSource()
     {
         QFETCH(QString, how);
-        QFETCH(QStringList, informative);
+        QFETCH(QString, informative);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -1284,11 +1274,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(uploadReported(w, dialogs));
             QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
-            const QString said = dialogs.shown().last().informative;
-            bool right = false;
-            for (const QString &text : std::as_const(informative))
-                right = right || said == text.arg(source);
-            QVERIFY2(right, qPrintable(said));
+            QCOMPARE(dialogs.shown().last().informative, informative.arg(source));
             QVERIFY(!QFileInfo::exists(stored));
             QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
         }

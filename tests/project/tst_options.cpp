@@ -339,7 +339,9 @@ private Q_SLOTS:
         QTest::newRow("others can write") << QStringLiteral("open") << 0707
                                           << QStringLiteral("a folder that others can write.");
         QTest::newRow("the group can write") << QStringLiteral("group") << 0770
-                                             << QStringLiteral("a folder that others can write.");
+                                             << QStringLiteral("a folder that its group can write.");
+        QTest::newRow("the group and others can write")
+            << QStringLiteral("everyone") << 0777 << QStringLiteral("a folder that its group and others can write.");
         QTest::newRow("not there") << QStringLiteral("gone") << -1
                                    << QStringLiteral("a folder that is not there.");
         QTest::newRow("a file") << QStringLiteral("file") << 0
