@@ -878,13 +878,18 @@ void DatalogPage::printButton_Action()
     request.title = QStringLiteral("Print to PDF File");
     request.suggestedName = QStringLiteral("chart.pdf");
     request.filter = QStringLiteral("PDF file (*.pdf *.PDF)");
+    // Where the last PDF file went, not where another chooser was last (a datalog folder).
+    request.folder = m_pdfFolder.isEmpty() ? folders::documentsFolder() : m_pdfFolder;
     Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Save, request,
         [page = QPointer<DatalogPage>(this), pdf = std::move(pdf)](const QString &path) {
             if (path.isEmpty() || !page)
                 return;
             const QString name = visibleName(QFileInfo(path).fileName());
-            page->saveFile(path, pdf, [name](DatalogPage *p, bool written, const QString &reason) {
-                if (!written)
+            const QString folder = QFileInfo(path).absolutePath();
+            page->saveFile(path, pdf, [name, folder](DatalogPage *p, bool written, const QString &reason) {
+                if (written)
+                    p->m_pdfFolder = folder;
+                else
                     Dialogs::instance().message(p->w, QStringLiteral("The chart could not be printed."),
                         name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
             });

@@ -253,6 +253,9 @@ private:
     TaskHandle<MediumTask<DatalogPage>> m_openAsk;
     // The files being written (CSV, printed PDF), each until its answer.
     MediumWrites<DatalogPage> m_saves;
+    // The folder the last chart printed to a PDF file went to (empty: none yet): the next
+    // PDF file is proposed there, else in Documents.
+    QString m_pdfFolder;
     bool m_watching = false;
     // The fetch under way: its queue, the files begun, the bytes of the files before the
     // one arriving and of that one.

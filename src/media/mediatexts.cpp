@@ -39,17 +39,35 @@ QString kindText(bool isFolder)
     return isFolder ? QStringLiteral("Folder") : QStringLiteral("Document");
 }
 
-QString dateText(const QDateTime &modified, const QDateTime &now)
+namespace {
+
+// The date cell; withTime: the time of day after "Today" and "Yesterday".
+QString dateCell(const QDateTime &modified, const QDateTime &now, bool withTime)
 {
     if (!modified.isValid())
         return {};
     const QDateTime local = modified.toLocalTime();
     const QDate today = now.toLocalTime().date();
+    QString word;
     if (local.date() == today.addDays(-1))
-        return QStringLiteral("Yesterday");
-    if (local.date() == today)
-        return QStringLiteral("Today");
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        word = QStringLiteral("Yesterday");
+    else if (local.date() == today)
+        word = QStringLiteral("Today");
+    else
+        return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return withTime ? word + u' ' + local.toString(QStringLiteral("HH:mm:ss")) : word;
+}
+
+} // namespace
+
+QString dateText(const QDateTime &modified, const QDateTime &now)
+{
+    return dateCell(modified, now, false);
+}
+
+QString dateTimeText(const QDateTime &modified, const QDateTime &now)
+{
+    return dateCell(modified, now, true);
 }
 
 QString aspectClassText(double r, PreviewSource source)

@@ -34,6 +34,9 @@ QString kindText(bool isFolder); // "Folder" or "Document"
 // the calendar day before now's, "Today" when on now's day, else "yyyy-MM-dd HH:mm:ss".
 // An invalid date gives an empty text.
 QString dateText(const QDateTime &modified, const QDateTime &now);
+// The same with the time of day after "Today" and "Yesterday" ("Today 14:05:09"), for a list
+// in which files changed minutes apart are told apart (the choosers').
+QString dateTimeText(const QDateTime &modified, const QDateTime &now);
 
 // The browser's kind cell of a volume whose mount has not answered yet.
 inline QString notAnsweringText()

@@ -106,6 +106,8 @@ FileChooser::FileChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs:
     connect(m_types, &QComboBox::currentIndexChanged, this, &FileChooser::typeChosen);
     typeChosen(0);
 
+    // Names and paths typed are completed as on the folder line, with the files shown too.
+    completeNames(m_name, [this] { accepting(); });
     m_name->installEventFilter(this);
     if (mode == Dialogs::FileMode::Save) {
         m_name->setText(request.suggestedName);

@@ -5,7 +5,9 @@
 // it, it asks the file system nothing on the GUI thread: a folder that does not answer says
 // so, and the operator goes elsewhere or cancels at once.
 //
-// Return on the folder line goes to the folder typed (a path of nothing is said). The list
+// Return on the folder line goes to the folder typed (a path of nothing is said). The file
+// name line, where the focus starts, completes names and paths typed as the folder line does,
+// offering the folders and the files shown (pathcompleter.h). The list
 // shows the folder's sub-folders and its files of the type chosen (the request's
 // filter: "Play List Files (*.pll *.PLL)", several joined by ";;"; "All Files" is always
 // among them). A

@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "media/mediatexts.h"
 #include "core/nameorder.h"
+#include "ui/pathcompleter.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
@@ -24,7 +25,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QStandardPaths>
-#include <QStringListModel>
 #include <QTreeView>
 #include <QListWidget>
 #include <QPushButton>
@@ -47,6 +47,10 @@ constexpr int kFolderRole = Qt::UserRole + 2;
 
 // Where the last chooser of this run closed: a chooser asked for no folder opens there.
 QString g_lastFolder;
+// The column the operator last sorted a chooser's list by, and its order: every chooser of
+// this run opens sorted so.
+int g_sortColumn = 0;
+Qt::SortOrder g_sortOrder = Qt::AscendingOrder;
 
 // Makes folder path; empty when made, else the system's reason. On a thread of its own:
 // the medium may not answer.
@@ -209,7 +213,7 @@ public:
         endResetModel();
     }
 
-    // Dates are told against now ("Today").
+    // Dates are told against now ("Today 14:05:09").
     void setNow(const QDateTime &now) { m_now = now; }
 
     // Adds a batch of entries in name order, each after those of the batches before.
@@ -356,7 +360,7 @@ private:
         case TypeColumn:
             return row.folder ? QStringLiteral("Folder") : row.typeName;
         case DateColumn:
-            return media::dateText(row.modified, m_now);
+            return media::dateTimeText(row.modified, m_now);
         default:
             return {};
         }
@@ -492,8 +496,12 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_list->setItemsExpandable(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->header()->setSortIndicator(ChooserRows::NameColumn, Qt::AscendingOrder);
+    m_list->header()->setSortIndicator(g_sortColumn, g_sortOrder);
     m_list->setSortingEnabled(true);
+    connect(m_list->header(), &QHeaderView::sortIndicatorChanged, this, [](int column, Qt::SortOrder order) {
+        g_sortColumn = column;
+        g_sortOrder = order;
+    });
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->header()->setSectionResizeMode(ChooserRows::NameColumn, QHeaderView::Stretch);
@@ -571,29 +579,13 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     newFolder->setText(QStringLiteral("New Folder"));
     connect(m_list, &QWidget::customContextMenuRequested, this, &FolderChooser::showContextMenu);
 
-    // A typed path is completed from the entries of the folder it lies in, listed off this
+    // A typed path is completed from the folders of the folder it lies in, listed off this
     // thread as the folder shown is.
-    m_completions = new QStringListModel(this);
-    m_completer = new QCompleter(m_completions, this);
-    m_completer->setCompletionMode(QCompleter::PopupCompletion);
-    m_completer->setModelSorting(QCompleter::UnsortedModel);
-    m_path->setCompleter(m_completer);
-    m_completer->popup()->installEventFilter(this); // installed after the completer's: asked first
-    m_completionLister = new FolderLister(this);
-    m_completionLister->setObjectName(QStringLiteral("completionLister"));
-    connect(m_path, &QLineEdit::textEdited, this, &FolderChooser::completeTyped);
-    connect(m_completionLister, &FolderLister::entriesFound, this, [this](const QList<FolderEntry> &entries) {
-        QStringList names = m_completions->stringList();
-        for (const FolderEntry &entry : entries) {
-            if (entry.isFolder)
-                names.append(m_completionPrefix + entry.name);
-        }
-        m_completions->setStringList(names);
-        if (m_path->hasFocus() && !m_path->text().isEmpty()) {
-            m_completer->setCompletionPrefix(m_path->text());
-            m_completer->complete();
-        }
-    });
+    m_pathCompletion = new PathCompleter(
+        m_path, [this](const QString &prefix) { return absolute(prefix); },
+        [](const FolderEntry &entry) { return entry.isFolder; },
+        [this] { takeTypedFolder(m_mode == Dialogs::FileMode::Folder); });
+    m_completions.append(m_pathCompletion);
     connect(m_newFolder, &QPushButton::clicked, this, &FolderChooser::startNewFolder);
     connect(m_list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
         [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
@@ -698,7 +690,8 @@ void FolderChooser::dropAll()
     endQuestion();
     m_placeQuestions.clear();
     m_lister->cancel();
-    m_completionLister->cancel();
+    for (PathCompleter *completion : std::as_const(m_completions))
+        completion->cancel();
 }
 
 void FolderChooser::done(int result)
@@ -789,8 +782,8 @@ void FolderChooser::setShowHidden(bool show)
         m_hiddenAction->setChecked(show);
     }
     m_lister->setWithHidden(show);
-    m_completionLister->setWithHidden(show);
-    m_completionFolder.clear(); // listed again at the next typing
+    for (PathCompleter *completion : std::as_const(m_completions))
+        completion->setWithHidden(show);
     showFolder(m_folder);
 }
 
@@ -805,19 +798,19 @@ void FolderChooser::showContextMenu(const QPoint &at)
     menu->popup(m_list->viewport()->mapToGlobal(at));
 }
 
-void FolderChooser::completeTyped(const QString &typed)
+QCompleter *FolderChooser::pathCompleter() const
 {
-    const qsizetype slash = typed.lastIndexOf(u'/');
-    const QString prefix = slash >= 0 ? typed.left(slash + 1) : QString();
-    if (prefix.isEmpty() && typed.startsWith(u'~'))
-        return; // "~" alone: nothing to complete yet
-    const QString folder = absolute(prefix);
-    if (folder == m_completionFolder && prefix == m_completionPrefix)
-        return;
-    m_completionFolder = folder;
-    m_completionPrefix = prefix;
-    m_completions->setStringList({});
-    m_completionLister->start(folder);
+    return m_pathCompletion->completer();
+}
+
+PathCompleter *FolderChooser::completeNames(QLineEdit *line, std::function<void()> returned)
+{
+    auto *completion = new PathCompleter(
+        line, [this](const QString &prefix) { return absolute(prefix); },
+        [this](const FolderEntry &entry) { return entry.isFolder || showsFile(entry.name); }, std::move(returned));
+    completion->setWithHidden(showsHidden());
+    m_completions.append(completion);
+    return completion;
 }
 
 void FolderChooser::showFolder(const QString &folder)
@@ -960,6 +953,9 @@ void FolderChooser::setFilePatterns(const QList<QRegularExpression> &patterns)
 {
     m_filePatterns = patterns;
     m_rows->setFileFilter([this](const QString &name) { return showsFile(name); });
+    // The names completed are those shown.
+    for (PathCompleter *completion : std::as_const(m_completions))
+        completion->forget();
 }
 
 void FolderChooser::onEntries(const QList<FolderEntry> &entries)
@@ -1043,12 +1039,6 @@ bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
     const auto *press = static_cast<QKeyEvent *>(event);
     const int key = press->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == m_completer->popup() && enter && !m_completer->popup()->currentIndex().isValid()) {
-        // Return while completions are offered and none is taken is Return on the line.
-        m_completer->popup()->hide();
-        takeTypedFolder(m_mode == Dialogs::FileMode::Folder);
-        return true;
-    }
     if (watched == m_path && enter) {
         // Return chooses the folder typed; in the file chooser, it goes there.
         takeTypedFolder(m_mode == Dialogs::FileMode::Folder);

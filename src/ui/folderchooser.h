@@ -10,9 +10,10 @@
 //
 // The window shows the folder the operator is in on a line that can be typed into (it names
 // the folder shown, whatever is selected below; a typed path is completed from the folder it
-// lies in, listed as any folder is), the folder's entries in columns (Name, Size, Type, Date
-// Modified; a click on a heading sorts by that column, folders first, names with numbers by
-// their value), its sub-folders (double-click or Return enters one; Backspace, Up or Alt+Up
+// lies in, listed as any folder is, and Tab completes it: pathcompleter.h), the folder's
+// entries in columns (Name, Size, Type, Date Modified, "Today 14:05:09" for a file changed
+// today; a click on a heading sorts by that column, folders first, names with numbers by
+// their value, and the choosers opened later in the run come sorted so), its sub-folders (double-click or Return enters one; Backspace, Up or Alt+Up
 // goes to the parent, Alt+Left and Alt+Right back and forward through the folders shown),
 // places (Home, Desktop, Documents, the program's work folder, /media, /run/media/<user>,
 // /mnt and "/", each where it is there; the one of the folder shown is highlighted),
@@ -37,6 +38,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -45,7 +47,6 @@ class QLabel;
 class QLineEdit;
 class QCompleter;
 class QListWidget;
-class QStringListModel;
 class QTreeView;
 class QModelIndex;
 class QPersistentModelIndex;
@@ -55,6 +56,7 @@ namespace marlow2 {
 
 class ChooserRows;
 class FolderLister;
+class PathCompleter;
 struct FolderEntry;
 
 class FolderChooser : public QDialog
@@ -96,7 +98,7 @@ public:
     // Whether hidden entries are listed.
     bool showsHidden() const;
     void setShowHidden(bool show);
-    QCompleter *pathCompleter() const { return m_completer; }
+    QCompleter *pathCompleter() const;
     // Adds a row for a new folder in the folder shown, its name ready to be typed; the folder
     // is made once the name is given.
     void startNewFolder();
@@ -141,6 +143,9 @@ protected:
     static bool isFolderRow(const QModelIndex &row);
     // The folder that holds path (an absolute path): "/" for "/" and for what lies in it.
     static QString parentOf(const QString &path);
+    // Completes what is typed on line as the folder line is, with the files shown too;
+    // returned() is Return on the completions with none of them taken.
+    PathCompleter *completeNames(QLineEdit *line, std::function<void()> returned);
 
     QGridLayout *grid() const { return m_grid; }
     Dialogs::FileMode mode() const { return m_mode; }
@@ -154,8 +159,6 @@ private:
     // Lists folder, an absolute path, leaving the history as it is.
     void showFolder(const QString &folder);
     void showContextMenu(const QPoint &at);
-    // The folder line was typed into: its completions are those of the folder it lies in.
-    void completeTyped(const QString &typed);
     // A row double-clicked, or Return pressed on it: a folder is entered, a file is
     // fileActivated; a new folder whose name is being typed is left to it.
     void activate(const QModelIndex &row);
@@ -189,11 +192,8 @@ private:
     QPushButton *m_ok = nullptr;
     QAction *m_hiddenAction = nullptr;
     QAction *m_newFolderAction = nullptr;
-    QCompleter *m_completer = nullptr;
-    QStringListModel *m_completions = nullptr;
-    FolderLister *m_completionLister = nullptr;
-    QString m_completionFolder; // the folder m_completions lists
-    QString m_completionPrefix; // as typed: what goes before each name in m_completions
+    PathCompleter *m_pathCompletion = nullptr; // the folder line's
+    QList<PathCompleter *> m_completions; // every line's
     QStringList m_back; // the folders shown before, the last one latest
     QStringList m_forward; // the folders Back left, the last one first
     QTimer m_slow;

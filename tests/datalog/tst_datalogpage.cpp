@@ -1532,6 +1532,53 @@ private Q_SLOTS:
             (QStringList { ".filler", "chart.pdf" }));
     }
 
+    // A PDF file is proposed in the folder the last one went to, else in Documents, never in
+    // the folder another chooser showed last (a datalog folder); one that could not be written
+    // moves nothing.
+    void pdfProposedWhereTheLastWent()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
+        readDone();
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        const QString charts = dir.filePath(QStringLiteral("charts"));
+        QVERIFY(QDir().mkpath(charts));
+        const int threads = mediumThreadsRunning();
+        const auto print = [&](const QString &path) {
+            dialogs.clear();
+            dialogs.setNextAnswer(kPdfFile);
+            dialogs.setNextFileName(path);
+            QTest::mouseClick(p->printButton, Qt::LeftButton);
+            return dialogs.fileDialogTitles() == QStringList { "Print to PDF File" }
+                ? dialogs.shown().constLast().file.folder
+                : QStringLiteral("(no PDF file asked for)");
+        };
+        struct Step
+        {
+            QString path; // chosen
+            bool written;
+            QString proposed; // the folder proposed for it
+        };
+        const QList<Step> steps {
+            { charts + QStringLiteral("/one.pdf"), true, folders::documentsFolder() },
+            { dir.filePath(QStringLiteral("missing/two.pdf")), false, charts },
+            { dir.filePath(QStringLiteral("three.pdf")), true, charts },
+            { charts + QStringLiteral("/four.pdf"), true, dir.path() },
+        };
+        for (const Step &step : steps) {
+            QCOMPARE(print(step.path), step.proposed);
+            if (step.written)
+                QTRY_VERIFY(QFileInfo::exists(step.path));
+            else
+                QTRY_COMPARE(dialogs.texts(), (QStringList { kPrintQuestion, "The chart could not be printed." }));
+        }
+        QCOMPARE(print(QString()), charts);
+        mediumThreadsEnded(threads);
+    }
+
     // The first chart after a start, as the operator reaches it: the chart fills its whole
     // canvas (nothing of the line table shown before stays at its right), the title and the
     // player line are whole and inside the canvas, whatever the date and the player.

@@ -1,11 +1,14 @@
 #pragma once
 
 // What the tests of the folder and file choosers share: the window they open over, their
-// lists' rows as the operator sees them, a click on a row, and the chooser shown.
+// lists' rows as the operator sees them, a click on a row, the chooser shown, keys typed as
+// the window system hands them over and the completions offered.
 
 #include "ui/folderchooser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QListView>
 #include <QTreeView>
 #include <QTest>
@@ -76,6 +79,43 @@ template<typename Chooser = FolderChooser> Chooser *shownChooser()
             return chooser;
     }
     return nullptr;
+}
+
+// Where the window system hands a key over: to the list of completions while it is shown,
+// else to the focused control of the active window. A window system gives the activation back
+// to the window once its list of completions has closed; the tests' platform leaves no window
+// active then, so window is made active again.
+inline QWidget *keyTarget(QWidget *window)
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    if (!QApplication::activeWindow()) {
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window);
+    }
+    return QApplication::focusWidget();
+}
+
+inline void press(QWidget *window, Qt::Key key)
+{
+    QTest::keyClick(keyTarget(window), key);
+}
+
+// Keys typed one by one, each handed over likewise.
+inline void type(QWidget *window, const QString &keys)
+{
+    for (const QChar c : keys)
+        QTest::keyClick(keyTarget(window), c.toLatin1());
+}
+
+// The completions offered under a line: none while their list is hidden.
+inline QStringList offered(const QCompleter *completer)
+{
+    QStringList out;
+    const QAbstractItemView *popup = completer->popup();
+    for (int i = 0; popup->isVisible() && i < popup->model()->rowCount(); ++i)
+        out << popup->model()->index(i, 0).data().toString();
+    return out;
 }
 
 } // namespace marlow2::test

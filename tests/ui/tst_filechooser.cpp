@@ -11,6 +11,7 @@
 // through (overheld()). The longest time the event loop was held is printed for the record.
 
 #include "choosertesting.h"
+#include "core/clock.h"
 #include "core/folderlister.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,9 +34,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace marlow2;
@@ -47,7 +51,10 @@ constexpr int kWatchdogMs = test::kChooserWaitMs;
 using test::clickRow;
 using test::hasRow;
 using test::row;
+using test::offered;
+using test::press;
 using test::shownRows;
+using test::type;
 
 FileChooser *shownChooser()
 {
@@ -722,6 +729,214 @@ private Q_SLOTS:
         type(QStringLiteral("~"));
         QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), QDir::homePath(), kWatchdogMs);
         QCOMPARE(answer->given, 0);
+        chooser->reject();
+    }
+
+    // The name line, where the focus starts, completes what is typed from the folder it lies
+    // in (the folder shown, or the one a path names), listed off the window's thread: the
+    // folders and the files of the type shown are offered in a list under it; Tab puts on the
+    // line what they all begin with, a folder's "/" after the only one, whose entries are
+    // offered next; with nothing to add, Tab goes on to the type box.
+    void nameLineCompletes()
+    {
+        const QString root = QDir::homePath() + QStringLiteral("/completing");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Sub")));
+        for (const char *name : { "alpha1.pll", "alpha2.pll", "also.txt", "beta.pll", "Sub/inner.pll", "Sub/deep.pll" })
+            QVERIFY(makeFile(root + u'/' + QLatin1String(name)));
+        const auto answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()),
+            QStringList({ "Sub", "alpha1.pll", "alpha2.pll", "beta.pll" }), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QLineEdit *line = chooser->nameLine();
+        QCOMPARE(chooser->focusWidget(), line);
+        const QCompleter *completer = line->completer();
+        QVERIFY(completer);
+
+        type(chooser, QStringLiteral("al"));
+        QTRY_COMPARE_WITH_TIMEOUT(offered(completer), QStringList({ "alpha1.pll", "alpha2.pll" }), kWatchdogMs);
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty()) {
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/filechooser-completing.png")));
+            QVERIFY(completer->popup()->grab().save(out + QStringLiteral("/filechooser-completions.png")));
+        }
+        // (Done once the folder has been listed whole.)
+        press(chooser, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("alpha"), kWatchdogMs);
+        QCOMPARE(offered(completer), QStringList({ "alpha1.pll", "alpha2.pll" }));
+        QCOMPARE(chooser->focusWidget(), line);
+        // Nothing more in common: the list stays and so does the focus.
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(line->text(), QStringLiteral("alpha"));
+        QCOMPARE(chooser->focusWidget(), line);
+        type(chooser, QStringLiteral("2"));
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(line->text(), QStringLiteral("alpha2.pll"));
+        QCOMPARE(offered(completer), QStringList());
+        QCOMPARE(chooser->focusWidget(), line);
+        // Nothing to add: Tab goes on.
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(line->text(), QStringLiteral("alpha2.pll"));
+        QCOMPARE(chooser->focusWidget(), chooser->typeBox());
+
+        // A folder gets its "/", and its own entries are offered; a path in it completes.
+        line->setFocus();
+        line->selectAll();
+        type(chooser, QStringLiteral("S"));
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(line->text(), QStringLiteral("Sub/"));
+        QTRY_COMPARE_WITH_TIMEOUT(offered(completer), QStringList({ "Sub/deep.pll", "Sub/inner.pll" }), kWatchdogMs);
+        type(chooser, QStringLiteral("i"));
+        press(chooser, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Sub/inner.pll"), kWatchdogMs);
+
+        // An absolute path, Tab pressed at once: done once its folder has been listed.
+        line->selectAll();
+        type(chooser, root + QStringLiteral("/b"));
+        press(chooser, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), root + QStringLiteral("/beta.pll"), kWatchdogMs);
+        QCOMPARE(chooser->focusWidget(), line);
+        press(chooser, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+        QCOMPARE(answer->path, root + QStringLiteral("/beta.pll"));
+    }
+
+    // Tab on a path into a folder that does not answer waits for it, holding nothing; another
+    // Tab meanwhile goes on to the type box, and the late answer changes nothing.
+    void tabOnAFolderThatDoesNotAnswer()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        test::TestMount mount(m_dir.filePath(QStringLiteral("tab-backing")), m_dir.filePath(QStringLiteral("tab-card")));
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        QVERIFY(makeFile(mount.backing() + QStringLiteral("/only.pll")));
+        mount.setGuardTime(15000);
+        const QString root = QDir::homePath() + QStringLiteral("/tabbing");
+        QVERIFY(QDir().mkpath(root));
+        const auto answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QLineEdit *line = chooser->nameLine();
+        QCOMPARE(chooser->focusWidget(), line);
+
+        const LoopHold hold;
+        mount.hold();
+        type(chooser, mount.path() + QStringLiteral("/o"));
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(chooser->focusWidget(), line);
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(chooser->focusWidget(), chooser->typeBox());
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), kWatchdogMs);
+        QVERIFY2(!mount.overheld(), "the window's thread waited on the mount");
+        mount.release();
+        const QList<FolderLister *> listers = chooser->findChildren<FolderLister *>();
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(listers.cbegin(), listers.cend(), [](const FolderLister *lister) {
+            return lister->isRunning();
+        }), kWatchdogMs);
+        QCOMPARE(line->text(), mount.path() + QStringLiteral("/o"));
+        QCOMPARE(chooser->focusWidget(), chooser->typeBox());
+        QCOMPARE(answer->given, 0);
+        qInfo("longest hold of the event loop: %lld ms", hold.longestMs());
+    }
+
+    // The dates of the list: a file changed today or yesterday shows its time of day too, so
+    // that two saved minutes apart are told apart.
+    void recentDatesShowTheirTime()
+    {
+        FixedClock clock(QDateTime(QDate(2030, 5, 10), QTime(18, 0, 0)));
+        Clock::setInstance(&clock);
+        const auto restore = qScopeGuard([] { Clock::setInstance(nullptr); });
+        const QString root = QDir::homePath() + QStringLiteral("/dates");
+        QVERIFY(QDir().mkpath(root));
+        const QList<std::pair<QString, QDateTime>> files {
+            { QStringLiteral("a.pll"), QDateTime(QDate(2030, 5, 10), QTime(10, 15, 0)) },
+            { QStringLiteral("b.pll"), QDateTime(QDate(2030, 5, 10), QTime(10, 17, 30)) },
+            { QStringLiteral("c.pll"), QDateTime(QDate(2030, 5, 9), QTime(23, 59, 59)) },
+            { QStringLiteral("d.pll"), QDateTime(QDate(2030, 5, 1), QTime(8, 7, 6)) },
+        };
+        for (const auto &[name, when] : files) {
+            QFile out(root + u'/' + name);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTreeView *list = chooser->folderList();
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "a.pll", "b.pll", "c.pll", "d.pll" }), kWatchdogMs);
+        QStringList dates;
+        for (const QString &name : shownRows(list))
+            dates << row(list, name).siblingAtColumn(3).data().toString();
+        QCOMPARE(dates, QStringList({ "Today 10:15:00", "Today 10:17:30", "Yesterday 23:59:59", "2030-05-01 08:07:06" }));
+        if (const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !out.isEmpty())
+            QVERIFY(chooser->grab().save(out + QStringLiteral("/filechooser-dates.png")));
+    }
+
+    // The column sorted by, and its order, is kept for the run: a chooser opened later, of
+    // another kind too, comes sorted so.
+    void sortIsKeptForTheRun()
+    {
+        const QString root = QDir::homePath() + QStringLiteral("/sorted");
+        QVERIFY(QDir().mkpath(root));
+        for (const auto &[name, size] : { std::pair { "a.pll", 300 }, std::pair { "b.pll", 20 } }) {
+            QFile out(root + u'/' + QLatin1String(name));
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QByteArray(size, 'x')) == size);
+        }
+        const auto open = [&](Dialogs::FileMode mode) -> FileChooser * {
+            openOn(mode, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+            FileChooser *chooser = shownChooser();
+            if (chooser) {
+                chooser->activateWindow();
+                (void)QTest::qWaitForWindowActive(chooser);
+            }
+            return chooser;
+        };
+        const auto clickHeading = [](FileChooser *chooser, int column) {
+            QHeaderView *header = chooser->folderList()->header();
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        const auto sortedBy = [](FileChooser *chooser) {
+            const QHeaderView *header = chooser->folderList()->header();
+            return std::pair { header->sortIndicatorSection(), header->sortIndicatorOrder() };
+        };
+        // By size, from whatever order an earlier chooser of the run left (a click on another
+        // column's heading sorts by it in ascending order).
+        FileChooser *chooser = open(Dialogs::FileMode::Open);
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()).size(), 2, kWatchdogMs);
+        clickHeading(chooser, 2);
+        clickHeading(chooser, 1);
+        QCOMPARE(sortedBy(chooser), std::pair(1, Qt::AscendingOrder));
+        QCOMPARE(shownRows(chooser->folderList()), QStringList({ "b.pll", "a.pll" }));
+        // Closed with Cancel, as the operator does.
+        const QPointer<FileChooser> closed(chooser);
+        for (QPushButton *button : chooser->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Cancel"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QVERIFY(!closed || !closed->isVisible());
+
+        chooser = open(Dialogs::FileMode::Save);
+        QVERIFY(chooser);
+        QCOMPARE(sortedBy(chooser), std::pair(1, Qt::AscendingOrder));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "b.pll", "a.pll" }), kWatchdogMs);
+        clickHeading(chooser, 1);
+        QCOMPARE(shownRows(chooser->folderList()), QStringList({ "a.pll", "b.pll" }));
+        chooser->reject();
+        chooser = open(Dialogs::FileMode::Open);
+        QVERIFY(chooser);
+        QCOMPARE(sortedBy(chooser), std::pair(1, Qt::DescendingOrder));
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList({ "a.pll", "b.pll" }), kWatchdogMs);
+
+        // Back to the name, for what follows.
+        clickHeading(chooser, 0);
+        QCOMPARE(sortedBy(chooser), std::pair(0, Qt::AscendingOrder));
         chooser->reject();
     }
 };

@@ -43,8 +43,11 @@ using test::LoopHold;
 constexpr int kWatchdogMs = test::kChooserWaitMs;
 using test::clickRow;
 using test::hasRow;
+using test::offered;
+using test::press;
 using test::row;
 using test::shownChooser;
+using test::type;
 
 QStringList texts(const QTreeView *list)
 {
@@ -665,6 +668,41 @@ private Q_SLOTS:
         QTest::keyClick(popup, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
         QCOMPARE(answer->folder, root + QStringLiteral("/Beta"));
+    }
+
+    // Tab on the folder line completes as on the file chooser's name line: what the folders
+    // typed to share, then the only one with its "/", whose folders are offered next.
+    void tabCompletesTheFolderLine()
+    {
+        const QString root = QDir::homePath() + QStringLiteral("/tabbed");
+        for (const char *folder : { "/Alpha/Inner", "/Alps", "/Beta" })
+            QVERIFY(QDir().mkpath(root + QLatin1String(folder)));
+        const auto answer = std::make_shared<Answer>();
+        FolderChooser *chooser = openOn(root, answer);
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(chooser->folderList()), QStringList({ "Alpha", "Alps", "Beta" }), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QLineEdit *line = chooser->pathLine();
+        QCOMPARE(chooser->focusWidget(), line);
+        const QCompleter *completer = chooser->pathCompleter();
+        line->selectAll();
+        type(chooser, QStringLiteral("A"));
+        press(chooser, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Alp"), kWatchdogMs);
+        QCOMPARE(offered(completer), QStringList({ "Alpha", "Alps" }));
+        type(chooser, QStringLiteral("h"));
+        QCOMPARE(line->text(), QStringLiteral("Alph"));
+        press(chooser, Qt::Key_Tab);
+        QCOMPARE(line->text(), QStringLiteral("Alpha/"));
+        QTRY_COMPARE_WITH_TIMEOUT(offered(completer), QStringList({ "Alpha/Inner" }), kWatchdogMs);
+        press(chooser, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Alpha/Inner/"), kWatchdogMs);
+        QCOMPARE(chooser->focusWidget(), line);
+        QVERIFY(!answer->given);
+        press(chooser, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, kWatchdogMs);
+        QCOMPARE(answer->folder, root + QStringLiteral("/Alpha/Inner"));
     }
 
     // The waiting form: a typed folder, relative to the one shown or absolute, is chosen once
