@@ -4,12 +4,39 @@
 
 namespace marlow2 {
 
+namespace {
+
+QString withEllipsis(const QString &text)
+{
+    return textLeft(text, kMaxShownText - 1) + QChar(0x2026);
+}
+
+} // namespace
+
+QString textLeft(const QString &text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    qsizetype end = qMax<qsizetype>(0, max);
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end);
+}
+
+QString shownText(const QString &text)
+{
+    return text.size() <= kMaxShownText ? text : withEllipsis(text);
+}
+
 QString visibleName(const QString &name)
 {
-    if (hasNoControlChars(name))
-        return name;
+    // Only the part that can be shown is looked at.
+    const bool cut = name.size() > kMaxShownText;
+    const QString head = cut ? textLeft(name, kMaxShownText) : name;
+    if (hasNoControlChars(head))
+        return cut ? withEllipsis(head) : head;
     QString out;
-    for (const QChar c : name) {
+    for (const QChar c : head) {
         const char16_t u = c.unicode();
         if (u == u'\n')
             out += QStringLiteral("\\n");
@@ -22,7 +49,7 @@ QString visibleName(const QString &name)
         else
             out += c;
     }
-    return out;
+    return cut || out.size() > kMaxShownText ? withEllipsis(out) : out;
 }
 
 QString controlCharacterMessage(const QString &name)

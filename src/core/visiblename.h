@@ -1,13 +1,25 @@
 #pragma once
 
-// How a name from outside (a file name, a playlist's track) stands in a message.
+// How a name from outside (a file name, a playlist's track) stands in a message, a list or
+// a label.
 
 #include <QString>
 
 namespace marlow2 {
 
+// The most characters of a text from outside (a name from a listing, a project or a
+// playlist, a log's line) that a list, a table, a label, a chart or a message lays out. A
+// line of text is laid out whole at each paint, so a name of megabytes held the window for
+// seconds; a longer text is shown as its first kMaxShownText - 1 characters and an ellipsis.
+// Only what is shown is cut: the data that transfers and files use keep the whole text.
+inline constexpr qsizetype kMaxShownText = 1024;
+QString shownText(const QString &text);
+
+// The first max characters of text at most, never ending inside a surrogate pair.
+QString textLeft(const QString &text, qsizetype max);
+
 // The name with each control character written as \n, \t, \r or \xHH, so that a name never
-// breaks a line or hides its end; everything else as it is.
+// breaks a line or hides its end; everything else as it is; cut as shownText cuts it.
 QString visibleName(const QString &name);
 
 // A file or folder whose name holds a control character (a line break, a tab ...) is not

@@ -1,5 +1,6 @@
 #include "datalog/datalogchart.h"
 
+#include "core/visiblename.h"
 #include "datalog/chartgeometry.h"
 
 #include <QPainter>
@@ -51,6 +52,11 @@ QColor BarColours::colour(int row) const
     return QColor(red.value(row), green.value(row), blue.value(row));
 }
 
+QString barLabel(const TrackCount &track)
+{
+    return shownText(track.name) + QStringLiteral(" (") + QString::number(track.count) + u')';
+}
+
 int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
 {
     const int W = in.windowWidth, H = in.windowHeight;
@@ -75,8 +81,7 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
         const QColor black(Qt::black);
         p.fillRect(6, 51 + i * layout.pitch + d, L + 2, layout.thickness + 1, black);
         p.setPen(black);
-        drawText(p, L + 12, 59 + i * layout.pitch + d, 200,
-            in.counts.at(i).name + QStringLiteral(" (") + QString::number(c) + u')');
+        drawText(p, L + 12, 59 + i * layout.pitch + d, 200, barLabel(in.counts.at(i)));
         p.fillRect(6, kFirstBarTop + i * layout.pitch + d, L, layout.thickness, colours.colour(i));
     }
 

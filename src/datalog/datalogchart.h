@@ -38,6 +38,9 @@ struct BarColours
     QColor colour(int row) const;
 };
 
+// The text beside a track's bar: its name (cut as shownText cuts it) and its count.
+QString barLabel(const datalog::TrackCount &track);
+
 // Draws the chart into picture; returns the total of the counts.
 int drawChart(QImage &picture, const ChartInput &input, const BarColours &colours);
 

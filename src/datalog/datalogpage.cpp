@@ -684,7 +684,7 @@ void DatalogPage::LoadDatalogFile(const QString &path, LogContents log, PlayStat
             QStringLiteral("Date: ") + ConvertMonthDate(name.mid(f == LogFamily::PlayerId ? 4 : 12, 4)));
 
     if (log.timeZone) {
-        TZLabel->setText(QStringLiteral("Time Zone: ") + *log.timeZone);
+        TZLabel->setText(QStringLiteral("Time Zone: ") + shownText(*log.timeZone));
         TZLabel->show();
     }
     const bool played = log.playCount > 0;
@@ -723,9 +723,9 @@ void DatalogPage::LoadSystemFile(const QString &path, LogContents log)
     const std::optional<QString> zone = log.timeZone;
     setLog(path, std::move(log));
     if (date) {
-        DateText->setText(QStringLiteral("Date: ") + *date);
+        DateText->setText(QStringLiteral("Date: ") + shownText(*date));
         DateText->show();
-        TZLabel->setText(QStringLiteral("Time Zone: ") + zone.value_or(QString()));
+        TZLabel->setText(QStringLiteral("Time Zone: ") + shownText(zone.value_or(QString())));
         TZLabel->show();
     }
     refreshLogListHeading();

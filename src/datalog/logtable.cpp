@@ -1,5 +1,6 @@
 #include "datalog/logtable.h"
 
+#include "core/visiblename.h"
 #include "ui/listbox.h"
 
 #include <QColor>
@@ -103,6 +104,7 @@ void LogTableModel::setLog(datalog::LogContents log)
         beginResetModel();
     }
     m_log = std::move(log);
+    m_rowAtHand = -1;
     m_shown = qMin(rows(), kFirstRows);
     m_kinds.clear();
     for (const datalog::HighlightPair &pair : std::as_const(m_log.highlights)) {
@@ -156,14 +158,34 @@ QColor LogTableModel::highlightColour(int kind)
     }
 }
 
+datalog::LogRow LogTableModel::logRow(int row) const
+{
+    if (row != m_rowAtHand) {
+        m_rowAtHand = row;
+        m_row = m_log.row(row);
+    }
+    return m_row;
+}
+
 QString LogTableModel::cellText(int row, int column) const
 {
     if (row < 0 || row >= rows())
         return {};
-    const datalog::LogRow r = m_log.row(row);
+    const datalog::LogRow r = logRow(row);
     if (column == 0)
         return QString::number(r.number);
     return m_log.string(column == 1 ? r.time : r.text);
+}
+
+QString LogTableModel::shownCellText(int row, int column) const
+{
+    if (column == 0 || row < 0 || row >= rows())
+        return cellText(row, column);
+    // No more of a long cell is taken out of the log than can be shown.
+    const datalog::LogRow r = logRow(row);
+    datalog::Span span = column == 1 ? r.time : r.text;
+    span.length = qMin<qint32>(span.length, kMaxShownText + 1);
+    return shownText(m_log.string(span));
 }
 
 int LogTableModel::rowCount(const QModelIndex &parent) const
@@ -182,9 +204,9 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(index.row(), index.column());
+        return shownCellText(index.row(), index.column());
     case Qt::FontRole:
-        if (m_log.row(index.row()).bold) {
+        if (logRow(index.row()).bold) {
             QFont font;
             font.setBold(true);
             return font;
@@ -211,6 +233,7 @@ LogTable::LogTable(QWidget *parent)
     , m_model(new LogTableModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new ShownTextDelegate(this));
     // The view's own links to the scroll bar it replaces: the scroll area's come again with
     // the new bar, the item view's are made here.
     auto *bar = new RowScrollBar(Qt::Vertical, this);

@@ -44,6 +44,8 @@ public:
     void clear() { setLog({}, {}); }
     // The text of a cell (column 0 the row's number), of any row of the log.
     QString cellText(int row, int column) const;
+    // The same as the views show it (the display role): cut as shownText cuts it.
+    QString shownCellText(int row, int column) const;
     // The log's rows, and those of them the views have been given so far.
     int logRowCount() const { return rows(); }
     int shownRowCount() const { return m_shown; }
@@ -77,10 +79,16 @@ public:
 
 private:
     int rows() const { return int(m_log.rowCount()); }
+    // Row row of the log. A view asks for several roles of each cell of a row in turn, and
+    // a play datalog's row is found anew in its line (the whole line scanned): the row last
+    // asked for is kept at hand.
+    datalog::LogRow logRow(int row) const;
     void showMore();
 
     QStringList m_headings;
     datalog::LogContents m_log;
+    mutable int m_rowAtHand = -1;
+    mutable datalog::LogRow m_row;
     QHash<int, int> m_kinds; // of the coloured rows
     int m_shown = 0; // the rows the views have: the first of the log
     QTimer m_slices; // gives the views the next slice

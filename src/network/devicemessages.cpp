@@ -1,5 +1,7 @@
 #include "network/devicemessages.h"
 
+#include "core/visiblename.h"
+
 #include <QRegularExpression>
 
 namespace marlow2::network {
@@ -21,12 +23,7 @@ QString firstLine(const QString &text)
 // The field cut to kMaxDiscoveryField characters, never inside a surrogate pair.
 QString fieldText(const QString &text)
 {
-    if (text.size() <= kMaxDiscoveryField)
-        return text;
-    qsizetype end = kMaxDiscoveryField;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.left(end);
+    return textLeft(text, kMaxDiscoveryField);
 }
 
 } // namespace

@@ -170,6 +170,7 @@ struct FTPSocket::Private : ftp::StepPlan
     bool abortServerBack = false;
     bool abortLocalGone = false;
     bool abortAll = true;
+    quint64 resyncs = 0; // the times the server was brought back in step (ABOR, NOOP)
     std::unique_ptr<ftp::ListingReader> reading; // a listing that has arrived, being read
     quint64 readingSerial = 0;
     // what a single operation reports before its completion
@@ -770,10 +771,23 @@ struct FTPSocket::Private : ftp::StepPlan
             failWhole(step, why);
             nextStep();
         };
-        transfer.discardPart([this, fail, abortServer] {
+        transfer.discardPart([this, fail, abortServer, why] {
             if (!abortServer)
                 return fail();
-            resync(fail);
+            // A server that serves one command at a time may answer nothing while it sends:
+            // after the abort's wait the connection is closed with the failure's own reason,
+            // rather than at the reply time-out (unless an abort of the operator's, with a
+            // wait of its own, took over meanwhile).
+            const quint64 gen = control.generation();
+            auto answered = std::make_shared<bool>(false);
+            resync([fail, answered] {
+                *answered = true;
+                fail();
+            });
+            QTimer::singleShot(q->m_abortWaitMs, q, [this, gen, answered, why, serial = resyncs] {
+                if (!*answered && gen == control.generation() && serial == resyncs)
+                    fatal(why);
+            });
         });
     }
 
@@ -790,6 +804,7 @@ struct FTPSocket::Private : ftp::StepPlan
 
     void resync(const std::function<void()> &then)
     {
+        ++resyncs;
         control.sendLines(
             "ABOR\r\nNOOP\r\n", QStringLiteral("ABOR"),
             [this, then](const FTPResponse &r) {

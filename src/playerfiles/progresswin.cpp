@@ -2,6 +2,7 @@
 
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/visiblename.h"
 #include "media/mediatexts.h"
 #include "ui/fonts.h"
 
@@ -125,8 +126,8 @@ void ProgressWin::holdOwner(bool hold)
 
 void ProgressWin::Update(const QString &task, const QString &detail)
 {
-    TaskField->setText(task);
-    ProgressField->setText(detail);
+    TaskField->setText(shownText(task));
+    ProgressField->setText(shownText(detail));
     showAgain();
 }
 

@@ -193,7 +193,7 @@ void PlaylistPage::storeToPllNamePathArray()
     QString startUp;
     if (QComboBox *combo = schedule ? schedule->startUPplaylistComboBox : nullptr;
         combo && combo->currentIndex() >= 0)
-        startUp = combo->currentText();
+        startUp = combo->currentData().toString();
     const PlaylistSelection selection = selectProjectPlaylists(playlists, taskActions, startUp);
     m_w->pllNameArray = QStringList(kMaxProjectPlaylists);
     m_w->pllPathArray = QStringList(kMaxProjectPlaylists);

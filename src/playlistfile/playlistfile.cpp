@@ -120,7 +120,8 @@ WriteResult write(const QString &path, const PlaylistData &data)
 
 QString missingMessage(const QString &fileName)
 {
-    return QStringLiteral("The playlist file ( ") + fileName + QStringLiteral(" ) ") + QStringLiteral("missing.");
+    return QStringLiteral("The playlist file ( ") + visibleName(fileName) + QStringLiteral(" ) ")
+        + QStringLiteral("missing.");
 }
 
 QString notPlaylistMessage()

@@ -24,7 +24,7 @@ namespace marlow2::pll {
 
 // ---- Messages ------------------------------------------------------------------------
 
-// "The playlist file ( " + fileName + " ) missing."
+// "The playlist file ( " + fileName + " ) missing.", the name as visibleName shows it.
 QString missingMessage(const QString &fileName);
 // "The selected file is not a Marlow 2 playlist file."
 QString notPlaylistMessage();

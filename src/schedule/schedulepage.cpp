@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "core/visiblename.h"
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulecolumns.h"
 #include "schedule/schedulefile.h"
@@ -377,7 +378,7 @@ void SchedulePage::setProjectPlaylists(const QList<ProjectPlaylist> &playlists)
     openPlayListBox->deleteAllRows();
     startUPplaylistComboBox->clear();
     for (const ProjectPlaylist &playlist : playlists) {
-        startUPplaylistComboBox->addItem(playlist.name);
+        startUPplaylistComboBox->addItem(shownText(playlist.name), playlist.name);
         const int row = openPlayListBox->addRow({ playlist.name, playlist.path });
         openPlayListBox->setRowPicture(row, Pictures::get(kChooserPicture));
     }
@@ -387,7 +388,8 @@ void SchedulePage::setProjectPlaylists(const QList<ProjectPlaylist> &playlists)
 
 QString SchedulePage::startupPlaylist() const
 {
-    return startUPplaylistComboBox->currentIndex() < 0 ? QString() : startUPplaylistComboBox->currentText();
+    return startUPplaylistComboBox->currentIndex() < 0 ? QString()
+                                                       : startUPplaylistComboBox->currentData().toString();
 }
 
 void SchedulePage::setStartupPlaylistIndex(int index)
@@ -399,7 +401,7 @@ void SchedulePage::setStartupPlaylistIndex(int index)
 bool SchedulePage::setStartupPlaylist(const QString &name)
 {
     for (int i = 0; i < startUPplaylistComboBox->count(); ++i) {
-        if (startUPplaylistComboBox->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+        if (startUPplaylistComboBox->itemData(i).toString().compare(name, Qt::CaseInsensitive) == 0) {
             startUPplaylistComboBox->setCurrentIndex(i);
             m_startupChanged = false;
             return true;
@@ -436,7 +438,7 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
         Dialogs::instance().message(w, ScheduleMessage::UnsafePlaylistName);
         return false;
     }
-    startUPplaylistComboBox->addItem(name);
+    startUPplaylistComboBox->addItem(shownText(name), name);
     if (startUPplaylistComboBox->count() == 1) {
         // The project's start-up playlist changes with the operator's command.
         startUPplaylistComboBox->setCurrentIndex(0);

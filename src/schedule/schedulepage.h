@@ -101,6 +101,8 @@ public:
     QRadioButton *onceRadioButton = nullptr;
     QRadioButton *monthlyRadioButton = nullptr;
     QGroupBox *GroupBox20 = nullptr; // "Start Up Playlist"
+    // The project's playlists: each item shows its name cut as shownText cuts it, and
+    // holds the whole name as its data.
     QComboBox *startUPplaylistComboBox = nullptr;
     ProgressWheel *ProgressWheel2 = nullptr;
     // In GroupBox14 beside the task list.

@@ -1,5 +1,7 @@
 #include "ui/listbox.h"
 
+#include "core/visiblename.h"
+
 #include <QItemSelectionModel>
 
 #include <QHeaderView>
@@ -14,11 +16,11 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole + 1;
 
-class RowLookDelegate : public QStyledItemDelegate
+class RowLookDelegate : public ShownTextDelegate
 {
 public:
     RowLookDelegate(QTreeView *view, int height, GridLines grid)
-        : QStyledItemDelegate(view)
+        : ShownTextDelegate(view)
         , m_view(view)
         , m_height(height)
         , m_grid(grid)
@@ -54,6 +56,13 @@ private:
 
 } // namespace
 
+QString ShownTextDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (value.userType() == QMetaType::QString)
+        return QStyledItemDelegate::displayText(shownText(value.toString()), locale);
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
 void setRowLook(QTreeView *view, int height, GridLines grid)
 {
     QAbstractItemDelegate *old = view->itemDelegate();
@@ -68,6 +77,7 @@ ListBox::ListBox(int columnCount, QWidget *parent)
     setColumnCount(qMax(1, columnCount));
     setHeaderHidden(true);
     setFlatListLook(this);
+    setItemDelegate(new ShownTextDelegate(this));
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &under) {
         if (!under.isValid())
             Q_EMIT rowCountChanged();

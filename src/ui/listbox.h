@@ -19,9 +19,21 @@
 //
 // rowCountChanged() is emitted after rows were added or removed, whatever the cause.
 
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 namespace marlow2 {
+
+// The delegate of the program's lists and tables (every ListBox has one, and so has a list
+// that sets its row look): a cell's text is laid out as shownText (core/visiblename.h) gives
+// it, so that a name of megabytes from a listing, a log or a project shows cut, with an
+// ellipsis, where it would hold the window at each paint. The cell keeps its whole text.
+class ShownTextDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+};
 
 // The look of a flat list: no tree decorations, one selected row, whole rows selected,
 // cells not editable, columns fixed in their order.
@@ -29,7 +41,8 @@ void setFlatListLook(QTreeView *view);
 
 // Rows exactly height pixels high with grid lines between the rows and, with
 // RowsAndColumns, between the columns too. The list's item delegate becomes one that sizes
-// and draws its rows so; cells are painted as the style paints them.
+// and draws its rows so; cells are painted as the style paints them, their texts as a
+// ShownTextDelegate gives them.
 enum class GridLines { None, Rows, RowsAndColumns };
 void setRowLook(QTreeView *view, int height, GridLines grid = GridLines::None);
 

@@ -1,6 +1,7 @@
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/textnumber.h"
+#include "core/visiblename.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -130,6 +131,41 @@ private Q_SLOTS:
         QFETCH(bool, emptyIsZero);
         QFETCH(bool, zero);
         QCOMPARE(isZeroNumber(text, maxDigits, emptyIsZero ? EmptyText::IsZero : EmptyText::IsNotZero), zero);
+    }
+
+    // A text from outside as a list, a label or a message shows it: whole up to
+    // kMaxShownText characters, else cut with an ellipsis as its last character, never
+    // between the two halves of a character outside the basic plane; a name's control
+    // characters written out first, and the written-out name cut the same way.
+    void shownTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asName"); // through visibleName
+        QTest::addColumn<QString>("shown");
+        const QString ellipsis(QChar(0x2026));
+        const QString full(kMaxShownText, u'a');
+        const QString clef = QStringLiteral("\U0001D11E"); // two halves
+        QTest::newRow("short") << "clip.mpg" << false << "clip.mpg";
+        QTest::newRow("as long as is shown") << full << false << full;
+        QTest::newRow("one more") << full + u'b' << false << full.left(kMaxShownText - 1) + ellipsis;
+        QTest::newRow("megabytes") << QString(4 << 20, u'n') << false
+                                   << QString(kMaxShownText - 1, u'n') + ellipsis;
+        const QString split = QString(kMaxShownText - 2, u'a') + clef + clef;
+        QTest::newRow("a pair at the cut") << split << false << QString(kMaxShownText - 2, u'a') + ellipsis;
+        QTest::newRow("name, short") << "a\nb.jpg" << true << "a\\nb.jpg";
+        QTest::newRow("name, megabytes") << QString(4 << 20, u'n') << true
+                                         << QString(kMaxShownText - 1, u'n') + ellipsis;
+        QTest::newRow("name, longer once written out") << QString(kMaxShownText - 1, u'x') + u'\t' << true
+                                                       << QString(kMaxShownText - 1, u'x') + ellipsis;
+        QTest::newRow("name, a line break beyond the cut") << QString(kMaxShownText, u'x') + u'\n' << true
+                                                           << QString(kMaxShownText - 1, u'x') + ellipsis;
+    }
+    void shownTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, asName);
+        QFETCH(QString, shown);
+        QCOMPARE(asName ? visibleName(text) : shownText(text), shown);
     }
 
     void workFolderUnderTestHome()

@@ -4,11 +4,14 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
+#include "datalog/datalogchart.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "listtexts.h"
 #include "loophold.h"
 #include "core/mediumtask.h"
 #include "testmount.h"
@@ -412,6 +415,45 @@ private Q_SLOTS:
         }
         QCOMPARE(p->OpenFileNameText->text(), QStringLiteral("File: 00A0C12345670101.txt"));
         QCOMPARE(p->TrackInfoList->rowCount(), 2);
+    }
+
+    // Texts of megabytes in a log (a track name, an error message, a time zone) show cut,
+    // with an ellipsis, in the line table, the summary list, the time-zone label and the
+    // chart's bar labels: laid out whole, a row scrolled into view held the window for
+    // seconds. The table's cells and the play counts keep them whole.
+    void longTextsShownCut()
+    {
+        App app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        DatalogPage *p = openTab(app, 2);
+        const QByteArray name = "T" + QByteArray(2 << 20, 'n');
+        const QByteArray zone = "Z" + QByteArray(2 << 20, 'z');
+        const QByteArray message = "ERR " + QByteArray(2 << 20, 'm');
+        p->FilterFile(write(dir.filePath(kMac + "1231.txt"),
+            "HEADER-1,00:00:00 [" + zone + "]\n" + name + ",10:00:00\n" + message + "-x,10:00:01\n"));
+        readDone();
+        const auto shownCut = [](const QString &shown, const QByteArray &whole) {
+            return shown.size() == kMaxShownText && shown.endsWith(QChar(0x2026))
+                && QString::fromLatin1(whole).startsWith(shown.chopped(1));
+        };
+        LogTable *table = p->TrackInfoList;
+        QCOMPARE(table->cell(1, 2), QString::fromLatin1(name));
+        QCOMPARE(table->cell(2, 2), QString::fromLatin1(message));
+        QVERIFY(shownCut(test::laidOutText(table, table->model()->index(1, 2)), name));
+        QVERIFY(shownCut(test::laidOutText(table, table->model()->index(2, 2)), message));
+        QVERIFY(shownCut(test::laidOutText(p->SummaryList, p->SummaryList->model()->index(0, 2)), message));
+        QCOMPARE(test::laidOutText(table, table->model()->index(1, 1)), QStringLiteral("10:00:00"));
+        const QString timeZone = QStringLiteral("Time Zone: ");
+        QVERIFY(p->TZLabel->text().startsWith(timeZone));
+        QVERIFY(shownCut(p->TZLabel->text().mid(timeZone.size()), zone));
+        QCOMPARE(p->trackTimes(), counts({ QString::fromLatin1(name), "1" }));
+        const QString label = barLabel(p->trackTimes().constFirst());
+        QVERIFY(label.endsWith(QStringLiteral(" (1)")));
+        QVERIFY(shownCut(label.chopped(4), name));
+        QTest::mouseClick(p->chartButton, Qt::LeftButton);
+        p->chartCanvas->repaint();
+        QVERIFY(dialogs.texts().isEmpty());
     }
 
     // A log of tens of MB is read off the window's thread: the page shows whose reading is

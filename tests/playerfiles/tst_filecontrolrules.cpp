@@ -1,6 +1,7 @@
 // The player-file page's plain rules: pictures and texts of the lists, the host text, the
 // names an upload writes afresh, drop names and the bytes of the small files.
 
+#include "core/visiblename.h"
 #include "deploy/generatedfiles.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playerfiles/uploadoutcome.h"
@@ -69,6 +70,10 @@ private Q_SLOTS:
             QStringLiteral("Player Port: 0 File - 127.0.0.1/"));
         QCOMPARE(portLineText(true, 2, QStringLiteral("h"), QStringLiteral("/media")),
             QStringLiteral("Server Port: 2 Files - h/media"));
+        // a path of the server's, however long, shows cut
+        const QString deep = QStringLiteral("/d").repeated(4000);
+        QCOMPARE(portLineText(false, 1, QStringLiteral("h"), deep),
+            QStringLiteral("Player Port: 1 File - h") + deep.left(kMaxShownText - 1) + QChar(0x2026));
         QCOMPARE(hostFromText(QStringLiteral("FTP://box.local")), QStringLiteral("box.local"));
         QCOMPARE(hostFromText(QStringLiteral("abcftp://x")), QStringLiteral("abcx"));
         QCOMPARE(hostFromText(QStringLiteral("ftp://")), QString());

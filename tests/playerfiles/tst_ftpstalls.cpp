@@ -5,10 +5,12 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
+#include "core/visiblename.h"
 #include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
+#include "listtexts.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
@@ -295,6 +297,66 @@ private Q_SLOTS:
                 leave == QLatin1String("return") ? QStringLiteral("CWD /end") : QStringLiteral("CWD /near")));
         mostChanged = std::max(mostChanged, changed);
         QVERIFY2(mostChanged <= PlayerFilesPage::listSliceRows, qPrintable(QString::number(mostChanged)));
+    }
+
+    // An entry whose name is megabytes long (within the listing's limit) is laid out cut,
+    // with an ellipsis: laid out whole at each paint, it held the window for seconds. Its
+    // list item keeps the whole name, which opening it asks the server for.
+    void longNameShownCut()
+    {
+        FakeFtpServer fake;
+        const QString name = QStringLiteral("d") + QString(4 << 20, u'n');
+        fake.listing = "drwxr-xr-x 2 u g 4096 Jan  1  2024 " + name.toLatin1() + "\r\n";
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectTo(w, fake));
+        ListBox *list = w->FileList;
+        QCOMPARE(list->rowCount(), 1);
+        const QString shown = laidOutText(list, 0, 0);
+        QCOMPARE(shown.size(), kMaxShownText);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(name.startsWith(shown.chopped(1)));
+        QCOMPARE(list->cellTag(0, 0).value<FTPListItem>().Name, name);
+        list->repaint();
+        list->setListIndex(0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.commands.contains(QStringLiteral("CWD /") + name), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QVERIFY(!errorSheet(w));
+    }
+
+    // A listing of one line of 100 MB is refused for what it is once it passes the most the
+    // client takes, by a server that answers the abort and by one that serves one command
+    // at a time (it answers nothing while it sends): the latter's connection is closed after
+    // the abort's wait, never at the server's time-out.
+    void listingTooLarge_data()
+    {
+        QTest::addColumn<bool>("answersAbort");
+        QTest::newRow("the abort answered") << true;
+        QTest::newRow("one command at a time") << false;
+    }
+    void listingTooLarge()
+    {
+        QFETCH(bool, answersAbort);
+        FakeFtpServer fake;
+        fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 first.txt\r\n";
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectTo(w, fake));
+        FtpEventLog log(w->mySocket);
+        w->mySocket->setReplyTimeout(60000);
+        // the server sends half of it, then holds the listing open
+        fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 " + QByteArray(200 << 20, 'n') + "\r\n";
+        fake.stall = true;
+        fake.answerAbort = answersAbort;
+        QTest::mouseClick(w->playerFilesPage()->UpButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 90000);
+        QCOMPARE(errorSheet(w)->MessageField->text(), QStringLiteral("The listing is too large."));
+        QVERIFY(!log.events.join(QLatin1Char(' ')).contains(QLatin1String("TimedOut")));
+        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QCOMPARE(w->mySocket->isLoggedIn(), answersAbort);
+        if (answersAbort) // the list keeps its rows; a closed connection empties it
+            QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("first.txt"));
     }
 };
 

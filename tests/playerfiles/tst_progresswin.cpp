@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "core/visiblename.h"
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
 #include "playerfiles/ftpsocket.h"
@@ -38,6 +39,11 @@ private Q_SLOTS:
         QCOMPARE(p->TransferDetails->text(), QStringLiteral("2 KB of 2 KB"));
         p->Update(QStringLiteral("Download <b>File</b>"), QStringLiteral("clip.mp4"));
         QCOMPARE(p->TaskField->textFormat(), Qt::PlainText);
+        // a server's name of megabytes shows cut, with an ellipsis
+        const QString name = QStringLiteral("CWD /") + QString(4 << 20, u'n');
+        p->Update(QStringLiteral("Listing ") + name, name);
+        QCOMPARE(p->ProgressField->text(), name.left(kMaxShownText - 1) + QChar(0x2026));
+        QCOMPARE(p->TaskField->text(), QString(QStringLiteral("Listing ") + name).left(kMaxShownText - 1) + QChar(0x2026));
 
         w->CloseProgress();
         QVERIFY(!p->isVisible());

@@ -8,6 +8,7 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "core/visiblename.h"
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulefile.h"
 #include "schedule/schedulepage.h"
@@ -661,6 +662,25 @@ private Q_SLOTS:
         m_app->prjSavedBool = true;
         Q_EMIT page->startUPplaylistComboBox->activated(1);
         QVERIFY(m_app->prjSavedBool);
+    }
+
+    // A project's playlist whose name is megabytes long shows cut, with an ellipsis, in the
+    // start-up choice and in the project's playlist list; the project keeps the whole name.
+    void longPlaylistNameShownCut()
+    {
+        const QString name = QString(4 << 20, u'p') + QStringLiteral(".pll");
+        page->setProjectPlaylists(
+            { { name, QStringLiteral("/p/long.pll") }, { QStringLiteral("B.pll"), QStringLiteral("/p/B.pll") } });
+        QComboBox *startUp = page->startUPplaylistComboBox;
+        QCOMPARE(startUp->itemText(0), name.left(kMaxShownText - 1) + QChar(0x2026));
+        QCOMPARE(startUp->itemText(1), QStringLiteral("B.pll"));
+        QCOMPARE(test::laidOutText(page->openPlayListBox, 0, 0), startUp->itemText(0));
+        page->setStartupPlaylistIndex(0);
+        QCOMPARE(page->startupPlaylist(), name);
+        page->setStartupPlaylistIndex(1);
+        QVERIFY(page->setStartupPlaylist(name));
+        QCOMPARE(startUp->currentIndex(), 0);
+        QCOMPARE(page->projectPlaylists().constFirst().name, name);
     }
 
     // As a new user would: two playlists added, three tasks made with the mouse and the time

@@ -1,7 +1,9 @@
 // The framework layer: edge anchoring, page panels, the list box, the dialogs service
 // and its scripted fake, pictures.
 
+#include "core/visiblename.h"
 #include "guitestmain.h"
+#include "listtexts.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/filechooser.h"
@@ -180,6 +182,35 @@ private Q_SLOTS:
         list.deleteAllRows();
         QCOMPARE(list.rowCount(), 0);
         QCOMPARE(rows.size(), 6);
+    }
+
+    // A cell of megabytes (a name from a server's listing, a project or a log) is laid out
+    // cut, with an ellipsis, in every list, whatever its look: laid out whole at each paint
+    // it held the window for seconds. The cell keeps its whole text.
+    void listBoxLaysOutLongTextsCut_data()
+    {
+        QTest::addColumn<bool>("rowLook");
+        QTest::newRow("a list as made") << false;
+        QTest::newRow("rows of a set height, grid lines") << true;
+    }
+    void listBoxLaysOutLongTextsCut()
+    {
+        QFETCH(bool, rowLook);
+        ListBox list(2);
+        if (rowLook)
+            setRowLook(&list, 18, GridLines::RowsAndColumns);
+        const QString name = QStringLiteral("start") + QString(8 << 20, u'n');
+        list.addRow({ name, QStringLiteral("12 KB") });
+        QCOMPARE(list.cell(0, 0), name);
+        const QString shown = test::laidOutText(&list, 0, 0);
+        QCOMPARE(shown.size(), kMaxShownText);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(name.startsWith(shown.chopped(1)));
+        QCOMPARE(test::laidOutText(&list, 0, 1), QStringLiteral("12 KB"));
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.grab(); // painted
     }
 
     void listBoxSelection()
