@@ -538,7 +538,7 @@ void Window1::openDatFile(const QString &fileName)
         m_optionsUnreadable = true;
         Dialogs::instance().beep();
         Dialogs::instance().message(
-            dialogParent(), QStringLiteral("There was an error loading the file."), path);
+            dialogParent(), QStringLiteral("There was an error loading the file."), file->refusal);
         return;
     case OptionsFileState::Read:
         break;

@@ -374,7 +374,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
         return;
     const pll::CheckResult &check = look->check;
     if (!check.ok) {
-        Dialogs::instance().message(w->dialogParent(), check.message);
+        Dialogs::instance().message(w->dialogParent(), check.message, check.refusal);
         w->errorPLLBool = false;
         return;
     }
@@ -495,7 +495,7 @@ void importProject(Window1 *w, const QString &chosen)
         return;
     const ProjectFileReadResult &read = bundleRead->project;
     if (!read.ok()) {
-        QString details;
+        QString details = read.refusal;
         if (!hasNoControlChars(read.unsafeName))
             details = controlCharacterEntry(read.unsafeName);
         else if (!read.unsafeName.isEmpty())

@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "core/inisection.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/textnumber.h"
 
 #include <QFileInfo>
@@ -17,6 +18,10 @@
 namespace marlow2 {
 
 namespace {
+
+// Largest BARCODE.INI that is read: five codes of some forty characters on each of the 3001
+// tracks of 41 playlists, and the command keys, fit.
+constexpr qint64 kMaxBarcodeIniSize = qint64(128) << 20;
 
 // Appends text as UTF-8; ASCII, which codes nearly always are, without a temporary.
 void appendUtf8(QByteArray &out, QStringView text)
@@ -319,9 +324,15 @@ BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &sto
     const QString found = existingCompanionFile(path);
     if (found.isEmpty())
         return BarcodeReadStatus::Missing;
-    const std::optional<QByteArray> data = readWholeFile(found);
-    if (!data)
+    SourceJudgement judgement;
+    const std::optional<QByteArray> data = readSourceFile(found, kMaxBarcodeIniSize, &judgement);
+    if (judgement.fault == SourceFault::Missing)
+        return BarcodeReadStatus::Missing;
+    if (!data) {
+        if (faults)
+            *faults = QStringList { refusalSentence(found, judgement) };
         return BarcodeReadStatus::Unreadable;
+    }
     parseBarcodeIni(*data, store, keys, refusedKeys, faults);
     return BarcodeReadStatus::Read;
 }

@@ -70,7 +70,8 @@ enum class BarcodeReadStatus {
 };
 
 // Window1.openBarcodeFile: reads the file at path (found regardless of letter case in
-// its folder) into the store and the command keys.
+// its folder) into the store and the command keys. A file that is not a regular file of a
+// size BARCODE.INI can have is Unreadable, and faults (if given) says why, naming it.
 BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &store, QList<CommandKey> &keys,
     QStringList *refusedKeys = nullptr, QStringList *faults = nullptr);
 

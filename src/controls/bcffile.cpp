@@ -2,6 +2,7 @@
 
 #include "controls/companionfile.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "project/filestream.h"
 
 #include <QFileInfo>
@@ -16,20 +17,6 @@ namespace {
 
 // Largest .bcf that is read: 3001 tracks of long codes fit many times over.
 constexpr qint64 kMaxBcfSize = qint64(64) << 20;
-
-std::optional<QByteArray> readBcf(const QString &path, BcfReadStatus &status)
-{
-    const QString found = existingCompanionFile(path);
-    if (found.isEmpty()) {
-        status = BcfReadStatus::Missing;
-        return std::nullopt;
-    }
-    std::optional<QByteArray> data = readWholeFile(found, kMaxBcfSize);
-    status = !data ? BcfReadStatus::Unreadable
-        : isWholeBcfData(*data) ? BcfReadStatus::Read
-                                : BcfReadStatus::Damaged;
-    return data;
-}
 
 } // namespace
 
@@ -80,18 +67,15 @@ struct BcfRecords
     int whole = 0;
 };
 
-std::optional<BcfRecords> bcfRecords(const QByteArray &data)
+std::optional<BcfRecords> bcfRecords(QStringView text)
 {
-    // A character cut short at the end is held back by the decoder, never counted.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(data);
     const qsizetype headerEnd = text.indexOf(QChar(0xFF));
     if (headerEnd <= 0)
         return std::nullopt;
-    const qint64 body = FileStream::codePointCount(QStringView(text).sliced(headerEnd + 1));
+    const qint64 body = FileStream::codePointCount(text.sliced(headerEnd + 1));
     BcfRecords records;
     qint64 used = 0;
-    for (const QStringView piece : QStringView(text).first(headerEnd).tokenize(QChar(0))) {
+    for (const QStringView piece : text.first(headerEnd).tokenize(QChar(0))) {
         bool ok = false;
         const qint64 length = piece.toLongLong(&ok);
         if (!ok || length < 0)
@@ -104,33 +88,42 @@ std::optional<BcfRecords> bcfRecords(const QByteArray &data)
     return records;
 }
 
-// The codes texts of a file's bytes with only whole track records: one cut short reads as
-// empty, as do those after it.
-QStringList wholeCodes(const QByteArray &data, int maxTracks)
+// A file's bytes as a reader takes them, decoded and parsed once: the codes texts of at most
+// maxTracks tracks with only whole track records (one cut short reads as empty, as do those
+// after it), and whether the file is whole (isWholeBcfData).
+struct BcfDecoded
 {
-    QStringList codes = parseBcfData(data, maxTracks);
-    const std::optional<BcfRecords> records = bcfRecords(data);
+    QStringList codes;
+    bool whole = false;
+};
+
+BcfDecoded decodeBcf(const QByteArray &data, int maxTracks)
+{
+    // A character cut short at the end is held back by the decoder, never counted; it can
+    // only lie in a record that is not whole, whose text is not taken.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(data);
+    FileStream stream;
+    stream.parseData(text);
+    const std::optional<BcfRecords> records = bcfRecords(text);
     const int whole = records ? records->whole : 0;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i + 2 > whole) // track i + 1 is record i + 2
-            codes[i].clear();
-    }
-    return codes;
+    BcfDecoded decoded;
+    const int count = std::clamp<qint32>(stream.readInteger(1), 0, std::max(maxTracks, 0));
+    decoded.codes.reserve(count);
+    for (int i = 0; i < count; ++i) // track i + 1 is record i + 2
+        decoded.codes.append(i + 2 <= whole ? stream.readString(i + 2) : QString());
+    bool number = false;
+    const int tracks = stream.readString(1).toInt(&number);
+    decoded.whole = records && records->whole == records->announced && number && tracks >= 0
+        && tracks <= records->announced - 1;
+    return decoded;
 }
 
 } // namespace
 
 bool isWholeBcfData(const QByteArray &data)
 {
-    const std::optional<BcfRecords> records = bcfRecords(data);
-    if (!records || records->whole < records->announced)
-        return false;
-    FileStream stream;
-    stream.parseUtf8(data);
-    bool number = false;
-    const int tracks = stream.readString(1).toInt(&number);
-    stream.close();
-    return number && tracks >= 0 && tracks <= records->announced - 1;
+    return decodeBcf(data, 0).whole;
 }
 
 QString damagedBcfMessage(const QString &path, const QStringList &keptCodes)
@@ -170,37 +163,54 @@ BcfReadStatus openBcfFile(const QString &path, QStringList &trackCodes)
 BcfRead readBcfFile(const QString &path)
 {
     BcfRead read;
-    read.data = readBcf(path, read.status);
+    const QString found = existingCompanionFile(path);
+    if (found.isEmpty())
+        return read;
+    SourceJudgement judgement;
+    const std::optional<QByteArray> data = readSourceFile(found, kMaxBcfSize, &judgement);
+    if (judgement.fault == SourceFault::Missing)
+        return read;
+    if (!data) {
+        read.status = BcfReadStatus::Unreadable;
+        read.refusal = refusalSentence(found, judgement);
+        return read;
+    }
+    BcfDecoded decoded = decodeBcf(*data, DirectTrackCodeStore::kTracks);
+    read.status = decoded.whole ? BcfReadStatus::Read : BcfReadStatus::Damaged;
+    read.codes = std::move(decoded.codes);
     return read;
 }
 
 BcfReadStatus takeBcfCodes(const BcfRead &read, QStringList &trackCodes)
 {
-    if (!read.data)
-        return read.status;
-    const QStringList codes = wholeCodes(*read.data, int(trackCodes.size()));
-    for (int i = 0; i < codes.size(); ++i)
-        trackCodes[i] = codes.at(i);
+    const qsizetype taken = std::min(read.codes.size(), trackCodes.size());
+    for (qsizetype i = 0; i < taken; ++i)
+        trackCodes[i] = read.codes.at(i);
     return read.status;
 }
 
 BcfReadStatus openBcfFile(const QString &path, DirectTrackCodeStore &store, int &pllBC)
 {
-    BcfReadStatus status;
-    const std::optional<QByteArray> data = readBcf(path, status);
-    store.setPlaylist(pllBC, data ? wholeCodes(*data, DirectTrackCodeStore::kTracks) : QStringList());
+    const BcfRead read = readBcfFile(path);
+    store.setPlaylist(pllBC, read.codes);
     ++pllBC;
-    return status;
+    return read.status;
 }
 
-QList<BcfReadStatus> openProjectBcfFiles(const QStringList &pllPaths, DirectTrackCodeStore &store)
+QList<BcfReadStatus> openProjectBcfFiles(
+    const QStringList &pllPaths, DirectTrackCodeStore &store, QStringList *refusals)
 {
     store.clear();
     QList<BcfReadStatus> statuses;
     statuses.reserve(pllPaths.size());
     int pllBC = 0;
-    for (const QString &pllPath : pllPaths)
-        statuses.append(openBcfFile(bcfPathFor(pllPath), store, pllBC));
+    for (const QString &pllPath : pllPaths) {
+        const BcfRead read = readBcfFile(bcfPathFor(pllPath));
+        store.setPlaylist(pllBC++, read.codes);
+        statuses.append(read.status);
+        if (refusals && read.status == BcfReadStatus::Unreadable)
+            refusals->append(read.refusal);
+    }
     return statuses;
 }
 

@@ -64,11 +64,15 @@ QString damagedBcfMessage(const QString &path, const QStringList &keptCodes);
 BcfReadStatus openBcfFile(const QString &path, QStringList &trackCodes);
 
 // The same in two halves, for a .bcf read on a medium's task and taken in on the GUI thread:
-// the file as read (its bytes when it could be read), then its codes set as above.
+// the file read and parsed there, then its codes set as above.
 struct BcfRead
 {
     BcfReadStatus status = BcfReadStatus::Missing;
-    std::optional<QByteArray> data;
+    // Read or Damaged: the codes of the tracks its count names (at most
+    // DirectTrackCodeStore::kTracks), those of track records that are not whole empty.
+    QStringList codes;
+    // Unreadable: why, naming the file ("/a/show.bcf is a pipe.").
+    QString refusal;
 };
 BcfRead readBcfFile(const QString &path);
 BcfReadStatus takeBcfCodes(const BcfRead &read, QStringList &trackCodes);
@@ -81,7 +85,9 @@ BcfReadStatus openBcfFile(const QString &path, DirectTrackCodeStore &store, int 
 // The project file writer's reads, in the order of its playlist table: empties the
 // store first, then reads the .bcf of each playlist (bcfPathFor of its .pll path) into
 // playlist index 0, 1, ... (pllBC ends at pllPaths.size()). Returns each read's status;
-// the caller beeps and shows kMsgBcfLoadError for an unreadable one.
-QList<BcfReadStatus> openProjectBcfFiles(const QStringList &pllPaths, DirectTrackCodeStore &store);
+// the caller beeps and shows kMsgBcfLoadError for an unreadable one, with its refusal
+// (refusals, when given, receives one for each unreadable file, in order).
+QList<BcfReadStatus> openProjectBcfFiles(
+    const QStringList &pllPaths, DirectTrackCodeStore &store, QStringList *refusals = nullptr);
 
 } // namespace marlow2

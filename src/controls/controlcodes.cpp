@@ -167,7 +167,7 @@ bool ControlCodes::takeBcfFile(const QString &bcfPath, const BcfRead &read)
     const BcfReadStatus status = takeBcfCodes(read, codes);
     if (status == BcfReadStatus::Unreadable) {
         Dialogs::instance().beep();
-        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
+        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError), read.refusal);
         return false;
     }
     if (status == BcfReadStatus::Read || status == BcfReadStatus::Damaged) {
@@ -184,16 +184,19 @@ bool ControlCodes::takeBcfFile(const QString &bcfPath, const BcfRead &read)
 DirectTrackCodeStore ControlCodes::openProjectBcfFiles(const QStringList &pllPaths)
 {
     DirectTrackCodeStore store;
-    sayUnreadableBcfFiles(marlow2::openProjectBcfFiles(pllPaths, store));
+    QStringList refusals;
+    const QList<BcfReadStatus> statuses = marlow2::openProjectBcfFiles(pllPaths, store, &refusals);
+    sayUnreadableBcfFiles(statuses, refusals);
     return store;
 }
 
-void ControlCodes::sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses)
+void ControlCodes::sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses, const QStringList &refusals)
 {
+    qsizetype unreadable = 0;
     for (BcfReadStatus status : statuses) {
         if (status == BcfReadStatus::Unreadable) {
             Dialogs::instance().beep();
-            Dialogs::instance().message(m_w, QString(kMsgBcfLoadError));
+            Dialogs::instance().message(m_w, QString(kMsgBcfLoadError), refusals.value(unreadable++));
         }
     }
 }
@@ -233,10 +236,9 @@ ControlCodes::BarcodeFileRead ControlCodes::readBarcodeFile(const QString &folde
 bool ControlCodes::takeBarcodeFile(const BarcodeFileRead &read, QStringList *faults)
 {
     if (faults) {
+        // Unreadable: why, naming the file.
         *faults = read.faults;
-        if (read.status == BarcodeReadStatus::Unreadable)
-            *faults = QStringList { QStringLiteral("The file cannot be read.") };
-        else if (read.status == BarcodeReadStatus::Missing)
+        if (read.status == BarcodeReadStatus::Missing)
             faults->clear();
     }
     if (read.status != BarcodeReadStatus::Read)

@@ -80,7 +80,8 @@ public:
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
     // Its message for each .bcf that could not be read, of what marlow2::openProjectBcfFiles
     // found off the GUI thread.
-    void sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses);
+    // refusals: why each unreadable one was not read, in order (shown under the message).
+    void sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses, const QStringList &refusals = {});
 
     // ---- BARCODE.INI ----
     // Reads folder/BARCODE.INI (found regardless of letter case) into the store and the

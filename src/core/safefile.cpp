@@ -1,5 +1,7 @@
 #include "core/safefile.h"
 
+#include "core/sourcefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,15 +108,7 @@ bool writeFilesAtomically(
 
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (file.size() > maxSize)
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return readSourceFile(path, maxSize);
 }
 
 bool hasNoControlChars(const QString &text)

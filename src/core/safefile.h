@@ -34,7 +34,8 @@ QString systemErrorText(int code);
 // short: 0, or the system's error number of the write that failed.
 int writeWhole(int fd, const char *data, qint64 size);
 
-// Reads a whole file. Nothing when it cannot be opened or read.
+// Reads a whole file as readSourceFile does (core/sourcefile.h). Nothing when it is not a
+// regular file of at most maxSize bytes, or cannot be opened or read.
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize = qint64(1) << 31);
 
 // True for a name usable as one plain file name: not empty, no "/", not "." or "..",

@@ -1,13 +1,16 @@
 #include "core/sourcefile.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -30,6 +33,8 @@ QString SourceJudgement::reason() const
         return QStringLiteral("is not a regular file");
     case SourceFault::Empty:
         return QStringLiteral("is empty");
+    case SourceFault::TooLarge:
+        return QStringLiteral("is too large");
     case SourceFault::Unreadable:
         break;
     }
@@ -60,6 +65,14 @@ SourceIdentity identityOf(const struct stat &st)
 {
     return { quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
         quint32(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), quint32(st.st_ctim.tv_nsec) };
+}
+
+SourceJudgement judgeSized(const struct stat &st, qint64 maxSize, EmptyFiles empty)
+{
+    SourceJudgement judgement = judgeSource(st.st_mode, qint64(st.st_size), empty);
+    if (judgement.sendable() && qint64(st.st_size) > maxSize)
+        judgement.fault = SourceFault::TooLarge;
+    return judgement;
 }
 
 } // namespace
@@ -125,6 +138,87 @@ int sourceIdentityOf(int fd, SourceIdentity *identity)
 int sourceIdentityAt(const QString &path, SourceIdentity *identity)
 {
     return identityBy(AT_FDCWD, QFile::encodeName(path).constData(), 0, identity);
+}
+
+int openSourceFile(
+    const QString &path, qint64 maxSize, EmptyFiles empty, SourceJudgement *judgement, SourceIdentity *identity)
+{
+    SourceJudgement unused;
+    SourceJudgement &said = judgement ? *judgement : unused;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    // A pipe, a device or a folder is not even opened; what can be read is left to the open.
+    if (::stat(name.constData(), &st) == 0) {
+        said = judgeSized(st, maxSize, empty);
+        if (!said.sendable())
+            return -1;
+    }
+    int fd = -1;
+    do
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        said = judgeSourceError(errno);
+        return -1;
+    }
+    // What was opened, which may not be what was judged at the path.
+    said = ::fstat(fd, &st) == 0 ? judgeSized(st, maxSize, empty) : judgeSourceError(errno);
+    if (said.sendable() && ::fcntl(fd, F_SETFL, 0) != 0)
+        said = { SourceFault::Unreadable, errno };
+    if (!said.sendable()) {
+        ::close(fd);
+        return -1;
+    }
+    if (identity)
+        *identity = identityOf(st);
+    return fd;
+}
+
+std::optional<QByteArray> readSourceFile(const QString &path, qint64 maxSize, SourceJudgement *judgement)
+{
+    SourceJudgement unused;
+    SourceJudgement &said = judgement ? *judgement : unused;
+    SourceIdentity opened;
+    const int fd = openSourceFile(path, maxSize, EmptyFiles::Sent, &said, &opened);
+    if (fd < 0)
+        return std::nullopt;
+    // Room for the size it had, and one byte more to see its end; a file that grows while it
+    // is read takes more, up to one byte past maxSize.
+    const qint64 limit = maxSize < kAnySourceSize ? maxSize + 1 : maxSize;
+    QByteArray data;
+    data.resize(qsizetype(std::min(opened.size + 1, limit)));
+    qint64 length = 0;
+    for (;;) {
+        if (length == data.size()) {
+            if (length >= limit) {
+                said = { SourceFault::TooLarge, 0 };
+                break;
+            }
+            data.resize(qsizetype(std::min(std::max<qint64>(length * 2, 64 * 1024), limit)));
+        }
+        const ssize_t n = ::read(fd, data.data() + length, size_t(std::min<qint64>(data.size() - length, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            said = { SourceFault::Unreadable, errno };
+            break;
+        }
+        if (n == 0)
+            break;
+        length += n;
+    }
+    ::close(fd);
+    if (!said.sendable())
+        return std::nullopt;
+    data.resize(qsizetype(length));
+    return data;
+}
+
+QString refusalSentence(const QString &path, const SourceJudgement &judgement)
+{
+    return visibleName(path) + u' ' + judgement.reason() + u'.';
 }
 
 } // namespace marlow2

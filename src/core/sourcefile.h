@@ -10,8 +10,11 @@
 //
 // Every call here asks the file's medium: never on the GUI thread.
 
+#include <QByteArray>
 #include <QString>
 
+#include <limits>
+#include <optional>
 #include <sys/types.h>
 
 namespace marlow2 {
@@ -25,7 +28,8 @@ enum class SourceFault {
     Socket,
     Other, // anything else that is not a regular file
     Empty, // 0 bytes where the list accepts no empty file
-    Unreadable, // the system refused to tell (code holds why)
+    TooLarge, // larger than the file's format ever is
+    Unreadable, // the system refused to tell, or to read (code holds why)
 };
 
 struct SourceJudgement
@@ -71,5 +75,27 @@ struct SourceIdentity
 // computer kept of it: a share's file may have been changed by another computer.
 int sourceIdentityOf(int fd, SourceIdentity *identity);
 int sourceIdentityAt(const QString &path, SourceIdentity *identity);
+
+// No limit to a file's size.
+inline constexpr qint64 kAnySourceSize = std::numeric_limits<qint64>::max();
+
+// The one way a file is opened to be read, by every reader of a file this program or a
+// player wrote and by what sends a file (a copy, an upload): a regular file after symbolic
+// links, of at most maxSize bytes. What the path names is judged first, so that a pipe, a
+// device or a folder is never opened; then it is opened without waiting (O_NONBLOCK: a pipe
+// or a device put in its place meanwhile neither waits for a writer nor blocks a read), and
+// what was opened is judged again by its own descriptor (fstat) before O_NONBLOCK is
+// cleared. The descriptor, for the caller to close; or -1 with judgement saying why (Missing
+// when nothing is there). identity, when given, is what the opened file was.
+int openSourceFile(const QString &path, qint64 maxSize, EmptyFiles empty, SourceJudgement *judgement,
+    SourceIdentity *identity = nullptr);
+
+// The whole file at path, opened as above (an empty file is read): its bytes, or nothing
+// with judgement (when given) saying why. A file that grows past maxSize while it is read is
+// TooLarge; a read that fails is Unreadable with the system's error.
+std::optional<QByteArray> readSourceFile(const QString &path, qint64 maxSize, SourceJudgement *judgement = nullptr);
+
+// A refusal as a sentence that names the file: "/home/a/SCHEDULE.INI is a pipe."
+QString refusalSentence(const QString &path, const SourceJudgement &judgement);
 
 } // namespace marlow2

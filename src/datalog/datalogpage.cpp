@@ -366,8 +366,9 @@ LogFamily DatalogPage::family() const
 
 // ---- one log file ----
 
-void DatalogPage::reportLoadError(const QString &path, LogLoadError error, qint64 size)
+void DatalogPage::reportLoadError(const QString &path, const ReadLog &read)
 {
+    const qint64 size = read.size;
     // In megabytes of 1,000,000 bytes, as a file manager gives the size; in bytes where a
     // file just over the limit would read as the limit itself.
     const auto megabytes = [](qint64 bytes, bool down) {
@@ -382,13 +383,13 @@ void DatalogPage::reportLoadError(const QString &path, LogLoadError error, qint6
         return { c.toString(bytes) + QStringLiteral(" bytes"),
             c.toString(kMaxLogSize) + QStringLiteral(" bytes") };
     };
-    switch (error) {
+    switch (read.error) {
     case LogLoadError::None:
     case LogLoadError::Stopped:
         return;
     case LogLoadError::CannotOpen:
         Dialogs::instance().message(w, QStringLiteral("The selected file could not be opened."),
-            QDir::toNativeSeparators(path), Dialogs::Icon::Caution);
+            read.refusal.isEmpty() ? QDir::toNativeSeparators(path) : read.refusal, Dialogs::Icon::Caution);
         return;
     case LogLoadError::NotText:
         Dialogs::instance().message(w, QStringLiteral("The selected file is not a log file."),
@@ -537,7 +538,7 @@ void DatalogPage::sayReading(const QString &name)
 void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result, bool keepCurrent)
 {
     if (result.read.error != LogLoadError::None) {
-        reportLoadError(path, result.read.error, result.read.size);
+        reportLoadError(path, result.read);
         selectShownLog(keepCurrent);
         return;
     }

@@ -177,7 +177,7 @@ private:
     void sayNoThread();
     void leftTab();
     void endReading();
-    void reportLoadError(const QString &path, datalog::LogLoadError error, qint64 size);
+    void reportLoadError(const QString &path, const datalog::ReadLog &read);
     // "File: " and the log's name, with the folder it lies in within the open folder.
     QString fileCaption(const QString &path) const;
     void applySeries();

@@ -2,6 +2,8 @@
 
 #include "datalog/linescan.h"
 
+#include "core/sourcefile.h"
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace marlow2::datalog {
@@ -1041,12 +1044,19 @@ qsizetype cutCharacter(QByteArrayView bytes)
 LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomic<bool> *stop)
 {
     // Only regular files: a device or a pipe could be read without end.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return { LogLoadError::CannotOpen, 0, {} };
-    const qint64 size = file.size();
+    SourceJudgement judgement;
+    SourceIdentity opened;
+    const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Sent, &judgement, &opened);
+    if (fd < 0)
+        return { LogLoadError::CannotOpen, 0, {}, refusalSentence(path, judgement) };
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { LogLoadError::CannotOpen, 0, {}, {} };
+    }
+    const qint64 size = opened.size;
     if (size > kMaxLogSize)
-        return { LogLoadError::TooLarge, size, {} };
+        return { LogLoadError::TooLarge, size, {}, {} };
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
     // The file's bytes, blockSize at a time, each block looked over for bytes past ASCII
@@ -1056,15 +1066,15 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     qsizetype length = 0;
     for (;;) {
         if (stopped())
-            return { LogLoadError::Stopped, size, {} };
+            return { LogLoadError::Stopped, size, {}, {} };
         if (length == bytes.size()) { // the file grew while it was read
             if (length > kMaxLogSize)
-                return { LogLoadError::TooLarge, length, {} };
+                return { LogLoadError::TooLarge, length, {}, {} };
             bytes.resize(length + blockSize);
         }
         const qint64 got = file.read(bytes.data() + length, qMin<qint64>(blockSize, bytes.size() - length));
         if (got < 0)
-            return { LogLoadError::CannotOpen, size, {} };
+            return { LogLoadError::CannotOpen, size, {}, {} };
         if (got == 0)
             break;
         ascii = ascii && isAscii(bytes.constData() + length, got);
@@ -1072,9 +1082,9 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     }
     bytes.resize(length);
     if (length > kMaxLogSize)
-        return { LogLoadError::TooLarge, length, {} };
+        return { LogLoadError::TooLarge, length, {}, {} };
     if (!looksLikeText(bytes))
-        return { LogLoadError::NotText, size, {} };
+        return { LogLoadError::NotText, size, {}, {} };
 
     // ASCII is its own Latin-1; a file that is not UTF-8 is read as Latin-1 whole. A
     // character cut off at the end of a file of UTF-8 (a log copied while the player was
@@ -1083,20 +1093,20 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     const qsizetype cut = cutCharacter(bytes);
     const QByteArrayView whole = QByteArrayView(bytes).first(length - cut);
     if (ascii || isAscii(whole.data(), whole.size()) || !whole.isValidUtf8())
-        return { LogLoadError::None, size, LogText::fromLatin1(std::move(bytes)) };
+        return { LogLoadError::None, size, LogText::fromLatin1(std::move(bytes)), {} };
     if (cut > 0) {
         bytes.chop(cut);
         bytes.append("\xEF\xBF\xBD"); // within the room left
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return { LogLoadError::None, size, LogText::fromUtf8(std::move(bytes)) };
+    return { LogLoadError::None, size, LogText::fromUtf8(std::move(bytes)), {} };
 }
 
 ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *stop)
 {
     LoadedLog loaded = loadLogFile(path, kLogBlock, stop);
-    ReadLog read { loaded.error, loaded.size, {} };
+    ReadLog read { loaded.error, loaded.size, {}, loaded.refusal };
     if (loaded.error != LogLoadError::None)
         return read;
     switch (kind) {
@@ -1111,7 +1121,7 @@ ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *
         break;
     }
     if (stop && stop->load())
-        return { LogLoadError::Stopped, loaded.size, {} };
+        return { LogLoadError::Stopped, loaded.size, {}, {} };
     return read;
 }
 

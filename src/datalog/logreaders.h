@@ -198,6 +198,7 @@ struct LoadedLog
     LogLoadError error = LogLoadError::None;
     qint64 size = 0; // of the file, when it could be opened
     LogText text;
+    QString refusal; // CannotOpen: why, naming the file ("/a/b.txt is a pipe.")
 };
 constexpr qsizetype kLogBlock = 256 * 1024;
 LoadedLog loadLogFile(
@@ -211,6 +212,7 @@ struct ReadLog
     LogLoadError error = LogLoadError::None;
     qint64 size = 0;
     LogContents log;
+    QString refusal; // as LoadedLog's
 };
 ReadLog readLogFile(const QString &path, LogKind kind, const std::atomic<bool> *stop = nullptr);
 

@@ -927,29 +927,10 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
         result.code = judgement.code;
         return result;
     };
-    // A device or a pipe is not even opened; what can be read is left to the open.
-    const SourceJudgement atPath = judgeSourceAt(job.source, job.empty);
-    if (!atPath.sendable() && atPath.fault != SourceFault::Unreadable)
-        return refuse(atPath);
-    // O_NONBLOCK: a pipe put in the file's place meanwhile must not wait for a writer; it is
-    // refused just below.
-    const int in = ::open(QFile::encodeName(job.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) {
-        const int error = errno;
-        return refuse({ error == ENOENT ? SourceFault::Missing : SourceFault::Unreadable, error });
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(in, &st) != 0) {
-        const int error = errno;
-        ::close(in);
-        return refuse({ SourceFault::Unreadable, error });
-    }
-    if (const SourceJudgement opened = judgeSource(st.st_mode, qint64(st.st_size), job.empty); !opened.sendable()) {
-        ::close(in);
-        return refuse(opened);
-    }
+    SourceJudgement judged;
+    const int in = openSourceFile(job.source, kAnySourceSize, job.empty, &judged);
+    if (in < 0)
+        return refuse(judged);
     SourceIdentity before;
     if (const int error = sourceIdentityOf(in, &before)) {
         ::close(in);
@@ -957,7 +938,6 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
         result.error = sourceFailure(job.source, systemErrorText(error));
         return result;
     }
-    ::fcntl(in, F_SETFL, 0);
 
     // No temporary is made once the copy is cancelled.
     if (cancel && cancel->load()) {
@@ -997,14 +977,14 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     QByteArray buffer;
     qint64 done = 0;
     // How far ahead the source has been asked for (a large file's only).
-    qint64 askedUpTo = st.st_size > kSmallFile ? 0 : st.st_size;
+    qint64 askedUpTo = before.size > kSmallFile ? 0 : before.size;
     for (;;) {
         if (cancel && cancel->load())
             return fail(CopyResult::Cancelled, 0);
         // A large source is asked for well ahead of the copy, so that its disk always has
         // reads queued: with only the kernel's own read-ahead in flight, cold reads of a large
         // file went about half as fast.
-        if (askedUpTo < st.st_size && askedUpTo < done + kReadAhead / 2) {
+        if (askedUpTo < before.size && askedUpTo < done + kReadAhead / 2) {
             ::posix_fadvise(in, askedUpTo, kReadAhead, POSIX_FADV_WILLNEED);
             askedUpTo += kReadAhead;
         }

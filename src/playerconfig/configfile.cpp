@@ -1,6 +1,7 @@
 #include "playerconfig/configfile.h"
 
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,17 @@ QString singleLine(const QString &text)
             out.append(c);
     }
     return out;
+}
+
+std::optional<QByteArray> readConfigFile(const QString &found, QStringList *refusals)
+{
+    if (found.isEmpty())
+        return std::nullopt;
+    SourceJudgement judgement;
+    std::optional<QByteArray> data = readSourceFile(found, kMaxFileSize, &judgement);
+    if (!data && judgement.fault != SourceFault::Missing && refusals)
+        refusals->append(refusalSentence(found, judgement));
+    return data;
 }
 
 QString existingFileIgnoringCase(const QString &path)

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace marlow2 {
 
@@ -32,6 +35,12 @@ namespace configfile {
 
 // Largest configuration file the readers accept; the real files are well under 2 KB.
 inline constexpr qint64 kMaxFileSize = qint64(1) << 20;
+
+// The bytes of the configuration file found at path (empty: none found), read as every
+// reader reads (core/sourcefile.h). Nothing when there is none, or when it is not a regular
+// file of at most kMaxFileSize bytes or cannot be read: then refusals (when given) receives
+// why, naming it.
+std::optional<QByteArray> readConfigFile(const QString &found, QStringList *refusals);
 
 // True when path can name a file: not empty, absolute, and not ending in "/".
 bool namesFile(const QString &path);

@@ -116,16 +116,15 @@ ConfigWriteResult saveGetlogFile(const QString &path, bool getDatalog)
     return ConfigWriteResult::success();
 }
 
-UsbUpdateSettings openUSBupdateFile(const QString &folderPath, const UsbUpdateSettings &current)
+UsbUpdateSettings openUSBupdateFile(
+    const QString &folderPath, const UsbUpdateSettings &current, QStringList *refusals)
 {
     UsbUpdateSettings settings = current;
     if (folderPath.isEmpty() || !QDir::isAbsolutePath(folderPath))
         return settings;
     const QString update = configfile::existingFileIgnoringCase(QDir(folderPath).filePath(kUpdateIniName));
-    if (!update.isEmpty()) {
-        if (const auto data = readWholeFile(update, configfile::kMaxFileSize))
-            settings = parseUpdateIni(*data, settings);
-    }
+    if (const auto data = configfile::readConfigFile(update, refusals))
+        settings = parseUpdateIni(*data, settings);
     settings.getDatalogCheckBox
         = !configfile::existingFileIgnoringCase(QDir(folderPath).filePath(kGetlogIniName)).isEmpty();
     return settings;

@@ -67,7 +67,9 @@ ConfigWriteResult saveGetlogFile(const QString &path, bool getDatalog);
 // Reads the settings of a project's or a card's folder into current and returns them:
 // the three choices from the folder's UPDATE.INI (kept when there is none or it cannot be
 // read), and getDatalogCheckBox on exactly when the folder holds a GETLOG.INI. Both names
-// are found ignoring letter case.
-UsbUpdateSettings openUSBupdateFile(const QString &folderPath, const UsbUpdateSettings &current);
+// are found ignoring letter case. An UPDATE.INI that is there but is not read (a pipe, a
+// folder, too large) is said in refusals (when given), naming it.
+UsbUpdateSettings openUSBupdateFile(
+    const QString &folderPath, const UsbUpdateSettings &current, QStringList *refusals = nullptr);
 
 } // namespace marlow2

@@ -115,12 +115,9 @@ ConfigWriteResult saveVIrizuFile(const QString &path, SyncSettings &settings)
     return ConfigWriteResult::success();
 }
 
-SyncSettings openVIRizuFile(const QString &path, const SyncSettings &current)
+SyncSettings openVIRizuFile(const QString &path, const SyncSettings &current, QStringList *refusals)
 {
-    const QString found = configfile::existingFileIgnoringCase(path);
-    if (found.isEmpty())
-        return current;
-    const auto data = readWholeFile(found, configfile::kMaxFileSize);
+    const auto data = configfile::readConfigFile(configfile::existingFileIgnoringCase(path), refusals);
     if (!data)
         return current;
     return parseVirizuIni(*data, current);

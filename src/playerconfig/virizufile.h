@@ -83,6 +83,8 @@ ConfigWriteResult saveVIrizuFile(const QString &path, SyncSettings &settings);
 
 // Reads the VIRIZU.INI at path (its name found ignoring letter case) into current and
 // returns the result; current unchanged when there is no such file or it cannot be read.
-SyncSettings openVIRizuFile(const QString &path, const SyncSettings &current);
+// A file that is there but is not read (a pipe, a folder, too large) is said in refusals
+// (when given), naming it.
+SyncSettings openVIRizuFile(const QString &path, const SyncSettings &current, QStringList *refusals = nullptr);
 
 } // namespace marlow2

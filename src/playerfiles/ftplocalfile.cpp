@@ -86,22 +86,30 @@ struct UploadSource::Shared : LocalSide
     bool eof = false;
     bool changed = false;
     int error = 0;
-    bool noThread = false; // no thread could be made to read it
+    QString errorText;
 
-    void fail(int code)
+    void fail(int code, const QString &text = {})
     {
         std::unique_lock lock(mutex);
         state = State::Failed;
         error = code;
+        errorText = text.isEmpty() ? systemErrorText(code) : text;
         poke(lock);
     }
 
     void run()
     {
-        const QByteArray name = QFile::encodeName(path);
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(errno);
+        // Opened and judged as a deployment's copy opens its source: a pipe or a device put in
+        // a listed file's place is refused by its true reason, never waited for.
+        SourceJudgement judgement;
+        const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Sent, &judgement);
+        if (fd < 0) {
+            if (judgement.fault == SourceFault::Unreadable)
+                return fail(judgement.code);
+            if (judgement.fault == SourceFault::Missing)
+                return fail(ENOENT);
+            return fail(EINVAL, QStringLiteral("it ") + judgement.reason());
+        }
         SourceIdentity before;
         if (const int code = sourceIdentityOf(fd, &before)) {
             ::close(fd);
@@ -161,7 +169,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
         m_shared->error = EAGAIN;
-        m_shared->noThread = true;
+        m_shared->errorText = mediumThreadRefusedReason();
     }
 }
 
@@ -214,12 +222,8 @@ int UploadSource::errorCode() const
 
 QString UploadSource::errorText() const
 {
-    {
-        const std::lock_guard lock(m_shared->mutex);
-        if (m_shared->noThread)
-            return mediumThreadRefusedReason();
-    }
-    return systemErrorText(errorCode());
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->errorText;
 }
 
 qint64 UploadSource::bytesRead() const

@@ -51,7 +51,8 @@ public:
     bool atEnd() const;
     // Read to the end: the file was not what it was when opened.
     bool changed() const;
-    // Failed: the system's error number and its text (opening or a read).
+    // Failed: the system's error number and its text (opening or a read), or why what
+    // stands at the path is not sent ("it is a pipe").
     int errorCode() const;
     QString errorText() const;
     // Bytes read so far (taken or waiting).

@@ -311,7 +311,7 @@ void App::addPlaylistFile()
     if (!check)
         return;
     if (!check->ok) {
-        Dialogs::instance().message(w, check->message);
+        Dialogs::instance().message(w, check->message, check->refusal);
         return;
     }
     // The popup item, the hint, the chooser row and Add: the Schedule page's part, which

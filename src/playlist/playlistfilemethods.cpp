@@ -118,7 +118,7 @@ void PlaylistPage::fillTrackRow(
 void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
 {
     if (!result.ok) {
-        Dialogs::instance().message(m_w, result.message);
+        Dialogs::instance().message(m_w, result.message, result.refusal);
         m_w->errorPLLBool = true;
         return;
     }
@@ -174,7 +174,7 @@ void PlaylistPage::checkPlaylistError(const QString &path)
     const pll::CheckResult result = pll::checkPlaylistError(path);
     if (result.ok)
         return;
-    Dialogs::instance().message(m_w, result.message);
+    Dialogs::instance().message(m_w, result.message, result.refusal);
     m_w->errorPLLBool = true;
 }
 

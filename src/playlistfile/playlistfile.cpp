@@ -2,6 +2,7 @@
 
 #include "controls/bcffile.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ struct FileRead
 {
     FileStatus status = FileStatus::Missing;
     QString path; // the file looked at
+    QString refusal; // NotPlaylist when it was not read: why, naming it
     DecodedPlaylist decoded;
 };
 
@@ -49,13 +51,16 @@ FileRead readPlaylistFile(const QString &path, const QString &fallbackFolder)
             return read;
         read.path = other;
     }
-    read.status = FileStatus::NotPlaylist;
     // A folder, a device or a pipe is no playlist file (and would never end or never come).
-    if (!QFileInfo(read.path).isFile())
+    SourceJudgement judgement;
+    const std::optional<QByteArray> bytes = readSourceFile(read.path, MaxPlaylistFileSize, &judgement);
+    if (judgement.fault == SourceFault::Missing)
         return read;
-    const std::optional<QByteArray> bytes = readWholeFile(read.path, MaxPlaylistFileSize);
-    if (!bytes)
+    read.status = FileStatus::NotPlaylist;
+    if (!bytes) {
+        read.refusal = refusalSentence(read.path, judgement);
         return read;
+    }
     read.decoded = decodePlaylist(*bytes);
     if (read.decoded.ok())
         read.status = FileStatus::Ok;
@@ -220,6 +225,7 @@ OpenPlaylistResult openPlaylistFile(const QString &path)
     result.data = std::move(read.decoded.data);
     if (read.status != FileStatus::Ok) {
         result.message = messageFor(read, path);
+        result.refusal = read.refusal;
         return result;
     }
     result.ok = true;
@@ -289,6 +295,7 @@ CheckResult checkPlaylistError(const QString &path)
     const FileRead read = readPlaylistFile(path, QString());
     result.ok = read.status == FileStatus::Ok;
     result.message = messageFor(read, path);
+    result.refusal = read.refusal;
     return result;
 }
 

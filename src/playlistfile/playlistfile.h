@@ -114,6 +114,7 @@ struct OpenPlaylistResult
 {
     bool ok = false;  // false: show message, set errorPLLBool; the editor stays as reset
     QString message;
+    QString refusal; // under message: why a file that is there was not read, naming it
     QString fileName; // playlist row column 0
     QString path;     // playlist row column 1: the path given
     // Columns 2 .. 4 of the playlist row, the sleep buttons (sleepButArray(pllNo, i) for
@@ -167,6 +168,7 @@ struct CheckResult
 {
     bool ok = false; // false: show message, set errorPLLBool
     QString message;
+    QString refusal; // under message: why a file that is there was not read, naming it
 };
 // Accepts exactly the files the readers accept: a missing file gets the missing message,
 // anything else that does not read as a playlist file the "not a playlist file" message.

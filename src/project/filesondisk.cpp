@@ -1,8 +1,12 @@
 #include "project/filesondisk.h"
 
+#include "core/sourcefile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -18,10 +22,16 @@ FileFingerprint fingerprint(const QString &path, bool withHash)
     print.size = info.size();
     if (!withHash)
         return print;
-    QFile file(path);
+    // A pipe put in the file's place meanwhile is not waited for.
+    const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Sent, nullptr);
+    if (fd < 0)
+        return print;
+    QFile file;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && hash.addData(&file))
         print.hash = hash.result();
+    else if (!file.isOpen())
+        ::close(fd);
     return print;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/safefile.h"
 #include "core/secretstore.h"
+#include "core/sourcefile.h"
 #include "project/filestream.h"
 
 #include <QFileInfo>
@@ -141,14 +142,16 @@ OptionsReadResult readOptions(const QString &path, const QString &contentFolder,
 OptionsFileBytes readOptionsFile(const QString &path)
 {
     OptionsFileBytes file;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    SourceJudgement judgement;
+    std::optional<QByteArray> bytes = readSourceFile(path, kMaxOptionsFileSize, &judgement);
+    // A link to nothing is kept as it is: it is not written over at close.
+    if (judgement.fault == SourceFault::Missing && !QFileInfo(path).isSymLink())
         return file;
-    const std::optional<QByteArray> bytes
-        = info.isFile() ? readWholeFile(path, kMaxOptionsFileSize) : std::nullopt;
     file.state = bytes ? OptionsFileState::Read : OptionsFileState::Unreadable;
     if (bytes)
-        file.bytes = *bytes;
+        file.bytes = std::move(*bytes);
+    else
+        file.refusal = refusalSentence(path, judgement);
     return file;
 }
 

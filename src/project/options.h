@@ -118,6 +118,7 @@ struct OptionsFileBytes
 {
     OptionsFileState state = OptionsFileState::Missing;
     QByteArray bytes;
+    QString refusal; // Unreadable: why, naming the file
 };
 OptionsFileBytes readOptionsFile(const QString &path);
 // The options of those bytes, as readOptions gives them (on the GUI thread: the secret store).

@@ -44,8 +44,9 @@ struct ReadCodes
 {
     deploy::GeneratedSources sources;
     QList<BcfReadStatus> statuses;
+    QStringList refusals; // of the unreadable ones
 
-    void read() { statuses = readProjectCodes(sources); }
+    void read() { statuses = readProjectCodes(sources, &refusals); }
 };
 
 // Writes the project file at filePath, named after prjTempHeader, and its companion files
@@ -57,7 +58,7 @@ bool writeProject(
 {
     deploy::GeneratedSources &sources = codes.sources;
     sources.projectFileName = app.prjTempHeader;
-    w.controlCodes()->sayUnreadableBcfFiles(codes.statuses);
+    w.controlCodes()->sayUnreadableBcfFiles(codes.statuses, codes.refusals);
     keepSavedProject(w, sources);
 
     const bool kipra = kipraSeries(app);
@@ -274,7 +275,7 @@ void App::PRJSave()
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), prjFullPath, MediumAccess::Read,
         [recorded = page ? page->projectFilesOnDisk : FilesOnDisk(),
-            codes = ReadCodes { projectSaveSourcesWithoutCodes(*w, prjTempHeader), {} }]() mutable {
+            codes = ReadCodes { projectSaveSourcesWithoutCodes(*w, prjTempHeader), {}, {} }]() mutable {
             codes.read();
             return Look { recorded.changed(), codes };
         });
@@ -328,7 +329,7 @@ void App::PRJSaveAs()
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
         [chosen, kipra = kipraSeries(*this),
-            codes = ReadCodes { projectSaveSourcesWithoutCodes(*w, prjTempHeader), {} }]() mutable {
+            codes = ReadCodes { projectSaveSourcesWithoutCodes(*w, prjTempHeader), {}, {} }]() mutable {
             Look found { projectSaveAsTarget(chosen), {}, {} };
             if (found.target.location)
                 found.replaced = projectFilesReplaced(*found.target.location, kipra);

@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace marlow2 {
 
 namespace {
@@ -148,22 +150,34 @@ ProjectFolderRead readProjectFolder(
     if (read.project.ok()) {
         // A rejected file stops here: no companion file of its folder is read.
         const QString folder = QFileInfo(path).absolutePath();
-        read.schedule = SchedulePage::readScheduleFileAt(inFolder(folder, kProjectScheduleIni));
+        // The file itself: a folder in its place is refused as one, not looked into.
+        read.schedule = readScheduleFile(inFolder(folder, kProjectScheduleIni));
         read.barcode = ControlCodes::readBarcodeFile(folder);
         // The codes of the project's playlists, which a save writes into BARCODE.INI.
         for (const ProjectPlaylist &playlist : read.project.keptPlaylists()) {
             if (playlist.path.isEmpty())
                 continue;
             const QString bcf = bcfPathFor(playlist.path);
-            DirectTrackCodeStore store;
-            int index = 0;
-            if (openBcfFile(bcf, store, index) == BcfReadStatus::Damaged)
-                read.damagedBcfs.append({ damagedBcfMessage(bcf, store.playlist(0)), {},
-                    QStringLiteral("the codes of %1 that could not be read")
-                        .arg(visibleName(QFileInfo(bcf).fileName())) });
+            const BcfRead codes = readBcfFile(bcf);
+            const QString leftOut = QStringLiteral("the codes of %1 that could not be read")
+                                        .arg(visibleName(QFileInfo(bcf).fileName()));
+            if (codes.status == BcfReadStatus::Damaged)
+                read.damagedBcfs.append({ damagedBcfMessage(bcf, codes.codes), {}, leftOut });
+            else if (codes.status == BcfReadStatus::Unreadable)
+                read.damagedBcfs.append({ QString(kMsgBcfLoadError), codes.refusal, leftOut });
         }
-        read.usbUpdate = openUSBupdateFile(folder + QLatin1Char('/'), usbUpdate);
-        read.sync = openVIRizuFile(inFolder(folder, kProjectVirizuIni), sync);
+        // A settings file that is there but was not read keeps the tab's settings as they were.
+        const auto settingsFile = [&read](QStringView name, const QStringList &refusals) {
+            for (const QString &refusal : refusals)
+                read.damagedSettings.append(
+                    { QStringLiteral("The settings file ( %1 ) of this project could not be read.").arg(name),
+                        refusal, QStringLiteral("the settings of %1 that could not be read").arg(name) });
+        };
+        QStringList refusals;
+        read.usbUpdate = openUSBupdateFile(folder + QLatin1Char('/'), usbUpdate, &refusals);
+        settingsFile(kProjectUpdateIni, std::exchange(refusals, {}));
+        read.sync = openVIRizuFile(inFolder(folder, kProjectVirizuIni), sync, &refusals);
+        settingsFile(kProjectVirizuIni, refusals);
     }
     read.files = FilesOnDisk::fingerprints(projectFilePaths(path, kipraSeries));
     return read;
@@ -223,6 +237,7 @@ QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderR
 
     w.usbUpdateTab()->setSettings(read.usbUpdate);
     w.virizuTab()->setSettings(read.sync);
+    damaged += read.damagedSettings;
     return damaged;
 }
 

@@ -31,7 +31,8 @@ deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFi
 // files (any thread; the GUI thread says each unreadable one through
 // ControlCodes::sayUnreadableBcfFiles).
 deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QString &projectFileName);
-QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources);
+// refusals (when given) receives why each unreadable .bcf was not read, in order.
+QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QStringList *refusals = nullptr);
 
 // After a save the window's project arrays (pllNameArray, pllPathArray, tk) and its codes
 // (directTrackCodes, pllBC) describe the playlist table of sources.
@@ -77,7 +78,8 @@ struct ProjectFolderRead
     ProjectFileReadResult project;
     ScheduleFileRead schedule;
     ControlCodes::BarcodeFileRead barcode;
-    QList<DamagedProjectFile> damagedBcfs;
+    QList<DamagedProjectFile> damagedBcfs; // a .bcf not read whole, or not read
+    QList<DamagedProjectFile> damagedSettings; // UPDATE.INI or VIRIZU.INI there but not read
     UsbUpdateSettings usbUpdate;
     SyncSettings sync;
     QHash<QString, FileFingerprint> files;
@@ -89,8 +91,8 @@ ProjectFolderRead readProjectFolder(
 // changes nothing of its own). Returns each schedule or code file of the project that could
 // not be read whole: SCHEDULE.INI when its reading found a fault, or when the table names a
 // playlist (the start-up entry aside) that no task read plays; BARCODE.INI when its reading
-// found a fault; a playlist's .bcf that is not whole. UPDATE.INI, GETLOG.INI and VIRIZU.INI
-// are read as they always were.
+// found a fault; a playlist's .bcf that is not whole or could not be read; UPDATE.INI or
+// VIRIZU.INI when it is there but could not be read (a pipe, a folder, too large).
 QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderRead &read);
 
 // Asks before a Save replaces a document file that another hand changed on disk since this

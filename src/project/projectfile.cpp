@@ -2,10 +2,13 @@
 
 #include "core/bytes.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -346,11 +349,19 @@ ProjectFileReadResult readProjectFile(QIODevice *device)
 
 ProjectFileReadResult readProjectFile(const QString &path)
 {
-    if (QFileInfo(path).isDir())
+    // Of any size: a large file of another kind is told by its first bytes, as a small one.
+    SourceJudgement judgement;
+    const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Sent, &judgement);
+    if (fd < 0) {
+        ProjectFileReadResult result = rejected(ProjectFileReadError::CannotOpen);
+        result.refusal = refusalSentence(path, judgement);
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return rejected(ProjectFileReadError::CannotOpen);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return rejected(ProjectFileReadError::CannotOpen);
+    }
     return readProjectFile(&file);
 }
 

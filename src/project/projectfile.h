@@ -116,6 +116,8 @@ struct ProjectFileReadResult
     // or the table ends first) is empty. Every non-empty name is a plain file name.
     QList<ProjectPlaylist> playlists;
     QString unsafeName; // UnsafeName: the name that was refused
+    // CannotOpen: why, as a sentence that names the file ("/a/b.prj is a pipe.").
+    QString refusal;
     // Where the table does not hold the N playlists its count names, whole: one sentence for
     // the place it ends (inside a name or a path, or before one), one for each playlist
     // without a name, one for a start-up playlist that was not kept. Empty for every file

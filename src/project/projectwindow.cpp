@@ -49,7 +49,9 @@ QString projectFileWriteFailure(const QString &path)
 deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName)
 {
     deploy::GeneratedSources sources = projectSaveSourcesWithoutCodes(w, projectFileName);
-    w.controlCodes()->sayUnreadableBcfFiles(readProjectCodes(sources));
+    QStringList refusals;
+    const QList<BcfReadStatus> statuses = readProjectCodes(sources, &refusals);
+    w.controlCodes()->sayUnreadableBcfFiles(statuses, refusals);
     return sources;
 }
 
@@ -63,13 +65,13 @@ deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QStrin
     return sources;
 }
 
-QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources)
+QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QStringList *refusals)
 {
     // Each playlist's direct-track codes go to its own table position.
     QStringList paths;
     for (const ProjectPlaylist &playlist : std::as_const(sources.selection.playlists))
         paths.append(playlist.path);
-    return openProjectBcfFiles(paths, sources.projectCodes);
+    return openProjectBcfFiles(paths, sources.projectCodes, refusals);
 }
 
 void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
@@ -103,7 +105,7 @@ void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
         localPortListbox->deleteAllRows();
     if (!read.ok()) {
         // A rejected file stops here: no companion file of its folder is loaded.
-        Dialogs::instance().message(dialogParent(), read.message());
+        Dialogs::instance().message(dialogParent(), read.message(), read.refusal);
         errorPRJBool = true;
         return;
     }

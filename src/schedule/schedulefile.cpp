@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "core/inisection.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -446,17 +447,15 @@ ScheduleFileRead readScheduleFile(const QString &path)
     if (info.fileName().isEmpty())
         return read;
     const QString found = findCaseInsensitive(info.absolutePath(), info.fileName());
-    if (found.isEmpty() || !QFileInfo::exists(found))
+    if (found.isEmpty())
         return read;
-    if (QFileInfo(found).size() > MaxScheduleFileSize) {
-        read.status = ScheduleFileRead::Status::Unreadable;
-        read.faults << QStringLiteral("The file is too large to be a schedule.");
+    SourceJudgement judgement;
+    const std::optional<QByteArray> data = readSourceFile(found, MaxScheduleFileSize, &judgement);
+    if (judgement.fault == SourceFault::Missing)
         return read;
-    }
-    const std::optional<QByteArray> data = readWholeFile(found, MaxScheduleFileSize);
     if (!data) {
         read.status = ScheduleFileRead::Status::Unreadable;
-        read.faults << QStringLiteral("The file cannot be read.");
+        read.faults << refusalSentence(found, judgement);
         return read;
     }
     read.status = ScheduleFileRead::Status::Read;

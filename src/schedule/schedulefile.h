@@ -74,7 +74,7 @@ struct ScheduleFileRead
     enum class Status { Read, Missing, Unreadable };
     Status status = Status::Missing;
     QList<ScheduleTask> tasks;
-    QStringList faults; // parseScheduleFile's; for Unreadable, why
+    QStringList faults; // parseScheduleFile's; for Unreadable, why, naming the file
     // The file exists and was not read whole: the tasks are only what could be kept.
     bool damaged() const { return status == Status::Unreadable || !faults.isEmpty(); }
 };

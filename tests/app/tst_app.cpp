@@ -1009,7 +1009,8 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->beeps(), 1);
             // Nothing was read: the About box comes up as without a file.
             QVERIFY(app.aboutBox()->isVisible());
-            QCOMPARE(m_dialogs->shown().constFirst().informative, folders::optionsFilePath());
+            QCOMPARE(m_dialogs->shown().constFirst().informative,
+                QString(folders::optionsFilePath() + QStringLiteral(" is too large.")));
             app.chooseBox()->nerkaButton->click();
             // At quit the operator learns that this run's settings were not saved.
             m_dialogs->clear();

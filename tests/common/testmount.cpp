@@ -205,6 +205,15 @@ int fsMkdir(const char *path, mode_t mode)
     return ::mkdirat(s->rootFd, TestMount::State::inside(path).c_str(), mode) == 0 ? 0 : fail();
 }
 
+// A pipe or a device node, as a test puts one in a file's place (mkfifo); asked as a creation.
+int fsMknod(const char *path, mode_t mode, dev_t rdev)
+{
+    TestMount::State *s = state();
+    if (const int refused = gate(s, Op::Create, path))
+        return refused;
+    return ::mknodat(s->rootFd, TestMount::State::inside(path).c_str(), mode, rdev) == 0 ? 0 : fail();
+}
+
 int fsUnlink(const char *path)
 {
     TestMount::State *s = state();
@@ -393,6 +402,7 @@ fuse_operations operations()
     ops.readlink = fsReadlink;
     ops.readdir = fsReaddir;
     ops.mkdir = fsMkdir;
+    ops.mknod = fsMknod;
     ops.unlink = fsUnlink;
     ops.rmdir = fsRmdir;
     ops.symlink = fsSymlink;

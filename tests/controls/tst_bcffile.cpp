@@ -116,6 +116,28 @@ private Q_SLOTS:
         QCOMPARE(store.playlist(0), rows);
     }
 
+    // The file is read and parsed in one go where its medium is waited for; the window then
+    // takes the codes as they came, the first of them for as many tracks as it has.
+    void readGivesTheCodes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.bcf"));
+        const QStringList tracks{QStringLiteral("A,"), QString(), QStringLiteral("C1,C2,")};
+        QVERIFY(saveBcfFile(path, tracks));
+        BcfRead read = readBcfFile(path);
+        QCOMPARE(read.status, BcfReadStatus::Read);
+        QCOMPARE(read.codes, tracks);
+        QStringList rows(2);
+        QCOMPARE(takeBcfCodes(read, rows), BcfReadStatus::Read);
+        QCOMPARE(rows, tracks.mid(0, 2));
+
+        // Cut inside the last record: that track's codes are not taken.
+        QVERIFY(writeFileAtomically(path, bcfData(tracks).chopped(2)));
+        read = readBcfFile(path);
+        QCOMPARE(read.status, BcfReadStatus::Damaged);
+        QCOMPARE(read.codes, (QStringList{tracks.at(0), QString(), QString()}));
+    }
+
     void intoTrackList()
     {
         QTemporaryDir dir;

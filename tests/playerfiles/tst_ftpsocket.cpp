@@ -3,6 +3,7 @@
 
 #include "ftptestkit.h"
 #include "hangwatchdog.h"
+#include "pipeinplace.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/ftpsteps.h"
 #include "testmain.h"
@@ -285,6 +286,47 @@ private Q_SLOTS:
                     "/proc/version changed while it was copied. What was sent was removed again."));
             QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/B2.jpg")));
         }
+        QVERIFY(s.isLoggedIn());
+    }
+
+    // A file queued for upload whose place a pipe or a device took after the upload list
+    // judged it is refused as its transfer opens it, by its true reason, never waited for or
+    // read; the rest of the queue goes on.
+    void uploadRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("device") << "device"; // a link to /dev/null, which reads as empty
+    }
+    void uploadRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir local;
+        const QString b = local.path() + QStringLiteral("/B.MPG");
+        if (kind == QLatin1String("pipe"))
+            QVERIFY(makePipe(b));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), b));
+        // A reading that waits on the pipe (the fault) is let go when the test ends.
+        const auto release = qScopeGuard([&] {
+            if (const int fd = ::open(QFile::encodeName(b).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                ::close(fd);
+        });
+        writeFile(local.path() + QStringLiteral("/C.MPG"), "c");
+        QDir(server->root()).mkpath(QStringLiteral("refused"));
+
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        FTPQueue q;
+        q.UploadFile(b, QStringLiteral("/refused/B.MPG"));
+        q.UploadFile(local.path() + QStringLiteral("/C.MPG"), QStringLiteral("/refused/C.MPG"));
+        QVERIFY(s.Perform(q));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(log.finished.failedItems(),
+            QStringList { QStringLiteral("/refused/B.MPG: ") + b + QStringLiteral(" cannot be read: it is a ") + kind });
+        QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/refused/B.MPG")));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/refused/C.MPG")), QByteArray("c"));
         QVERIFY(s.isLoggedIn());
     }
 

@@ -10,6 +10,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "keyboardanswers.h"
+#include "pipeinplace.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "project/projectcompanions.h"
@@ -202,6 +203,8 @@ private Q_SLOTS:
     void changedOnDiskIsAsked_data();
     void changedOnDiskIsAsked();
     void damagedFilesAreSaidOnOpening();
+    void refusedFilesAreSaidOnOpening_data();
+    void refusedFilesAreSaidOnOpening();
     void cutProjectFileIsSaidOnOpening_data();
     void cutProjectFileIsSaidOnOpening();
     void damagedProjectIsNotSavedOverUnasked_data();
@@ -919,6 +922,65 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     // Nothing was written over the files as they were found.
     QCOMPARE(tree(folder), onDisk);
     QVERIFY(app.prjSavedBool);
+}
+
+// What stands in the place of one of a project's files and is no file (a pipe, a device, a
+// folder) is said as the project opens, by its true reason and naming that file, never as a
+// medium that does not answer. A project file that is none is not opened.
+void TestProjectCommands::refusedFilesAreSaidOnOpening_data()
+{
+    QTest::addColumn<QString>("file"); // in the project folder, or the playlist folder's A.bcf
+    QTest::addColumn<QString>("kind"); // "pipe", "folder" or "device" (a link to /dev/null)
+    QTest::addColumn<QString>("message");
+    const QString schedule = QStringLiteral(
+        "The schedule file ( SCHEDULE.INI ) of this project could not be read whole: no task was kept.");
+    QTest::newRow("project file, pipe") << "show.prj" << "pipe"
+                                        << "The selected file is not a Marlow 2 schedule file.";
+    QTest::newRow("schedule, pipe") << "SCHEDULE.INI" << "pipe" << schedule;
+    QTest::newRow("schedule, folder") << "SCHEDULE.INI" << "folder" << schedule;
+    QTest::newRow("schedule, device") << "SCHEDULE.INI" << "device" << schedule;
+    QTest::newRow("barcode file, pipe")
+        << "BARCODE.INI" << "pipe"
+        << "The code file ( BARCODE.INI ) of this project could not be read whole: "
+           "0 direct-track codes and 1 command key was kept.";
+    QTest::newRow("playlist codes, pipe") << "A.bcf" << "pipe" << "There was an error loading the file.";
+    QTest::newRow("update settings, pipe")
+        << "UPDATE.INI" << "pipe" << "The settings file ( UPDATE.INI ) of this project could not be read.";
+    QTest::newRow("sync settings, pipe")
+        << "VIRIZU.INI" << "pipe" << "The settings file ( VIRIZU.INI ) of this project could not be read.";
+}
+
+void TestProjectCommands::refusedFilesAreSaidOnOpening()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = nerkaProject(app);
+    addFixtureCodes(w);
+    QVERIFY(saveAsShow(app, *m_dialogs));
+    const QString folder = w->prjFolder + QStringLiteral("/show");
+    const QString path
+        = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(test::makePipe(path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    app._NewPRJFile_Action();
+    m_dialogs->clear();
+
+    m_dialogs->setNextFileName(folder + QStringLiteral("/show.prj"));
+    app._OpenPRJFile_Action();
+
+    QCOMPARE(m_dialogs->texts(), QStringList { message });
+    QCOMPARE(m_dialogs->shown().last().informative.section(u'\n', 0, 0),
+        QString(path + QStringLiteral(" is a ") + kind + u'.'));
+    const bool opened = file != QLatin1String("show.prj");
+    QCOMPARE(app.prjFullPath, opened ? folder + QStringLiteral("/show.prj") : QString());
+    QCOMPARE(w->windowTitle(), opened ? QStringLiteral("show.prj - Marlow 2") : QStringLiteral("newprj.prj - Marlow 2"));
 }
 
 // A project file whose table does not hold the playlists its count names is said as the
