@@ -118,7 +118,7 @@ void BundleRun::start(
         m_jobRows << i;
         // A track's media file is never copied empty; a playlist's companion or an INI file is.
         jobs.append({ row.source, row.destination, false,
-            row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent });
+            row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent, within });
     }
     holdMainWindow(m_w, true);
     m_w->ShowProgress();

@@ -37,6 +37,9 @@ public:
 
     // What was written before the copy and what was refused; start adds to it.
     bundle::Summary summary;
+    // An export's folder chosen: no link inside it is written through by the copy. Empty
+    // for an import.
+    QString within;
 
     // Copies rows in order; row i is file number firstNumber + i of total in the task
     // line, and the generated files follow with the next numbers. The main window's pages

@@ -13,6 +13,7 @@
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "core/safefile.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
@@ -33,6 +34,7 @@
 
 #include <optional>
 #include <tuple>
+#include <unistd.h>
 #include <utility>
 
 namespace marlow2 {
@@ -47,13 +49,30 @@ PlayerSeries series()
     return chosenSeries(App::instance());
 }
 
+// The folder the operator chose for a bundle: the bundle's own folder when it was chosen by
+// its name, else the folder that is to hold it. Either may be a link, which is followed.
+QString chosenExportFolder(const bundle::BundleLocation &location, bool folderChosen)
+{
+    return folderChosen ? location.folderPath : QFileInfo(location.folderPath).path();
+}
+
+// The link that stands in place of the bundle's folder inside the folder chosen, by its path;
+// empty when there is none. Nothing is written through it. On the medium's task.
+QString linkInPlaceOfBundle(const bundle::BundleLocation &location, bool folderChosen)
+{
+    const FolderWithin opened = openFolderWithin(chosenExportFolder(location, folderChosen), location.folderPath);
+    if (opened.fd >= 0)
+        ::close(opened.fd);
+    return opened.link;
+}
+
 // The export dialog, the file-name rule of the series and the bundle folder, created (an
 // existing one is used). Nothing after a cancelled dialog, or after the message of a
 // refused name or a folder that cannot be made. fdnew is the chosen file. A bundle is
 // written as Save As writes a project (projectSaveAsTarget, with the bundle's suffix): a
 // typed name of a bundle's folder names that bundle, and no bundle goes inside another.
-std::optional<bundle::BundleLocation> chooseExportBundle(
-    Window1 *w, const QString &title, const QString &suggestedName, const FileType &type, QStringView suffix)
+std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QString &title,
+    const QString &suggestedName, const FileType &type, QStringView suffix, QString *chosenFolder)
 {
     Dialogs::FileRequest request;
     request.title = title;
@@ -96,6 +115,9 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
             else if (!location)
                 found.error = QStringLiteral("The filename ( ") + found.name
                     + QStringLiteral(" ) cannot name a folder.");
+            else if (const QString link = linkInPlaceOfBundle(*location, found.target.folderChosen); !link.isEmpty())
+                found.error = QStringLiteral("The export folder ( ") + visibleName(link)
+                    + QStringLiteral(" ) cannot be written: ") + linkNotWrittenThrough() + u'.';
             else
                 createProjectFolder(location->folderPath, &found.error);
             return found;
@@ -115,6 +137,8 @@ std::optional<bundle::BundleLocation> chooseExportBundle(
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         return std::nullopt;
     }
+    if (location)
+        *chosenFolder = chosenExportFolder(*location, look->target.folderChosen);
     return location;
 }
 
@@ -181,9 +205,11 @@ void showPlaylistWriteFailure(Window1 *w, const QString &path, const QString &re
 
 void exportPlaylist(Window1 *w, App *app)
 {
+    QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
-            w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll");
+            w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
+            &chosenFolder);
     if (!location)
         return;
     w->fdnew = location->filePath;
@@ -198,6 +224,7 @@ void exportPlaylist(Window1 *w, App *app)
     const int total = int(rows.size()) + 2;
 
     auto *run = new BundleRun(w, true);
+    run->within = chosenFolder;
     w->ShowProgress();
     w->myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
@@ -225,9 +252,10 @@ void exportPlaylist(Window1 *w, App *app)
 void exportProject(Window1 *w, App *app)
 {
     const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
+    QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
-            FileTypes::pprjFiles(), u".prj");
+            FileTypes::pprjFiles(), u".prj", &chosenFolder);
     if (!location)
         return;
     const QString folder = location->folderPath;
@@ -240,6 +268,7 @@ void exportProject(Window1 *w, App *app)
     const int tk = int(playlists.size());
 
     auto *run = new BundleRun(w, true);
+    run->within = chosenFolder;
     // On the medium's task: the codes read, the project file written, each playlist read
     // where it lies and the playlists read written into the bundle.
     struct Written

@@ -1,6 +1,7 @@
 #include "deploy/copyengine.h"
 
 #include "core/safefile.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 
 #include <QDir>
@@ -26,23 +27,51 @@ namespace marlow2 {
 namespace {
 
 // A temporary file beside finalPath, created exclusively with the usual permissions (the
-// owner's only with ownerOnly).
-int openTemporaryBeside(const QString &finalPath, QString *temporaryPath, bool ownerOnly = false)
+// owner's only with ownerOnly). With within (the folder chosen, finalPath below it), the
+// folders below it are opened without following a link, and a link under the final name is
+// refused: nothing is written through a link inside the folder chosen (ELOOP, with the
+// link's reason in why).
+int openTemporaryBeside(
+    const QString &finalPath, QString *temporaryPath, bool ownerOnly, const QString &within, QString *why)
 {
+    int folderFd = AT_FDCWD;
+    const QString folder = QFileInfo(finalPath).path();
+    if (!within.isEmpty()) {
+        const FolderWithin opened = openFolderWithin(within, folder);
+        if (opened.fd < 0) {
+            if (!opened.link.isEmpty())
+                *why = QStringLiteral("the folder ( ") + visibleName(opened.link) + QStringLiteral(" ) is a link; it is not written through");
+            errno = opened.error;
+            return -1;
+        }
+        folderFd = opened.fd;
+        if (isLinkAt(folderFd, QFileInfo(finalPath).fileName())) {
+            ::close(folderFd);
+            *why = linkNotWrittenThrough();
+            errno = ELOOP;
+            return -1;
+        }
+    }
     thread_local std::mt19937_64 random { std::random_device {}() };
+    int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = CopyEngine::temporaryNameFor(finalPath, random());
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, ownerOnly ? 0600 : 0666);
+        fd = folderFd == AT_FDCWD
+            ? ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                ownerOnly ? 0600 : 0666)
+            : createFileAt(folderFd, QFileInfo(candidate).fileName(), ownerOnly ? 0600 : 0666);
         if (fd >= 0) {
             *temporaryPath = candidate;
-            return fd;
+            break;
         }
         if (errno != EEXIST)
-            return -1;
+            break;
     }
-    errno = EEXIST;
-    return -1;
+    const int error = fd >= 0 ? 0 : errno == 0 ? EEXIST : errno;
+    if (folderFd != AT_FDCWD)
+        ::close(folderFd);
+    errno = error;
+    return fd;
 }
 
 // Opens path to sync it: a folder, or a file (without waiting on a pipe); -1 with errno set.
@@ -75,11 +104,13 @@ int retrySync(const std::function<int(int)> &sync, int fd)
 }
 
 // Removes from folder the regular files whose names have the form of our temporary names
-// (see temporaryNameFor), and nothing else; a folder that cannot be read is left as it is.
-void removeLeftoverTemporaries(const QString &folder)
+// (see temporaryNameFor), and nothing else; a folder that cannot be read is left as it is, and
+// so is a link inside within (the folder chosen), when given.
+void removeLeftoverTemporaries(const QString &folder, const QString &within)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = within.isEmpty()
+        ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : openFolderWithin(within, folder).fd;
     if (fd < 0)
         return;
     DIR *dir = ::fdopendir(fd);
@@ -159,7 +190,7 @@ bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &de
 {
     if (result.status != CopyResult::TargetFailed)
         return false;
-    if (result.code == ENOSPC || result.code == EDQUOT || result.code == EROFS)
+    if (result.code == ENOSPC || result.code == EDQUOT || result.code == EROFS || isMediumGone(result.code))
         return true;
     const QByteArray folder = QFile::encodeName(QFileInfo(destination).path());
     struct stat st
@@ -217,7 +248,7 @@ public:
     void prepare()
     {
         m_sizes.reserve(m_setup.jobs.size());
-        QStringList folders;
+        QList<std::pair<QString, QString>> folders; // each folder, and the folder chosen above it
         for (const CopyJob &job : std::as_const(m_setup.jobs)) {
             struct stat st
             {
@@ -226,14 +257,14 @@ public:
                 = ::stat(QFile::encodeName(job.source).constData(), &st) == 0 && S_ISREG(st.st_mode);
             m_sizes.append(file ? qint64(st.st_size) : 0);
             m_total += m_sizes.last();
-            const QString folder = QFileInfo(job.destination).path();
+            const std::pair folder { QFileInfo(job.destination).path(), job.within };
             if (!folders.contains(folder))
                 folders.append(folder);
         }
-        for (const QString &folder : std::as_const(folders)) {
+        for (const auto &[folder, within] : std::as_const(folders)) {
             if (m_cancel)
                 break;
-            removeLeftoverTemporaries(folder);
+            removeLeftoverTemporaries(folder, within);
         }
     }
 
@@ -945,14 +976,15 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
         return cancelledResult();
     }
     QString temporary;
-    const int out
-        = opener ? opener(job.destination, &temporary) : openTemporaryBeside(job.destination, &temporary, job.ownerOnly);
+    QString why;
+    const int out = opener ? opener(job.destination, &temporary)
+                           : openTemporaryBeside(job.destination, &temporary, job.ownerOnly, job.within, &why);
     const quint64 opened = nextOpened++;
     if (out < 0) {
         const int error = errno;
         ::close(in);
         result.status = CopyResult::TargetFailed;
-        result.error = systemErrorText(error);
+        result.error = why.isEmpty() ? systemErrorText(error) : why;
         result.code = error;
         return result;
     }

@@ -66,6 +66,10 @@ struct CopyJob
     QString destination; // the full path the copy is to have
     bool ownerOnly = false; // the copy is made readable and writable by its owner only
     EmptyFiles empty = EmptyFiles::Sent; // whether an empty source is copied
+    // The folder chosen, when destination lies below it: no link inside it is written
+    // through (a link in place of a folder on the way, or of the file itself, fails the
+    // file, naming the link). Empty: the destination's path is taken as it is.
+    QString within = {};
 };
 
 struct CopyResult

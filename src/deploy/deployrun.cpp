@@ -30,6 +30,7 @@
 #include "core/folders.h"
 #include "core/mediumtask.h"
 #include "core/safefile.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 #include "deploy/copyengine.h"
 #include "deploy/generatedfiles.h"
@@ -69,17 +70,16 @@ QString folderCannotBeWritten(const QString &folder, const QString &reason)
 }
 
 // Why folder cannot take files (the run stops there); empty when it can. The chosen folder
-// (root) must be there; the media folder is made when missing. Off the GUI thread.
+// (root) must be there, and is taken as chosen (a link to a folder included); the media
+// folder is made when missing, and a link in its place is refused, naming the link: nothing
+// is written through it. Off the GUI thread.
 QString folderFailure(const QString &root, const QString &folder)
 {
-    int error = 0;
-    const QFileInfo rootInfo(root);
-    if (!rootInfo.isDir())
-        error = rootInfo.exists() ? ENOTDIR : ENOENT;
-    else if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-        error = errno;
-    else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        error = errno;
+    const FolderWithin opened = openFolderWithin(root, folder, true);
+    if (opened.fd < 0)
+        return folderCannotBeWritten(opened.link.isEmpty() ? folder : opened.link, opened.reason());
+    const int error = ::faccessat(opened.fd, ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
+    ::close(opened.fd);
     return error == 0 ? QString() : folderCannotBeWritten(folder, systemErrorText(error));
 }
 
@@ -122,6 +122,10 @@ bool isFolderFault(const QString &reason)
 {
     for (const int code : { ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR, EFBIG }) {
         if (reason == systemErrorText(code))
+            return true;
+    }
+    for (int code = 1; code < 256; ++code) {
+        if (isMediumGone(code) && reason == systemErrorText(code))
             return true;
     }
     return false;
@@ -347,7 +351,7 @@ void DeployPage::runNext()
                 // VIRIZU.INI holds the passwords of the sync: its owner's only, as saved. No
                 // file of the list was empty when it was listed, nor is one copied empty.
                 jobs.append({ generated ? m_staged.at(m_next) : next.source, next.target,
-                    generated && next.generated == GeneratedKind::Virizu, EmptyFiles::Refused });
+                    generated && next.generated == GeneratedKind::Virizu, EmptyFiles::Refused, m_root });
                 m_batch.append(m_next);
                 ++m_next;
             }
@@ -623,8 +627,8 @@ void DeployPage::mediumSynced(const QString &path, int error)
         return;
     if (error != 0) {
         // A card pulled out, a share gone: the medium no longer answers.
-        const bool gone = error == ENOTCONN || error == ENODEV || error == ENXIO
-            || error == ENOENT || error == ESHUTDOWN;
+        // A folder no longer there is the medium's going too (its mount point removed).
+        const bool gone = isMediumGone(error) || error == ENOENT;
         m_syncFailure = (gone ? QStringLiteral("The medium stopped answering: the ") : QStringLiteral("The "))
             + (m_syncFolders.contains(path) ? QStringLiteral("folder ( ") : QStringLiteral("file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ")

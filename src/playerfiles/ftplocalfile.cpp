@@ -2,6 +2,7 @@
 
 #include "core/safefile.h"
 #include "core/sourcefile.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 
 #include <QDir>
@@ -239,6 +240,7 @@ struct DownloadTarget::Shared : LocalSide
     using LocalSide::LocalSide;
 
     QString finalPath;
+    QString within; // the folder chosen, or empty: the file's own folder
     std::deque<QByteArray> pending;
     qint64 unwritten = 0;
     bool commitAsked = false;
@@ -259,27 +261,35 @@ struct DownloadTarget::Shared : LocalSide
 
     void run()
     {
-        const QByteArray finalName = QFile::encodeName(finalPath);
-        struct stat st
-        {
-        };
-        if (::lstat(finalName.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            return fail(ELOOP, QStringLiteral("it is a link; it is not written through"));
+        // The folder that holds the file is opened from the folder chosen, without following a
+        // link below it: the part file is made, and renamed, in that folder, so a link put in
+        // a folder's place meanwhile has nothing written through it.
         const QFileInfo info(finalPath);
-        const QString stem
-            = info.path() + QStringLiteral("/.") + info.fileName().left(200) + QStringLiteral(".part-");
+        const FolderWithin folder = openFolderWithin(within.isEmpty() ? info.path() : within, info.path());
+        if (folder.fd < 0)
+            return fail(folder.error, folder.link.isEmpty() ? QString() : linkRefusal(folder.link));
+        const int dirFd = folder.fd;
+        const QByteArray finalName = QFile::encodeName(info.fileName());
+        if (isLinkAt(dirFd, info.fileName())) {
+            ::close(dirFd);
+            return fail(ELOOP, linkRefusal(finalPath));
+        }
+        const QString stem = QStringLiteral(".") + info.fileName().left(200) + QStringLiteral(".part-");
         QByteArray partName;
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            partName = QFile::encodeName(
-                stem + QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36));
+            const QString part = stem + QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+            partName = QFile::encodeName(part);
             // The mode of any new file: the umask applies.
-            fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            fd = createFileAt(dirFd, part, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
-        if (fd < 0)
-            return fail(errno);
+        if (fd < 0) {
+            const int refused = errno;
+            ::close(dirFd);
+            return fail(refused);
+        }
         {
             std::unique_lock lock(mutex);
             state = State::Open;
@@ -320,7 +330,7 @@ struct DownloadTarget::Shared : LocalSide
                 failure = errno;
                 break;
             }
-            if (::rename(partName.constData(), finalName.constData()) != 0) {
+            if (::renameat(dirFd, partName.constData(), dirFd, finalName.constData()) != 0) {
                 failure = errno;
                 break;
             }
@@ -329,13 +339,15 @@ struct DownloadTarget::Shared : LocalSide
         }
         if (fd >= 0)
             ::close(fd);
+        if (!committed)
+            ::unlinkat(dirFd, partName.constData(), 0);
+        ::close(dirFd);
         if (committed) {
             std::unique_lock lock(mutex);
             state = State::Committed;
             poke(lock);
             return;
         }
-        ::unlink(partName.constData());
         if (failure != 0)
             return fail(failure);
         std::unique_lock lock(mutex);
@@ -346,10 +358,12 @@ struct DownloadTarget::Shared : LocalSide
     }
 };
 
-DownloadTarget::DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange)
+DownloadTarget::DownloadTarget(
+    QObject *context, const QString &finalPath, std::function<void()> onChange, const QString &within)
     : m_shared(makeTask<Shared>(context))
 {
     m_shared->finalPath = finalPath;
+    m_shared->within = within;
     m_shared->onChange = std::move(onChange);
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
@@ -464,29 +478,22 @@ LocalFolderRead readLocalFolder(const QString &folder)
     return out;
 }
 
-QString makeLocalFolder(const QString &folder)
+QString makeLocalFolder(const QString &within, const QString &folder)
 {
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat st
-    {
-    };
-    if (::lstat(name.constData(), &st) == 0) {
-        if (S_ISLNK(st.st_mode))
-            return QStringLiteral("it is a link; it is not written through");
-        if (!S_ISDIR(st.st_mode))
-            return systemErrorText(EEXIST);
+    const FolderWithin made = openFolderWithin(within, folder, true);
+    if (made.fd >= 0) {
+        ::close(made.fd);
         return {};
     }
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
-        return systemErrorText(errno);
-    return {};
+    if (!made.link.isEmpty())
+        return linkRefusal(made.link);
+    // Something else than a folder stands in its place.
+    return systemErrorText(made.error == ENOTDIR && made.failedAt == folder ? EEXIST : made.error);
 }
 
 bool isMediumError(int code)
 {
-    return code == ENOSPC || code == EDQUOT || code == EROFS || code == EIO || code == ENOTCONN
-        || code == ENODEV || code == ENXIO;
+    return code == ENOSPC || code == EDQUOT || code == EROFS || code == EIO || isMediumGone(code);
 }
 
 } // namespace marlow2::ftp

@@ -71,7 +71,10 @@ private:
 class DownloadTarget
 {
 public:
-    DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange);
+    // within: the folder chosen, at or above finalPath's folder; no link below it is
+    // written through (a link in place of a folder on the way, or of the file, fails it).
+    DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange,
+        const QString &within = QString());
     ~DownloadTarget();
     DownloadTarget(const DownloadTarget &) = delete;
     DownloadTarget &operator=(const DownloadTarget &) = delete;
@@ -120,9 +123,11 @@ struct LocalFolderRead
 };
 LocalFolderRead readLocalFolder(const QString &folder);
 
-// Makes a download's local folder (with the folders above it) when missing: empty, or why
-// it cannot be made. Blocks: run it on a medium thread.
-QString makeLocalFolder(const QString &folder);
+// Makes a download's local folder (with the folders above it, below within, the folder
+// chosen) when missing: empty, or why it cannot be made. A link in place of any folder below
+// within is refused, naming it: nothing is written through it. Blocks: run it on a medium
+// thread.
+QString makeLocalFolder(const QString &within, const QString &folder);
 
 // The local errors that stop every later file of a transfer too (the medium is full,
 // read-only, gone or failing), rather than the one file.

@@ -9,6 +9,7 @@
 #include "playerfiles/ftpsteps.h"
 #include "playerfiles/ftptransfer.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cerrno>
@@ -620,7 +621,10 @@ struct FTPSocket::Private : ftp::StepPlan
     void runLocalFolder(const Step &step)
     {
         askLocal(
-            step.local, [path = step.local] { return std::optional(ftp::makeLocalFolder(path)); },
+            step.local,
+            [within = chosenLocalFolder(step), path = step.local] {
+                return std::optional(ftp::makeLocalFolder(within, path));
+            },
             [this, step](const std::optional<QString> &why) {
                 if (!why || !why->isEmpty()) {
                     const QString reason = why ? *why : mediumThreadRefusedReason();
@@ -695,8 +699,16 @@ struct FTPSocket::Private : ftp::StepPlan
         const auto kind = step.kind == StepKind::Store ? ftp::Transfer::Kind::Store
             : step.kind == StepKind::Retrieve          ? ftp::Transfer::Kind::Retrieve
                                                        : ftp::Transfer::Kind::List;
-        transfer.begin(
-            kind, step.local, step.size, step.kind == StepKind::List && step.purpose == ListPurpose::Show);
+        transfer.begin(kind, step.local, step.size,
+            step.kind == StepKind::List && step.purpose == ListPurpose::Show,
+            step.kind == StepKind::Retrieve ? chosenLocalFolder(step) : QString());
+    }
+
+    // The local folder a download's operation was given, which holds what it makes: no link
+    // below it is written through.
+    QString chosenLocalFolder(const Step &step) const
+    {
+        return QFileInfo(queue.m_ops[step.op].localPath).path();
     }
 
     // The transfer's end, once the server has answered its command and its data has ended.

@@ -27,7 +27,7 @@ Transfer::Transfer(QObject *context, Reports reports)
 
 Transfer::~Transfer() = default;
 
-void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool shownListing)
+void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within)
 {
     m_kind = kind;
     m_localPath = localPath;
@@ -53,7 +53,7 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
             m_source = std::make_unique<UploadSource>(m_context, localPath, moved);
         } else {
             m_total = size;
-            m_target = std::make_unique<DownloadTarget>(m_context, localPath, moved);
+            m_target = std::make_unique<DownloadTarget>(m_context, localPath, moved, within);
         }
         m_reports.awaitLocal(localPath);
         return localMoved();

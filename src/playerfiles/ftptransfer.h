@@ -67,8 +67,9 @@ public:
 
     // A new transfer: its local file is opened first (Store, Retrieve), so that nothing is
     // asked of the server that cannot be kept; ready follows. size: a download's size as
-    // listed (-1 when not). shownListing: a listing the progress follows.
-    void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing);
+    // listed (-1 when not). shownListing: a listing the progress follows. within: a
+    // download's folder chosen, below which no link is written through.
+    void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within = {});
     // Connects the passive data connection to address and port.
     void openData(const QHostAddress &address, quint16 port);
     // The server has answered an upload's STOR with 125 or 150: its bytes may go.

@@ -208,6 +208,18 @@ void openPlaylistA(App &app, ScriptedDialogs &dialogs)
     QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
 }
 
+// A Nerka project of makeProject, ready for command: A.pll is opened in the editor for
+// "ExportPlaylist" (then true).
+bool readyToExport(App &app, ScriptedDialogs &dialogs, const QString &command)
+{
+    chooseSeries(app, Nerka);
+    makeProject(app, dialogs);
+    const bool playlist = command == QLatin1String("ExportPlaylist");
+    if (playlist)
+        openPlaylistA(app, dialogs);
+    return playlist;
+}
+
 // A Nerka project of makeProject with A.pll open in the editor, exported as the bundle of
 // playlistPath: its four files are written.
 void exportPlaylistA(App &app, ScriptedDialogs &dialogs, const QString &playlistPath)
@@ -245,6 +257,8 @@ private Q_SLOTS:
     void exportOverAnExistingBundle_data();
     void exportOverAnExistingBundle();
     void exportNeedsSave();
+    void exportThroughLinks_data();
+    void exportThroughLinks();
     void passwordNoteOnlyWhenOneGoes_data();
     void passwordNoteOnlyWhenOneGoes();
     void fullDiskNamesTheFileNotWritten_data();
@@ -882,11 +896,7 @@ void TestBundle::exportOverAnExistingBundle()
     QFETCH(QString, message);
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    const bool playlist = command == QLatin1String("ExportPlaylist");
-    if (playlist)
-        openPlaylistA(app, *m_dialogs);
+    const bool playlist = readyToExport(app, *m_dialogs, command);
     const QString folder = home("out/") + (place.isEmpty() ? QString() : place + u'/');
     QVERIFY(QDir().mkpath(folder));
     m_dialogs->setNextFileName(folder + (playlist ? QStringLiteral("r1.pll") : QStringLiteral("r1.prj")));
@@ -915,6 +925,54 @@ void TestBundle::exportOverAnExistingBundle()
     // export moves it into the bundle).
     if (written)
         QCOMPARE(w->fdnew, folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
+}
+
+// The folder the operator chose to hold a bundle may be a link to another folder, which is
+// followed; a link inside it where the bundle's folder goes is refused, naming the link,
+// and nothing is written through it.
+void TestBundle::exportThroughLinks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("bundleLinked"); // else the folder chosen is the link
+    for (const char *command : { "ExportSchedule", "ExportPlaylist" }) {
+        QTest::addRow("%s, the folder chosen is a link", command) << QString::fromLatin1(command) << false;
+        QTest::addRow("%s, the bundle's folder is a link", command) << QString::fromLatin1(command) << true;
+    }
+}
+
+void TestBundle::exportThroughLinks()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, bundleLinked);
+    App app;
+    Window1 *w = app.window1();
+    const bool playlist = readyToExport(app, *m_dialogs, command);
+    const QString row = home(QString::fromLatin1(QTest::currentDataTag()));
+    const QString elsewhere = row + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString chosen = row + (bundleLinked ? QStringLiteral("/out") : QStringLiteral("/linked out"));
+    if (bundleLinked) {
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(QFile::link(elsewhere, chosen + QStringLiteral("/r1")));
+    } else {
+        QVERIFY(QFile::link(elsewhere, chosen));
+    }
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(chosen + (playlist ? QStringLiteral("/r1.pll") : QStringLiteral("/r1.prj")));
+    app.runCommand(command);
+    waitForRun(w);
+    if (!bundleLinked) {
+        QCOMPARE(m_dialogs->lastText(),
+            playlist ? QStringLiteral("Export finished: 4 files written.")
+                     : QStringLiteral("Export finished: 11 files written."));
+        QCOMPARE(readFile(elsewhere + QStringLiteral("/r1/shared.mp4")), QByteArray(300000, 's'));
+        return;
+    }
+    QCOMPARE(m_dialogs->texts(),
+        QStringList { QStringLiteral("The export folder ( ") + chosen
+            + QStringLiteral("/r1 ) cannot be written: it is a link; it is not written through.") });
+    QCOMPARE(entries(elsewhere), QStringList());
+    QVERIFY(!BundleRun::of(w));
 }
 
 void TestBundle::exportNeedsSave()

@@ -259,20 +259,24 @@ private Q_SLOTS:
     // same way: the one box with the folder and the reason, no error sheet, nothing opened.
     // The way is blocked after a first fetch that made the folder of this run, which later
     // fetches keep: a read-only medium, a file where the fetched folder goes, a folder where
-    // a log goes.
+    // a log goes, a link where the fetched folder or one of its sub-folders goes (refused by
+    // its path: nothing is written through it).
     void localFailuresAreToldOnce_data()
     {
         QTest::addColumn<QString>("blocked");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // empty: a link is in the way
         QTest::newRow("read-only medium") << QString() << QStringLiteral("Read-only file system");
         QTest::newRow("a file for the folder") << QStringLiteral("datalog") << QStringLiteral("File exists");
         QTest::newRow("a folder for a log") << QStringLiteral("datalog/") + kMac + QStringLiteral("1201.txt")
                                             << QStringLiteral("Is a directory");
+        QTest::newRow("a link for the folder") << QStringLiteral("datalog") << QString();
+        QTest::newRow("a link for a sub-folder") << QStringLiteral("datalog/old") << QString();
     }
     void localFailuresAreToldOnce()
     {
         QFETCH(QString, blocked);
         QFETCH(QString, reason);
+        QTemporaryDir elsewhere; // where a link in the way points
         PyFtpServer server;
         QVERIFY(server.port > 0);
         // The first fetch finds the player's folder empty: nothing of it is opened.
@@ -283,6 +287,8 @@ private Q_SLOTS:
         QCOMPARE(p->logFilelist->rowCount(), 0);
         QCOMPARE(dialogs.texts(), QStringList());
         putLogs(server, 0, 2, 200);
+        if (reason.isEmpty())
+            writeFile(server.root() + QStringLiteral("/datalog/old/") + kMac + QStringLiteral("1130.txt"), "log");
         const QString local = folders::datalogFolder();
         QTemporaryDir backing;
         std::optional<TestMount> readOnly;
@@ -302,7 +308,10 @@ private Q_SLOTS:
         } else {
             const QString path = local + QLatin1Char('/') + blocked;
             QVERIFY(QDir(path).removeRecursively());
-            if (blocked.endsWith(QLatin1String(".txt"))) {
+            if (reason.isEmpty()) {
+                QVERIFY(QFile::link(elsewhere.path(), path));
+                reason = path + QStringLiteral(" is a link; it is not written through");
+            } else if (blocked.endsWith(QLatin1String(".txt"))) {
                 QVERIFY(QDir().mkpath(path + QStringLiteral("/kept")));
             } else {
                 writeFile(path, "in the way");
@@ -312,6 +321,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
         QCOMPARE(dialogs.shown().last().informative, QDir::toNativeSeparators(local) + QStringLiteral(": ") + reason);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY(!errorSheet(w));
         QCOMPARE(w->QueueID, 0);

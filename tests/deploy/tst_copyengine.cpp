@@ -185,6 +185,41 @@ private Q_SLOTS:
         QCOMPARE(engine.results()[8].status, CopyResult::Copied);
     }
 
+    // Below the folder chosen (a job's within) no link is written through, whatever a look
+    // before the copy found: a link in place of a folder on the way, or of the file itself,
+    // fails that file alone, naming it, and nothing lands where the link points. The folder
+    // chosen may itself be a link, which is followed.
+    void nothingIsWrittenThroughALinkWithin()
+    {
+        QTemporaryDir src, dst;
+        writeFile(src.filePath(QStringLiteral("a.mpg")), pattern(1000));
+        const QString source = src.filePath(QStringLiteral("a.mpg"));
+        const QString elsewhere = dst.filePath(QStringLiteral("elsewhere"));
+        const QString card = dst.filePath(QStringLiteral("card"));
+        const QString chosenLink = dst.filePath(QStringLiteral("chosen link"));
+        QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(card + QStringLiteral("/media")));
+        QVERIFY(QFile::link(elsewhere, card + QStringLiteral("/linked")));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/b.mpg"), card + QStringLiteral("/media/b.mpg")));
+        QVERIFY(QFile::link(card, chosenLink));
+        const QList<CopyJob> jobs = {
+            { source, card + QStringLiteral("/linked/a.mpg"), false, EmptyFiles::Sent, card },
+            { source, card + QStringLiteral("/media/b.mpg"), false, EmptyFiles::Sent, card },
+            { source, chosenLink + QStringLiteral("/media/c.mpg"), false, EmptyFiles::Sent, chosenLink },
+        };
+        CopyEngine engine;
+        QVERIFY(runToEnd(engine, jobs));
+        const QList<CopyResult> r = engine.results();
+        QCOMPARE(r[0].status, CopyResult::TargetFailed);
+        QCOMPARE(r[0].error,
+            QStringLiteral("the folder ( ") + card + QStringLiteral("/linked ) is a link; it is not written through"));
+        QCOMPARE(r[1].status, CopyResult::TargetFailed);
+        QCOMPARE(r[1].error, QStringLiteral("it is a link; it is not written through"));
+        QVERIFY(QFileInfo(card + QStringLiteral("/media/b.mpg")).isSymLink());
+        QCOMPARE(r[2].status, CopyResult::Copied);
+        QCOMPARE(readFile(card + QStringLiteral("/media/c.mpg")), pattern(1000));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A full disk: the write fails, nothing stays under the final name.
     void fullDiskIsReported()
     {

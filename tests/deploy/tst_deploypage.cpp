@@ -19,6 +19,7 @@
 #include "listtexts.h"
 #include "media/mediatexts.h"
 #include "core/mediumtask.h"
+#include "core/safefile.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
@@ -932,18 +933,22 @@ private Q_SLOTS:
             QVERIFY(QFile::link(real, chosen));
         }
         const QStringList shown = deployTo(page->toCFSDButton, chosen).mid(1);
-        const QString landed = mediaLinked ? real : real + QStringLiteral("/media");
-        QCOMPARE(readFile(landed + QStringLiteral("/a.mpg")), readFile(clip));
         if (!mediaLinked) {
+            QCOMPARE(readFile(real + QStringLiteral("/media/a.mpg")), readFile(clip));
             QCOMPARE(shown, QStringList { "Total 4 files were deployed." });
             QCOMPARE(tree(real),
                 (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL", "media/a.mpg" }));
             return;
         }
-        QCOMPARE(shown, QStringList { "The deployment did not complete: its files may not be on the medium." });
-        QCOMPARE(dialogs->shown().last().informative,
-            QStringLiteral("The folder ( ") + chosen
-                + QStringLiteral("/media ) could not be synced: Not a directory"));
+        // The link inside the folder chosen is refused by its path before anything is
+        // written: nothing lands in the folder it points to.
+        QCOMPARE(shown,
+            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: it is a link; "
+                                         "it is not written through\n")
+                + chosen + QStringLiteral("/media") });
+        QCOMPARE(dialogs->shown().last().informative, deploytest::noneOfTheClipsFilesDeployed());
+        QCOMPARE(tree(real), QStringList());
+        QCOMPARE(tree(chosen), QStringList { "media" });
     }
 
     // A card that turns read-only in the middle of a run (the card's own lock, or the
@@ -1345,16 +1350,21 @@ private Q_SLOTS:
 
     // A card pulled out at the end, just before or just after the last file took its name,
     // before the medium's final sync: the run gives no count of files deployed, and says
-    // that the medium stopped answering and that the files may not be on it.
+    // that the medium stopped answering and that the files may not be on it. A medium run by
+    // a FUSE server whose connection is aborted answers so too.
     void cardPulledAtTheEnd_data()
     {
         QTest::addColumn<bool>("afterTheLastName");
-        QTest::newRow("before the last rename") << false;
-        QTest::newRow("after the last rename") << true;
+        QTest::addColumn<int>("error"); // what the medium answers from then on
+        QTest::newRow("before the last rename") << false << ENOTCONN;
+        QTest::newRow("after the last rename") << true << ENOTCONN;
+        QTest::newRow("its server's connection aborted, before the last rename") << false << ECONNABORTED;
+        QTest::newRow("its server's connection aborted, after the last rename") << true << ECONNABORTED;
     }
     void cardPulledAtTheEnd()
     {
         QFETCH(bool, afterTheLastName);
+        QFETCH(int, error);
         start(Nerka);
         deployTracks({ media(QStringLiteral("a.mpg"), 3000) }, true);
         QCOMPARE(columnTexts(w->deployFileListbox),
@@ -1365,12 +1375,12 @@ private Q_SLOTS:
         // VIRIZU.INI is the last file to take its name: the card is gone just before or just
         // after its rename, and answers nothing from then on.
         auto pulled = std::make_shared<std::atomic<bool>>(false);
-        card->setRule([pulled, afterTheLastName](const test::TestMount::Request &r) {
+        card->setRule([pulled, afterTheLastName, error](const test::TestMount::Request &r) {
             if (pulled->load())
-                return -ENOTCONN;
+                return -error;
             if (r.op == test::TestMount::Op::Rename && r.to.endsWith("/VIRIZU.INI")) {
                 pulled->store(true);
-                return afterTheLastName ? 0 : -ENOTCONN;
+                return afterTheLastName ? 0 : -error;
             }
             return 0;
         });
@@ -1383,10 +1393,11 @@ private Q_SLOTS:
                 : (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "a.mpg" }));
         QCOMPARE(shown.mid(1),
             QStringList { "The deployment did not complete: its files may not be on the medium." });
+        const QString reason = systemErrorText(error);
         QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card->path()
-            + QStringLiteral(" ) could not be synced: Transport endpoint is not connected");
+            + QStringLiteral(" ) could not be synced: ") + reason;
         if (!afterTheLastName)
-            said += QStringLiteral("\nVIRIZU.INI - Transport endpoint is not connected");
+            said += QStringLiteral("\nVIRIZU.INI - ") + reason;
         QCOMPARE(dialogs->shown().last().informative, said);
         QVERIFY(!dialogs->texts().join(u'\n').contains(QStringLiteral("files were deployed")));
         QVERIFY(!card->overheld());

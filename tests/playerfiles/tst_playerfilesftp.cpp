@@ -497,6 +497,65 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts().at(1), dialogs.texts().at(0));
     }
 
+    // The folder chosen for a download may be a link to another folder, which is followed;
+    // inside it, a link where a folder of the download goes is refused, naming the link, and
+    // nothing is written through it. The rest of the download arrives.
+    void downloadWritesNothingThroughALink_data()
+    {
+        QTest::addColumn<QString>("link"); // below the folder chosen; empty: that folder is one
+        QTest::newRow("the folder chosen is a link") << QString();
+        QTest::newRow("the folder downloaded is a link") << QStringLiteral("media");
+        QTest::newRow("a sub-folder is a link") << QStringLiteral("media/sub");
+    }
+    void downloadWritesNothingThroughALink()
+    {
+        QFETCH(QString, link);
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
+        writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
+        QVERIFY(connectPage(w, server->port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        QCOMPARE(columnTexts(page->FileList), QStringList { QStringLiteral("media") });
+
+        QTemporaryDir local;
+        const QString elsewhere = local.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QString chosen = local.path() + QStringLiteral("/chosen");
+        if (link.isEmpty()) {
+            QVERIFY(QFile::link(elsewhere, chosen));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(chosen + u'/' + link).path()));
+            QVERIFY(QFile::link(elsewhere, chosen + u'/' + link));
+        }
+        page->FileList->setListIndex(0);
+        dialogs.setNextFileName(chosen);
+        dialogs.setNextAnswer(1); // Yes: the folder there takes the download
+        page->contextMenuAction(QStringLiteral("Download"));
+        if (link.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(readFile(elsewhere + QStringLiteral("/media/sub/b.jpg")), QByteArray("bb"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+            QCOMPARE(readFile(elsewhere + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty()
+                && dialogs.texts().last().startsWith(QLatin1String("The download")) && w->mySocket->IsIdle(),
+            20000);
+        const QString linked = chosen + u'/' + link;
+        const QString refused = QStringLiteral("The folder ") + linked + QStringLiteral(" cannot be made: ")
+            + linked + QStringLiteral(" is a link; it is not written through");
+        QCOMPARE(dialogs.texts().last(), QStringLiteral("The download is incomplete."));
+        QCOMPARE(dialogs.shown().last().informative,
+            link == QLatin1String("media")
+                ? QString(QStringLiteral("Nothing was received.\n\nNot received:\n/media: ") + refused)
+                : QStringLiteral("Received into ") + chosen + QStringLiteral(":\n/media/a.mpg\n\n"
+                                                                              "Not received:\n/media/sub: ")
+                    + refused);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QVERIFY(w->mySocket->isLoggedIn());
+    }
+
     void serverModeFolderAndUpload()
     {
         ScriptedDialogs dialogs;
