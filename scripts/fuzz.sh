@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs it for a while on its corpus.
+# and runs it for a while on its corpus. The targets are listed in tests/fuzz/CMakeLists.txt;
+# the test run feeds each its corpus once (the tests fuzz_<name>_corpus).
 #   scripts/fuzz.sh [target] [seconds]     e.g. scripts/fuzz.sh fuzz_playlistfile 300
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ seconds="${2:-180}"
 corpus="tests/fuzz/corpus/${target#fuzz_}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-    -DMARLOW2_FUZZ=ON -DMARLOW2_BENCH=OFF > /dev/null
+    -DMARLOW2_FUZZ=ON -DMARLOW2_TESTS=OFF -DMARLOW2_BENCH=OFF -DMARLOW2_TOOLS=OFF > /dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "$target"
 # New inputs gather in build-fuzz/corpus/<target>; a crashing input lands in build-fuzz/artifacts.
 work="build-fuzz/corpus/$target"

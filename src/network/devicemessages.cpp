@@ -134,7 +134,8 @@ DiscoveryTarget discoveryTarget(const QString &variable)
 
 std::optional<quint16> portNumber(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}$"));
+    // Anchored at the text's very end: "$" would let a line end follow.
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,6}")));
     if (!digits.match(text).hasMatch())
         return std::nullopt;
     const int port = text.toInt();
@@ -217,9 +218,10 @@ QByteArray characterCommand(const QString &text, bool withReturn)
 std::optional<QByteArray> hexCommand(const QString &text)
 {
     // What the field's key filter builds: pairs with single blanks between them, perhaps
-    // followed by a blank and the first digit of the next pair.
-    static const QRegularExpression form(
-        QStringLiteral("^(?:[0-9A-F]{2}(?: [0-9A-F]{2})*(?: [0-9A-F]?)?|[0-9A-F]?)$"),
+    // followed by a blank and the first digit of the next pair. Anchored at the text's very
+    // end: "$" would let a line end follow, read as one more byte.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
+                                             "(?:[0-9A-F]{2}(?: [0-9A-F]{2})*(?: [0-9A-F]?)?|[0-9A-F]?)")),
         QRegularExpression::CaseInsensitiveOption);
     if (!form.match(text).hasMatch())
         return std::nullopt;

@@ -118,7 +118,7 @@ void TestDeviceMessages::ports()
     QCOMPARE(portNumber("2823"), std::optional<quint16>(2823));
     QCOMPARE(portNumber("1"), std::optional<quint16>(1));
     QCOMPARE(portNumber("65535"), std::optional<quint16>(65535));
-    for (const char *refused : { "", "0", "65536", "999999", "-1", "28 23", "0x10" })
+    for (const char *refused : { "", "0", "65536", "999999", "-1", "28 23", "0x10", "2823\n", "2823 " })
         QVERIFY2(!portNumber(QString::fromLatin1(refused)), refused);
 }
 
@@ -206,6 +206,9 @@ void TestDeviceMessages::hexCommands_data()
     QTest::newRow("double blank") << "12  34" << false << QByteArray();
     QTest::newRow("leading blank") << " 12" << false << QByteArray();
     QTest::newRow("three digits") << "123 45" << false << QByteArray();
+    // A line end is no part of the form, also the last character (a pasted line).
+    QTest::newRow("line end after a digit") << "aB 2\n" << false << QByteArray();
+    QTest::newRow("line end after a pair") << "12\n" << false << QByteArray();
 }
 
 void TestDeviceMessages::hexCommands()
