@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = fuzz::scratchFile(QStringLiteral("fuzz.bcf"), bytes);
     const BcfRead read = readBcfFile(path);
     const bool whole = isWholeBcfData(bytes);
-    FUZZ_CHECK(read.data && *read.data == bytes);
     FUZZ_CHECK(read.status == (whole ? BcfReadStatus::Read : BcfReadStatus::Damaged));
+    FUZZ_CHECK(read.codes.size() <= DirectTrackCodeStore::kTracks);
+    if (whole)
+        FUZZ_CHECK(read.codes == parseBcfData(bytes, DirectTrackCodeStore::kTracks));
     QStringList rows(5, QStringLiteral("kept,"));
     FUZZ_CHECK(takeBcfCodes(read, rows) == read.status);
     FUZZ_CHECK(rows.size() == 5);
