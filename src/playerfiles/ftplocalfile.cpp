@@ -89,14 +89,16 @@ struct UploadSource::Shared : LocalSide
     int error = 0;
     QString errorText;
 
-    void fail(int code, const QString &text = {})
+    // The source rule's words for what went wrong ("is a pipe", "could not be read: ...").
+    void fail(const SourceJudgement &judgement, int code)
     {
         std::unique_lock lock(mutex);
         state = State::Failed;
         error = code;
-        errorText = text.isEmpty() ? systemErrorText(code) : text;
+        errorText = judgement.reason();
         poke(lock);
     }
+    void fail(int code) { fail(judgeSourceError(code), code); }
 
     void run()
     {
@@ -107,9 +109,7 @@ struct UploadSource::Shared : LocalSide
         if (fd < 0) {
             if (judgement.fault == SourceFault::Unreadable)
                 return fail(judgement.code);
-            if (judgement.fault == SourceFault::Missing)
-                return fail(ENOENT);
-            return fail(EINVAL, QStringLiteral("it ") + judgement.reason());
+            return fail(judgement, judgement.fault == SourceFault::Missing ? ENOENT : EINVAL);
         }
         SourceIdentity before;
         if (const int code = sourceIdentityOf(fd, &before)) {
@@ -170,7 +170,7 @@ UploadSource::UploadSource(QObject *context, const QString &path, std::function<
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
         m_shared->error = EAGAIN;
-        m_shared->errorText = mediumThreadRefusedReason();
+        m_shared->errorText = QStringLiteral("could not be read: ") + mediumThreadRefusedReason();
     }
 }
 
@@ -480,7 +480,11 @@ LocalFolderRead readLocalFolder(const QString &folder)
 
 QString makeLocalFolder(const QString &within, const QString &folder)
 {
-    const FolderWithin made = openFolderWithin(within, folder, true);
+    FolderWithin made = openFolderWithin(within, folder, true);
+    // The folder chosen is made, with the folders above it, when it is missing: none of
+    // them was there to be a link.
+    if (made.fd < 0 && made.error == ENOENT && made.failedAt == within && QDir().mkpath(within))
+        made = openFolderWithin(within, folder, true);
     if (made.fd >= 0) {
         ::close(made.fd);
         return {};

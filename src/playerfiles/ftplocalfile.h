@@ -51,8 +51,9 @@ public:
     bool atEnd() const;
     // Read to the end: the file was not what it was when opened.
     bool changed() const;
-    // Failed: the system's error number and its text (opening or a read), or why what
-    // stands at the path is not sent ("it is a pipe").
+    // Failed: the system's error number (EINVAL for what is no file), and what is wrong in
+    // the source rule's words, to follow the file's name ("is a pipe", "is missing", "could
+    // not be read: Input/output error").
     int errorCode() const;
     QString errorText() const;
     // Bytes read so far (taken or waiting).

@@ -839,7 +839,7 @@ struct FTPSocket::Private : ftp::StepPlan
         const QString reason = transfer.localErrorText();
         if (transfer.readsLocal()) {
             // Named as every list that sends files names a source it cannot send.
-            const QString why = visibleName(step.local) + QLatin1Char(' ') + judgeSourceError(code).reason();
+            const QString why = visibleName(step.local) + QLatin1Char(' ') + reason;
             if (opening && step.attempt == 0) {
                 dropData();
                 failStep(step, why);

@@ -324,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(s.Perform(q));
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.failedItems(),
-            QStringList { QStringLiteral("/refused/B.MPG: ") + b + QStringLiteral(" cannot be read: it is a ") + kind });
+            QStringList { QStringLiteral("/refused/B.MPG: ") + b + QStringLiteral(" is a ") + kind });
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/refused/B.MPG")));
         QCOMPARE(readFile(server->root() + QStringLiteral("/refused/C.MPG")), QByteArray("c"));
         QVERIFY(s.isLoggedIn());
@@ -805,7 +805,8 @@ private Q_SLOTS:
         QVERIFY(s.Perform(q));
         QVERIFY(log.waitCompletion());
         QVERIFY(!log.finished.succeeded());
-        QVERIFY(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")));
+        QVERIFY2(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")),
+            qPrintable(log.finished.failedItems().join(u'|')));
         // the link is not followed, and named among what did not arrive
         QVERIFY(log.finished.failedItems().contains(
             QStringLiteral("/logs/link: it is a link, which is not followed")));

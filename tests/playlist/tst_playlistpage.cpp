@@ -1322,8 +1322,8 @@ private Q_SLOTS:
         // The arrays: playlists that tasks name, in list order, then the start-up playlist.
         projectList.addRow({ QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") });
         projectList.addRow({ QStringLiteral("C.pll"), QStringLiteral("/x/C.pll") });
-        startUp.addItem(QStringLiteral("B.pll"));
-        startUp.addItem(QStringLiteral("C.pll"));
+        startUp.addItem(QStringLiteral("B.pll"), QStringLiteral("B.pll"));
+        startUp.addItem(QStringLiteral("C.pll"), QStringLiteral("C.pll"));
         for (const char *action : { "b.pll", "Display ON", "show1.pll", "B.PLL" })
             w->schListbox->addRow(
                 { QString(), QString(), QString(), QString(), QString::fromLatin1(action) });
