@@ -1,7 +1,7 @@
 #include "core/folderlister.h"
 
 #include "core/mediumtask.h"
-#include "media/places.h"
+#include "core/mounttable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
