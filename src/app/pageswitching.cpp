@@ -7,9 +7,9 @@
 #include "app/shellhooks.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "core/filetexts.h"
 #include "core/textnumber.h"
 #include "deploy/deploycolumns.h"
-#include "media/mediatexts.h"
 #include "schedule/schedulepage.h"
 #include "ui/digitmask.h"
 #include "ui/listbox.h"
@@ -184,7 +184,7 @@ void Window1::showTotalSize(const ListBox *list)
     totalSizeDob = 0;
     for (int i = 0; i < list->rowCount(); ++i)
         totalSizeDob += leadingNumber(list->cell(i, DeployListColumn::Length));
-    totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(totalSizeDob));
+    totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(totalSizeDob));
 }
 
 void Window1::TabPanel2_Change()

@@ -1,7 +1,7 @@
 #include "core/folderlister.h"
 
 #include "core/mediumtask.h"
-#include "media/places.h"
+#include "core/mounttable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -304,21 +304,16 @@ void FolderLister::start(const QString &folder)
     if (!startMediumTask(m_reading, std::move(read))) {
         m_reading.reset();
         m_running = false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation = m_generation] {
-                if (generation == m_generation)
-                    Q_EMIT cannotOpen(mediumThreadRefusedText());
-            },
-            Qt::QueuedConnection);
+        m_refused = answerLater(
+            this, [](FolderLister *lister) { Q_EMIT lister->cannotOpen(mediumThreadRefusedText()); });
     }
 }
 
 void FolderLister::cancel()
 {
-    ++m_generation;
     m_running = false;
     m_reading.reset();
+    m_refused.reset();
 }
 
 void FolderLister::onBatch(const QList<FolderEntry> &entries, bool done)

@@ -86,10 +86,10 @@ private:
     void onBatch(const QList<FolderEntry> &entries, bool done);
 
     TaskHandle<Reading> m_reading;
+    TaskHandle<MediumTask<FolderLister>> m_refused; // no thread to list with, told from the event loop
     QString m_folder;
     int m_sliceMs = 8;
     bool m_withHidden = false;
-    quint64 m_generation = 0;
     bool m_running = false;
 };
 

@@ -123,6 +123,8 @@ protected:
 private:
     template<typename Task, typename Work>
     friend bool startMediumTask(const TaskHandle<Task> &task, Work work);
+    template<typename R, typename Call>
+    friend TaskHandle<MediumTask<R>> answerLater(R *receiver, Call call);
 
     std::mutex m_mutex;
     std::atomic<bool> m_wanted { true };
@@ -207,6 +209,20 @@ template<typename Receiver, typename Question, typename Then>
         self.answer([then, result = std::move(result)](Receiver *r) { then(r, result); });
     });
     return task;
+}
+
+// An answer known without asking the medium (a request refused, no thread for the work):
+// call(receiver) runs on the receiver's thread from the event loop, as a task's answer does,
+// unless the returned task is dropped first. Kept in the handle of the work it stands for, it
+// is dropped the way that work's task would be, so a later request never meets an earlier
+// one's answer.
+template<typename Receiver, typename Call>
+[[nodiscard]] TaskHandle<MediumTask<Receiver>> answerLater(Receiver *receiver, Call call)
+{
+    auto task = std::make_shared<MediumTask<Receiver>>(receiver);
+    task->m_self = task;
+    task->answer(std::move(call));
+    return TaskHandle<MediumTask<Receiver>>(std::move(task));
 }
 
 } // namespace marlow2

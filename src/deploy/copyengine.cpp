@@ -13,6 +13,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -102,6 +103,31 @@ int retrySync(const std::function<int(int)> &sync, int fd)
     while (done != 0 && errno == EINTR);
     return done == 0 ? 0 : errno;
 }
+
+// The one way a whole file system is flushed (SyncCalls::fileSystem): once, through the first
+// file or folder asked about on it; every later one on it is given the same answer. 0: the
+// file system is on the medium, and nothing on it needs a sync of its own. Else the system's
+// error number, refused (refusedSync) or not: then each file is synced on its own instead,
+// a group's files each before its rename (commitGroup), and, where the flush was refused, every
+// file and folder of the medium's final sync (syncToMedium).
+class FileSystemFlushes
+{
+public:
+    explicit FileSystemFlushes(const std::function<int(int)> &flush)
+        : m_flush(flush)
+    { }
+    int answer(quint64 fileSystem, int fd)
+    {
+        const auto [at, first] = m_answers.try_emplace(fileSystem, 0);
+        if (first)
+            at->second = retrySync(m_flush, fd);
+        return at->second;
+    }
+
+private:
+    const std::function<int(int)> &m_flush;
+    std::map<quint64, int> m_answers;
+};
 
 // Removes from folder the regular files whose names have the form of our temporary names
 // (see temporaryNameFor), and nothing else; a folder that cannot be read is left as it is, and
@@ -749,25 +775,23 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
     // system since that file was opened), every file of the group on it is on the medium and
     // needs no sync of its own. A lone file, and every file of a file system whose flush
     // failed or was refused, is synced on its own.
-    std::vector<bool> synced(group.size(), false);
-    std::vector<bool> seen(group.size(), false);
-    const SyncCalls &calls = run.setup().calls;
+    struct OnFileSystem
+    {
+        size_t files = 0;
+        size_t firstOpened = 0;
+    };
+    std::map<quint64, OnFileSystem> fileSystems;
     for (size_t k = 0; k < group.size(); ++k) {
-        if (seen[k])
-            continue;
-        std::vector<size_t> members { k };
-        size_t first = k;
-        for (size_t m = k + 1; m < group.size(); ++m) {
-            if (!seen[m] && group[m].fileSystem == group[k].fileSystem) {
-                members.push_back(m);
-                first = group[m].opened < group[first].opened ? m : first;
-            }
-        }
-        const bool flushed = members.size() > 1 && retrySync(calls.fileSystem, group[first].fd) == 0;
-        for (const size_t m : members) {
-            seen[m] = true;
-            synced[m] = flushed;
-        }
+        const auto [at, first] = fileSystems.try_emplace(group[k].fileSystem, OnFileSystem { 0, k });
+        ++at->second.files;
+        if (group[k].opened < group[at->second.firstOpened].opened)
+            at->second.firstOpened = k;
+    }
+    FileSystemFlushes flushes(run.setup().calls.fileSystem);
+    std::vector<bool> synced(group.size(), false);
+    for (size_t k = 0; k < group.size(); ++k) {
+        const OnFileSystem &on = fileSystems.at(group[k].fileSystem);
+        synced[k] = on.files > 1 && flushes.answer(group[k].fileSystem, group[on.firstOpened].fd) == 0;
     }
     for (size_t k = 0; k < group.size(); ++k)
         finish(run, group[k].index, commitFile(run, group[k], synced[k]));
@@ -816,18 +840,13 @@ MediumFailure syncToMedium(const CopyEngine::SyncCalls &calls, const QStringList
     const QStringList &files, const QString &chosen)
 {
     // Each file system once, through the first folder that lies on it.
-    QList<quint64> synced;
+    FileSystemFlushes flushes(calls.fileSystem);
     bool refused = false;
     for (const QString &folder : folders) {
         const int fd = openForSync(folder, true, folder == chosen);
         if (fd < 0)
             return { folder, errno };
-        const quint64 fileSystem = calls.fileSystemOf(fd, folder);
-        int error = 0;
-        if (!synced.contains(fileSystem)) {
-            synced.append(fileSystem);
-            error = retrySync(calls.fileSystem, fd);
-        }
+        const int error = flushes.answer(calls.fileSystemOf(fd, folder), fd);
         ::close(fd);
         if (refusedSync(error))
             refused = true;

@@ -1,11 +1,11 @@
 #include "deploy/deploylist.h"
 
+#include "core/filetexts.h"
 #include "core/safefile.h"
 #include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/generatedfiles.h"
-#include "media/mediatexts.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -174,7 +174,7 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
     if (!hasNoControlChars(row.name))
         return controlCharacterMessage(row.name);
     takeOut(row.name);
-    row.sizeText = media::sizeCount(double(identity.size));
+    row.sizeText = sizeCount(double(identity.size));
     row.date = dateTextOf(identity.modifiedSeconds);
     row.path = found;
     row.length = QString::number(identity.size);
@@ -229,7 +229,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
                 continue;
             const pll::DeployPlaylistResult read = pll::readPlaylistData(p.path, input.projectFilePath);
             if (read.ok) {
-                row.sizeText = media::sizeCount(double(read.size));
+                row.sizeText = sizeCount(double(read.size));
                 row.date = dateText(read.modified);
                 row.path = read.path;
                 row.length = QString::number(read.size);

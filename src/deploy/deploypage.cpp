@@ -10,11 +10,11 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "controls/codetabshost.h"
+#include "core/filetexts.h"
 #include "core/visiblename.h"
 #include "controls/controlwidgets.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploycolumns.h"
-#include "media/mediatexts.h"
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
@@ -737,7 +737,7 @@ void DeployPage::listBuilt(const DeployBuild &build)
         Dialogs::instance().message(w, message);
     fillLists(build);
     w->totalSizeDob = build.totalSize;
-    w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + media::sizeCount(w->totalSizeDob));
+    w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(w->totalSizeDob));
     AllListboxListCount();
     // What the command and the Deploy item do after the build, now that the rows are there.
     closingSteps();
@@ -943,7 +943,7 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     question.title = QStringLiteral("Marlow 2");
     question.icon = Dialogs::Icon::Question;
     // The question on a line of its own, so that its "?" never stands alone on a line.
-    question.text = QStringLiteral("Deploy this playlist files require ") + media::sizeCount(total)
+    question.text = QStringLiteral("Deploy this playlist files require ") + sizeCount(total)
         + QStringLiteral(" of space.\nDo you want to proceed ?");
     question.buttons = { QStringLiteral("OK"), QStringLiteral("Cancel") };
     question.defaultButton = 0;

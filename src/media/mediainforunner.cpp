@@ -46,7 +46,6 @@ QString MediaInfoRunner::program() const
 void MediaInfoRunner::request(const QString &path)
 {
     cancel();
-    const quint64 generation = ++m_generation;
     m_path = path;
 
     const QString tool = program();
@@ -56,11 +55,10 @@ void MediaInfoRunner::request(const QString &path)
     else if (tool.isEmpty())
         refusal = tr("The media information tool is missing.");
     if (!refusal.isEmpty()) {
-        // Reported from the event loop, like every other outcome.
-        QTimer::singleShot(0, this, [this, generation, path, refusal] {
-            if (generation == m_generation && !m_process)
-                Q_EMIT failed(path, refusal);
-        });
+        // Reported from the event loop, like every other outcome; a later request or a
+        // cancel drops it.
+        m_refusal = answerLater(
+            this, [path, refusal](MediaInfoRunner *runner) { Q_EMIT runner->failed(path, refusal); });
         return;
     }
 
@@ -79,7 +77,7 @@ void MediaInfoRunner::request(const QString &path)
 
 void MediaInfoRunner::cancel()
 {
-    ++m_generation;
+    m_refusal.reset();
     m_timer.stop();
     discardProcess();
     m_output.clear();

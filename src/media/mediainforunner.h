@@ -6,6 +6,8 @@
 // delivered, so a report always belongs to the path it is delivered with. A tool that
 // does not end within the time-out is ended and the run fails.
 
+#include "core/mediumtask.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -63,7 +65,7 @@ private:
     QString m_path;
     QByteArray m_output;
     QTimer m_timer;
-    quint64 m_generation = 0;
+    TaskHandle<MediumTask<MediaInfoRunner>> m_refusal; // a path refused, told from the event loop
 };
 
 } // namespace marlow2::media

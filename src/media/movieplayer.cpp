@@ -577,7 +577,6 @@ void MoviePlayer::open(const QString &path)
     const QFileInfo info(path);
     const bool sameSettling = m_state == State::Settling && !path.isEmpty()
         && info.absoluteFilePath() == QFileInfo(m_path).absoluteFilePath();
-    ++m_generation;
     m_path = path;
     m_playAsked = false;
     if (sameSettling)
@@ -588,10 +587,7 @@ void MoviePlayer::open(const QString &path)
     if (path.isEmpty()) {
         // Nothing to open. Answered from the event loop like every other outcome.
         m_state = State::Empty;
-        QTimer::singleShot(0, this, [this, generation = m_generation] {
-            if (generation == m_generation)
-                failOpen();
-        });
+        m_told = answerLater(this, [](MoviePlayer *player) { player->failOpen(); });
         return;
     }
     m_state = State::Checking;
@@ -611,8 +607,8 @@ void MoviePlayer::checkFile(const QString &path)
                 = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
             return std::pair { isFile, isPicture };
         },
-        [generation = m_generation](MoviePlayer *player, std::pair<bool, bool> found) {
-            player->onChecked(generation, found.first, found.second);
+        [](MoviePlayer *player, std::pair<bool, bool> found) {
+            player->onChecked(found.first, found.second);
         });
     if (!m_check->wanted()) { // no thread could be made
         m_check.reset();
@@ -620,10 +616,11 @@ void MoviePlayer::checkFile(const QString &path)
     }
 }
 
-void MoviePlayer::onChecked(quint64 generation, bool isFile, bool isPicture)
+void MoviePlayer::onChecked(bool isFile, bool isPicture)
 {
-    if (generation != m_generation || m_state != State::Checking)
-        return; // another file was asked for meanwhile
+    // Another file asked for meanwhile has dropped this check (endShown).
+    if (m_state != State::Checking)
+        return;
     m_check.reset();
     if (!isFile) {
         // A folder, a missing file: nothing to open.
@@ -729,15 +726,12 @@ void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<Loc
 
 void MoviePlayer::failWithoutThread()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation = m_generation, state = m_state] {
-            if (generation != m_generation || m_state != state)
-                return;
-            failOpen();
-            m_picture->setText(mediumThreadRefusedText());
-        },
-        Qt::QueuedConnection);
+    m_told = answerLater(this, [state = m_state](MoviePlayer *player) {
+        if (player->m_state != state)
+            return;
+        player->failOpen();
+        player->m_picture->setText(mediumThreadRefusedText());
+    });
 }
 
 void MoviePlayer::onCopyFailed(const QString &reason)
@@ -769,18 +763,16 @@ void MoviePlayer::readPicture(const QString &path)
     m_pictureRead = askMedium(
         this,
         [path, bound] { return readScaled(path, bound); },
-        [generation = m_generation](MoviePlayer *player, const PictureRead &read) {
-            player->onPictureRead(generation, read);
-        });
+        [](MoviePlayer *player, const PictureRead &read) { player->onPictureRead(read); });
     if (!m_pictureRead->wanted()) { // no thread could be made
         m_pictureRead.reset();
         failWithoutThread();
     }
 }
 
-void MoviePlayer::onPictureRead(quint64 generation, const PictureRead &read)
+void MoviePlayer::onPictureRead(const PictureRead &read)
 {
-    if (generation != m_generation || m_state != State::ReadingPicture)
+    if (m_state != State::ReadingPicture)
         return;
     m_pictureRead.reset();
     if (read.image.isNull()) {
@@ -831,18 +823,15 @@ void MoviePlayer::startMovie(bool showPicture)
     // Paused at its start the movie shows its first picture; it plays when Play() was
     // asked while it opened. Asked from the event loop, as every other request, not
     // inside the multimedia player's report of its status.
-    QMetaObject::invokeMethod(
-        this,
-        [this, showPicture, generation = m_generation] {
-            MovieEngine *engine = askable();
-            if (generation != m_generation || !engine)
-                return;
-            if (m_playAsked)
-                engine->play();
-            else if (showPicture)
-                engine->pause();
-        },
-        Qt::QueuedConnection);
+    m_told = answerLater(this, [showPicture](MoviePlayer *player) {
+        MovieEngine *engine = player->askable();
+        if (!engine)
+            return;
+        if (player->m_playAsked)
+            engine->play();
+        else if (showPicture)
+            engine->pause();
+    });
 }
 
 void MoviePlayer::askForPicture()
@@ -971,7 +960,6 @@ void MoviePlayer::rewind()
 
 void MoviePlayer::Clear()
 {
-    ++m_generation;
     m_playAsked = false;
     m_path.clear();
     endShown();
@@ -982,6 +970,7 @@ void MoviePlayer::Clear()
 void MoviePlayer::endShown()
 {
     m_check.reset(); // its answer is no longer wanted
+    m_told.reset(); // and neither is what was to follow from the event loop
     m_frameWait->stop();
     m_pictureAsk->stop();
     m_pictureRead.reset(); // its answer is no longer wanted

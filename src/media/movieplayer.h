@@ -165,9 +165,9 @@ private:
     void onReadWait();
     // Ends the reading of a movie's data, if any, and lets go of what was read.
     void endRead();
-    void onChecked(quint64 generation, bool isFile, bool isPicture);
+    void onChecked(bool isFile, bool isPicture);
     void readPicture(const QString &path);
-    void onPictureRead(quint64 generation, const PictureRead &read);
+    void onPictureRead(const PictureRead &read);
     void answer(int width, int height, State state);
     void failOpen();
     // No thread could be made for the file's check or read: once the event loop turns, the
@@ -198,6 +198,9 @@ private:
     TaskHandle<MediumTask<MoviePlayer>> m_pictureRead; // the picture being read, until it has answered
     TaskHandle<MediumTask<MoviePlayer>> m_check; // the file being looked at, until it has answered
     TaskHandle<MediumTask<MoviePlayer>> m_movieRead; // the movie's data being read
+    // What follows from the event loop for the file asked for (no file, no thread for it, the
+    // movie's first play or pause), dropped with it as the tasks above are (answerLater).
+    TaskHandle<MediumTask<MoviePlayer>> m_told;
     bool m_movieReady = false; // read whole: m_movieData or m_movieCopy holds it
     QByteArray m_movieData; // a movie within the memory limit, read whole
     std::shared_ptr<LocalCopy> m_movieCopy; // a larger one's local copy, until it is handed over
@@ -208,7 +211,6 @@ private:
     bool m_rewindAsked = false; // Stop() paused the movie; its seek to the start waits
     int m_asksLeft = 0;
     QString m_path;
-    quint64 m_generation = 0; // of the latest open() or Clear()
     bool m_handOverQueued = false;
     bool m_playAsked = false; // Play() asked, kept until the movie has loaded
     bool m_pictured = false; // the movie has shown a picture

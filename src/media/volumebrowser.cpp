@@ -1,6 +1,7 @@
 #include "media/volumebrowser.h"
 
 #include "core/clock.h"
+#include "core/filetexts.h"
 #include "media/mediatexts.h"
 #include "media/places.h"
 #include "ui/pictures.h"
@@ -166,8 +167,8 @@ QTreeWidgetItem *VolumeBrowser::makeRow(const FolderEntry &entry) const
         return row;
     }
     row->setText(KindColumn, media::kindText(entry.isFolder));
-    row->setText(SizeColumn, entry.isFolder ? media::folderSizeText() : media::sizeCount(double(entry.size)));
-    row->setText(DateColumn, media::dateText(entry.modified, m_now));
+    row->setText(SizeColumn, entry.isFolder ? media::folderSizeText() : sizeCount(double(entry.size)));
+    row->setText(DateColumn, dateText(entry.modified, m_now));
     if (entry.isFolder) {
         row->setIcon(NameColumn, m_folderIcon);
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);

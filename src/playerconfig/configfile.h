@@ -1,7 +1,10 @@
 #pragma once
 
 // What the writers of the players' configuration files (UPDATE.INI, GETLOG.INI,
-// VIRIZU.INI) share: their result and the line splitting of their readers.
+// VIRIZU.INI) share: their result (ConfigWriteResult, core/writeresult.h) and the line
+// splitting of their readers.
+
+#include "core/writeresult.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,25 +14,6 @@
 #include <optional>
 
 namespace marlow2 {
-
-// Result of writing one configuration file. On failure the file at the path is left as it
-// was; message holds the text to show the operator ("The update.ini could not be created -
-// unknown reason."), or is empty when the path names no file at all (an empty or relative
-// path), in which case nothing is shown; reason holds the system's reason ("No space left
-// on device"), shown under the message.
-struct ConfigWriteResult
-{
-    bool ok = true;
-    QString message;
-    QString reason;
-
-    explicit operator bool() const { return ok; }
-    static ConfigWriteResult success() { return {}; }
-    static ConfigWriteResult failure(const QString &message, const QString &reason = {})
-    {
-        return { false, message, reason };
-    }
-};
 
 namespace configfile {
 

@@ -2,6 +2,7 @@
 
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/filetexts.h"
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/sourcefile.h"
@@ -9,7 +10,6 @@
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "deploy/generatedfiles.h"
-#include "media/mediatexts.h"
 #include "core/mediumtask.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
@@ -460,7 +460,7 @@ void PlayerFilesPage::fillFileList()
             if (item.Name.startsWith(QLatin1Char('.')))
                 continue; // dot files never show
             QTreeWidgetItem *row = FileList->makeRow({ filecontrol::remoteNameText(item.Name),
-                media::sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
+                sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
             QString picture = filecontrol::rowPictureName(item.Name);
             if (item.IsDirectory || item.IsLink) {
                 picture = QStringLiteral("folder");
@@ -938,7 +938,7 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
         }
         if (item.folder) {
             w->trackSizeDob = double(item.size);
-            w->tracksizestr = media::sizeCount(w->trackSizeDob);
+            w->tracksizestr = sizeCount(w->trackSizeDob);
             const int row = upload->addRow(
                 { w->objName, QString(), item.date, w->fullPath, QString::number(item.size) });
             upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
@@ -956,7 +956,7 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
             continue;
         }
         w->trackSizeDob = double(item.size);
-        w->tracksizestr = media::sizeCount(w->trackSizeDob);
+        w->tracksizestr = sizeCount(w->trackSizeDob);
         const int row = upload->addRow(
             { w->objName, w->tracksizestr, item.date, w->fullPath, QString::number(item.size) });
         upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(w->objName)));

@@ -2,8 +2,8 @@
 
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "core/filetexts.h"
 #include "core/visiblename.h"
-#include "media/mediatexts.h"
 #include "ui/fonts.h"
 
 #include <QCloseEvent>
@@ -135,9 +135,9 @@ void ProgressWin::Transfer(double done, double total, double third)
 {
     Q_UNUSED(third);
     if (total < done)
-        TransferDetails->setText(media::sizeCount(done) + QStringLiteral(" transferred"));
+        TransferDetails->setText(sizeCount(done) + QStringLiteral(" transferred"));
     else
-        TransferDetails->setText(media::sizeCount(done) + QStringLiteral(" of ") + media::sizeCount(total));
+        TransferDetails->setText(sizeCount(done) + QStringLiteral(" of ") + sizeCount(total));
     showAgain();
 }
 

@@ -1,7 +1,7 @@
 #include "playerfiles/uploadoutcome.h"
 
+#include "core/filetexts.h"
 #include "core/visiblename.h"
-#include "media/mediatexts.h"
 #include "playerfiles/ftpsteps.h"
 
 #include <algorithm>
@@ -120,7 +120,7 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
         outcome.restartNote = QStringLiteral("No reboot was requested.");
     else if (facts.restartHeldBack && facts.folderListed && facts.rebootListed)
         outcome.restartNote = QStringLiteral("The server holds a REBOOT file (")
-            + media::sizeCount(double(*facts.rebootListed))
+            + sizeCount(double(*facts.rebootListed))
             + QStringLiteral("), so the players may restart.");
     else if (facts.restartHeldBack && !facts.folderListed && rebootBegun)
         outcome.restartNote

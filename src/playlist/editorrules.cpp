@@ -1,12 +1,10 @@
 #include "playlist/editorrules.h"
 
+#include "core/filetexts.h"
 #include "core/safefile.h"
 #include "core/textnumber.h"
 #include "core/visiblename.h"
-
-#include "media/mediatexts.h"
 #include "project/projectrules.h"
-
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +113,7 @@ QString numberText(double x)
 {
     if (!std::isfinite(x) || x == 0.0)
         return QStringLiteral("0");
-    return media::decimalText(x);
+    return decimalText(x);
 }
 
 qint64 cellNumber(const QString &text)

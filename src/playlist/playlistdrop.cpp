@@ -1,7 +1,7 @@
 #include "playlist/playlistpage.h"
 
 #include "app/window1.h"
-#include "media/mediatexts.h"
+#include "core/filetexts.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
 #include "ui/dialogs.h"
@@ -233,7 +233,7 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         addTrackDataToTrackListbox(verdict.extension, file.size);
         m_w->totalSizeDob += m_w->trackSizeDob;
         m_w->totalSizeText->setText(
-            QStringLiteral("Total Files Size: ") + media::sizeCount(m_w->totalSizeDob));
+            QStringLiteral("Total Files Size: ") + sizeCount(m_w->totalSizeDob));
         trackListbox->setCell(row, TrackListColumn::PlayTime, defaultPlayTime(verdict.extension));
         trackListbox->setCell(row, TrackListColumn::ThenAction, QStringLiteral("Next"));
         trackListbox->setCell(row, TrackListColumn::Volume, QStringLiteral("NoChange"));

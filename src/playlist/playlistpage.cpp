@@ -4,8 +4,8 @@
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "controls/controlcodes.h"
+#include "core/filetexts.h"
 #include "media/mediapage.h"
-#include "media/mediatexts.h"
 #include "media/movieplayer.h"
 #include "media/volumebrowser.h"
 #include "playlist/editorrules.h"
@@ -400,7 +400,7 @@ void PlaylistPage::addTrackDataToTrackListbox(const QString &ext, qint64 size)
         trackListbox->setRowPicture(row, Pictures::get(picture));
     m_w->noOfTrack += 1;
     m_w->trackSizeDob = double(size);
-    m_w->tracksizestr = media::sizeCount(m_w->trackSizeDob);
+    m_w->tracksizestr = sizeCount(m_w->trackSizeDob);
     trackListbox->setCell(row, TrackListColumn::Number, QString::number(m_w->noOfTrack));
     trackListbox->setCell(row, TrackListColumn::Name, m_w->objName);
     trackListbox->setCell(row, TrackListColumn::SizeText, m_w->tracksizestr);
@@ -423,7 +423,7 @@ void PlaylistPage::trackSizeCount()
     double sum = 0;
     for (int row = 0; row < trackListbox->rowCount(); ++row)
         sum += trackListbox->cell(row, TrackListColumn::Size).toDouble();
-    txttTrackSize->setText(QStringLiteral("Size: ") + media::sizeCount(sum));
+    txttTrackSize->setText(QStringLiteral("Size: ") + sizeCount(sum));
 }
 
 void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString &path)

@@ -1,9 +1,9 @@
 #include "ui/folderchooser.h"
 
 #include "core/clock.h"
+#include "core/filetexts.h"
 #include "core/folderlister.h"
 #include "core/folders.h"
-#include "media/mediatexts.h"
 #include "core/nameorder.h"
 #include "ui/pathcompleter.h"
 
@@ -356,11 +356,11 @@ private:
         case NameColumn:
             return row.name;
         case SizeColumn:
-            return row.folder ? QString() : media::sizeCount(double(row.size));
+            return row.folder ? QString() : sizeCount(double(row.size));
         case TypeColumn:
             return row.folder ? QStringLiteral("Folder") : row.typeName;
         case DateColumn:
-            return media::dateTimeText(row.modified, m_now);
+            return dateTimeText(row.modified, m_now);
         default:
             return {};
         }

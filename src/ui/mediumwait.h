@@ -12,7 +12,7 @@
 // Only from a command of the operator (a menu item, a button, a key, a question box), never
 // from a socket's, a timer's or a process's slot: the wait is a nested event loop.
 
-#include "playerconfig/configfile.h"
+#include "core/writeresult.h"
 
 #include <QString>
 

@@ -192,6 +192,29 @@ private Q_SLOTS:
         QCOMPARE(mediumThreadsRunning(), 0);
     }
 
+    // An answer known at once comes from the event loop, never inside the call that gives it,
+    // and is dropped as a task is: its handle reset or given another, or its receiver gone.
+    void answerLaterComesFromTheLoopUnlessDropped()
+    {
+        Receiver receiver;
+        auto told = answerLater(&receiver, [](Receiver *r) { r->answers.append(1); });
+        QVERIFY(receiver.answers.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(receiver.answers, QList<int> { 1 });
+
+        auto replaced = answerLater(&receiver, [](Receiver *r) { r->answers.append(2); });
+        replaced = answerLater(&receiver, [](Receiver *r) { r->answers.append(3); });
+        auto reset = answerLater(&receiver, [](Receiver *r) { r->answers.append(4); });
+        reset.reset();
+        auto answers = std::make_shared<QList<int>>();
+        auto *holder = new Holder;
+        holder->task = answerLater(holder, [answers](Holder *) { answers->append(5); });
+        delete holder;
+        QCoreApplication::processEvents();
+        QCOMPARE(receiver.answers, (QList<int> { 1, 3 }));
+        QVERIFY(answers->isEmpty());
+    }
+
     // A receiver that goes while its handle holds a task gets no answer: the task is dropped
     // with it, and the work finds it no longer wanted.
     void receiverGoneGetsNoAnswer()

@@ -8,6 +8,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "controls/bcffile.h"
+#include "core/filetexts.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
@@ -17,7 +18,6 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "listtexts.h"
-#include "media/mediatexts.h"
 #include "core/mediumtask.h"
 #include "core/safefile.h"
 #include "playerconfig/usbupdatetab.h"
@@ -318,7 +318,7 @@ private Q_SLOTS:
             = QStringLiteral("Deploy this playlist files require %1 of space.\nDo you want to proceed ?");
         const int rows = series == Kipra ? 8 : 10;
         QCOMPARE(shown,
-            (QStringList { total.arg(media::sizeCount(double(375000 + QFileInfo(p.playlists[0]).size()
+            (QStringList { total.arg(sizeCount(double(375000 + QFileInfo(p.playlists[0]).size()
                                + QFileInfo(p.playlists[1]).size()))),
                 QStringLiteral("Total %1 files were deployed.").arg(rows) }));
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));

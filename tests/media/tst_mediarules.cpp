@@ -1,3 +1,4 @@
+#include "core/filetexts.h"
 #include "media/mediareport.h"
 #include "media/mediatexts.h"
 #include "media/places.h"

@@ -112,6 +112,27 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(tool + QStringLiteral(".ran")));
     }
 
+    // A path refused is told from the event loop, so a request or a cancel that comes first
+    // drops it: only the latest request is answered.
+    void refusalSupersededIsNotTold()
+    {
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir, QStringLiteral("tool"), "printf 'report of %s' \"$1\"\n");
+        MediaInfoRunner runner;
+        runner.setProgram(tool);
+        QSignalSpy ready(&runner, &MediaInfoRunner::reportReady);
+        QSignalSpy failed(&runner, &MediaInfoRunner::failed);
+        runner.request(QStringLiteral("relative.mov"));
+        runner.cancel();
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.count(), 0);
+        runner.request(QStringLiteral("relative.mov"));
+        runner.request(QStringLiteral("/x.mov"));
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(ready.at(0).at(0).toString(), QStringLiteral("/x.mov"));
+        QCOMPARE(failed.count(), 0);
+    }
+
     void newRequestSupersedesRunningOne()
     {
         QTemporaryDir dir;

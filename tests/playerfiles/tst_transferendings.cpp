@@ -8,6 +8,7 @@
 #include "app/errorwin.h"
 #include "app/window1.h"
 #include "changingsource.h"
+#include "core/filetexts.h"
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
 #include "ftppagekit.h"
@@ -15,7 +16,6 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
-#include "media/mediatexts.h"
 #include "core/mediumtask.h"
 #include "memoryftpserver.h"
 #include "testmount.h"
@@ -879,9 +879,9 @@ private Q_SLOTS:
             20000);
         const QString transfer = w->myProgress->TransferDetails->text();
         if (atStart) // B2.jpg is not open yet: nothing of it has gone
-            QCOMPARE(transfer, media::sizeCount(0) + QStringLiteral(" transferred"));
+            QCOMPARE(transfer, sizeCount(0) + QStringLiteral(" transferred"));
         else
-            QVERIFY2(transfer.endsWith(QStringLiteral(" of ") + media::sizeCount(double(big.size()))),
+            QVERIFY2(transfer.endsWith(QStringLiteral(" of ") + sizeCount(double(big.size()))),
                 qPrintable(transfer));
         if (ending == QLatin1String("disconnect")) {
             QPushButton *disconnect = page->disconnectFTPButton;

@@ -7,11 +7,11 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "core/filetexts.h"
 #include "core/mediumtask.h"
 #include "guitestmain.h"
 #include "listtexts.h"
 #include "loophold.h"
-#include "media/mediatexts.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistcodec.h"
@@ -207,7 +207,7 @@ private Q_SLOTS:
         const QString at = m_card->path() + u'/';
         QCOMPARE(columnTexts(page->trackListbox, 1), (QStringList { "A.MPG", "B.JPG" }));
         QCOMPARE(columnTexts(page->trackListbox, 2),
-            (QStringList { media::sizeCount(1200), media::sizeCount(3400) }));
+            (QStringList { sizeCount(1200), sizeCount(3400) }));
         QCOMPARE(columnTexts(page->trackListbox, 3), (QStringList { at + "A.MPG", at + "B.JPG" }));
         QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "3400" }));
         QCOMPARE(w->totalSizeDob, 4600.0);
@@ -360,11 +360,11 @@ private Q_SLOTS:
         // A folder is no file: its size is 0, as a missing track's is.
         QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "5600", "0", "0", "3400" }));
         QCOMPARE(columnTexts(page->trackListbox, 2),
-            (QStringList { media::sizeCount(1200), media::sizeCount(5600), media::sizeCount(0),
-                media::sizeCount(0), media::sizeCount(3400) }));
+            (QStringList { sizeCount(1200), sizeCount(5600), sizeCount(0),
+                sizeCount(0), sizeCount(3400) }));
         QCOMPARE(columnTexts(page->trackListbox, 0), (QStringList { "1", "2", "3", "4", "5" }));
         QCOMPARE(page->TrackText->text(), QStringLiteral("Total: 5 Tracks"));
-        QCOMPARE(page->txttTrackSize->text(), QStringLiteral("Size: ") + media::sizeCount(10200));
+        QCOMPARE(page->txttTrackSize->text(), QStringLiteral("Size: ") + sizeCount(10200));
     }
 };
 
