@@ -428,7 +428,7 @@ void DeviceTools::wire()
     };
     for (const auto &[canvas, k] : keys) {
         canvas->setEnabled(false);
-        connect(canvas, &RemoteKeyCanvas::pressed, this, [this, k] { pressKey(k); });
+        connect(canvas, &RemoteKeyCanvas::pressed, this, [this, key = k] { pressKey(key); });
     }
     connect(chrRadioButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
