@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1039,6 +1040,26 @@ qsizetype cutCharacter(QByteArrayView bytes)
     return 0;
 }
 
+// The size of a large page of memory.
+constexpr qsizetype kLargePage = qsizetype(2) << 20;
+
+// Asks the system to back the whole large pages within bytes, not yet touched, by large
+// pages: a log of megabytes then takes a few faults of its memory rather than one for every
+// 4 KiB (the system may decline, and the memory is the same either way).
+void preferLargePages(QByteArray &bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes.size() < 2 * kLargePage)
+        return;
+    const auto first = (quintptr(bytes.constData()) + kLargePage - 1) & ~quintptr(kLargePage - 1);
+    const auto end = (quintptr(bytes.constData()) + quintptr(bytes.size())) & ~quintptr(kLargePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomic<bool> *stop)
@@ -1063,6 +1084,7 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     // while it is at hand. Room is left for a cut character's U+FFFD.
     bool ascii = true;
     QByteArray bytes(size + 3, Qt::Uninitialized);
+    preferLargePages(bytes);
     qsizetype length = 0;
     for (;;) {
         if (stopped())
