@@ -3,9 +3,10 @@
 // up and down. Each side is timed as a whole process, from its start to its end: ours is
 // bench_ftp_driver (beside this program), which logs in with the program's client, performs
 // one queue of the files and quits; curl logs in and transfers the same files with its data
-// connections in active mode (-P -). The two take turns, so a slow spell of the machine falls
-// on both. The table shows the median and the slowest run of each in seconds, the ratio of
-// the medians and each side's peak memory.
+// connections in active mode (-P -). After one untimed run of each the two take turns, each
+// first in every other round, so a slow spell of the machine falls on both. The table shows
+// the median and the slowest run of each in seconds, the ratio of the medians and each
+// side's peak memory.
 //
 // Goal: for the 200 MB file, up and down, the median of ours is at most curl's median of the
 // same run. The bench exits with status 1 when a goal is missed, or a run fails.
@@ -143,6 +144,8 @@ int main(int argc, char **argv)
     for (const QString &name : QDir(src).entryList(QDir::Files))
         ::link(QFile::encodeName(src + QLatin1Char('/') + name).constData(),
             QFile::encodeName(server + QStringLiteral("/down/") + name).constData());
+    // written out before any run, so that no run shares the disk with their writing
+    benchsupport::syncFileSystemOf(root);
 
     QProcess ftpd;
     ftpd.start(QStringLiteral("/usr/bin/python3"),
@@ -197,13 +200,30 @@ int main(int argc, char **argv)
             }
         };
         Runs ours, curl;
+        const auto runOurs = [&](Runs &runs) {
+            reset();
+            runProcess(driver, ourArgs, runs);
+            check(runs);
+        };
+        const auto runCurl = [&](Runs &runs) {
+            reset();
+            runProcess(QStringLiteral("curl"), curlArgs, runs);
+            check(runs);
+        };
+        // Each once untimed first (the programs' own files read, the server's folders and
+        // the system's buffers in use once), then in turn, each first in every other round.
+        Runs untimed;
+        runOurs(untimed);
+        runCurl(untimed);
+        ours.failed = curl.failed = untimed.failed;
         for (int round = 0; round < rounds && !ours.failed && !curl.failed; ++round) {
-            reset();
-            runProcess(driver, ourArgs, ours);
-            check(ours);
-            reset();
-            runProcess(QStringLiteral("curl"), curlArgs, curl);
-            check(curl);
+            if (round % 2 == 0) {
+                runOurs(ours);
+                runCurl(curl);
+            } else {
+                runCurl(curl);
+                runOurs(ours);
+            }
         }
         auto pair = [](const Runs &r) {
             return QStringLiteral("%1 / %2").arg(r.median(), 0, 'f', 3).arg(r.slowest(), 0, 'f', 3);
