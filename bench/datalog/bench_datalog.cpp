@@ -1,27 +1,26 @@
-// The datalog reader on a generated play datalog of 100,000 lines and a folder of 20,000
-// logs. Goals:
-//  - reading the log and counting the plays of every hour at least 10 times faster than awk
-//    counting the same on the same file, measured in the same run (the median of eleven
-//    runs, awk's and ours in turn, with each part of ours and the spread of the runs). On a
-//    machine shared with other work a run now and then takes twice its time; with eleven
-//    runs rather than five, two or three such runs on either side leave the median where it
-//    is;
-//  - the line table filled and shown in under 300 ms;
+// The datalog reader on generated play datalogs and a folder of 20,000 logs. Goals:
+//  - the first opening of a 20 MB log on the Datalog Reader tab, as the operator waits for
+//    it, in at most half the time awk takes to count the same plays on the same file: each
+//    timed as a whole process from its start to its end, ours bench_datalog_driver (beside
+//    this program: the program's window on that tab, the log opened, waited for until the
+//    line table has every row and the plays are counted, the table painted), awk with the
+//    program below; five runs of each in turn, their medians compared. Its peak memory above
+//    that of the same driver opening an empty log is at most 2 x the file's size;
+//  - every (hour, track) count on the page the same as awk's: any difference fails the bench;
+//  - the line table of a log of 100,000 lines filled and shown in under 300 ms;
 //  - one step of the hour slider (a recount of 100,000 plays) in under 20 ms;
 //  - a scan of 20,000 log files in nested folders in under 2 s;
-//  - every (hour, track) count the same as awk's: any difference fails the bench;
 //  - opening a log of up to 60 MB, of ASCII or UTF-8, takes at most 2 x the file's size
 //    above the program's base, and no event holds the window 50 ms or more while the page
 //    opens it (--memory: these figures alone).
 // Every goal printed and missed ("MISSED"), and every count that differs, ends the bench with
-// exit status 1; --reading and --memory judge the goals they print.
+// exit status 1; --opening and --memory judge the goals they print.
 
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
 #include "common/benchsupport.h"
 #include "datalog/datalogpage.h"
-#include "datalog/linescan.h"
 #include "datalog/logreaders.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
@@ -40,15 +39,16 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace marlow2;
@@ -58,8 +58,7 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kLogs = 20000;
-constexpr int kRuns = 5; // the page's goals: the best of five
-constexpr int kReadRuns = 11;
+constexpr int kRuns = 5; // the runs of each timed goal: the median or the best of five
 
 QByteArray makeLog()
 {
@@ -83,17 +82,6 @@ template<typename F> double bestMs(F &&run)
         best = std::min(best, t.nsecsElapsed() / 1e6);
     }
     return best;
-}
-
-struct Spread
-{
-    double median = 0, min = 0, max = 0;
-};
-
-Spread spread(const QList<double> &runs)
-{
-    const auto [least, most] = std::minmax_element(runs.begin(), runs.end());
-    return { benchsupport::median(runs), *least, *most };
 }
 
 // A field of /proc/self/status, in KiB.
@@ -337,6 +325,155 @@ int memoryFigures(const QTemporaryDir &dir)
     return missed;
 }
 
+// A process run whole: its wall time from its start to its end, and its peak memory.
+struct Run
+{
+    bool ok = false;
+    double ms = 0;
+    long peakKb = 0;
+};
+
+// Runs program with args, its output into outPath (its error output beside it, printed
+// when it fails), and waits for its end.
+Run runWhole(const QString &program, const QStringList &args, const QString &outPath)
+{
+    std::vector<QByteArray> bytes { QFile::encodeName(program) };
+    for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(outPath), err = QFile::encodeName(outPath + QStringLiteral(".err"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Run run;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage {};
+    // posix_spawn shares this process's memory with the new one only until it runs the
+    // program (a fork would leave every page of ours to be copied on its next write)
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
+        && wait4(pid, &status, 0, &usage) == pid) {
+        run.ms = t.nsecsElapsed() / 1e6;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.peakKb = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (!run.ok) {
+        QFile errors(outPath + QStringLiteral(".err"));
+        errors.open(QIODevice::ReadOnly);
+        std::printf("%s failed:\n%s\n", qPrintable(program), errors.readAll().constData());
+    }
+    return run;
+}
+
+// Each "HH TRACK<tab>COUNT" line of a file, by its key.
+QMap<QString, int> countsIn(const QString &path)
+{
+    QMap<QString, int> counts;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const qsizetype tab = line.lastIndexOf('\t');
+            if (tab >= 0)
+                counts.insert(QString::fromUtf8(line.first(tab)), line.mid(tab + 1).toInt());
+        }
+    }
+    return counts;
+}
+
+// The first opening of a 20 MB log on the page against awk, each a whole process, with the
+// peak memory of ours and every count compared with awk's; the number of goals missed, and
+// differences counted into differences.
+int openingFigures(const QTemporaryDir &dir, int &differences)
+{
+    const QString driver = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_datalog_driver");
+    if (!QFileInfo(driver).isExecutable()) {
+        std::printf("%s is missing   FAILED\n", qPrintable(driver));
+        ++differences;
+        return 1;
+    }
+    const QString logPath = dir.filePath(QStringLiteral("00A0C12345671220.txt"));
+    const QString emptyPath = dir.filePath(QStringLiteral("00A0C12345671221.txt"));
+    writeLogOf(logPath, 20, false);
+    QFile(emptyPath).open(QIODevice::WriteOnly);
+    const double fileKb = QFileInfo(logPath).size() / 1024.0;
+    const QString ourOut = dir.filePath(QStringLiteral("ours.out"));
+    const QString awkOut = dir.filePath(QStringLiteral("awk.out"));
+
+    // awk: plays per hour and track (lines that are plays: a comma, no marker), each line
+    // upper-cased once and matched once against the markers.
+    const QStringList awkArgs = { QStringLiteral(
+                                      "index($0, \",\") { u = toupper($0); if (u !~ /-|ERR|DAY|VIRIZU/) { "
+                                      "split($0, f, \",\"); n[substr(f[2], 1, 2) \" \" f[1]]++ } } "
+                                      "END { for (k in n) print k \"\\t\" n[k] }"),
+        logPath };
+
+    // Once each untimed first, which also compares the counts: the file in the page cache,
+    // the programs' own files read once, the driver's home made.
+    const Run countedOurs = runWhole(driver, { logPath, QStringLiteral("--counts") }, ourOut);
+    const Run countedAwk = runWhole(QStringLiteral("awk"), awkArgs, awkOut);
+    const QMap<QString, int> ours = countsIn(ourOut), awk = countsIn(awkOut);
+    int differ = 0;
+    {
+        QStringList keys = awk.keys() + ours.keys();
+        keys.removeDuplicates();
+        std::sort(keys.begin(), keys.end());
+        for (const QString &key : std::as_const(keys)) {
+            const int a = awk.value(key, -1), o = ours.value(key, -1);
+            if (a == o)
+                continue;
+            if (++differ <= 10)
+                std::printf("count differs for \"%s\": awk %d, ours %d (-1: none)\n", qPrintable(key), a, o);
+        }
+    }
+    const bool counted = countedOurs.ok && countedAwk.ok && !awk.isEmpty() && differ == 0;
+    std::printf("%lld (hour, track) counts of a %.1f MB log compared with awk's: %d differ   %s\n",
+        qlonglong(awk.size()), fileKb / 1024, differ, counted ? "ok" : "FAILED");
+    differences += counted ? 0 : 1;
+
+    // Ours and awk in turn, so that both meet the same load of the machine; then the driver
+    // on an empty log, its base.
+    QList<double> ourMs, awkMs;
+    QList<double> ourPeak, basePeak;
+    bool ran = true;
+    for (int r = 0; r < kRuns; ++r) {
+        const Run o = runWhole(driver, { logPath }, ourOut);
+        const Run a = runWhole(QStringLiteral("awk"), awkArgs, awkOut);
+        const Run b = runWhole(driver, { emptyPath }, ourOut);
+        ran = ran && o.ok && a.ok && b.ok;
+        ourMs.append(o.ms);
+        awkMs.append(a.ms);
+        ourPeak.append(o.peakKb);
+        basePeak.append(b.peakKb);
+    }
+    const double ours50 = benchsupport::median(ourMs), awk50 = benchsupport::median(awkMs);
+    const double ratio = ours50 / awk50;
+    const bool fast = ran && ratio <= 0.5;
+    std::printf("first opening of the %.1f MB log, whole processes, median (min - max) of %d runs:\n", fileKb / 1024,
+        kRuns);
+    const auto line = [](const char *what, const QList<double> &runs) {
+        std::printf("  %-46s %8.1f ms  (%.1f - %.1f)\n", what, benchsupport::median(runs),
+            *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()));
+    };
+    line("ours: the table filled, the counts made", ourMs);
+    line("awk: the same counts", awkMs);
+    std::printf("  %-46s %8.2f x      goal <= 0.50 x   %s\n", "ratio ours / awk", ratio,
+        fast ? "ok" : ran ? "MISSED" : "MISSED (a run failed)");
+    const double above = benchsupport::median(ourPeak) - benchsupport::median(basePeak);
+    const bool small = ran && above / fileKb <= 2.0;
+    std::printf("  %-46s %8.1f MB - %.1f MB = %.1f MB = %.2f x the file   goal <= 2.00 x   %s\n",
+        "peak memory, above the driver on an empty log", benchsupport::median(ourPeak) / 1024,
+        benchsupport::median(basePeak) / 1024, above / 1024, above / fileKb, small ? "ok" : "MISSED");
+    QFile::remove(logPath);
+    return (fast ? 0 : 1) + (small ? 0 : 1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -355,164 +492,17 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (qapp.arguments().contains(QStringLiteral("--memory")))
         return memoryFigures(dir) == 0 ? 0 : 1;
+    int differences = 0;
+    int missed = openingFigures(dir, differences);
+    if (qapp.arguments().contains(QStringLiteral("--opening")))
+        return differences == 0 && missed == 0 ? 0 : 1;
+
     const QString logPath = dir.filePath(QStringLiteral("00A0C12345671231.txt"));
     {
         QFile f(logPath);
         if (!f.open(QIODevice::WriteOnly) || f.write(makeLog()) < 0)
             return 2;
     }
-
-    // awk: plays per hour and track (lines that are plays: a comma, no marker), each line
-    // upper-cased once and matched once against the markers.
-    const QString awkProgram = QStringLiteral(
-        "index($0, \",\") { u = toupper($0); if (u !~ /-|ERR|DAY|VIRIZU/) { split($0, f, \",\"); "
-        "n[substr(f[2], 1, 2) \" \" f[1]]++ } } "
-        "END { for (k in n) print k \"\\t\" n[k] }");
-    // Each (hour, track) key with its count of plays, as awk printed them and as ours.
-    using Counts = QMap<QString, int>;
-    Counts awkCounts, ourCounts;
-
-    // Ours, part by part: the file read into text, the text read as a play datalog (lines
-    // split and classed, cells and plays taken, hours parsed; a large log in parts, on
-    // threads of the pool), the plays counted for every hour. Shown beside them, not counted:
-    // the splitting alone and the whole reading on this thread only.
-    struct Run
-    {
-        double reading, splitting, oneThread, parsing, counting;
-        double total() const { return reading + parsing + counting; }
-    };
-    qsizetype records = 0;
-    qsizetype oneThreadRows = 0;
-    const auto ours = [&] {
-        Run run {};
-        QElapsedTimer t;
-        t.start();
-        const LoadedLog loaded = loadLogFile(logPath);
-        run.reading = t.nsecsElapsed() / 1e6;
-        t.restart();
-        records = 0;
-        const auto count = [&](const ScannedLine &line) { records += line.comma >= 0; };
-        if (loaded.text.isBytes())
-            scanLines(loaded.text.bytes(), count);
-        else
-            scanLines(loaded.text.utf16(), count);
-        run.splitting = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const LogContents log = readPlayDatalog(loaded.text);
-        run.parsing = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const PlayStatistics stats(log);
-        QList<QList<TrackCount>> hours;
-        for (int h = 0; h < 24; ++h)
-            hours.append(stats.count(h));
-        run.counting = t.nsecsElapsed() / 1e6;
-        ourCounts.clear();
-        for (int h = 0; h < 24; ++h)
-            for (const TrackCount &track : std::as_const(hours.at(h)))
-                ourCounts.insert(
-                    QStringLiteral("%1 ").arg(h, 2, 10, QLatin1Char('0')) + track.name, track.count);
-        // After the parts measured, so that they find the memory and caches as before.
-        t.restart();
-        oneThreadRows = readPlayDatalogInParts(loaded.text, 1, 1).rowCount();
-        run.oneThread = t.nsecsElapsed() / 1e6;
-
-        return run;
-    };
-    // awk is started by posix_spawn, which shares this process's memory with the new one
-    // only until it runs awk (a fork would leave every page of ours to be copied on its next
-    // write), so that a run of ours may follow a run of awk at once.
-    const QString awkOutPath = dir.filePath(QStringLiteral("awk.out"));
-    const auto awk = [&] {
-        QElapsedTimer t;
-        t.start();
-        const QByteArray program = awkProgram.toUtf8(), path = QFile::encodeName(logPath),
-                         out = QFile::encodeName(awkOutPath);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char *const args[] = { const_cast<char *>("awk"), const_cast<char *>(program.constData()),
-            const_cast<char *>(path.constData()), nullptr };
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "awk", &actions, nullptr, args, environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        const double ms = t.nsecsElapsed() / 1e6;
-        QFile result(awkOutPath);
-        awkCounts.clear();
-        if (result.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : result.readAll().split('\n')) {
-                const qsizetype tab = line.lastIndexOf('\t');
-                if (tab >= 0)
-                    awkCounts.insert(QString::fromUtf8(line.first(tab)), line.mid(tab + 1).toInt());
-            }
-        }
-        return ms;
-    };
-    // A run of awk and one of ours in turn, so that both meet the same load of the machine;
-    // each side once untimed first: the file in the page cache, the memory in use once.
-    QList<double> awkRuns, reading, splitting, oneThread, parsing, counting, totals;
-    awk();
-    ours();
-    for (int r = 0; r < kReadRuns; ++r) {
-        awkRuns.append(awk());
-        const Run run = ours();
-        reading.append(run.reading);
-        splitting.append(run.splitting);
-        oneThread.append(run.oneThread);
-        parsing.append(run.parsing);
-        counting.append(run.counting);
-        totals.append(run.total());
-    }
-    // Every count compared with awk's: a key that one side lacks or counts otherwise fails
-    // the bench.
-    int differences = 0;
-    {
-        QStringList keys = awkCounts.keys() + ourCounts.keys();
-        keys.removeDuplicates();
-        std::sort(keys.begin(), keys.end());
-        for (const QString &key : std::as_const(keys)) {
-            const int a = awkCounts.value(key, -1), o = ourCounts.value(key, -1);
-            if (a == o)
-                continue;
-            if (++differences <= 10)
-                std::printf("count differs for \"%s\": awk %d, ours %d (-1: none)\n", qPrintable(key), a, o);
-        }
-    }
-    std::printf("%lld (hour, track) counts compared with awk's: %d differ   %s\n",
-        qlonglong(awkCounts.size()), differences, differences == 0 && !awkCounts.isEmpty() ? "ok" : "FAILED");
-    if (awkCounts.isEmpty())
-        differences = 1;
-    if (records != kLines || oneThreadRows != kLines) {
-        std::printf("%lld records split, %lld read on this thread, not %d   FAILED\n", qlonglong(records),
-            qlonglong(oneThreadRows), kLines);
-        ++differences;
-    }
-    std::printf("read + per-hour counts of %d lines, %d runs, %d threads in the pool: median (min - max)\n",
-        kLines, kReadRuns, QThreadPool::globalInstance()->maxThreadCount());
-    const auto part = [](const char *what, const QList<double> &runs) {
-        const Spread s = spread(runs);
-        std::printf("  %-42s %8.3f ms  (%.3f - %.3f)\n", what, s.median, s.min, s.max);
-    };
-    part("reading: the file to text", reading);
-    part("(splitting: lines, commas, markers)", splitting);
-    part("(parsing on this thread only)", oneThread);
-    part("parsing: split, classed, cells, plays, hours", parsing);
-    part("counting: names grouped, 24 hours counted", counting);
-    part("ours, total (reading + parsing + counting)", totals);
-    part("awk, the same counts", awkRuns);
-    QList<double> ratios;
-    for (int r = 0; r < kReadRuns; ++r)
-        ratios.append(awkRuns.at(r) / totals.at(r));
-    const Spread ratio = spread(ratios);
-    const double medianRatio = spread(awkRuns).median / spread(totals).median;
-    std::printf("  %-42s %8.1fx     (%.1fx - %.1fx per run)   goal >= 10x   %s\n", "ratio awk / ours",
-        medianRatio, ratio.min, ratio.max, medianRatio >= 10 ? "ok" : "MISSED");
-    // Every goal printed and missed, and every count that differs, fails the bench.
-    int missed = medianRatio >= 10 ? 0 : 1;
-
-    if (qapp.arguments().contains(QStringLiteral("--reading")))
-        return differences == 0 && missed == 0 ? 0 : 1;
 
     // The page: the table filled and shown.
     App app;

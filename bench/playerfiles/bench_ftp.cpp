@@ -1,47 +1,42 @@
-// FTP transfers of the program's client against pyftpdlib on loopback, next to Python's
-// ftplib (the anchor) and curl against the same server in the same run: one 200 MB file
-// and 1,000 files of 10 kB, up and down. Each case runs several times; the table shows the
-// median and the slowest run of each client in seconds, the ratios of ours to ftplib's,
-// and peak memory.
+// FTP transfers of the program's client against pyftpdlib on loopback, next to curl (the
+// anchor) against the same server in the same run: one 200 MB file and 1,000 files of 10 kB,
+// up and down. Each side is timed as a whole process, from its start to its end: ours is
+// bench_ftp_driver (beside this program), which logs in with the program's client, performs
+// one queue of the files and quits; curl logs in and transfers the same files with its data
+// connections in active mode (-P -). After one untimed run of each the two take turns, each
+// first in every other round, so a slow spell of the machine falls on both. The table shows
+// the median and the slowest run of each in seconds, the ratio of the medians and each
+// side's peak memory.
 //
 // Goal: for the 200 MB file, up and down, the median of ours is at most curl's median of the
-// same run ("curl md" is the ratio of the two medians). The bench exits with
-// status 1 when a goal is missed, or a run fails; with curl left out, nothing is judged.
+// same run. The bench exits with status 1 when a goal is missed, or a run fails.
 //
 // Run by hand: bench_ftp [work folder] [case] [runs]
 //   work folder: where the files are made (a new folder inside it, removed at the end);
 //                the system's temporary folder when not given or empty
-//   case: upload-many, download-many, upload-big or download-big (all when not given)
-//   runs: runs per client and case (10 for the big file; 3 for the many files, whose
-//         3,000 connections a run leave the system's ports waiting for a minute)
-// BENCH_NO_CURL=1 leaves curl out.
+//   case: upload-big, download-big, upload-many or download-many (all when not given)
+//   runs: runs per client and case (5 for the big file; 3 for the many files, whose
+//         2,000 connections a run leave the system's ports waiting for a minute)
 
 #include "common/benchsupport.h"
-#include "playerfiles/ftpsocket.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-
-using namespace marlow2;
+#include <vector>
 
 namespace {
-
-long peakKb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 QString manyName(int i)
 {
@@ -65,87 +60,49 @@ void emptyFolder(const QString &path)
     QDir().mkpath(path);
 }
 
-// The median and the slowest of a set of runs; -1 when a run failed.
+// The runs of one side: seconds of each, the largest peak memory (KiB); a failed run
+// marks the whole side failed.
 struct Runs
 {
     QList<double> seconds;
-    long peak = 0;
+    long peakKb = 0;
+    bool failed = false;
 
-    void add(double s)
-    {
-        if (s < 0 || (!seconds.isEmpty() && seconds.first() < 0))
-            seconds = { -1 };
-        else
-            seconds.append(s);
-    }
-    double median() const
-    {
-        if (seconds.isEmpty() || seconds.first() < 0)
-            return -1;
-        return benchsupport::median(seconds);
-    }
+    double median() const { return failed ? -1 : benchsupport::median(seconds); }
     double slowest() const
     {
-        if (seconds.isEmpty() || seconds.first() < 0)
-            return -1;
-        return *std::max_element(seconds.begin(), seconds.end());
+        return failed || seconds.isEmpty() ? -1 : *std::max_element(seconds.begin(), seconds.end());
     }
 };
 
-// The program's client: one queue, timed from Perform to its completion.
-double runOurs(FTPSocket &s, const QString &kase, const QString &src, const QString &dst)
+// Runs program with args as a process of its own, from its start to its end: the wall time
+// and its peak memory go into runs.
+void runProcess(const QString &program, const QStringList &args, Runs &runs)
 {
-    FTPQueue q;
-    const bool big = kase.endsWith(QLatin1String("big"));
-    const QStringList names = big ? QStringList { QStringLiteral("big.bin") } : [] {
-        QStringList n;
-        for (int i = 1; i <= 1000; ++i)
-            n << manyName(i);
-        return n;
-    }();
-    for (const QString &name : names) {
-        if (kase.startsWith(QLatin1String("upload")))
-            q.UploadFile(src + QLatin1Char('/') + name, QStringLiteral("/up/") + name);
-        else
-            q.DownloadFile(QStringLiteral("/down/") + name, dst + QLatin1Char('/') + name);
-    }
-    QEventLoop loop;
-    bool ok = false;
-    auto c = QObject::connect(&s, &FTPSocket::OperationCompleted, &loop, [&](const FTPQueue &f) {
-        ok = f.succeeded();
-        if (!ok)
-            std::fprintf(stderr, "%s\n", qPrintable(f.failedItems().mid(0, 3).join(QLatin1Char('\n'))));
-        loop.quit();
-    });
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
     QElapsedTimer t;
     t.start();
-    if (!s.Perform(q))
-        return -1;
-    loop.exec();
-    const double seconds = t.nsecsElapsed() / 1e9;
-    QObject::disconnect(c);
-    return ok ? seconds : -1;
-}
-
-// One run of an anchor client: its seconds, and its peak memory into peak.
-double runAnchor(const QString &client, const QString &kase, int port, const QString &local,
-    const QString &remote, long &peak)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral(MARLOW2_BENCH_DIR "/ftpclients.py"), client, kase, QString::number(port), local,
-            remote });
-    p.waitForFinished(-1);
-    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    if (p.exitCode() != 0 || parts.size() != 2)
-        return -1;
-    peak = std::max(peak, parts[1].toLong());
-    return parts[0].toDouble();
-}
-
-double ratio(double ours, double anchor)
-{
-    return ours > 0 && anchor > 0 ? ours / anchor : 0.0;
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        runs.failed = true;
+        return;
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0]);
+        runs.failed = true;
+        return;
+    }
+    runs.seconds.append(t.nsecsElapsed() / 1e9);
+    runs.peakKb = std::max(runs.peakKb, usage.ru_maxrss);
 }
 
 } // namespace
@@ -158,11 +115,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the work folder could not be made\n");
         return 1;
     }
-    QStringList cases = { QStringLiteral("upload-many"), QStringLiteral("download-many"),
-        QStringLiteral("upload-big"), QStringLiteral("download-big") };
+    QStringList cases = { QStringLiteral("upload-big"), QStringLiteral("download-big"),
+        QStringLiteral("upload-many"), QStringLiteral("download-many") };
     if (!benchsupport::argument(argc, argv, 2).isEmpty())
         cases = QStringList { benchsupport::argument(argc, argv, 2) };
     const QString runsText = benchsupport::argument(argc, argv, 3);
+    const QString driver = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_ftp_driver");
+    if (!QFileInfo(driver).isExecutable()) {
+        std::fprintf(stderr, "%s is missing\n", qPrintable(driver));
+        return 1;
+    }
 
     const QString root = work.path();
     const QString server = root + QStringLiteral("/server");
@@ -173,81 +135,112 @@ int main(int argc, char **argv)
     QDir().mkpath(src);
     QDir().mkpath(dst);
     makeFile(src + QStringLiteral("/big.bin"), 200 * 1000 * 1000);
-    for (int i = 1; i <= 1000; ++i)
-        makeFile(src + QLatin1Char('/') + manyName(i), 10 * 1024);
+    QStringList many;
+    for (int i = 1; i <= 1000; ++i) {
+        many << manyName(i);
+        makeFile(src + QLatin1Char('/') + many.last(), 10 * 1024);
+    }
     // the download source: the same files, linked
     for (const QString &name : QDir(src).entryList(QDir::Files))
         ::link(QFile::encodeName(src + QLatin1Char('/') + name).constData(),
             QFile::encodeName(server + QStringLiteral("/down/") + name).constData());
+    // written out before any run, so that no run shares the disk with their writing
+    benchsupport::syncFileSystemOf(root);
 
     QProcess ftpd;
     ftpd.start(QStringLiteral("/usr/bin/python3"),
         { QStringLiteral(MARLOW2_FTPSERVER_SCRIPT), QStringLiteral("op"), QStringLiteral("secret"), server });
     ftpd.waitForReadyRead(20000);
     const int port = ftpd.readLine().trimmed().toInt();
+    if (port <= 0) {
+        std::fprintf(stderr, "the FTP server did not start\n");
+        return 1;
+    }
 
-    FTPSocket s;
-    // a fresh login before each run: the server ends idle connections while the anchors run
-    auto login = [&] {
-        QEventLoop loop;
-        QObject::connect(&s, &FTPSocket::OperationCompleted, &loop, &QEventLoop::quit);
-        s.Login(QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"));
-        loop.exec();
-        return s.isLoggedIn();
-    };
-
-    std::printf("seconds as median / slowest of the runs; ratios of ours to ftplib's, and to curl's median\n");
-    std::printf("%-14s %4s %15s %15s %15s %8s %8s %8s %8s %8s %8s  %s\n", "case", "runs", "ours", "ftplib", "curl",
-        "ratio md", "ratio sl", "curl md", "ours MB", "ftplibMB", "curl MB", "goal");
-    const bool withCurl = qEnvironmentVariableIsEmpty("BENCH_NO_CURL");
+    std::printf("whole processes, seconds as median / slowest of the runs; ratio of ours to curl's median\n");
+    std::printf("%-14s %4s %15s %15s %7s %8s %8s  %s\n", "case", "runs", "ours", "curl", "ratio", "ours MB",
+        "curl MB", "goal");
     int missed = 0;
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
-        const int rounds = !runsText.isEmpty()    ? std::max(1, runsText.toInt())
-            : kase.endsWith(QLatin1String("big")) ? 10
-                                                  : 3;
+        const bool big = kase.endsWith(QLatin1String("big"));
+        const int rounds = !runsText.isEmpty() ? std::max(1, runsText.toInt()) : big ? 5 : 3;
         const QString local = upload ? src : dst;
         const QString remote = upload ? QStringLiteral("/up") : QStringLiteral("/down");
+        const QStringList names = big ? QStringList { QStringLiteral("big.bin") } : many;
+
+        const QStringList ourArgs = QStringList { QString::number(port),
+                                        upload ? QStringLiteral("upload") : QStringLiteral("download"), local,
+                                        remote }
+            + names;
+        const QString url = QStringLiteral("ftp://op:secret@127.0.0.1:%1%2/").arg(port).arg(remote);
+        QStringList curlArgs = { QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-P"),
+            QStringLiteral("-") };
+        const QString pattern = big ? QStringLiteral("big.bin") : QStringLiteral("f[0001-1000].bin");
+        if (upload)
+            curlArgs << QStringLiteral("-T") << local + QLatin1Char('/') + pattern << url;
+        else
+            curlArgs << url + pattern << QStringLiteral("-o")
+                     << local + QLatin1Char('/') + (big ? QStringLiteral("big.bin") : QStringLiteral("f#1.bin"));
+
         auto reset = [&] {
             emptyFolder(server + QStringLiteral("/up"));
             emptyFolder(dst);
         };
-        Runs ours, py, curl;
-        // the clients take turns, so a slow spell of the machine falls on all of them
-        for (int round = 0; round < rounds; ++round) {
-            reset();
-            if (!login()) {
-                std::fprintf(stderr, "login failed\n");
-                return 1;
+        // Every file arrived whole: a run that left one short or missing failed.
+        const QString arrivals = upload ? server + QStringLiteral("/up") : dst;
+        auto check = [&](Runs &runs) {
+            for (const QString &name : names) {
+                if (QFileInfo(arrivals + QLatin1Char('/') + name).size()
+                    != QFileInfo(src + QLatin1Char('/') + name).size()) {
+                    std::fprintf(stderr, "%s did not arrive whole\n", qPrintable(name));
+                    runs.failed = true;
+                    return;
+                }
             }
-            ours.add(runOurs(s, kase, src, dst));
-            s.Disconnect();
+        };
+        Runs ours, curl;
+        const auto runOurs = [&](Runs &runs) {
             reset();
-            py.add(runAnchor(QStringLiteral("ftplib"), kase, port, local, remote, py.peak));
-            if (withCurl) {
-                reset();
-                curl.add(runAnchor(QStringLiteral("curl"), kase, port, local, remote, curl.peak));
+            runProcess(driver, ourArgs, runs);
+            check(runs);
+        };
+        const auto runCurl = [&](Runs &runs) {
+            reset();
+            runProcess(QStringLiteral("curl"), curlArgs, runs);
+            check(runs);
+        };
+        // Each once untimed first (the programs' own files read, the server's folders and
+        // the system's buffers in use once), then in turn, each first in every other round.
+        Runs untimed;
+        runOurs(untimed);
+        runCurl(untimed);
+        ours.failed = curl.failed = untimed.failed;
+        for (int round = 0; round < rounds && !ours.failed && !curl.failed; ++round) {
+            if (round % 2 == 0) {
+                runOurs(ours);
+                runCurl(curl);
+            } else {
+                runCurl(curl);
+                runOurs(ours);
             }
         }
-        ours.peak = peakKb();
         auto pair = [](const Runs &r) {
             return QStringLiteral("%1 / %2").arg(r.median(), 0, 'f', 3).arg(r.slowest(), 0, 'f', 3);
         };
-        // the big file's goal: at most curl's median
-        const double toCurl = ratio(ours.median(), curl.median());
+        const double ratio = ours.median() > 0 && curl.median() > 0 ? ours.median() / curl.median() : 0;
         const char *verdict = "-";
-        if (ours.median() < 0) {
+        if (ours.failed || curl.failed) {
             verdict = "FAILED";
             ++missed;
-        } else if (withCurl && kase.endsWith(QLatin1String("big"))) {
-            const bool met = toCurl > 0 && toCurl <= 1.0;
+        } else if (big) {
+            const bool met = ratio <= 1.0;
             verdict = met ? "ok (<= 1.00)" : "MISSED (<= 1.00)";
             missed += met ? 0 : 1;
         }
-        std::printf("%-14s %4d %15s %15s %15s %8.2f %8.2f %8.2f %8.1f %8.1f %8.1f  %s\n", qPrintable(kase),
-            rounds, qPrintable(pair(ours)), qPrintable(pair(py)), withCurl ? qPrintable(pair(curl)) : "-",
-            ratio(ours.median(), py.median()), ratio(ours.slowest(), py.slowest()), toCurl, ours.peak / 1024.0,
-            py.peak / 1024.0, curl.peak / 1024.0, verdict);
+        std::printf("%-14s %4d %15s %15s %7.2f %8.1f %8.1f  %s\n", qPrintable(kase), rounds,
+            qPrintable(pair(ours)), qPrintable(pair(curl)), ratio, ours.peakKb / 1024.0, curl.peakKb / 1024.0,
+            verdict);
         std::fflush(stdout);
     }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1021,6 +1022,16 @@ bool isAscii(const char *p, qsizetype n)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+// The position of the first byte past ASCII among the n bytes at p, n when there is none.
+qsizetype pastAscii(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (uchar(p[i]) >= 0x80)
+            return i;
+    }
+    return n;
+}
+
 // The bytes at the end of bytes that begin a UTF-8 character and are cut off before its
 // end; 0 when the last character is whole (or the end is not UTF-8 at all).
 qsizetype cutCharacter(QByteArrayView bytes)
@@ -1037,6 +1048,26 @@ qsizetype cutCharacter(QByteArrayView bytes)
         return length > back ? back : 0;
     }
     return 0;
+}
+
+// The size of a large page of memory.
+constexpr qsizetype kLargePage = qsizetype(2) << 20;
+
+// Asks the system to back the whole large pages within bytes, not yet touched, by large
+// pages: a log of megabytes then takes a few faults of its memory rather than one for every
+// 4 KiB (the system may decline, and the memory is the same either way).
+void preferLargePages(QByteArray &bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes.size() < 2 * kLargePage)
+        return;
+    const auto first = (quintptr(bytes.constData()) + kLargePage - 1) & ~quintptr(kLargePage - 1);
+    const auto end = (quintptr(bytes.constData()) + quintptr(bytes.size())) & ~quintptr(kLargePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(bytes);
+#endif
 }
 
 } // namespace
@@ -1059,10 +1090,17 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
         return { LogLoadError::TooLarge, size, {}, {} };
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
-    // The file's bytes, blockSize at a time, each block looked over for bytes past ASCII
-    // while it is at hand. Room is left for a cut character's U+FFFD.
+    // The file's bytes, blockSize at a time, each block looked over while it is at hand: for
+    // bytes past ASCII and, from the first of them on, whether it is UTF-8, up to the last
+    // whole character read (a character cut by the end of a block is looked over with the
+    // next). Room is left for a cut character's U+FFFD.
     bool ascii = true;
+    qsizetype firstPastAscii = -1;
+    bool utf8 = true; // the bytes up to checked, where a character begins (or where bytes that
+                      // are not UTF-8 end)
+    qsizetype checked = 0;
     QByteArray bytes(size + 3, Qt::Uninitialized);
+    preferLargePages(bytes);
     qsizetype length = 0;
     for (;;) {
         if (stopped())
@@ -1077,8 +1115,19 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
             return { LogLoadError::CannotOpen, size, {}, {} };
         if (got == 0)
             break;
-        ascii = ascii && isAscii(bytes.constData() + length, got);
+        if (ascii && !isAscii(bytes.constData() + length, got)) {
+            ascii = false;
+            firstPastAscii = length + pastAscii(bytes.constData() + length, got);
+        }
         length += got;
+        if (ascii) {
+            checked = length;
+        } else if (utf8) {
+            const QByteArrayView open = QByteArrayView(bytes).sliced(checked, length - checked);
+            const qsizetype upTo = open.size() - cutCharacter(open);
+            utf8 = open.first(upTo).isValidUtf8();
+            checked += upTo;
+        }
     }
     bytes.resize(length);
     if (length > kMaxLogSize)
@@ -1092,7 +1141,12 @@ LoadedLog loadLogFile(const QString &path, qsizetype blockSize, const std::atomi
     // ASCII the file tells nothing of UTF-8, and its last byte is a Latin-1 letter.
     const qsizetype cut = cutCharacter(bytes);
     const QByteArrayView whole = QByteArrayView(bytes).first(length - cut);
-    if (ascii || isAscii(whole.data(), whole.size()) || !whole.isValidUtf8())
+    const bool wholeAscii = ascii || firstPastAscii >= whole.size();
+    // Bytes that are not UTF-8 within whole are not UTF-8 in it either; the blocks looked
+    // over may have ended elsewhere than whole only where its end was cut.
+    if (!wholeAscii && (utf8 ? checked != whole.size() : checked > whole.size()))
+        utf8 = whole.isValidUtf8();
+    if (wholeAscii || !utf8)
         return { LogLoadError::None, size, LogText::fromLatin1(std::move(bytes)), {} };
     if (cut > 0) {
         bytes.chop(cut);

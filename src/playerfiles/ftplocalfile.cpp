@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace marlow2::ftp {
 
@@ -33,6 +34,29 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 // An upload reads this far ahead of the connection.
 constexpr qint64 kReadAhead = 4 * kChunk;
+// Buffers kept for reading into again: as many as a transfer has in flight.
+constexpr size_t kSpareBuffers = 6;
+
+// A buffer of size bytes from spare when one is there (the caller holds its lock), else a
+// new one.
+QByteArray spareOr(std::vector<QByteArray> &spare, qsizetype size)
+{
+    QByteArray buffer;
+    if (!spare.empty()) {
+        buffer = std::move(spare.back());
+        spare.pop_back();
+    }
+    buffer.resize(size); // a spare one within the room it has: nothing allocated or copied
+    return buffer;
+}
+
+// Keeps buffer in spare, unless enough are kept already or another holds it still (a socket
+// that took none of a chunk keeps it whole); the caller holds spare's lock.
+void keepSpare(std::vector<QByteArray> &spare, QByteArray buffer)
+{
+    if (spare.size() < kSpareBuffers && buffer.isDetached())
+        spare.push_back(std::move(buffer));
+}
 
 } // namespace
 
@@ -80,6 +104,7 @@ struct UploadSource::Shared : LocalSide
 
     QString path;
     std::deque<QByteArray> chunks;
+    std::vector<QByteArray> spare; // chunks sent, to be read into again
     qint64 queued = 0;
     qint64 read = 0;
     qint64 size = -1;
@@ -123,13 +148,14 @@ struct UploadSource::Shared : LocalSide
             poke(lock);
         }
         for (;;) {
+            QByteArray chunk;
             {
                 std::unique_lock lock(mutex);
                 cv.wait(lock, [this] { return !wanted() || queued < kReadAhead; });
                 if (!wanted())
                     break;
+                chunk = spareOr(spare, kChunk);
             }
-            QByteArray chunk(kChunk, Qt::Uninitialized);
             ssize_t n = 0;
             do
                 n = ::read(fd, chunk.data(), size_t(kChunk));
@@ -203,6 +229,12 @@ QByteArray UploadSource::take()
     return out;
 }
 
+void UploadSource::giveBack(QByteArray chunk)
+{
+    const std::lock_guard lock(m_shared->mutex);
+    keepSpare(m_shared->spare, std::move(chunk));
+}
+
 bool UploadSource::atEnd() const
 {
     const std::lock_guard lock(m_shared->mutex);
@@ -242,6 +274,7 @@ struct DownloadTarget::Shared : LocalSide
     QString finalPath;
     QString within; // the folder chosen, or empty: the file's own folder
     std::deque<QByteArray> pending;
+    std::vector<QByteArray> spare; // bytes written, to be read into again
     qint64 unwritten = 0;
     bool commitAsked = false;
     bool discardAsked = false;
@@ -318,6 +351,7 @@ struct DownloadTarget::Shared : LocalSide
                     break;
                 std::unique_lock lock(mutex);
                 unwritten -= bytes.size();
+                keepSpare(spare, std::move(bytes));
                 if (roomAwaited && unwritten <= queueLimit / 2) {
                     roomAwaited = false;
                     poke(lock);
@@ -380,14 +414,20 @@ DownloadTarget::State DownloadTarget::state() const
     return m_shared->state;
 }
 
-void DownloadTarget::write(const QByteArray &bytes)
+QByteArray DownloadTarget::buffer(qsizetype size)
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return spareOr(m_shared->spare, size);
+}
+
+void DownloadTarget::write(QByteArray bytes)
 {
     if (bytes.isEmpty())
         return;
     {
         const std::lock_guard lock(m_shared->mutex);
-        m_shared->pending.push_back(bytes);
         m_shared->unwritten += bytes.size();
+        m_shared->pending.push_back(std::move(bytes));
     }
     m_shared->cv.notify_all();
 }

@@ -47,6 +47,9 @@ public:
     qint64 size() const;
     // The next chunk read, or nothing (empty) when none waits now.
     QByteArray take();
+    // A chunk taken and sent: the next chunks are read into its memory, which is in place
+    // already, rather than into memory new to the process.
+    void giveBack(QByteArray chunk);
     // Every byte has been read and taken.
     bool atEnd() const;
     // Read to the end: the file was not what it was when opened.
@@ -82,8 +85,12 @@ public:
 
     enum class State { Opening, Open, Committing, Committed, Failed, Discarded };
     State state() const;
+    // Room for size bytes to be read into and handed to write(): the memory of bytes
+    // already written when some is spare, which is in place already, rather than memory new
+    // to the process.
+    QByteArray buffer(qsizetype size);
     // Queues bytes to be written (Open).
-    void write(const QByteArray &bytes);
+    void write(QByteArray bytes);
     // Bytes queued and not yet written.
     qint64 unwritten() const;
     // Whether fewer than queueLimit bytes wait to be written. When not, onChange is told

@@ -302,7 +302,7 @@ void Transfer::drainData()
     // unconnected, and says so by nothing else.
     while (m_target->hasRoom()) {
         const qint64 waiting = m_data->bytesAvailable();
-        QByteArray bytes(std::clamp<qint64>(waiting, 1, kChunk), Qt::Uninitialized);
+        QByteArray bytes = m_target->buffer(std::clamp<qint64>(waiting, 1, kChunk));
         const qint64 n = m_data->read(bytes.data(), bytes.size());
         if (n <= 0) {
             if (m_data->state() == QAbstractSocket::UnconnectedState)
@@ -311,7 +311,7 @@ void Transfer::drainData()
         }
         bytes.truncate(n);
         m_done += n;
-        m_target->write(bytes);
+        m_target->write(std::move(bytes));
     }
     reportProgress(false);
     if (!m_peerClosed && m_data->bytesAvailable() > 0) {
@@ -361,7 +361,7 @@ void Transfer::pump()
     // each one.
     bool cutOff = false;
     while (serial == m_serial && m_data && m_source && m_data->bytesToWrite() == 0) {
-        const QByteArray bytes = m_source->take();
+        QByteArray bytes = m_source->take();
         if (bytes.isEmpty())
             break;
         // A connection the server has reset refuses the bytes (and says so by nothing but
@@ -371,6 +371,7 @@ void Transfer::pump()
             break;
         }
         m_handed += bytes.size();
+        m_source->giveBack(std::move(bytes));
         m_data->flush(); // straight into the socket while it takes it
     }
     m_pumping = false;

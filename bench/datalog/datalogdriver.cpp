@@ -1,0 +1,60 @@
+// The datalog bench's side of ours as a program of its own, timed whole as awk is: it starts
+// the program's window for the Nerka series on the Datalog Reader tab, opens one log there
+// as the tab opens a chosen file, waits until the line table has every row of the log and
+// the counts of the plays are made, paints the table, and ends.
+//
+//     bench_datalog_driver LOG [--counts]
+//
+// Prints the rows of the table and the names counted. --counts then also prints the plays of
+// each track in each hour, as "HH NAME<tab>COUNT" lines (as the bench's awk program does),
+// taken from the page's own counts hour by hour.
+
+#include "app/app.h"
+#include "app/choosebox.h"
+#include "app/pages.h"
+#include "app/window1.h"
+#include "datalog/datalogpage.h"
+#include "datalog/logtable.h"
+
+#include <QApplication>
+#include <QSlider>
+
+#include <cstdio>
+
+using namespace marlow2;
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_datalog_driver LOG [--counts]\n");
+        return 2;
+    }
+    App app;
+    app.chooseBox()->nerkaBol = true;
+    Window1 *w = app.window1();
+    w->show();
+    w->Win1Activate();
+    w->setMainPage(MainPage::Tools);
+    w->setToolsTab(ToolsTab::DatalogReader);
+    DatalogPage *page = w->datalogPage();
+
+    page->FilterFile(args.at(1));
+    LogTable *table = page->TrackInfoList;
+    while (page->isReading() || table->model()->rowCount() < table->rowCount())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    table->repaint();
+    std::printf("%d rows, %lld names counted\n", table->rowCount(), qlonglong(page->trackTimes().size()));
+
+    if (args.contains(QStringLiteral("--counts"))) {
+        for (int hour = 0; hour < 24; ++hour) {
+            page->clockSlider->setValue(hour);
+            for (const datalog::TrackCount &track : page->trackTimes())
+                std::printf("%02d %s\t%d\n", hour, qPrintable(track.name), track.count);
+        }
+    }
+    return 0;
+}
