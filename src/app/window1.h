@@ -363,10 +363,6 @@ public:
     void passwordLoaded(const QString &key);
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
-    // SCHEDULE.INI into the Schedule page's task list (src/schedule/schedulepage.cpp).
-    // path: the file, or the folder that holds it. False when there is no file to read (the
-    // list stays).
-    bool openScheduleFile(const QString &path);
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
     UsbUpdateTab *usbUpdateTab() const;
     VirizuTab *virizuTab() const;

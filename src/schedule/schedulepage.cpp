@@ -494,19 +494,6 @@ DocumentWrite SchedulePage::scheduleFileWrite(const QString &path) const
         } };
 }
 
-ScheduleFileRead SchedulePage::readScheduleFileAt(const QString &path)
-{
-    return readScheduleFile(scheduleFilePath(path));
-}
-
-bool SchedulePage::openScheduleFile(const QString &path, ScheduleFileRead *report)
-{
-    const ScheduleFileRead read = readScheduleFileAt(path);
-    if (report)
-        *report = read;
-    return takeScheduleFile(read);
-}
-
 bool SchedulePage::takeScheduleFile(const ScheduleFileRead &read)
 {
     w->schNoOfTrack = 0;
@@ -552,17 +539,6 @@ void SchedulePage::openPlayListBox_DoubleClick()
 void SchedulePage::startUPplaylistComboBox_Change()
 {
     markChanged();
-}
-
-} // namespace marlow2
-
-namespace marlow2 {
-
-// ---- Window1's methods of this page ----
-
-bool Window1::openScheduleFile(const QString &path)
-{
-    return schedulePage()->openScheduleFile(path);
 }
 
 } // namespace marlow2

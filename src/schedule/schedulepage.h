@@ -154,17 +154,15 @@ public:
     void newProjectReset();
 
     // ---- SCHEDULE.INI ----
-    // path: the file to write or read, or the folder that holds SCHEDULE.INI.
-    // Reads the file into the task list: schNoOfTrack becomes the number of tasks read and
-    // Apply is pushed when there is at least one. False, and the list left as it is, when
-    // the file is missing or cannot be read. read (if given) receives what the reading
-    // found, the faults of a file not read whole among it.
-    bool openScheduleFile(const QString &path, ScheduleFileRead *read = nullptr);
-    // Written and read off the GUI thread: the write from the task list as it is now, which
-    // writes atomically and, on failure, shows "The schedule.ini could not be created -
-    // unknown reason." (the save is not done); the reading (any thread) and its taking in.
+    // path: the file to write, or the folder that holds SCHEDULE.INI.
+    // Written off the GUI thread, from the task list as it is now: atomically and, on
+    // failure, with "The schedule.ini could not be created - unknown reason." (the save is
+    // not done).
     DocumentWrite scheduleFileWrite(const QString &path) const;
-    static ScheduleFileRead readScheduleFileAt(const QString &path);
+    // Takes in a SCHEDULE.INI read off the GUI thread (readScheduleFile, with the project's
+    // other files): schNoOfTrack becomes the number of tasks read and Apply is pushed when
+    // there is at least one. False, and the list left as it is, when the file was missing or
+    // could not be read.
     bool takeScheduleFile(const ScheduleFileRead &read);
 
     // ---- the toolbar's Schedule item ----

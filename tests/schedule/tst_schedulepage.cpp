@@ -897,20 +897,26 @@ private Q_SLOTS:
             scheduleIni({ { "A.pll", "240620", "103000", "O" }, { "CMD:DISPLAY_ON", "240617", "080000", "1" },
                 { "CMD:DISPLAY_OFF", "MLY05", "230000", "M05" } }));
 
-        page->setTasks({});
-        QVERIFY(page->openScheduleFile(path));
+        // Read by the project's opening, in a window started anew: the tasks, applied.
+        const QString project = folder.filePath(QStringLiteral("Show/Show.prj"));
+        startAgain();
+        dialogs->setNextFileName(project);
+        m_app->runCommand(QStringLiteral("OpenPRJFile"));
         QCOMPARE(page->tasks(), tasks);
         QCOMPARE(w->schNoOfTrack, 3);
         QVERIFY(page->scheduleApplied());
+        QCOMPARE(dialogs->texts(), QStringList());
 
-        // A missing file leaves the list as it is.
-        QVERIFY(!page->openScheduleFile(folder.filePath(QStringLiteral("none/SCHEDULE.INI"))));
-        QCOMPARE(page->tasks().size(), 3);
+        // A project without its SCHEDULE.INI opens with no task.
+        QVERIFY(QFile::remove(path));
+        dialogs->setNextFileName(project);
+        m_app->runCommand(QStringLiteral("OpenPRJFile"));
+        QCOMPARE(page->tasks(), QList<ScheduleTask>());
         QCOMPARE(w->schNoOfTrack, 0);
+        QCOMPARE(dialogs->texts(), QStringList());
 
         // A file that cannot be written (a folder in its way): the message, and the save is
         // not done.
-        QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path + QStringLiteral("/SCHEDULE.INI")));
         m_app->runCommand(QStringLiteral("SavePRJFile"));
         QVERIFY(!m_app->prjSavedBool);
