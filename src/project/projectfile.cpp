@@ -294,7 +294,12 @@ ProjectFileReadResult decodeProjectFile(const QByteArray &bytes)
                                                      : QStringLiteral("the path of ") + playlist.name;
         if (const std::optional<QString> path = nextField(what)) {
             ++result.pathsRead;
-            playlist.path = *path;
+            // A path never holds a control character (no playlist takes one in); one that
+            // did would be written back as bytes that read as the table's end.
+            if (hasNoControlChars(*path))
+                playlist.path = *path;
+            else
+                result.tableFaults << QStringLiteral("%1 cannot be used.").arg(what.at(0).toUpper() + what.mid(1));
         }
     }
     const int s = result.startupNumber;

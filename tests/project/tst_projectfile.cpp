@@ -310,6 +310,12 @@ private Q_SLOTS:
             << 3 << 2 << raw("A.pll\0B.pll\0\0\0") + trailer << Playlists { aNoPath, bNoPath, none }
             << QStringList { "Playlist 3 has no name.", "The table ends before the path of B.pll." }
             << Playlists { aNoPath, bNoPath } << 2;
+        // Taken as they stand (blanks cut), the two paths would be written back as bytes that
+        // read as the table's end.
+        QTest::newRow("paths with control characters")
+            << 2 << 1 << raw("A.pll\0B.pll\0 \x02\x02\0\x04\0") + trailer << Playlists { aNoPath, bNoPath }
+            << QStringList { "The path of A.pll cannot be used.", "The path of B.pll cannot be used." }
+            << Playlists { aNoPath, bNoPath } << 1;
         QTest::newRow("first byte of the table is 00: nothing listed")
             << 2 << 1 << raw("\0B.pll\0\0\0") + trailer << Playlists()
             << QStringList { "The first playlist of the table has no name." } << Playlists() << 0;
@@ -336,6 +342,15 @@ private Q_SLOTS:
         QCOMPARE(read.tableFaults, faults);
         QCOMPARE(read.keptPlaylists(), kept);
         QCOMPARE(read.keptStartupNumber(), keptStartup);
+
+        // What is kept, written again, reads whole as the same table.
+        ProjectFileData same;
+        same.playlists = read.keptPlaylists();
+        same.startupNumber = read.keptStartupNumber();
+        same.projectName = QStringLiteral("Lobby");
+        const ProjectFileReadResult back = decodeProjectFile(encodeProjectFile(same).value());
+        QVERIFY(back.ok() && back.tableFaults.isEmpty());
+        QCOMPARE(back.playlists, same.playlists);
     }
 
     void startupSelection_data()
