@@ -6,7 +6,10 @@
 // Both are opened in rounds, ours first in one round and the toolkit's dialog first in the
 // next, and each round is printed. Goals: the median of ours is less than the median of the
 // toolkit's dialog, and ours holds the window less than 100 ms at a time in every round; the
-// bench exits 1 when one is missed (2 when it could not run).
+// bench exits 1 when one is missed (2 when it could not run). The spread of each over its
+// rounds is printed too: on a machine shared with other work (load 7 to 20) the toolkit's
+// dialog alone took up to twice its least time between the rounds of one run, so a median
+// ratio near 1 says as much of the machine as of the chooser.
 //
 // Run by hand: bench_chooser [entries] [parent folder] [rounds]
 //   entries: 100,000 when not given; parent folder: where the folder of files is made
@@ -169,6 +172,11 @@ int main(int argc, char **argv)
     const bool heldLittle = hold < kHoldGoalMs;
     std::printf("medians of %d: file chooser %.0f ms   toolkit's dialog %.0f ms   ratio %.3f   goal < 1   %s\n",
         rounds, oursMs, theirsMs, oursMs / theirsMs, faster ? "ok" : "MISSED");
+    // The machine's own spread: how far the same dialog's rounds lie apart in this run.
+    const benchsupport::Spread theirSpread = benchsupport::spreadOf(theirs), ourSpread = benchsupport::spreadOf(ours);
+    std::printf("spread over the rounds (the machine's own): toolkit's dialog %.0f-%.0f ms (%.2f x its least), "
+                "file chooser %.0f-%.0f ms (%.2f x)\n",
+        theirSpread.least, theirSpread.most, theirSpread.times(), ourSpread.least, ourSpread.most, ourSpread.times());
     std::printf("longest hold of the file chooser %.1f ms (%s)   goal < %.0f ms   %s\n", hold,
         holdWhat.constData(), kHoldGoalMs, heldLittle ? "ok" : "MISSED");
     return faster && heldLittle ? 0 : 1;
