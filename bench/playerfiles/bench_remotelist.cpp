@@ -11,7 +11,7 @@
 // call: what one change of all the rows costs the toolkit itself, beside which the ratio
 // sets our longest hold (a slice of rows, or the window's layout between slices). The anchor
 // runs five rounds, its median beside ours and its spread over them printed: on a machine
-// shared with other work the same bare fill took up to twice its least time between rounds,
+// shared with other work the same bare fill took up to 1.8 times its least time between rounds,
 // and so may our holds, so a longest hold near the goal says as much of the machine as of
 // the list.
 //
