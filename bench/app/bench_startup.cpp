@@ -18,7 +18,10 @@
 // apart. Starts of the kinds take turns, so a machine that gets busier or quieter during
 // the run weighs on all alike. Each platform has two rounds: with the user's caches warm
 // (a cache folder that earlier starts filled) and as a first run (an empty cache folder for
-// every start). The X server is the one DISPLAY names, or an Xvfb this benchmark starts
+// every start). The spread of the warm starts of the anchor and of the chooser is printed
+// too: the anchor's take 25 to 55 ms, and on a machine shared with other work a few of them
+// took several times the least, so a chooser's ratio near its goal says as much of the
+// machine as of the program. The X server is the one DISPLAY names, or an Xvfb this benchmark starts
 // when none is named; without either only the offscreen figures are printed. Runs in a
 // temporary home: the real home is never touched.
 
@@ -225,6 +228,20 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
         "  for comparison, caches warm: bare Qt window without text %.1f ms; the window with text and "
         "a button takes %.2f times that\n",
         bw.chooserMs, ratio(tw.chooserMs, bw.chooserMs));
+    {
+        // The machine's own spread: how far the anchor's warm starts lie apart in this run.
+        QList<double> anchorMs, chooserMs;
+        for (const Start &start : std::as_const(textWarm))
+            if (start.chooserMs >= 0)
+                anchorMs.append(start.chooserMs);
+        for (const Start &start : std::as_const(appWarm))
+            if (start.chooserMs >= 0)
+                chooserMs.append(start.chooserMs);
+        const benchsupport::Spread anchor = benchsupport::spreadOf(anchorMs), ours = benchsupport::spreadOf(chooserMs);
+        std::printf("  spread over the warm starts (the machine's own): Qt window with text and a button "
+                    "%.1f-%.1f ms (%.2f x its least), chooser painted %.1f-%.1f ms (%.2f x)\n",
+            anchor.least, anchor.most, anchor.times(), ours.least, ours.most, ours.times());
+    }
     std::printf("  peak memory: Qt window with text and a button %.1f MiB, program %.1f MiB\n", tw.peakMiB,
         aw.peakMiB);
     std::printf("  not counted: from the last paint to the end of the process %.1f ms\n", aw.exitMs);

@@ -66,6 +66,24 @@ inline double median(QList<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// How far values spread over their rounds: the least and the most (-1 for none), and the
+// most as a multiple of the least. Printed beside a figure timed against an anchor, the
+// anchor's own spread tells how much the machine itself moved the times of the run.
+struct Spread
+{
+    double least = -1;
+    double most = -1;
+    double times() const { return least > 0 ? most / least : 0.0; }
+};
+
+inline Spread spreadOf(const QList<double> &values)
+{
+    if (values.isEmpty())
+        return {};
+    const auto [least, most] = std::minmax_element(values.cbegin(), values.cend());
+    return { *least, *most };
+}
+
 // The median time of rounds runs in milliseconds; prepare runs before each, untimed.
 inline double medianMs(int rounds, const std::function<void()> &prepare, const std::function<void()> &run)
 {

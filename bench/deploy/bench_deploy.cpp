@@ -15,8 +15,9 @@
 // and in those where the deployment went first; each round's ratio is printed too. Five
 // rounds each way by default: on a disk shared with other work, the medians of three swung
 // from 0.55 to 1.30 between invocations for the same tree. The engine's start() holds the
-// event loop no more than 20 ms, and no hold through a run reaches 50 ms. With the sources in
-// the page cache, two runs of their own follow: memory flat (the peak resident memory, VmHWM,
+// event loop no more than 20 ms, and no hold through any run of the engine (the memory
+// runs below too) reaches 50 ms. With the sources in the page cache, two runs of their own
+// follow: memory flat (the peak resident memory, VmHWM,
 // of a run over all the files exceeds that of a run over a tenth of them, one at least, by
 // less than 16 MB), and the cost of the checks of each file, printed in microseconds a file
 // and as a share of the engine's median run: the source's checks (its kind, and its size and
@@ -353,10 +354,11 @@ int main(int argc, char **argv)
 
     int copyMisses = 0;
     if (copies) {
-        // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run,
-        // and the longest start() of the engine (the hold at a deployment's start).
+        // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run
+        // (every run of the engine, the memory runs included), the count of those of 50 ms or
+        // more, and the longest start() of the engine (the hold at a deployment's start).
         qint64 longestStall = 0;
-        int stallsOver50 = 0;
+        int holdsOf50 = 0;
         qint64 longestStart = 0;
         int roundsOverGoal = 0, mediansOverGoal = 0, medians = 0, memoryMisses = 0;
         const bool canDrop = dropPageCache();
@@ -431,7 +433,7 @@ int main(int argc, char **argv)
                     QObject::connect(&beat, &QTimer::timeout, [&] {
                         const qint64 gap = tick.restart();
                         treeStall = std::max(treeStall, gap);
-                        stallsOver50 += gap > 50 ? 1 : 0;
+                        holdsOf50 += gap >= 50 ? 1 : 0;
                     });
                     prepare(engineTarget);
                     QDir().mkpath(engineTarget);
@@ -497,11 +499,15 @@ int main(int argc, char **argv)
                     << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
                     << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << "; " << copied
                     << " copied\n";
-                out << "event loop: start() held it at most " << treeStart << " ms (goal <= 20), the longest "
-                    << "hold through the runs " << treeStall << " ms (goal < 50)\n";
-                out.flush();
-                longestStall = std::max(longestStall, treeStall);
-                longestStart = std::max(longestStart, treeStart);
+                const auto reportHolds = [&](const char *runs) {
+                    out << "event loop through " << runs << ": start() held it at most " << treeStart
+                        << " ms (goal <= 20), the longest hold " << treeStall << " ms (goal < 50)   "
+                        << (treeStart <= 20 && treeStall < 50 ? "ok" : "MISSED") << "\n";
+                    out.flush();
+                    longestStall = std::max(longestStall, treeStall);
+                    longestStart = std::max(longestStart, treeStart);
+                };
+                reportHolds("the runs against cp");
                 // The last round's copies, byte for byte.
                 int differ = 0;
                 for (const QString &source : sources) {
@@ -524,6 +530,7 @@ int main(int argc, char **argv)
                     long peaks[2] = { -1, -1 };
                     SyncTally tally;
                     const CopyEngine::SyncCalls timed = timedSyncCalls(tally);
+                    treeStall = treeStart = 0;
                     for (const qsizetype count : { few, qsizetype(tree.files) }) {
                         prepare(engineTarget);
                         const bool reset = resetPeakMemory();
@@ -532,6 +539,7 @@ int main(int argc, char **argv)
                     }
                     const long growth = peaks[0] < 0 || peaks[1] < 0 ? -1 : (peaks[1] - peaks[0]) / 1024;
                     memoryMisses += growth < 0 || growth >= kMemoryGrowthMb ? 1 : 0;
+                    reportHolds("the memory runs");
                     out << "memory: peak resident " << peaks[0] / 1024 << " MB copying " << few << " files, "
                         << peaks[1] / 1024 << " MB copying " << tree.files << ": grew " << growth
                         << " MB (goal < " << kMemoryGrowthMb << " MB)   "
@@ -558,13 +566,14 @@ int main(int argc, char **argv)
         }
         out << "\nmedian ratios over their goal: " << mediansOverGoal << " of " << medians
             << " (goal: none); rounds over their tree's goal: " << roundsOverGoal << "; longest event-loop hold "
-            << longestStall << " ms (goal < 50), " << stallsOver50
-            << " holds over 50 ms; start() held it at most " << longestStart
+            << longestStall << " ms (goal < 50), " << holdsOf50
+            << " holds of 50 ms or more (goal: none); start() held it at most " << longestStart
             << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
         out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
-        // The goals printed: every median ratio within its tree's goal, no hold of 50 ms, start()
-        // within 20 ms, memory flat.
-        copyMisses = mediansOverGoal + (longestStall >= 50 ? 1 : 0) + (longestStart > 20 ? 1 : 0) + memoryMisses;
+        // The goals printed: every median ratio within its tree's goal, no hold of 50 ms in any
+        // run, start() within 20 ms, memory flat.
+        copyMisses = mediansOverGoal + (longestStall >= 50 || holdsOf50 > 0 ? 1 : 0) + (longestStart > 20 ? 1 : 0)
+            + memoryMisses;
         out << "copy goals: " << (copyMisses == 0 ? "met" : "MISSED") << "\n";
         out.flush();
     }

@@ -9,7 +9,11 @@
 // Goal: no hold of 100 ms or more in any case; the bench exits 1 when one is missed. The
 // anchor is a bare QTreeWidget with the same rows, filled in one call and emptied in one
 // call: what one change of all the rows costs the toolkit itself, beside which the ratio
-// sets our longest hold (a slice of rows, or the window's layout between slices).
+// sets our longest hold (a slice of rows, or the window's layout between slices). The anchor
+// runs five rounds, its median beside ours and its spread over them printed: on a machine
+// shared with other work the same bare fill took up to 1.8 times its least time between rounds,
+// and so may our holds, so a longest hold near the goal says as much of the machine as of
+// the list.
 //
 // Run by hand: bench_remotelist [entries] (100,000 when not given)
 //   BENCH_VERBOSE=1: also the receiver and event of each longest hold
@@ -44,6 +48,7 @@ using namespace marlow2;
 namespace {
 
 constexpr double kGoalMs = 100;
+constexpr int kAnchorRounds = 5;
 
 using benchsupport::HoldClock;
 
@@ -185,27 +190,35 @@ int main(int argc, char **argv)
     QAccessible::setActive(false);
     socket->Disconnect();
 
-    // The anchor: the same rows in a bare list, in one call each way.
-    QTreeWidget bare;
-    bare.setColumnCount(3);
-    bare.setUniformRowHeights(true);
-    bare.show();
-    QList<QTreeWidgetItem *> items;
-    for (int i = 0; i <= entries; ++i)
-        items << new QTreeWidgetItem(QStringList { QStringLiteral("file%1.jpg").arg(i),
-            QStringLiteral("0 bytes"), QStringLiteral("2024-01-01 00:00:00") });
-    QElapsedTimer t;
-    t.start();
-    bare.addTopLevelItems(items);
-    bare.repaint();
-    const double bareFill = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    bare.clear();
-    bare.repaint();
-    const double bareEmpty = double(t.nsecsElapsed()) / 1e6;
-    const double anchor = std::max(bareFill, bareEmpty);
-    std::printf(
-        "anchor: a bare list filled in one call %.1f ms, emptied in one call %.1f ms\n", bareFill, bareEmpty);
+    // The anchor: the same rows in a bare list, in one call each way, in rounds of their own.
+    QList<double> bareFills, bareEmpties, bareLongest;
+    for (int round = 0; round < kAnchorRounds; ++round) {
+        QTreeWidget bare;
+        bare.setColumnCount(3);
+        bare.setUniformRowHeights(true);
+        bare.show();
+        QList<QTreeWidgetItem *> items;
+        for (int i = 0; i <= entries; ++i)
+            items << new QTreeWidgetItem(QStringList { QStringLiteral("file%1.jpg").arg(i),
+                QStringLiteral("0 bytes"), QStringLiteral("2024-01-01 00:00:00") });
+        QElapsedTimer t;
+        t.start();
+        bare.addTopLevelItems(items);
+        bare.repaint();
+        bareFills << double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        bare.clear();
+        bare.repaint();
+        bareEmpties << double(t.nsecsElapsed()) / 1e6;
+        bareLongest << std::max(bareFills.last(), bareEmpties.last());
+    }
+    const double anchor = benchsupport::median(bareLongest);
+    const benchsupport::Spread spread = benchsupport::spreadOf(bareLongest);
+    std::printf("anchor: a bare list filled in one call %.1f ms, emptied in one call %.1f ms (medians of %d)\n",
+        benchsupport::median(bareFills), benchsupport::median(bareEmpties), kAnchorRounds);
+    std::printf("spread of the anchor's longest over its rounds (the machine's own): %.1f-%.1f ms (%.2f x its "
+                "least)\n",
+        spread.least, spread.most, spread.times());
     std::printf("longest hold of ours %.1f ms = %.2f x the anchor's longest   goal < %.0f ms   %s\n", worst,
         worst / anchor, kGoalMs, worst < kGoalMs ? "ok" : "MISSED");
     server.kill();

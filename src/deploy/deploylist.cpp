@@ -128,31 +128,40 @@ void DeployRows::takeOut(const QString &fileName)
     m_removed[size_t(it->takeFirst())] = true;
 }
 
-QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder,
-    const std::function<bool(const QString &path)> &reachable)
+TrackFileLook lookForTrackFile(
+    const QString &storedPath, const QString &projectFolder, const std::function<bool(const QString &path)> &reachable)
 {
-    const QString storedName = pll::storedFileName(storedPath);
     const auto reached = [&](const QString &path) { return !reachable || reachable(path); };
-    SourceIdentity identity;
-    QString found;
-    // Why no file was taken: the first reason other than its absence, so that a folder or an
-    // emptied file in the track's place is named as such.
-    SourceJudgement refused { SourceFault::Missing };
+    TrackFileLook look;
     const auto take = [&](const QString &path) {
-        const SourceJudgement judgement = foundAt(path, &identity);
+        const SourceJudgement judgement = foundAt(path, &look.identity);
         if (judgement.sendable())
-            found = path;
-        else if (refused.fault == SourceFault::Missing)
-            refused = judgement;
+            look.found = path;
+        else if (look.refused.fault == SourceFault::Missing)
+            look.refused = judgement;
     };
     if (!projectFolder.isEmpty()) {
-        const QString candidate = joinInside(projectFolder, storedName);
+        const QString candidate = joinInside(projectFolder, pll::storedFileName(storedPath));
         if (!candidate.isEmpty() && reached(candidate))
             take(candidate);
     }
-    if (found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath))
+    if (look.found.isEmpty() && storedPath.startsWith(u'/') && reached(storedPath))
         take(storedPath);
+    return look;
+}
 
+QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder,
+    const std::function<bool(const QString &path)> &reachable)
+{
+    return addTrackFile(storedPath, projectFolder, lookForTrackFile(storedPath, projectFolder, reachable));
+}
+
+QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder, const TrackFileLook &look)
+{
+    const QString storedName = pll::storedFileName(storedPath);
+    const QString &found = look.found;
+    const SourceJudgement &refused = look.refused;
+    const SourceIdentity &identity = look.identity;
     DeployRow row;
     if (found.isEmpty()) {
         // The row says what is wrong with the file, in the words of the rule of what is sent;
@@ -201,6 +210,25 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
     DeployBuild build;
     DeployRows rows;
     rows.reserve(input.trackPaths.size() + 16);
+    // The rows of a playlist's tracks, their files looked for all at once when the input
+    // says how, else one after another.
+    const auto addTracks = [&](const QStringList &tracks, const QString &projectFolder) {
+        QList<TrackFileLook> looks;
+        if (input.lookForTrackFiles) {
+            QList<TrackFileAsk> asks;
+            asks.reserve(tracks.size());
+            for (const QString &track : tracks)
+                asks.append({ track, projectFolder });
+            looks = input.lookForTrackFiles(asks);
+        }
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const QString refused = i < looks.size()
+                ? rows.addTrackFile(tracks.at(i), projectFolder, looks.at(i))
+                : rows.addTrackFile(tracks.at(i), projectFolder, input.reachable);
+            if (!refused.isEmpty())
+                build.messages.append(refused);
+        }
+    };
 
     if (input.mode == DeployMode::Playlist) {
         rows.append(generated(kProjectFileName, "INIicon"));
@@ -209,11 +237,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
         playlist.name = input.editorPlaylistName.toUpper();
         playlist.picture = QStringLiteral("pll");
         rows.append(playlist);
-        for (const QString &path : input.trackPaths) {
-            const QString refused = rows.addTrackFile(path, QString(), input.reachable);
-            if (!refused.isEmpty())
-                build.messages.append(refused);
-        }
+        addTracks(input.trackPaths, QString());
     } else if (input.mode == DeployMode::Schedule) {
         rows.append(generated(kProjectFileName, "INIicon"));
         rows.append(generated(kProjectBarcodeIni, "INIicon"));
@@ -238,11 +262,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
                 build.messages.append(unreadable.isEmpty() ? read.message : unreadable);
             }
             // A damaged playlist still lists the tracks read before the fault.
-            for (const QString &track : read.trackPaths) {
-                const QString refused = rows.addTrackFile(track, projectFolder, input.reachable);
-                if (!refused.isEmpty())
-                    build.messages.append(refused);
-            }
+            addTracks(read.trackPaths, projectFolder);
         }
     }
 

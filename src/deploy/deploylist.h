@@ -9,6 +9,8 @@
 // built here; a row's cells are, in order: file name, size text, modification date, source
 // path (empty for a file generated at deployment and for a missing file), length in bytes.
 
+#include "core/sourcefile.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -51,6 +53,23 @@ QString mediaPicture(const QString &fileName);
 // A modification date as the list shows it: "2009-03-05 14:07:09", local time.
 QString dateText(const QDateTime &modified);
 
+// Where a track's media file was found: the path taken with what the system told of it, or
+// none (found empty) and why: the first reason other than its absence, so that a folder or
+// an emptied file in the track's place is named as such.
+struct TrackFileLook
+{
+    QString found;
+    SourceIdentity identity;
+    SourceJudgement refused { SourceFault::Missing };
+};
+
+// Looks for a track's media file. Under project lookup (projectFolder not empty) the file of
+// the same name in that folder wins over the stored path; a file is taken when the rule of
+// core/sourcefile.h sends it (no empty file). A path that reachable refuses is not looked
+// at: missing.
+TrackFileLook lookForTrackFile(const QString &storedPath, const QString &projectFolder,
+    const std::function<bool(const QString &path)> &reachable = {});
+
 // The rows of one list while it is built, with an index of names so that the same-name
 // rule (a file replaces the earlier row of its name) costs no search.
 class DeployRows
@@ -62,16 +81,17 @@ public:
     // Appends a row (the generated files and playlists).
     DeployRow &append(DeployRow row);
 
-    // One media file of a playlist. Under project lookup (projectFolder not empty) the file
-    // of the same name in that folder wins over the stored path. A found file (one that the
-    // rule of core/sourcefile.h sends, not empty) takes out the first earlier row of its name (letter case ignored)
-    // and is appended; a missing one is appended as a missing-file row. A found file whose
-    // name holds a control character is refused: no row, and the message that names it is
-    // returned (empty otherwise). A path that reachable refuses is not looked at: missing.
-    // A missing-file row for a path that holds something else (a folder, a pipe, an empty
-    // file) carries that reason.
+    // One media file of a playlist, looked for by lookForTrackFile. A found file takes out
+    // the first earlier row of its name (letter case ignored) and is appended; a missing one
+    // is appended as a missing-file row. A found file whose name holds a control character is
+    // refused: no row, and the message that names it is returned (empty otherwise). A
+    // missing-file row for a path that holds something else (a folder, a pipe, an empty file)
+    // carries that reason.
     QString addTrackFile(const QString &storedPath, const QString &projectFolder,
         const std::function<bool(const QString &path)> &reachable = {});
+    // The same with the file already looked for (look is lookForTrackFile's answer for the
+    // same track).
+    QString addTrackFile(const QString &storedPath, const QString &projectFolder, const TrackFileLook &look);
 
     // The rows left, in order.
     QList<DeployRow> rows() const;
@@ -82,6 +102,14 @@ private:
     std::vector<DeployRow> m_rows;
     std::vector<bool> m_removed;
     QHash<QString, QList<int>> m_byName; // case-folded name -> rows still in the list
+};
+
+// A track's media file to look for: the path the playlist stores, and the project's folder
+// under project lookup (empty otherwise).
+struct TrackFileAsk
+{
+    QString storedPath;
+    QString projectFolder;
 };
 
 // What the builder reads of the window.
@@ -102,6 +130,10 @@ struct DeployBuildInput
     // thread: false takes it as missing, untouched (its medium does not answer and the
     // operator went on without it). Empty: every file is looked at.
     std::function<bool(const QString &path)> reachable;
+    // When given, looks for the media files of a playlist's tracks in place of the builder
+    // (asks in the playlist's order): each answer as lookForTrackFile gives it, in the same
+    // order; reachable is then asked of the playlists alone.
+    std::function<QList<TrackFileLook>(const QList<TrackFileAsk> &asks)> lookForTrackFiles;
 };
 
 struct DeployBuild

@@ -46,7 +46,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -116,146 +115,194 @@ DeployRow iniRow(const QString &name)
 
 } // namespace
 
-// The build's look at the files of the deploy list, one at a time: each file is asked of its
-// medium (stat) by a looker, a thread of its own that nothing joins (runOnMediumThread); the
-// build waits for the answer, or for the operator to go on without that file, or for the
-// build to be dropped. A looker left waiting on a medium is let go, and the next file gets a
-// new one. Each side waits a few microseconds awake for the other's step before it sleeps: a
-// file in the page cache answers sooner, and a sleep and a wake-up on both sides for each of
-// thousands of files took longer than the looks themselves. A side whose wait awake was in
-// vain (a slow medium, a busy machine) sleeps at once for its next few steps.
+// The build's look at the files of the deploy list, off the build's own thread: a looker, a
+// thread of its own that nothing joins (runOnMediumThread), looks for the files of a batch
+// (the media files of one playlist's tracks, or one playlist file) one after another, while
+// the build waits for the whole batch. When one look takes long, the page is told which file
+// it waits on, and the operator may go on without that file: the looker left waiting on its
+// medium is let go, and a new one looks for that track again without the file, then goes on
+// with the batch. The build may be dropped at any time. A batch costs the two threads one
+// wake-up each, where a wake-up for each file took longer than the looks themselves.
 struct DeployPage::Reach
 {
-    struct Looker
-    {
-        QString path;
-        // set under mutex; read without it while a side waits awake
-        std::atomic<bool> asked { false }; // path waits for the looker
-        std::atomic<bool> answered { false };
-        std::atomic<bool> quit { false };
-    };
+    using Waiting = std::function<void(const QString &file)>;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::shared_ptr<Looker> looker; // under mutex
-    bool skip = false; // the operator goes on without the file waited on
-    std::atomic<bool> stopped { false }; // the build is no longer wanted
-
-    // The build's thread: whether path answered. waiting(path) is called when its answer is
-    // slow to come, and waiting({}) once it has come after that.
-    bool reach(const std::shared_ptr<Reach> &self, const QString &path,
-        const std::function<void(const QString &)> &waiting)
+    // The build's thread: the answer for each of asks, in order, as lookForTrackFile gives it
+    // (a file left out is not looked at: missing). waiting(file) is called when the answer of
+    // a file is slow to come, and waiting({}) once it has come (or the file was left out).
+    QList<TrackFileLook> lookFor(const std::shared_ptr<Reach> &self, const QList<TrackFileAsk> &asks,
+        const Waiting &waiting)
     {
-        std::unique_lock lock(mutex);
-        if (stopped)
-            return false;
-        if (!looker) {
-            looker = std::make_shared<Looker>();
-            if (!runOnMediumThread([self, own = looker] { self->look(own); })) {
-                looker.reset();
-                return true; // no thread to look with: the build looks itself
-            }
-        }
-        const std::shared_ptr<Looker> asked = looker;
-        asked->path = path;
-        asked->answered = false;
-        asked->asked = true;
-        skip = false;
-        changed.notify_all();
-        lock.unlock();
-        m_buildAwake.await(asked->answered);
-        lock.lock();
-        const auto over = [&] { return asked->answered || skip || stopped; };
-        if (!changed.wait_for(lock, std::chrono::milliseconds(kSlowLookMs), over)) {
-            lock.unlock();
-            waiting(path);
-            lock.lock();
-            changed.wait(lock, over);
-            lock.unlock();
-            waiting(QString());
-            lock.lock();
-        }
-        if (asked->answered)
-            return true;
-        // Left to its medium; the next file is asked of a new looker.
-        asked->quit = true;
-        looker.reset();
-        changed.notify_all();
-        return false;
+        return answerAll(self, asks, false, waiting);
+    }
+    // The build's thread: whether path answered (a playlist file, which the build then reads).
+    bool reach(const std::shared_ptr<Reach> &self, const QString &path, const Waiting &waiting)
+    {
+        return !answerAll(self, { TrackFileAsk { path, QString() } }, true, waiting).value(0).found.isEmpty();
     }
 
     // The page's thread.
     void goOn()
     {
         const std::lock_guard lock(mutex);
-        skip = true;
+        m_skip = true;
         changed.notify_all();
     }
     void stop()
     {
         const std::lock_guard lock(mutex);
-        stopped = true;
+        m_stopped = true;
         changed.notify_all();
     }
 
 private:
     // How long a look may take before the page is told which file it waits on.
-    static constexpr int kSlowLookMs = 200;
+    static constexpr std::chrono::milliseconds kSlowLook { 200 };
 
-    // One side's wait awake for the other's step, before it sleeps.
-    class Awake
+    struct Looker
     {
-    public:
-        // Waits awake until flag is set, kAwake at most; not at all for kRest steps after a
-        // wait in vain.
-        void await(const std::atomic<bool> &flag)
-        {
-            if (m_rest > 0) {
-                --m_rest;
-                return;
-            }
-            const auto until = std::chrono::steady_clock::now() + kAwake;
-            for (int turn = 1; !flag.load(std::memory_order_acquire); ++turn) {
-                if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) {
-                    m_rest = kRest;
-                    return;
-                }
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
-        }
-
-    private:
-        static constexpr std::chrono::microseconds kAwake { 50 };
-        static constexpr int kRest = 16;
-        int m_rest = 0;
+        bool quit = false; // under mutex: let go, its answers no longer wanted
     };
-    Awake m_buildAwake; // the build's thread's
-    Awake m_lookerAwake; // the looker's thread's (one looker at a time looks)
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // All under mutex: the batch, its answers so far and the ask looked at now (or next).
+    QList<TrackFileAsk> m_asks;
+    bool m_reachOnly = false; // a playlist file: found is the path once it answered
+    QList<TrackFileLook> m_answers;
+    qsizetype m_next = 0;
+    QStringList m_leftOut; // files of the ask m_next that the operator went on without
+    QString m_looking; // the file looked at now; empty between files
+    std::chrono::steady_clock::time_point m_lookingSince;
+    bool m_watched = false; // the build waits for the file looked at to answer
+    std::shared_ptr<Looker> m_looker;
+    bool m_skip = false; // the operator goes on without the file named
+    bool m_stopped = false; // the build is no longer wanted
+
+    static TrackFileLook answer(
+        const TrackFileAsk &ask, bool reachOnly, const std::function<bool(const QString &)> &reachable)
+    {
+        if (!reachOnly)
+            return lookForTrackFile(ask.storedPath, ask.projectFolder, reachable);
+        TrackFileLook look;
+        if (reachable(ask.storedPath)) {
+            struct stat st
+            {
+            };
+            ::stat(QFile::encodeName(ask.storedPath).constData(), &st);
+            look.found = ask.storedPath;
+        }
+        return look;
+    }
+
+    QList<TrackFileLook> answerAll(const std::shared_ptr<Reach> &self, const QList<TrackFileAsk> &asks,
+        bool reachOnly, const Waiting &waiting)
+    {
+        std::unique_lock lock(mutex);
+        m_asks = asks;
+        m_reachOnly = reachOnly;
+        m_answers = QList<TrackFileLook>(asks.size());
+        m_next = 0;
+        m_leftOut.clear();
+        while (m_next < m_asks.size() && !m_stopped) {
+            if (!m_looker) {
+                m_looker = std::make_shared<Looker>();
+                if (!runOnMediumThread([self, own = m_looker] { self->look(own); })) {
+                    // No thread to look with: the build looks itself.
+                    m_looker.reset();
+                    for (; m_next < m_asks.size(); ++m_next) {
+                        const TrackFileAsk ask = m_asks.at(m_next);
+                        const QStringList leftOut = m_leftOut;
+                        lock.unlock();
+                        const TrackFileLook look
+                            = answer(ask, reachOnly, [&](const QString &path) { return !leftOut.contains(path); });
+                        lock.lock();
+                        m_answers[m_next] = look;
+                        m_leftOut.clear();
+                    }
+                    break;
+                }
+            }
+            changed.notify_all(); // the batch for the looker
+            awaitLooker(lock, waiting);
+        }
+        return m_answers;
+    }
+
+    // Until every ask is answered, the build is dropped, or the operator went on without the
+    // file named (its looker is then let go).
+    void awaitLooker(std::unique_lock<std::mutex> &lock, const Waiting &waiting)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto over = [&] { return m_next >= m_asks.size() || m_stopped; };
+        for (;;) {
+            const Clock::time_point slowAt = (m_looking.isEmpty() ? Clock::now() : m_lookingSince) + kSlowLook;
+            if (changed.wait_until(lock, slowAt, over))
+                return;
+            if (m_looking.isEmpty() || Clock::now() - m_lookingSince < kSlowLook)
+                continue;
+            // One file holds the looker: named until it answers or the operator goes on
+            // without it.
+            const QString file = m_looking;
+            const Clock::time_point since = m_lookingSince;
+            const auto held = [&] { return !over() && m_looking == file && m_lookingSince == since; };
+            m_skip = false;
+            m_watched = true;
+            lock.unlock();
+            waiting(file);
+            lock.lock();
+            changed.wait(lock, [&] { return !held() || m_skip; });
+            m_watched = false;
+            const bool leftOut = m_skip && held();
+            m_skip = false;
+            if (leftOut) {
+                // Left to its medium; a new looker looks for the track again without it.
+                m_looker->quit = true;
+                m_looker.reset();
+                m_leftOut.append(file);
+                m_looking.clear();
+            }
+            lock.unlock();
+            waiting(QString());
+            lock.lock();
+            if (leftOut)
+                return;
+        }
+    }
 
     void look(const std::shared_ptr<Looker> &own)
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            if (!own->asked && !own->quit && !stopped) {
-                lock.unlock();
-                m_lookerAwake.await(own->asked);
-                lock.lock();
-            }
-            changed.wait(lock, [&] { return own->asked || own->quit || stopped; });
-            if (own->quit || stopped)
+            changed.wait(lock, [&] { return own->quit || m_stopped || m_next < m_asks.size(); });
+            if (own->quit || m_stopped)
                 return;
-            const QByteArray path = QFile::encodeName(own->path);
+            const qsizetype index = m_next;
+            const TrackFileAsk ask = m_asks.at(index);
+            const bool reachOnly = m_reachOnly;
+            const QStringList leftOut = m_leftOut;
             lock.unlock();
-            struct stat st
-            {
-            };
-            ::stat(path.constData(), &st);
+            const TrackFileLook look = answer(ask, reachOnly, [&](const QString &path) {
+                if (leftOut.contains(path))
+                    return false;
+                const std::lock_guard guard(mutex);
+                if (own->quit || m_stopped)
+                    return false;
+                m_looking = path;
+                m_lookingSince = std::chrono::steady_clock::now();
+                if (m_watched)
+                    changed.notify_all();
+                return true;
+            });
             lock.lock();
-            own->asked = false;
-            own->answered = true;
-            changed.notify_all();
+            if (own->quit || m_stopped)
+                return;
+            m_looking.clear();
+            m_answers[index] = look;
+            m_leftOut.clear();
+            ++m_next;
+            if (m_next >= m_asks.size() || m_watched)
+                changed.notify_all();
         }
     }
 };
@@ -643,10 +690,12 @@ void DeployPage::startBuild(const DeployBuildInput &input)
     m_buildTask = makeTask<Task>(this);
     const bool started
         = startMediumTask(m_buildTask, [input = DeployBuildInput(input), reach = m_reach](Task &task) mutable {
-              input.reachable = [&task, reach](const QString &path) {
-                  return reach->reach(reach, path, [&task](const QString &file) {
-                      task.answer([file](DeployPage *page) { page->checkWaitsOn(file); });
-                  });
+              const Reach::Waiting waiting = [&task](const QString &file) {
+                  task.answer([file](DeployPage *page) { page->checkWaitsOn(file); });
+              };
+              input.reachable = [reach, waiting](const QString &path) { return reach->reach(reach, path, waiting); };
+              input.lookForTrackFiles = [reach, waiting](const QList<TrackFileAsk> &asks) {
+                  return reach->lookFor(reach, asks, waiting);
               };
               const DeployBuild result = buildDeployList(input);
               reach->stop(); // its looker ends

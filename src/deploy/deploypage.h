@@ -223,7 +223,7 @@ private:
     bool m_recountPending = false;
     bool m_building = false;
     TaskHandle<Task> m_buildTask; // the build whose checks are waited for
-    std::shared_ptr<Reach> m_reach; // its look at one file at a time
+    std::shared_ptr<Reach> m_reach; // its looks at the files of the list
     QString m_checkWaitsOn; // the file the checks wait on (empty: none)
     QTimer *m_notAnswering = nullptr; // names that file once it has not answered for a while
     TaskHandle<Task> m_folderTask; // the look for the removable media's folder

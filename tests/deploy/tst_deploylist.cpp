@@ -290,6 +290,32 @@ private Q_SLOTS:
             (QStringList { pll::missingMessage(QStringLiteral("Gone.pll")), pll::notPlaylistMessage(),
                 "The playlist file ( Locked.pll ) cannot be read: Permission denied" }));
         QCOMPARE(build.totalSize, double(QFileInfo(day).size()) + 300);
+
+        // A looker that answers for each playlist's tracks at once, asked under project
+        // lookup, gives the same list.
+        QList<TrackFileAsk> asked;
+        in.lookForTrackFiles = [&asked](const QList<TrackFileAsk> &asks) {
+            asked += asks;
+            QList<TrackFileLook> looks;
+            for (const TrackFileAsk &ask : asks)
+                looks.append(lookForTrackFile(ask.storedPath, ask.projectFolder));
+            return looks;
+        };
+        const DeployBuild looked = [&] {
+            const NotRoot user;
+            return buildDeployList(in);
+        }();
+        const auto cellsOf = [](const QList<DeployRow> &rows) {
+            QList<QStringList> cells;
+            for (const DeployRow &row : rows)
+                cells.append(row.cells());
+            return cells;
+        };
+        QCOMPARE(cellsOf(looked.rows), cellsOf(build.rows));
+        QCOMPARE(looked.messages, build.messages);
+        QCOMPARE(asked.size(), 3); // Day's two tracks, Night's one before the fault
+        for (const TrackFileAsk &ask : std::as_const(asked))
+            QCOMPARE(ask.projectFolder, projectFolder);
     }
 
     // A step's kind in the table below; a generated file by its writer.

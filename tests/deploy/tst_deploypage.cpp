@@ -1541,18 +1541,21 @@ private Q_SLOTS:
         }
     }
 
-    // A track on a mount that never answers: the checks name the file they wait on, and the
-    // operator goes on without it (listed as a missing file) or cancels the checks, while the
-    // mount still holds the look at it.
+    // Tracks on a mount that never answers: the checks name the file they wait on, and the
+    // operator goes on without it (listed as a missing file; the next such file is named in
+    // turn) or cancels the checks, while the mount still holds the look at it.
     void stuckTrackNamedAndLeftOut_data()
     {
         QTest::addColumn<bool>("goOn");
-        QTest::newRow("go on without it") << true;
-        QTest::newRow("cancel") << false;
+        QTest::addColumn<bool>("twoFar"); // a second track on the mount follows the first
+        QTest::newRow("go on without it") << true << false;
+        QTest::newRow("go on without each of two") << true << true;
+        QTest::newRow("cancel") << false << false;
     }
     void stuckTrackNamedAndLeftOut()
     {
         QFETCH(bool, goOn);
+        QFETCH(bool, twoFar);
         start(Nerka);
         const std::unique_ptr<test::TestMount> mounted
             = testCard(QStringLiteral("shared"), QStringLiteral("share"));
@@ -1560,11 +1563,17 @@ private Q_SLOTS:
             return;
         test::TestMount &share = *mounted;
         const auto releaseAtEnd = qScopeGuard([&] { share.release(); });
-        const QString far = makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2));
+        QStringList fars { makeFile(share.path(), QStringLiteral("far.mpg"), pattern(3000, 2)) };
+        if (twoFar)
+            fars << makeFile(share.path(), QStringLiteral("far2.mpg"), pattern(1000, 3));
+        const QString &far = fars.first();
         const QString near = media(QStringLiteral("near.mpg"), 2000);
-        deployTracks({ far, near });
+        deployTracks(fars + QStringList { near });
+        QStringList farNames { "far.mpg" };
+        if (twoFar)
+            farNames << "far2.mpg";
         QCOMPARE(columnTexts(w->deployFileListbox),
-            (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg", "near.mpg" }));
+            QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" }) + farNames + QStringList { "near.mpg" });
 
         w->Toolbar1->editPlaylistItem()->trigger();
         share.hold();
@@ -1577,6 +1586,13 @@ private Q_SLOTS:
         QVERIFY(!page->toCFSDButton->isEnabled());
         if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
             w->grab().save(shot + QStringLiteral("/deploy-not-answering.png"));
+        if (twoFar) {
+            QTest::mouseClick(page->skipFileButton, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                page->CopyFromStaticText->text(), QStringLiteral("Not answering: far2.mpg"), 20000);
+            QCOMPARE(page->CopyFromStaticText->toolTip(), fars.last());
+            QVERIFY(page->isBuilding());
+        }
         QTest::mouseClick(goOn ? page->skipFileButton : page->stopCheckingButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
         QVERIFY(share.heldCount() > 0); // the mount still holds the look at far.mpg
@@ -1585,8 +1601,9 @@ private Q_SLOTS:
         QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
         if (goOn) {
             QCOMPARE(columnTexts(w->deployFileListbox),
-                (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "File missing", "near.mpg" }));
-            QCOMPARE(w->fileNoOfTrack, 5);
+                QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" })
+                    + QStringList(fars.size(), QStringLiteral("File missing")) + QStringList { "near.mpg" });
+            QCOMPARE(w->fileNoOfTrack, 5 + int(twoFar));
             QVERIFY(w->passDeployBool);
         } else {
             QCOMPARE(w->deployFileListbox->rowCount(), 0);
