@@ -54,8 +54,6 @@
 #include <mutex>
 #include <optional>
 
-#include <malloc.h>
-
 // The page's pictures are compiled into the GUI library; a static library's resources
 // must be registered by hand, outside any namespace.
 static void initPlayerFilesPictures()
@@ -455,13 +453,6 @@ void PlayerFilesPage::fillFileList()
     const qsizetype gone = std::min<qsizetype>(m_leaving.size(), listSliceRows);
     qDeleteAll(m_leaving.cend() - gone, m_leaving.cend());
     m_leaving.resize(m_leaving.size() - gone);
-    // The memory of the rows let go is sorted back into the allocator's free lists now, a
-    // slice's worth at a time (a setting of the fast bins' limit does that, here to its
-    // default): left in the fast bins, the pieces of a long list piled up until the next
-    // large allocation sorted them all in one go on this thread (75-80 ms inside a paint of
-    // the window or a step of the connection, for a list of 100,000 rows).
-    if (gone > 0)
-        ::mallopt(M_MXFAST, 64 * sizeof(size_t) / 4);
     if (m_filling && m_w->mySocket->IsConnected() && FileList->rowCount() == m_filled) {
         QList<QTreeWidgetItem *> rows;
         while (m_next < m_listing.Count() && int(rows.size()) < listSliceRows) {
