@@ -18,6 +18,7 @@
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilescolumns.h"
+#include "playerfiles/remotefilelist.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -1206,7 +1207,7 @@ bool DatalogPage::getDatalogData()
         const QString name = w->FileList->cell(row, RemoteListColumn::Name);
         if (name.compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
-        QString remote = w->FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>().Path;
+        QString remote = w->FileList->item(row).Path;
         remotes.append(remote.isEmpty() ? name : remote);
         names.append(name);
     }

@@ -73,8 +73,8 @@ class TestDatalogFetch : public QObject
     std::unique_ptr<App> app;
     Window1 *w = nullptr;
     DatalogPage *p = nullptr;
-    ListBox fileList;
-    ListBox *pageFileList = nullptr; // the player-file page's own list
+    RemoteFileList fileList;
+    RemoteFileList *pageFileList = nullptr; // the player-file page's own list
 
     bool login(quint16 port)
     {
@@ -84,21 +84,24 @@ class TestDatalogFetch : public QObject
             && log.waitCompletion() && log.waitCompletion() && w->mySocket->isLoggedIn();
     }
 
-    // The login folder's listing as the player-file page shows it: the "datalog" row.
-    void listDatalogRow(const QString &remotePath)
+    // The login folder's listing as the player-file page shows it: "media", the "datalog"
+    // row, then the folders of more (name and remote path).
+    void listDatalogRow(const QString &remotePath, const QList<std::pair<QString, QString>> &more = {})
     {
-        fileList.deleteAllRows();
-        fileList.addRow({ QStringLiteral("media") });
-        addFolderRow(QStringLiteral("datalog"), remotePath);
-    }
-    void addFolderRow(const QString &name, const QString &remotePath)
-    {
-        const int row = fileList.addRow({ name });
-        FTPListItem item;
-        item.Name = name;
-        item.Path = remotePath;
-        item.IsDirectory = true;
-        fileList.setCellTag(row, 0, QVariant::fromValue(item));
+        QList<FTPListItem> items;
+        const QList<std::pair<QString, QString>> folders
+            = QList<std::pair<QString, QString>> { { QStringLiteral("media"), QStringLiteral("/media") },
+                  { QStringLiteral("datalog"), remotePath } }
+            + more;
+        for (const auto &[name, path] : folders) {
+            FTPListItem item;
+            item.Name = name;
+            item.Path = path;
+            item.IsDirectory = true;
+            items << item;
+        }
+        fileList.rows()->setListing(FTPListing(QStringLiteral("/"), items));
+        fileList.rows()->addRows(int(items.size()));
     }
 
     // The player's "datalog" folder fetched with a click, to its completion.
@@ -382,8 +385,8 @@ private Q_SLOTS:
         writeFile(server.root() + "/DATALOG/" + kMac + "1230.txt", "B.MPG,10:00:00\n");
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
-        listDatalogRow(QStringLiteral("/datalog"));
-        addFolderRow(QStringLiteral("DATALOG"), QStringLiteral("/DATALOG"));
+        listDatalogRow(
+            QStringLiteral("/datalog"), { { QStringLiteral("DATALOG"), QStringLiteral("/DATALOG") } });
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());

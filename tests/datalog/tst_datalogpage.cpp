@@ -14,6 +14,7 @@
 #include "listtexts.h"
 #include "loophold.h"
 #include "core/mediumtask.h"
+#include "playerfiles/remotefilelist.h"
 #include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -1089,7 +1090,10 @@ private Q_SLOTS:
         scanned(p);
         readDone();
         QCOMPARE(p->SummaryList->rowCount(), 2);
-        w->FileList->addRow({ QStringLiteral("a") });
+        FTPListItem entry;
+        entry.Name = QStringLiteral("a");
+        w->FileList->rows()->setListing(FTPListing(QStringLiteral("/"), { entry }));
+        w->FileList->rows()->addRows(1);
         w->localPortListbox->addRow({ QStringLiteral("a") });
         // A row's place: from its top to the next row's (a table view draws its grid there,
         // outside the cell), as wide as its column.
