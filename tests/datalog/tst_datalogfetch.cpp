@@ -10,6 +10,7 @@
 #include "app/errorwin.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "datalog/datalogfetch.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
@@ -59,8 +60,8 @@ void openFetched(Window1 *w)
     QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
     // The folder fetched is looked at and scanned off the window's thread; its rows land from
     // the event loop.
-    if (!QTest::qWaitFor(
-            [w] { return !w->datalogPage()->isOpeningFetched() && !w->datalogPage()->isScanning(); }, 60000))
+    DatalogPage *page = w->datalogPage();
+    if (!QTest::qWaitFor([page] { return !page->fetch()->isOpening() && !page->isScanning(); }, 60000))
         qFatal("the fetched folder is not scanned");
 }
 
@@ -429,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(server.port > 0);
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
-        p->setFetchLimits(maxFiles, maxBytes);
+        p->fetch()->setLimits(maxFiles, maxBytes);
         putLogs(server, 0, 3, 30);
         QVERIFY(fetch());
         QCOMPARE(p->logFilelist->rowCount(), 3);
@@ -470,7 +471,7 @@ private Q_SLOTS:
         putLogs(server, 0, count, size);
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
-        p->setFetchLimits(maxFiles, maxBytes);
+        p->fetch()->setLimits(maxFiles, maxBytes);
         QVERIFY(fetch());
         QCOMPARE(dialogs.texts(), QStringList { "The player's datalog folder is too large to fetch." });
         QCOMPARE(w->QueueID, 0);
@@ -482,7 +483,7 @@ private Q_SLOTS:
         for (const QString &file : landed)
             QVERIFY2(file.endsWith(QLatin1String(".txt")), qPrintable(file));
         // The connection goes on: a fetch within the limit after it is opened.
-        p->setFetchLimits(count, qint64(count) * size);
+        p->fetch()->setLimits(count, qint64(count) * size);
         QVERIFY(fetch());
         QCOMPARE(p->logFilelist->rowCount(), count);
         QCOMPARE(dialogs.texts().size(), 1);

@@ -6,6 +6,7 @@
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "datalog/datalogchart.h"
+#include "datalog/datalogfetch.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
@@ -1490,7 +1491,7 @@ private Q_SLOTS:
         windowAnswers(p);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(p->isOpeningFetched());
+        QVERIFY(p->fetch()->isOpening());
         QCOMPARE(p->logFilelist->rowCount(), 0);
         qInfo("event loop held at most %lld ms while the medium held the folder", loop.longestMs());
 
@@ -1498,7 +1499,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(p->logFilelist->rowCount(), 1, 60000);
         readDone();
         QVERIFY(!mount.overheld());
-        QVERIFY(!p->isOpeningFetched());
+        QVERIFY(!p->fetch()->isOpening());
         QCOMPARE(w->FolderAbsPath, fetched + "/");
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt  (in datalog/)");
         QCOMPARE(p->TrackInfoList->rowCount(), 7);
