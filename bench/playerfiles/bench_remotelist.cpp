@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     w->Win1Activate();
     w->setMainPage(MainPage::PlayerFiles);
     PlayerFilesPage *page = w->playerFilesPage();
-    ListBox *list = page->FileList;
+    RemoteFileList *list = page->FileList;
     FTPSocket *socket = w->mySocket;
     if (!w->Start(QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
         || !waitFor([&] { return socket->isLoggedIn() && socket->IsIdle() && list->rowCount() > 0; }))

@@ -3,6 +3,7 @@
 #include "app/shellhooks.h"
 #include "app/window1.h"
 #include "core/clock.h"
+#include "playerfiles/remotefilelist.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/listbox.h"

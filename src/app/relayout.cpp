@@ -8,6 +8,7 @@
 // through the window's pointers); a control whose page does not exist yet is passed over.
 
 #include "app/window1.h"
+#include "playerfiles/remotefilelist.h"
 #include "ui/listbox.h"
 
 #include <QGroupBox>

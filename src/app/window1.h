@@ -65,6 +65,7 @@ class DatalogPage;
 class ProgressWin;
 class DeployPage;
 class PlayerFilesPage;
+class RemoteFileList;
 class FTPSocket;
 class FtpReports;
 class ErrorWin;
@@ -177,7 +178,7 @@ public:
     QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
     // player files (MainPage 3) and the datalog tab: what the FTP handlers and the mode
     // setters touch (playerfiles/ftpevents.cpp); null until their page sets them
-    ListBox *FileList = nullptr;
+    RemoteFileList *FileList = nullptr;
     QLabel *playerPortStaticText = nullptr;
     QPushButton *netFolderBtn = nullptr;
     QCheckBox *autoRebootCheckBox = nullptr;

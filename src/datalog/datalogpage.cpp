@@ -10,14 +10,12 @@
 #include "datalog/chartgeometry.h"
 #include "datalog/csvexport.h"
 #include "datalog/datalogcolumns.h"
+#include "datalog/datalogfetch.h"
 #include "datalog/logscan.h"
 #include "datalog/logtable.h"
 #include "core/mediumtask.h"
 #include "core/mediumwrite.h"
 #include "playerconfig/tabcontrols.h"
-#include "playerfiles/ftpreports.h"
-#include "playerfiles/ftpsocket.h"
-#include "playerfiles/playerfilescolumns.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
@@ -35,13 +33,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
-
-#include <cerrno>
 
 namespace marlow2 {
 
@@ -119,55 +114,22 @@ QString folderName(const QString &folder)
 
 } // namespace
 
-// A folder scan asked for: where and with which filters, and what its answer does.
-struct DatalogPage::ScanRequest
-{
-    QString path; // as given
-    QString folder; // absolute, ending in '/'
-    ScanSettings settings;
-    // Dropped on the list: the folder opens once the scan has found the path there. A path
-    // that is not there changes nothing: the scan this one replaced is asked again.
-    bool dropped = false;
-    std::shared_ptr<const ScanRequest> replaced;
-};
-
-// A piece of work asked of the medium a log or folder lies on (a log read, a folder walked),
-// a MediumTask: its answer reaches the page while the page wants it, and a drop stops
-// the walk or the reading at its next look at stop.
-struct DatalogPage::Work : MediumTask<DatalogPage>
-{
-    using MediumTask::MediumTask;
-    std::atomic<bool> stop { false };
-
-protected:
-    void onDropped() override { stop.store(true); }
-};
-
-// A log being read: its absolute path too.
-struct DatalogPage::Reading : Work
-{
-    Reading(DatalogPage *page, QString absolutePath)
-        : Work(page)
-        , path(std::move(absolutePath))
-    { }
-    const QString path;
-};
-
-// A scan under way: what was asked too.
-struct DatalogPage::Scan : Work
-{
-    Scan(DatalogPage *page, std::shared_ptr<const ScanRequest> asked)
-        : Work(page)
-        , request(std::move(asked))
-    { }
-    const std::shared_ptr<const ScanRequest> request;
-};
-
 DatalogPage::DatalogPage(Window1 *window)
     : QObject(window)
     , w(window)
 {
+    m_logReading = new LogReading(this);
+    m_folderScan = new FolderScan(this,
+        [this](const FolderScan::Request &request, bool found, const ScanResult &result) {
+            scanAnswered(request, found, result);
+        });
     build();
+    m_fetch = new DatalogFetch(w, openingStaticText,
+        {
+            .open = [this](const QString &folder) { openFolder(folder); },
+            .noThread = [this] { sayNoThread(); },
+        },
+        this);
     w->chartCanvas = chartCanvas;
     w->netFolderBtn = netFolderBtn;
     w->openingStaticText = openingStaticText;
@@ -441,67 +403,26 @@ void DatalogPage::FilterFile(const QString &path)
     }
 }
 
-// The result of reading a log, with its play statistics.
-struct DatalogPage::LogRead
-{
-    ReadLog read;
-    PlayStatistics plays;
-    bool folder = false; // the path was a folder, passed over
-};
-
-namespace {
-std::atomic<int> readingsAtWorkCount { 0 };
-} // namespace
-
-int DatalogPage::readingsAtWork()
-{
-    return readingsAtWorkCount.load();
-}
-
 void DatalogPage::readLog(const QString &path, LogKind kind)
 {
     // A new log ends the reading of the one before: its result is dropped.
     cancelReading();
-    // Every log is read on a thread of its own, as the card or share it lies on may be slow
-    // or not answer at all; the window goes on meanwhile, and nothing waits for that thread,
-    // the program's end included (which waits for the pool's threads). A reading that has not
-    // ended soon shows whose it is; leaving the page or opening another log stops it.
-    const QFileInfo file(path);
-    m_reading = makeTask<Reading>(this, file.absoluteFilePath());
-    sayReading(file.fileName());
+    // A reading that has not ended soon shows whose it is; leaving the page or opening
+    // another log stops it.
+    sayReading(QFileInfo(path).fileName());
     m_readingShows->start();
     // A row of the list that has become a folder since the scan is passed over in silence.
     const bool fromList = m_choosingFromList;
-    readingsAtWorkCount.fetch_add(1);
-    auto work = [hook = m_readHook, path, kind, fromList](Reading &reading) {
-        const auto ended = qScopeGuard([] { readingsAtWorkCount.fetch_sub(1); });
-        if (hook)
-            hook();
-        auto result = std::make_shared<LogRead>();
-        if (fromList && QFileInfo(path).isDir()) {
-            result->folder = true;
-        } else {
-            result->read = readLogFile(path, kind, &reading.stop);
-            if (kind == LogKind::Play && result->read.error == LogLoadError::None)
-                result->plays = PlayStatistics(result->read.log);
-        }
-        if (reading.stop.load())
-            return;
-        // Handed to the page from the event loop; dropped there when a newer reading or a
-        // cancel came meanwhile, or when the page is gone.
-        reading.answer([result, path, kind, fromList](DatalogPage *page) {
-            page->m_reading.reset();
-            page->endReading();
-            if (result->folder)
-                page->selectShownLog(fromList);
+    const bool started = m_logReading->start(
+        path, kind, fromList, [this, path, kind, fromList](LogReading::Result &result) {
+            endReading();
+            if (result.folder)
+                selectShownLog(fromList);
             else
-                page->showRead(path, kind, *result, fromList);
+                showRead(path, kind, result, fromList);
         });
-    };
-    if (!startMediumTask(m_reading, std::move(work))) {
+    if (!started) {
         // No thread to read it with: the log is not opened, and the operator is told.
-        readingsAtWorkCount.fetch_sub(1);
-        m_reading.reset();
         endReading();
         sayNoThread();
     }
@@ -515,7 +436,7 @@ void DatalogPage::sayNoThread()
 
 void DatalogPage::cancelReading()
 {
-    m_reading.reset();
+    m_logReading->cancel();
     endReading();
 }
 
@@ -525,7 +446,7 @@ void DatalogPage::endReading()
     readingPanel->hide();
     // A folder scan still waited for says so again, after the same delay.
     if (isScanning()) {
-        sayReading(folderName(m_scan->request->folder));
+        sayReading(folderName(m_folderScan->waited()->folder));
         m_readingShows->start();
     }
 }
@@ -535,7 +456,7 @@ void DatalogPage::sayReading(const QString &name)
     readingText->setText(QStringLiteral("Reading ") + name + QStringLiteral(" ..."));
 }
 
-void DatalogPage::showRead(const QString &path, LogKind kind, LogRead &result, bool keepCurrent)
+void DatalogPage::showRead(const QString &path, LogKind kind, LogReading::Result &result, bool keepCurrent)
 {
     if (result.read.error != LogLoadError::None) {
         reportLoadError(path, result.read);
@@ -621,7 +542,7 @@ void DatalogPage::selectShownLog(bool keepCurrent)
     if (m_choosingFromList)
         return; // done once the row's opening has ended
     // The log being read counts as shown: it replaces the one on show when it is read.
-    const QString shownPath = m_reading ? m_reading->path : m_shownPath;
+    const QString shownPath = m_logReading->isReading() ? m_logReading->path() : m_shownPath;
     const int selected = logFilelist->listIndex();
     if (selected >= 0 && QFileInfo(fileListPath(selected)).absoluteFilePath() == shownPath)
         return;
@@ -918,12 +839,12 @@ void DatalogPage::logFilelist_DropObject(const QStringList &paths)
     // Whether the path is there is asked by the scan, off the window's thread: the folder
     // opens once it is found, and a path that is not there changes nothing. Until then the
     // page stays as it is; the scan has the filters the opening gives, both at "All".
-    auto request = std::make_shared<ScanRequest>(scanRequest(paths.first()));
+    auto request = std::make_shared<FolderScan::Request>(scanRequest(paths.first()));
     request->settings.dateChosen = request->settings.playerChosen = false;
     request->settings.date.clear();
     request->settings.player.clear();
     request->dropped = true;
-    request->replaced = m_scan ? m_scan->request : nullptr;
+    request->replaced = m_folderScan->waited();
     startScan(std::move(request));
 }
 
@@ -945,9 +866,9 @@ void DatalogPage::resetFolderFilters()
     }
 }
 
-DatalogPage::ScanRequest DatalogPage::scanRequest(const QString &path) const
+FolderScan::Request DatalogPage::scanRequest(const QString &path) const
 {
-    ScanRequest request;
+    FolderScan::Request request;
     request.path = path;
     request.folder = QFileInfo(path).absoluteFilePath();
     if (!request.folder.endsWith(u'/'))
@@ -968,7 +889,7 @@ void DatalogPage::FilterFolder(const QString &path)
 {
     if (path.isEmpty())
         return;
-    auto request = std::make_shared<ScanRequest>(scanRequest(path));
+    auto request = std::make_shared<FolderScan::Request>(scanRequest(path));
     beginList(request->folder);
     startScan(std::move(request));
 }
@@ -983,49 +904,22 @@ void DatalogPage::beginList(const QString &folder)
     cancelReading();
 }
 
-void DatalogPage::dropScan()
+void DatalogPage::startScan(std::shared_ptr<const FolderScan::Request> request)
 {
-    m_scan.reset();
-}
-
-void DatalogPage::startScan(std::shared_ptr<const ScanRequest> request)
-{
-    // A scan asked for before this one is no longer wanted: its answer is dropped.
-    dropScan();
-    m_latestScan = request;
-    m_scan = makeTask<Scan>(this, request);
-    // The folder is walked on a thread of its own, as the card or share it lies on may be
-    // slow or not answer at all: nothing waits for that thread, the program's end included.
-    // A scan that has not answered soon shows whose it is, as a reading does.
+    // The folder is walked on a thread of its own (FolderScan); a scan that has not answered
+    // soon shows whose it is, as a reading does.
     sayReading(folderName(request->folder));
     readingPanel->hide();
     m_readingShows->start();
-    const bool started = startMediumTask(m_scan, [request](Scan &scan) {
-        const bool found = !request->dropped || QFileInfo::exists(request->path);
-        ScanResult result;
-        if (found)
-            result = scanLogFolder(request->folder, request->settings, &scan.stop);
-        scan.answer([request, found, result = std::move(result)](DatalogPage *page) {
-            page->scanAnswered(*request, found, result);
-        });
-    });
-    if (!started) {
-        // No thread for it: the folder is not read, and the operator is told; it lists
-        // nothing, unless another folder was chosen, a filter changed or the page's folder
-        // changed since.
-        QTimer::singleShot(0, this, [this, request] {
-            if (m_scan && m_latestScan == request)
-                scanAnswered(*request, true, ScanResult());
-        });
+    // No thread for it: the folder is not read, and the operator is told.
+    if (!m_folderScan->start(std::move(request)))
         sayNoThread();
-    }
 }
 
-void DatalogPage::scanAnswered(const ScanRequest &request, bool found, const ScanResult &result)
+void DatalogPage::scanAnswered(const FolderScan::Request &request, bool found, const ScanResult &result)
 {
-    m_scan.reset();
     if (isReading()) {
-        sayReading(QFileInfo(m_reading->path).fileName());
+        sayReading(QFileInfo(m_logReading->path()).fileName());
     } else {
         m_readingShows->stop();
         readingPanel->hide();
@@ -1043,11 +937,11 @@ void DatalogPage::scanAnswered(const ScanRequest &request, bool found, const Sca
     showScan(request, result);
 }
 
-void DatalogPage::showScan(const ScanRequest &request, const ScanResult &result)
+void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult &result)
 {
     const ScanSettings &settings = request.settings;
     // A scan begun meanwhile lists in place of this one.
-    const auto newerScan = [this, &request] { return m_latestScan.get() != &request; };
+    const auto newerScan = [this, &request] { return m_folderScan->latest() != &request; };
     {
         const QSignalBlocker blocker(logFilelist);
         for (const QString &row : result.rows)
@@ -1179,216 +1073,7 @@ void DatalogPage::saveFile(const QString &path, QByteArray bytes,
 
 void DatalogPage::netFolderBtn_Action()
 {
-    FTPSocket *socket = w->mySocket;
-    if (!socket || !socket->IsConnected()) {
-        if (w->shellHooks().openConnectWin)
-            w->shellHooks().openConnectWin();
-        return;
-    }
-    watchConnection();
-    // One transfer at a time: a press while another runs would take over its completion.
-    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone || m_folderAsk) {
-        Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
-            QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
-        return;
-    }
-    openingStaticText->show();
-    if (!getDatalogData())
-        openingStaticText->hide();
-}
-
-bool DatalogPage::getDatalogData()
-{
-    if (!w->mySocket || !w->mySocket->IsConnected())
-        return false;
-    QStringList remotes, names;
-    for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
-        const QString name = w->FileList->cell(row, RemoteListColumn::Name);
-        if (name.compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
-            continue;
-        QString remote = w->FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>().Path;
-        remotes.append(remote.isEmpty() ? name : remote);
-        names.append(name);
-    }
-    if (remotes.isEmpty()) {
-        Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
-            QStringLiteral("List the player's login folder and try again."), Dialogs::Icon::Caution);
-        return false;
-    }
-    // The logs go into the program's own private folder, made anew by the first fetch of
-    // this run; later fetches add to it. Each row named "datalog" in any letter case has its
-    // own folder in it, named as the row, so no remote folder's file replaces another's. The
-    // folder is made on a thread of its own (its medium may not answer); the fetch starts once
-    // it has.
-    m_folderAsk = askMedium(
-        this,
-        [made = m_fetchFolderMade] {
-            // The program's own folder is made here too at its first need. The folder, and
-            // why it could not be made (empty when it was).
-            int error = 0;
-            if (folders::instanceFolder(&error).isEmpty())
-                return std::make_pair(systemErrorText(error ? error : EACCES), folders::tempParentFolder());
-            const QString local = folders::datalogFolder();
-            if (!made)
-                folders::removePrivateFolder(local);
-            errno = 0;
-            if (folders::ensurePrivateFolder(local))
-                return std::make_pair(QString(), local);
-            return std::make_pair(systemErrorText(errno ? errno : EACCES), local);
-        },
-        [remotes, names](DatalogPage *page, const std::pair<QString, QString> &made) {
-            page->fetchFolderMade(made.first, remotes, names, made.second);
-        });
-    if (!m_folderAsk->wanted()) {
-        m_folderAsk.reset();
-        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
-            mediumThreadRefusedText(), Dialogs::Icon::Caution);
-        return false;
-    }
-    return true;
-}
-
-void DatalogPage::fetchFolderMade(
-    const QString &failure, const QStringList &remotes, const QStringList &names, const QString &local)
-{
-    m_folderAsk.reset();
-    const bool ok = failure.isEmpty();
-    m_fetchFolderMade = ok;
-    FTPQueue queue;
-    for (qsizetype i = 0; ok && i < remotes.size(); ++i)
-        queue.DownloadDirectory(remotes[i], local + QLatin1Char('/') + names[i], false, false);
-    if (!ok || !w->mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
-        openingStaticText->hide();
-        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
-            ok ? QString() : QDir::toNativeSeparators(local) + QStringLiteral(": ") + failure,
-            Dialogs::Icon::Caution);
-        return;
-    }
-    m_fetch = FetchCount();
-    m_fetch.operation = w->QueueOperation;
-    m_fetchOpens = remotes.size() == 1 ? local + QLatin1Char('/') + names.first() : local;
-    m_openFetched = true;
-}
-
-void DatalogPage::watchConnection()
-{
-    if (m_watching || !w->mySocket)
-        return;
-    m_watching = true;
-    FTPSocket *socket = w->mySocket;
-    // The window's handlers run first and end the pending operation; the note goes with it.
-    const auto lost = [this] {
-        if (w->QueueID == Window1::QueueDatalog)
-            w->endPending();
-        if (w->QueueID == Window1::QueueNone)
-            openingStaticText->hide();
-    };
-    connect(socket, &FTPSocket::TimedOut, this, lost);
-    connect(socket, &FTPSocket::TCPError, this, lost);
-    connect(socket, &FTPSocket::ProgressChange, this, &DatalogPage::fetchFileBegins);
-    connect(socket, &FTPSocket::TransferProgress, this, &DatalogPage::fetchBytesArrive);
-    connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
-        if (finished.id() != m_fetch.operation)
-            return;
-        m_fetch.operation = 0;
-        // Files that could not be written here (the folder is full, read-only, failing): the
-        // folder and the reason, once, and nothing is opened.
-        if (const QString why = finished.localError(); !why.isEmpty()) {
-            m_openFetched = false;
-            w->ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
-                QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why);
-            return;
-        }
-        // Stopped by the operator's Cancel (not for its size, which has its own message):
-        // say what arrived and where it is kept.
-        const bool tooLarge
-            = m_fetch.files > m_maxFetchFiles || m_fetch.doneBytes + m_fetch.fileBytes > m_maxFetchBytes;
-        bool cancelled = false;
-        QStringList arrived;
-        for (int i = 0; i < finished.Count(); ++i) {
-            cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
-            for (const QString &file : finished.Item(i).arrivedFiles)
-                arrived << visibleName(file);
-        }
-        if (!cancelled || tooLarge)
-            return;
-        w->ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
-            arrived.isEmpty() ? QStringLiteral("No file of it arrived.")
-                              : QStringLiteral("These files arrived and are kept in ")
-                    + QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(":\n")
-                    + arrived.join(QLatin1Char('\n')));
-    });
-}
-
-bool DatalogPage::fetchRuns() const
-{
-    return m_fetch.operation != 0 && w->QueueID == Window1::QueueDatalog
-        && w->QueueOperation == m_fetch.operation;
-}
-
-void DatalogPage::fetchFileBegins(const QString &, const QString &detail)
-{
-    // The connection names each file as its download begins.
-    if (!fetchRuns() || !detail.startsWith(QLatin1String("Transferring ")))
-        return;
-    m_fetch.doneBytes += m_fetch.fileBytes;
-    m_fetch.fileBytes = 0;
-    if (++m_fetch.files > m_maxFetchFiles)
-        stopFetch();
-}
-
-void DatalogPage::fetchBytesArrive(double done, double total, double)
-{
-    if (!fetchRuns())
-        return;
-    // The size the listing gave counts from the file's first report on.
-    m_fetch.fileBytes = qMax(m_fetch.fileBytes, qint64(qMax(done, total)));
-    if (m_fetch.doneBytes + m_fetch.fileBytes > m_maxFetchBytes)
-        stopFetch();
-}
-
-void DatalogPage::stopFetch()
-{
-    // The fetch is no longer pending: its completion opens nothing.
-    w->endPending();
-    openingStaticText->hide();
-    // The connection is told once the event that reported the file has returned.
-    QMetaObject::invokeMethod(
-        this,
-        [this, operation = m_fetch.operation] {
-            if (m_fetch.operation == operation && w->mySocket && !w->mySocket->IsIdle())
-                w->mySocket->Abort(true);
-            Dialogs::instance().message(w,
-                QStringLiteral("The player's datalog folder is too large to fetch."),
-                QStringLiteral("At most %1 files and %2 MB are fetched.")
-                    .arg(m_maxFetchFiles)
-                    .arg(m_maxFetchBytes >> 20),
-                Dialogs::Icon::Caution);
-        },
-        Qt::QueuedConnection);
-}
-
-void DatalogPage::openDatalogFromNet()
-{
-    if (!std::exchange(m_openFetched, true))
-        return; // the fetch has told why its files did not arrive
-    // Asked on a thread of its own: the folder's medium may not answer.
-    m_openAsk = askMedium(
-        this,
-        [fetchOpens = m_fetchOpens] {
-            const QString path = fetchOpens.isEmpty() ? folders::datalogFolder() : fetchOpens;
-            const QFileInfo folder(path);
-            return std::make_pair(!path.isEmpty() && folder.isDir() && !folder.isSymLink(), path);
-        },
-        [](DatalogPage *page, const std::pair<bool, QString> &found) {
-            page->m_openAsk.reset();
-            if (found.first)
-                page->openFolder(found.second);
-        });
-    if (!m_openAsk->wanted()) { // no thread for it: nothing is opened
-        m_openAsk.reset();
-        sayNoThread();
-    }
+    m_fetch->press();
 }
 
 } // namespace marlow2
@@ -1397,7 +1082,7 @@ namespace marlow2 {
 
 void Window1::openDatalogFromNet()
 {
-    datalogPage()->openDatalogFromNet();
+    datalogPage()->fetch()->openFetched();
 }
 
 } // namespace marlow2

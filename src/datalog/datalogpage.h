@@ -7,12 +7,16 @@
 // bar chart to print, and saves the line table as CSV.
 //
 // The readers, the statistics, the scan and the CSV bytes are the core's (logreaders.h,
-// playstats.h, logscan.h, csvexport.h); this class puts their results into the controls.
-// Its state lives in these controls and in the window's datalog properties.
+// playstats.h, logscan.h, csvexport.h). A log is read by LogReading (logreading.h), a folder
+// scanned by FolderScan (folderscan.h), each on a thread of its own, and a player's datalog
+// folder fetched by DatalogFetch (datalogfetch.h); this class puts their results into the
+// controls. Its state lives in these controls and in the window's datalog properties.
 
 #include "datalog/chartprinting.h"
 #include "datalog/datalogchart.h"
+#include "datalog/folderscan.h"
 #include "datalog/logreaders.h"
+#include "datalog/logreading.h"
 #include "datalog/logscan.h"
 #include "datalog/playstats.h"
 #include "core/mediumtask.h"
@@ -36,6 +40,7 @@ class QFrame;
 
 namespace marlow2 {
 
+class DatalogFetch;
 class ListBox;
 class LogTable;
 class PagePanel;
@@ -99,11 +104,11 @@ public:
     // (or a folder scan) that has not ended after this long shows the reading panel.
     static constexpr int kShowReadingAfterMs = 180;
     // Whether a log is being read.
-    bool isReading() const { return static_cast<bool>(m_reading); }
+    bool isReading() const { return m_logReading->isReading(); }
     // The readings of every page whose thread has not yet handed its log over (or given up).
-    static int readingsAtWork();
+    static int readingsAtWork() { return LogReading::atWork(); }
     // Called on the reading's thread before a log is read there (tests hold the reading).
-    void setReadHook(std::function<void()> hook) { m_readHook = std::move(hook); }
+    void setReadHook(std::function<void()> hook) { m_logReading->setHook(std::move(hook)); }
 
     // ---- page switching and the summary ----
     void dataButton_Action();
@@ -133,9 +138,7 @@ public:
     // panel with the folder's name.
     void FilterFolder(const QString &path);
     // Whether a folder scan is waited for.
-    bool isScanning() const { return static_cast<bool>(m_scan); }
-    // A fetch's folder is being looked at (off the GUI thread) before it is opened.
-    bool isOpeningFetched() const { return static_cast<bool>(m_openAsk); }
+    bool isScanning() const { return m_folderScan->isScanning(); }
     void FilterList_Change();
     void DateFilter_Change();
     void MacFilter_Change();
@@ -149,29 +152,16 @@ public:
 
     // ---- fetching a player's datalog folder ----
     void netFolderBtn_Action();
-    // Queues the download of the player's "datalog" folder into the private download
-    // folder and hands it to the connection; false (after telling the operator) when
-    // nothing was started.
-    bool getDatalogData();
-    void openDatalogFromNet();
-    // A fetch stops when the files it brings would be more than this, counted file by file
-    // as they arrive (earlier fetches not included). Tests set smaller limits.
-    static constexpr int kMaxFetchFiles = 20000;
-    static constexpr qint64 kMaxFetchBytes = qint64(1) << 30;
-    void setFetchLimits(int files, qint64 bytes)
-    {
-        m_maxFetchFiles = files;
-        m_maxFetchBytes = bytes;
-    }
+    DatalogFetch *fetch() const { return m_fetch; }
 
     datalog::LogFamily family() const;
 
 private:
-    struct LogRead;
     void build();
     // Reads a log of kind and shows it (a large one in the background).
     void readLog(const QString &path, datalog::LogKind kind);
-    void showRead(const QString &path, datalog::LogKind kind, LogRead &result, bool keepCurrent = false);
+    void showRead(
+        const QString &path, datalog::LogKind kind, LogReading::Result &result, bool keepCurrent = false);
     void cancelReading();
     // Work of the page found no thread to run on: once the event loop turns, a box says so.
     void sayNoThread();
@@ -192,21 +182,16 @@ private:
     // Shows the chart's scroll bar when the bars of the counts on show run below the axis.
     void fitChartScrollBar();
     void rescan();
-    struct Work;
-    struct Reading;
-    struct Scan;
-    struct ScanRequest;
     // A scan of path with the filters as they are now.
-    ScanRequest scanRequest(const QString &path) const;
+    FolderScan::Request scanRequest(const QString &path) const;
     // The first steps of an opening, before its scan: no logs listed yet, both filters "All".
     void resetFolderFilters();
     // The list made anew for folder: its rows go, and so does the reading of a log.
     void beginList(const QString &folder);
-    void startScan(std::shared_ptr<const ScanRequest> request);
-    void scanAnswered(const ScanRequest &request, bool found, const datalog::ScanResult &result);
+    void startScan(std::shared_ptr<const FolderScan::Request> request);
+    void scanAnswered(const FolderScan::Request &request, bool found, const datalog::ScanResult &result);
     // Puts the rows of a scan into the list and opens the first.
-    void showScan(const ScanRequest &request, const datalog::ScanResult &result);
-    void dropScan();
+    void showScan(const FolderScan::Request &request, const datalog::ScanResult &result);
     void sayReading(const QString &name);
     // Writes bytes to path as every saved file is (safefile.h), on a thread of its own; done
     // has whether it was written, and the system's reason when not, from the event loop.
@@ -214,11 +199,6 @@ private:
     void saveFile(const QString &path, QByteArray bytes,
         std::function<void(DatalogPage *page, bool written, const QString &reason)> done);
     QString fileListPath(int row) const;
-    void watchConnection();
-    bool fetchRuns() const;
-    void fetchFileBegins(const QString &task, const QString &detail);
-    void fetchBytesArrive(double done, double total, double third);
-    void stopFetch();
 
     Window1 *w;
     datalog::PlayStatistics m_plays;
@@ -227,48 +207,18 @@ private:
     PrintDialog m_printDialog;
     QString m_shownPath; // the absolute path of the log on show, empty when none
     bool m_choosingFromList = false; // a row chosen in the log file list is being opened
-    // The reading under way (null when none; the result of another is dropped).
-    TaskHandle<Reading> m_reading;
-    std::function<void()> m_readHook;
+    LogReading *m_logReading = nullptr; // the reading under way, if any
     QTimer *m_readingShows = nullptr; // shows the reading panel once a reading or scan takes long
-    // The folder scan waited for (null when none; the answer of another is dropped), and what
-    // the scan begun last was asked (a scan begun while another's rows are listed takes over).
-    TaskHandle<Scan> m_scan;
-    std::shared_ptr<const ScanRequest> m_latestScan;
+    FolderScan *m_folderScan = nullptr; // the scan waited for, if any
+    DatalogFetch *m_fetch = nullptr;
     // The opening under way was the operator's choice: once its scan has landed, a wrongly
     // named file is reported again by the next scan that reports such files.
     bool m_openingChosen = false;
-    bool m_fetchFolderMade = false;
-    // The fetch's folder being made (off the GUI thread), then the fetch it starts.
-    TaskHandle<MediumTask<DatalogPage>> m_folderAsk;
-    // failure: why local could not be made, empty when it was.
-    void fetchFolderMade(
-        const QString &failure, const QStringList &remotes, const QStringList &names, const QString &local);
-    // The completion of the last fetch opens what it fetched (not when it could not be kept).
-    bool m_openFetched = true;
-    // The folder the last fetch opens: that of its one remote folder, or the whole download
-    // folder when it fetched several.
-    QString m_fetchOpens;
-    // Whether that folder is there, asked off the GUI thread once the fetch has completed.
-    TaskHandle<MediumTask<DatalogPage>> m_openAsk;
     // The files being written (CSV, printed PDF), each until its answer.
     MediumWrites<DatalogPage> m_saves;
     // The folder the last chart printed to a PDF file went to (empty: none yet): the next
     // PDF file is proposed there, else in Documents.
     QString m_pdfFolder;
-    bool m_watching = false;
-    // The fetch under way: its queue, the files begun, the bytes of the files before the
-    // one arriving and of that one.
-    struct FetchCount
-    {
-        quint64 operation = 0;
-        int files = 0;
-        qint64 doneBytes = 0;
-        qint64 fileBytes = 0;
-    };
-    FetchCount m_fetch;
-    int m_maxFetchFiles = kMaxFetchFiles;
-    qint64 m_maxFetchBytes = kMaxFetchBytes;
 };
 
 } // namespace marlow2

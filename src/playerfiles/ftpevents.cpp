@@ -11,6 +11,7 @@
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
+#include "playerfiles/uploadrun.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>
@@ -75,7 +76,7 @@ void Window1::disconnectFTPButton_Action()
     // Also while work runs, whatever the server does: the work ends with the connection, an
     // upload with its report.
     if (m_playerFilesPage)
-        m_playerFilesPage->uploadDisconnected();
+        m_playerFilesPage->disconnecting();
     mySocket->Disconnect();
     CloseProgress();
     deleteTempFolder();
@@ -199,7 +200,7 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
         endPending();
     // An upload goes on from here (the REBOOT file or the reboot request it held back, the
     // listing of its folder) and ends with its report: the page's upload decides.
-    if (m_playerFilesPage && m_playerFilesPage->uploadStepCompleted(finished, pending == QueueUpload))
+    if (m_playerFilesPage && m_playerFilesPage->uploadRun()->stepCompleted(finished, pending == QueueUpload))
         return;
     const bool ok = finished.succeeded();
     // A refused operation of the connection itself has had its sheet (ProtocolError).
@@ -270,7 +271,7 @@ void Window1::mySocket_TimedOut(const QString &, const FTPResponse &)
 {
     QString text = QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout());
     if (m_playerFilesPage)
-        text += m_playerFilesPage->uploadCutOff();
+        text += m_playerFilesPage->uploadRun()->cutOff();
     endPending();
     CloseProgress();
     ftpReports->sheet(QStringLiteral("Connection closed"), text);
@@ -280,7 +281,7 @@ void Window1::mySocket_ProtocolError(const FTPResponse &response)
 {
     dropProgress();
     // A refused step of an upload (its listing, its reboot request) is told in its report.
-    if (m_playerFilesPage && m_playerFilesPage->takeUploadRefusal())
+    if (m_playerFilesPage && m_playerFilesPage->uploadRun()->takeRefusal())
         return;
     ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text);
 }
@@ -290,7 +291,7 @@ void Window1::mySocket_TCPError(int code)
     QString text = QStringLiteral("A TCP Error %1 was encountered.").arg(code);
     // An upload cut off: what is and what is not on the other side.
     if (m_playerFilesPage)
-        text += m_playerFilesPage->uploadCutOff();
+        text += m_playerFilesPage->uploadRun()->cutOff();
     endPending();
     CloseProgress();
     ftpReports->sheet(QStringLiteral("Connection Lost"), text);
@@ -306,7 +307,7 @@ void Window1::mySocket_AbortUnanswered()
     // The connection is closed: the operator may connect again at once.
     QString text = QStringLiteral("The server did not answer the cancel, so the connection was closed.");
     if (m_playerFilesPage)
-        text += m_playerFilesPage->uploadCutOff();
+        text += m_playerFilesPage->uploadRun()->cutOff();
     endPending();
     CloseProgress();
     // The operator asked for the cancel: the sheet's window says so, not "Error".

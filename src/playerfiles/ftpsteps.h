@@ -57,6 +57,10 @@ public:
     FTPQueue queue;
     QList<Step> steps; // the first is the running step
 
+    // The queue's operation of that index.
+    FTPQueue::Operation &operation(int op) { return queue.m_ops[op]; }
+    const FTPQueue::Operation &operation(int op) const { return queue.m_ops[op]; }
+
     // Takes the queue (its number, and whether it was started on the connection itself).
     void begin(const FTPQueue &work, quint64 id, bool single);
     // Every operation of the queue as its steps; the folder walks come back to home (when

@@ -3,10 +3,10 @@
 // One data transfer of the FTP client (LIST, STOR or RETR) with its file on this computer:
 // the passive data connection, the upload's source (ftp::UploadSource) or the download's
 // target (ftp::DownloadTarget), and the counts of the progress. It sends no command and reads
-// no reply: FTPSocket asks for the data connection, sends the transfer's command and decides
-// what the transfer's end means; the transfer tells it, through Reports, when its local file
-// is ready, when the data connection is up, when the data has ended, and when the local file
-// failed.
+// no reply: the client (ftp::TransferDriver) asks for the data connection, sends the
+// transfer's command and decides what the transfer's end means; the transfer tells it, through
+// Reports, when its local file is ready, when the data connection is up, when the data has
+// ended, and when the local file failed.
 //
 // Each transfer ends one of two ways: done (closeData(), then the source let go or the
 // download committed), or stopped (drop(), the part file of a download kept for

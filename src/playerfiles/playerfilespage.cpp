@@ -9,17 +9,20 @@
 #include "core/visiblename.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
-#include "deploy/generatedfiles.h"
+#include "core/filetexts.h"
 #include "core/mediumtask.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/filecontrolrules.h"
+#include "playerfiles/ftpready.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftplocalfile.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/localitems.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilescolumns.h"
 #include "playerfiles/progresswin.h"
+#include "playerfiles/uploadrun.h"
 #include "playlist/playlistpage.h"
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
@@ -44,14 +47,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 
 // The page's pictures are compiled into the GUI library; a static library's resources
@@ -152,7 +153,7 @@ void HorizSplit::mouseReleaseEvent(QMouseEvent *)
 
 void HorizSplit::dragTo(int windowY)
 {
-    ListBox *fileList = m_w->FileList;
+    RemoteFileList *fileList = m_w->FileList;
     ListBox *upload = m_w->localPortListbox;
     // The three share one parent; its window offset turns window positions into its own.
     const int offset = parentWidget()->mapTo(m_w->frame, QPoint(0, 0)).y();
@@ -206,10 +207,7 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     m_w->addOpenStep([this] { m_w->deleteTempFolder(); });
 }
 
-PlayerFilesPage::~PlayerFilesPage()
-{
-    qDeleteAll(m_leaving);
-}
+PlayerFilesPage::~PlayerFilesPage() = default;
 
 void PlayerFilesPage::buildControls()
 {
@@ -260,21 +258,8 @@ void PlayerFilesPage::buildControls()
     setPixelFont(UpButton, 11);
     a->place(UpButton, QRect(15, 70, 84, 22), LockTopLeft);
 
-    FileList = new ListBox(3);
+    FileList = new RemoteFileList;
     FileList->setObjectName(QStringLiteral("FileList"));
-    FileList->setHasHeading(true);
-    FileList->setHeadings(
-        { QStringLiteral("File Name "), QStringLiteral("Size"), QStringLiteral("Date Modified") });
-    FileList->setColumnWidths(QStringLiteral("50%,15%,*"));
-    FileList->setMultipleSelection(true);
-    // Every row has one height: a long list is laid out without measuring each row.
-    FileList->setUniformRowHeights(true);
-    setRowLook(FileList, 18);
-    FileList->header()->setSectionResizeMode(QHeaderView::Fixed);
-    FileList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FileList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    FileList->setContextMenuPolicy(Qt::CustomContextMenu);
-    setPixelFont(FileList, 13);
     a->place(FileList, QRect(15, 99, 870, 214), LTR);
 
     ListBox *upload = w->localPortListbox;
@@ -340,19 +325,16 @@ void PlayerFilesPage::buildControls()
     FileList->viewport()->installEventFilter(this);
     FileList->installEventFilter(this);
     m_fileListViewport = FileList->viewport();
-    connect(FileList, &QTreeWidget::itemDoubleClicked, this, &PlayerFilesPage::FileList_DoubleClick);
+    connect(FileList, &QAbstractItemView::doubleClicked, this, &PlayerFilesPage::FileList_DoubleClick);
     connect(UpButton, &QToolButton::clicked, this, &PlayerFilesPage::UpButton_Action);
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
-    connect(UploadButton, &QPushButton::clicked, this, &PlayerFilesPage::UploadButton_Action);
-    // A Cancel while an Upload press's files are looked at: the connection has nothing to
-    // stop and says so at once; the press is dropped.
-    connect(w->mySocket, &FTPSocket::AbortSuccess, this, [this] {
-        if (!m_uploadTask)
-            return;
-        dropUploadCheck();
-        m_w->deleteTempFolder();
-    });
-    // The same for a Download whose folder is looked at.
+    // The upload from its press to its report; the staging folder stays while its files go.
+    m_uploadRun = new UploadRun(w, FileList->rows(), this);
+    connect(m_uploadRun, &UploadRun::stagingSent, this,
+        [this](quint64 operation) { m_stagingOperation = operation; });
+    connect(UploadButton, &QPushButton::clicked, m_uploadRun, &UploadRun::press);
+    // A Cancel while a Download's folder is looked at: the connection has nothing to stop
+    // and says so at once; the Download is dropped.
     connect(w->mySocket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::dropDownloadCheck);
     m_downloadWaitTimer.setSingleShot(true);
     m_downloadWaitTimer.setInterval(ftp::localPatienceMs);
@@ -360,9 +342,6 @@ void PlayerFilesPage::buildControls()
         if (m_downloadCheck && m_w->myProgress)
             m_w->myProgress->Update(QStringLiteral("Downloading File..."), ftp::waitingText(m_downloadCheckFolder));
     });
-    m_uploadWaitTimer.setSingleShot(true);
-    m_uploadWaitTimer.setInterval(ftp::localPatienceMs);
-    connect(&m_uploadWaitTimer, &QTimer::timeout, this, &PlayerFilesPage::showUploadWait);
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
     // The remote list's next slice comes at the next turn of the event loop.
     m_fillTimer.setSingleShot(true);
@@ -428,55 +407,28 @@ void PlayerFilesPage::openConnectWinFor(bool serverMode)
 
 void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 {
-    // The listing before goes: its entries are let go off the GUI thread (a long one takes
-    // a while).
-    QThreadPool::globalInstance()->start([before = std::exchange(m_listing, listing)] {});
-    m_next = 0;
     m_filled = 0;
     m_filling = true;
     m_w->myPath = listing.Path;
     // The rows shown go whole and at once, as one change of the list: no row of the folder
     // before stands under the new one's path, to be opened there. No row of them stays
     // current or selected, so taking them out makes no other row current on the way.
-    FileList->setCurrentItem(nullptr);
+    FileList->setCurrentIndex(QModelIndex());
     FileList->clearSelection();
-    m_leaving += FileList->invisibleRootItem()->takeChildren();
+    FileList->rows()->setListing(listing);
     fillFileList();
 }
 
 void PlayerFilesPage::fillFileList()
 {
     // A long list is filled in slices, the event loop turning between them: each slice adds
-    // at most listSliceRows rows of this listing, as one change of the list, and lets go of
-    // as many rows of the listings before (out of the list already). A closed connection or
-    // the list emptied meanwhile ends the filling; a newer listing starts it again.
-    const qsizetype gone = std::min<qsizetype>(m_leaving.size(), listSliceRows);
-    qDeleteAll(m_leaving.cend() - gone, m_leaving.cend());
-    m_leaving.resize(m_leaving.size() - gone);
+    // at most listSliceRows rows of this listing, as one change of the list. A closed
+    // connection or the list emptied meanwhile ends the filling; a newer listing starts it
+    // again.
+    RemoteFileModel *rows = FileList->rows();
     if (m_filling && m_w->mySocket->IsConnected() && FileList->rowCount() == m_filled) {
-        QList<QTreeWidgetItem *> rows;
-        while (m_next < m_listing.Count() && int(rows.size()) < listSliceRows) {
-            const FTPListItem &item = m_listing.Item(m_next++);
-            if (item.Name.startsWith(QLatin1Char('.')))
-                continue; // dot files never show
-            QTreeWidgetItem *row = FileList->makeRow({ filecontrol::remoteNameText(item.Name),
-                sizeCount(item.Size), item.LastModified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) });
-            QString picture = filecontrol::rowPictureName(item.Name);
-            if (item.IsDirectory || item.IsLink) {
-                picture = QStringLiteral("folder");
-                QFont font = FileList->font();
-                (item.IsDirectory ? font.setBold(true) : font.setItalic(true));
-                row->setFont(0, font);
-            }
-            row->setIcon(0, QIcon(Pictures::get(picture)));
-            ListBox::setItemTag(row, RemoteListColumn::Name, QVariant::fromValue(item));
-            rows << row;
-        }
-        if (!rows.isEmpty()) {
-            m_filled += int(rows.size());
-            FileList->addTopLevelItems(rows);
-        }
-        m_filling = m_next < m_listing.Count();
+        m_filled += rows->addRows(listSliceRows);
+        m_filling = !rows->atEnd();
         if (!m_filling) {
             Window1 *w = m_w;
             rebootOrClearAllButton->setEnabled(true);
@@ -487,13 +439,8 @@ void PlayerFilesPage::fillFileList()
     } else {
         m_filling = false;
     }
-    if (m_filling || !m_leaving.isEmpty())
+    if (m_filling)
         m_fillTimer.start();
-}
-
-FTPListItem PlayerFilesPage::listItem(int row) const
-{
-    return FileList->cellTag(row, RemoteListColumn::Name).value<FTPListItem>();
 }
 
 void PlayerFilesPage::UpButton_Action()
@@ -505,7 +452,7 @@ void PlayerFilesPage::FileList_DoubleClick()
 {
     const int row = FileList->listIndex();
     if (row >= 0)
-        TakeAction(listItem(row));
+        TakeAction(FileList->item(row));
 }
 
 void PlayerFilesPage::TakeAction(const FTPListItem &item)
@@ -522,7 +469,7 @@ QStringList PlayerFilesPage::contextMenuItems() const
     const int row = FileList->listIndex();
     if (row >= 0) {
         items << QStringLiteral("Download");
-        if (FileList->selected(row) && listItem(row).IsFile)
+        if (FileList->selected(row) && FileList->item(row).IsFile)
             items << QStringLiteral("-") << QStringLiteral("Delete");
         if (m_w->ftpModeBool)
             items << QStringLiteral("-");
@@ -548,7 +495,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
     QList<FTPListItem> chosen;
     for (int row = 0; row < FileList->rowCount(); ++row) {
         if (FileList->selected(row))
-            chosen << listItem(row);
+            chosen << FileList->item(row);
     }
     if (caption == QLatin1String("Download")) {
         // An entry whose name cannot be a file's here is not fetched, and is named; when no
@@ -565,7 +512,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
         request.title = QStringLiteral("Download files");
         request.folder = QStringLiteral("/");
         const QString folder = Dialogs::instance().chooseFolder(w, request);
-        if (folder.isEmpty() || !connectionReady())
+        if (folder.isEmpty() || !ftpConnectionReady(m_w))
             return;
         QList<DownloadTarget> targets;
         for (const FTPListItem &item : chosen)
@@ -597,7 +544,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
         w->myProgress->Update(QStringLiteral("Downloading File..."), QString());
         m_downloadWaitTimer.start();
     } else if (caption == QLatin1String("Delete")) {
-        if (!connectionReady())
+        if (!ftpConnectionReady(m_w))
             return;
         FTPQueue queue;
         for (const FTPListItem &item : chosen) {
@@ -607,7 +554,7 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
                 queue.Delete(item.Path, true);
         }
         if (!w->performQueue(queue, Window1::QueueDelete)) {
-            reportRefusal();
+            reportFtpRefusal(m_w);
             return;
         }
         m_deleteOperation = w->QueueOperation;
@@ -627,7 +574,7 @@ void PlayerFilesPage::startDownload(
         if (!w->mySocket->isLoggedIn())
             return; // the connection ended meanwhile, and said so
     }
-    if (!connectionReady())
+    if (!ftpConnectionReady(m_w))
         return;
     // What this computer already holds under those names is replaced only when the
     // operator says so.
@@ -651,7 +598,7 @@ void PlayerFilesPage::startDownload(
     m_downloadFolder = folder;
     m_downloadTargets = targets;
     if (!m_downloadOperation)
-        reportRefusal();
+        reportFtpRefusal(m_w);
 }
 
 bool PlayerFilesPage::downloadChecking() const
@@ -744,7 +691,7 @@ bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
     for (const FTPQueue::Operation &op : std::as_const(m_deleted)) {
         const QString path = visibleName(op.remotePath);
         bool present = !listed;
-        for (const FTPListItem &item : m_listing.items())
+        for (const FTPListItem &item : FileList->rows()->listing().items())
             present = present || (listed && item.Path == op.remotePath);
         if (listed && !present)
             gone << path;
@@ -790,9 +737,10 @@ bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
         const QString text = key->text();
         const bool open = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
             || (!text.isEmpty() && (text.at(0).unicode() == 13 || text.at(0).unicode() == 3));
-        if (open && FileList->selectedItems().size() == 1) {
-            const int row = FileList->indexOfTopLevelItem(FileList->selectedItems().first());
-            TakeAction(listItem(row));
+        if (open) {
+            const QModelIndexList chosen = FileList->selectionModel()->selectedRows();
+            if (chosen.size() == 1)
+                TakeAction(FileList->item(chosen.first().row()));
         }
         return false;
     }
@@ -851,50 +799,6 @@ void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
 }
 
 // What a drop needs to know of a dropped item, asked of its medium off the GUI thread.
-struct DroppedItem
-{
-    QString path; // absolute
-    QString name;
-    QString date; // modification time as SQL date-time text
-    bool folder = false; // a folder, not a link to one
-    bool file = false;
-    qint64 size = 0;
-    QString refusal; // neither: why, as the rule of what is sent names it
-};
-
-// The path a look at local items is at, for the progress to name while it waits there.
-struct LookingAt
-{
-    std::mutex mutex;
-    QString path;
-};
-
-static QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking = nullptr)
-{
-    QList<DroppedItem> items;
-    for (const QString &path : paths) {
-        if (looking) {
-            const std::lock_guard lock(looking->mutex);
-            looking->path = path;
-        }
-        const QFileInfo info(path);
-        DroppedItem item;
-        item.path = info.absoluteFilePath();
-        item.name = info.fileName();
-        item.date = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        item.folder = info.isDir() && !info.isSymLink();
-        item.file = info.isFile();
-        item.size = info.size();
-        if (!item.folder && !item.file) {
-            const SourceJudgement judged = judgeSourceAt(item.path, EmptyFiles::Sent);
-            // a file there again since it was looked at: as it was then
-            item.refusal = (judged.sendable() ? SourceJudgement { SourceFault::Missing } : judged).reason();
-        }
-        items.append(item);
-    }
-    return items;
-}
-
 void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
 {
     if (paths.isEmpty() || !m_w->ftpModeBool)
@@ -1019,35 +923,7 @@ void PlayerFilesPage::rebootOrClearAllButton_Action()
     UploadButton->setEnabled(false);
 }
 
-// ---- upload and reboot request ----
-
-bool PlayerFilesPage::connectionReady()
-{
-    FTPSocket *socket = m_w->mySocket;
-    if (!socket->IsConnected()) {
-        Dialogs::instance().message(m_w, QStringLiteral("There is no connection to a player or a server."));
-        return false;
-    }
-    if (!socket->IsIdle()) {
-        Dialogs::instance().message(
-            m_w, QStringLiteral("Please wait until the transfer under way has ended."));
-        return false;
-    }
-    return true;
-}
-
-void PlayerFilesPage::reportRefusal()
-{
-    const FTPSocket::Refusal why = m_w->mySocket->lastRefusal();
-    Dialogs::instance().message(m_w,
-        why == FTPSocket::Refusal::Busy
-            ? QStringLiteral("Please wait until the transfer under way has ended.")
-            : why == FTPSocket::Refusal::NotConnected
-            ? QStringLiteral("There is no connection to a player or a server.")
-            : why == FTPSocket::Refusal::Empty
-            ? QStringLiteral("There is nothing to send.")
-            : QStringLiteral("A name in the list cannot be sent to the server."));
-}
+// ---- the staging folder, the Disconnect and the reboot request ----
 
 void PlayerFilesPage::stagingWorkEnded()
 {
@@ -1055,655 +931,22 @@ void PlayerFilesPage::stagingWorkEnded()
     m_w->deleteTempFolder();
 }
 
-namespace {
-
-// The generated rows' files of an upload, gathered from the window: what each is written from.
-struct UploadStaging
+void PlayerFilesPage::disconnecting()
 {
-    struct File
-    {
-        int row = 0;
-        deploy::GeneratedKind kind = deploy::GeneratedKind::Project;
-        QString fileName;
-    };
-    QList<File> files;
-    deploy::GeneratedSources sources;
-    int rows = 0;
-};
-
-UploadStaging gatherUploadStaging(Window1 *w)
-{
-    ListBox *upload = w->localPortListbox;
-    DeployPage *deployPage = w->deployPage();
-    const bool projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
-    UploadStaging staging;
-    staging.sources
-        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
-    staging.rows = upload->rowCount();
-    // A playlist row is written from the editor only below a DEFAULT.PRJ row.
-    bool projectWritten = false;
-    for (int row = 0; row < upload->rowCount(); ++row) {
-        const QString name = upload->cell(row, DeployListColumn::Name).trimmed();
-        const std::optional<deploy::GeneratedKind> kind
-            = filecontrol::generatedFileOf(name, upload->cell(row, DeployListColumn::Path), projectWritten);
-        if (!kind)
-            continue;
-        if (*kind == deploy::GeneratedKind::Playlist && projectBuilt) {
-            // A project's playlist that could not be read: never replaced by the editor's
-            // (the upload's report names it).
-            continue;
-        }
-        if (*kind == deploy::GeneratedKind::Project)
-            projectWritten = true;
-        staging.files.append({ row, *kind,
-            *kind == deploy::GeneratedKind::Playlist ? name : deploy::generatedFile(*kind).name.toString() });
-    }
-    return staging;
-}
-
-// A file that could not be staged, and why.
-struct StagingFailure
-{
-    QString fileName;
-    QString error;
-};
-
-// Writes the gathered files afresh into folder (any thread); staged gets, per row, the file
-// written for it.
-std::optional<StagingFailure> writeUploadStaging(const UploadStaging &staging, const QString &folder, QStringList *staged)
-{
-    QStringList paths(staging.rows);
-    for (const UploadStaging::File &file : staging.files) {
-        const QString path = joinInside(folder, file.fileName);
-        if (path.isEmpty())
-            continue;
-        QFile::remove(path); // written afresh for every upload
-        QString error;
-        if (!deploy::writeGeneratedFile(file.kind, path, staging.sources, &error))
-            return StagingFailure { file.fileName, error };
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        paths[file.row] = path;
-    }
-    if (staged)
-        *staged = paths;
-    return std::nullopt;
-}
-
-QString stagingFailureText(const QString &fileName)
-{
-    return QStringLiteral("The file ( ") + visibleName(fileName)
-        + QStringLiteral(" ) could not be written, so nothing was sent.");
-}
-
-QString stagingFolderFailureText(const QString &folder)
-{
-    return QStringLiteral("The folder for the files to send ( ") + folder + QStringLiteral(" ) could not be made.");
-}
-
-} // namespace
-
-struct PlayerFilesPage::UploadPress
-{
-    UploadStaging staging;
-    QList<std::pair<QString, QString>> rows; // each row's name and path
-    // Per row, how the file was listed: a row that shows a size was listed as a file (a
-    // folder's shows none), and one listed with bytes is not sent empty.
-    struct Listed
-    {
-        bool file = false;
-        EmptyFiles empty = EmptyFiles::Sent;
-        // A missing-file row of the deploy list whose file is there but was not taken: the
-        // file's name and why.
-        QString missingName, missingReason;
-    };
-    QList<Listed> listed;
-    bool projectBuilt = false;
-    QString target;
-};
-
-struct PlayerFilesPage::UploadPressed
-{
-    QString failure, reason; // the staging failed: the message
-    UploadCheck check;
-    QList<DroppedItem> items;
-};
-
-PlayerFilesPage::UploadPressed PlayerFilesPage::stageUpload(const UploadPress &press, LookingAt *looking)
-{
-    UploadPressed pressed;
-    const auto lookAt = [looking](const QString &path) {
-        if (looking) {
-            const std::lock_guard lock(looking->mutex);
-            looking->path = path;
-        }
-    };
-    // In this program's own folder: another program running for the same user stages its
-    // uploads in its own, and neither removes the other's.
-    lookAt(folders::tempParentFolder());
-    int error = 0;
-    const QString own = folders::instanceFolder(&error);
-    const QString folder = own.isEmpty() ? QString() : folders::tempFolder();
-    if (!folder.isEmpty())
-        lookAt(folder);
-    if (folder.isEmpty() || !folders::ensurePrivateFolder(folder)) {
-        pressed.failure = stagingFolderFailureText(folder.isEmpty() ? folders::tempParentFolder() : folder);
-        pressed.reason = error ? systemErrorText(error) : QString();
-        return pressed;
-    }
-    // The files written for this upload, by row; the rows themselves stay as they are.
-    QStringList staged;
-    if (const std::optional<StagingFailure> failed = writeUploadStaging(press.staging, folder, &staged)) {
-        pressed.failure = stagingFailureText(failed->fileName);
-        pressed.reason = failed->error;
-        return pressed;
-    }
-
-    UploadCheck &check = pressed.check;
-    check.target = press.target;
-    // Each row that is not sent, with the reason: the upload is then partial, and the report
-    // names it.
-    const auto leaveOut = [&check](const QString &name, const QString &reason) {
-        check.rows.append({ name, reason });
-    };
-    // The REBOOT file: it makes the server restart every player, so it goes up last and
-    // only once everything else has arrived.
-    bool projectRowAbove = false;
-    QStringList paths;
-    for (qsizetype row = 0; row < press.rows.size(); ++row) {
-        QString path = staged.value(row);
-        const auto &[name, rowPath] = press.rows.at(row);
-        if (filecontrol::isRebootName(name)) {
-            if (check.rebootRow)
-                continue; // one marker, whatever the number of rows
-            check.rebootRow = true;
-            const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
-            QString why;
-            if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &why, true)) {
-                leaveOut(name,
-                    QStringLiteral("the REBOOT file could not be written (") + why + QLatin1Char(')'));
-                continue;
-            }
-            check.marker = file;
-            continue;
-        }
-        if (filecontrol::generatedFileOf(name, rowPath, false) == deploy::GeneratedKind::Project)
-            projectRowAbove = true;
-        if (path.isEmpty())
-            path = rowPath;
-        const UploadPress::Listed listed = press.listed.value(row);
-        if (path.isEmpty()) {
-            if (!listed.missingReason.isEmpty())
-                leaveOut(listed.missingName.isEmpty() ? name : listed.missingName, listed.missingReason);
-            else if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
-                leaveOut(name, QStringLiteral("the file was not found when the list was built"));
-            else if (press.projectBuilt)
-                leaveOut(name, QStringLiteral("the playlist file could not be read"));
-            else if (!projectRowAbove)
-                leaveOut(name, QStringLiteral("it is written only with the DEFAULT.PRJ row above it"));
-            else
-                leaveOut(name, QStringLiteral("the playlist was not written"));
-            continue;
-        }
-        if (listed.file) {
-            // A row listed as a file is sent only as such a file: a folder, a pipe or an
-            // emptied file in its place is named, not sent.
-            lookAt(path);
-            const SourceJudgement judgement = judgeSourceAt(path, listed.empty);
-            if (!judgement.sendable()) {
-                leaveOut(name, QStringLiteral("the file ") + judgement.reason());
-                continue;
-            }
-        }
-        check.rows.append({ name, QString(), paths.size() });
-        paths << path;
-    }
-    pressed.items = examineDrop(paths, looking);
-    return pressed;
-}
-
-void PlayerFilesPage::UploadButton_Action()
-{
-    Window1 *w = m_w;
-    if (m_uploadTask || !connectionReady())
-        return;
-    UploadPress press;
-    press.staging = gatherUploadStaging(w);
-    press.target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
-    press.projectBuilt = w->deployPage() && w->deployPage()->builtMode() == deploy::DeployMode::Schedule;
-    ListBox *upload = w->localPortListbox;
-    for (int row = 0; row < upload->rowCount(); ++row) {
-        press.rows.append({ upload->cell(row, DeployListColumn::Name),
-            upload->cell(row, DeployListColumn::Path).trimmed() });
-        press.listed.append({ !upload->cell(row, DeployListColumn::SizeText).isEmpty(),
-            upload->cell(row, DeployListColumn::Length).trimmed().toLongLong() > 0 ? EmptyFiles::Refused
-                                                                                   : EmptyFiles::Sent,
-            upload->cellTag(row, DeployListColumn::Name).toString(),
-            upload->cellTag(row, DeployListColumn::Path).toString() });
-    }
-    // The files are staged and looked at on a thread of their own: a home or a share that
-    // does not answer holds that thread, never the window. Meanwhile the page is held as
-    // during the transfer, with Cancel and Disconnect live. A press dropped meanwhile leaves
-    // no folder behind once its medium answers.
-    auto looking = std::make_shared<LookingAt>();
-    auto task = makeTask<MediumTask<PlayerFilesPage>>(this);
-    const Window1::StagingTurn turn = w->nextStagingTurn();
-    const bool started = startMediumTask(task, [press, looking, turn](MediumTask<PlayerFilesPage> &self) {
-        {
-            const std::lock_guard lock(looking->mutex);
-            looking->path = folders::tempParentFolder();
-        }
-        turn.waitForBefore(); // a removal of the staging folder asked for before
-        if (!self.wanted())
-            return;
-        UploadPressed pressed = stageUpload(press, looking.get());
-        if (!self.answer([pressed = std::move(pressed)](PlayerFilesPage *page) { page->uploadStaged(pressed); }))
-            Window1::removeTempFolderNow();
-    });
-    if (!started) { // no thread to stage and look with: nothing is sent
-        w->ftpReports->message(mediumThreadRefusedText(), {});
-        return;
-    }
-    m_uploadTask = std::move(task);
-    m_uploadCheck.looking = looking;
-    // Disabled before the progress holds the window: the hold's end gives every widget it
-    // held back enabled, and the button is to stay off while the upload goes on.
-    UploadButton->setEnabled(false);
-    w->ShowProgress();
-    w->myProgress->Update(QStringLiteral("Uploading File..."), QString());
-    m_uploadWaitTimer.start();
-}
-
-bool PlayerFilesPage::uploadChecking() const
-{
-    return static_cast<bool>(m_uploadTask);
-}
-
-void PlayerFilesPage::showUploadWait()
-{
-    if (!m_uploadTask || !m_w->myProgress)
-        return;
-    QString path;
-    {
-        const std::lock_guard lock(m_uploadCheck.looking->mutex);
-        path = m_uploadCheck.looking->path;
-    }
-    m_w->myProgress->Update(QStringLiteral("Uploading File..."),
-        ftp::waitingText(path));
-}
-
-void PlayerFilesPage::dropUploadCheck()
-{
-    m_uploadWaitTimer.stop();
-    m_uploadTask.reset();
-    m_uploadCheck = UploadCheck();
-}
-
-void PlayerFilesPage::uploadStaged(const UploadPressed &pressed)
-{
-    dropUploadCheck();
-    if (!pressed.failure.isEmpty() || !m_w->mySocket->isLoggedIn()) {
-        // The files could not be staged, or the connection ended meanwhile, and said so:
-        // nothing goes.
-        m_w->CloseProgress();
-        m_w->deleteTempFolder();
-        enableUpload();
-        if (!pressed.failure.isEmpty())
-            m_w->ftpReports->message(pressed.failure, pressed.reason);
-        return;
-    }
-    startUpload(pressed.check, pressed.items);
-}
-
-void PlayerFilesPage::startUpload(const UploadCheck &check, const QList<DroppedItem> &items)
-{
-    Window1 *w = m_w;
-    FTPQueue queue;
-    QStringList leftOut;
-    const auto leaveOut = [&leftOut](const QString &name, const QString &reason) {
-        leftOut << visibleName(name.trimmed()) + QStringLiteral(": ") + reason;
-    };
-    const QString &target = check.target;
-    for (const UploadCheck::Row &row : check.rows) {
-        if (row.item < 0) {
-            leaveOut(row.name, row.reason);
-            continue;
-        }
-        const DroppedItem &item = items.at(row.item);
-        if (!hasNoControlChars(item.name)) {
-            leaveOut(row.name, controlCharacterReason());
-        } else if (item.folder) {
-            queue.UploadFolder(item.path, target + item.name, false, false);
-        } else if (item.file) {
-            queue.UploadFile(item.path, target + item.name, false, false);
-        } else {
-            // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            leaveOut(row.name, QStringLiteral("the file ") + item.refusal);
-        }
-    }
-    QString marker = check.marker;
-    const QString markerTarget = target + filecontrol::rebootName();
-    if (queue.isEmpty() && !marker.isEmpty() && leftOut.isEmpty()) {
-        queue.UploadFile(marker, markerTarget, false, false); // nothing else to wait for
-        marker.clear();
-    }
-    if (queue.isEmpty() && !leftOut.isEmpty()) {
-        // Nothing to send but rows left out: that is the whole report.
-        filecontrol::UploadFacts facts;
-        facts.serverMode = w->ftpModeBool;
-        facts.restartHeldBack
-            = facts.serverMode ? check.rebootRow : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
-        facts.leftOut = leftOut;
-        const filecontrol::UploadOutcome outcome = filecontrol::uploadOutcome({}, facts);
-        w->CloseProgress();
-        w->deleteTempFolder();
-        enableUpload();
-        w->ftpReports->message(QStringLiteral("Nothing was uploaded.")
-                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
-            outcome.details);
-        return;
-    }
-    if (!w->performQueue(queue, Window1::QueueUpload)) {
-        w->CloseProgress();
-        enableUpload();
-        reportRefusal();
-        w->deleteTempFolder();
-        return;
-    }
-    m_stagingOperation = w->QueueOperation;
-    beginUpload(leftOut, check.rebootRow, marker, markerTarget);
-    UploadButton->setEnabled(false);
-}
-
-void PlayerFilesPage::beginUpload(
-    const QStringList &leftOut, bool rebootRow, const QString &marker, const QString &markerTarget)
-{
-    m_run = UploadRun();
-    m_run.stage = UploadRun::Stage::Files;
-    m_run.operation = m_w->QueueOperation;
-    m_run.facts.serverMode = m_w->ftpModeBool;
-    m_run.facts.leftOut = leftOut;
-    m_run.rebootRow = rebootRow;
-    m_run.marker = marker;
-    m_run.markerTarget = markerTarget;
-    if (m_run.facts.serverMode && rebootRow)
-        m_run.facts.rebootTarget = markerTarget;
-}
-
-filecontrol::UploadOutcome PlayerFilesPage::uploadOutcomeNow()
-{
-    // Server mode: the REBOOT file of the list; player mode: Auto Reboot, read when the
-    // files have gone.
-    m_run.facts.restartHeldBack = m_run.facts.serverMode
-        ? m_run.rebootRow
-        : m_w->autoRebootCheckBox && m_w->autoRebootCheckBox->isChecked();
-    return filecontrol::uploadOutcome(m_run.operations, m_run.facts);
-}
-
-bool PlayerFilesPage::uploadStepCompleted(const FTPQueue &finished, bool pendingUpload)
-{
-    using Stage = UploadRun::Stage;
-    Window1 *w = m_w;
-    if (m_run.stage == Stage::None || finished.id() != m_run.operation) {
-        if (!pendingUpload)
-            return false;
-        // A queue handed over as the upload without the Upload button: its own files only.
-        m_run = UploadRun();
-        m_run.stage = Stage::Files;
-        m_run.operation = finished.id();
-        m_run.facts.serverMode = w->ftpModeBool;
-    }
-    const bool ok = finished.succeeded();
-    switch (m_run.stage) {
-    case Stage::Files: {
-        m_run.operations += filecontrol::operationsOf(finished);
-        const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
-        if (!outcome.whole) {
-            m_run.headline = outcome.cancelled ? QStringLiteral("The upload was cancelled.")
-                                               : QStringLiteral("The upload is incomplete.");
-            listUploadedFolder();
-            break;
-        }
-        // Everything arrived: now the restart it held back.
-        if (!m_run.marker.isEmpty()) {
-            FTPQueue queue;
-            queue.UploadFile(std::exchange(m_run.marker, QString()), m_run.markerTarget, false, false);
-            if (w->performQueue(queue, Window1::QueueUpload)) {
-                // The staging folder stays until the REBOOT file is sent.
-                m_stagingOperation = w->QueueOperation;
-                m_run.operation = w->QueueOperation;
-                break;
-            }
-            m_run.facts.leftOut << filecontrol::rebootName() + QStringLiteral(": it could not be sent");
-            m_run.headline = QStringLiteral("The upload is incomplete.");
-            listUploadedFolder();
-            break;
-        }
-        if (!m_run.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
-            if (const quint64 id = w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
-                m_run.stage = Stage::Reboot;
-                m_run.operation = id;
-                break;
-            }
-            m_run = UploadRun();
-            w->ftpReports->message(
-                QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
-            enableUpload();
-            break;
-        }
-        listUploadedFolder();
-        enableUpload();
-        break;
-    }
-    case Stage::Reboot:
-        if (ok) {
-            // The player restarts: Upload stays disabled.
-            m_run = UploadRun();
-            break;
-        }
-        if (finished.Count() > 0 && finished.Item(0).result == FTPQueue::Result::Aborted) {
-            // The request goes in one command: once sent, the player may have taken it.
-            w->ftpReports->message(finished.Item(0).begun
-                    ? QStringLiteral("Every file arrived. The reboot request was cancelled after it "
-                                     "was sent, so the player may restart.")
-                    : QStringLiteral("Every file arrived. The reboot request was cancelled before it "
-                                     "was sent: no reboot was requested."),
-                {});
-            m_run = UploadRun();
-            enableUpload();
-            break;
-        }
-        w->ftpReports->message(
-            QStringLiteral("Every file arrived, but the player refused the reboot request."),
-            finished.Count() > 0 ? finished.Item(0).error : QString());
-        m_run = UploadRun();
-        enableUpload();
-        break;
-    case Stage::Listing:
-        if (ok) {
-            // The folder the files went into, as it is now: which of them are there, and is a
-            // REBOOT file there?
-            m_run.facts.folderListed = true;
-            m_run.facts.listedFolder = m_listing.Path;
-            for (const FTPListItem &item : m_listing.items()) {
-                if (!item.IsFile)
-                    continue;
-                m_run.facts.listedFiles << item.Name;
-                if (!m_run.facts.rebootTarget.isEmpty() && item.Path == m_run.facts.rebootTarget)
-                    m_run.facts.rebootListed = qint64(item.Size);
-            }
-        }
-        if (ok || m_run.headline.isEmpty() || finished.Count() == 0
-            || finished.Item(0).result == FTPQueue::Result::Aborted) {
-            endUpload();
-            break;
-        }
-        if (!m_run.facts.serverMode) {
-            // Is the media folder missing, or only closed? The player's top folder tells.
-            m_run.facts.folderProblem
-                = QStringLiteral("The player's media folder (/media/) cannot be opened: ")
-                + finished.Item(0).error;
-            if (const quint64 id = w->mySocket->ListFiles(QStringLiteral("/"), false)) {
-                m_run.stage = Stage::RootListing;
-                m_run.operation = id;
-                break;
-            }
-        } else {
-            m_run.facts.folderProblem = QStringLiteral("The folder ( ") + visibleName(w->myPath)
-                + QStringLiteral(" ) cannot be listed: ") + finished.Item(0).error;
-        }
-        endUpload();
-        break;
-    case Stage::RootListing: {
-        bool mediaFolder = false;
-        for (const FTPListItem &item : m_listing.items())
-            mediaFolder = mediaFolder || (ok && item.IsDirectory && item.Name == QLatin1String("media"));
-        if (ok && !mediaFolder)
-            m_run.facts.folderProblem = QStringLiteral("The player has no media folder (/media/).");
-        endUpload();
-        break;
-    }
-    case Stage::None:
-        break;
-    }
-    return true;
-}
-
-void PlayerFilesPage::listUploadedFolder()
-{
-    const quint64 id = m_w->listUploadFolder();
-    if (!id) {
-        endUpload();
-        return;
-    }
-    m_run.stage = UploadRun::Stage::Listing;
-    m_run.operation = id;
-}
-
-void PlayerFilesPage::endUpload()
-{
-    Window1 *w = m_w;
-    const QString headline = m_run.headline;
-    const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
-    m_run = UploadRun();
-    if (headline.isEmpty())
-        return;
-    enableUpload();
-    w->ftpReports->message(
-        headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
-        outcome.details);
-}
-
-bool PlayerFilesPage::takeUploadRefusal() const
-{
-    using Stage = UploadRun::Stage;
-    if (m_run.operation == 0 || m_w->mySocket->currentOperation() != m_run.operation)
-        return false;
-    return m_run.stage == Stage::Reboot
-        || ((m_run.stage == Stage::Listing || m_run.stage == Stage::RootListing)
-            && !m_run.headline.isEmpty());
-}
-
-QString PlayerFilesPage::uploadCutOff()
-{
-    using Stage = UploadRun::Stage;
-    dropUploadCheck();
-    if (m_run.stage == Stage::None)
-        return {};
-    const FTPQueue *running = m_w->mySocket->runningQueue();
-    if (!running || running->id() != m_run.operation) {
-        // An upload left behind when the connection was closed on purpose: nothing to add.
-        m_run = UploadRun();
-        return {};
-    }
-    if (m_run.stage == Stage::Files)
-        m_run.operations += filecontrol::operationsOf(*running);
-    // The reboot request was the last step: the files had arrived.
-    const bool filesArrived = m_run.stage == Stage::Reboot
-        || ((m_run.stage == Stage::Listing || m_run.stage == Stage::RootListing) && m_run.headline.isEmpty());
-    const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
-    m_run = UploadRun();
-    if (filesArrived || outcome.whole)
-        return {};
-    return (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote)
-        + QStringLiteral("\n\n") + outcome.details;
-}
-
-void PlayerFilesPage::uploadDisconnected()
-{
-    using Stage = UploadRun::Stage;
-    // Upload comes back only for an upload this stops: after a reboot request that went, the
-    // player restarts, and Upload stays off.
-    const bool underWay = uploadChecking() || m_run.stage != Stage::None;
-    dropUploadCheck(); // an Upload press still looking at its files: nothing went
-    dropDownloadCheck(); // nor a Download still looking at its folder
-    FTPSocket *socket = m_w->mySocket;
-    const FTPQueue *running = socket->runningQueue();
-    const bool own = m_run.stage != Stage::None && running && running->id() == m_run.operation;
-    if (own && (m_run.stage == Stage::Files || m_run.stage == Stage::Reboot)) {
-        // Stopped first as a Cancel stops it, so that its queue tells which file the server
-        // took only in part; the connection is closed next, whatever the server does.
-        socket->Abort(true);
-        running = socket->runningQueue();
-    }
-    QString text, details;
-    if (m_run.stage == Stage::Reboot) {
-        // The files had arrived; the request goes in one command.
-        const bool sent = own && running && running->Count() > 0 && running->Item(0).begun;
-        text = sent
-            ? QStringLiteral("Every file arrived. The connection was closed after the reboot request "
-                             "was sent, so the player may restart.")
-            : QStringLiteral("Every file arrived. The connection was closed before the reboot request "
-                             "was sent: no reboot was requested.");
-    } else if (m_run.stage != Stage::None) {
-        if (m_run.stage == Stage::Files && own && running)
-            m_run.operations += filecontrol::operationsOf(*running);
-        const filecontrol::UploadOutcome outcome = uploadOutcomeNow();
-        // An upload whose files all arrived was only being listed: nothing to tell.
-        if (!outcome.whole) {
-            text = (m_run.headline.isEmpty() ? QStringLiteral("The upload was stopped by the Disconnect.")
-                                             : m_run.headline)
-                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote);
-            QStringList paragraphs;
-            if (!outcome.sent.isEmpty())
-                paragraphs << QStringLiteral("Sent:\n") + outcome.sent.join(QLatin1Char('\n'));
-            if (!outcome.details.isEmpty())
-                paragraphs << outcome.details;
-            details = paragraphs.join(QStringLiteral("\n\n"));
-        }
-    }
-    m_run = UploadRun();
-    if (underWay)
-        enableUpload();
-    if (!text.isEmpty())
-        m_w->ftpReports->message(text, details);
-}
-
-void PlayerFilesPage::enableUpload()
-{
-    if (m_w->UploadButton)
-        m_w->UploadButton->setEnabled(true);
-}
-
-bool PlayerFilesPage::saveFTPUploadFiles(const QString &folder, QStringList *staged)
-{
-    const std::optional<StagingFailure> failed = writeUploadStaging(gatherUploadStaging(m_w), folder, staged);
-    if (failed)
-        Dialogs::instance().message(m_w, stagingFailureText(failed->fileName), failed->error);
-    return !failed;
+    dropDownloadCheck(); // a Download still looking at its folder: nothing is fetched
+    m_uploadRun->disconnected();
 }
 
 void PlayerFilesPage::rebootRequest()
 {
-    if (!connectionReady())
+    if (!ftpConnectionReady(m_w))
         return;
     if (!m_w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
-        reportRefusal();
+        reportFtpRefusal(m_w);
         return;
     }
     rebootOrClearAllButton->setEnabled(false);
 }
-
-// ---- staging folder ----
 
 // ---- login setup ----
 
@@ -1719,7 +962,7 @@ void PlayerFilesPage::loginSetButton_Action()
 bool PlayerFilesPage::ChangeLoginSetup()
 {
     Window1 *w = m_w;
-    if (!connectionReady())
+    if (!ftpConnectionReady(m_w))
         return false;
     if (!filecontrol::isSendable(w->newUnameStr) || !filecontrol::isSendable(w->newPwordStr)) {
         Dialogs::instance().message(
@@ -1761,7 +1004,7 @@ bool PlayerFilesPage::ChangeLoginSetup()
     if (!staged)
         return false; // said as the wait ended
     if (!staged->folderMade) {
-        Dialogs::instance().message(m_w, stagingFolderFailureText(staged->failed), staged->error);
+        Dialogs::instance().message(m_w, UploadRun::folderFailureText(staged->failed), staged->error);
         return false;
     }
     const QString usr = staged->folder + QStringLiteral("/usr.kp4");
@@ -1781,7 +1024,7 @@ bool PlayerFilesPage::ChangeLoginSetup()
     queue.UploadFile(usr, w->myPath + QStringLiteral("usr.kp4"), false, false);
     queue.UploadFile(pwd, w->myPath + QStringLiteral("pwd.kp4"), false, false);
     if (!w->performQueue(queue, Window1::QueueLoginChange)) {
-        reportRefusal();
+        reportFtpRefusal(m_w);
         w->deleteTempFolder();
         return false;
     }
@@ -1816,11 +1059,11 @@ void PlayerFilesPage::createDirectory(const QString &name)
             m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
         return;
     }
-    if (!connectionReady())
+    if (!ftpConnectionReady(m_w))
         return;
     const quint64 id = m_w->mySocket->CreateDirectory(name);
     if (!id) {
-        reportRefusal();
+        reportFtpRefusal(m_w);
         return;
     }
     // Pending from the request on: its own completion closes the dialog and lists again.

@@ -2,21 +2,22 @@
 
 // PlayerFilesPage: the player-file page (MainPage 3) of the main window. It fills the
 // page's frame GroupBox12: the heading and header picture, "Go Back", the count line and
-// "Disconnect"; the remote file list FileList; the splitter horizSplit; the upload list
+// "Disconnect"; the remote file list FileList (remotefilelist.h); the splitter horizSplit;
+// the upload list
 // localPortListbox (placed and configured here; the deploy page fills it); and the bottom
 // row (count label, Login Setup, Auto Reboot, Upload, Remove, Reboot Now / Clear All).
 //
 // It holds the handlers of these controls: the remote list (listing, opening folders, Go
 // Back, the context menu with Download, Delete and Create directory), the upload list
 // (drops from a file manager or the deploy list, Remove, the button rule, the hint), the
-// upload with its reboot request, Clear All, and the login setup. The connect dialog,
-// the login setup dialog and the create-directory dialog are classes of their own.
+// reboot request, Clear All, and the login setup. The upload from its press to its report
+// (UploadRun, uploadrun.h), the connect dialog, the login setup dialog and the
+// create-directory dialog are classes of their own.
 //
 // Files written for an upload or a login change go to the private staging folder (the
 // per-user "temp" folder, owner-only); it is removed when the work ends, fails or is
 // aborted, and at start-up when a run left one behind.
 
-#include <QHash>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -32,11 +33,11 @@ class QCheckBox;
 class QMenu;
 class QPushButton;
 class QToolButton;
-class QTreeWidgetItem;
 
 #include "core/mediumtask.h"
 #include "playerfiles/ftplisting.h"
-#include "playerfiles/uploadoutcome.h"
+#include "playerfiles/ftpsocket.h"
+#include "playerfiles/remotefilelist.h"
 #include "ui/listbox.h"
 
 namespace marlow2 {
@@ -46,10 +47,7 @@ class ConnectWin;
 class LoginSetupBox;
 class newDIRwin;
 struct DroppedItem;
-struct LookingAt;
-class FTPQueue;
-class FTPListing;
-struct FTPListItem;
+class UploadRun;
 
 // The bar between the two lists: drawn with a grip, dragged up and down to share the
 // height between the remote list above and the upload list below.
@@ -89,7 +87,7 @@ public:
     QLabel *ftpHeadingText = nullptr;
     QLabel *playerPortStaticText = nullptr;
     QToolButton *UpButton = nullptr;
-    ListBox *FileList = nullptr;
+    RemoteFileList *FileList = nullptr;
     QLabel *localPortStaticText = nullptr;
     QPushButton *UploadButton = nullptr;
     QPushButton *removeItemButton = nullptr;
@@ -108,8 +106,8 @@ public:
 
     // ---- remote file list ----
     // The list is emptied at once when a listing comes (its rows belong to the folder before)
-    // and filled a slice at a time, the event loop turning between slices: a slice adds, or
-    // lets go of the rows taken out, at most this many rows.
+    // and filled a slice at a time, the event loop turning between slices: a slice adds at
+    // most this many rows.
     static constexpr int listSliceRows = 1000;
     // True once the list shows the whole of the listing last received.
     bool listShown() const { return !m_filling; }
@@ -119,8 +117,6 @@ public:
     void FileList_DoubleClick();
     // Opens a folder or link entry (a plain file is left alone).
     void TakeAction(const FTPListItem &item);
-    // The list item of a remote row.
-    FTPListItem listItem(int row) const;
     // The context menu's captions for the list as it stands ("-" a separator); empty while
     // not connected.
     QStringList contextMenuItems() const;
@@ -161,41 +157,13 @@ public:
     void ensureRebootRow();
 
     // ---- upload and reboot request ----
-    // The rows' files are looked at off the GUI thread; the upload starts once that has
-    // answered. Meanwhile the progress window shows, with Cancel and Disconnect live.
-    void UploadButton_Action();
-    // An Upload press whose rows' files are still being looked at.
-    bool uploadChecking() const;
-    // Writes the generated rows' files afresh into the staging folder, in the mode the
-    // lists were built in; staged gets, per row, the file written for it (empty for a row
-    // sent from its own path). The rows are not changed: a generated row stays one, and a
-    // second upload writes its files again. False, after a message naming the file, when
-    // one could not be written.
-    bool saveFTPUploadFiles(const QString &folder, QStringList *staged = nullptr);
+    // The upload from its press to its report.
+    UploadRun *uploadRun() const { return m_uploadRun; }
+    // The page's Disconnect, before the connection is closed: the upload under way ends with
+    // its report (UploadRun::disconnected); a Download still looking at its folder is dropped.
+    void disconnecting();
     // The request that makes a player restart: the delete of "/.Reboot".
     void rebootRequest();
-    // The upload under way goes on at each completion of the connection (finished): after
-    // its files, the REBOOT file it held back (server mode) or the reboot request (player
-    // mode with Auto Reboot), only when everything arrived; then the listing of the folder
-    // the files went into; then its report, when not everything arrived. True when finished
-    // was a step of the upload. pendingUpload: finished is a queue handed over as the
-    // pending upload (QueueUpload), also one not started by the Upload button.
-    bool uploadStepCompleted(const FTPQueue &finished, bool pendingUpload);
-    // The server refused the step of the upload that runs now (its listing, its reboot
-    // request): true when the upload's report tells it, so no sheet is needed.
-    bool takeUploadRefusal() const;
-    // The connection is gone under the upload: the upload ends, and this is what its report
-    // says, to stand after the sheet's own text; empty when no upload runs.
-    QString uploadCutOff();
-    // The page's Disconnect, before the connection is closed: an upload under way is stopped
-    // as a Cancel stops it and ends, and its report says what was sent, what the server
-    // holds only in part and what was not sent, and that the restart it held back was not
-    // asked for.
-    void uploadDisconnected();
-    // Upload enabled again, as a new connection finds it (and as the error sheet's OK leaves
-    // it). Every ending of an upload leaves it so, but a reboot request that went (the player
-    // restarts on it).
-    void enableUpload();
 
     // ---- login setup ----
     void loginSetButton_Action();
@@ -217,65 +185,10 @@ private:
     // Fills the remote list from the listing last received, a slice at a time.
     void fillFileList();
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // True when the connection is open and free for new work; otherwise a message.
-    bool connectionReady();
-    // The message for work the connection did not take.
-    void reportRefusal();
     // The staging folder goes once the work that uses it has ended, however it ended.
     void stagingWorkEnded();
     void dropOnUploadList(QDropEvent *event);
     void addDropped(quint64 serial, const QList<DroppedItem> &items);
-
-    // ---- the Upload press while its rows' files are looked at ----
-    struct UploadCheck
-    {
-        struct Row
-        {
-            QString name; // column 0
-            QString reason; // left out for it; else sent as item
-            qsizetype item = -1; // in the paths looked at
-        };
-        std::shared_ptr<LookingAt> looking; // the path the task is looking at
-        QList<Row> rows;
-        QString target, marker; // the remote folder; the REBOOT file written
-        bool rebootRow = false;
-    };
-    // What the Upload press takes from the window (on the GUI thread), and what its task
-    // answers: the files staged in the staging folder and the rows' files looked at.
-    struct UploadPress;
-    struct UploadPressed;
-    // The press's task: stages the generated rows' files and the REBOOT file, then looks at
-    // every file to send (any thread; the medium of either may not answer).
-    static UploadPressed stageUpload(const UploadPress &press, LookingAt *looking);
-    // The task has answered: the upload goes on, or the press ends as the staging failed.
-    void uploadStaged(const UploadPressed &pressed);
-    // Builds the queue from the check's rows and starts it, or reports that nothing went.
-    void startUpload(const UploadCheck &check, const QList<DroppedItem> &items);
-    // The Upload press is no longer wanted (Cancel, Disconnect, the connection gone).
-    void dropUploadCheck();
-    // The progress names the file the look waits on.
-    void showUploadWait();
-
-    // ---- the upload under way, from Upload to its report (one owner) ----
-    struct UploadRun
-    {
-        enum class Stage { None, Files, Reboot, Listing, RootListing }; // Files: then the REBOOT file
-        Stage stage = Stage::None;
-        quint64 operation = 0; // the operation it waits for
-        filecontrol::UploadFacts facts;
-        bool rebootRow = false; // server mode: the list has a REBOOT row
-        QString marker, markerTarget; // the REBOOT file held back, and where it goes
-        QList<FTPQueue::Operation> operations; // what its queues did
-        QString headline; // the report's first sentence once the upload is known incomplete
-    };
-    void beginUpload(
-        const QStringList &leftOut, bool rebootRow, const QString &marker, const QString &markerTarget);
-    // The outcome so far, the restart held back as the mode has it.
-    filecontrol::UploadOutcome uploadOutcomeNow();
-    // Lists the folder the files went into; the report, if any, follows the listing.
-    void listUploadedFolder();
-    // Tells the report (when the upload is incomplete) and ends the upload.
-    void endUpload();
 
     Window1 *m_w;
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
@@ -301,7 +214,7 @@ private:
     quint64 m_deleteOperation = 0; // the queue of the context menu's last Delete
     quint64 m_deleteListing = 0; // the listing after that delete was cancelled
     QList<FTPQueue::Operation> m_deleted; // what that delete did
-    UploadRun m_run;
+    UploadRun *m_uploadRun = nullptr;
     // the drops whose items are being looked at, by their numbers
     std::unordered_map<quint64, TaskHandle<MediumTask<PlayerFilesPage>>> m_dropChecks;
     quint64 m_dropSerial = 0;
@@ -310,17 +223,10 @@ private:
     QPointer<LoginSetupBox> m_loginSetupBox;
     QPointer<newDIRwin> m_newDirWin;
     QTimer m_localPathsTimer;
-    UploadCheck m_uploadCheck;
-    TaskHandle<MediumTask<PlayerFilesPage>> m_uploadTask; // the press's staging and look
-    QTimer m_uploadWaitTimer;
-    // The listing last received, which the remote list shows (also while it is filled):
-    // what the steps of an upload and a delete read of the folder it lists.
-    FTPListing m_listing;
-    int m_next = 0; // its next entry to fill
+    // The listing last received is the remote list's (RemoteFileModel::listing), also while
+    // the list is filled: what the steps of an upload and a delete read of the folder it lists.
     int m_filled = 0; // the rows filled from it
     bool m_filling = false; // the list is being filled from it
-    // The rows of the listing before, out of the list already: let go a slice at a time.
-    QList<QTreeWidgetItem *> m_leaving;
     QTimer m_fillTimer; // the next slice, at the next turn of the event loop
 };
 

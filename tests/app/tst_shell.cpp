@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "guitestmain.h"
 #include "media/movieplayer.h"
+#include "playerfiles/remotefilelist.h"
 #include "playlistfile/playlistfile.h"
 #include "schedule/schedulepage.h"
 #include "ui/anchors.h"
@@ -565,9 +566,12 @@ void TestShell::errorSheet()
     const QDateTime when(QDate(2024, 3, 9), QTime(14, 30, 5));
     FixedClock clock(when);
     Clock::setInstance(&clock);
-    auto *fileList = named<ListBox>(
+    auto *fileList = named<RemoteFileList>(
         w, w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
-    fileList->addRow({ QStringLiteral("a.mp4") });
+    FTPListItem shown;
+    shown.Name = QStringLiteral("a.mp4");
+    fileList->rows()->setListing(FTPListing(QStringLiteral("/"), { shown }));
+    QCOMPARE(fileList->rows()->addRows(1), 1);
     auto *portText = named<QLabel>(w, w->GroupBox12, "playerPortStaticText", QRect(20, 70, 600, 20));
     portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
     auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));

@@ -10,7 +10,9 @@
 
 namespace marlow2::test {
 
-inline QStringList columnTexts(const ListBox *list, int column = 0)
+// List: a ListBox, or another list that gives its rows' texts by rowCount() and cell().
+template<typename List>
+QStringList columnTexts(const List *list, int column = 0)
 {
     QStringList texts;
     for (int row = 0; row < list->rowCount(); ++row)
@@ -26,7 +28,8 @@ inline QString laidOutText(const QAbstractItemView *view, const QModelIndex &ind
     return delegate ? delegate->displayText(index.data(), QLocale()) : index.data().toString();
 }
 
-inline QString laidOutText(const ListBox *list, int row, int column)
+template<typename List>
+QString laidOutText(const List *list, int row, int column)
 {
     return laidOutText(list, list->model()->index(row, column));
 }

@@ -10,6 +10,7 @@
 #include "app/errorwin.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "datalog/datalogfetch.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
@@ -59,8 +60,8 @@ void openFetched(Window1 *w)
     QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
     // The folder fetched is looked at and scanned off the window's thread; its rows land from
     // the event loop.
-    if (!QTest::qWaitFor(
-            [w] { return !w->datalogPage()->isOpeningFetched() && !w->datalogPage()->isScanning(); }, 60000))
+    DatalogPage *page = w->datalogPage();
+    if (!QTest::qWaitFor([page] { return !page->fetch()->isOpening() && !page->isScanning(); }, 60000))
         qFatal("the fetched folder is not scanned");
 }
 
@@ -73,8 +74,8 @@ class TestDatalogFetch : public QObject
     std::unique_ptr<App> app;
     Window1 *w = nullptr;
     DatalogPage *p = nullptr;
-    ListBox fileList;
-    ListBox *pageFileList = nullptr; // the player-file page's own list
+    RemoteFileList fileList;
+    RemoteFileList *pageFileList = nullptr; // the player-file page's own list
 
     bool login(quint16 port)
     {
@@ -84,21 +85,24 @@ class TestDatalogFetch : public QObject
             && log.waitCompletion() && log.waitCompletion() && w->mySocket->isLoggedIn();
     }
 
-    // The login folder's listing as the player-file page shows it: the "datalog" row.
-    void listDatalogRow(const QString &remotePath)
+    // The login folder's listing as the player-file page shows it: "media", the "datalog"
+    // row, then the folders of more (name and remote path).
+    void listDatalogRow(const QString &remotePath, const QList<std::pair<QString, QString>> &more = {})
     {
-        fileList.deleteAllRows();
-        fileList.addRow({ QStringLiteral("media") });
-        addFolderRow(QStringLiteral("datalog"), remotePath);
-    }
-    void addFolderRow(const QString &name, const QString &remotePath)
-    {
-        const int row = fileList.addRow({ name });
-        FTPListItem item;
-        item.Name = name;
-        item.Path = remotePath;
-        item.IsDirectory = true;
-        fileList.setCellTag(row, 0, QVariant::fromValue(item));
+        QList<FTPListItem> items;
+        const QList<std::pair<QString, QString>> folders
+            = QList<std::pair<QString, QString>> { { QStringLiteral("media"), QStringLiteral("/media") },
+                  { QStringLiteral("datalog"), remotePath } }
+            + more;
+        for (const auto &[name, path] : folders) {
+            FTPListItem item;
+            item.Name = name;
+            item.Path = path;
+            item.IsDirectory = true;
+            items << item;
+        }
+        fileList.rows()->setListing(FTPListing(QStringLiteral("/"), items));
+        fileList.rows()->addRows(int(items.size()));
     }
 
     // The player's "datalog" folder fetched with a click, to its completion.
@@ -382,8 +386,8 @@ private Q_SLOTS:
         writeFile(server.root() + "/DATALOG/" + kMac + "1230.txt", "B.MPG,10:00:00\n");
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
-        listDatalogRow(QStringLiteral("/datalog"));
-        addFolderRow(QStringLiteral("DATALOG"), QStringLiteral("/DATALOG"));
+        listDatalogRow(
+            QStringLiteral("/datalog"), { { QStringLiteral("DATALOG"), QStringLiteral("/DATALOG") } });
         FtpEventLog log(w->mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
@@ -426,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(server.port > 0);
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
-        p->setFetchLimits(maxFiles, maxBytes);
+        p->fetch()->setLimits(maxFiles, maxBytes);
         putLogs(server, 0, 3, 30);
         QVERIFY(fetch());
         QCOMPARE(p->logFilelist->rowCount(), 3);
@@ -467,7 +471,7 @@ private Q_SLOTS:
         putLogs(server, 0, count, size);
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
-        p->setFetchLimits(maxFiles, maxBytes);
+        p->fetch()->setLimits(maxFiles, maxBytes);
         QVERIFY(fetch());
         QCOMPARE(dialogs.texts(), QStringList { "The player's datalog folder is too large to fetch." });
         QCOMPARE(w->QueueID, 0);
@@ -479,7 +483,7 @@ private Q_SLOTS:
         for (const QString &file : landed)
             QVERIFY2(file.endsWith(QLatin1String(".txt")), qPrintable(file));
         // The connection goes on: a fetch within the limit after it is opened.
-        p->setFetchLimits(count, qint64(count) * size);
+        p->fetch()->setLimits(count, qint64(count) * size);
         QVERIFY(fetch());
         QCOMPARE(p->logFilelist->rowCount(), count);
         QCOMPARE(dialogs.texts().size(), 1);

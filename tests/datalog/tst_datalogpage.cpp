@@ -6,6 +6,7 @@
 #include "core/safefile.h"
 #include "core/visiblename.h"
 #include "datalog/datalogchart.h"
+#include "datalog/datalogfetch.h"
 #include "datalog/datalogpage.h"
 #include "datalog/logtable.h"
 #include "fullfilesystem.h"
@@ -14,6 +15,7 @@
 #include "listtexts.h"
 #include "loophold.h"
 #include "core/mediumtask.h"
+#include "playerfiles/remotefilelist.h"
 #include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
@@ -1089,7 +1091,10 @@ private Q_SLOTS:
         scanned(p);
         readDone();
         QCOMPARE(p->SummaryList->rowCount(), 2);
-        w->FileList->addRow({ QStringLiteral("a") });
+        FTPListItem entry;
+        entry.Name = QStringLiteral("a");
+        w->FileList->rows()->setListing(FTPListing(QStringLiteral("/"), { entry }));
+        w->FileList->rows()->addRows(1);
         w->localPortListbox->addRow({ QStringLiteral("a") });
         // A row's place: from its top to the next row's (a table view draws its grid there,
         // outside the cell), as wide as its column.
@@ -1486,7 +1491,7 @@ private Q_SLOTS:
         windowAnswers(p);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(p->isOpeningFetched());
+        QVERIFY(p->fetch()->isOpening());
         QCOMPARE(p->logFilelist->rowCount(), 0);
         qInfo("event loop held at most %lld ms while the medium held the folder", loop.longestMs());
 
@@ -1494,7 +1499,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(p->logFilelist->rowCount(), 1, 60000);
         readDone();
         QVERIFY(!mount.overheld());
-        QVERIFY(!p->isOpeningFetched());
+        QVERIFY(!p->fetch()->isOpening());
         QCOMPARE(w->FolderAbsPath, fetched + "/");
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt  (in datalog/)");
         QCOMPARE(p->TrackInfoList->rowCount(), 7);

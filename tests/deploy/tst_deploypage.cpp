@@ -23,6 +23,7 @@
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
+#include "playerfiles/uploadrun.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -389,10 +390,11 @@ private Q_SLOTS:
         QCOMPARE(dialogs->texts(), QStringList());
         QCOMPARE(columnTexts(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
         w->localPortListbox->removeRow(0);
-        QStringList staged;
         QDir().mkpath(tmp->path() + QStringLiteral("/staged"));
-        QVERIFY(w->playerFilesPage()->saveFTPUploadFiles(tmp->path() + QStringLiteral("/staged"), &staged));
-        const QByteArray barcode = readFile(staged.value(0));
+        const UploadRun::Staged staged
+            = UploadRun::stageInto(UploadRun::gather(w), tmp->path() + QStringLiteral("/staged"));
+        QCOMPARE(staged.failure, QString());
+        const QByteArray barcode = readFile(staged.files.value(0));
         QVERIFY2(barcode.contains("[77]\r\nplaylist=0\r\ntrack=0\r\n[20]\r\nplaylist=0\r\ntrack=1\r\n"
                                   "[11]\r\nplaylist=1\r\ntrack=0"),
             barcode.constData());
@@ -618,14 +620,12 @@ private Q_SLOTS:
         // The upload stages its files where there is no room: nothing is sent.
         const QString staging = card + QStringLiteral("/staging");
         QVERIFY(QDir().mkpath(staging));
-        dialogs->clear();
-        QStringList staged;
         QVERIFY(full.fill());
-        QVERIFY(!w->playerFilesPage()->saveFTPUploadFiles(staging, &staged));
+        const UploadRun::Staged staged = UploadRun::stageInto(UploadRun::gather(w), staging);
         full.release();
-        QCOMPARE(dialogs->texts(),
-            QStringList { "The file ( DEFAULT.PRJ ) could not be written, so nothing was sent." });
-        QCOMPARE(dialogs->shown().last().informative, QStringLiteral("No space left on device"));
+        QCOMPARE(staged.failure,
+            QStringLiteral("The file ( DEFAULT.PRJ ) could not be written, so nothing was sent."));
+        QCOMPARE(staged.reason, QStringLiteral("No space left on device"));
         QCOMPARE(QDir(staging).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 

@@ -10,6 +10,7 @@
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/progresswin.h"
+#include "playerfiles/remotefilelist.h"
 #include "ui/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -26,7 +27,7 @@ class TestFtpEvents : public QObject
     std::unique_ptr<PyFtpServer> server;
     std::unique_ptr<App> app;
     Window1 *w = nullptr;
-    ListBox fileList;
+    RemoteFileList fileList;
     QPushButton upload;
     QCheckBox autoReboot;
     QLabel opening;
@@ -199,7 +200,10 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         writeServerFile(QStringLiteral("/datalog/d.txt"), "log");
-        fileList.addRow({ QStringLiteral("x") });
+        FTPListItem shown;
+        shown.Name = QStringLiteral("x");
+        fileList.rows()->setListing(FTPListing(QStringLiteral("/"), { shown }));
+        QCOMPARE(fileList.rows()->addRows(1), 1);
 
         FtpEventLog log(w->mySocket);
         FTPQueue q;

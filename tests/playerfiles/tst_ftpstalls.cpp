@@ -219,7 +219,7 @@ private Q_SLOTS:
         Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *list = page->FileList;
+        RemoteFileList *list = page->FileList;
         QAccessible::setActive(accessible);
         const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
         FtpEventLog log(w->mySocket);
@@ -273,8 +273,8 @@ private Q_SLOTS:
         mostChanged = 0;
         changed = 0;
         const auto click = [list](int row, bool twice) {
-            list->scrollToItem(list->row(row));
-            const QPoint at = list->visualItemRect(list->row(row)).center();
+            list->scrollTo(list->model()->index(row, 0));
+            const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             if (twice)
                 QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -310,13 +310,13 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
-        ListBox *list = w->FileList;
+        RemoteFileList *list = w->FileList;
         QCOMPARE(list->rowCount(), 1);
         const QString shown = laidOutText(list, 0, 0);
         QCOMPARE(shown.size(), kMaxShownText);
         QVERIFY(shown.endsWith(QChar(0x2026)));
         QVERIFY(name.startsWith(shown.chopped(1)));
-        QCOMPARE(list->cellTag(0, 0).value<FTPListItem>().Name, name);
+        QCOMPARE(list->item(0).Name, name);
         list->repaint();
         list->setListIndex(0);
         QTest::keyClick(list, Qt::Key_Return);

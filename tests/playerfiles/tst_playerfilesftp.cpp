@@ -38,6 +38,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -218,15 +219,15 @@ private Q_SLOTS:
 
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *list = page->FileList;
+        RemoteFileList *list = page->FileList;
         // Dot files never show; the login files read "Temp file".
         QCOMPARE(columnTexts(list), (QStringList { QStringLiteral("media"), QStringLiteral("Temp file") }));
         QCOMPARE(page->playerPortStaticText->text(), QStringLiteral("Player Port: 2 Files - 127.0.0.1/"));
-        QVERIFY(list->row(0)->font(0).bold());
+        QVERIFY(list->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
 
         // Double-click opens the folder; Go Back lists the root again.
         list->setListIndex(0);
-        const QPoint folderRow = list->visualItemRect(list->row(0)).center();
+        const QPoint folderRow = list->visualRect(list->model()->index(0, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, folderRow);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, folderRow);
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
@@ -240,7 +241,8 @@ private Q_SLOTS:
         QCOMPARE(page->contextMenuItems(),
             (QStringList { QStringLiteral("Download"), QStringLiteral("-"), QStringLiteral("Delete") }));
         page->menuChooser = [](const QStringList &, const QPoint &) { return QStringLiteral("Delete"); };
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->row(0)).center());
+        QTest::mouseClick(
+            list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(columnTexts(list), QStringList { QStringLiteral("sub") }, 20000);
         QVERIFY(!QFile::exists(server->root() + QStringLiteral("/media/a.mpg")));
 
@@ -286,7 +288,7 @@ private Q_SLOTS:
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *list = page->FileList;
+        RemoteFileList *list = page->FileList;
         // The list shows the whole listing of path (its count line names it).
         const auto shows = [&](const QString &path) {
             return QTest::qWaitFor(
@@ -322,11 +324,11 @@ private Q_SLOTS:
             seen.path = w->myPath;
             seen.strays = 0;
             for (int row = 0; row < list->rowCount(); ++row)
-                seen.strays += folderOf(page->listItem(row).Path) != w->myPath ? 1 : 0;
+                seen.strays += folderOf(list->item(row).Path) != w->myPath ? 1 : 0;
             if (list->rowCount() > 0)
                 list->setListIndex(0);
             const int current = list->listIndex();
-            seen.acted = current >= 0 ? page->listItem(current).Path : QString();
+            seen.acted = current >= 0 ? list->item(current).Path : QString();
             QTest::keyClick(list, Qt::Key_Return);
         });
         QTest::mouseClick(page->UpButton, Qt::LeftButton);
@@ -362,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(w->MainPage(), int(MainPage::PlayerFiles));
         QCOMPARE(titles(), toolsOnly);
 
-        ListBox *list = w->playerFilesPage()->FileList;
+        RemoteFileList *list = w->playerFilesPage()->FileList;
         list->setListIndex(0);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w->myPath == QLatin1String("/media") && w->mySocket->IsIdle(), 20000);
@@ -399,7 +401,7 @@ private Q_SLOTS:
         writeFile(server->root() + QStringLiteral("/unreadable.mpg"), "yy");
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *list = page->FileList;
+        RemoteFileList *list = page->FileList;
         QCOMPARE(columnTexts(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
 
         QTemporaryDir local;
@@ -584,7 +586,7 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(w->localPortListbox),
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
         page->FileList->setListIndex(0);
-        page->TakeAction(page->listItem(0));
+        page->TakeAction(page->FileList->item(0));
         QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/shows"), 20000);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(columnTexts(page->FileList),

@@ -12,6 +12,7 @@
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
+#include "playerfiles/uploadrun.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
@@ -217,7 +218,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        PlayerFilesPage *page = w->playerFilesPage();
+        QVERIFY(w->playerFilesPage());
         ListBox *upload = w->localPortListbox;
         upload->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, QStringLiteral("/old/DEFAULT.PRJ") });
         upload->addRow({ QStringLiteral(" schedule.ini ") });
@@ -226,15 +227,19 @@ private Q_SLOTS:
         upload->addRow({ QStringLiteral("OTHER.PLL"), {}, {}, QStringLiteral("/m/other.pll") });
         makeFile(staging.path(), QStringLiteral("SCHEDULE.INI"), 3); // left by an earlier upload
 
+        // The Upload press's work in the staging folder, as its task does it.
+        const auto stage = [w](const QString &folder) {
+            return UploadRun::stageInto(UploadRun::gather(w), folder);
+        };
         // No deployment built yet: the editor's playlist stands in for a playlist row.
-        QStringList staged;
-        QVERIFY(page->saveFTPUploadFiles(staging.path(), &staged));
-        QCOMPARE(staged,
+        UploadRun::Staged staged = stage(staging.path());
+        QCOMPARE(staged.failure, QString());
+        QCOMPARE(staged.files,
             (QStringList { staging.path() + QStringLiteral("/DEFAULT.PRJ"),
                 staging.path() + QStringLiteral("/SCHEDULE.INI"), staging.path() + QStringLiteral("/MY.PLL"),
                 QString(), QString() }));
-        QVERIFY(QFileInfo(staged[1]).size() != 3);
-        QVERIFY(QFileInfo(staged[2]).isFile());
+        QVERIFY(QFileInfo(staged.files[1]).size() != 3);
+        QVERIFY(QFileInfo(staged.files[2]).isFile());
         QCOMPARE(upload->cell(0, 3), QStringLiteral("/old/DEFAULT.PRJ"));
         for (int row = 1; row < 4; ++row)
             QCOMPARE(upload->cell(row, 3), QString());
@@ -243,13 +248,16 @@ private Q_SLOTS:
         // Without a DEFAULT.PRJ row above it a playlist row is neither written nor sent.
         upload->removeRow(0);
         QFile::remove(staging.path() + QStringLiteral("/MY.PLL"));
-        QVERIFY(page->saveFTPUploadFiles(staging.path(), &staged));
-        QCOMPARE(staged.value(1), QString());
+        staged = stage(staging.path());
+        QCOMPARE(staged.failure, QString());
+        QCOMPARE(staged.files.value(1), QString());
         QVERIFY(!QFile::exists(staging.path() + QStringLiteral("/MY.PLL")));
+        QCOMPARE(staged.rows.at(1).reason,
+            QStringLiteral("it is written only with the DEFAULT.PRJ row above it"));
 
         // A generated file that cannot be written stops the upload, naming it.
-        QVERIFY(!page->saveFTPUploadFiles(QStringLiteral("/dev/null/staging")));
-        QCOMPARE(dialogs.lastText(),
+        staged = stage(QStringLiteral("/dev/null/staging"));
+        QCOMPARE(staged.failure,
             QStringLiteral("The file ( SCHEDULE.INI ) could not be written, so nothing was sent."));
         QVERIFY(!w->deployON);
     }

@@ -23,6 +23,7 @@
 #include "playerfiles/ftplocalfile.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
+#include "playerfiles/uploadrun.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 
@@ -363,7 +364,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        ListBox *list = w->FileList;
+        RemoteFileList *list = w->FileList;
         QCOMPARE(columnTexts(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
         for (int row = 0; row < 3; ++row)
             list->setSelected(row, true);
@@ -855,7 +856,7 @@ private Q_SLOTS:
         if (when == QLatin1String("download")) {
             // Download of D1.jpg from the list's context menu into the share's folder, which
             // is looked at (does it hold a D1.jpg?) while the share is held.
-            ListBox *list = page->FileList;
+            RemoteFileList *list = page->FileList;
             const auto rowOf = [list] {
                 for (int r = 0; r < list->rowCount(); ++r)
                     if (list->cell(r, 0) == QLatin1String("D1.jpg"))
@@ -871,7 +872,8 @@ private Q_SLOTS:
             dialogs.setNextFileName(mount.path());
             const LoopHold loop;
             mount.hold();
-            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->row(row)).center());
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                list->visualRect(list->model()->index(row, 0)).center());
             QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Download files" });
             QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 20000);
             QVERIFY2(!mount.overheld(), "the window's thread waited on the share");
@@ -1026,7 +1028,7 @@ private Q_SLOTS:
         QCOMPARE(mount.makerThreadRequests(), guiAsked);
         QVERIFY(w->mySocket->IsIdle());
         QVERIFY(w->mySocket->isLoggedIn());
-        QVERIFY(!page->dropChecking() && !page->uploadChecking() && !page->downloadChecking());
+        QVERIFY(!page->dropChecking() && !page->uploadRun()->checking() && !page->downloadChecking());
         QCOMPARE(columnTexts(w->localPortListbox), rows);
         QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/B2.jpg")));
         QCOMPARE(QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden), QStringList { "B2.jpg" });
@@ -1074,7 +1076,7 @@ private Q_SLOTS:
         mount.hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
-        QVERIFY(page->uploadChecking());
+        QVERIFY(page->uploadRun()->checking());
         QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
                 && w->myProgress->ProgressField->text()
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
@@ -1094,7 +1096,7 @@ private Q_SLOTS:
         } else if (ending == QLatin1String("cancel")) {
             cancel(w);
             QTRY_VERIFY_WITH_TIMEOUT(!w->myProgress->isVisible(), 20000);
-            QVERIFY(!page->uploadChecking());
+            QVERIFY(!page->uploadRun()->checking());
             QVERIFY(w->mySocket->isLoggedIn());
             QVERIFY(page->UploadButton->isEnabled());
             QVERIFY(!mount.overheld());
@@ -1111,7 +1113,7 @@ private Q_SLOTS:
                 w->windowHandle(), Qt::LeftButton, {}, disconnect->mapTo(w, disconnect->rect().center()));
             QVERIFY(!w->mySocket->IsConnected());
             QCOMPARE(w->MainPage(), 4);
-            QVERIFY(!page->uploadChecking());
+            QVERIFY(!page->uploadRun()->checking());
             QVERIFY(!mount.overheld());
             mount.release();
             QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
@@ -1159,7 +1161,7 @@ private Q_SLOTS:
             const LoopHold loopHold;
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
-            QVERIFY(page->uploadChecking());
+            QVERIFY(page->uploadRun()->checking());
             QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
                     && w->myProgress->ProgressField->text()
                         == QStringLiteral("Waiting for %1 on this computer").arg(folders::tempParentFolder()),
@@ -1184,7 +1186,7 @@ private Q_SLOTS:
                         disconnect->mapTo(w, disconnect->rect().center()));
                     QVERIFY(!w->mySocket->IsConnected());
                 }
-                QVERIFY(!page->uploadChecking());
+                QVERIFY(!page->uploadRun()->checking());
                 QVERIFY(!mount.overheld());
                 mount.release();
                 QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);

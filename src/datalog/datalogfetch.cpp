@@ -1,0 +1,242 @@
+#include "datalog/datalogfetch.h"
+
+#include "app/window1.h"
+#include "core/folders.h"
+#include "core/safefile.h"
+#include "core/visiblename.h"
+#include "playerfiles/ftpreports.h"
+#include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilescolumns.h"
+#include "playerfiles/remotefilelist.h"
+#include "ui/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cerrno>
+
+namespace marlow2 {
+
+DatalogFetch::DatalogFetch(Window1 *window, QLabel *note, Reports reports, QObject *parent)
+    : QObject(parent)
+    , w(window)
+    , m_note(note)
+    , m_reports(std::move(reports))
+{ }
+
+void DatalogFetch::press()
+{
+    FTPSocket *socket = w->mySocket;
+    if (!socket || !socket->IsConnected()) {
+        if (w->shellHooks().openConnectWin)
+            w->shellHooks().openConnectWin();
+        return;
+    }
+    watchConnection();
+    // One transfer at a time: a press while another runs would take over its completion.
+    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone || m_folderAsk) {
+        Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
+            QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
+        return;
+    }
+    m_note->show();
+    if (!start())
+        m_note->hide();
+}
+
+bool DatalogFetch::start()
+{
+    if (!w->mySocket || !w->mySocket->IsConnected())
+        return false;
+    QStringList remotes, names;
+    for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
+        const QString name = w->FileList->cell(row, RemoteListColumn::Name);
+        if (name.compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString remote = w->FileList->item(row).Path;
+        remotes.append(remote.isEmpty() ? name : remote);
+        names.append(name);
+    }
+    if (remotes.isEmpty()) {
+        Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
+            QStringLiteral("List the player's login folder and try again."), Dialogs::Icon::Caution);
+        return false;
+    }
+    // The logs go into the program's own private folder, made anew by the first fetch of
+    // this run; later fetches add to it. Each row named "datalog" in any letter case has its
+    // own folder in it, named as the row, so no remote folder's file replaces another's. The
+    // folder is made on a thread of its own (its medium may not answer); the fetch starts once
+    // it has.
+    m_folderAsk = askMedium(
+        this,
+        [made = m_folderMade] {
+            // The program's own folder is made here too at its first need. The folder, and
+            // why it could not be made (empty when it was).
+            int error = 0;
+            if (folders::instanceFolder(&error).isEmpty())
+                return std::make_pair(systemErrorText(error ? error : EACCES), folders::tempParentFolder());
+            const QString local = folders::datalogFolder();
+            if (!made)
+                folders::removePrivateFolder(local);
+            errno = 0;
+            if (folders::ensurePrivateFolder(local))
+                return std::make_pair(QString(), local);
+            return std::make_pair(systemErrorText(errno ? errno : EACCES), local);
+        },
+        [remotes, names](DatalogFetch *fetch, const std::pair<QString, QString> &made) {
+            fetch->folderMade(made.first, remotes, names, made.second);
+        });
+    if (!m_folderAsk->wanted()) {
+        m_folderAsk.reset();
+        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+            mediumThreadRefusedText(), Dialogs::Icon::Caution);
+        return false;
+    }
+    return true;
+}
+
+void DatalogFetch::folderMade(
+    const QString &failure, const QStringList &remotes, const QStringList &names, const QString &local)
+{
+    m_folderAsk.reset();
+    const bool ok = failure.isEmpty();
+    m_folderMade = ok;
+    FTPQueue queue;
+    for (qsizetype i = 0; ok && i < remotes.size(); ++i)
+        queue.DownloadDirectory(remotes[i], local + QLatin1Char('/') + names[i], false, false);
+    if (!ok || !w->mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
+        m_note->hide();
+        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+            ok ? QString() : QDir::toNativeSeparators(local) + QStringLiteral(": ") + failure,
+            Dialogs::Icon::Caution);
+        return;
+    }
+    m_count = Count();
+    m_count.operation = w->QueueOperation;
+    m_opens = remotes.size() == 1 ? local + QLatin1Char('/') + names.first() : local;
+    m_openFetched = true;
+}
+
+void DatalogFetch::watchConnection()
+{
+    if (m_watching || !w->mySocket)
+        return;
+    m_watching = true;
+    FTPSocket *socket = w->mySocket;
+    // The window's handlers run first and end the pending operation; the note goes with it.
+    const auto lost = [this] {
+        if (w->QueueID == Window1::QueueDatalog)
+            w->endPending();
+        if (w->QueueID == Window1::QueueNone)
+            m_note->hide();
+    };
+    connect(socket, &FTPSocket::TimedOut, this, lost);
+    connect(socket, &FTPSocket::TCPError, this, lost);
+    connect(socket, &FTPSocket::ProgressChange, this, &DatalogFetch::fileBegins);
+    connect(socket, &FTPSocket::TransferProgress, this, &DatalogFetch::bytesArrive);
+    connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
+        if (finished.id() != m_count.operation)
+            return;
+        m_count.operation = 0;
+        // Files that could not be written here (the folder is full, read-only, failing): the
+        // folder and the reason, once, and nothing is opened.
+        if (const QString why = finished.localError(); !why.isEmpty()) {
+            m_openFetched = false;
+            w->ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
+                QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why);
+            return;
+        }
+        // Stopped by the operator's Cancel (not for its size, which has its own message):
+        // say what arrived and where it is kept.
+        const bool tooLarge
+            = m_count.files > m_maxFiles || m_count.doneBytes + m_count.fileBytes > m_maxBytes;
+        bool cancelled = false;
+        QStringList arrived;
+        for (int i = 0; i < finished.Count(); ++i) {
+            cancelled = cancelled || finished.Item(i).result == FTPQueue::Result::Aborted;
+            for (const QString &file : finished.Item(i).arrivedFiles)
+                arrived << visibleName(file);
+        }
+        if (!cancelled || tooLarge)
+            return;
+        w->ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
+            arrived.isEmpty() ? QStringLiteral("No file of it arrived.")
+                              : QStringLiteral("These files arrived and are kept in ")
+                    + QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(":\n")
+                    + arrived.join(QLatin1Char('\n')));
+    });
+}
+
+bool DatalogFetch::runs() const
+{
+    return m_count.operation != 0 && w->QueueID == Window1::QueueDatalog
+        && w->QueueOperation == m_count.operation;
+}
+
+void DatalogFetch::fileBegins(const QString &, const QString &detail)
+{
+    // The connection names each file as its download begins.
+    if (!runs() || !detail.startsWith(QLatin1String("Transferring ")))
+        return;
+    m_count.doneBytes += m_count.fileBytes;
+    m_count.fileBytes = 0;
+    if (++m_count.files > m_maxFiles)
+        stop();
+}
+
+void DatalogFetch::bytesArrive(double done, double total, double)
+{
+    if (!runs())
+        return;
+    // The size the listing gave counts from the file's first report on.
+    m_count.fileBytes = qMax(m_count.fileBytes, qint64(qMax(done, total)));
+    if (m_count.doneBytes + m_count.fileBytes > m_maxBytes)
+        stop();
+}
+
+void DatalogFetch::stop()
+{
+    // The fetch is no longer pending: its completion opens nothing.
+    w->endPending();
+    m_note->hide();
+    // The connection is told once the event that reported the file has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, operation = m_count.operation] {
+            if (m_count.operation == operation && w->mySocket && !w->mySocket->IsIdle())
+                w->mySocket->Abort(true);
+            Dialogs::instance().message(w,
+                QStringLiteral("The player's datalog folder is too large to fetch."),
+                QStringLiteral("At most %1 files and %2 MB are fetched.")
+                    .arg(m_maxFiles)
+                    .arg(m_maxBytes >> 20),
+                Dialogs::Icon::Caution);
+        },
+        Qt::QueuedConnection);
+}
+
+void DatalogFetch::openFetched()
+{
+    if (!std::exchange(m_openFetched, true))
+        return; // the fetch has told why its files did not arrive
+    // Asked on a thread of its own: the folder's medium may not answer.
+    m_openAsk = askMedium(
+        this,
+        [opens = m_opens] {
+            const QString path = opens.isEmpty() ? folders::datalogFolder() : opens;
+            const QFileInfo folder(path);
+            return std::make_pair(!path.isEmpty() && folder.isDir() && !folder.isSymLink(), path);
+        },
+        [](DatalogFetch *fetch, const std::pair<bool, QString> &found) {
+            fetch->m_openAsk.reset();
+            if (found.first)
+                fetch->m_reports.open(found.second);
+        });
+    if (!m_openAsk->wanted()) { // no thread for it: nothing is opened
+        m_openAsk.reset();
+        m_reports.noThread();
+    }
+}
+
+} // namespace marlow2

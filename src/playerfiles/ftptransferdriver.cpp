@@ -1,0 +1,360 @@
+#include "playerfiles/ftptransferdriver.h"
+
+#include "core/visiblename.h"
+#include "playerfiles/ftplisting.h"
+#include "playerfiles/ftplocalquestions.h"
+#include "playerfiles/ftpqueuerun.h"
+#include "playerfiles/ftpsession.h"
+
+#include <QTimer>
+
+namespace marlow2::ftp {
+
+namespace {
+
+constexpr int kReadSliceMs = 20;
+
+bool isCodeClass(const FTPResponse &r, int cls)
+{
+    return r.Code / 100 == cls;
+}
+
+} // namespace
+
+TransferDriver::TransferDriver(
+    FTPSocket *owner, Session &session, LocalQuestions &local, QueueRun &run, Reports reports)
+    : q(owner)
+    , m_session(session)
+    , m_local(local)
+    , m_run(run)
+    , m_reports(std::move(reports))
+    , m_transfer(owner, this->reports())
+{ }
+
+TransferDriver::~TransferDriver() = default;
+
+// The transfer's reports act on the running transfer's step; each takes a copy, as what it
+// starts may put another step in m_step.
+Transfer::Reports TransferDriver::reports()
+{
+    const auto onStep = [this](void (TransferDriver::*act)(const Step &)) {
+        return [this, act] {
+            const Step step = m_step;
+            (this->*act)(step);
+        };
+    };
+    return {
+        .ready = onStep(&TransferDriver::startPassive),
+        .connected = onStep(&TransferDriver::sendCommand),
+        .dataEnded = onStep(&TransferDriver::maybeDone),
+        .failed =
+            [this](const FTPResponse &why, bool abortServer) {
+                const Step step = m_step;
+                failed(step, why, abortServer);
+            },
+        .localFailed = onStep(&TransferDriver::localFailed),
+        .committed = [this] { m_run.stepDone(); },
+        .awaitServer = [this] { m_session.control().armTimer(); },
+        .awaitLocal = [this](const QString &path) { m_local.await(path); },
+        .localAnswered = [this] { m_local.answered(); },
+        .progress =
+            [this](qint64 done, qint64 total) {
+                Q_EMIT q->TransferProgress(double(done), total < 0 ? -1.0 : double(total), 0);
+            },
+    };
+}
+
+void TransferDriver::run(const Step &step)
+{
+    m_step = step;
+    m_checkingStored = false;
+    m_detail.clear();
+    // the local side first, so nothing is asked of the server that cannot be kept
+    const auto kind = step.kind == StepKind::Store ? Transfer::Kind::Store
+        : step.kind == StepKind::Retrieve          ? Transfer::Kind::Retrieve
+                                                   : Transfer::Kind::List;
+    m_transfer.begin(kind, step.local, step.size,
+        step.kind == StepKind::List && step.purpose == StepPlan::ListPurpose::Show,
+        step.kind == StepKind::Retrieve ? m_run.chosenLocalFolder(step) : QString());
+}
+
+void TransferDriver::drop(bool keepPart)
+{
+    m_reading.reset();
+    m_transfer.drop(keepPart);
+    m_local.drop();
+}
+
+QString TransferDriver::storedPath(const Step &step) const
+{
+    const auto &o = m_run.operation(step.op);
+    return o.kind == FTPQueue::Kind::UploadFile ? o.remotePath : joinRemote(m_session.cwd(), step.remote);
+}
+
+// A file being sent that is stopped now: when the server has taken some of its bytes, it may
+// keep the part it received (or, every byte taken, the whole file it did not confirm); a file
+// sent again holds what its first send stored, whatever the second has done. A file none of
+// whose bytes went after its STOR may be there empty.
+void TransferDriver::noteCutShort()
+{
+    if (m_run.steps.isEmpty())
+        return;
+    const Step &step = m_run.steps.front();
+    if (step.kind != StepKind::Store)
+        return;
+    auto &o = m_run.operation(step.op);
+    if (m_checkingStored) {
+        // Confirmed by the server, its size not yet told.
+        o.unconfirmed = storedPath(step);
+        if (o.isFolderTransfer())
+            o.partArrived = true;
+        return;
+    }
+    const bool sending = m_transfer.hasData() && m_transfer.commandSent();
+    const qint64 taken = sending ? m_transfer.takenByServer() : 0;
+    const QString path = storedPath(step);
+    if (taken > 0 && taken >= m_transfer.total()) {
+        o.unconfirmed = path;
+    } else if (taken > 0 || step.attempt > 0) {
+        o.cutShort = path;
+    } else {
+        if (sending)
+            o.sentWithoutData = path;
+        return;
+    }
+    if (o.isFolderTransfer())
+        o.partArrived = true;
+}
+
+// The transfer's end, once the server has answered its command and its data has ended.
+void TransferDriver::maybeDone(const Step &step)
+{
+    if (!m_finalReplied || !m_transfer.settle())
+        return;
+    if (step.kind == StepKind::Store && !m_transfer.sourceDone())
+        return failed(step, FTPResponse { 0, QStringLiteral("The upload ended early.") }, false);
+    m_transfer.closeData();
+    if (step.kind == StepKind::Store && m_transfer.sourceChanged()) {
+        // Sent again once; a file that changes again is not left under its name.
+        if (step.attempt == 0) {
+            drop();
+            Step again = step;
+            again.attempt = 1;
+            if (!m_run.steps.isEmpty())
+                m_run.steps.front() = again;
+            return m_run.nextStep();
+        }
+        return removeStored(
+            step, QStringLiteral("%1 changed while it was copied").arg(visibleName(step.local)), true);
+    }
+    m_transfer.closeSource();
+    if (step.kind == StepKind::Retrieve)
+        return m_transfer.commit(); // the step is done once the file has its name
+    if (step.kind == StepKind::List) {
+        const QByteArray bytes = m_transfer.takeListing();
+        return listed(step, bytes);
+    }
+    if (step.kind == StepKind::Store)
+        return checkStored(step, m_transfer.handed());
+    m_run.stepDone();
+}
+
+// A stored file is asked its size on the server: one that confirmed the transfer yet kept
+// fewer bytes than were sent (a disk that filled, a quota, a filter) holds it only in part,
+// which nothing else would tell. A server that gives no size is taken at its word.
+void TransferDriver::checkStored(const Step &step, qint64 sent)
+{
+    m_checkingStored = true;
+    // The progress goes on naming the file.
+    m_session.control().send(QStringLiteral("SIZE ") + step.remote,
+        [this, step, sent](const FTPResponse &r) {
+            m_checkingStored = false;
+            bool ok = false;
+            const qint64 held = r.Code == 213 ? r.Text.mid(4).trimmed().toLongLong(&ok) : -1;
+            if (!ok || held >= sent)
+                return m_run.stepDone();
+            auto &o = m_run.operation(step.op);
+            o.storedShort.append(storedPath(step));
+            if (o.isFolderTransfer())
+                o.partArrived = true;
+            m_run.stepFailed(
+                step, FTPResponse { 0, QStringLiteral("%1 of %2 bytes were stored").arg(held).arg(sent) });
+        },
+        {});
+}
+
+// A transfer that went wrong: nothing is kept under the final name; when the server may
+// still be sending, ABOR and a NOOP bring the control connection back in step. With whole,
+// the rest of the operation fails with it (its local medium failed).
+void TransferDriver::failed(const Step &step, const FTPResponse &why, bool abortServer, bool whole)
+{
+    // An upload the server had begun to store (or that is sent again) is not left there.
+    if (step.kind == StepKind::Store && (step.attempt > 0 || m_transfer.storeBegun()))
+        return removeStored(step, why.Text, !abortServer);
+    drop(true);
+    const auto fail = [this, step, why, whole] {
+        if (!whole)
+            return m_run.stepFailed(step, why);
+        m_run.failWhole(step, why);
+        m_run.nextStep();
+    };
+    m_transfer.discardPart([this, fail, abortServer, why] {
+        if (!abortServer)
+            return fail();
+        // A server that serves one command at a time may answer nothing while it sends:
+        // after the abort's wait the connection is closed with the failure's own reason,
+        // rather than at the reply time-out (unless an abort of the operator's, with a wait
+        // of its own, took over meanwhile).
+        const quint64 gen = m_session.control().generation();
+        auto answered = std::make_shared<bool>(false);
+        m_session.resync([fail, answered] {
+            *answered = true;
+            fail();
+        });
+        QTimer::singleShot(q->abortWait(), q, [this, gen, answered, why, serial = m_session.resyncs()] {
+            if (!*answered && gen == m_session.control().generation() && serial == m_session.resyncs())
+                m_reports.fatal(why);
+        });
+    });
+}
+
+// The file on this computer could not be opened, read or written. A medium that failed
+// (full, read-only, gone) fails the rest of the operation with it; an upload whose file
+// failed after its bytes began to go has what the server holds of it removed again.
+void TransferDriver::localFailed(const Step &step)
+{
+    m_local.answered();
+    const LocalQuestions::Failure failure = LocalQuestions::judge(m_transfer, step.local);
+    if (failure.reading) {
+        if (failure.opening && step.attempt == 0) {
+            drop();
+            m_run.failStep(step, failure.why);
+            return m_run.nextStep();
+        }
+        // Read in part, or sent before (the server holds what the first send stored).
+        return removeStored(step, failure.why, failure.opening);
+    }
+    if (auto &o = m_run.operation(step.op); o.localError.isEmpty())
+        o.localError = failure.reason;
+    failed(step, FTPResponse { 0, failure.why }, failure.serverSends, failure.mediumGone);
+}
+
+// What was sent of a file is not to stay under its name (its file changed while it was read,
+// could not be read to its end or opened for a second send, or the server failed the
+// transfer): the data connection is dropped, the server brought back in step (unless
+// serverDone: it has answered the transfer, or none ran), and the file deleted there. It is
+// named as held in part until the server confirms the delete, so that a Cancel or a lost
+// connection meanwhile names it too.
+void TransferDriver::removeStored(const Step &step, const QString &why, bool serverDone)
+{
+    auto &o = m_run.operation(step.op);
+    const bool partBefore = o.partArrived;
+    o.cutShort = storedPath(step);
+    if (o.isFolderTransfer())
+        o.partArrived = true;
+    const auto remove = [this, step, why, partBefore] {
+        m_session.send(
+            QStringLiteral("DELE ") + step.remote, [this, step, why, partBefore](const FTPResponse &r) {
+                if (!isCodeClass(r, 2))
+                    return m_run.stepFailed(step, FTPResponse { 0, why });
+                auto &op = m_run.operation(step.op);
+                op.cutShort.clear();
+                op.partArrived = partBefore;
+                // A sentence of its own: why may be the server's reply, which ends with a stop.
+                m_run.stepFailed(step,
+                    FTPResponse { 0,
+                        why + (why.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
+                            + QStringLiteral("What was sent was removed again.") });
+            });
+    };
+    drop();
+    if (serverDone)
+        return remove();
+    m_session.resync(remove);
+}
+
+void TransferDriver::startPassive(const Step &step)
+{
+    m_session.send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
+        if (auto pasvPort = r.Code == 227 ? parsePasvPort(r.Text) : std::nullopt)
+            return openData(*pasvPort);
+        m_session.send(QStringLiteral("EPSV"), [this, step](const FTPResponse &epsv) {
+            if (auto epsvPort = epsv.Code == 229 ? parseEpsvPort(epsv.Text) : std::nullopt)
+                return openData(*epsvPort);
+            failed(step, epsv, false);
+        });
+    });
+}
+
+// Data connections go to the server we are logged in to, whatever address the passive reply
+// names.
+void TransferDriver::openData(quint16 dataPort)
+{
+    m_finalReplied = false;
+    m_transfer.openData(m_session.control().peerAddress(), dataPort);
+}
+
+QString TransferDriver::command(const Step &step) const
+{
+    switch (step.kind) {
+    case StepKind::Store:
+        return QStringLiteral("STOR ") + step.remote;
+    case StepKind::Retrieve:
+        return QStringLiteral("RETR ") + step.remote;
+    default:
+        // the folder listed has been made current
+        return step.flag ? QStringLiteral("LIST -a") : QStringLiteral("LIST");
+    }
+}
+
+// The data connection is up: the transfer's command goes.
+void TransferDriver::sendCommand(const Step &step)
+{
+    const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
+    m_detail = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
+    m_session.send(
+        command(step), [this, step](const FTPResponse &r) { reply(step, r); }, m_detail);
+}
+
+void TransferDriver::reply(const Step &step, const FTPResponse &r)
+{
+    if (r.Code == 125 || r.Code == 150) {
+        if (step.kind == StepKind::Store)
+            m_transfer.storeAnswered();
+        return;
+    }
+    m_finalReplied = true;
+    if (!isCodeClass(r, 2))
+        return failed(step, r, false);
+    maybeDone(step);
+}
+
+// A listing that has arrived is read in slices, each at most kReadSliceMs, the event loop
+// turning between them: a long one never holds the window.
+void TransferDriver::listed(const Step &step, const QByteArray &bytes)
+{
+    m_session.control().stopTimer(); // nothing is awaited from the server meanwhile
+    m_reading = std::make_unique<ListingReader>(
+        bytes, step.purpose == StepPlan::ListPurpose::Show ? m_session.cwd() : step.remote);
+    readListing(step, ++m_readingSerial);
+}
+
+void TransferDriver::readListing(const Step &step, quint64 serial)
+{
+    if (!m_reading || serial != m_readingSerial)
+        return; // given up meanwhile (an abort, a closed connection)
+    if (!m_reading->read(kReadSliceMs)) {
+        QTimer::singleShot(0, q, [this, step, serial] { readListing(step, serial); });
+        return;
+    }
+    const FTPListing result = m_reading->take();
+    m_reading.reset();
+    if (step.purpose == StepPlan::ListPurpose::Show) {
+        m_run.showListing(result, step.flag);
+        return m_run.stepDone();
+    }
+    m_run.expandListing(step, result);
+    m_run.nextStep();
+}
+
+} // namespace marlow2::ftp

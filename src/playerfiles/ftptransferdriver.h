@@ -1,0 +1,87 @@
+#pragma once
+
+// ftp::TransferDriver: the FTP client's data transfers (LIST, STOR, RETR) as steps of its
+// queue, over one ftp::Transfer: the local file first, then the passive data connection
+// (PASV, else EPSV), the transfer's command and its replies, and what the end of a transfer
+// means (a listing read in slices, a stored file asked its size, a source that changed sent
+// once more, a download given its final name). A transfer that goes wrong keeps nothing
+// under its final name: what the server stored of an upload is deleted again, and the server
+// is brought back in step when it may still be sending.
+
+#include "playerfiles/ftpsteps.h"
+#include "playerfiles/ftptransfer.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace marlow2::ftp {
+
+class ListingReader;
+class LocalQuestions;
+class QueueRun;
+class Session;
+
+class TransferDriver
+{
+public:
+    using Step = StepPlan::Step;
+    using StepKind = StepPlan::StepKind;
+
+    struct Reports
+    {
+        // The server cannot be brought back in step: the connection ends with why.
+        std::function<void(const FTPResponse &why)> fatal;
+    };
+
+    TransferDriver(FTPSocket *owner, Session &session, LocalQuestions &local, QueueRun &run, Reports reports);
+    ~TransferDriver();
+    TransferDriver(const TransferDriver &) = delete;
+    TransferDriver &operator=(const TransferDriver &) = delete;
+
+    // Runs the running step, a transfer's.
+    void run(const Step &step);
+    // Stops the running transfer and whatever is asked of the local side. keepPart: a
+    // download's part file is kept for discardPart().
+    void drop(bool keepPart = false);
+    // A download given up: its part file is removed before then() runs.
+    void discardPart(std::function<void()> then) { m_transfer.discardPart(std::move(then)); }
+    // The running upload is stopped now: the file it sends is named as the server may hold it
+    // (in part, whole but not confirmed, or empty).
+    void noteCutShort();
+    // What the progress says of the running transfer ("" for a listing).
+    QString detail() const { return m_detail; }
+
+private:
+    Transfer::Reports reports();
+    // The remote path of the file a Store step sends.
+    QString storedPath(const Step &step) const;
+    void maybeDone(const Step &step);
+    void checkStored(const Step &step, qint64 sent);
+    void failed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false);
+    void localFailed(const Step &step);
+    void removeStored(const Step &step, const QString &why, bool serverDone);
+    void startPassive(const Step &step);
+    void openData(quint16 dataPort);
+    QString command(const Step &step) const;
+    void sendCommand(const Step &step);
+    void reply(const Step &step, const FTPResponse &r);
+    void listed(const Step &step, const QByteArray &bytes);
+    void readListing(const Step &step, quint64 serial);
+
+    FTPSocket *q;
+    Session &m_session;
+    LocalQuestions &m_local;
+    QueueRun &m_run;
+    Reports m_reports;
+    Transfer m_transfer;
+    Step m_step { StepKind::List, 0, QString() }; // the running transfer's step
+    bool m_finalReplied = false; // the server has answered the running transfer's command
+    bool m_checkingStored = false; // the size of a file the server confirmed is asked
+    QString m_detail; // what the progress says of the running transfer
+    std::unique_ptr<ListingReader> m_reading; // a listing that has arrived, being read
+    quint64 m_readingSerial = 0;
+};
+
+} // namespace marlow2::ftp

@@ -1,0 +1,589 @@
+#include "playerfiles/uploadrun.h"
+
+#include "app/window1.h"
+#include "core/folders.h"
+#include "core/safefile.h"
+#include "core/visiblename.h"
+#include "deploy/deploycolumns.h"
+#include "deploy/deploypage.h"
+#include "playerfiles/filecontrolrules.h"
+#include "playerfiles/ftpready.h"
+#include "playerfiles/ftpreports.h"
+#include "playerfiles/ftptransfer.h"
+#include "playerfiles/progresswin.h"
+#include "playerfiles/remotefilelist.h"
+#include "ui/listbox.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+
+#include <optional>
+
+namespace marlow2 {
+
+namespace {
+
+QString stagingFailureText(const QString &fileName)
+{
+    return QStringLiteral("The file ( ") + visibleName(fileName)
+        + QStringLiteral(" ) could not be written, so nothing was sent.");
+}
+
+} // namespace
+
+UploadRun::UploadRun(Window1 *w, const RemoteFileModel *remote, QObject *parent)
+    : QObject(parent)
+    , m_w(w)
+    , m_remote(remote)
+{
+    setObjectName(QStringLiteral("uploadRun"));
+    // A Cancel while a press's files are looked at: the connection has nothing to stop and
+    // says so at once; the press is dropped.
+    connect(w->mySocket, &FTPSocket::AbortSuccess, this, [this] {
+        if (!m_task)
+            return;
+        dropCheck();
+        m_w->deleteTempFolder();
+    });
+    m_waitTimer.setSingleShot(true);
+    m_waitTimer.setInterval(ftp::localPatienceMs);
+    connect(&m_waitTimer, &QTimer::timeout, this, &UploadRun::showWait);
+}
+
+UploadRun::~UploadRun() = default;
+
+QString UploadRun::folderFailureText(const QString &folder)
+{
+    return QStringLiteral("The folder for the files to send ( ") + folder
+        + QStringLiteral(" ) could not be made.");
+}
+
+// ---- the Upload press ----
+
+UploadRun::Press UploadRun::gather(Window1 *w)
+{
+    Press press;
+    ListBox *upload = w->localPortListbox;
+    DeployPage *deployPage = w->deployPage();
+    press.projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
+    press.target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
+    press.sources
+        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
+    // A playlist row is written from the editor only below a DEFAULT.PRJ row.
+    bool projectWritten = false;
+    for (int row = 0; row < upload->rowCount(); ++row) {
+        const QString name = upload->cell(row, DeployListColumn::Name);
+        const QString path = upload->cell(row, DeployListColumn::Path);
+        press.rows.append({ name, path.trimmed() });
+        press.listed.append({ !upload->cell(row, DeployListColumn::SizeText).isEmpty(),
+            upload->cell(row, DeployListColumn::Length).trimmed().toLongLong() > 0 ? EmptyFiles::Refused
+                                                                                   : EmptyFiles::Sent,
+            upload->cellTag(row, DeployListColumn::Name).toString(),
+            upload->cellTag(row, DeployListColumn::Path).toString() });
+        const QString trimmed = name.trimmed();
+        const std::optional<deploy::GeneratedKind> kind
+            = filecontrol::generatedFileOf(trimmed, path, projectWritten);
+        if (!kind)
+            continue;
+        if (*kind == deploy::GeneratedKind::Playlist && press.projectBuilt) {
+            // A project's playlist that could not be read: never replaced by the editor's
+            // (the upload's report names it).
+            continue;
+        }
+        if (*kind == deploy::GeneratedKind::Project)
+            projectWritten = true;
+        press.generated.append({ row, *kind,
+            *kind == deploy::GeneratedKind::Playlist ? trimmed
+                                                     : deploy::generatedFile(*kind).name.toString() });
+    }
+    return press;
+}
+
+UploadRun::Staged UploadRun::stageInto(const Press &press, const QString &folder, LookingAt *looking)
+{
+    Staged staged;
+    // The files written for this upload, by row; the rows themselves stay as they are.
+    staged.files = QStringList(press.rows.size());
+    for (const Press::Generated &file : press.generated) {
+        const QString path = joinInside(folder, file.fileName);
+        if (path.isEmpty())
+            continue;
+        QFile::remove(path); // written afresh for every upload
+        QString error;
+        if (!deploy::writeGeneratedFile(file.kind, path, press.sources, &error)) {
+            staged.failure = stagingFailureText(file.fileName);
+            staged.reason = error;
+            return staged;
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        staged.files[file.row] = path;
+    }
+
+    staged.target = press.target;
+    // Each row that is not sent, with the reason: the upload is then partial, and the report
+    // names it.
+    const auto leaveOut = [&staged](const QString &name, const QString &reason) {
+        staged.rows.append({ name, reason });
+    };
+    // The REBOOT file: it makes the server restart every player, so it goes up last and
+    // only once everything else has arrived.
+    bool projectRowAbove = false;
+    QStringList paths;
+    for (qsizetype row = 0; row < press.rows.size(); ++row) {
+        QString path = staged.files.at(row);
+        const auto &[name, rowPath] = press.rows.at(row);
+        if (filecontrol::isRebootName(name)) {
+            if (staged.rebootRow)
+                continue; // one marker, whatever the number of rows
+            staged.rebootRow = true;
+            const QString file = folder + QLatin1Char('/') + filecontrol::rebootName();
+            QString why;
+            if (!writeFileAtomically(file, filecontrol::rebootFileBytes(), &why, true)) {
+                leaveOut(
+                    name, QStringLiteral("the REBOOT file could not be written (") + why + QLatin1Char(')'));
+                continue;
+            }
+            staged.marker = file;
+            continue;
+        }
+        if (filecontrol::generatedFileOf(name, rowPath, false) == deploy::GeneratedKind::Project)
+            projectRowAbove = true;
+        if (path.isEmpty())
+            path = rowPath;
+        const Press::Listed listed = press.listed.value(row);
+        if (path.isEmpty()) {
+            if (!listed.missingReason.isEmpty())
+                leaveOut(listed.missingName.isEmpty() ? name : listed.missingName, listed.missingReason);
+            else if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
+                leaveOut(name, QStringLiteral("the file was not found when the list was built"));
+            else if (press.projectBuilt)
+                leaveOut(name, QStringLiteral("the playlist file could not be read"));
+            else if (!projectRowAbove)
+                leaveOut(name, QStringLiteral("it is written only with the DEFAULT.PRJ row above it"));
+            else
+                leaveOut(name, QStringLiteral("the playlist was not written"));
+            continue;
+        }
+        if (listed.file) {
+            // A row listed as a file is sent only as such a file: a folder, a pipe or an
+            // emptied file in its place is named, not sent.
+            if (looking)
+                looking->set(path);
+            const SourceJudgement judgement = judgeSourceAt(path, listed.empty);
+            if (!judgement.sendable()) {
+                leaveOut(name, QStringLiteral("the file ") + judgement.reason());
+                continue;
+            }
+        }
+        staged.rows.append({ name, QString(), paths.size() });
+        paths << path;
+    }
+    staged.items = examineDrop(paths, looking);
+    return staged;
+}
+
+void UploadRun::press()
+{
+    Window1 *w = m_w;
+    if (m_task || !ftpConnectionReady(w))
+        return;
+    const Press press = gather(w);
+    // The files are staged and looked at on a thread of their own: a home or a share that
+    // does not answer holds that thread, never the window. Meanwhile the page is held as
+    // during the transfer, with Cancel and Disconnect live. A press dropped meanwhile leaves
+    // no folder behind once its medium answers.
+    auto looking = std::make_shared<LookingAt>();
+    auto task = makeTask<MediumTask<UploadRun>>(this);
+    const Window1::StagingTurn turn = w->nextStagingTurn();
+    const bool started = startMediumTask(task, [press, looking, turn](MediumTask<UploadRun> &self) {
+        looking->set(folders::tempParentFolder());
+        turn.waitForBefore(); // a removal of the staging folder asked for before
+        if (!self.wanted())
+            return;
+        // In this program's own folder: another program running for the same user stages its
+        // uploads in its own, and neither removes the other's.
+        Staged done;
+        int error = 0;
+        const QString own = folders::instanceFolder(&error);
+        const QString folder = own.isEmpty() ? QString() : folders::tempFolder();
+        if (!folder.isEmpty())
+            looking->set(folder);
+        if (folder.isEmpty() || !folders::ensurePrivateFolder(folder)) {
+            done.failure = folderFailureText(folder.isEmpty() ? folders::tempParentFolder() : folder);
+            done.reason = error ? systemErrorText(error) : QString();
+        } else {
+            done = stageInto(press, folder, looking.get());
+        }
+        if (!self.answer([done = std::move(done)](UploadRun *run) { run->staged(done); }))
+            Window1::removeTempFolderNow();
+    });
+    if (!started) { // no thread to stage and look with: nothing is sent
+        w->ftpReports->message(mediumThreadRefusedText(), {});
+        return;
+    }
+    m_task = std::move(task);
+    m_looking = looking;
+    // Disabled before the progress holds the window: the hold's end gives every widget it
+    // held back enabled, and the button is to stay off while the upload goes on.
+    w->UploadButton->setEnabled(false);
+    w->ShowProgress();
+    w->myProgress->Update(QStringLiteral("Uploading File..."), QString());
+    m_waitTimer.start();
+}
+
+void UploadRun::showWait()
+{
+    if (!m_task || !m_w->myProgress)
+        return;
+    m_w->myProgress->Update(QStringLiteral("Uploading File..."), ftp::waitingText(m_looking->get()));
+}
+
+void UploadRun::dropCheck()
+{
+    m_waitTimer.stop();
+    m_task.reset();
+    m_looking.reset();
+}
+
+void UploadRun::staged(const Staged &staged)
+{
+    dropCheck();
+    if (!staged.failure.isEmpty() || !m_w->mySocket->isLoggedIn()) {
+        // The files could not be staged, or the connection ended meanwhile, and said so:
+        // nothing goes.
+        m_w->CloseProgress();
+        m_w->deleteTempFolder();
+        enableUpload();
+        if (!staged.failure.isEmpty())
+            m_w->ftpReports->message(staged.failure, staged.reason);
+        return;
+    }
+    start(staged);
+}
+
+void UploadRun::start(const Staged &staged)
+{
+    Window1 *w = m_w;
+    FTPQueue queue;
+    QStringList leftOut;
+    const auto leaveOut = [&leftOut](const QString &name, const QString &reason) {
+        leftOut << visibleName(name.trimmed()) + QStringLiteral(": ") + reason;
+    };
+    const QString &target = staged.target;
+    for (const Staged::Row &row : staged.rows) {
+        if (row.item < 0) {
+            leaveOut(row.name, row.reason);
+            continue;
+        }
+        const DroppedItem &item = staged.items.at(row.item);
+        if (!hasNoControlChars(item.name)) {
+            leaveOut(row.name, controlCharacterReason());
+        } else if (item.folder) {
+            queue.UploadFolder(item.path, target + item.name, false, false);
+        } else if (item.file) {
+            queue.UploadFile(item.path, target + item.name, false, false);
+        } else {
+            // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
+            leaveOut(row.name, QStringLiteral("the file ") + item.refusal);
+        }
+    }
+    QString marker = staged.marker;
+    const QString markerTarget = target + filecontrol::rebootName();
+    if (queue.isEmpty() && !marker.isEmpty() && leftOut.isEmpty()) {
+        queue.UploadFile(marker, markerTarget, false, false); // nothing else to wait for
+        marker.clear();
+    }
+    if (queue.isEmpty() && !leftOut.isEmpty()) {
+        // Nothing to send but rows left out: that is the whole report.
+        filecontrol::UploadFacts facts;
+        facts.serverMode = w->ftpModeBool;
+        facts.restartHeldBack = facts.serverMode
+            ? staged.rebootRow
+            : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
+        facts.leftOut = leftOut;
+        const filecontrol::UploadOutcome outcome = filecontrol::uploadOutcome({}, facts);
+        w->CloseProgress();
+        w->deleteTempFolder();
+        enableUpload();
+        w->ftpReports->message(QStringLiteral("Nothing was uploaded.")
+                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
+            outcome.details);
+        return;
+    }
+    if (!w->performQueue(queue, Window1::QueueUpload)) {
+        w->CloseProgress();
+        enableUpload();
+        reportFtpRefusal(w);
+        w->deleteTempFolder();
+        return;
+    }
+    Q_EMIT stagingSent(w->QueueOperation);
+    m_state = State();
+    m_state.stage = Stage::Files;
+    m_state.operation = w->QueueOperation;
+    m_state.facts.serverMode = w->ftpModeBool;
+    m_state.facts.leftOut = leftOut;
+    m_state.rebootRow = staged.rebootRow;
+    m_state.marker = marker;
+    m_state.markerTarget = markerTarget;
+    if (m_state.facts.serverMode && staged.rebootRow)
+        m_state.facts.rebootTarget = markerTarget;
+    w->UploadButton->setEnabled(false);
+}
+
+// ---- the upload under way ----
+
+filecontrol::UploadOutcome UploadRun::outcomeNow()
+{
+    // Server mode: the REBOOT file of the list; player mode: Auto Reboot, read when the
+    // files have gone.
+    m_state.facts.restartHeldBack = m_state.facts.serverMode
+        ? m_state.rebootRow
+        : m_w->autoRebootCheckBox && m_w->autoRebootCheckBox->isChecked();
+    return filecontrol::uploadOutcome(m_state.operations, m_state.facts);
+}
+
+bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
+{
+    Window1 *w = m_w;
+    if (m_state.stage == Stage::None || finished.id() != m_state.operation) {
+        if (!pendingUpload)
+            return false;
+        // A queue handed over as the upload without the Upload button: its own files only.
+        m_state = State();
+        m_state.stage = Stage::Files;
+        m_state.operation = finished.id();
+        m_state.facts.serverMode = w->ftpModeBool;
+    }
+    const bool ok = finished.succeeded();
+    const FTPListing &listing = m_remote->listing();
+    switch (m_state.stage) {
+    case Stage::Files: {
+        m_state.operations += filecontrol::operationsOf(finished);
+        const filecontrol::UploadOutcome outcome = outcomeNow();
+        if (!outcome.whole) {
+            m_state.headline = outcome.cancelled ? QStringLiteral("The upload was cancelled.")
+                                                 : QStringLiteral("The upload is incomplete.");
+            listFolder();
+            break;
+        }
+        // Everything arrived: now the restart it held back.
+        if (!m_state.marker.isEmpty()) {
+            FTPQueue queue;
+            queue.UploadFile(std::exchange(m_state.marker, QString()), m_state.markerTarget, false, false);
+            if (w->performQueue(queue, Window1::QueueUpload)) {
+                // The staging folder stays until the REBOOT file is sent.
+                Q_EMIT stagingSent(w->QueueOperation);
+                m_state.operation = w->QueueOperation;
+                break;
+            }
+            m_state.facts.leftOut << filecontrol::rebootName() + QStringLiteral(": it could not be sent");
+            m_state.headline = QStringLiteral("The upload is incomplete.");
+            listFolder();
+            break;
+        }
+        if (!m_state.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
+            if (const quint64 id = w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+                m_state.stage = Stage::Reboot;
+                m_state.operation = id;
+                break;
+            }
+            m_state = State();
+            w->ftpReports->message(
+                QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
+            enableUpload();
+            break;
+        }
+        listFolder();
+        enableUpload();
+        break;
+    }
+    case Stage::Reboot:
+        if (ok) {
+            // The player restarts: Upload stays disabled.
+            m_state = State();
+            break;
+        }
+        if (finished.Count() > 0 && finished.Item(0).result == FTPQueue::Result::Aborted) {
+            // The request goes in one command: once sent, the player may have taken it.
+            w->ftpReports->message(finished.Item(0).begun
+                    ? QStringLiteral("Every file arrived. The reboot request was cancelled after it "
+                                     "was sent, so the player may restart.")
+                    : QStringLiteral("Every file arrived. The reboot request was cancelled before it "
+                                     "was sent: no reboot was requested."),
+                {});
+            m_state = State();
+            enableUpload();
+            break;
+        }
+        w->ftpReports->message(
+            QStringLiteral("Every file arrived, but the player refused the reboot request."),
+            finished.Count() > 0 ? finished.Item(0).error : QString());
+        m_state = State();
+        enableUpload();
+        break;
+    case Stage::Listing:
+        if (ok) {
+            // The folder the files went into, as it is now: which of them are there, and is a
+            // REBOOT file there?
+            m_state.facts.folderListed = true;
+            m_state.facts.listedFolder = listing.Path;
+            for (const FTPListItem &item : listing.items()) {
+                if (!item.IsFile)
+                    continue;
+                m_state.facts.listedFiles << item.Name;
+                if (!m_state.facts.rebootTarget.isEmpty() && item.Path == m_state.facts.rebootTarget)
+                    m_state.facts.rebootListed = qint64(item.Size);
+            }
+        }
+        if (ok || m_state.headline.isEmpty() || finished.Count() == 0
+            || finished.Item(0).result == FTPQueue::Result::Aborted) {
+            end();
+            break;
+        }
+        if (!m_state.facts.serverMode) {
+            // Is the media folder missing, or only closed? The player's top folder tells.
+            m_state.facts.folderProblem
+                = QStringLiteral("The player's media folder (/media/) cannot be opened: ")
+                + finished.Item(0).error;
+            if (const quint64 id = w->mySocket->ListFiles(QStringLiteral("/"), false)) {
+                m_state.stage = Stage::RootListing;
+                m_state.operation = id;
+                break;
+            }
+        } else {
+            m_state.facts.folderProblem = QStringLiteral("The folder ( ") + visibleName(w->myPath)
+                + QStringLiteral(" ) cannot be listed: ") + finished.Item(0).error;
+        }
+        end();
+        break;
+    case Stage::RootListing: {
+        bool mediaFolder = false;
+        for (const FTPListItem &item : listing.items())
+            mediaFolder = mediaFolder || (ok && item.IsDirectory && item.Name == QLatin1String("media"));
+        if (ok && !mediaFolder)
+            m_state.facts.folderProblem = QStringLiteral("The player has no media folder (/media/).");
+        end();
+        break;
+    }
+    case Stage::None:
+        break;
+    }
+    return true;
+}
+
+void UploadRun::listFolder()
+{
+    const quint64 id = m_w->listUploadFolder();
+    if (!id) {
+        end();
+        return;
+    }
+    m_state.stage = Stage::Listing;
+    m_state.operation = id;
+}
+
+void UploadRun::end()
+{
+    Window1 *w = m_w;
+    const QString headline = m_state.headline;
+    const filecontrol::UploadOutcome outcome = outcomeNow();
+    m_state = State();
+    if (headline.isEmpty())
+        return;
+    enableUpload();
+    w->ftpReports->message(
+        headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
+        outcome.details);
+}
+
+bool UploadRun::takeRefusal() const
+{
+    if (m_state.operation == 0 || m_w->mySocket->currentOperation() != m_state.operation)
+        return false;
+    return m_state.stage == Stage::Reboot
+        || ((m_state.stage == Stage::Listing || m_state.stage == Stage::RootListing)
+            && !m_state.headline.isEmpty());
+}
+
+QString UploadRun::cutOff()
+{
+    dropCheck();
+    if (m_state.stage == Stage::None)
+        return {};
+    const FTPQueue *running = m_w->mySocket->runningQueue();
+    if (!running || running->id() != m_state.operation) {
+        // An upload left behind when the connection was closed on purpose: nothing to add.
+        m_state = State();
+        return {};
+    }
+    if (m_state.stage == Stage::Files)
+        m_state.operations += filecontrol::operationsOf(*running);
+    // The reboot request was the last step: the files had arrived.
+    const bool filesArrived = m_state.stage == Stage::Reboot
+        || ((m_state.stage == Stage::Listing || m_state.stage == Stage::RootListing)
+            && m_state.headline.isEmpty());
+    const filecontrol::UploadOutcome outcome = outcomeNow();
+    m_state = State();
+    if (filesArrived || outcome.whole)
+        return {};
+    return (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote)
+        + QStringLiteral("\n\n") + outcome.details;
+}
+
+void UploadRun::disconnected()
+{
+    // Upload comes back only for an upload this stops: after a reboot request that went, the
+    // player restarts, and Upload stays off.
+    const bool underWay = checking() || m_state.stage != Stage::None;
+    dropCheck(); // a press still looking at its files: nothing went
+    FTPSocket *socket = m_w->mySocket;
+    const FTPQueue *running = socket->runningQueue();
+    const bool own = m_state.stage != Stage::None && running && running->id() == m_state.operation;
+    if (own && (m_state.stage == Stage::Files || m_state.stage == Stage::Reboot)) {
+        // Stopped first as a Cancel stops it, so that its queue tells which file the server
+        // took only in part; the connection is closed next, whatever the server does.
+        socket->Abort(true);
+        running = socket->runningQueue();
+    }
+    QString text, details;
+    if (m_state.stage == Stage::Reboot) {
+        // The files had arrived; the request goes in one command.
+        const bool sent = own && running && running->Count() > 0 && running->Item(0).begun;
+        text = sent
+            ? QStringLiteral("Every file arrived. The connection was closed after the reboot request "
+                             "was sent, so the player may restart.")
+            : QStringLiteral("Every file arrived. The connection was closed before the reboot request "
+                             "was sent: no reboot was requested.");
+    } else if (m_state.stage != Stage::None) {
+        if (m_state.stage == Stage::Files && own && running)
+            m_state.operations += filecontrol::operationsOf(*running);
+        const filecontrol::UploadOutcome outcome = outcomeNow();
+        // An upload whose files all arrived was only being listed: nothing to tell.
+        if (!outcome.whole) {
+            text = (m_state.headline.isEmpty() ? QStringLiteral("The upload was stopped by the Disconnect.")
+                                               : m_state.headline)
+                + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote);
+            QStringList paragraphs;
+            if (!outcome.sent.isEmpty())
+                paragraphs << QStringLiteral("Sent:\n") + outcome.sent.join(QLatin1Char('\n'));
+            if (!outcome.details.isEmpty())
+                paragraphs << outcome.details;
+            details = paragraphs.join(QStringLiteral("\n\n"));
+        }
+    }
+    m_state = State();
+    if (underWay)
+        enableUpload();
+    if (!text.isEmpty())
+        m_w->ftpReports->message(text, details);
+}
+
+void UploadRun::enableUpload()
+{
+    if (m_w->UploadButton)
+        m_w->UploadButton->setEnabled(true);
+}
+
+} // namespace marlow2
