@@ -9,13 +9,20 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace benchsupport {
 
@@ -114,6 +121,51 @@ inline void syncFileSystemOf(const QString &folder)
         ::syncfs(fd);
         ::close(fd);
     }
+}
+
+// A whole process's run: whether it ended with 0, its wall time from the spawn to its end,
+// and its peak memory.
+struct WholeRun
+{
+    bool ok = false;
+    double ms = 0;
+    long peakKb = 0;
+};
+
+// Runs program with args as a process of its own, from its start to its end; its standard
+// output into outPath and its error output into outPath.err when outPath is given.
+// posix_spawn shares this process's memory with the new one only until it runs the program
+// (a fork would leave every page of ours to be copied on its next write).
+inline WholeRun runWholeProcess(const QString &program, const QStringList &args, const QString &outPath = {})
+{
+    std::vector<QByteArray> bytes { QFile::encodeName(program) };
+    for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(outPath), err = QFile::encodeName(outPath + QStringLiteral(".err"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outPath.isEmpty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    WholeRun run;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage {};
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
+        && wait4(pid, &status, 0, &usage) == pid) {
+        run.ms = t.nsecsElapsed() / 1e6;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.peakKb = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
 }
 
 } // namespace benchsupport

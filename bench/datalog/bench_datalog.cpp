@@ -326,44 +326,13 @@ int memoryFigures(const QTemporaryDir &dir)
 }
 
 // A process run whole: its wall time from its start to its end, and its peak memory.
-struct Run
-{
-    bool ok = false;
-    double ms = 0;
-    long peakKb = 0;
-};
+using Run = benchsupport::WholeRun;
 
 // Runs program with args, its output into outPath (its error output beside it, printed
 // when it fails), and waits for its end.
 Run runWhole(const QString &program, const QStringList &args, const QString &outPath)
 {
-    std::vector<QByteArray> bytes { QFile::encodeName(program) };
-    for (const QString &a : args)
-        bytes.push_back(QFile::encodeName(a));
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const QByteArray out = QFile::encodeName(outPath), err = QFile::encodeName(outPath + QStringLiteral(".err"));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Run run;
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    int status = 0;
-    rusage usage {};
-    // posix_spawn shares this process's memory with the new one only until it runs the
-    // program (a fork would leave every page of ours to be copied on its next write)
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
-        && wait4(pid, &status, 0, &usage) == pid) {
-        run.ms = t.nsecsElapsed() / 1e6;
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        run.peakKb = usage.ru_maxrss;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const Run run = benchsupport::runWholeProcess(program, args, outPath);
     if (!run.ok) {
         QFile errors(outPath + QStringLiteral(".err"));
         errors.open(QIODevice::ReadOnly);

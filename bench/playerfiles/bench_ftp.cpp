@@ -79,30 +79,14 @@ struct Runs
 // and its peak memory go into runs.
 void runProcess(const QString &program, const QStringList &args, Runs &runs)
 {
-    std::vector<QByteArray> bytes;
-    bytes.push_back(QFile::encodeName(program));
-    for (const QString &a : args)
-        bytes.push_back(QFile::encodeName(a));
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const benchsupport::WholeRun run = benchsupport::runWholeProcess(program, args);
+    if (!run.ok) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
         runs.failed = true;
         return;
     }
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
-        runs.failed = true;
-        return;
-    }
-    runs.seconds.append(t.nsecsElapsed() / 1e9);
-    runs.peakKb = std::max(runs.peakKb, usage.ru_maxrss);
+    runs.seconds.append(run.ms / 1e3);
+    runs.peakKb = std::max(runs.peakKb, run.peakKb);
 }
 
 } // namespace

@@ -155,14 +155,7 @@ QString RemoteFileList::cell(int row, int column) const
 
 int RemoteFileList::listIndex() const
 {
-    // From the selection's ranges, not row by row: this is asked often of a long list.
-    int first = -1;
-    const QItemSelection selection = selectionModel()->selection();
-    for (const QItemSelectionRange &range : selection) {
-        if (!range.parent().isValid() && (first < 0 || range.top() < first))
-            first = range.top();
-    }
-    return first;
+    return firstSelectedRow(selectionModel());
 }
 
 void RemoteFileList::setListIndex(int row)

@@ -260,16 +260,19 @@ void ListBox::setRowPicture(int row, const QPixmap &picture)
         topLevelItem(row)->setIcon(0, picture.isNull() ? QIcon() : QIcon(picture));
 }
 
-int ListBox::listIndex() const
+int firstSelectedRow(const QItemSelectionModel *selection)
 {
-    // From the selection's ranges, not row by row: this is asked often of long lists.
     int first = -1;
-    const QItemSelection selection = selectionModel()->selection();
-    for (const QItemSelectionRange &range : selection) {
+    for (const QItemSelectionRange &range : selection->selection()) {
         if (!range.parent().isValid() && (first < 0 || range.top() < first))
             first = range.top();
     }
     return first;
+}
+
+int ListBox::listIndex() const
+{
+    return firstSelectedRow(selectionModel());
 }
 
 void ListBox::setListIndex(int row)

@@ -22,6 +22,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+class QItemSelectionModel;
+
 namespace marlow2 {
 
 // The delegate of the program's lists and tables (every ListBox has one, and so has a list
@@ -49,6 +51,10 @@ void setRowLook(QTreeView *view, int height, GridLines grid = GridLines::None);
 // The widths in pixels that a width spec ("15%,47%,*", see ListBox) gives columnCount
 // columns of a list total pixels wide.
 QList<int> columnWidthsFor(const QString &spec, int columnCount, int total);
+
+// The first row of a flat list that selection holds, or -1: from the selection's ranges,
+// not row by row, as this is asked often of long lists.
+int firstSelectedRow(const QItemSelectionModel *selection);
 
 class ListBox : public QTreeWidget
 {

@@ -113,11 +113,9 @@ void PathCompleter::listingEnded()
 
 bool PathCompleter::typing() const
 {
-    // The line is its window's focused control, and that window is the active one (or the
-    // list of completions, a window of its own, takes the keys in its stead): a listing that
-    // ends while a question box is up offers nothing over it.
-    const QWidget *window = m_line->window();
-    return window->focusWidget() == m_line && (window->isActiveWindow() || m_completer->popup()->isVisible());
+    // The line is its window's focused control (also while the list of completions, a window
+    // of its own, takes the keys in its stead).
+    return m_line->window()->focusWidget() == m_line;
 }
 
 qsizetype PathCompleter::completionsOf(const QString &text) const
