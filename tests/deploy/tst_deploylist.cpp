@@ -115,10 +115,40 @@ private Q_SLOTS:
     }
 
     // A row's date is the file's modification time in the local time zone as it is when the
-    // rows are begun, as a date object gives it: around the changes to and from summer time,
-    // before 1970 and far ahead, and after the zone changed.
+    // rows are begun: around the changes to and from summer time, before 1970 and far ahead,
+    // and after the zone changed. Each zone is a rule of its own that needs no zone database.
+    void rowDatesInLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("dates");
+        QTest::newRow("UTC") << QByteArray("UTC0")
+                             << QStringList { "2024-03-31 00:59:59", "2024-03-31 01:00:00",
+                                    "2024-10-27 00:59:59", "2024-10-27 01:00:00", "2024-03-10 06:59:59",
+                                    "2024-03-10 07:00:00", "1970-01-01 00:00:00", "1968-11-26 23:59:59",
+                                    "2100-01-01 00:00:00" };
+        QTest::newRow("5:30 ahead") << QByteArray("XYZ-5:30")
+                                    << QStringList { "2024-03-31 06:29:59", "2024-03-31 06:30:00",
+                                           "2024-10-27 06:29:59", "2024-10-27 06:30:00",
+                                           "2024-03-10 12:29:59", "2024-03-10 12:30:00",
+                                           "1970-01-01 05:30:00", "1968-11-27 05:29:59",
+                                           "2100-01-01 05:30:00" };
+        // Summer time from the last Sunday of March to the last Sunday of October.
+        QTest::newRow("an hour ahead, summer time")
+            << QByteArray("ABC-1ABD,M3.5.0,M10.5.0/3")
+            << QStringList { "2024-03-31 01:59:59", "2024-03-31 03:00:00", "2024-10-27 02:59:59",
+                   "2024-10-27 02:00:00", "2024-03-10 07:59:59", "2024-03-10 08:00:00", "1970-01-01 01:00:00",
+                   "1968-11-27 00:59:59", "2100-01-01 01:00:00" };
+        // Summer time from the second Sunday of March to the first Sunday of November.
+        QTest::newRow("five hours behind, summer time")
+            << QByteArray("QRS5QRT,M3.2.0,M11.1.0")
+            << QStringList { "2024-03-30 20:59:59", "2024-03-30 21:00:00", "2024-10-26 20:59:59",
+                   "2024-10-26 21:00:00", "2024-03-10 01:59:59", "2024-03-10 03:00:00", "1969-12-31 19:00:00",
+                   "1968-11-26 18:59:59", "2099-12-31 19:00:00" };
+    }
     void rowDatesInLocalTime()
     {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, dates);
         QTemporaryDir dir;
         const QByteArray path = QFile::encodeName(makeFile(dir.path(), QStringLiteral("clip.mpg"), 10));
         const QByteArray zoneBefore = qgetenv("TZ");
@@ -126,17 +156,21 @@ private Q_SLOTS:
             zoneBefore.isNull() ? qunsetenv("TZ") : qputenv("TZ", zoneBefore);
             ::tzset();
         });
-        for (const char *zone : { "UTC0", "Europe/Berlin", "America/New_York" }) {
-            qputenv("TZ", zone);
-            for (const qint64 seconds : { 1711846799LL, 1711846800LL, 1729990799LL, 1729990800LL, 1710053999LL,
-                     1710054000LL, 0LL, -34560001LL, 4102444800LL }) {
-                const timespec times[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
-                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-                DeployRows rows;
-                rows.addTrackFile(QFile::decodeName(path), QString());
-                QCOMPARE(rows.rows().value(0).date, dateText(QDateTime::fromSecsSinceEpoch(seconds)));
-            }
+        // Rows were last begun in another zone: rows begun now take the zone as it is now.
+        qputenv("TZ", "UTC0");
+        (void)DeployRows();
+        qputenv("TZ", zone);
+        const qint64 times[] = { 1711846799, 1711846800, 1729990799, 1729990800, 1710053999, 1710054000, 0,
+            -34560001, 4102444800 };
+        QStringList found;
+        for (const qint64 seconds : times) {
+            const timespec stamps[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), stamps, 0), 0);
+            DeployRows rows;
+            rows.addTrackFile(QFile::decodeName(path), QString());
+            found << rows.rows().value(0).date;
         }
+        QCOMPARE(found, dates);
     }
 
     void projectLookup()
