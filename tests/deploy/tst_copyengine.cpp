@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -1161,33 +1162,48 @@ private Q_SLOTS:
         QCOMPARE(entries(card.backing()), QStringList());
     }
 
-    // The workers' reports reach the engine in order, many at a time once they pile up: a
-    // run let go from within one of them reports nothing more, the rest of its batch
-    // included.
+    // The workers' reports reach the engine in the order they were told, many at a time once
+    // they pile up, with the engine's other events served between those batches: a run let
+    // go from within one of them, in a later batch, reports nothing more, the rest of its
+    // batch included.
     void abandonedFromItsOwnReportSaysNothingMore()
     {
         QTemporaryDir src, dst;
         QList<CopyJob> jobs;
+        QList<qint64> sizes;
         for (int i = 0; i < 300; ++i) {
             const QString name = QStringLiteral("f%1.mp4").arg(i);
-            writeFile(src.filePath(name), pattern(100 + i % 7));
+            sizes << 100 + i % 7;
+            writeFile(src.filePath(name), pattern(sizes.last()));
             jobs.append({ src.filePath(name), dst.filePath(name) });
         }
         const int threadsBefore = mediumThreadsRunning();
         CopyEngine engine;
         engine.setWorkers(4);
-        QList<int> finishedFiles;
+        // Each report as it came: what it is, its file, its numbers.
+        struct Heard
+        {
+            char what; // 's'tarted, 'p'rogress, 'f'inished, 'e'nd of the run
+            int index;
+            qint64 fileDone, allDone;
+        };
+        QList<Heard> heard;
         int afterAbandon = 0;
-        bool abandoned = false;
-        const auto heard = [&] { afterAbandon += abandoned ? 1 : 0; };
-        connect(&engine, &CopyEngine::fileStarted, &engine, heard);
-        connect(&engine, &CopyEngine::progress, &engine, heard);
-        connect(&engine, &CopyEngine::finished, &engine, heard);
+        qsizetype heardAtAbandon = -1;
+        const auto hear = [&](Heard report) {
+            afterAbandon += heardAtAbandon >= 0 ? 1 : 0;
+            heard << report;
+        };
+        connect(&engine, &CopyEngine::fileStarted, &engine, [&](int i) { hear({ 's', i, 0, 0 }); });
+        connect(&engine, &CopyEngine::progress, &engine, [&](int i, qint64 fileDone, qint64 allDone) {
+            hear({ 'p', i, fileDone, allDone });
+        });
+        connect(&engine, &CopyEngine::finished, &engine, [&] { hear({ 'e', -1, 0, 0 }); });
+        int finishedFiles = 0;
         connect(&engine, &CopyEngine::fileFinished, &engine, [&](int index) {
-            heard();
-            finishedFiles << index;
-            if (finishedFiles.size() == 10 && !abandoned) {
-                abandoned = true;
+            hear({ 'f', index, 0, 0 });
+            if (++finishedFiles == 10 && heardAtAbandon < 0) {
+                heardAtAbandon = heard.size();
                 engine.abandon();
             }
         });
@@ -1197,13 +1213,45 @@ private Q_SLOTS:
         for (int waited = 0; mediumThreadsRunning() > threadsBefore && waited < 20000; ++waited)
             QThread::msleep(1);
         QCOMPARE(mediumThreadsRunning(), threadsBefore);
-        QTRY_VERIFY_WITH_TIMEOUT(abandoned || !engine.isRunning(), 20000);
-        QVERIFY(abandoned);
-        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
+        // An event of the engine's thread posted after every report was told.
+        qsizetype heardBeforeOther = -1;
+        QMetaObject::invokeMethod(
+            &engine, [&] { heardBeforeOther = heard.size(); }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(heardAtAbandon >= 0 || !engine.isRunning(), 20000);
+        QVERIFY(heardAtAbandon >= 0);
         QCoreApplication::processEvents();
         QCOMPARE(afterAbandon, 0);
-        // Each file's report came once.
-        QCOMPARE(QSet<int>(finishedFiles.begin(), finishedFiles.end()).size(), 10);
+        QCOMPARE(heard.size(), heardAtAbandon);
+        // The other event came between two batches of the reports, before the one that let
+        // the run go.
+        QVERIFY2(heardBeforeOther > 0 && heardBeforeOther < heardAtAbandon,
+            qPrintable(QStringLiteral("%1 reports of %2 heard before the other event")
+                           .arg(heardBeforeOther)
+                           .arg(heardAtAbandon)));
+        // Each file's reports in their order: started, its bytes growing to its size, then its
+        // end, once; the run's bytes never go back.
+        QHash<int, qint64> done; // by file: -1 once finished
+        qint64 allDone = 0;
+        for (const Heard &report : std::as_const(heard)) {
+            const QByteArray where = QByteArray(1, report.what) + ' ' + QByteArray::number(report.index);
+            QVERIFY2(report.what != 'e', where.constData());
+            if (report.what == 's') {
+                QVERIFY2(!done.contains(report.index), where.constData());
+                done.insert(report.index, 0);
+                continue;
+            }
+            QVERIFY2(done.value(report.index, -1) >= 0, where.constData());
+            if (report.what == 'f') {
+                QVERIFY2(done.value(report.index) == sizes.at(report.index), where.constData());
+                done.insert(report.index, -1);
+                continue;
+            }
+            QVERIFY2(
+                report.fileDone > done.value(report.index) && report.allDone >= allDone, where.constData());
+            done.insert(report.index, report.fileDone);
+            allDone = report.allDone;
+        }
+        QCOMPARE(finishedFiles, 10);
     }
 };
 
