@@ -140,6 +140,22 @@ int sourceIdentityAt(const QString &path, SourceIdentity *identity)
     return identityBy(AT_FDCWD, QFile::encodeName(path).constData(), 0, identity);
 }
 
+SourceReadEnd judgeSourceReadEnd(int fd, const SourceIdentity &opened, qint64 bytesRead, const QString &path)
+{
+    SourceIdentity now;
+    if (const int code = sourceIdentityOf(fd, &now))
+        return { false, code };
+    if (!(now == opened))
+        return {};
+    if (!path.isEmpty()) {
+        if (const int code = sourceIdentityAt(path, &now))
+            return { false, code };
+        if (!(now == opened))
+            return {};
+    }
+    return { bytesRead == opened.size, 0 };
+}
+
 int openSourceFile(
     const QString &path, qint64 maxSize, EmptyFiles empty, SourceJudgement *judgement, SourceIdentity *identity)
 {

@@ -76,6 +76,21 @@ struct SourceIdentity
 int sourceIdentityOf(int fd, SourceIdentity *identity);
 int sourceIdentityAt(const QString &path, SourceIdentity *identity);
 
+// The end of a file read from its first byte to its end: whether the bytes read are the
+// file whole as it was when opened. They are not when the file (by its descriptor fd, and,
+// when path is given, what stands at path now) is not what it was then (opened), or when
+// their number is not the size it had then: a file cut short and written back, or grown
+// and cut back, within one tick of a coarse file-system clock, or on a file system whose
+// times and size tell of another file than the one read. code is the system's error number
+// when the file could not be asked (the bytes are then not known to be whole).
+struct SourceReadEnd
+{
+    bool whole = false;
+    int code = 0;
+};
+SourceReadEnd judgeSourceReadEnd(
+    int fd, const SourceIdentity &opened, qint64 bytesRead, const QString &path = {});
+
 // No limit to a file's size.
 inline constexpr qint64 kAnySourceSize = std::numeric_limits<qint64>::max();
 

@@ -1068,10 +1068,10 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     // The source as it is now against what it was before its first byte was read: another
     // program may have cut it short, rewritten it or written more to it meanwhile, even
     // with its size and modification time put back (its change time tells).
-    SourceIdentity after;
-    if (const int error = sourceIdentityOf(in, &after))
-        return fail(CopyResult::SourceFailed, error);
-    if (!(after == before) || done != before.size) {
+    const SourceReadEnd end = judgeSourceReadEnd(in, before, done);
+    if (end.code)
+        return fail(CopyResult::SourceFailed, end.code);
+    if (!end.whole) {
         fail(CopyResult::SourceFailed, 0);
         result.error = QStringLiteral("changed while it was copied");
         *changed = true;

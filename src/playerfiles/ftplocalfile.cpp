@@ -140,14 +140,13 @@ struct UploadSource::Shared : LocalSide
             }
             std::unique_lock lock(mutex);
             if (n == 0) {
+                const qint64 bytesRead = read;
                 lock.unlock();
                 // The file read, and the one now under its name, are still the one opened:
                 // its change time tells a rewrite that put the size and the time back.
-                SourceIdentity after, now;
-                const bool same = sourceIdentityOf(fd, &after) == 0 && sourceIdentityAt(path, &now) == 0
-                    && after == before && now == before;
+                const bool whole = judgeSourceReadEnd(fd, before, bytesRead, path).whole;
                 lock.lock();
-                changed = !same || read != before.size;
+                changed = !whole;
                 eof = true;
                 poke(lock);
                 break;

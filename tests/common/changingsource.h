@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -142,5 +143,38 @@ private:
     std::shared_ptr<State> m_state;
     bool m_ready = false;
 };
+
+// A rule for TestMount::setRule: once the file at backingPath has been opened through the
+// mount, the first look at its attributes finds the file at otherPath (both in the backing
+// folder) put in its place. The mount answers a look at a file by its name, the reads of an
+// open file from the file opened: from then on the reader is told the other file's size and
+// times (the same at each look) while it reads the bytes of the first. The rule shares its
+// state and may outlive the call.
+inline std::function<int(const TestMount::Request &)> swappedOnceOpen(
+    const QString &backingPath, const QString &otherPath)
+{
+    struct State
+    {
+        std::mutex mutex;
+        bool opened = false;
+        bool swapped = false;
+    };
+    auto state = std::make_shared<State>();
+    const QByteArray name = QFile::encodeName(backingPath.mid(backingPath.lastIndexOf(u'/') + 1));
+    return [state, name, from = QFile::encodeName(otherPath), to = QFile::encodeName(backingPath)](
+               const TestMount::Request &request) {
+        if (request.name() != name)
+            return 0;
+        const std::lock_guard lock(state->mutex);
+        if (request.op == TestMount::Op::Open)
+            state->opened = true;
+        else if (request.op == TestMount::Op::Getattr && state->opened && !state->swapped) {
+            state->swapped = true;
+            if (::rename(from.constData(), to.constData()) != 0)
+                return -EIO;
+        }
+        return 0;
+    };
+}
 
 } // namespace marlow2::test

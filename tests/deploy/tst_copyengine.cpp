@@ -971,6 +971,32 @@ private Q_SLOTS:
         }
     }
 
+    // A source whose bytes run out before the size its file system gives (the file read and
+    // the file its attributes tell of are not one, as on a share that answers a look at a
+    // file by its name after another was put in its place): what was read is no whole copy
+    // of it, even though its size and times stay as they were. It is copied again, whole.
+    void sourceReadShortOfItsSize()
+    {
+        QTemporaryDir base, dst;
+        test::TestMount share(
+            base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("share")));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        const QString backing = share.backing() + QStringLiteral("/B2.jpg");
+        const QString other = share.backing() + QStringLiteral("/whole.jpg");
+        writeFile(backing, pattern(100000));
+        writeFile(other, pattern(200000).mid(7));
+        share.setRule(test::swappedOnceOpen(backing, other));
+        CopyEngine engine;
+        QVERIFY(runToEnd(engine,
+            { { share.path() + QStringLiteral("/B2.jpg"), dst.filePath(QStringLiteral("B2.jpg")) } }));
+        share.setRule({});
+        const CopyResult result = engine.results().value(0);
+        QCOMPARE(result.status, CopyResult::Copied);
+        QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), pattern(200000).mid(7));
+        QCOMPARE(result.bytes, qint64(200000 - 7));
+    }
+
     // Cancel during a file: the run ends, the file is not there, no temporary is left, and
     // the old file of the same name stays as it was. The file written before it, which was
     // not yet under its name (its group is renamed at the end), does not take it either.
