@@ -50,6 +50,7 @@ struct TestMount::State
     int requests = 0;
     int guardMs = 30000;
     bool overheld = false;
+    std::atomic<bool> changeTimeKept { true };
     qint64 maker = 0; // the thread that made the mount
     int makerRequests = 0;
     std::function<int(const Request &)> rule;
@@ -157,7 +158,11 @@ int fsGetattr(const char *path, struct stat *st, fuse_file_info *fi)
         return refused;
     const int rc = fi ? ::fstat(int(fi->fh), st)
                       : ::fstatat(s->rootFd, TestMount::State::inside(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
-    return rc == 0 ? 0 : fail();
+    if (rc != 0)
+        return fail();
+    if (!s->changeTimeKept.load())
+        st->st_ctim = st->st_mtim;
+    return 0;
 }
 
 int fsReadlink(const char *path, char *buffer, size_t size)
@@ -636,6 +641,11 @@ void TestMount::setRule(std::function<int(const Request &)> rule)
 {
     std::lock_guard<std::mutex> guard(d->lock);
     d->rule = std::move(rule);
+}
+
+void TestMount::setChangeTimeKept(bool kept)
+{
+    d->changeTimeKept.store(kept);
 }
 
 void TestMount::setGuardTime(int milliseconds)

@@ -20,6 +20,7 @@
 #include "memoryftpserver.h"
 #include "testmount.h"
 #include "playerfiles/connectwin.h"
+#include "playerfiles/ftplocalfile.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
 #include "ui/listbox.h"
@@ -36,6 +37,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -739,6 +742,58 @@ private Q_SLOTS:
         QCOMPARE(memory.files.contains(QStringLiteral("/B2.jpg")), held);
         QVERIFY(s.isLoggedIn());
         share->setRule({});
+    }
+
+    // The file an upload reads is told as changed while it was read unless the bytes read
+    // are the file opened, whole: put in its place meanwhile by another of its size and times
+    // on a file system that keeps no change time (only which file it is tells), or read short
+    // of the size its share gives (a share that tells, by the file's name, of another one
+    // than the file read).
+    void uploadSourceTellsAChangedFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("left as it was") << "none" << false;
+        QTest::newRow("replaced by a file of its size and times") << "replaced" << true;
+        QTest::newRow("read short of its size") << "short" << true;
+    }
+    void uploadSourceTellsAChangedFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        QTemporaryDir dir;
+        const QByteArray bytes(4 << 20, 'a');
+        const auto share = shareHolding(dir, bytes);
+        if (!share->mounted())
+            QSKIP(share->reason().constData());
+        share->setChangeTimeKept(false);
+        const QString backing = share->backing() + QStringLiteral("/B2.jpg");
+        const QString other = share->backing() + QStringLiteral("/other.jpg");
+        writeFile(other, QByteArray(change == u"short" ? 5 << 20 : 4 << 20, 'b'));
+        const timespec times[2] = { { 1500000000, 0 }, { 1500000000, 0 } };
+        for (const QString &path : { backing, other })
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        if (change == u"short")
+            share->setRule(swappedOnceOpen(backing, other));
+        QObject context;
+        ftp::UploadSource source(&context, share->path() + QStringLiteral("/B2.jpg"), [] {});
+        QTRY_COMPARE_WITH_TIMEOUT(source.state(), ftp::UploadSource::State::Open, 20000);
+        // The source reads a few chunks ahead of what is taken: nowhere near its end yet.
+        if (change == u"replaced")
+            QCOMPARE(::rename(QFile::encodeName(share->path() + QStringLiteral("/other.jpg")).constData(),
+                         QFile::encodeName(share->path() + QStringLiteral("/B2.jpg")).constData()),
+                0);
+        QByteArray read;
+        const auto takeAll = [&] {
+            for (QByteArray chunk = source.take(); !chunk.isEmpty(); chunk = source.take())
+                read += chunk;
+            return source.atEnd() || source.state() == ftp::UploadSource::State::Failed;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(takeAll(), 20000);
+        share->setRule({});
+        QCOMPARE(source.state(), ftp::UploadSource::State::Open);
+        QVERIFY(read == bytes); // the file opened, in every case
+        QCOMPARE(source.changed(), changed);
     }
 
     // A share that does not answer, under a drop, at the start of an upload or in the middle
