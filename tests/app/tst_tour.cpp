@@ -207,6 +207,7 @@ private Q_SLOTS:
 private:
     void tour(const QString &seriesButton)
     {
+        MARLOW2_NEEDS_GUARDED_HOME();
         const test::HangWatchdog watchdog(std::chrono::seconds(150), "the tour");
         TourDialogs dialogs;
         App app;
