@@ -1,8 +1,10 @@
 // A tour of the whole program on the guarded home (guardedhome.h), once for each series:
 // every menu command, every toolbar button and every button of every page and Tools tab is
 // pressed once by a click, each file dialog answered with a file or folder on the home, each
-// box that opens closed by Escape, and the tour ends with File ▸ Quit. The guard fails the
-// tour at any request that the GUI thread makes of the home while it does so.
+// box that opens closed by Escape, and the tour ends with File ▸ Quit. Each press shows what
+// it does, as the tour knows it (effects()): the box or window it opens, by its title or
+// text, the file it writes, the page it shows, the state it leaves its controls in. The
+// guard fails the tour at any request that the GUI thread makes of the home while it does so.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -11,35 +13,34 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
-#include "schedule/schedulepage.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "network/devicemessages.h"
+#include "schedule/schedulepage.h"
 #include "ui/listbox.h"
 #include "ui/mediumwait.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
-#include <QHash>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLineEdit>
-#include <QRadioButton>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
-#include <QMimeData>
-#include <QUrl>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -47,8 +48,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QToolButton>
+#include <QUdpSocket>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -132,7 +134,8 @@ public:
             // The wait for a medium ends by itself once the home answers: a loaded machine
             // shows it, and an Escape there would cancel the command the tour pressed.
             QWidget *box = QApplication::activeModalWidget();
-            if (box && !QApplication::activePopupWidget() && box->objectName() != QLatin1String(kMediumWaitBoxName)) {
+            if (box && !QApplication::activePopupWidget()
+                && box->objectName() != QLatin1String(kMediumWaitBoxName)) {
                 if (box != m_last)
                     m_closed.append(box->windowTitle());
                 m_last = box;
@@ -263,9 +266,13 @@ const QHash<QString, QStringList> &effects()
         { "connectButton", { "box: IP Address or Remote Port cannot be blank!" } },
         // The Player Files and Deploy pages.
         { "disconnectFTPButton", { "page: 4" } },
-        { "toCFSDButton", { "file dialog: ", "box: Deploy this playlist files require 0 bytes of space.\nDo you want to proceed ?" } },
+        { "toCFSDButton",
+            { "file dialog: ",
+                "box: Deploy this playlist files require 0 bytes of space.\nDo you want to proceed ?" } },
         { "kipra/toCFSDButton", { "file dialog: ", "box: No contents to deploy." } },
-        { "toUSBDirveButton", { "file dialog: ", "box: Deploy this playlist files require 0 bytes of space.\nDo you want to proceed ?" } },
+        { "toUSBDirveButton",
+            { "file dialog: ",
+                "box: Deploy this playlist files require 0 bytes of space.\nDo you want to proceed ?" } },
         { "kipra/toUSBDirveButton", { "file dialog: ", "box: No contents to deploy." } },
         { "toZKPlayButton", { "closed: Files Control - Marlow 2" } },
         { "toVIRizuButton", { "closed: Files Control - Marlow 2", "localPortListbox: * rows" } },
@@ -282,7 +289,8 @@ bool shows(const QStringList &expected, const QStringList &found, const Look &no
         QStringList parts = (state ? effect.mid(1) : effect).split(u'*');
         for (QString &part : parts)
             part = QRegularExpression::escape(part);
-        const QRegularExpression pattern(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))),
+        const QRegularExpression pattern(
+            QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))),
             QRegularExpression::DotMatchesEverythingOption);
         QStringList among = found;
         if (state) {
@@ -307,13 +315,16 @@ QString labelOf(const QObject *item)
     if (const auto *button = qobject_cast<const QAbstractButton *>(item); button && !button->text().isEmpty())
         return button->text();
     const QObject *parent = item->parent();
-    const QList<QAbstractButton *> siblings
-        = parent ? parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly) : QList<QAbstractButton *>();
+    const QList<QAbstractButton *> siblings = parent
+        ? parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)
+        : QList<QAbstractButton *>();
     return (parent ? parent->objectName() : QString()) + u'/'
-        + QString::number(siblings.indexOf(const_cast<QAbstractButton *>(qobject_cast<const QAbstractButton *>(item))));
+        + QString::number(
+            siblings.indexOf(const_cast<QAbstractButton *>(qobject_cast<const QAbstractButton *>(item))));
 }
 
-Look lookAt(const Window1 *w, const ScriptedDialogs &dialogs, const BoxCloser &closer, DiscoveryListener &discovery)
+Look lookAt(
+    const Window1 *w, const ScriptedDialogs &dialogs, const BoxCloser &closer, DiscoveryListener &discovery)
 {
     Look look;
     look.discoveries = discovery.requests();
@@ -324,10 +335,11 @@ Look lookAt(const Window1 *w, const ScriptedDialogs &dialogs, const BoxCloser &c
             look.windows << window->windowTitle();
     }
     const QString home = QDir::homePath();
-    for (QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();) {
         const QFileInfo file = it.nextFileInfo();
-        look.files.insert(file.filePath().mid(home.size() + 1),
-            { file.size(), file.lastModified().toMSecsSinceEpoch() });
+        look.files.insert(
+            file.filePath().mid(home.size() + 1), { file.size(), file.lastModified().toMSecsSinceEpoch() });
     }
     look.page = QString::number(w->MainPage());
     if (w->MainPage() == MainPage::Tools)
@@ -335,7 +347,8 @@ Look lookAt(const Window1 *w, const ScriptedDialogs &dialogs, const BoxCloser &c
     look.title = w->windowTitle();
     for (const QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
         if (button->isCheckable() && !button->objectName().isEmpty())
-            look.controls.insert(button->objectName(), button->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+            look.controls.insert(
+                button->objectName(), button->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
     }
     for (const QLineEdit *line : w->findChildren<QLineEdit *>()) {
         if (!line->objectName().isEmpty())
@@ -351,13 +364,15 @@ Look lookAt(const Window1 *w, const ScriptedDialogs &dialogs, const BoxCloser &c
     }
     for (const QLabel *label : w->findChildren<QLabel *>()) {
         if (!label->objectName().isEmpty())
-            look.controls.insert(label->objectName(), label->isVisibleTo(w) ? QStringLiteral("shown") : QStringLiteral("hidden"));
+            look.controls.insert(label->objectName(),
+                label->isVisibleTo(w) ? QStringLiteral("shown") : QStringLiteral("hidden"));
     }
     return look;
 }
 
 // What changed from before to now, each as "what: which".
-QStringList changes(const Look &before, const Look &now, const ScriptedDialogs &dialogs, const BoxCloser &closer)
+QStringList changes(
+    const Look &before, const Look &now, const ScriptedDialogs &dialogs, const BoxCloser &closer)
 {
     QStringList found;
     for (qsizetype i = before.dialogs; i < dialogs.shown().size(); ++i) {
@@ -512,20 +527,21 @@ private:
         // The playlist saved, and played by a daily task of the schedule, so that the
         // schedule's own commands have a task to save.
         app.runCommand(QStringLiteral("SaveAsPlaylist"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->windowTitle().startsWith(QLatin1String("tour")), 30000);
         settle();
         SchedulePage *schedule = w->schedulePage();
         w->setMainPage(MainPage::Schedule);
         settle();
         app.runCommand(QStringLiteral("AddOpenPlaylist"));
+        QTRY_COMPARE_WITH_TIMEOUT(schedule->openPlayListBox->rowCount(), 1, 30000);
         settle();
-        QCOMPARE(schedule->openPlayListBox->rowCount(), 1);
         QTest::mouseClick(schedule->dailyRadioButton, Qt::LeftButton);
         QTest::mouseClick(schedule->openPlayListBox->viewport(), Qt::LeftButton, {},
             schedule->openPlayListBox->visualItemRect(schedule->openPlayListBox->row(0)).center());
         schedule->hText->setText(QStringLiteral("8"));
         QTest::mouseClick(schedule->addPushButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(schedule->schListbox()->rowCount(), 1, 30000);
         settle();
-        QCOMPARE(schedule->schListbox()->rowCount(), 1);
 
         // The menus' commands on each page, each once: the saves first, while there is
         // something to save, the new documents last; Quit at the end.
@@ -549,8 +565,9 @@ private:
             if (expected.isEmpty())
                 unknown << label;
             else if (!QTest::qWaitFor(shown, 30000))
-                QFAIL(qPrintable(QStringLiteral("%1 did not show %2; it showed %3")
-                                     .arg(label, expected.join(QStringLiteral(", ")), found.join(QStringLiteral(", ")))));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 did not show %2; it showed %3")
+                        .arg(label, expected.join(QStringLiteral(", ")), found.join(QStringLiteral(", ")))));
             settle();
         };
         auto rank = [](const QString &name) {
@@ -627,7 +644,8 @@ private:
                         QTRY_VERIFY(schedule->hText->hasFocus());
                     }
                     if (label == QLatin1String("todayPushButton"))
-                        schedule->gtCalendar1_DateSelected(QDateTime(QDate::currentDate().addDays(40), QTime(12, 0)));
+                        schedule->gtCalendar1_DateSelected(
+                            QDateTime(QDate::currentDate().addDays(40), QTime(12, 0)));
                     aim();
                     QTest::mouseClick(button, Qt::LeftButton, {}, clickPoint(button));
                     did(label);
