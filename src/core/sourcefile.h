@@ -88,7 +88,8 @@ struct SourceReadEnd
     bool whole = false;
     int code = 0;
 };
-SourceReadEnd judgeSourceReadEnd(int fd, const SourceIdentity &opened, qint64 bytesRead, const QString &path = {});
+SourceReadEnd judgeSourceReadEnd(
+    int fd, const SourceIdentity &opened, qint64 bytesRead, const QString &path = {});
 
 // No limit to a file's size.
 inline constexpr qint64 kAnySourceSize = std::numeric_limits<qint64>::max();

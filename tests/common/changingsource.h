@@ -150,7 +150,8 @@ private:
 // open file from the file opened: from then on the reader is told the other file's size and
 // times (the same at each look) while it reads the bytes of the first. The rule shares its
 // state and may outlive the call.
-inline std::function<int(const TestMount::Request &)> swappedOnceOpen(const QString &backingPath, const QString &otherPath)
+inline std::function<int(const TestMount::Request &)> swappedOnceOpen(
+    const QString &backingPath, const QString &otherPath)
 {
     struct State
     {

@@ -52,6 +52,7 @@ struct Shared
 
 Shared *g_shared = nullptr;
 bool g_active = false;
+QByteArray g_whyNot; // why the home is not guarded
 pid_t g_tested = 0; // the test process, whose main thread is its GUI thread
 QString g_media;
 int g_reported = 0;
@@ -232,6 +233,11 @@ bool GuardedHome::active()
     return g_active;
 }
 
+QString GuardedHome::whyNotGuarded()
+{
+    return g_active ? QString() : QString::fromLocal8Bit(g_whyNot);
+}
+
 QString GuardedHome::mediaFolder()
 {
     return g_media;
@@ -277,6 +283,7 @@ QTemporaryDir *GuardedHomeKind::make()
     QByteArray why;
     if (GuardedHome::start(&why))
         return nullptr;
+    g_whyNot = why;
     std::fprintf(stderr, "The home is not guarded: %s\n", why.constData());
     return isolateHome();
 }

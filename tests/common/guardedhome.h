@@ -41,6 +41,8 @@ public:
     // and the XDG folders at it. False, with why, where it cannot be mounted.
     static bool start(QByteArray *why);
     static bool active();
+    // Why the home is not guarded (empty while it is).
+    static QString whyNotGuarded();
     // The media folder on the guarded home.
     static QString mediaFolder();
     // The findings so far, all told.
@@ -53,6 +55,17 @@ public:
     static void enterTestSide();
     static void leaveTestSide();
 };
+
+// At the top of a test function whose point is the guard (that the GUI thread never asks the
+// home): where the home could not be guarded, the function is skipped, saying why, rather
+// than passed with nothing watched.
+#define MARLOW2_NEEDS_GUARDED_HOME()                                                                         \
+    do {                                                                                                     \
+        if (!marlow2::test::GuardedHome::active())                                                           \
+            QSKIP(qPrintable(QStringLiteral("the home is not guarded (")                                     \
+                + marlow2::test::GuardedHome::whyNotGuarded()                                                \
+                + QStringLiteral("), so nothing would see the GUI thread ask it")));                         \
+    } while (false)
 
 // The test's own work inside an event (see above).
 class TestSide

@@ -65,8 +65,8 @@ public:
     // the rule answers them; resetCount() leaves them.
     int makerThreadRequests() const;
 
-    // false: the file system keeps no change time of its own, as a card's FAT does: each
-    // file's is given as its modification time, which a program can set (kept unless set).
+    // false: the file system keeps no change time of its own (a card's FAT keeps none), and
+    // each file's is given as its modification time, which a program can set. Kept unless set.
     void setChangeTimeKept(bool kept);
 
     // How long a request may wait at the gate before the guard lets it through.

@@ -21,6 +21,7 @@
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -334,6 +335,38 @@ private Q_SLOTS:
         model.setLog(QString(), QList<LogRow>(2), { { 1, 2 } });
         QVERIFY(!model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
         QCOMPARE(model.data(model.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 162));
+    }
+
+    // The tables' model keeps the contract every view relies on (QAbstractItemModelTester)
+    // as a log fills it (its first rows at once, the rest in slices or all at once), another
+    // fills it anew (a short one after a long one), and it is emptied, also while its slices
+    // still come. It never sorts.
+    void logModelKeepsItsContract()
+    {
+        LogTableModel model;
+        const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setHeadings({ QStringLiteral("Line"), QStringLiteral("Time"), QStringLiteral("Text") });
+        const QString source = QStringLiteral("12:00 start");
+        LogRow row;
+        row.time = { 0, 5 };
+        row.text = { 6, 5 };
+        constexpr int first = LogTableModel::kFirstRows;
+        const QList<LogRow> rows(first + 10, row);
+        model.setLog(source, rows, { { 0, 1 }, { first + 9, 2 } });
+        QCOMPARE(model.rowCount(), first);
+        QTRY_COMPARE(model.rowCount(), first + 10);
+        QCOMPARE(model.data(model.index(first + 9, 2), Qt::DisplayRole).toString(), QStringLiteral("start"));
+        model.setLog(source, rows.mid(0, 3));
+        QCOMPARE(model.rowCount(), 3);
+        model.showUpTo(2);
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.setLog(source, rows);
+        model.showUpTo(first + 1);
+        QCOMPARE(model.rowCount(), first + 2);
+        model.clear();
+        QCoreApplication::processEvents();
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void playDatalog()

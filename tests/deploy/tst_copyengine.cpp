@@ -978,7 +978,8 @@ private Q_SLOTS:
     void sourceReadShortOfItsSize()
     {
         QTemporaryDir base, dst;
-        test::TestMount share(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("share")));
+        test::TestMount share(
+            base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("share")));
         if (!share.mounted())
             QSKIP(share.reason().constData());
         const QString backing = share.backing() + QStringLiteral("/B2.jpg");
@@ -987,7 +988,8 @@ private Q_SLOTS:
         writeFile(other, pattern(200000).mid(7));
         share.setRule(test::swappedOnceOpen(backing, other));
         CopyEngine engine;
-        QVERIFY(runToEnd(engine, { { share.path() + QStringLiteral("/B2.jpg"), dst.filePath(QStringLiteral("B2.jpg")) } }));
+        QVERIFY(runToEnd(engine,
+            { { share.path() + QStringLiteral("/B2.jpg"), dst.filePath(QStringLiteral("B2.jpg")) } }));
         share.setRule({});
         const CopyResult result = engine.results().value(0);
         QCOMPARE(result.status, CopyResult::Copied);
@@ -1219,8 +1221,9 @@ private Q_SLOTS:
             heard << report;
         };
         connect(&engine, &CopyEngine::fileStarted, &engine, [&](int i) { hear({ 's', i, 0, 0 }); });
-        connect(&engine, &CopyEngine::progress, &engine,
-            [&](int i, qint64 fileDone, qint64 allDone) { hear({ 'p', i, fileDone, allDone }); });
+        connect(&engine, &CopyEngine::progress, &engine, [&](int i, qint64 fileDone, qint64 allDone) {
+            hear({ 'p', i, fileDone, allDone });
+        });
         connect(&engine, &CopyEngine::finished, &engine, [&] { hear({ 'e', -1, 0, 0 }); });
         int finishedFiles = 0;
         connect(&engine, &CopyEngine::fileFinished, &engine, [&](int index) {
@@ -1238,7 +1241,8 @@ private Q_SLOTS:
         QCOMPARE(mediumThreadsRunning(), threadsBefore);
         // An event of the engine's thread posted after every report was told.
         qsizetype heardBeforeOther = -1;
-        QMetaObject::invokeMethod(&engine, [&] { heardBeforeOther = heard.size(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &engine, [&] { heardBeforeOther = heard.size(); }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(heardAtAbandon >= 0 || !engine.isRunning(), 20000);
         QVERIFY(heardAtAbandon >= 0);
         QCoreApplication::processEvents();
@@ -1268,7 +1272,8 @@ private Q_SLOTS:
                 done.insert(report.index, -1);
                 continue;
             }
-            QVERIFY2(report.fileDone > done.value(report.index) && report.allDone >= allDone, where.constData());
+            QVERIFY2(
+                report.fileDone > done.value(report.index) && report.allDone >= allDone, where.constData());
             done.insert(report.index, report.fileDone);
             allDone = report.allDone;
         }

@@ -20,6 +20,7 @@
 #include "ui/dialogs.h"
 #include "ui/filechooser.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -695,6 +696,113 @@ private Q_SLOTS:
         clickRow(list, QStringLiteral("Sub"), true);
         QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList({ "y.pll", "x.pll" }), kWatchdogMs);
         QCOMPARE(answer->given, 0);
+    }
+
+    // The list's model keeps the contract every view relies on (QAbstractItemModelTester) as
+    // its rows come in batches, are sorted by each column both ways, are taken out and put
+    // back by the type shown, and are filled anew by another folder in name order and in
+    // another order; through every sort each row held by a persistent index (a selection, the
+    // current row) stays that row.
+    void listModelKeepsItsContract()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("contract"));
+        for (const char *folder : { "Sub", "a10", "a9" })
+            QVERIFY(QDir().mkpath(root + u'/' + QLatin1String(folder)));
+        int year = 2010;
+        for (const auto &[name, size] :
+            { std::pair { "a.pll", 300 }, std::pair { "b9.pll", 20 }, std::pair { "b10.pll", 1000 },
+                std::pair { "C.PLL", 20 }, std::pair { "notes.txt", 5 }, std::pair { "Sub/x.pll", 50 },
+                std::pair { "Sub/y.pll", 5 }, std::pair { "Sub/z.txt", 9 } }) {
+            QFile out(root + u'/' + QLatin1String(name));
+            QVERIFY(
+                out.open(QIODevice::WriteOnly) && out.write(QByteArray(size, 'x')) == size && out.flush());
+            QVERIFY(out.setFileTime(
+                QDateTime(QDate(year--, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        }
+        const auto answer
+            = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTreeView *list = chooser->folderList();
+        QAbstractItemModel *model = list->model();
+        const QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto *lister = chooser->findChild<FolderLister *>();
+        QVERIFY(lister);
+        const auto listed = [&] { return !lister->isRunning() && model->rowCount() > 0; };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), kWatchdogMs);
+        // Each later folder's entries one batch each.
+        lister->setSliceTime(0);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QHeaderView *header = list->header();
+        const auto clickHeading = [header](int column) {
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        // By name (an earlier chooser of the run may have left another order), and so again
+        // for what follows.
+        const auto sortedByName = [header] {
+            return header->sortIndicatorSection() == 0 && header->sortIndicatorOrder() == Qt::AscendingOrder;
+        };
+        const auto byName = [&] {
+            for (int click = 0; click < 2 && !sortedByName(); ++click)
+                clickHeading(0);
+        };
+        byName();
+        const auto restore = qScopeGuard(byName);
+        QCOMPARE(shownRows(list), QStringList({ "a9", "a10", "Sub", "a.pll", "b9.pll", "b10.pll", "C.PLL" }));
+        // Each row held by a persistent index, and the row's name.
+        const auto held = [model] {
+            QList<std::pair<QPersistentModelIndex, QString>> rows;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    rows.append({ index, index.siblingAtColumn(0).data().toString() });
+                }
+            }
+            return rows;
+        };
+        const auto stillHeld = [](const QList<std::pair<QPersistentModelIndex, QString>> &rows) {
+            for (const auto &[index, name] : rows) {
+                if (!index.isValid() || index.sibling(index.row(), 0).data().toString() != name)
+                    return false;
+            }
+            return true;
+        };
+        for (const int column : { 1, 1, 2, 2, 3, 3, 0, 0 }) {
+            const auto rows = held();
+            clickHeading(column);
+            QVERIFY2(stillHeld(rows), qPrintable(QString::number(column)));
+        }
+        // Sorted by size, largest first: the type shown takes rows out and puts them back.
+        clickHeading(1);
+        clickHeading(1);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "a10", "a9", "b10.pll", "a.pll", "C.PLL", "b9.pll" }));
+        chooser->typeBox()->setFocus();
+        QTest::keyClick(chooser->typeBox(), Qt::Key_Down);
+        QCOMPARE(shownRows(list),
+            QStringList({ "Sub", "a10", "a9", "b10.pll", "a.pll", "C.PLL", "b9.pll", "notes.txt" }));
+        QTest::keyClick(chooser->typeBox(), Qt::Key_Up);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "a10", "a9", "b10.pll", "a.pll", "C.PLL", "b9.pll" }));
+        // Filled anew, in that order, a batch of one entry at a time.
+        clickRow(list, QStringLiteral("Sub"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->folder() == root + QStringLiteral("/Sub") && listed(), kWatchdogMs);
+        QCOMPARE(shownRows(list), QStringList({ "x.pll", "y.pll" }));
+        QLineEdit *line = chooser->pathLine();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, root);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->folder() == root && listed(), kWatchdogMs);
+        QCOMPARE(shownRows(list), QStringList({ "Sub", "a10", "a9", "b10.pll", "a.pll", "C.PLL", "b9.pll" }));
+        // And in name order.
+        clickHeading(0);
+        clickRow(list, QStringLiteral("Sub"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->folder() == root + QStringLiteral("/Sub") && listed(), kWatchdogMs);
+        QCOMPARE(shownRows(list), QStringList({ "x.pll", "y.pll" }));
+        QCOMPARE(answer->given, 0);
+        chooser->reject();
     }
 
     // Return on the folder line goes to the folder typed ("~": home); a path of nothing is
