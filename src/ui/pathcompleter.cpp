@@ -3,6 +3,7 @@
 #include "core/folderlister.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -114,8 +115,12 @@ void PathCompleter::listingEnded()
 bool PathCompleter::typing() const
 {
     // The line is its window's focused control (also while the list of completions, a window
-    // of its own, takes the keys in its stead).
-    return m_line->window()->focusWidget() == m_line;
+    // of its own, takes the keys in its stead), and no box is up over that window: a listing
+    // that ends while a question is asked offers nothing, whose list would take the keys
+    // meant for the question.
+    const QWidget *window = m_line->window();
+    const QWidget *modal = QApplication::activeModalWidget();
+    return window->focusWidget() == m_line && (!modal || modal == window);
 }
 
 qsizetype PathCompleter::completionsOf(const QString &text) const

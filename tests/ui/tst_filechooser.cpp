@@ -952,6 +952,48 @@ private Q_SLOTS:
         qInfo("longest hold of the event loop: %lld ms", hold.longestMs());
     }
 
+    // A listing for the name line that ends while a question box is up over the chooser
+    // offers nothing: its list of completions would take the keys meant for the question
+    // (a Return would ask again, behind the box).
+    void completionsWaitBehindABox()
+    {
+        QByteArray why;
+        if (!test::canMountFuse(&why))
+            QSKIP(why.constData());
+        test::TestMount mount(m_dir.filePath(QStringLiteral("box-backing")), m_dir.filePath(QStringLiteral("box-card")));
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        QVERIFY(makeFile(mount.backing() + QStringLiteral("/only.pll")));
+        mount.setGuardTime(15000);
+        const QString root = QDir::homePath() + QStringLiteral("/boxed");
+        QVERIFY(QDir().mkpath(root));
+        const auto answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QLineEdit *line = chooser->nameLine();
+        QCOMPARE(chooser->focusWidget(), line);
+
+        mount.hold();
+        type(chooser, mount.path() + QStringLiteral("/o"));
+        QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), kWatchdogMs);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
+            QMessageBox::Yes | QMessageBox::No, chooser);
+        box.open();
+        QCOMPARE(QApplication::activeModalWidget(), &box);
+        mount.release();
+        const QList<FolderLister *> listers = chooser->findChildren<FolderLister *>();
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(listers.cbegin(), listers.cend(), [](const FolderLister *lister) {
+            return lister->isRunning();
+        }), kWatchdogMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(offered(line->completer()), QStringList());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        box.done(QMessageBox::No);
+        QCOMPARE(answer->given, 0);
+    }
+
     // The dates of the list: a file changed today or yesterday shows its time of day too, so
     // that two saved minutes apart are told apart.
     void recentDatesShowTheirTime()
