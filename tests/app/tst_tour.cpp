@@ -59,9 +59,10 @@ using namespace marlow2;
 namespace {
 
 // Answers every file dialog with a place on the home: a save gets a new name in the folder
-// offered (or the work folder), an open the last file saved of its type (none: cancelled), a
-// folder a new folder under the media folder. A question whose buttons hold "Don't Save" gets
-// it, so that the tour's end quits; every other message gets its Escape button.
+// offered when it lies in the home (else in the work folder), an open the last file saved of
+// its type (none: cancelled), a folder a new folder under the media folder. A question whose
+// buttons hold "Don't Save" gets it, so that the tour's end quits; every other message gets
+// its Escape button.
 class TourDialogs : public ScriptedDialogs
 {
 public:
@@ -79,7 +80,10 @@ public:
         const QStringList extensions = extensionsOf(request.filter);
         switch (mode) {
         case FileMode::Save: {
-            const QString folder = request.folder.isEmpty() ? folders::workFolder() : request.folder;
+            // Within the home only: an export offers the root of the file system, which the
+            // tours of the other series (other programs, at the same time) would share.
+            const bool inHome = request.folder.startsWith(QDir::homePath() + u'/');
+            const QString folder = inHome ? request.folder : folders::workFolder();
             QString name = QStringLiteral("tour%1").arg(++m_count);
             if (!request.documentFolder && !extensions.isEmpty())
                 name += extensions.first();
