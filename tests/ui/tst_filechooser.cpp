@@ -94,6 +94,24 @@ private:
     }
 
     // A chooser of mode opened on folder, showing the files of filter's first type.
+    // An Open chooser for playlists on a new folder of the home, listed, active, its name line
+    // focused; null when it is not so.
+    FileChooser *openFocused(const QString &folderName, std::shared_ptr<Answer> *answer)
+    {
+        const QString root = QDir::homePath() + u'/' + folderName;
+        if (!QDir().mkpath(root))
+            return nullptr;
+        *answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        if (!chooser
+            || !QTest::qWaitFor([chooser] { return !chooser->findChild<FolderLister *>()->isRunning(); }, kWatchdogMs))
+            return nullptr;
+        chooser->activateWindow();
+        if (!QTest::qWaitForWindowActive(chooser) || chooser->focusWidget() != chooser->nameLine())
+            return nullptr;
+        return chooser;
+    }
+
     std::shared_ptr<Answer> openOn(Dialogs::FileMode mode, const QString &folder, const QString &filter = QString())
     {
         Dialogs::FileRequest request;
@@ -921,16 +939,10 @@ private Q_SLOTS:
         QVERIFY2(mount.mounted(), mount.reason().constData());
         QVERIFY(makeFile(mount.backing() + QStringLiteral("/only.pll")));
         mount.setGuardTime(15000);
-        const QString root = QDir::homePath() + QStringLiteral("/tabbing");
-        QVERIFY(QDir().mkpath(root));
-        const auto answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
-        FileChooser *chooser = shownChooser();
+        std::shared_ptr<Answer> answer;
+        FileChooser *chooser = openFocused(QStringLiteral("tabbing"), &answer);
         QVERIFY(chooser);
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
-        chooser->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(chooser));
         QLineEdit *line = chooser->nameLine();
-        QCOMPARE(chooser->focusWidget(), line);
 
         const LoopHold hold;
         mount.hold();
@@ -964,16 +976,10 @@ private Q_SLOTS:
         QVERIFY2(mount.mounted(), mount.reason().constData());
         QVERIFY(makeFile(mount.backing() + QStringLiteral("/only.pll")));
         mount.setGuardTime(15000);
-        const QString root = QDir::homePath() + QStringLiteral("/boxed");
-        QVERIFY(QDir().mkpath(root));
-        const auto answer = openOn(Dialogs::FileMode::Open, root, QStringLiteral("Play List Files (*.pll *.PLL)"));
-        FileChooser *chooser = shownChooser();
+        std::shared_ptr<Answer> answer;
+        FileChooser *chooser = openFocused(QStringLiteral("boxed"), &answer);
         QVERIFY(chooser);
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
-        chooser->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(chooser));
         QLineEdit *line = chooser->nameLine();
-        QCOMPARE(chooser->focusWidget(), line);
 
         mount.hold();
         type(chooser, mount.path() + QStringLiteral("/o"));
