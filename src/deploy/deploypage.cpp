@@ -15,6 +15,7 @@
 #include "controls/controlwidgets.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploycolumns.h"
+#include "deploy/trackfilereach.h"
 #include "media/progresswheel.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
@@ -46,11 +47,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
-#include <sys/stat.h>
 
 namespace marlow2 {
 
@@ -114,198 +110,6 @@ DeployRow iniRow(const QString &name)
 }
 
 } // namespace
-
-// The build's look at the files of the deploy list, off the build's own thread: a looker, a
-// thread of its own that nothing joins (runOnMediumThread), looks for the files of a batch
-// (the media files of one playlist's tracks, or one playlist file) one after another, while
-// the build waits for the whole batch. When one look takes long, the page is told which file
-// it waits on, and the operator may go on without that file: the looker left waiting on its
-// medium is let go, and a new one looks for that track again without the file, then goes on
-// with the batch. The build may be dropped at any time. A batch costs the two threads one
-// wake-up each, where a wake-up for each file took longer than the looks themselves.
-struct DeployPage::Reach
-{
-    using Waiting = std::function<void(const QString &file)>;
-
-    // The build's thread: the answer for each of asks, in order, as lookForTrackFile gives it
-    // (a file left out is not looked at: missing). waiting(file) is called when the answer of
-    // a file is slow to come, and waiting({}) once it has come (or the file was left out).
-    QList<TrackFileLook> lookFor(const std::shared_ptr<Reach> &self, const QList<TrackFileAsk> &asks,
-        const Waiting &waiting)
-    {
-        return answerAll(self, asks, false, waiting);
-    }
-    // The build's thread: whether path answered (a playlist file, which the build then reads).
-    bool reach(const std::shared_ptr<Reach> &self, const QString &path, const Waiting &waiting)
-    {
-        return !answerAll(self, { TrackFileAsk { path, QString() } }, true, waiting).value(0).found.isEmpty();
-    }
-
-    // The page's thread.
-    void goOn()
-    {
-        const std::lock_guard lock(mutex);
-        m_skip = true;
-        changed.notify_all();
-    }
-    void stop()
-    {
-        const std::lock_guard lock(mutex);
-        m_stopped = true;
-        changed.notify_all();
-    }
-
-private:
-    // How long a look may take before the page is told which file it waits on.
-    static constexpr std::chrono::milliseconds kSlowLook { 200 };
-
-    struct Looker
-    {
-        bool quit = false; // under mutex: let go, its answers no longer wanted
-    };
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    // All under mutex: the batch, its answers so far and the ask looked at now (or next).
-    QList<TrackFileAsk> m_asks;
-    bool m_reachOnly = false; // a playlist file: found is the path once it answered
-    QList<TrackFileLook> m_answers;
-    qsizetype m_next = 0;
-    QStringList m_leftOut; // files of the ask m_next that the operator went on without
-    QString m_looking; // the file looked at now; empty between files
-    std::chrono::steady_clock::time_point m_lookingSince;
-    bool m_watched = false; // the build waits for the file looked at to answer
-    std::shared_ptr<Looker> m_looker;
-    bool m_skip = false; // the operator goes on without the file named
-    bool m_stopped = false; // the build is no longer wanted
-
-    static TrackFileLook answer(
-        const TrackFileAsk &ask, bool reachOnly, const std::function<bool(const QString &)> &reachable)
-    {
-        if (!reachOnly)
-            return lookForTrackFile(ask.storedPath, ask.projectFolder, reachable);
-        TrackFileLook look;
-        if (reachable(ask.storedPath)) {
-            struct stat st
-            {
-            };
-            ::stat(QFile::encodeName(ask.storedPath).constData(), &st);
-            look.found = ask.storedPath;
-        }
-        return look;
-    }
-
-    QList<TrackFileLook> answerAll(const std::shared_ptr<Reach> &self, const QList<TrackFileAsk> &asks,
-        bool reachOnly, const Waiting &waiting)
-    {
-        std::unique_lock lock(mutex);
-        m_asks = asks;
-        m_reachOnly = reachOnly;
-        m_answers = QList<TrackFileLook>(asks.size());
-        m_next = 0;
-        m_leftOut.clear();
-        while (m_next < m_asks.size() && !m_stopped) {
-            if (!m_looker) {
-                m_looker = std::make_shared<Looker>();
-                if (!runOnMediumThread([self, own = m_looker] { self->look(own); })) {
-                    // No thread to look with: the build looks itself.
-                    m_looker.reset();
-                    for (; m_next < m_asks.size(); ++m_next) {
-                        const TrackFileAsk ask = m_asks.at(m_next);
-                        const QStringList leftOut = m_leftOut;
-                        lock.unlock();
-                        const TrackFileLook look
-                            = answer(ask, reachOnly, [&](const QString &path) { return !leftOut.contains(path); });
-                        lock.lock();
-                        m_answers[m_next] = look;
-                        m_leftOut.clear();
-                    }
-                    break;
-                }
-            }
-            changed.notify_all(); // the batch for the looker
-            awaitLooker(lock, waiting);
-        }
-        return m_answers;
-    }
-
-    // Until every ask is answered, the build is dropped, or the operator went on without the
-    // file named (its looker is then let go).
-    void awaitLooker(std::unique_lock<std::mutex> &lock, const Waiting &waiting)
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto over = [&] { return m_next >= m_asks.size() || m_stopped; };
-        for (;;) {
-            const Clock::time_point slowAt = (m_looking.isEmpty() ? Clock::now() : m_lookingSince) + kSlowLook;
-            if (changed.wait_until(lock, slowAt, over))
-                return;
-            if (m_looking.isEmpty() || Clock::now() - m_lookingSince < kSlowLook)
-                continue;
-            // One file holds the looker: named until it answers or the operator goes on
-            // without it.
-            const QString file = m_looking;
-            const Clock::time_point since = m_lookingSince;
-            const auto held = [&] { return !over() && m_looking == file && m_lookingSince == since; };
-            m_skip = false;
-            m_watched = true;
-            lock.unlock();
-            waiting(file);
-            lock.lock();
-            changed.wait(lock, [&] { return !held() || m_skip; });
-            m_watched = false;
-            const bool leftOut = m_skip && held();
-            m_skip = false;
-            if (leftOut) {
-                // Left to its medium; a new looker looks for the track again without it.
-                m_looker->quit = true;
-                m_looker.reset();
-                m_leftOut.append(file);
-                m_looking.clear();
-            }
-            lock.unlock();
-            waiting(QString());
-            lock.lock();
-            if (leftOut)
-                return;
-        }
-    }
-
-    void look(const std::shared_ptr<Looker> &own)
-    {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            changed.wait(lock, [&] { return own->quit || m_stopped || m_next < m_asks.size(); });
-            if (own->quit || m_stopped)
-                return;
-            const qsizetype index = m_next;
-            const TrackFileAsk ask = m_asks.at(index);
-            const bool reachOnly = m_reachOnly;
-            const QStringList leftOut = m_leftOut;
-            lock.unlock();
-            const TrackFileLook look = answer(ask, reachOnly, [&](const QString &path) {
-                if (leftOut.contains(path))
-                    return false;
-                const std::lock_guard guard(mutex);
-                if (own->quit || m_stopped)
-                    return false;
-                m_looking = path;
-                m_lookingSince = std::chrono::steady_clock::now();
-                if (m_watched)
-                    changed.notify_all();
-                return true;
-            });
-            lock.lock();
-            if (own->quit || m_stopped)
-                return;
-            m_looking.clear();
-            m_answers[index] = look;
-            m_leftOut.clear();
-            ++m_next;
-            if (m_next >= m_asks.size() || m_watched)
-                changed.notify_all();
-        }
-    }
-};
 
 DeployPage::~DeployPage()
 {
@@ -686,16 +490,16 @@ void DeployPage::startBuild(const DeployBuildInput &input)
     // A file that does not answer is named, and the operator may go on without it.
     dropBuild();
     showChecking(true);
-    m_reach = std::make_shared<Reach>();
+    m_reach = std::make_shared<TrackFileReach>();
     m_buildTask = makeTask<Task>(this);
     const bool started
         = startMediumTask(m_buildTask, [input = DeployBuildInput(input), reach = m_reach](Task &task) mutable {
-              const Reach::Waiting waiting = [&task](const QString &file) {
+              const TrackFileReach::Waiting waiting = [&task](const QString &file) {
                   task.answer([file](DeployPage *page) { page->checkWaitsOn(file); });
               };
-              input.reachable = [reach, waiting](const QString &path) { return reach->reach(reach, path, waiting); };
+              input.reachable = [reach, waiting](const QString &path) { return reach->reach(path, waiting); };
               input.lookForTrackFiles = [reach, waiting](const QList<TrackFileAsk> &asks) {
-                  return reach->lookFor(reach, asks, waiting);
+                  return reach->lookFor(asks, waiting);
               };
               const DeployBuild result = buildDeployList(input);
               reach->stop(); // its looker ends

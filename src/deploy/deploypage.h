@@ -41,6 +41,10 @@ class ListBox;
 class ProgressWheel;
 class Window1;
 
+namespace deploy {
+class TrackFileReach;
+}
+
 // What the generated files are written from, gathered from the window as it stands, in mode
 // (Playlist or Schedule). Without projectCodes the direct-track codes of a project's playlists
 // are left for the caller to read from their .bcf files (deploy::projectDirectTrackCodes),
@@ -157,9 +161,6 @@ private:
     void listBuilt(const deploy::DeployBuild &build);
     // While the checks go on, the page says so and the targets wait.
     void showChecking(bool checking);
-    // The build's look at one file at a time, on a thread of its own that a medium may hold:
-    // the build waits for its answer, or for the operator to go on without that file.
-    struct Reach;
     // The checks wait on file (empty: on none): after kNotAnsweringMs the page names it and
     // offers to go on without it, or to cancel the checks.
     void checkWaitsOn(const QString &file);
@@ -223,7 +224,7 @@ private:
     bool m_recountPending = false;
     bool m_building = false;
     TaskHandle<Task> m_buildTask; // the build whose checks are waited for
-    std::shared_ptr<Reach> m_reach; // its looks at the files of the list
+    std::shared_ptr<deploy::TrackFileReach> m_reach; // its looks at the files (deploy/trackfilereach.h)
     QString m_checkWaitsOn; // the file the checks wait on (empty: none)
     QTimer *m_notAnswering = nullptr; // names that file once it has not answered for a while
     TaskHandle<Task> m_folderTask; // the look for the removable media's folder
