@@ -212,22 +212,11 @@ public:
     QStringList projectLeftOut;
     QString contentFolderStr;
     // playlist editor
-    int noOfTrack = 0;
-    QString fd;
-    QString objName, fullPath;
-    double trackSizeDob = 0.0;
-    QString tracksizestr;
     double totalSizeDob = 0.0;
     bool addTrackSettingBool = false;
-    bool deleteTrackBool = false;
-    QStringList pllNameArray = QStringList(41);
-    QStringList pllPathArray = QStringList(41);
-    int tk = 0;
     // playlist file
-    int pllNo = 0;
     QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
     bool errorPLLBool = false;
-    bool deployON = false;
     // schedule
     QString DateSQLstr;
     int schNoOfTrack = 0;
@@ -235,26 +224,16 @@ public:
     // control buttons and command codes
     // rs232Array with rs232CountArray: the direct-track codes of the project's playlists.
     DirectTrackCodeStore directTrackCodes;
-    int pllBC = 0;
-    QString keyNo;
-    bool keyOFF = false;
     // deployment
     int fileNoOfTrack = 0, localFileNoOfTrack = 0;
     bool cancelCopy = false;
-    QString copyPath, tempCopyPath;
     // import and export
     bool exportBool = false, importBool = false;
-    QString copyPathStr;
     QString fdnew;
     // media browser and preview
-    QString pl;
     bool meIfWinOnOff = true;
     // datalog reader and charts
-    QStringList DateList = QStringList(2);
-    QStringList MacID = QStringList(2);
     QString FolderAbsPath;
-    int ListControl = 0;
-    int RowIndex = -1;
     QString csvName;
     bool chartColorBool = false;
     bool inLogErrorBool = false;

@@ -214,7 +214,6 @@ void exportPlaylist(Window1 *w, App *app)
         return;
     w->fdnew = location->filePath;
     w->exportBool = true;
-    w->deployON = false;
 
     PlaylistPage *page = w->playlistPage();
     const pll::PlaylistData data = page->collectPlaylistData();

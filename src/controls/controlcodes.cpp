@@ -274,8 +274,8 @@ void ControlCodes::runSetupBox()
     context.contentFolder = m_w->contentFolder;
     context.contentFolderStr = &m_w->contentFolderStr;
     context.bcCodeStoreListbox = m_w->bcCodeStoreListbox;
-    context.keyNo = &m_w->keyNo;
-    context.keyOFF = &m_w->keyOFF;
+    context.keyNo = &keyNo;
+    context.keyOFF = &keyOFF;
     m_setupBox = new SetupBox(context, m_w);
     m_setupBox->setAttribute(Qt::WA_DeleteOnClose);
     m_setupBox->open();

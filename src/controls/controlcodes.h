@@ -123,6 +123,9 @@ private:
     QPointer<Rs232Tab> m_rs232Tab;
     QPointer<SleepButtonBox> m_sleepButtonBox;
     QPointer<SetupBox> m_setupBox;
+    // The options dialog's command-key choice, kept from one opening to the next.
+    QString keyNo;
+    bool keyOFF = false;
 };
 
 } // namespace marlow2

@@ -525,7 +525,6 @@ void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
 
 void DatalogPage::setLog(const QString &path, LogContents log)
 {
-    w->RowIndex = int(log.highlights.size());
     LogContents summary;
     summary.source = log.source;
     summary.rows = log.summary;
@@ -858,7 +857,7 @@ void DatalogPage::openFolder(const QString &path)
 void DatalogPage::resetFolderFilters()
 {
     // The date and player filters rescan nothing until the opening's scan has fed them.
-    w->ListControl = 0;
+    ListControl = 0;
     for (QComboBox *filter : { MacFilter, DateFilter }) {
         filter->clear();
         filter->addItem(QStringLiteral("All"));
@@ -878,10 +877,10 @@ FolderScan::Request DatalogPage::scanRequest(const QString &path) const
     settings.typeRow = FilterList->currentIndex();
     settings.dateChosen = DateFilter->currentIndex() > 0;
     if (settings.dateChosen)
-        settings.date = w->DateList.value(DateFilter->currentIndex() - 1);
+        settings.date = DateList.value(DateFilter->currentIndex() - 1);
     settings.playerChosen = MacFilter->currentIndex() > 0;
     if (settings.playerChosen)
-        settings.player = w->MacID.value(MacFilter->currentIndex() - 1);
+        settings.player = MacID.value(MacFilter->currentIndex() - 1);
     return request;
 }
 
@@ -948,7 +947,7 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
             logFilelist->addRow({ row });
     }
     refreshLogListHeading(); // the rows listed, while their first log is still to be read
-    const bool opening = w->ListControl == 0;
+    const bool opening = ListControl == 0;
     if (opening) {
         // The first scan feeds the filters: each new value at the next entry of its list.
         const auto feed = [](QComboBox *filter, QStringList &list, const QStringList &values) {
@@ -965,8 +964,8 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
                 filter->addItem(value);
             }
         };
-        feed(MacFilter, w->MacID, result.players);
-        feed(DateFilter, w->DateList, result.dates);
+        feed(MacFilter, MacID, result.players);
+        feed(DateFilter, DateList, result.dates);
     }
     // A wrongly named file is reported once, after the scan; the logs found stay listed.
     if (result.wrongName && !w->inLogErrorBool) {
@@ -985,7 +984,7 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
     }
     if (opening) {
         // The folder is open: the date and player filters rescan it from now on.
-        w->ListControl = 1;
+        ListControl = 1;
         if (std::exchange(m_openingChosen, false))
             w->inLogErrorBool = false;
     }
@@ -1026,13 +1025,13 @@ void DatalogPage::FilterList_Change()
 
 void DatalogPage::DateFilter_Change()
 {
-    if (w->ListControl != 0)
+    if (ListControl != 0)
         rescan();
 }
 
 void DatalogPage::MacFilter_Change()
 {
-    if (w->ListControl != 0)
+    if (ListControl != 0)
         rescan();
 }
 

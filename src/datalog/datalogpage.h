@@ -201,6 +201,12 @@ private:
     QString fileListPath(int row) const;
 
     Window1 *w;
+    // The values behind the date and player filters' entries (entry k of a list is the
+    // filter's entry k + 1, after "All"), and whether the next scan is an opening (0) or a
+    // rescan of the folder open (1).
+    QStringList DateList = QStringList(2);
+    QStringList MacID = QStringList(2);
+    int ListControl = 0;
     datalog::PlayStatistics m_plays;
     QList<datalog::TrackCount> m_trackTimes;
     BarColours m_colours;

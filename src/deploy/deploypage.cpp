@@ -971,11 +971,11 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
 {
     if (m_running)
         return;
-    w->copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
-    if (w->copyPath.isEmpty())
+    copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    if (copyPath.isEmpty())
         return;
-    w->tempCopyPath = w->copyPath;
-    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(w->copyPath, kipra()));
+    tempCopyPath = copyPath;
+    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(copyPath, kipra()));
 
     if (w->deployFileListbox->rowCount() == 0) {
         cancelDeployCopyButton->setEnabled(false);
@@ -1000,13 +1000,13 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     if (Dialogs::instance().showMessage(w, question) != 0 || m_running)
         return;
     cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
-    CopyProgressing(w->copyPath);
+    CopyProgressing(copyPath);
 }
 
 void DeployPage::cancelDeployCopyButton_Action()
 {
     if (!m_running) {
-        if (w->tempCopyPath.isEmpty())
+        if (tempCopyPath.isEmpty())
             return;
         if (w->deployFileListbox->rowCount() == 0) {
             cancelDeployCopyButton->setEnabled(false);
@@ -1014,7 +1014,7 @@ void DeployPage::cancelDeployCopyButton_Action()
             return;
         }
         cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
-        CopyProgressing(w->tempCopyPath);
+        CopyProgressing(tempCopyPath);
         return;
     }
     w->cancelCopy = true;

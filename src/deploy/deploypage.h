@@ -231,6 +231,8 @@ private:
     bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
+    QString copyPath; // the folder last chosen to deploy into (empty: the choice was cancelled)
+    QString tempCopyPath; // the last folder chosen, which the button's next press deploys into
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
     TaskHandle<Task> m_runTask; // the run's work off the GUI thread under way

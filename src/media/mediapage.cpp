@@ -26,7 +26,6 @@ MediaPage::MediaPage(Window1 *w)
     w->autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox();
     w->detailPushButton = m_preview->detailPushButton();
 
-    m_source->bindPl(&w->pl);
     m_source->setContentFolderSource([w] { return w->contentFolderStr; });
 
     m_preview->bindState(&w->aspectRatio, &w->meIfWinOnOff);

@@ -832,38 +832,31 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
     ListBox *upload = w->localPortListbox;
     QStringList problems;
     for (const DroppedItem &item : items) {
-        w->fullPath = item.path;
-        w->fd = w->fullPath;
-        w->objName = item.name;
-        if (!hasNoControlChars(w->objName)) {
+        if (!hasNoControlChars(item.name)) {
             // Such a name is never sent: refused here, where it would enter the list.
-            problems << controlCharacterMessage(w->objName);
+            problems << controlCharacterMessage(item.name);
             continue;
         }
         if (item.folder) {
-            w->trackSizeDob = double(item.size);
-            w->tracksizestr = sizeCount(w->trackSizeDob);
-            const int row = upload->addRow(
-                { w->objName, QString(), item.date, w->fullPath, QString::number(item.size) });
+            const int row
+                = upload->addRow({ item.name, QString(), item.date, item.path, QString::number(item.size) });
             upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
             continue;
         }
         if (!item.file) {
             // Only folders and regular files are sent; a device, pipe or dangling link is not.
-            problems << QStringLiteral("The item ( ") + w->objName
+            problems << QStringLiteral("The item ( ") + item.name
                     + QStringLiteral(" ) is not a file or a folder.");
             continue;
         }
-        const QString problem = filecontrol::dropNameMessage(w->objName);
+        const QString problem = filecontrol::dropNameMessage(item.name);
         if (!problem.isEmpty()) {
             problems << problem;
             continue;
         }
-        w->trackSizeDob = double(item.size);
-        w->tracksizestr = sizeCount(w->trackSizeDob);
         const int row = upload->addRow(
-            { w->objName, w->tracksizestr, item.date, w->fullPath, QString::number(item.size) });
-        upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(w->objName)));
+            { item.name, sizeCount(double(item.size)), item.date, item.path, QString::number(item.size) });
+        upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(item.name)));
     }
     ensureRebootRow();
     updateTotalSize();

@@ -10,7 +10,6 @@
 #include "app/window1.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
-#include "playlist/playlistpage.h"
 #include "project/projectcompanions.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
@@ -227,7 +226,6 @@ void App::openPRJProcessing()
         return;
 
     fprj = path;
-    w->copyPathStr = file.absolutePath() + QLatin1Char('/');
     newPRJProcessing();
     if (SchedulePage *page = w->schedulePage())
         page->addPlaylistText->hide();
@@ -245,8 +243,6 @@ void App::openPRJProcessing()
     prjHeader = prjTempHeader;
     prjFullPath = file.absoluteFilePath();
     w->setWindowTitle(prjHeader + kTitleSuffix);
-    if (PlaylistPage *playlists = w->playlistPage())
-        playlists->storeToPllNamePathArray();
     prjSavedBool = true;
     recordProjectFiles(*this, *w, read->files);
     if (SchedulePage *page = w->schedulePage())
@@ -409,7 +405,6 @@ void App::PRJSaveAs()
         prjSavedBool = false;
         return;
     }
-    w->copyPathStr = location->folderPath + QLatin1Char('/');
     prjSavedBool = true;
     prjFullPath = fprj;
     prjTempHeader = name;

@@ -34,8 +34,8 @@ deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QStrin
 // refusals (when given) receives why each unreadable .bcf was not read, in order.
 QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QStringList *refusals = nullptr);
 
-// After a save the window's project arrays (pllNameArray, pllPathArray, tk) and its codes
-// (directTrackCodes, pllBC) describe the playlist table of sources.
+// After a save the window's codes (directTrackCodes) are those of the playlist table of
+// sources.
 void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources);
 
 // The writes of the companion files into folder in the project's order: SCHEDULE.INI,

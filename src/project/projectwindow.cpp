@@ -1,6 +1,6 @@
 // The main window's project file methods: the writer and reader of the schedule page's
 // project (projectFileWrite, openProjectFile), what a project save writes from, and the
-// playlist arrays of the project. The file format is the core's (project/projectfile.h);
+// codes a save keeps. The file format is the core's (project/projectfile.h);
 // these methods collect the window's state and fill it.
 
 #include "app/app.h"
@@ -18,16 +18,6 @@
 namespace marlow2 {
 
 namespace {
-
-void setPlaylistArrays(Window1 &w, const QList<ProjectPlaylist> &playlists)
-{
-    w.pllNameArray = QStringList(kMaxProjectPlaylists);
-    w.pllPathArray = QStringList(kMaxProjectPlaylists);
-    for (int i = 0; i < playlists.size() && i < kMaxProjectPlaylists; ++i) {
-        w.pllNameArray[i] = playlists.at(i).name;
-        w.pllPathArray[i] = playlists.at(i).path;
-    }
-}
 
 // The schedule page's playlists that the project file lists, and its start-up number.
 PlaylistSelection projectSelection(Window1 &w)
@@ -76,11 +66,7 @@ QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QString
 
 void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
 {
-    const QList<ProjectPlaylist> &playlists = sources.selection.playlists;
-    setPlaylistArrays(w, playlists);
-    w.tk = int(playlists.size());
     w.directTrackCodes = sources.projectCodes;
-    w.pllBC = w.tk;
 }
 
 DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::GeneratedSources &sources)

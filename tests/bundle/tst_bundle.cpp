@@ -393,8 +393,6 @@ void TestBundle::projectRoundTripInFreshHome()
     }
     QCOMPARE(entries(w->contentFolder), (QStringList { "pic one.jpg", "shared.mp4", "song.mp3" }));
     QCOMPARE(readFile(w->contentFolder + QStringLiteral("/shared.mp4")), QByteArray(300000, 's'));
-    // The project open on this computer is untouched.
-    QCOMPARE(w->pllNameArray.value(0), QString());
 }
 
 void TestBundle::playlistExportAndImport()

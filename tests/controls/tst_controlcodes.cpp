@@ -95,7 +95,6 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     sources.selection.playlists = { { QStringLiteral("a.pll"), a },
         { QStringLiteral("missing.pll"), QString() }, { QStringLiteral("c.PLL"), c } };
     QCOMPARE(w->directTrackCodes.rs232CountArray(0), 0);
-    w->tk = 0;
     QVERIFY(deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, ini, sources));
     const QByteArray projectMode = readAll(dir.filePath(QStringLiteral("BARCODE.INI")));
     QVERIFY(projectMode.contains("BC1=A1\r\nBC2=C2\r\nBC3=0001\r\n"));

@@ -385,7 +385,6 @@ private Q_SLOTS:
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(0), 2);
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(3), 1);
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(5), 3);
-        QCOMPARE(w->RowIndex, 3);
         QCOMPARE(p->TrackInfoList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("Track Name"));
         QCOMPARE(p->SummaryList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),

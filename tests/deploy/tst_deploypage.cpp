@@ -361,7 +361,6 @@ private Q_SLOTS:
             w->grab().save(shot + QStringLiteral("/deploy-") + QString::fromLatin1(QTest::currentDataTag())
                 + QStringLiteral(".png"));
         QVERIFY(w->Toolbar1->isEnabled());
-        QVERIFY(!w->deployON);
     }
 
     // BARCODE.INI of a project carries the direct-track codes of its playlists as their .bcf
@@ -476,7 +475,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tree(cancelled),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
-        QVERIFY(!w->cancelCopy && !w->deployON);
+        QVERIFY(!w->cancelCopy);
         QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
         page->copyEngine()->disconnect(this);
         page->copyEngine()->setTargetOpener({});

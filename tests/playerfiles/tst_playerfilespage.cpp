@@ -243,7 +243,6 @@ private Q_SLOTS:
         QCOMPARE(upload->cell(0, 3), QStringLiteral("/old/DEFAULT.PRJ"));
         for (int row = 1; row < 4; ++row)
             QCOMPARE(upload->cell(row, 3), QString());
-        QVERIFY(!w->deployON);
 
         // Without a DEFAULT.PRJ row above it a playlist row is neither written nor sent.
         upload->removeRow(0);
@@ -259,7 +258,6 @@ private Q_SLOTS:
         staged = stage(QStringLiteral("/dev/null/staging"));
         QCOMPARE(staged.failure,
             QStringLiteral("The file ( SCHEDULE.INI ) could not be written, so nothing was sent."));
-        QVERIFY(!w->deployON);
     }
 
     void connectDialogFromDatalogTab()

@@ -1319,26 +1319,9 @@ private Q_SLOTS:
         QCOMPARE(projectList.rowCount(), 1);
         QCOMPARE(startUp.count(), 1);
 
-        // The arrays: playlists that tasks name, in list order, then the start-up playlist.
+        // Two more project playlists, not on this computer.
         projectList.addRow({ QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") });
         projectList.addRow({ QStringLiteral("C.pll"), QStringLiteral("/x/C.pll") });
-        startUp.addItem(QStringLiteral("B.pll"), QStringLiteral("B.pll"));
-        startUp.addItem(QStringLiteral("C.pll"), QStringLiteral("C.pll"));
-        for (const char *action : { "b.pll", "Display ON", "show1.pll", "B.PLL" })
-            w->schListbox->addRow(
-                { QString(), QString(), QString(), QString(), QString::fromLatin1(action) });
-        // With no start-up entry only the playlists that tasks name are entered.
-        startUp.setCurrentIndex(-1);
-        p->storeToPllNamePathArray();
-        QCOMPARE(w->tk, 2);
-        startUp.setCurrentIndex(2);
-        w->pllNameArray[40] = QStringLiteral("stale");
-        p->storeToPllNamePathArray();
-        QCOMPARE(w->tk, 3);
-        QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "SHOW1.PLL", "B.pll", "C.pll" }));
-        QCOMPARE(w->pllPathArray.mid(0, 3), (QStringList { first, "/x/B.pll", "/x/C.pll" }));
-        QCOMPARE(w->pllNameArray.size(), 41);
-        QCOMPARE(w->pllNameArray.at(40), QString());
 
         // A double-click opens the selected project playlist; its Save writes back there.
         projectList.setListIndex(0);

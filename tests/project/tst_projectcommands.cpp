@@ -282,7 +282,6 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     QCOMPARE(app.prjHeader, QStringLiteral("show.prj"));
     QCOMPARE(app.prjTempHeader, QStringLiteral("show.prj"));
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
-    QCOMPARE(w->copyPathStr, folder + QLatin1Char('/'));
 
     // The project file: B, A, C with S = 3, named show.
     const ProjectFileReadResult read = readProjectFile(folder + QStringLiteral("/show.prj"));
@@ -298,15 +297,11 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     const QByteArray trailer
         = QByteArray("\x02\x02\x00\x04show", 8) + QByteArray(12, '\0') + QByteArray("\xAA\x55");
     QVERIFY(file.readAll().endsWith(trailer));
-    // The arrays of the project's playlists follow the table.
-    QCOMPARE(w->tk, 3);
-    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
     QCOMPARE((QList<int> { w->directTrackCodes.rs232CountArray(0), w->directTrackCodes.rs232CountArray(1),
                  w->directTrackCodes.rs232CountArray(2) }),
         (QList<int> { 0, 2, 0 }));
     QCOMPARE(w->directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
-    QCOMPARE(w->pllBC, 3);
     QFile barcode(folder + QStringLiteral("/BARCODE.INI"));
     QVERIFY(barcode.open(QIODevice::ReadOnly));
     const QByteArray ini = barcode.readAll();
@@ -672,7 +667,6 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     // Left over from an earlier project and a playlist page: none of it is the project's.
     w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
     w->directTrackCodes.setRs232CountArray(0, 1);
-    w->tk = 7;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     app.needSaveMark(app.prjTempHeader);
     w->show();
@@ -712,7 +706,6 @@ void TestProjectCommands::companionsNeedNoProjectFile()
     addFixtureCodes(w);
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
     w->directTrackCodes.clear();
-    w->tk = 0;
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     const QString folder = w->prjFolder + QStringLiteral("/solo");
     QVERIFY(QDir().mkpath(folder));
@@ -752,7 +745,6 @@ void TestProjectCommands::openReadsProjectBack()
     QCOMPARE(app.prjSavedBool, true);
     QCOMPARE(app.prjFullPath, w->prjFolder + QStringLiteral("/show/show.prj"));
     QCOMPARE(app.fprj, app.prjFullPath);
-    QCOMPARE(w->copyPathStr, w->prjFolder + QStringLiteral("/show/"));
     QCOMPARE(w->localPortListbox->rowCount(), 0);
     // The table as written (only the played and the start-up playlists), the start-up
     // entry selected, the tasks and the settings read back.
@@ -765,8 +757,6 @@ void TestProjectCommands::openReadsProjectBack()
     QVERIFY(w->usbUpdateTab()->RadioButton1->isChecked());
     QVERIFY(w->schedulePage()->addPushButton->isEnabled());
     QVERIFY(w->schedulePage()->addPlaylistText->isHidden());
-    QCOMPARE(w->tk, 3);
-    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
 }
 
 void TestProjectCommands::openRejectedFile()
