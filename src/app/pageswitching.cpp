@@ -81,7 +81,7 @@ void scheduleItem_Action(Window1 &w, App &app)
     if (SchedulePage *page = w.schedulePage())
         page->scheduleItemShown();
     else
-        w.getDate = Clock::instance().now();
+        w.scheduleState().getDate = Clock::instance().now();
     w.setMainPage(MainPage::Schedule);
     if (SchedulePage *page = w.schedulePage())
         page->openPlayListBox->setFocus(Qt::OtherFocusReason);

@@ -26,14 +26,18 @@
 #include "app/pages.h"
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
-#include "controls/codestore.h"
+#include "controls/controlsstate.h"
+#include "datalog/datalogstate.h"
+#include "media/mediastate.h"
+#include "network/networkstate.h"
+#include "playlist/playliststate.h"
 #include "project/options.h"
+#include "project/projectstate.h"
+#include "schedule/schedulestate.h"
 #include "ui/listbox.h"
 #include "ui/mediumwait.h"
 #include "ui/pagepanel.h"
 
-#include <QDateTime>
-#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -194,56 +198,28 @@ public:
     QPushButton *showFLButton = nullptr; // shows and hides the deploy list
     QLineEdit *deployPathTextField = nullptr; // the name of the document deployed
 
+    // ---- the state of the subsystems ----
+    // Each subsystem's state is a plain struct in its own folder, owned here and handed by
+    // reference to the pages that use it (in their constructors); the shell and the tests
+    // reach it here.
+    ProjectState &projectState() { return m_project; }
+    PlaylistState &playlistState() { return m_playlist; }
+    ScheduleState &scheduleState() { return m_schedule; }
+    ControlsState &controlsState() { return m_controls; }
+    MediaState &mediaState() { return m_media; }
+    DatalogState &datalogState() { return m_datalog; }
+    NetworkState &networkState() { return m_network; }
+
     // ---- properties: shell and several subsystems ----
     bool passDeployBool = false;
-    QString prjFolder, contentFolder, playlistFolder; // set by createDefaultFolder
-    double aspectRatio = 0.5625;
-    // The Datalog chart's picture, drawn into and painted from at every step of its hour
-    // slider: premultiplied, the format Qt does both in fastest.
-    QImage picBuffer;
-    static constexpr QImage::Format kPicBufferFormat = QImage::Format_ARGB32_Premultiplied;
-    QDateTime getDate;
     bool showBool = false;
-    // project documents and settings
-    bool errorPRJBool = false;
-    // What a save over the project's files would leave out of what they held: the project
-    // opened without some of it (a file not read whole), one line for each such file. Empty
-    // once the project is saved, new or opened whole.
-    QStringList projectLeftOut;
-    QString contentFolderStr;
-    // playlist editor
     double totalSizeDob = 0.0;
-    bool addTrackSettingBool = false;
-    // playlist file
-    QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
-    bool errorPLLBool = false;
-    // schedule
-    QString DateSQLstr;
-    int schNoOfTrack = 0;
-    bool hTextBol = false, mTextBol = false, sTextBol = false;
-    // control buttons and command codes
-    // rs232Array with rs232CountArray: the direct-track codes of the project's playlists.
-    DirectTrackCodeStore directTrackCodes;
     // deployment
     int fileNoOfTrack = 0, localFileNoOfTrack = 0;
     bool cancelCopy = false;
     // import and export
     bool exportBool = false, importBool = false;
     QString fdnew;
-    // media browser and preview
-    bool meIfWinOnOff = true;
-    // datalog reader and charts
-    QString FolderAbsPath;
-    QString csvName;
-    bool chartColorBool = false;
-    bool inLogErrorBool = false;
-    // network device tools
-    QString ipN;
-    int Tout = 11;
-    QString inDataStr;
-    QString headed;
-    bool pauseBool = false, repeatBool = false, muteBool = false;
-    QString tempIP1, tempIP2, tempIP3, tempIP4;
     // player file control
     QString myPath;
     QPointer<ProgressWin> myProgress; // the progress window (playerfiles/progresswin.h)
@@ -544,6 +520,13 @@ private:
     };
 
     App *m_app;
+    ProjectState m_project;
+    PlaylistState m_playlist;
+    ScheduleState m_schedule;
+    ControlsState m_controls;
+    MediaState m_media;
+    DatalogState m_datalog;
+    NetworkState m_network;
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     DatalogPage *m_datalogPage = nullptr;

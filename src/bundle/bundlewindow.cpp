@@ -142,9 +142,9 @@ std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QStri
     return location;
 }
 
-QString contentFolderOf(const Window1 *w)
+QString contentFolderOf(const ProjectState &project)
 {
-    return w->contentFolderStr.isEmpty() ? w->contentFolder : w->contentFolderStr;
+    return project.contentFolderStr.isEmpty() ? project.contentFolder : project.contentFolderStr;
 }
 
 // Shows a page the way the export and import commands do: page, pushed item, marker.
@@ -376,7 +376,8 @@ void importPlaylist(Window1 *w, const QString &chosen)
         QList<BundleRow> rows;
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
-        [chosen, playlistFolder = w->playlistFolder, contentFolder = contentFolderOf(w)] {
+        [chosen, playlistFolder = w->projectState().playlistFolder,
+            contentFolder = contentFolderOf(w->projectState())] {
             Look found;
             found.check = pll::checkPlaylistError(chosen);
             if (!found.check.ok)
@@ -403,7 +404,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const pll::CheckResult &check = look->check;
     if (!check.ok) {
         Dialogs::instance().message(w->dialogParent(), check.message, check.refusal);
-        w->errorPLLBool = false;
+        w->playlistState().errorPLLBool = false;
         return;
     }
     // A playlist of the playlist folder would be written over itself with its tracks in
@@ -416,13 +417,13 @@ void importPlaylist(Window1 *w, const QString &chosen)
         return;
     }
     showPage(w, MainPage::Playlist);
-    const QString contentFolder = contentFolderOf(w);
+    const QString contentFolder = contentFolderOf(w->projectState());
     const pll::LoadPlaylistResult &read = look->read;
     if (!read.ok) {
         Dialogs::instance().message(w->dialogParent(), read.message);
         return;
     }
-    const QString target = joinInside(w->playlistFolder, read.fileName);
+    const QString target = joinInside(w->projectState().playlistFolder, read.fileName);
     w->importBool = true;
     pll::StagingOptions options;
     options.importBool = true;
@@ -478,7 +479,9 @@ void importProject(Window1 *w, const QString &chosen)
         QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
     };
     const std::optional<BundleRead> bundleRead = waitForMediumResult(w->dialogParent(), chosen,
-        MediumAccess::Read, [chosen, contentFolder = contentFolderOf(w), prjFolder = w->prjFolder] {
+        MediumAccess::Read,
+        [chosen, contentFolder = contentFolderOf(w->projectState()),
+            prjFolder = w->projectState().prjFolder] {
             BundleRead found;
             found.project = readProjectFile(chosen);
             if (!found.project.ok())
@@ -530,7 +533,7 @@ void importProject(Window1 *w, const QString &chosen)
             details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
                 + QStringLiteral("\" is not a plain file name.");
         Dialogs::instance().message(w->dialogParent(), read.message(), details);
-        w->errorPRJBool = false;
+        w->projectState().errorPRJBool = false;
         return;
     }
     showPage(w, MainPage::Schedule);
@@ -540,8 +543,9 @@ void importProject(Window1 *w, const QString &chosen)
         Dialogs::instance().message(
             w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
     const QString fileName = QFileInfo(chosen).fileName();
-    const QString contentFolder = contentFolderOf(w);
-    const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
+    const QString contentFolder = contentFolderOf(w->projectState());
+    const std::optional<ProjectLocation> location
+        = projectLocation(w->projectState().prjFolder + u'/' + fileName);
     QString error;
     QString writeError;
     if (!location) {
@@ -553,7 +557,7 @@ void importProject(Window1 *w, const QString &chosen)
         const std::optional<std::pair<QString, QString>> made = waitForMediumResult(w->dialogParent(),
             location->filePath, MediumAccess::Write,
             [folder = location->folderPath, file = location->filePath,
-                data = importedProjectData(read, w->playlistFolder, fileName)] {
+                data = importedProjectData(read, w->projectState().playlistFolder, fileName)] {
                 std::pair<QString, QString> errors;
                 if (createProjectFolder(folder, &errors.first) && !writeProjectFile(file, data, &errors.second))
                     errors.first = projectFileWriteFailure(file);
@@ -642,7 +646,7 @@ void importProject(Window1 *w, const QString &chosen)
             continue;
         }
         pll::addCopyFiles(files, loaded.data.tracks);
-        staged.append({ i, joinInside(w->playlistFolder, playlist.name), loaded.data });
+        staged.append({ i, joinInside(w->projectState().playlistFolder, playlist.name), loaded.data });
     }
     // The new project file's count numbers the playlists, whether or not the bundle holds them.
     const int n = int(kept.size());
@@ -680,7 +684,7 @@ void importProject(Window1 *w, const QString &chosen)
         QString bcfError;
     };
     const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
-        w->playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows] {
+        w->projectState().playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows] {
             QList<StagedWrite> done;
             for (const Staged &playlist : staged) {
                 if (!mediumWorkWanted())

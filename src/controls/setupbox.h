@@ -37,10 +37,10 @@ class SetupBox : public QDialog
 public:
     struct Context
     {
-        QString prjFolder; // Window1.prjFolder (absolute path)
-        QString playlistFolder; // Window1.playlistFolder
-        QString contentFolder; // Window1.contentFolder, the default content folder
-        QString *contentFolderStr = nullptr; // Window1.contentFolderStr
+        QString prjFolder; // ProjectState::prjFolder (absolute path)
+        QString playlistFolder; // ProjectState::playlistFolder
+        QString contentFolder; // ProjectState::contentFolder, the default content folder
+        QString *contentFolderStr = nullptr; // ProjectState::contentFolderStr
         QPointer<ListBox> bcCodeStoreListbox; // the command-key list
         QString *keyNo = nullptr; // ControlCodes' keyNo
         bool *keyOFF = nullptr; // ControlCodes' keyOFF

@@ -43,9 +43,10 @@ QLineEdit *makeField(QWidget *parent, const char *name, const QRect &geometry, i
 
 } // namespace
 
-ConnectWin::ConnectWin(Window1 *window)
+ConnectWin::ConnectWin(Window1 *window, NetworkState &network)
     : QDialog(window, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_w(window)
+    , m_network(network)
 {
     setObjectName(QStringLiteral("ConnectWin"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -146,7 +147,8 @@ ConnectWin::ConnectWin(Window1 *window)
 
     // Change handling: every change of a text, typed or set by the opening.
     OctetField *octetFields[] = { ftpIPText1, ftpIPText2, ftpIPText3, ftpIPText4 };
-    QString *remembered[] = { &m_w->tempIP1, &m_w->tempIP2, &m_w->tempIP3, &m_w->tempIP4 };
+    QString *remembered[]
+        = { &m_network.tempIP1, &m_network.tempIP2, &m_network.tempIP3, &m_network.tempIP4 };
     for (int i = 0; i < 4; ++i) {
         QString *value = remembered[i];
         connect(octetFields[i], &QLineEdit::textChanged, this, [this, value](const QString &text) {
@@ -191,10 +193,10 @@ ConnectWin::ConnectWin(Window1 *window)
 
 void ConnectWin::Event_Open()
 {
-    ftpIPText1->setText(m_w->tempIP1);
-    ftpIPText2->setText(m_w->tempIP2);
-    ftpIPText3->setText(m_w->tempIP3);
-    ftpIPText4->setText(m_w->tempIP4);
+    ftpIPText1->setText(m_network.tempIP1);
+    ftpIPText2->setText(m_network.tempIP2);
+    ftpIPText3->setText(m_network.tempIP3);
+    ftpIPText4->setText(m_network.tempIP4);
     // Set twice so that the change handling runs even when the text stays "21".
     PortField->setText(QString());
     PortField->setText(QString::number(m_w->tempPort));

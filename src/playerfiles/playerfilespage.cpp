@@ -169,9 +169,10 @@ void HorizSplit::dragTo(int windowY)
 
 // ---- the page ----
 
-PlayerFilesPage::PlayerFilesPage(Window1 *window)
+PlayerFilesPage::PlayerFilesPage(Window1 *window, NetworkState &network)
     : QObject(window)
     , m_w(window)
+    , m_network(network)
 {
     setObjectName(QStringLiteral("PlayerFilesPage"));
     initPlayerFilesPictures();
@@ -368,7 +369,7 @@ void PlayerFilesPage::buildControls()
 ConnectWin *PlayerFilesPage::connectWin()
 {
     if (!m_connectWin) {
-        m_connectWin = new ConnectWin(m_w);
+        m_connectWin = new ConnectWin(m_w, m_network);
         connect(m_connectWin, &QDialog::finished, this, [this] { m_connectWin = nullptr; });
     }
     return m_connectWin;

@@ -35,6 +35,7 @@ class QPushButton;
 class QToolButton;
 
 #include "core/mediumtask.h"
+#include "network/networkstate.h"
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/remotefilelist.h"
@@ -75,7 +76,7 @@ class PlayerFilesPage : public QObject
 {
     Q_OBJECT
 public:
-    explicit PlayerFilesPage(Window1 *window);
+    PlayerFilesPage(Window1 *window, NetworkState &network);
     ~PlayerFilesPage() override;
 
     // ---- controls (layout names) ----
@@ -191,6 +192,7 @@ private:
     void addDropped(quint64 serial, const QList<DroppedItem> &items);
 
     Window1 *m_w;
+    NetworkState &m_network; // handed to the connect dialog
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
     // The context menu's Download: each entry chosen and the local path it goes to (none

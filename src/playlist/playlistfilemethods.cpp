@@ -39,7 +39,7 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
     data.startTrack = storePlaylistListbox->cell(0, PlaylistRowColumn::StartTrack);
     data.sleepCount = storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
     const int sleepCount = int(qBound(qint64(0), cellNumber(data.sleepCount), qint64(pll::MaxSleepButtons)));
-    const QList<int> &sleep = m_w->sleepButArray.value(0);
+    const QList<int> &sleep = m_playlist.sleepButArray.value(0);
     for (int i = 0; i < sleepCount; ++i)
         data.sleepButtons.append(sleep.value(i));
     data.tracks.reserve(trackListbox->rowCount());
@@ -107,7 +107,7 @@ void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
 {
     if (!result.ok) {
         Dialogs::instance().message(m_w, result.message, result.refusal);
-        m_w->errorPLLBool = true;
+        m_playlist.errorPLLBool = true;
         return;
     }
     trackListbox->deleteAllRows();
@@ -148,7 +148,7 @@ void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
     trackSizeCount();
 
     storePlaylistListbox->setCell(store, PlaylistRowColumn::SleepCount, result.data.sleepCount);
-    QList<int> &sleep = m_w->sleepButArray[0];
+    QList<int> &sleep = m_playlist.sleepButArray[0];
     for (int i = 0; i < result.data.sleepButtons.size() && i < sleep.size(); ++i)
         sleep[i] = result.data.sleepButtons.at(i);
 
@@ -162,7 +162,7 @@ void PlaylistPage::checkPlaylistError(const QString &path)
     if (result.ok)
         return;
     Dialogs::instance().message(m_w, result.message, result.refusal);
-    m_w->errorPLLBool = true;
+    m_playlist.errorPLLBool = true;
 }
 
 } // namespace marlow2

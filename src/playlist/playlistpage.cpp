@@ -135,10 +135,11 @@ ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QStrin
 
 } // namespace
 
-PlaylistPage::PlaylistPage(Window1 *window, App *app)
+PlaylistPage::PlaylistPage(Window1 *window, App *app, PlaylistState &playlist)
     : QObject(window)
     , m_w(window)
     , m_app(app)
+    , m_playlist(playlist)
 {
     initPlaylistPictures();
     trackListbox = m_w->trackListbox;
@@ -464,7 +465,7 @@ void PlaylistPage::newPLLReset()
 {
     // The order matters: the start-up handlers run while no playlist row exists, and the
     // hint depends on the rows left.
-    m_w->addTrackSettingBool = false;
+    m_playlist.addTrackSettingBool = false;
     m_w->stopmovie();
     if (m_w->mediaPage())
         m_w->mediaPage()->closeMediaDetails();
@@ -496,7 +497,7 @@ void PlaylistPage::newPLLReset()
         m_links.pushShowFLButton();
     if (ControlCodes *codes = m_w->controlCodes()) // push-button and direct-track tabs
         codes->resetCodeTabs();
-    m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    m_playlist.sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
     if (trackListbox->rowCount() == 0) {

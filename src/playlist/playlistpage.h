@@ -14,10 +14,12 @@
 // checkPlaylistError and the adapters of deployment and of export and
 // import), which move the lists to and from the playlist file codec.
 //
-// The window properties it works with (totalSizeDob, addTrackSettingBool, sleepButArray,
-// errorPLLBool, ...) are Window1's.
+// Its state beyond the lists is the playlist state (playlist/playliststate.h:
+// addTrackSettingBool, sleepButArray, errorPLLBool), which the window owns and hands to it;
+// the total line's figure (totalSizeDob) is still Window1's.
 
 #include "playlist/editorlinks.h"
+#include "playlist/playliststate.h"
 #include "project/filesondisk.h"
 
 #include <QList>
@@ -63,7 +65,7 @@ public:
     // before it replaces one that changed since.
     FilesOnDisk playlistFilesOnDisk;
 
-    PlaylistPage(Window1 *window, App *app);
+    PlaylistPage(Window1 *window, App *app, PlaylistState &playlist);
     ~PlaylistPage() override;
 
     EditorLinks &links() { return m_links; }
@@ -215,6 +217,7 @@ private:
 
     Window1 *m_w;
     App *m_app;
+    PlaylistState &m_playlist;
     EditorLinks m_links;
     QObject *m_viewport = nullptr; // the track list's viewport (drops), compared only
     bool m_busy = false;

@@ -64,9 +64,9 @@ QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QString
     return openProjectBcfFiles(paths, sources.projectCodes, refusals);
 }
 
-void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
+void keepSavedProject(ControlsState &controls, const deploy::GeneratedSources &sources)
 {
-    w.directTrackCodes = sources.projectCodes;
+    controls.directTrackCodes = sources.projectCodes;
 }
 
 DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::GeneratedSources &sources)
@@ -92,7 +92,7 @@ void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
     if (!read.ok()) {
         // A rejected file stops here: no companion file of its folder is loaded.
         Dialogs::instance().message(dialogParent(), read.message(), read.refusal);
-        errorPRJBool = true;
+        m_project.errorPRJBool = true;
         return;
     }
 
@@ -108,9 +108,9 @@ void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
         damaged.append(*table);
     damaged += loadProjectCompanions(*this, folderRead);
     // A save over these files asks first, naming what it leaves out.
-    projectLeftOut.clear();
+    m_project.projectLeftOut.clear();
     for (const DamagedProjectFile &file : std::as_const(damaged))
-        projectLeftOut << file.leftOut;
+        m_project.projectLeftOut << file.leftOut;
 
     if (page) {
         const std::optional<int> index

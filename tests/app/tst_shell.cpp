@@ -208,7 +208,7 @@ void TestShell::scheduleItemQuestion()
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, QString());
-    const QString file = w->playlistFolder + QStringLiteral("/Lobby.pll");
+    const QString file = w->projectState().playlistFolder + QStringLiteral("/Lobby.pll");
     QFile::remove(file);
     if (hasFile)
         w->storePlaylistListbox->setCell(0, 1, file);
@@ -228,7 +228,7 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(pushedItem(w), 7);
         QCOMPARE(w->Canvas1->x(), 287);
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
-        QCOMPARE(w->getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+        QCOMPARE(w->scheduleState().getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
         QCOMPARE(w->schedulePage()->hText->text(), QStringLiteral("07"));
         QCOMPARE(w->schedulePage()->mText->text(), QStringLiteral("05"));
         QCOMPARE(w->schedulePage()->sText->text(), QStringLiteral("04"));
@@ -248,7 +248,7 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
         QCOMPARE(w->trackListbox->rowCount(), 1);
         QCOMPARE(app.doubleClickBool, true);
-        QVERIFY(w->getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+        QVERIFY(w->scheduleState().getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
     }
 }
 
@@ -279,7 +279,7 @@ void TestShell::scheduleItemWithoutQuestion()
     // A second click runs the switch again: the time fields take the time anew.
     w->schedulePage()->hText->setText(QStringLiteral("99"));
     click(w, w->Toolbar1->scheduleItem());
-    QCOMPARE(w->schedulePage()->hText->text(), w->getDate.toString(QStringLiteral("HH")));
+    QCOMPARE(w->schedulePage()->hText->text(), w->scheduleState().getDate.toString(QStringLiteral("HH")));
     QCOMPARE(pushedItem(w), 7);
 }
 
@@ -305,8 +305,8 @@ void TestShell::titleNamesTheEditorsPlaylist()
     Window1 *w = app.window1();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    const QString night = w->playlistFolder + QStringLiteral("/Night.pll");
-    const QString day = w->playlistFolder + QStringLiteral("/Day.pll");
+    const QString night = w->projectState().playlistFolder + QStringLiteral("/Night.pll");
+    const QString day = w->projectState().playlistFolder + QStringLiteral("/Day.pll");
     QVERIFY(pll::savePlaylistFile(night, pll::test::onePicture()).ok);
     QVERIFY(pll::savePlaylistFile(day, pll::test::onePicture()).ok);
     // The editor holds a playlist of its own, Day.pll.
@@ -317,7 +317,7 @@ void TestShell::titleNamesTheEditorsPlaylist()
     click(w, w->Toolbar1->scheduleItem());
     SchedulePage *page = w->schedulePage();
     page->setProjectPlaylists({ { QStringLiteral("Night.pll"), night },
-        { QStringLiteral("Gone.pll"), w->playlistFolder + QStringLiteral("/Gone.pll") } });
+        { QStringLiteral("Gone.pll"), w->projectState().playlistFolder + QStringLiteral("/Gone.pll") } });
     ListBox *list = page->openPlayListBox;
     const int row = clicked == QLatin1String("Night.pll") ? 0 : 1;
     const QPoint at = list->visualItemRect(list->row(row)).center();
@@ -537,13 +537,13 @@ void TestShell::relayout()
         const int b = H - 380;
         QCOMPARE(w->MoviePlayer1->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
         // The chart picture follows the chart canvas.
-        QCOMPARE(w->picBuffer.size(), chartCanvas->size());
-        QCOMPARE(w->picBuffer.depth(), 32);
+        QCOMPARE(w->datalogState().picBuffer.size(), chartCanvas->size());
+        QCOMPARE(w->datalogState().picBuffer.depth(), 32);
     }
     // 1000 x 600: the room is 377 x 220, so the player is as high as the room.
     QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
     // A portrait movie at 1000 x 600.
-    w->aspectRatio = 1.5;
+    w->mediaState().aspectRatio = 1.5;
     w->resize(w->size() + QSize(1, 0));
     w->resize(w->size() - QSize(1, 0));
     QCOMPARE(w->MoviePlayer1->size(), QSize(142, 220));

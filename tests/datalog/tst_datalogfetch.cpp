@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         const QString local = folders::datalogFolder();
         QCOMPARE(QFile(local).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
-        QCOMPARE(w->FolderAbsPath, local + QStringLiteral("/datalog/"));
+        QCOMPARE(w->datalogState().FolderAbsPath, local + QStringLiteral("/datalog/"));
         QCOMPARE(p->logFilelist->rowCount(), 2);
         QCOMPARE(p->logFilelist->cell(1, 0), "old/" + kMac + "1229.txt");
         QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(local + "/datalog/" + kMac + "1230.txt"), QByteArray("A.MPG,10:00:00\n"));
         QCOMPARE(p->logFilelist->rowCount(), 3);
         // The download folder holding both is opened; the caption names each copy's folder.
-        QCOMPARE(w->FolderAbsPath, local + QLatin1Char('/'));
+        QCOMPARE(w->datalogState().FolderAbsPath, local + QLatin1Char('/'));
         QCOMPARE(p->logFilelist->cell(0, 0), "DATALOG/" + kMac + "1230.txt");
         QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in DATALOG/)");
         p->logFilelist->setListIndex(1);

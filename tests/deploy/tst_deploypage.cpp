@@ -257,9 +257,9 @@ private:
         p.playlists
             = { playlistFile(tmp->path() + QStringLiteral("/pll/Day.pll"), { p.media[0], p.media[1] }),
                   playlistFile(tmp->path() + QStringLiteral("/pll/Night.pll"), { p.media[2], p.media[1] }) };
-        p.file = w->prjFolder + QStringLiteral("/Shop.prj");
+        p.file = w->projectState().prjFolder + QStringLiteral("/Shop.prj");
         deploytest::saveScheduleProject(*app, *dialogs, p.playlists, p.file);
-        p.folder = w->prjFolder + QStringLiteral("/Shop");
+        p.folder = w->projectState().prjFolder + QStringLiteral("/Shop");
         p.file = p.folder + QStringLiteral("/Shop.prj");
         return p;
     }

@@ -95,8 +95,8 @@ void deployProject(
                                       { deploytest::makeFile(folder, QStringLiteral("a.mpg"), "aaaa") }),
         deploytest::playlistFile(folder + QStringLiteral("/Night.pll"),
             { deploytest::makeFile(folder, QStringLiteral("b.jpg"), "bb") }) };
-    deploytest::saveScheduleProject(
-        app, dialogs, playlists, w->prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
+    deploytest::saveScheduleProject(app, dialogs, playlists,
+        w->projectState().prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
     QVERIFY(app.prjSavedBool);
     w->Toolbar1->deployItem()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
@@ -1384,7 +1384,7 @@ private Q_SLOTS:
         QCOMPARE(
             playlistNames(sent + QStringLiteral("DEFAULT.PRJ")), (QStringList { "Day.pll", "Night.pll" }));
         QCOMPARE(readFile(sent + QStringLiteral("DEFAULT.PRJ")),
-            readFile(w->prjFolder + QStringLiteral("/Shop/Shop.prj")));
+            readFile(w->projectState().prjFolder + QStringLiteral("/Shop/Shop.prj")));
         QCOMPARE(
             readFile(sent + QStringLiteral("Day.pll")), readFile(local.path() + QStringLiteral("/Day.pll")));
         QCOMPARE(readFile(sent + QStringLiteral("b.jpg")), QByteArray("bb"));
@@ -1400,7 +1400,8 @@ private Q_SLOTS:
         Window1 *w = openWindow(app);
         deployProject(app, dialogs, local.path(), QStringLiteral("Unread"));
         // Night.pll goes, wherever the project finds it; the deployment is built again.
-        for (const QString &folder : QStringList { local.path(), w->prjFolder + QStringLiteral("/Unread") }) {
+        for (const QString &folder :
+            QStringList { local.path(), w->projectState().prjFolder + QStringLiteral("/Unread") }) {
             QDirIterator it(
                 folder, { QStringLiteral("Night.pll") }, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())

@@ -291,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(!c->ConnectFtpButton->isEnabled());
         QTest::keyClicks(c->ftpIPText2, QStringLiteral("0"));
         QVERIFY(c->ConnectFtpButton->isEnabled());
-        QCOMPARE(w->tempIP1, QStringLiteral("127"));
+        QCOMPARE(w->networkState().tempIP1, QStringLiteral("127"));
         QCOMPARE(w->UnameStr, QStringLiteral("op"));
 
         // Escape is Cancel: back to the datalog tab with "Tools" pushed; values kept.

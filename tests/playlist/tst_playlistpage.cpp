@@ -164,7 +164,8 @@ private Q_SLOTS:
                 QString::number(p->startTrackTextField->isEnabled()), p->startTrackTextField->text(),
                 QString::number(p->storePlaylistListbox->rowCount()),
                 QString::number(p->levelComboBox->currentIndex()),
-                QString::number(w->sleepButArray.size() * w->sleepButArray.at(0).size()) };
+                QString::number(w->playlistState().sleepButArray.size()
+                    * w->playlistState().sleepButArray.at(0).size()) };
         };
         p->newPLLReset();
         const QStringList once = snapshot();
@@ -486,7 +487,7 @@ private Q_SLOTS:
         Q_EMIT p->timesUpDown->down();
         QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
         QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
-        QVERIFY(!w->addTrackSettingBool);
+        QVERIFY(!w->playlistState().addTrackSettingBool);
     }
 
     // A number typed over the selected text of a field keeps its zeros: "0" and "00" on the
@@ -1273,7 +1274,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts(),
             QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
         QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll")); // the same number again
-        QVERIFY(!w->errorPLLBool);
+        QVERIFY(!w->playlistState().errorPLLBool);
     }
 
     void projectPlaylists()
@@ -1315,7 +1316,7 @@ private Q_SLOTS:
         m_app->addPlaylistFile();
         QCOMPARE(m_dialogs->texts(),
             QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
-        QVERIFY(!w->errorPLLBool);
+        QVERIFY(!w->playlistState().errorPLLBool);
         QCOMPARE(projectList.rowCount(), 1);
         QCOMPARE(startUp.count(), 1);
 
