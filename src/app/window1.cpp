@@ -264,7 +264,7 @@ void Window1::createPages()
     // (buildPage).
     m_mediaPage = new MediaPage(this, m_media, m_project);
     startupprofile::mark("page: media");
-    m_playlistPage = new PlaylistPage(this, m_app, m_playlist);
+    m_playlistPage = new PlaylistPage(this, m_app, m_playlist, m_deploy, m_bundle);
     startupprofile::mark("page: playlist");
     m_controlCodes = new ControlCodes(this, m_app, m_controls, m_playlist, m_project);
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
@@ -274,9 +274,9 @@ void Window1::createPages()
 void Window1::createHiddenPages()
 {
     m_hiddenPagesBuilt = true;
-    m_deployPage = new DeployPage(this, m_app);
+    m_deployPage = new DeployPage(this, m_app, m_deploy, m_transfers);
     startupprofile::mark("page: deploy");
-    m_playerFilesPage = new PlayerFilesPage(this, m_network);
+    m_playerFilesPage = new PlayerFilesPage(this, m_transfers, m_network);
     startupprofile::mark("page: player files");
 }
 
@@ -342,7 +342,7 @@ void Window1::buildToolsTabs()
     buildLate([this] {
         createSettingsTabs();
         m_deviceTools = new DeviceTools(this, m_network);
-        m_datalogPage = new DatalogPage(this, m_datalog);
+        m_datalogPage = new DatalogPage(this, m_datalog, m_transfers);
     });
     startupprofile::mark("page: Tools tabs (built late)");
     // The chooser's label of the remote tab, for a series chosen before the tab existed.

@@ -3,14 +3,16 @@
 // Window1: the main window, the program's one document window. It is the frame: the
 // toolbar, the page panel PagePanel1 with its five pages, the bottom bar, the menus; and
 // it holds the shared state every subsystem works on: the list boxes that are the data
-// model of the documents, and the window properties below (folders, arrays, flags).
+// model of the documents, and each subsystem's state struct (projectState() ...
+// transferState()), which it hands to the pages that use it.
 //
 // Pages (MainPage, the value of PagePanel1): 0 Edit Playlist, 1 Schedule, 2 Tools,
 // 3 player files over FTP, 4 Deploy. The frame builds each page's group boxes (public
 // members named as in the layout); the controls inside a group belong to the subsystem
 // that owns the page. A subsystem's page is a class of its own in its folder, created in
-// Window1::createPages(); its constructor takes the window and fills its groups, placing
-// controls in window coordinates through the group's anchoring:
+// Window1::createPages(); its constructor takes the window and the subsystem states it uses
+// and fills its groups, placing controls in window coordinates through the group's
+// anchoring:
 //
 //     Anchors::of(w->GroupBox23)->place(todayPushButton, QRect(565, 14, 58, 19));
 //
@@ -26,10 +28,13 @@
 #include "app/pages.h"
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
+#include "bundle/bundlestate.h"
 #include "controls/controlsstate.h"
 #include "datalog/datalogstate.h"
+#include "deploy/deploystate.h"
 #include "media/mediastate.h"
 #include "network/networkstate.h"
+#include "playerfiles/transferstate.h"
 #include "playlist/playliststate.h"
 #include "project/options.h"
 #include "project/projectstate.h"
@@ -209,35 +214,9 @@ public:
     MediaState &mediaState() { return m_media; }
     DatalogState &datalogState() { return m_datalog; }
     NetworkState &networkState() { return m_network; }
-
-    // ---- properties: shell and several subsystems ----
-    bool passDeployBool = false;
-    bool showBool = false;
-    double totalSizeDob = 0.0;
-    // deployment
-    int fileNoOfTrack = 0, localFileNoOfTrack = 0;
-    bool cancelCopy = false;
-    // import and export
-    bool exportBool = false, importBool = false;
-    QString fdnew;
-    // player file control
-    QString myPath;
-    QPointer<ProgressWin> myProgress; // the progress window (playerfiles/progresswin.h)
-    QString UnameStr, PwordStr;
-    QString newUnameStr, newPwordStr;
-    int QueueID = 0;
-    // The number of the FTP operation or queue that QueueID waits for (what Perform and
-    // the other operations of mySocket return); 0 when not known: then the next
-    // completion finishes it.
-    quint64 QueueOperation = 0;
-    FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
-    // What the connection's work reports to the operator, shown from the event loop one box
-    // at a time (playerfiles/ftpreports.h).
-    FtpReports *ftpReports = nullptr;
-    bool ftpModeBool = false;
-    QString tempHost;
-    int tempPort = 21;
-    bool rebootFileBool = false;
+    DeployState &deployState() { return m_deploy; }
+    BundleState &bundleState() { return m_bundle; }
+    TransferState &transferState() { return m_transfers; }
 
     // ---- pages ----
     int MainPage() const { return PagePanel1->currentIndex(); }
@@ -464,7 +443,7 @@ public:
     // until it has ended.
     void exportProcessing(const QString &kind);
     void importProcessing(const QString &kind);
-    bool bundleRunning() const { return exportBool || importBool; }
+    bool bundleRunning() const { return m_bundle.exportBool || m_bundle.importBool; }
     // A deployment into a folder is running.
     bool deployBusy() const;
     // A deployment into a folder, an export or an import is copying: the commands wait,
@@ -527,6 +506,9 @@ private:
     MediaState m_media;
     DatalogState m_datalog;
     NetworkState m_network;
+    DeployState m_deploy;
+    BundleState m_bundle;
+    TransferState m_transfers;
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     DatalogPage *m_datalogPage = nullptr;

@@ -86,7 +86,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QStri
         return projectFileNameError(name, rule);
     };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
-    w->fdnew = chosen;
+    w->bundleState().fdnew = chosen;
     if (chosen.isEmpty())
         return std::nullopt;
     // The chosen place is looked at, and the folder made, on the medium's task; a refused
@@ -131,7 +131,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QStri
         return std::nullopt;
     }
     if (location) // the file chosen at the bundle's place, however its name was typed
-        w->fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
+        w->bundleState().fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
     const QString &error = look->error;
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
@@ -212,8 +212,8 @@ void exportPlaylist(Window1 *w, App *app)
             &chosenFolder);
     if (!location)
         return;
-    w->fdnew = location->filePath;
-    w->exportBool = true;
+    w->bundleState().fdnew = location->filePath;
+    w->bundleState().exportBool = true;
 
     PlaylistPage *page = w->playlistPage();
     const pll::PlaylistData data = page->collectPlaylistData();
@@ -225,10 +225,10 @@ void exportPlaylist(Window1 *w, App *app)
     auto *run = new BundleRun(w, true);
     run->within = chosenFolder;
     w->ShowProgress();
-    w->myProgress->Update(
-        bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
-    const std::optional<pll::SaveResult> saved = waitForMediumResult(
-        w->dialogParent(), w->fdnew, MediumAccess::Write, page->playlistFileWrite(w->fdnew));
+    w->transferState().myProgress->Update(bundle::taskText(u"Export File... ", 2, total),
+        bundle::copyingText(QFileInfo(w->bundleState().fdnew).fileName()));
+    const std::optional<pll::SaveResult> saved = waitForMediumResult(w->dialogParent(),
+        w->bundleState().fdnew, MediumAccess::Write, page->playlistFileWrite(w->bundleState().fdnew));
     if (!saved) {
         BundleRun::resetWindow(w);
         delete run;
@@ -239,9 +239,9 @@ void exportPlaylist(Window1 *w, App *app)
     } else {
         // The playlist file and its .bcf are written together or not at all.
         QString error = saved->error;
-        if (saved->failedPath != w->fdnew)
+        if (saved->failedPath != w->bundleState().fdnew)
             error = QFileInfo(saved->failedPath).fileName() + QStringLiteral(": ") + error;
-        showPlaylistWriteFailure(w, w->fdnew, error);
+        showPlaylistWriteFailure(w, w->bundleState().fdnew, error);
         delete run;
         return;
     }
@@ -258,7 +258,7 @@ void exportProject(Window1 *w, App *app)
     if (!location)
         return;
     const QString folder = location->folderPath;
-    w->exportBool = true;
+    w->bundleState().exportBool = true;
 
     // The project's playlists as the project file lists them, where they lie; their codes
     // are read from their .bcf files on the medium's task below.
@@ -281,7 +281,7 @@ void exportProject(Window1 *w, App *app)
     const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
         MediumAccess::Write,
         [path = location->filePath, folder, withoutCodes, playlists,
-            fallback = QFileInfo(w->fdnew).absolutePath()] {
+            fallback = QFileInfo(w->bundleState().fdnew).absolutePath()] {
             Written done;
             done.sources = withoutCodes;
             done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
@@ -424,7 +424,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
         return;
     }
     const QString target = joinInside(w->projectState().playlistFolder, read.fileName);
-    w->importBool = true;
+    w->bundleState().importBool = true;
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
@@ -450,7 +450,8 @@ void importPlaylist(Window1 *w, const QString &chosen)
     auto *run = new BundleRun(w, false);
     run->summary.written = 1;
     w->ShowProgress();
-    w->myProgress->Update(bundle::taskText(u"Import File... ", 1, n + 1), bundle::copyingText(read.fileName));
+    w->transferState().myProgress->Update(
+        bundle::taskText(u"Import File... ", 1, n + 1), bundle::copyingText(read.fileName));
     run->start(rows, 2, n + 1);
 }
 
@@ -621,7 +622,7 @@ void importProject(Window1 *w, const QString &chosen)
     // Each playlist from the bundle only, under its name from the project file, into the
     // playlist folder, with the .bcf of its own place; one that is refused or cannot be
     // read is left out, and the next keeps its place.
-    w->importBool = true;
+    w->bundleState().importBool = true;
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
@@ -746,15 +747,15 @@ void Window1::importProcessing(const QString &kind)
     request.folder = QDir::rootPath();
     request.filter = playlist ? FileTypes::ppllFiles().filter() : FileTypes::pprjFiles().filter();
     request.acceptLabel = QStringLiteral("Import");
-    fdnew = Dialogs::instance().openFile(dialogParent(), request);
-    if (fdnew.isEmpty()) {
+    m_bundle.fdnew = Dialogs::instance().openFile(dialogParent(), request);
+    if (m_bundle.fdnew.isEmpty()) {
         BundleRun::resetWindow(this);
         return;
     }
     if (playlist)
-        importPlaylist(this, fdnew);
+        importPlaylist(this, m_bundle.fdnew);
     else
-        importProject(this, fdnew);
+        importProject(this, m_bundle.fdnew);
     if (!BundleRun::of(this))
         BundleRun::resetWindow(this);
 }

@@ -114,7 +114,7 @@ QString folderName(const QString &folder)
 
 } // namespace
 
-DatalogPage::DatalogPage(Window1 *window, DatalogState &datalog)
+DatalogPage::DatalogPage(Window1 *window, DatalogState &datalog, TransferState &transfers)
     : QObject(window)
     , w(window)
     , m_datalog(datalog)
@@ -125,7 +125,7 @@ DatalogPage::DatalogPage(Window1 *window, DatalogState &datalog)
             scanAnswered(request, found, result);
         });
     build();
-    m_fetch = new DatalogFetch(w, openingStaticText,
+    m_fetch = new DatalogFetch(w, transfers, openingStaticText,
         {
             .open = [this](const QString &folder) { openFolder(folder); },
             .noThread = [this] { sayNoThread(); },

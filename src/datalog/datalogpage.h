@@ -22,6 +22,7 @@
 #include "datalog/playstats.h"
 #include "core/mediumtask.h"
 #include "core/mediumwrite.h"
+#include "playerfiles/transferstate.h"
 
 #include <QObject>
 
@@ -51,7 +52,7 @@ class DatalogPage : public QObject
 {
     Q_OBJECT
 public:
-    DatalogPage(Window1 *w, DatalogState &datalog);
+    DatalogPage(Window1 *w, DatalogState &datalog, TransferState &transfers);
     ~DatalogPage() override;
 
     // ---- controls of the tab ----

@@ -39,6 +39,7 @@ class QToolButton;
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/remotefilelist.h"
+#include "playerfiles/transferstate.h"
 #include "ui/listbox.h"
 
 namespace marlow2 {
@@ -76,7 +77,7 @@ class PlayerFilesPage : public QObject
 {
     Q_OBJECT
 public:
-    PlayerFilesPage(Window1 *window, NetworkState &network);
+    PlayerFilesPage(Window1 *window, TransferState &transfers, NetworkState &network);
     ~PlayerFilesPage() override;
 
     // ---- controls (layout names) ----
@@ -192,6 +193,7 @@ private:
     void addDropped(quint64 serial, const QList<DroppedItem> &items);
 
     Window1 *m_w;
+    TransferState &m_transfers;
     NetworkState &m_network; // handed to the connect dialog
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;

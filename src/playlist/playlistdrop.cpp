@@ -228,9 +228,8 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         }
         const int row = appendTrackRow();
         addTrackDataToTrackListbox(file.name, file.path, verdict.extension, file.size);
-        m_w->totalSizeDob += double(file.size);
-        m_w->totalSizeText->setText(
-            QStringLiteral("Total Files Size: ") + sizeCount(m_w->totalSizeDob));
+        m_deploy.totalSizeDob += double(file.size);
+        m_w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
         trackListbox->setCell(row, TrackListColumn::PlayTime, defaultPlayTime(verdict.extension));
         trackListbox->setCell(row, TrackListColumn::ThenAction, QStringLiteral("Next"));
         trackListbox->setCell(row, TrackListColumn::Volume, QStringLiteral("NoChange"));

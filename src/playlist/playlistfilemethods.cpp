@@ -75,7 +75,7 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString
 std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(const QString &path) const
 {
     pll::SaveOptions options;
-    options.exportBool = m_w->exportBool;
+    options.exportBool = m_bundle.exportBool;
     // The playlist file and its .bcf are written as one pair: a new playlist file beside
     // the old codes would give its tracks the codes of the tracks that stood there before.
     return [path, data = collectPlaylistData(), options, codes = bcfData(trackCodes(trackListbox))] {

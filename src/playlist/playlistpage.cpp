@@ -135,11 +135,14 @@ ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QStrin
 
 } // namespace
 
-PlaylistPage::PlaylistPage(Window1 *window, App *app, PlaylistState &playlist)
+PlaylistPage::PlaylistPage(
+    Window1 *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle)
     : QObject(window)
     , m_w(window)
     , m_app(app)
     , m_playlist(playlist)
+    , m_deploy(deploy)
+    , m_bundle(bundle)
 {
     initPlaylistPictures();
     trackListbox = m_w->trackListbox;
@@ -493,7 +496,7 @@ void PlaylistPage::newPLLReset()
     storePlaylistListbox->deleteAllRows();
     m_w->deployFileListbox->deleteAllRows();
     m_w->localPortListbox->deleteAllRows();
-    if (m_w->showBool && m_links.pushShowFLButton)
+    if (m_deploy.showBool && m_links.pushShowFLButton)
         m_links.pushShowFLButton();
     if (ControlCodes *codes = m_w->controlCodes()) // push-button and direct-track tabs
         codes->resetCodeTabs();
@@ -501,7 +504,7 @@ void PlaylistPage::newPLLReset()
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
     if (trackListbox->rowCount() == 0) {
-        m_w->totalSizeDob = 0;
+        m_deploy.totalSizeDob = 0;
         m_w->totalSizeText->setText(QStringLiteral("Total Files Size: 0 byte"));
     }
 }

@@ -15,9 +15,12 @@
 // import), which move the lists to and from the playlist file codec.
 //
 // Its state beyond the lists is the playlist state (playlist/playliststate.h:
-// addTrackSettingBool, sleepButArray, errorPLLBool), which the window owns and hands to it;
-// the total line's figure (totalSizeDob) is still Window1's.
+// addTrackSettingBool, sleepButArray, errorPLLBool), which the window owns and hands to it
+// with the deploy state (the total line's figure totalSizeDob, the deploy list shown) and
+// the bundle state (an export writes the playlist).
 
+#include "bundle/bundlestate.h"
+#include "deploy/deploystate.h"
 #include "playlist/editorlinks.h"
 #include "playlist/playliststate.h"
 #include "project/filesondisk.h"
@@ -65,7 +68,8 @@ public:
     // before it replaces one that changed since.
     FilesOnDisk playlistFilesOnDisk;
 
-    PlaylistPage(Window1 *window, App *app, PlaylistState &playlist);
+    PlaylistPage(
+        Window1 *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle);
     ~PlaylistPage() override;
 
     EditorLinks &links() { return m_links; }
@@ -218,6 +222,8 @@ private:
     Window1 *m_w;
     App *m_app;
     PlaylistState &m_playlist;
+    DeployState &m_deploy; // the total line's figure, the deploy list shown
+    const BundleState &m_bundle; // an export writes the playlist
     EditorLinks m_links;
     QObject *m_viewport = nullptr; // the track list's viewport (drops), compared only
     bool m_busy = false;

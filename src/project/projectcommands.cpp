@@ -188,7 +188,7 @@ void App::newPRJProcessing()
     w->setWindowTitle(prjHeader + kTitleSuffix);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
-    if (w->showBool) {
+    if (w->deployState().showBool) {
         if (w->showFLButton)
             w->showFLButton->click(); // hides the deploy page's file list
     }

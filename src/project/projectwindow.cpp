@@ -87,7 +87,7 @@ DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::Gener
 void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
 {
     const ProjectFileReadResult &read = folderRead.project;
-    if (read.error != ProjectFileReadError::CannotOpen && !ftpModeBool)
+    if (read.error != ProjectFileReadError::CannotOpen && !m_transfers.ftpModeBool)
         localPortListbox->deleteAllRows();
     if (!read.ok()) {
         // A rejected file stops here: no companion file of its folder is loaded.

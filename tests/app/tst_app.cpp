@@ -706,18 +706,18 @@ private Q_SLOTS:
         app.start();
         app.chooseBox()->roktaButton->click();
         Window1 *w = app.window1();
-        w->passDeployBool = true;
+        w->deployState().passDeployBool = true;
         app.menuBar1()->item(QStringLiteral("ToolsIPLocator"))->trigger();
         QCOMPARE(w->MainPage(), 2);
         QCOMPARE(w->ToolsTab(), 3);
         QCOMPARE(w->Canvas1->x(), 345);
-        QVERIFY(!w->passDeployBool);
+        QVERIFY(!w->deployState().passDeployBool);
         QVERIFY(w->Toolbar1->toolsItem()->isChecked());
         QVERIFY(!w->Toolbar1->editPlaylistItem()->isChecked());
         // Options, too, means the deploy list has to be built again.
-        w->passDeployBool = true;
+        w->deployState().passDeployBool = true;
         QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
-        QVERIFY(!w->passDeployBool);
+        QVERIFY(!w->deployState().passDeployBool);
     }
 
     // The Schedule page and the Tools tabs are not built at start-up. Built later, by the

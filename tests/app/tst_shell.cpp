@@ -152,7 +152,7 @@ void TestShell::pageItems()
     w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     w->moveMarker(398);
-    w->passDeployBool = true;
+    w->deployState().passDeployBool = true;
     w->totalSizeText->show();
     w->setWindowTitle(QStringLiteral("T"));
 
@@ -165,7 +165,7 @@ void TestShell::pageItems()
     QCOMPARE(w->Canvas1->y(), 0);
     QTEST(w->Toolbar1->openPlaylistItem()->isEnabled(), "openEnabled");
     QTEST(w->Toolbar1->addPlaylistItem()->isEnabled(), "addEnabled");
-    QCOMPARE(w->passDeployBool, false);
+    QCOMPARE(w->deployState().passDeployBool, false);
     QTEST(w->moviePlayerControllerStyle(), "controller");
     QVERIFY(!w->totalSizeText->isVisible());
     QTEST(log.discover, "discover");
@@ -242,7 +242,7 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->MainPage(), 0);
         QCOMPARE(pushedItem(w), 5);
         QCOMPARE(w->Canvas1->x(), 212);
-        QCOMPARE(w->passDeployBool, false);
+        QCOMPARE(w->deployState().passDeployBool, false);
         QCOMPARE(w->Toolbar1->openPlaylistItem()->isEnabled(), true);
         QCOMPARE(w->Toolbar1->addPlaylistItem()->isEnabled(), false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
@@ -372,7 +372,7 @@ void TestShell::toolsItemNetFolderButton()
     HookLog log;
     installHooks(w, log);
     log.connected = connected;
-    w->ftpModeBool = serverMode;
+    w->transferState().ftpModeBool = serverMode;
     app.chooseBox()->kiprabol = kipra;
     auto *button = named<QPushButton>(
         w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
@@ -400,12 +400,12 @@ void TestShell::deployItem()
         ++log.deploy;
         w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120") });
         w->setMainPage(MainPage::Deploy);
-        w->passDeployBool = true;
+        w->deployState().passDeployBool = true;
     };
 
     // An empty list: heading and button reset.
     w->deployFileListbox->setHeading(0, QStringLiteral("File Name ( 0 )"));
-    w->passDeployBool = true;
+    w->deployState().passDeployBool = true;
     click(w, w->Toolbar1->deployItem());
     QCOMPARE(log.deploy, 0);
     QCOMPARE(w->MainPage(), 0); // the lists count as built: no page change
@@ -414,8 +414,8 @@ void TestShell::deployItem()
     QVERIFY(!showFLButton->isEnabled());
 
     // Lists not built: the deploy step runs; a shown file list is hidden.
-    w->passDeployBool = false;
-    w->showBool = true;
+    w->deployState().passDeployBool = false;
+    w->deployState().showBool = true;
     w->deployFileListbox->show();
     wheel->show();
     click(w, w->Toolbar1->deployItem());
@@ -423,7 +423,7 @@ void TestShell::deployItem()
     QCOMPARE(w->MainPage(), 4);
     QVERIFY(wheel->isHidden());
     QVERIFY(showFLButton->isEnabled());
-    QCOMPARE(w->showBool, false);
+    QCOMPARE(w->deployState().showBool, false);
     QVERIFY(w->deployFileListbox->isHidden());
     QCOMPARE(showFLButton->text(), QStringLiteral("Show files list"));
 
@@ -449,7 +449,7 @@ void TestShell::totalsLine()
     w->localPortListbox->addRow({ QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number") });
     w->localPortListbox->addRow({ QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes") });
     w->setMainPage(MainPage::PlayerFiles);
-    QCOMPARE(w->totalSizeDob, 1572864.0);
+    QCOMPARE(w->deployState().totalSizeDob, 1572864.0);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 1.5 MB"));
 }
 

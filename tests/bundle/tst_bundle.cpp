@@ -114,7 +114,7 @@ void waitForRun(Window1 *w)
         QSignalSpy done(run, &BundleRun::done);
         QVERIFY(done.wait(20000));
     }
-    QVERIFY(!w->exportBool && !w->importBool && !w->cancelCopy);
+    QVERIFY(!w->bundleState().exportBool && !w->bundleState().importBool && !w->deployState().cancelCopy);
 }
 
 // Chooses an item of the File menu with the mouse, as the operator does.
@@ -320,7 +320,7 @@ void TestBundle::projectRoundTripInFreshHome()
         QVERIFY(exportItem);
         QCOMPARE(exportItem->text(), QStringLiteral("Export Project…"));
         chooseFileMenuItem(app, QStringLiteral("ExportSchedule"));
-        QVERIFY(w->exportBool);
+        QVERIFY(w->bundleState().exportBool);
         // While it runs, no deployment, no document command and no other export or import.
         QVERIFY(!w->Toolbar1->deployItem()->isEnabled());
         QVERIFY(!app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
@@ -418,7 +418,7 @@ void TestBundle::playlistExportAndImport()
         readFile(w->projectState().playlistFolder + QStringLiteral("/A.bcf")));
     const pll::LoadPlaylistResult exported = pll::loadPlaylistData(bundle + QStringLiteral("/Show.PLL"), {});
     QCOMPARE(exported.data.tracks.value(0).path, bundle + QStringLiteral("/shared.mp4"));
-    QCOMPARE(w->fdnew, bundle + QStringLiteral("/Show.PLL"));
+    QCOMPARE(w->bundleState().fdnew, bundle + QStringLiteral("/Show.PLL"));
 
     // Back in from another place, into PLL and Contents.
     QVERIFY(QDir().rename(bundle, home("moved")));
@@ -929,7 +929,8 @@ void TestBundle::exportOverAnExistingBundle()
     // fdnew as for the name typed beside the bundle: the chosen file there (the playlist
     // export moves it into the bundle).
     if (written)
-        QCOMPARE(w->fdnew, folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
+        QCOMPARE(w->bundleState().fdnew,
+            folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
 }
 
 // The folder the operator chose to hold a bundle may be a link to another folder, which is
@@ -1125,11 +1126,11 @@ void TestBundle::cancelLeavesNoPartialFile()
     app.runCommand(QStringLiteral("ExportSchedule"));
     BundleRun *run = BundleRun::of(w);
     QVERIFY(run);
-    QVERIFY(w->myProgress && w->myProgress->isVisible());
+    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
     if (escape)
-        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+        QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
     else
-        QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+        QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     // Whatever is there is whole; no temporary file is left; no INI file was written.
@@ -1188,8 +1189,8 @@ void TestBundle::cancelWhileAnIniFileIsWritten()
             return held;
         },
         60000));
-    QVERIFY(w->myProgress && w->myProgress->isVisible());
-    QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
+    QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     const QStringList notExported = m_dialogs->shown().last().informative.split(u'\n');
@@ -1393,7 +1394,7 @@ void TestBundle::closingDuringTheCopy()
         }
         seen.texts = texts();
         seen.page = w->MainPage();
-        seen.progressShown = w->myProgress && w->myProgress->isVisible();
+        seen.progressShown = w->transferState().myProgress && w->transferState().myProgress->isVisible();
     });
     if (QTest::currentTestFailed())
         return;

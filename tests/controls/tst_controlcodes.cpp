@@ -175,10 +175,10 @@ void TestControlCodes::bcfThroughWindow()
     // editor's playlist still gets its own codes, not those the project's store holds.
     w->controlsState().directTrackCodes.setRs232Array(0, 0, QStringLiteral("IMP,"));
     w->controlsState().directTrackCodes.setRs232CountArray(0, 1);
-    w->importBool = true;
+    w->bundleState().importBool = true;
     const QString duringImport = dir.filePath(QStringLiteral("during.bcf"));
     QVERIFY(w->saveBcfFile(duringImport));
-    w->importBool = false;
+    w->bundleState().importBool = false;
     QStringList codes(3);
     QCOMPARE(openBcfFile(duringImport, codes), BcfReadStatus::Read);
     QCOMPARE(codes, (QStringList { "1,2,3,4,5,6,7,", "", "AB," }));
@@ -235,14 +235,14 @@ void TestControlCodes::optionsDialogFromToolsMenu()
     app.chooseBox()->roktaButton->click();
     Window1 *w = app.window1();
     QTest::qWait(20);
-    w->passDeployBool = true;
+    w->deployState().passDeployBool = true;
     w->projectState().contentFolderStr.clear();
     QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
     SetupBox *box = w->controlCodes()->setupBox();
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QCOMPARE(box->windowModality(), Qt::WindowModal);
-    QVERIFY(!w->passDeployBool);
+    QVERIFY(!w->deployState().passDeployBool);
     QCOMPARE(box->contentFolderTextField->text(), w->projectState().contentFolder);
     QCOMPARE(box->bcCodeDisplayListbox->rowCount(), 8);
     box->bcCodeDisplayListbox->setListIndex(0);

@@ -245,7 +245,7 @@ private Q_SLOTS:
         double total = 0;
         for (const QString &name : accepted)
             total += name.size() * 1000;
-        QCOMPARE(w->totalSizeDob, total);
+        QCOMPARE(w->deployState().totalSizeDob, total);
         QCOMPARE(p->txttTrackSize->text(),
             QStringLiteral("Size: ") + QString::number(int(total) / 1024) + QStringLiteral(" KB"));
     }
