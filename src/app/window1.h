@@ -44,7 +44,6 @@
 #include "ui/pagepanel.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -71,12 +70,9 @@ class VirizuTab;
 class MediaPage;
 class DeviceTools;
 class DatalogPage;
-class ProgressWin;
 class DeployPage;
 class PlayerFilesPage;
 class RemoteFileList;
-class FTPSocket;
-class FtpReports;
 class ErrorWin;
 class FTPQueue;
 struct FTPResponse;
