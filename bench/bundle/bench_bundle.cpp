@@ -143,8 +143,8 @@ int main(int argc, char **argv)
                     QStringLiteral("Next"), QStringLiteral("NoChange"), QString() });
             }
             const QString name = QStringLiteral("P%1.pll").arg(p);
-            pll::savePlaylistFile(w->playlistFolder + u'/' + name, data);
-            playlists.append({ name, w->playlistFolder + u'/' + name });
+            pll::savePlaylistFile(w->projectState().playlistFolder + u'/' + name, data);
+            playlists.append({ name, w->projectState().playlistFolder + u'/' + name });
             tasks.append({ QString::number(p + 1), QStringLiteral("Daily"), QStringLiteral("Day"),
                 QStringLiteral("08 : %1 : 00").arg(p, 2, 10, QLatin1Char('0')), name, QString() });
         }
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
         w->schedulePage()->setProjectPlaylists(playlists);
         w->schedulePage()->setTasks(tasks);
         app.needSaveMark(app.prjTempHeader);
-        dialogs.setNextFileName(w->prjFolder + QStringLiteral("/bench.prj"));
+        dialogs.setNextFileName(w->projectState().prjFolder + QStringLiteral("/bench.prj"));
         app.runCommand(QStringLiteral("SaveAsPRJFile"));
 
         // Rounds of each, taking the best time of each (the machine is shared).
@@ -172,8 +172,8 @@ int main(int argc, char **argv)
             const Timing t = runCommand(app, w, QStringLiteral("ImportSchedule"));
             imported = { std::min(imported.whole, t.whole), std::min(imported.copy, t.copy) };
             std::printf("import: %s\n", qPrintable(dialogs.lastText()));
-            QDir(w->contentFolder).removeRecursively();
-            QDir().mkpath(w->contentFolder);
+            QDir(w->projectState().contentFolder).removeRecursively();
+            QDir().mkpath(w->projectState().contentFolder);
             QProcess::execute(QStringLiteral("sync"), {});
         }
     }

@@ -623,7 +623,7 @@ int main(int argc, char **argv)
     const double playlistMs = medianMs(
         3,
         [&] {
-            w->passDeployBool = false;
+            w->deployState().passDeployBool = false;
             w->setMainPage(MainPage::Playlist);
         },
         buildList);
@@ -646,7 +646,7 @@ int main(int argc, char **argv)
     const double projectMs = medianMs(
         3,
         [&] {
-            w->passDeployBool = false;
+            w->deployState().passDeployBool = false;
             w->setMainPage(MainPage::Schedule);
         },
         buildList);

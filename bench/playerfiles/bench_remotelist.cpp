@@ -109,14 +109,16 @@ int main(int argc, char **argv)
     w->setMainPage(MainPage::PlayerFiles);
     PlayerFilesPage *page = w->playerFilesPage();
     RemoteFileList *list = page->FileList;
-    FTPSocket *socket = w->mySocket;
+    FTPSocket *socket = w->transferState().mySocket;
     if (!w->Start(QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
         || !waitFor([&] { return socket->isLoggedIn() && socket->IsIdle() && list->rowCount() > 0; }))
         return 2;
     const auto shows = [&](const QString &path, int rows) {
         // The list's own state: every row of the listing of path is in.
-        return waitFor(
-            [&] { return socket->IsIdle() && w->myPath == path && page->listShown() && list->rowCount() == rows; });
+        return waitFor([&] {
+            return socket->IsIdle() && w->transferState().myPath == path && page->listShown()
+                && list->rowCount() == rows;
+        });
     };
     const auto rowOf = [&](const QString &name) {
         for (int row = 0; row < list->rowCount(); ++row)
@@ -155,7 +157,7 @@ int main(int argc, char **argv)
         std::printf("accessibility %s:\n", accessible ? "on" : "off");
         for (const Case &c : cases) {
             // the list of "/" (big), then big listed: the fill
-            if (w->myPath != QLatin1String("/")) {
+            if (w->transferState().myPath != QLatin1String("/")) {
                 socket->ListFiles(QStringLiteral("/"), false);
                 if (!shows(QStringLiteral("/"), 1))
                     return 2;

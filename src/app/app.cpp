@@ -392,7 +392,7 @@ void App::showToolsTab(int tab)
     else
         w->setToolsTab(tab);
     w->moveMarker(345);
-    w->passDeployBool = false;
+    w->deployState().passDeployBool = false;
 }
 
 void App::_ToolsUSBUpdate_Action()
@@ -421,7 +421,7 @@ void App::_ToolsOption_Action()
     Window1 *w = window1();
     w->stopmovie();
     runSetupBox();
-    w->passDeployBool = false;
+    w->deployState().passDeployBool = false;
 }
 
 // ---- menu command handlers that run document commands ----

@@ -174,7 +174,7 @@ void ChooseBox::choose(PlayerSeries chosenSeries)
     }
     Window1 *w = m_app->window1();
     const SeriesTexts &texts = seriesTexts(chosenSeries);
-    w->headed = QString::fromUtf8(texts.headed);
+    w->networkState().headed = QString::fromUtf8(texts.headed);
     w->playerText->setText(QString::fromUtf8(texts.playerText));
     // The remote tab's label; a tab built later takes it then (Window1::buildToolsTabs).
     if (w->playerLabel)

@@ -46,7 +46,7 @@ QAction *pageItem(const Window1 &w, int mainPage)
 
 void editPlaylistItem_Action(Window1 &w, App &app)
 {
-    w.passDeployBool = false;
+    w.deployState().passDeployBool = false;
     w.Toolbar1->openPlaylistItem()->setEnabled(true);
     w.Toolbar1->addPlaylistItem()->setEnabled(false);
     w.moveMarker(212);
@@ -71,7 +71,7 @@ void scheduleItem_Action(Window1 &w, App &app)
     }
 
     // The Schedule switch.
-    w.passDeployBool = false;
+    w.deployState().passDeployBool = false;
     w.Toolbar1->openPlaylistItem()->setEnabled(false);
     w.Toolbar1->addPlaylistItem()->setEnabled(true);
     w.moveMarker(287);
@@ -81,7 +81,7 @@ void scheduleItem_Action(Window1 &w, App &app)
     if (SchedulePage *page = w.schedulePage())
         page->scheduleItemShown();
     else
-        w.getDate = Clock::instance().now();
+        w.scheduleState().getDate = Clock::instance().now();
     w.setMainPage(MainPage::Schedule);
     if (SchedulePage *page = w.schedulePage())
         page->openPlayListBox->setFocus(Qt::OtherFocusReason);
@@ -100,7 +100,7 @@ void scheduleItem_Action(Window1 &w, App &app)
 
 void toolsItem_Action(Window1 &w, App &app)
 {
-    w.passDeployBool = false;
+    w.deployState().passDeployBool = false;
     w.Toolbar1->openPlaylistItem()->setEnabled(false);
     w.Toolbar1->addPlaylistItem()->setEnabled(false);
     w.moveMarker(345);
@@ -111,9 +111,10 @@ void toolsItem_Action(Window1 &w, App &app)
         w.shellHooks().discoverIP();
     if (QPushButton *netFolderBtn = w.netFolderBtn) {
         const bool connected = w.shellHooks().mySocketIsConnected && w.shellHooks().mySocketIsConnected();
-        netFolderBtn->setText(connected && !w.ftpModeBool ? QStringLiteral("Open From Player")
-                                                          : QStringLiteral("Connect To Network"));
-        netFolderBtn->setVisible(!(connected && w.ftpModeBool));
+        netFolderBtn->setText(connected && !w.transferState().ftpModeBool
+                ? QStringLiteral("Open From Player")
+                : QStringLiteral("Connect To Network"));
+        netFolderBtn->setVisible(!(connected && w.transferState().ftpModeBool));
         const ChooseBox *box = app.hasChooseBox() ? app.chooseBox() : nullptr;
         if (box && (box->kiprabol || box->lurnabol))
             netFolderBtn->setVisible(false);
@@ -125,7 +126,7 @@ void toolsItem_Action(Window1 &w, App &app)
 void deployItem_Action(Window1 &w)
 {
     w.Toolbar1->deployItem()->setChecked(true);
-    if (!w.passDeployBool) {
+    if (!w.deployState().passDeployBool) {
         if (w.shellHooks().deployProcessing)
             w.shellHooks().deployProcessing();
         if (auto *wheel = w.findChild<QWidget *>(QStringLiteral("ProgressWheel2")))
@@ -138,7 +139,7 @@ void deployItem_Action(Window1 &w)
             showFLButton->setEnabled(false);
     } else if (showFLButton) {
         showFLButton->setEnabled(true);
-        if (w.showBool)
+        if (w.deployState().showBool)
             showFLButton->click(); // its action hides the list and clears showBool
     }
 }
@@ -181,10 +182,10 @@ void Window1::PagePanel1_Change()
 
 void Window1::showTotalSize(const ListBox *list)
 {
-    totalSizeDob = 0;
+    m_deploy.totalSizeDob = 0;
     for (int i = 0; i < list->rowCount(); ++i)
-        totalSizeDob += leadingNumber(list->cell(i, DeployListColumn::Length));
-    totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(totalSizeDob));
+        m_deploy.totalSizeDob += leadingNumber(list->cell(i, DeployListColumn::Length));
+    totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
 }
 
 void Window1::TabPanel2_Change()

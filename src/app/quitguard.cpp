@@ -70,7 +70,7 @@ bool Window1::holdCloseForCopy()
         return true; // the copy is stopping; the window closes once it has ended
     const bool deploying = deployBusy();
     const QString what = deploying ? QStringLiteral("deployment")
-        : exportBool               ? QStringLiteral("export")
+        : m_bundle.exportBool      ? QStringLiteral("export")
                                    : QStringLiteral("import");
     Dialogs::MessageRequest question;
     question.text = QStringLiteral("The ") + what
@@ -108,8 +108,10 @@ bool Window1::holdCloseForCopy()
 
 bool Window1::holdCloseForTransfer()
 {
-    const auto running
-        = [this] { return mySocket && !mySocket->IsIdle() && myProgress && myProgress->isVisible(); };
+    const auto running = [this] {
+        return m_transfers.mySocket && !m_transfers.mySocket->IsIdle() && m_transfers.myProgress
+            && m_transfers.myProgress->isVisible();
+    };
     if (!running())
         return false;
     Dialogs::MessageRequest question;
@@ -134,9 +136,9 @@ void Window1::showCopyProgress()
             setMainPage(MainPage::Deploy);
             Toolbar1->deployItem()->setChecked(true);
         }
-    } else if (myProgress) {
-        myProgress->show();
-        myProgress->raise();
+    } else if (m_transfers.myProgress) {
+        m_transfers.myProgress->show();
+        m_transfers.myProgress->raise();
     }
 }
 

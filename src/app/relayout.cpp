@@ -99,8 +99,8 @@ void Window1::allResizing()
     // The chart picture: a new blank picture of the chart canvas's size, drawn into when
     // the canvas next paints.
     if (chartCanvas) {
-        picBuffer = QImage(chartCanvas->size(), kPicBufferFormat);
-        picBuffer.fill(Qt::transparent);
+        m_datalog.picBuffer = QImage(chartCanvas->size(), DatalogState::kPicBufferFormat);
+        m_datalog.picBuffer.fill(Qt::transparent);
     }
 }
 

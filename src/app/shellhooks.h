@@ -24,7 +24,7 @@ struct ShellHooks
     // The deploy step behind the Deploy item (Window1.deployProcessing).
     std::function<void()> deployProcessing;
 
-    // The FTP control connection Window1.mySocket: whether it is connected, and its
+    // The FTP control connection TransferState::mySocket: whether it is connected, and its
     // Disconnect.
     std::function<bool()> mySocketIsConnected;
     std::function<void()> mySocketDisconnect;

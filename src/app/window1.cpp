@@ -262,11 +262,11 @@ void Window1::createPages()
     // the player-file page come next (createHiddenPages), with the window or just after its
     // first paint; the Schedule page and the Tools tabs are built when first needed
     // (buildPage).
-    m_mediaPage = new MediaPage(this);
+    m_mediaPage = new MediaPage(this, m_media, m_project);
     startupprofile::mark("page: media");
-    m_playlistPage = new PlaylistPage(this, m_app);
+    m_playlistPage = new PlaylistPage(this, m_app, m_playlist, m_deploy, m_bundle);
     startupprofile::mark("page: playlist");
-    m_controlCodes = new ControlCodes(this, m_app);
+    m_controlCodes = new ControlCodes(this, m_app, m_controls, m_playlist, m_project);
     m_controlCodes->buildTabs(m_playlistPage->TabPanel1);
     startupprofile::mark("page: control codes");
 }
@@ -274,9 +274,9 @@ void Window1::createPages()
 void Window1::createHiddenPages()
 {
     m_hiddenPagesBuilt = true;
-    m_deployPage = new DeployPage(this, m_app);
+    m_deployPage = new DeployPage(this, m_app, m_deploy, m_transfers);
     startupprofile::mark("page: deploy");
-    m_playerFilesPage = new PlayerFilesPage(this);
+    m_playerFilesPage = new PlayerFilesPage(this, m_transfers, m_network);
     startupprofile::mark("page: player files");
 }
 
@@ -323,7 +323,7 @@ void Window1::buildPage(int mainPage)
 {
     if (mainPage == MainPage::Schedule && !m_schedulePageBuilt) {
         m_schedulePageBuilt = true;
-        buildLate([this] { m_schedulePage = new SchedulePage(this); });
+        buildLate([this] { m_schedulePage = new SchedulePage(this, m_schedule); });
         startupprofile::mark("page: schedule (built late)");
     } else if (mainPage == MainPage::Tools) {
         buildToolsTabs();
@@ -341,8 +341,8 @@ void Window1::buildToolsTabs()
     m_toolsTabsBuilt = true;
     buildLate([this] {
         createSettingsTabs();
-        m_deviceTools = new DeviceTools(this);
-        m_datalogPage = new DatalogPage(this);
+        m_deviceTools = new DeviceTools(this, m_network);
+        m_datalogPage = new DatalogPage(this, m_datalog, m_transfers);
     });
     startupprofile::mark("page: Tools tabs (built late)");
     // The chooser's label of the remote tab, for a series chosen before the tab existed.
@@ -402,9 +402,9 @@ void Window1::moveMarker(int left)
 void Window1::Event_Open()
 {
     Tmttimeout.stop();
-    pauseBool = false;
-    repeatBool = false;
-    muteBool = false;
+    m_network.pauseBool = false;
+    m_network.repeatBool = false;
+    m_network.muteBool = false;
     setWindowTitle(m_app->pllHeader + kTitleSuffix);
     frame->setMinimumWidth(1000);
     resize(1000, height()); // no side docks: the window is as wide as its content
@@ -489,9 +489,9 @@ void Window1::createDefaultFolder()
     m_workFolderProblem = files ? files->workFolderProblem : QString();
     if (files)
         m_startupOptions = files->options;
-    prjFolder = folders::prjFolder();
-    contentFolder = folders::contentsFolder();
-    playlistFolder = folders::pllFolder();
+    m_project.prjFolder = folders::prjFolder();
+    m_project.contentFolder = folders::contentsFolder();
+    m_project.playlistFolder = folders::pllFolder();
 }
 
 void Window1::Win1Activate()
@@ -528,10 +528,10 @@ void Window1::openDatFile(const QString &fileName)
         m_optionsUnreadable = true;
         return;
     }
-    const OptionsReadResult result = optionsFromFile(*file, contentFolder, SecretStore::instance());
+    const OptionsReadResult result = optionsFromFile(*file, m_project.contentFolder, SecretStore::instance());
     switch (result.state) {
     case OptionsFileState::Missing:
-        contentFolderStr = contentFolder;
+        m_project.contentFolderStr = m_project.contentFolder;
         m_optionsUnreadable = false;
         return;
     case OptionsFileState::Unreadable:
@@ -553,7 +553,7 @@ void Window1::openDatFile(const QString &fileName)
 
 void Window1::applyOptions()
 {
-    contentFolderStr = m_options.contentFolderStr;
+    m_project.contentFolderStr = m_options.contentFolderStr;
     showCommandKeys(bcCodeStoreListbox, m_options.commandKeys);
     m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
     m_optionsApplied = true;
@@ -592,10 +592,10 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
     }
     QByteArray bytes;
     if (write) {
-        if (contentFolderStr.isEmpty())
-            contentFolderStr = contentFolder;
+        if (m_project.contentFolderStr.isEmpty())
+            m_project.contentFolderStr = m_project.contentFolder;
         Options options = m_options;
-        options.contentFolderStr = contentFolderStr;
+        options.contentFolderStr = m_project.contentFolderStr;
         options.commandKeys = commandKeyRows(bcCodeStoreListbox);
         for (const OptionsRule &rule : m_optionsRules) {
             if (rule.write)
@@ -603,7 +603,7 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
         }
         options.showAbortBool = m_app->aboutBox()->showAbortCheckBox->isChecked();
         storeOptionSecrets(options, SecretStore::instance());
-        bytes = formatOptions(options, contentFolder).toUtf8();
+        bytes = formatOptions(options, m_project.contentFolder).toUtf8();
     }
 
     // The file is written on a task of its own: the options folder's medium (a home on a

@@ -3,14 +3,16 @@
 // Window1: the main window, the program's one document window. It is the frame: the
 // toolbar, the page panel PagePanel1 with its five pages, the bottom bar, the menus; and
 // it holds the shared state every subsystem works on: the list boxes that are the data
-// model of the documents, and the window properties below (folders, arrays, flags).
+// model of the documents, and each subsystem's state struct (projectState() ...
+// transferState()), which it hands to the pages that use it.
 //
 // Pages (MainPage, the value of PagePanel1): 0 Edit Playlist, 1 Schedule, 2 Tools,
 // 3 player files over FTP, 4 Deploy. The frame builds each page's group boxes (public
 // members named as in the layout); the controls inside a group belong to the subsystem
 // that owns the page. A subsystem's page is a class of its own in its folder, created in
-// Window1::createPages(); its constructor takes the window and fills its groups, placing
-// controls in window coordinates through the group's anchoring:
+// Window1::createPages(); its constructor takes the window and the subsystem states it uses
+// and fills its groups, placing controls in window coordinates through the group's
+// anchoring:
 //
 //     Anchors::of(w->GroupBox23)->place(todayPushButton, QRect(565, 14, 58, 19));
 //
@@ -26,16 +28,22 @@
 #include "app/pages.h"
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
-#include "controls/codestore.h"
+#include "bundle/bundlestate.h"
+#include "controls/controlsstate.h"
+#include "datalog/datalogstate.h"
+#include "deploy/deploystate.h"
+#include "media/mediastate.h"
+#include "network/networkstate.h"
+#include "playerfiles/transferstate.h"
+#include "playlist/playliststate.h"
 #include "project/options.h"
+#include "project/projectstate.h"
+#include "schedule/schedulestate.h"
 #include "ui/listbox.h"
 #include "ui/mediumwait.h"
 #include "ui/pagepanel.h"
 
-#include <QDateTime>
-#include <QImage>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -62,12 +70,9 @@ class VirizuTab;
 class MediaPage;
 class DeviceTools;
 class DatalogPage;
-class ProgressWin;
 class DeployPage;
 class PlayerFilesPage;
 class RemoteFileList;
-class FTPSocket;
-class FtpReports;
 class ErrorWin;
 class FTPQueue;
 struct FTPResponse;
@@ -194,95 +199,20 @@ public:
     QPushButton *showFLButton = nullptr; // shows and hides the deploy list
     QLineEdit *deployPathTextField = nullptr; // the name of the document deployed
 
-    // ---- properties: shell and several subsystems ----
-    bool passDeployBool = false;
-    QString prjFolder, contentFolder, playlistFolder; // set by createDefaultFolder
-    double aspectRatio = 0.5625;
-    // The Datalog chart's picture, drawn into and painted from at every step of its hour
-    // slider: premultiplied, the format Qt does both in fastest.
-    QImage picBuffer;
-    static constexpr QImage::Format kPicBufferFormat = QImage::Format_ARGB32_Premultiplied;
-    QDateTime getDate;
-    bool showBool = false;
-    // project documents and settings
-    bool errorPRJBool = false;
-    // What a save over the project's files would leave out of what they held: the project
-    // opened without some of it (a file not read whole), one line for each such file. Empty
-    // once the project is saved, new or opened whole.
-    QStringList projectLeftOut;
-    QString contentFolderStr;
-    // playlist editor
-    int noOfTrack = 0;
-    QString fd;
-    QString objName, fullPath;
-    double trackSizeDob = 0.0;
-    QString tracksizestr;
-    double totalSizeDob = 0.0;
-    bool addTrackSettingBool = false;
-    bool deleteTrackBool = false;
-    QStringList pllNameArray = QStringList(41);
-    QStringList pllPathArray = QStringList(41);
-    int tk = 0;
-    // playlist file
-    int pllNo = 0;
-    QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
-    bool errorPLLBool = false;
-    bool deployON = false;
-    // schedule
-    QString DateSQLstr;
-    int schNoOfTrack = 0;
-    bool hTextBol = false, mTextBol = false, sTextBol = false;
-    // control buttons and command codes
-    // rs232Array with rs232CountArray: the direct-track codes of the project's playlists.
-    DirectTrackCodeStore directTrackCodes;
-    int pllBC = 0;
-    QString keyNo;
-    bool keyOFF = false;
-    // deployment
-    int fileNoOfTrack = 0, localFileNoOfTrack = 0;
-    bool cancelCopy = false;
-    QString copyPath, tempCopyPath;
-    // import and export
-    bool exportBool = false, importBool = false;
-    QString copyPathStr;
-    QString fdnew;
-    // media browser and preview
-    QString pl;
-    bool meIfWinOnOff = true;
-    // datalog reader and charts
-    QStringList DateList = QStringList(2);
-    QStringList MacID = QStringList(2);
-    QString FolderAbsPath;
-    int ListControl = 0;
-    int RowIndex = -1;
-    QString csvName;
-    bool chartColorBool = false;
-    bool inLogErrorBool = false;
-    // network device tools
-    QString ipN;
-    int Tout = 11;
-    QString inDataStr;
-    QString headed;
-    bool pauseBool = false, repeatBool = false, muteBool = false;
-    QString tempIP1, tempIP2, tempIP3, tempIP4;
-    // player file control
-    QString myPath;
-    QPointer<ProgressWin> myProgress; // the progress window (playerfiles/progresswin.h)
-    QString UnameStr, PwordStr;
-    QString newUnameStr, newPwordStr;
-    int QueueID = 0;
-    // The number of the FTP operation or queue that QueueID waits for (what Perform and
-    // the other operations of mySocket return); 0 when not known: then the next
-    // completion finishes it.
-    quint64 QueueOperation = 0;
-    FTPSocket *mySocket = nullptr; // the FTP connection (playerfiles/ftpsocket.h)
-    // What the connection's work reports to the operator, shown from the event loop one box
-    // at a time (playerfiles/ftpreports.h).
-    FtpReports *ftpReports = nullptr;
-    bool ftpModeBool = false;
-    QString tempHost;
-    int tempPort = 21;
-    bool rebootFileBool = false;
+    // ---- the state of the subsystems ----
+    // Each subsystem's state is a plain struct in its own folder, owned here and handed by
+    // reference to the pages that use it (in their constructors); the shell and the tests
+    // reach it here.
+    ProjectState &projectState() { return m_project; }
+    PlaylistState &playlistState() { return m_playlist; }
+    ScheduleState &scheduleState() { return m_schedule; }
+    ControlsState &controlsState() { return m_controls; }
+    MediaState &mediaState() { return m_media; }
+    DatalogState &datalogState() { return m_datalog; }
+    NetworkState &networkState() { return m_network; }
+    DeployState &deployState() { return m_deploy; }
+    BundleState &bundleState() { return m_bundle; }
+    TransferState &transferState() { return m_transfers; }
 
     // ---- pages ----
     int MainPage() const { return PagePanel1->currentIndex(); }
@@ -509,7 +439,7 @@ public:
     // until it has ended.
     void exportProcessing(const QString &kind);
     void importProcessing(const QString &kind);
-    bool bundleRunning() const { return exportBool || importBool; }
+    bool bundleRunning() const { return m_bundle.exportBool || m_bundle.importBool; }
     // A deployment into a folder is running.
     bool deployBusy() const;
     // A deployment into a folder, an export or an import is copying: the commands wait,
@@ -565,6 +495,16 @@ private:
     };
 
     App *m_app;
+    ProjectState m_project;
+    PlaylistState m_playlist;
+    ScheduleState m_schedule;
+    ControlsState m_controls;
+    MediaState m_media;
+    DatalogState m_datalog;
+    NetworkState m_network;
+    DeployState m_deploy;
+    BundleState m_bundle;
+    TransferState m_transfers;
     SchedulePage *m_schedulePage = nullptr;
     MediaPage *m_mediaPage = nullptr;
     DatalogPage *m_datalogPage = nullptr;

@@ -73,9 +73,9 @@ void BundleRun::resetWindow(Window1 *w)
 {
     holdMainWindow(w, false);
     w->CloseProgress();
-    w->exportBool = false;
-    w->importBool = false;
-    w->cancelCopy = false;
+    w->bundleState().exportBool = false;
+    w->bundleState().importBool = false;
+    w->deployState().cancelCopy = false;
 }
 
 void BundleRun::update(int number, const QString &name)
@@ -85,8 +85,9 @@ void BundleRun::update(int number, const QString &name)
     const QString prefix
         = summary.exporting ? QStringLiteral("Export File... ") : QStringLiteral("Import File... ");
     m_w->ShowProgress();
-    if (m_w->myProgress && !m_w->cancelCopy)
-        m_w->myProgress->Update(bundle::taskText(prefix, number, m_total), bundle::copyingText(name));
+    if (m_w->transferState().myProgress && !m_w->deployState().cancelCopy)
+        m_w->transferState().myProgress->Update(
+            bundle::taskText(prefix, number, m_total), bundle::copyingText(name));
 }
 
 void BundleRun::showLatest()
@@ -94,8 +95,8 @@ void BundleRun::showLatest()
     if (m_latestRow < 0 || !m_engine->isRunning())
         return;
     update(m_first + m_latestRow, m_rows.at(m_latestRow).name);
-    if (m_w && m_w->myProgress && !m_w->cancelCopy && m_allTotal > 0)
-        m_w->myProgress->Transfer(double(m_done), double(m_allTotal));
+    if (m_w && m_w->transferState().myProgress && !m_w->deployState().cancelCopy && m_allTotal > 0)
+        m_w->transferState().myProgress->Transfer(double(m_done), double(m_allTotal));
 }
 
 void BundleRun::start(
@@ -124,9 +125,9 @@ void BundleRun::start(
     m_w->ShowProgress();
     // Cancel in the progress window sets cancelCopy (an export or import is running); the
     // copy engine then stops within the file it copies and leaves no part of it behind.
-    if (m_w->myProgress) {
-        connect(m_w->myProgress->AbortButton, &QPushButton::clicked, this, [this] {
-            if (m_w && m_w->cancelCopy)
+    if (m_w->transferState().myProgress) {
+        connect(m_w->transferState().myProgress->AbortButton, &QPushButton::clicked, this, [this] {
+            if (m_w && m_w->deployState().cancelCopy)
                 cancel();
         });
     }
@@ -138,10 +139,10 @@ void BundleRun::start(
 void BundleRun::stop(const QString &reason)
 {
     summary.stopReason = reason;
-    if (m_w && m_w->myProgress && m_w->myProgress->AbortButton->isEnabled())
-        m_w->myProgress->AbortButton->click();
+    if (m_w && m_w->transferState().myProgress && m_w->transferState().myProgress->AbortButton->isEnabled())
+        m_w->transferState().myProgress->AbortButton->click();
     else if (m_w)
-        m_w->cancelCopy = true;
+        m_w->deployState().cancelCopy = true;
     cancel();
 }
 
@@ -169,7 +170,7 @@ void BundleRun::copyFinished(bool cancelled)
         else
             summary.notCopied << name + QStringLiteral(": ") + result.error;
     }
-    cancelled = cancelled || (m_w && m_w->cancelCopy);
+    cancelled = cancelled || (m_w && m_w->deployState().cancelCopy);
     if (cancelled || m_generated.isEmpty()) {
         for (const Generated &file : std::as_const(m_generated))
             summary.notCopied << file.name + QStringLiteral(": not written");

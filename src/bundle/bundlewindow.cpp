@@ -86,7 +86,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QStri
         return projectFileNameError(name, rule);
     };
     const QString chosen = Dialogs::instance().saveFile(w->dialogParent(), request);
-    w->fdnew = chosen;
+    w->bundleState().fdnew = chosen;
     if (chosen.isEmpty())
         return std::nullopt;
     // The chosen place is looked at, and the folder made, on the medium's task; a refused
@@ -131,7 +131,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QStri
         return std::nullopt;
     }
     if (location) // the file chosen at the bundle's place, however its name was typed
-        w->fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
+        w->bundleState().fdnew = QFileInfo(location->folderPath).absolutePath() + u'/' + name;
     const QString &error = look->error;
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
@@ -142,9 +142,9 @@ std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QStri
     return location;
 }
 
-QString contentFolderOf(const Window1 *w)
+QString contentFolderOf(const ProjectState &project)
 {
-    return w->contentFolderStr.isEmpty() ? w->contentFolder : w->contentFolderStr;
+    return project.contentFolderStr.isEmpty() ? project.contentFolder : project.contentFolderStr;
 }
 
 // Shows a page the way the export and import commands do: page, pushed item, marker.
@@ -212,9 +212,8 @@ void exportPlaylist(Window1 *w, App *app)
             &chosenFolder);
     if (!location)
         return;
-    w->fdnew = location->filePath;
-    w->exportBool = true;
-    w->deployON = false;
+    w->bundleState().fdnew = location->filePath;
+    w->bundleState().exportBool = true;
 
     PlaylistPage *page = w->playlistPage();
     const pll::PlaylistData data = page->collectPlaylistData();
@@ -226,10 +225,10 @@ void exportPlaylist(Window1 *w, App *app)
     auto *run = new BundleRun(w, true);
     run->within = chosenFolder;
     w->ShowProgress();
-    w->myProgress->Update(
-        bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(w->fdnew).fileName()));
-    const std::optional<pll::SaveResult> saved = waitForMediumResult(
-        w->dialogParent(), w->fdnew, MediumAccess::Write, page->playlistFileWrite(w->fdnew));
+    w->transferState().myProgress->Update(bundle::taskText(u"Export File... ", 2, total),
+        bundle::copyingText(QFileInfo(w->bundleState().fdnew).fileName()));
+    const std::optional<pll::SaveResult> saved = waitForMediumResult(w->dialogParent(),
+        w->bundleState().fdnew, MediumAccess::Write, page->playlistFileWrite(w->bundleState().fdnew));
     if (!saved) {
         BundleRun::resetWindow(w);
         delete run;
@@ -240,9 +239,9 @@ void exportPlaylist(Window1 *w, App *app)
     } else {
         // The playlist file and its .bcf are written together or not at all.
         QString error = saved->error;
-        if (saved->failedPath != w->fdnew)
+        if (saved->failedPath != w->bundleState().fdnew)
             error = QFileInfo(saved->failedPath).fileName() + QStringLiteral(": ") + error;
-        showPlaylistWriteFailure(w, w->fdnew, error);
+        showPlaylistWriteFailure(w, w->bundleState().fdnew, error);
         delete run;
         return;
     }
@@ -259,7 +258,7 @@ void exportProject(Window1 *w, App *app)
     if (!location)
         return;
     const QString folder = location->folderPath;
-    w->exportBool = true;
+    w->bundleState().exportBool = true;
 
     // The project's playlists as the project file lists them, where they lie; their codes
     // are read from their .bcf files on the medium's task below.
@@ -282,7 +281,7 @@ void exportProject(Window1 *w, App *app)
     const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
         MediumAccess::Write,
         [path = location->filePath, folder, withoutCodes, playlists,
-            fallback = QFileInfo(w->fdnew).absolutePath()] {
+            fallback = QFileInfo(w->bundleState().fdnew).absolutePath()] {
             Written done;
             done.sources = withoutCodes;
             done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
@@ -377,7 +376,8 @@ void importPlaylist(Window1 *w, const QString &chosen)
         QList<BundleRow> rows;
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
-        [chosen, playlistFolder = w->playlistFolder, contentFolder = contentFolderOf(w)] {
+        [chosen, playlistFolder = w->projectState().playlistFolder,
+            contentFolder = contentFolderOf(w->projectState())] {
             Look found;
             found.check = pll::checkPlaylistError(chosen);
             if (!found.check.ok)
@@ -404,7 +404,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const pll::CheckResult &check = look->check;
     if (!check.ok) {
         Dialogs::instance().message(w->dialogParent(), check.message, check.refusal);
-        w->errorPLLBool = false;
+        w->playlistState().errorPLLBool = false;
         return;
     }
     // A playlist of the playlist folder would be written over itself with its tracks in
@@ -417,14 +417,14 @@ void importPlaylist(Window1 *w, const QString &chosen)
         return;
     }
     showPage(w, MainPage::Playlist);
-    const QString contentFolder = contentFolderOf(w);
+    const QString contentFolder = contentFolderOf(w->projectState());
     const pll::LoadPlaylistResult &read = look->read;
     if (!read.ok) {
         Dialogs::instance().message(w->dialogParent(), read.message);
         return;
     }
-    const QString target = joinInside(w->playlistFolder, read.fileName);
-    w->importBool = true;
+    const QString target = joinInside(w->projectState().playlistFolder, read.fileName);
+    w->bundleState().importBool = true;
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
@@ -450,7 +450,8 @@ void importPlaylist(Window1 *w, const QString &chosen)
     auto *run = new BundleRun(w, false);
     run->summary.written = 1;
     w->ShowProgress();
-    w->myProgress->Update(bundle::taskText(u"Import File... ", 1, n + 1), bundle::copyingText(read.fileName));
+    w->transferState().myProgress->Update(
+        bundle::taskText(u"Import File... ", 1, n + 1), bundle::copyingText(read.fileName));
     run->start(rows, 2, n + 1);
 }
 
@@ -479,7 +480,9 @@ void importProject(Window1 *w, const QString &chosen)
         QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
     };
     const std::optional<BundleRead> bundleRead = waitForMediumResult(w->dialogParent(), chosen,
-        MediumAccess::Read, [chosen, contentFolder = contentFolderOf(w), prjFolder = w->prjFolder] {
+        MediumAccess::Read,
+        [chosen, contentFolder = contentFolderOf(w->projectState()),
+            prjFolder = w->projectState().prjFolder] {
             BundleRead found;
             found.project = readProjectFile(chosen);
             if (!found.project.ok())
@@ -531,7 +534,7 @@ void importProject(Window1 *w, const QString &chosen)
             details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
                 + QStringLiteral("\" is not a plain file name.");
         Dialogs::instance().message(w->dialogParent(), read.message(), details);
-        w->errorPRJBool = false;
+        w->projectState().errorPRJBool = false;
         return;
     }
     showPage(w, MainPage::Schedule);
@@ -541,8 +544,9 @@ void importProject(Window1 *w, const QString &chosen)
         Dialogs::instance().message(
             w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
     const QString fileName = QFileInfo(chosen).fileName();
-    const QString contentFolder = contentFolderOf(w);
-    const std::optional<ProjectLocation> location = projectLocation(w->prjFolder + u'/' + fileName);
+    const QString contentFolder = contentFolderOf(w->projectState());
+    const std::optional<ProjectLocation> location
+        = projectLocation(w->projectState().prjFolder + u'/' + fileName);
     QString error;
     QString writeError;
     if (!location) {
@@ -554,7 +558,7 @@ void importProject(Window1 *w, const QString &chosen)
         const std::optional<std::pair<QString, QString>> made = waitForMediumResult(w->dialogParent(),
             location->filePath, MediumAccess::Write,
             [folder = location->folderPath, file = location->filePath,
-                data = importedProjectData(read, w->playlistFolder, fileName)] {
+                data = importedProjectData(read, w->projectState().playlistFolder, fileName)] {
                 std::pair<QString, QString> errors;
                 if (createProjectFolder(folder, &errors.first) && !writeProjectFile(file, data, &errors.second))
                     errors.first = projectFileWriteFailure(file);
@@ -618,7 +622,7 @@ void importProject(Window1 *w, const QString &chosen)
     // Each playlist from the bundle only, under its name from the project file, into the
     // playlist folder, with the .bcf of its own place; one that is refused or cannot be
     // read is left out, and the next keeps its place.
-    w->importBool = true;
+    w->bundleState().importBool = true;
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
@@ -643,7 +647,7 @@ void importProject(Window1 *w, const QString &chosen)
             continue;
         }
         pll::addCopyFiles(files, loaded.data.tracks);
-        staged.append({ i, joinInside(w->playlistFolder, playlist.name), loaded.data });
+        staged.append({ i, joinInside(w->projectState().playlistFolder, playlist.name), loaded.data });
     }
     // The new project file's count numbers the playlists, whether or not the bundle holds them.
     const int n = int(kept.size());
@@ -681,7 +685,7 @@ void importProject(Window1 *w, const QString &chosen)
         QString bcfError;
     };
     const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
-        w->playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows] {
+        w->projectState().playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows] {
             QList<StagedWrite> done;
             for (const Staged &playlist : staged) {
                 if (!mediumWorkWanted())
@@ -743,15 +747,15 @@ void Window1::importProcessing(const QString &kind)
     request.folder = QDir::rootPath();
     request.filter = playlist ? FileTypes::ppllFiles().filter() : FileTypes::pprjFiles().filter();
     request.acceptLabel = QStringLiteral("Import");
-    fdnew = Dialogs::instance().openFile(dialogParent(), request);
-    if (fdnew.isEmpty()) {
+    m_bundle.fdnew = Dialogs::instance().openFile(dialogParent(), request);
+    if (m_bundle.fdnew.isEmpty()) {
         BundleRun::resetWindow(this);
         return;
     }
     if (playlist)
-        importPlaylist(this, fdnew);
+        importPlaylist(this, m_bundle.fdnew);
     else
-        importProject(this, fdnew);
+        importProject(this, m_bundle.fdnew);
     if (!BundleRun::of(this))
         BundleRun::resetWindow(this);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-// The direct-track code store (Window1.directTrackCodes: rs232Array with rs232CountArray): the
-// direct-track codes of the current project's playlists, by playlist index (0..40, the
-// order of the project file's playlist table) and track index (0..3000), with a track
-// count per playlist. Filled from the playlists' .bcf files when the project file is
-// written, and from BARCODE.INI when a project is opened or imported; read by the
+// The direct-track code store (ControlsState::directTrackCodes: rs232Array with
+// rs232CountArray): the direct-track codes of the current project's playlists, by playlist
+// index (0..40, the order of the project file's playlist table) and track index (0..3000),
+// with a track count per playlist. Filled from the playlists' .bcf files when the project
+// file is written, and from BARCODE.INI when a project is opened or imported; read by the
 // BARCODE.INI writer and, during an import, by the .bcf writer.
 
 #include <QString>

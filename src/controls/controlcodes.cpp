@@ -31,10 +31,14 @@ QString barcodeIniPath(const QString &folder)
 
 } // namespace
 
-ControlCodes::ControlCodes(Window1 *window, App *app)
+ControlCodes::ControlCodes(
+    Window1 *window, App *app, ControlsState &controls, PlaylistState &playlist, ProjectState &project)
     : QObject(window)
     , m_w(window)
     , m_app(app)
+    , m_controls(controls)
+    , m_playlist(playlist)
+    , m_project(project)
 { }
 
 CodeTabsHost ControlCodes::host() const
@@ -133,7 +137,7 @@ void ControlCodes::sleepDefPushButton_Action()
         return; // the dialog exists at most once
     SleepButtonBox::Input input;
     input.countText = m_w->storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
-    input.functions = m_w->sleepButArray.value(0);
+    input.functions = m_playlist.sleepButArray.value(0);
     for (int row = 0; row < m_w->trackListbox->rowCount(); ++row)
         input.trackNames.append(m_w->trackListbox->cell(row, TrackListColumn::Name));
     input.choices = host().choices();
@@ -143,9 +147,9 @@ void ControlCodes::sleepDefPushButton_Action()
     SleepButtonBox *box = m_sleepButtonBox;
     connect(box, &QDialog::accepted, this, [this, box] {
         m_w->storePlaylistListbox->setCell(0, PlaylistRowColumn::SleepCount, box->countText());
-        if (m_w->sleepButArray.isEmpty())
-            m_w->sleepButArray.append(QList<int>(65, 0));
-        QList<int> &slot = m_w->sleepButArray[0];
+        if (m_playlist.sleepButArray.isEmpty())
+            m_playlist.sleepButArray.append(QList<int>(65, 0));
+        QList<int> &slot = m_playlist.sleepButArray[0];
         const QList<int> functions = box->functions();
         for (int i = 0; i < functions.size() && i < slot.size(); ++i)
             slot[i] = functions.at(i);
@@ -243,7 +247,7 @@ bool ControlCodes::takeBarcodeFile(const BarcodeFileRead &read, QStringList *fau
     }
     if (read.status != BarcodeReadStatus::Read)
         return false;
-    m_w->directTrackCodes = read.store;
+    m_controls.directTrackCodes = read.store;
     setCommandKeys(read.keys);
     for (const QString &code : std::as_const(read.refused))
         Dialogs::instance().message(m_w, refusedCommandKeyMessage(code));
@@ -269,13 +273,13 @@ void ControlCodes::runSetupBox()
     if (m_setupBox)
         return;
     SetupBox::Context context;
-    context.prjFolder = m_w->prjFolder;
-    context.playlistFolder = m_w->playlistFolder;
-    context.contentFolder = m_w->contentFolder;
-    context.contentFolderStr = &m_w->contentFolderStr;
+    context.prjFolder = m_project.prjFolder;
+    context.playlistFolder = m_project.playlistFolder;
+    context.contentFolder = m_project.contentFolder;
+    context.contentFolderStr = &m_project.contentFolderStr;
     context.bcCodeStoreListbox = m_w->bcCodeStoreListbox;
-    context.keyNo = &m_w->keyNo;
-    context.keyOFF = &m_w->keyOFF;
+    context.keyNo = &keyNo;
+    context.keyOFF = &keyOFF;
     m_setupBox = new SetupBox(context, m_w);
     m_setupBox->setAttribute(Qt::WA_DeleteOnClose);
     m_setupBox->open();

@@ -16,6 +16,9 @@
 #include "controls/codestore.h"
 #include "controls/codetabshost.h"
 #include "controls/commandkeys.h"
+#include "controls/controlsstate.h"
+#include "playlist/playliststate.h"
+#include "project/projectstate.h"
 #include "ui/mediumwait.h"
 
 #include <QList>
@@ -42,7 +45,8 @@ class ControlCodes : public QObject
 {
     Q_OBJECT
 public:
-    ControlCodes(Window1 *window, App *app);
+    ControlCodes(
+        Window1 *window, App *app, ControlsState &controls, PlaylistState &playlist, ProjectState &project);
 
     // Builds the "Button" (tab 1) and "RS-232" (tab 2) panels into TabPanel1 of the Edit
     // Playlist page. Once.
@@ -119,10 +123,16 @@ private:
 
     Window1 *m_w;
     App *m_app;
+    ControlsState &m_controls;
+    PlaylistState &m_playlist; // the sleep buttons
+    ProjectState &m_project; // the folders (the options dialog sets contentFolderStr)
     QPointer<ButtonTab> m_buttonTab;
     QPointer<Rs232Tab> m_rs232Tab;
     QPointer<SleepButtonBox> m_sleepButtonBox;
     QPointer<SetupBox> m_setupBox;
+    // The options dialog's command-key choice, kept from one opening to the next.
+    QString keyNo;
+    bool keyOFF = false;
 };
 
 } // namespace marlow2

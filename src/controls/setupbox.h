@@ -8,8 +8,8 @@
 // drops every change. The dialog writes no file.
 //
 // The methods that the layout gives the main window (Window1.bcKayONOFF,
-// Window1.addCommandKey) are members here; the two window properties they use
-// (Window1.keyNo, Window1.keyOFF) outlive the dialog and are passed in by reference.
+// Window1.addCommandKey) are members here; the two values they use (keyNo, keyOFF) are
+// the control codes' (ControlCodes), outlive the dialog and are passed in by reference.
 
 #include <QDialog>
 #include <QPointer>
@@ -37,13 +37,13 @@ class SetupBox : public QDialog
 public:
     struct Context
     {
-        QString prjFolder; // Window1.prjFolder (absolute path)
-        QString playlistFolder; // Window1.playlistFolder
-        QString contentFolder; // Window1.contentFolder, the default content folder
-        QString *contentFolderStr = nullptr; // Window1.contentFolderStr
+        QString prjFolder; // ProjectState::prjFolder (absolute path)
+        QString playlistFolder; // ProjectState::playlistFolder
+        QString contentFolder; // ProjectState::contentFolder, the default content folder
+        QString *contentFolderStr = nullptr; // ProjectState::contentFolderStr
         QPointer<ListBox> bcCodeStoreListbox; // the command-key list
-        QString *keyNo = nullptr; // Window1.keyNo
-        bool *keyOFF = nullptr; // Window1.keyOFF
+        QString *keyNo = nullptr; // ControlCodes' keyNo
+        bool *keyOFF = nullptr; // ControlCodes' keyOFF
     };
 
     SetupBox(const Context &context, QWidget *parent = nullptr);

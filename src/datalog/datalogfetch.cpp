@@ -18,16 +18,18 @@
 
 namespace marlow2 {
 
-DatalogFetch::DatalogFetch(Window1 *window, QLabel *note, Reports reports, QObject *parent)
+DatalogFetch::DatalogFetch(
+    Window1 *window, TransferState &transfers, QLabel *note, Reports reports, QObject *parent)
     : QObject(parent)
     , w(window)
+    , m_transfers(transfers)
     , m_note(note)
     , m_reports(std::move(reports))
 { }
 
 void DatalogFetch::press()
 {
-    FTPSocket *socket = w->mySocket;
+    FTPSocket *socket = m_transfers.mySocket;
     if (!socket || !socket->IsConnected()) {
         if (w->shellHooks().openConnectWin)
             w->shellHooks().openConnectWin();
@@ -35,7 +37,7 @@ void DatalogFetch::press()
     }
     watchConnection();
     // One transfer at a time: a press while another runs would take over its completion.
-    if (!socket->IsIdle() || w->QueueID != Window1::QueueNone || m_folderAsk) {
+    if (!socket->IsIdle() || m_transfers.QueueID != Window1::QueueNone || m_folderAsk) {
         Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
             QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
         return;
@@ -47,7 +49,7 @@ void DatalogFetch::press()
 
 bool DatalogFetch::start()
 {
-    if (!w->mySocket || !w->mySocket->IsConnected())
+    if (!m_transfers.mySocket || !m_transfers.mySocket->IsConnected())
         return false;
     QStringList remotes, names;
     for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
@@ -105,7 +107,7 @@ void DatalogFetch::folderMade(
     FTPQueue queue;
     for (qsizetype i = 0; ok && i < remotes.size(); ++i)
         queue.DownloadDirectory(remotes[i], local + QLatin1Char('/') + names[i], false, false);
-    if (!ok || !w->mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
+    if (!ok || !m_transfers.mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
         m_note->hide();
         Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
             ok ? QString() : QDir::toNativeSeparators(local) + QStringLiteral(": ") + failure,
@@ -113,22 +115,22 @@ void DatalogFetch::folderMade(
         return;
     }
     m_count = Count();
-    m_count.operation = w->QueueOperation;
+    m_count.operation = m_transfers.QueueOperation;
     m_opens = remotes.size() == 1 ? local + QLatin1Char('/') + names.first() : local;
     m_openFetched = true;
 }
 
 void DatalogFetch::watchConnection()
 {
-    if (m_watching || !w->mySocket)
+    if (m_watching || !m_transfers.mySocket)
         return;
     m_watching = true;
-    FTPSocket *socket = w->mySocket;
+    FTPSocket *socket = m_transfers.mySocket;
     // The window's handlers run first and end the pending operation; the note goes with it.
     const auto lost = [this] {
-        if (w->QueueID == Window1::QueueDatalog)
+        if (m_transfers.QueueID == Window1::QueueDatalog)
             w->endPending();
-        if (w->QueueID == Window1::QueueNone)
+        if (m_transfers.QueueID == Window1::QueueNone)
             m_note->hide();
     };
     connect(socket, &FTPSocket::TimedOut, this, lost);
@@ -143,7 +145,7 @@ void DatalogFetch::watchConnection()
         // folder and the reason, once, and nothing is opened.
         if (const QString why = finished.localError(); !why.isEmpty()) {
             m_openFetched = false;
-            w->ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
+            m_transfers.ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
                 QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why);
             return;
         }
@@ -160,7 +162,7 @@ void DatalogFetch::watchConnection()
         }
         if (!cancelled || tooLarge)
             return;
-        w->ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
+        m_transfers.ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
             arrived.isEmpty() ? QStringLiteral("No file of it arrived.")
                               : QStringLiteral("These files arrived and are kept in ")
                     + QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(":\n")
@@ -170,8 +172,8 @@ void DatalogFetch::watchConnection()
 
 bool DatalogFetch::runs() const
 {
-    return m_count.operation != 0 && w->QueueID == Window1::QueueDatalog
-        && w->QueueOperation == m_count.operation;
+    return m_count.operation != 0 && m_transfers.QueueID == Window1::QueueDatalog
+        && m_transfers.QueueOperation == m_count.operation;
 }
 
 void DatalogFetch::fileBegins(const QString &, const QString &detail)
@@ -204,8 +206,8 @@ void DatalogFetch::stop()
     QMetaObject::invokeMethod(
         this,
         [this, operation = m_count.operation] {
-            if (m_count.operation == operation && w->mySocket && !w->mySocket->IsIdle())
-                w->mySocket->Abort(true);
+            if (m_count.operation == operation && m_transfers.mySocket && !m_transfers.mySocket->IsIdle())
+                m_transfers.mySocket->Abort(true);
             Dialogs::instance().message(w,
                 QStringLiteral("The player's datalog folder is too large to fetch."),
                 QStringLiteral("At most %1 files and %2 MB are fetched.")

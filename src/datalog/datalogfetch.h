@@ -10,6 +10,7 @@
 // thread) and opened on the page.
 
 #include "core/mediumtask.h"
+#include "playerfiles/transferstate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +38,7 @@ public:
     };
 
     // note: the page's "Opening ..." note, shown while the fetch is being started and runs.
-    DatalogFetch(Window1 *w, QLabel *note, Reports reports, QObject *parent);
+    DatalogFetch(Window1 *w, TransferState &transfers, QLabel *note, Reports reports, QObject *parent);
 
     // A fetch stops when the files it brings would be more than this, counted file by file
     // as they arrive (earlier fetches not included). Tests set smaller limits.
@@ -73,6 +74,7 @@ private:
     void stop();
 
     Window1 *w;
+    TransferState &m_transfers;
     QPointer<QLabel> m_note;
     Reports m_reports;
     bool m_folderMade = false;

@@ -114,9 +114,10 @@ QString folderName(const QString &folder)
 
 } // namespace
 
-DatalogPage::DatalogPage(Window1 *window)
+DatalogPage::DatalogPage(Window1 *window, DatalogState &datalog, TransferState &transfers)
     : QObject(window)
     , w(window)
+    , m_datalog(datalog)
 {
     m_logReading = new LogReading(this);
     m_folderScan = new FolderScan(this,
@@ -124,7 +125,7 @@ DatalogPage::DatalogPage(Window1 *window)
             scanAnswered(request, found, result);
         });
     build();
-    m_fetch = new DatalogFetch(w, openingStaticText,
+    m_fetch = new DatalogFetch(w, transfers, openingStaticText,
         {
             .open = [this](const QString &folder) { openFolder(folder); },
             .noThread = [this] { sayNoThread(); },
@@ -496,7 +497,7 @@ void DatalogPage::OpenFileBtn_Action()
 
 QString DatalogPage::fileListPath(int row) const
 {
-    return w->FolderAbsPath + logFilelist->cell(row, LogFileColumn::Name);
+    return m_datalog.FolderAbsPath + logFilelist->cell(row, LogFileColumn::Name);
 }
 
 void DatalogPage::logFilelist_Change()
@@ -525,7 +526,6 @@ void DatalogPage::TrackInfoList_DropObject(const QStringList &paths)
 
 void DatalogPage::setLog(const QString &path, LogContents log)
 {
-    w->RowIndex = int(log.highlights.size());
     LogContents summary;
     summary.source = log.source;
     summary.rows = log.summary;
@@ -584,8 +584,8 @@ QString DatalogPage::fileCaption(const QString &path) const
     // tell apart so.
     const QFileInfo file(path);
     QString caption = QStringLiteral("File: ") + file.fileName();
-    if (!w->FolderAbsPath.isEmpty()) {
-        const QString relative = QDir(w->FolderAbsPath).relativeFilePath(file.absolutePath());
+    if (!m_datalog.FolderAbsPath.isEmpty()) {
+        const QString relative = QDir(m_datalog.FolderAbsPath).relativeFilePath(file.absolutePath());
         if (relative != QLatin1String(".") && !relative.startsWith(QLatin1String("..")))
             caption += QStringLiteral("  (in ") + relative + QStringLiteral("/)");
     }
@@ -599,7 +599,7 @@ void DatalogPage::LoadDatalogFile(const QString &path, LogContents log, PlayStat
     TZLabel->hide();
     setFileCaption(OpenFileNameText, fileCaption(path));
     csvPushbutton->setEnabled(true);
-    w->csvName = name;
+    m_datalog.csvName = name;
     const LogFamily f = family();
     if (f != LogFamily::None)
         DateText->setText(
@@ -615,7 +615,7 @@ void DatalogPage::LoadDatalogFile(const QString &path, LogContents log, PlayStat
     m_trackTimes.clear();
     if (played) {
         chartButton->setEnabled(true);
-        w->chartColorBool = true;
+        m_datalog.chartColorBool = true;
     }
     refreshLogListHeading();
     calTrackProcessing(clockSlider->value());
@@ -627,7 +627,7 @@ void DatalogPage::LoadVIrizuFile(const QString &path, LogContents log)
     TZLabel->hide();
     setFileCaption(OpenFileNameText, fileCaption(path));
     csvPushbutton->setEnabled(true);
-    w->csvName = name;
+    m_datalog.csvName = name;
     showTableOnly();
     DateText->setText(QStringLiteral("Date: ") + ConvertMonthDate(name.mid(12, 4)));
     setLog(path, std::move(log));
@@ -736,14 +736,14 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     // showing what was there before: it is made anew, 100 wider than the canvas, as when
     // the canvas opens.
     const QSize canvas = chartCanvas->size();
-    if (w->picBuffer.isNull() || w->picBuffer.width() < canvas.width()
-        || w->picBuffer.height() < canvas.height()) {
-        w->picBuffer = QImage(canvas.width() + 100, canvas.height(), Window1::kPicBufferFormat);
-        w->picBuffer.fill(Qt::white);
+    if (m_datalog.picBuffer.isNull() || m_datalog.picBuffer.width() < canvas.width()
+        || m_datalog.picBuffer.height() < canvas.height()) {
+        m_datalog.picBuffer = QImage(canvas.width() + 100, canvas.height(), DatalogState::kPicBufferFormat);
+        m_datalog.picBuffer.fill(Qt::white);
     }
     fitChartScrollBar();
     const int rows = int(m_trackTimes.size());
-    if (w->chartColorBool)
+    if (m_datalog.chartColorBool)
         m_colours.pick(rows);
     ChartInput input;
     input.counts = m_trackTimes;
@@ -760,9 +760,9 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     input.canvasWidth
         = scrolls ? qMin(chartCanvas->width(), ScrollBar1->x() - chartCanvas->x()) : chartCanvas->width();
     input.offset = -ScrollBar1->sliderPosition(); // follows the thumb while it is dragged
-    drawChart(w->picBuffer, input, m_colours);
-    g.drawImage(0, 0, w->picBuffer);
-    w->chartColorBool = false;
+    drawChart(m_datalog.picBuffer, input, m_colours);
+    g.drawImage(0, 0, m_datalog.picBuffer);
+    m_datalog.chartColorBool = false;
 }
 
 void DatalogPage::printButton_Action()
@@ -780,7 +780,7 @@ void DatalogPage::printButton_Action()
     if (chosen == 0) {
         // The printer dialog (or the one a test set) is asked; the chart is drawn at (20, 20),
         // a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
-        if (printPicture(w->picBuffer, w, m_printDialog) == PrintResult::Failed)
+        if (printPicture(m_datalog.picBuffer, w, m_printDialog) == PrintResult::Failed)
             Dialogs::instance().message(
                 w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
         return;
@@ -790,7 +790,7 @@ void DatalogPage::printButton_Action()
     // The PDF file is made of the chart as it is now, then its name is asked for in our own
     // chooser and it is saved as every other file, off the window's thread: a failure is
     // said once the medium has answered, the old file kept.
-    QByteArray pdf = pictureAsPdf(w->picBuffer);
+    QByteArray pdf = pictureAsPdf(m_datalog.picBuffer);
     if (pdf.isEmpty()) {
         Dialogs::instance().message(
             w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
@@ -858,7 +858,7 @@ void DatalogPage::openFolder(const QString &path)
 void DatalogPage::resetFolderFilters()
 {
     // The date and player filters rescan nothing until the opening's scan has fed them.
-    w->ListControl = 0;
+    ListControl = 0;
     for (QComboBox *filter : { MacFilter, DateFilter }) {
         filter->clear();
         filter->addItem(QStringLiteral("All"));
@@ -878,10 +878,10 @@ FolderScan::Request DatalogPage::scanRequest(const QString &path) const
     settings.typeRow = FilterList->currentIndex();
     settings.dateChosen = DateFilter->currentIndex() > 0;
     if (settings.dateChosen)
-        settings.date = w->DateList.value(DateFilter->currentIndex() - 1);
+        settings.date = DateList.value(DateFilter->currentIndex() - 1);
     settings.playerChosen = MacFilter->currentIndex() > 0;
     if (settings.playerChosen)
-        settings.player = w->MacID.value(MacFilter->currentIndex() - 1);
+        settings.player = MacID.value(MacFilter->currentIndex() - 1);
     return request;
 }
 
@@ -896,7 +896,7 @@ void DatalogPage::FilterFolder(const QString &path)
 
 void DatalogPage::beginList(const QString &folder)
 {
-    w->FolderAbsPath = folder;
+    m_datalog.FolderAbsPath = folder;
     logFilelist->deleteAllRows();
     refreshLogListHeading();
     DateFilter->setEnabled(true);
@@ -948,7 +948,7 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
             logFilelist->addRow({ row });
     }
     refreshLogListHeading(); // the rows listed, while their first log is still to be read
-    const bool opening = w->ListControl == 0;
+    const bool opening = ListControl == 0;
     if (opening) {
         // The first scan feeds the filters: each new value at the next entry of its list.
         const auto feed = [](QComboBox *filter, QStringList &list, const QStringList &values) {
@@ -965,12 +965,12 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
                 filter->addItem(value);
             }
         };
-        feed(MacFilter, w->MacID, result.players);
-        feed(DateFilter, w->DateList, result.dates);
+        feed(MacFilter, MacID, result.players);
+        feed(DateFilter, DateList, result.dates);
     }
     // A wrongly named file is reported once, after the scan; the logs found stay listed.
-    if (result.wrongName && !w->inLogErrorBool) {
-        w->inLogErrorBool = true;
+    if (result.wrongName && !m_datalog.inLogErrorBool) {
+        m_datalog.inLogErrorBool = true;
         Dialogs::instance().message(
             w, settings.family == LogFamily::PlayerId ? kIdSeriesMessage : kMacSeriesMessage);
         // A folder opened while the message was up (a fetch that ended) lists in place of
@@ -985,9 +985,9 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
     }
     if (opening) {
         // The folder is open: the date and player filters rescan it from now on.
-        w->ListControl = 1;
+        ListControl = 1;
         if (std::exchange(m_openingChosen, false))
-            w->inLogErrorBool = false;
+            m_datalog.inLogErrorBool = false;
     }
     // The date filter set back to "All" rescans the folder: that scan lists it.
     if (newerScan())
@@ -1015,8 +1015,8 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
 
 void DatalogPage::rescan()
 {
-    if (!w->FolderAbsPath.isEmpty())
-        FilterFolder(w->FolderAbsPath);
+    if (!m_datalog.FolderAbsPath.isEmpty())
+        FilterFolder(m_datalog.FolderAbsPath);
 }
 
 void DatalogPage::FilterList_Change()
@@ -1026,13 +1026,13 @@ void DatalogPage::FilterList_Change()
 
 void DatalogPage::DateFilter_Change()
 {
-    if (w->ListControl != 0)
+    if (ListControl != 0)
         rescan();
 }
 
 void DatalogPage::MacFilter_Change()
 {
-    if (w->ListControl != 0)
+    if (ListControl != 0)
         rescan();
 }
 
@@ -1042,7 +1042,7 @@ void DatalogPage::saveAsCSV()
 {
     Dialogs::FileRequest request;
     request.filter = FileTypes::pCSVfile().filter();
-    request.suggestedName = csvSuggestedName(w->csvName);
+    request.suggestedName = csvSuggestedName(m_datalog.csvName);
     Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Save, request, [this](const QString &path) {
         if (path.isEmpty())
             return;

@@ -10,10 +10,11 @@
 // playstats.h, logscan.h, csvexport.h). A log is read by LogReading (logreading.h), a folder
 // scanned by FolderScan (folderscan.h), each on a thread of its own, and a player's datalog
 // folder fetched by DatalogFetch (datalogfetch.h); this class puts their results into the
-// controls. Its state lives in these controls and in the window's datalog properties.
+// controls. Its state lives in these controls and in the datalog state (datalogstate.h).
 
 #include "datalog/chartprinting.h"
 #include "datalog/datalogchart.h"
+#include "datalog/datalogstate.h"
 #include "datalog/folderscan.h"
 #include "datalog/logreaders.h"
 #include "datalog/logreading.h"
@@ -21,6 +22,7 @@
 #include "datalog/playstats.h"
 #include "core/mediumtask.h"
 #include "core/mediumwrite.h"
+#include "playerfiles/transferstate.h"
 
 #include <QObject>
 
@@ -50,7 +52,7 @@ class DatalogPage : public QObject
 {
     Q_OBJECT
 public:
-    explicit DatalogPage(Window1 *w);
+    DatalogPage(Window1 *w, DatalogState &datalog, TransferState &transfers);
     ~DatalogPage() override;
 
     // ---- controls of the tab ----
@@ -201,6 +203,13 @@ private:
     QString fileListPath(int row) const;
 
     Window1 *w;
+    DatalogState &m_datalog;
+    // The values behind the date and player filters' entries (entry k of a list is the
+    // filter's entry k + 1, after "All"), and whether the next scan is an opening (0) or a
+    // rescan of the folder open (1).
+    QStringList DateList = QStringList(2);
+    QStringList MacID = QStringList(2);
+    int ListControl = 0;
     datalog::PlayStatistics m_plays;
     QList<datalog::TrackCount> m_trackTimes;
     BarColours m_colours;

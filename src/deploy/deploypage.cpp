@@ -122,7 +122,7 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCod
     GeneratedSources sources;
     sources.mode = mode;
     sources.projectFileName = App::instance()->prjTempHeader;
-    sources.exportMode = w->exportBool;
+    sources.exportMode = w->bundleState().exportBool;
     if (const SchedulePage *schedule = w->schedulePage()) {
         if (mode == DeployMode::Schedule) {
             sources.selection = selectProjectPlaylists(
@@ -148,10 +148,12 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCod
     return sources;
 }
 
-DeployPage::DeployPage(Window1 *window, App *app)
+DeployPage::DeployPage(Window1 *window, App *app, DeployState &deploy, const TransferState &transfers)
     : QObject(window)
     , w(window)
     , m_app(app)
+    , m_deploy(deploy)
+    , m_transfers(transfers)
     , m_engine(new CopyEngine(this))
 {
     buildControls();
@@ -162,7 +164,7 @@ DeployPage::DeployPage(Window1 *window, App *app)
     if (PlaylistPage *editor = w->playlistPage()) {
         editor->links().AllListboxListCount = [this] { AllListboxListCount(); };
         editor->links().pushShowFLButton = [this] {
-            if (w->showBool)
+            if (m_deploy.showBool)
                 showFLButton->click();
         };
         editor->links().clearDeployPath = [this] { deployPathTextField->clear(); };
@@ -356,7 +358,7 @@ void DeployPage::deployProcessing()
             w->Toolbar1->editPlaylistItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
             if (saved.answer != 1)
-                w->passDeployBool = false;
+                m_deploy.passDeployBool = false;
             if (!saved.saved) {
                 closingSteps();
                 return;
@@ -374,7 +376,7 @@ void DeployPage::deployProcessing()
             w->Toolbar1->scheduleItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSaveProject(2);
             if (saved.answer != 1)
-                w->passDeployBool = false;
+                m_deploy.passDeployBool = false;
             if (!saved.saved) {
                 closingSteps();
                 return;
@@ -424,7 +426,7 @@ void DeployPage::showDeployPage(const QString &name, const QString &caption, boo
     if (w->shellHooks().closeUDPSocket1)
         w->shellHooks().closeUDPSocket1();
     w->totalSizeText->show();
-    w->passDeployBool = true;
+    m_deploy.passDeployBool = true;
 }
 
 void DeployPage::closingSteps()
@@ -551,7 +553,7 @@ void DeployPage::cancelChecking()
     // Nothing is listed: the next Deploy builds the lists anew.
     dropBuild();
     showChecking(false);
-    w->passDeployBool = false;
+    m_deploy.passDeployBool = false;
     w->deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
     showFLButton->setEnabled(false);
 }
@@ -584,13 +586,13 @@ void DeployPage::listBuilt(const DeployBuild &build)
     showChecking(false);
     // The operator went to another page meanwhile: the lists stay empty, and the next Deploy
     // builds them anew.
-    if (!w->passDeployBool)
+    if (!m_deploy.passDeployBool)
         return;
     for (const QString &message : build.messages)
         Dialogs::instance().message(w, message);
     fillLists(build);
-    w->totalSizeDob = build.totalSize;
-    w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(w->totalSizeDob));
+    m_deploy.totalSizeDob = build.totalSize;
+    w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
     AllListboxListCount();
     // What the command and the Deploy item do after the build, now that the rows are there.
     closingSteps();
@@ -599,7 +601,7 @@ void DeployPage::listBuilt(const DeployBuild &build)
         showFLButton->setEnabled(false);
     } else {
         showFLButton->setEnabled(true);
-        if (w->showBool)
+        if (m_deploy.showBool)
             showFLButton->click(); // its action hides the list and clears showBool
     }
 }
@@ -651,11 +653,12 @@ void DeployPage::fillLists(const DeployBuild &build)
 
 void DeployPage::AllListboxListCount()
 {
-    w->fileNoOfTrack = w->deployFileListbox->rowCount();
-    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(w->fileNoOfTrack));
-    w->localFileNoOfTrack = w->localPortListbox->rowCount();
+    m_deploy.fileNoOfTrack = w->deployFileListbox->rowCount();
+    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(m_deploy.fileNoOfTrack));
+    m_deploy.localFileNoOfTrack = w->localPortListbox->rowCount();
     if (w->localPortStaticText)
-        w->localPortStaticText->setText(QStringLiteral("Local Port: ") + fileCount(w->localFileNoOfTrack));
+        w->localPortStaticText->setText(
+            QStringLiteral("Local Port: ") + fileCount(m_deploy.localFileNoOfTrack));
 }
 
 void DeployPage::Cancel_ini_item(const QString &name)
@@ -709,14 +712,14 @@ void DeployPage::recountSoon()
 
 void DeployPage::showFLButton_Action()
 {
-    if (w->showBool) {
+    if (m_deploy.showBool) {
         w->deployFileListbox->hide();
         showFLButton->setText(QStringLiteral("Show files list"));
     } else {
         w->deployFileListbox->show();
         showFLButton->setText(QStringLiteral("Hide files list"));
     }
-    w->showBool = !w->showBool;
+    m_deploy.showBool = !m_deploy.showBool;
 }
 
 // ---- the card and USB drive targets ----
@@ -775,11 +778,11 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
 {
     if (m_running)
         return;
-    w->copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
-    if (w->copyPath.isEmpty())
+    copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    if (copyPath.isEmpty())
         return;
-    w->tempCopyPath = w->copyPath;
-    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(w->copyPath, kipra()));
+    tempCopyPath = copyPath;
+    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(copyPath, kipra()));
 
     if (w->deployFileListbox->rowCount() == 0) {
         cancelDeployCopyButton->setEnabled(false);
@@ -791,7 +794,7 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
         w->usbUpdateTab()->usbApplyButton->click();
 
     w->showTotalSize(w->deployFileListbox);
-    const double total = w->totalSizeDob;
+    const double total = m_deploy.totalSizeDob;
     Dialogs::MessageRequest question;
     question.title = QStringLiteral("Marlow 2");
     question.icon = Dialogs::Icon::Question;
@@ -804,13 +807,13 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     if (Dialogs::instance().showMessage(w, question) != 0 || m_running)
         return;
     cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
-    CopyProgressing(w->copyPath);
+    CopyProgressing(copyPath);
 }
 
 void DeployPage::cancelDeployCopyButton_Action()
 {
     if (!m_running) {
-        if (w->tempCopyPath.isEmpty())
+        if (tempCopyPath.isEmpty())
             return;
         if (w->deployFileListbox->rowCount() == 0) {
             cancelDeployCopyButton->setEnabled(false);
@@ -818,10 +821,10 @@ void DeployPage::cancelDeployCopyButton_Action()
             return;
         }
         cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
-        CopyProgressing(w->tempCopyPath);
+        CopyProgressing(tempCopyPath);
         return;
     }
-    w->cancelCopy = true;
+    m_deploy.cancelCopy = true;
     if (m_syncing && !m_stopRequest.isEmpty())
         stopDuringTheSync();
     else if (m_syncing)
@@ -855,7 +858,7 @@ void DeployPage::sendToServer(bool serverMode)
         hooks.openConnectWinFor(serverMode);
 
     w->rebootScan(); // an empty list leaves rebootFileBool as it was
-    if (!w->rebootFileBool && w->ftpModeBool) {
+    if (!m_transfers.rebootFileBool && m_transfers.ftpModeBool) {
         w->addRebootRow();
     }
 }

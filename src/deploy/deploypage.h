@@ -13,9 +13,11 @@
 // The rows are taken as they stood when the run began.
 
 #include "deploy/deploylist.h"
+#include "deploy/deploystate.h"
 #include "deploy/generatedfiles.h"
 #include "core/mediumtask.h"
 #include "playerconfig/settingstabs.h"
+#include "playerfiles/transferstate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,7 +57,7 @@ class DeployPage : public QObject, public IniFileQueue
 {
     Q_OBJECT
 public:
-    DeployPage(Window1 *w, App *app);
+    DeployPage(Window1 *w, App *app, DeployState &deploy, const TransferState &transfers);
     ~DeployPage() override;
 
     // ---- controls ----
@@ -218,6 +220,8 @@ private:
 
     Window1 *w;
     App *m_app;
+    DeployState &m_deploy;
+    const TransferState &m_transfers; // the upload list's REBOOT row, the connection's mode
     // The mode of the lists as last built (what the writers of a run use).
     deploy::DeployMode m_builtMode = deploy::DeployMode::None;
     QString m_builtPlaylistName; // the editor's playlist row when the lists were built
@@ -232,6 +236,8 @@ private:
     bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
+    QString copyPath; // the folder last chosen to deploy into (empty: the choice was cancelled)
+    QString tempCopyPath; // the last folder chosen, which the button's next press deploys into
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
     TaskHandle<Task> m_runTask; // the run's work off the GUI thread under way

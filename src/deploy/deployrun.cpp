@@ -224,7 +224,7 @@ void DeployPage::CopyProgressing(const QString &root)
     m_sources = generatedSourcesOf(
         w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist, false);
     m_leftBehind.clear();
-    w->cancelCopy = false;
+    m_deploy.cancelCopy = false;
     setRunning(true);
     prepare();
 }
@@ -243,7 +243,7 @@ void DeployPage::showRow(int index)
     CopyFromStaticText->setText(QStringLiteral("Copy File: ") + step.name);
     ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(index + 1)));
     setCopyingText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
-        + QString::number(w->fileNoOfTrack));
+        + QString::number(m_deploy.fileNoOfTrack));
 }
 
 void DeployPage::prepare()
@@ -324,7 +324,7 @@ void DeployPage::prepared(const QString &failure)
 
 void DeployPage::runNext()
 {
-    if (w->cancelCopy) {
+    if (m_deploy.cancelCopy) {
         endCancelled();
         return;
     }
@@ -412,7 +412,7 @@ void DeployPage::copyBatchFinished(bool cancelled)
         return;
     m_copying = false;
     settleBatch();
-    if (cancelled || w->cancelCopy)
+    if (cancelled || m_deploy.cancelCopy)
         endCancelled();
     else
         afterBatch();
@@ -492,7 +492,7 @@ void DeployPage::withdrawGetlog()
 
 void DeployPage::finishRun()
 {
-    if (w->cancelCopy) {
+    if (m_deploy.cancelCopy) {
         endCancelled();
         return;
     }
@@ -531,7 +531,7 @@ void DeployPage::endCancelled()
         }
     }
     stopAt(row, m_stopRequest);
-    w->cancelCopy = false;
+    m_deploy.cancelCopy = false;
     endRun(false);
 }
 
@@ -572,7 +572,7 @@ void DeployPage::stopDuringTheSync()
     m_syncing = false;
     m_syncFailure = QStringLiteral("The medium had not finished writing.");
     stopAt(int(m_steps.size()), m_stopRequest);
-    w->cancelCopy = false;
+    m_deploy.cancelCopy = false;
     endRun(false);
 }
 
@@ -606,7 +606,7 @@ QStringList DeployPage::rowsNotDeployed() const
 void DeployPage::syncMedium(const QStringList &folders, const QStringList &files)
 {
     // The progress shows where the run ended while the medium finishes writing.
-    const QString n = QString::number(w->fileNoOfTrack);
+    const QString n = QString::number(m_deploy.fileNoOfTrack);
     if (stopped()) {
         ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
         setCopyingText(
@@ -660,7 +660,7 @@ void DeployPage::endRun(bool cancelled)
     }
     if (cancelled) {
         copyingText->hide();
-        w->cancelCopy = false;
+        m_deploy.cancelCopy = false;
     } else if (stopped()) {
         // The bar and the text stay at the row the run stopped at. Files that may not be on
         // the medium are not counted as deployed.

@@ -14,7 +14,7 @@
 
 namespace marlow2 {
 
-MediaPage::MediaPage(Window1 *w)
+MediaPage::MediaPage(Window1 *w, MediaState &media, const ProjectState &project)
     : QObject(w)
     , m_w(w)
     , m_source(new SourceGroup(w->GroupBox15, w->page(MainPage::Playlist), this))
@@ -26,10 +26,9 @@ MediaPage::MediaPage(Window1 *w)
     w->autoFilePreviewCheckBox = m_preview->autoFilePreviewCheckBox();
     w->detailPushButton = m_preview->detailPushButton();
 
-    m_source->bindPl(&w->pl);
-    m_source->setContentFolderSource([w] { return w->contentFolderStr; });
+    m_source->setContentFolderSource([&project] { return project.contentFolderStr; });
 
-    m_preview->bindState(&w->aspectRatio, &w->meIfWinOnOff);
+    m_preview->bindState(&media.aspectRatio, &media.meIfWinOnOff);
     m_preview->setBrowser(m_source->volumeBrowser());
     m_preview->setMainWindow(w);
     m_preview->setWindowSize([w] { return w->frame->size(); });

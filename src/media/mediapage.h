@@ -5,6 +5,9 @@
 // meIfWinOnOff, its resizing, its open step, the options file, the track list and the
 // movie player's controller style).
 
+#include "media/mediastate.h"
+#include "project/projectstate.h"
+
 #include <QObject>
 
 namespace marlow2 {
@@ -17,7 +20,7 @@ class MediaPage : public QObject
 {
     Q_OBJECT
 public:
-    explicit MediaPage(Window1 *w);
+    MediaPage(Window1 *w, MediaState &media, const ProjectState &project);
 
     SourceGroup *sourceGroup() const { return m_source; }
     PreviewGroup *previewGroup() const { return m_preview; }

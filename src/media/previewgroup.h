@@ -48,7 +48,7 @@ public:
     double aspectRatio() const { return *m_aspectRatio; }
     // True while the media details window is closed.
     bool meIfWinOnOff() const { return *m_meIfWinOnOff; }
-    // Keeps the two in the main window's properties of those names instead of here.
+    // Keeps the two in the media state (media/mediastate.h) instead of here.
     void bindState(double *aspectRatio, bool *meIfWinOnOff);
 
     // The file browser whose selection is previewed and examined.

@@ -122,12 +122,6 @@ bool SourceGroup::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void SourceGroup::bindPl(QString *pl)
-{
-    *pl = *m_pl;
-    m_pl = pl;
-}
-
 void SourceGroup::enableLists()
 {
     // A listing in progress keeps the browser until it ends, which enables it: an expansion
@@ -161,9 +155,9 @@ void SourceGroup::placesListBox_Change()
         m_volumeBrowser->listVolumes();
         return;
     }
-    *m_pl = placeFolder(row);
-    placesChoose(*m_pl);
-    m_volumeBrowser->drPath = *m_pl;
+    m_pl = placeFolder(row);
+    placesChoose(m_pl);
+    m_volumeBrowser->drPath = m_pl;
 }
 
 void SourceGroup::placesChoose(const QString &path)

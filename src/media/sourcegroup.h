@@ -36,9 +36,7 @@ public:
     void setContentFolderSource(std::function<QString()> source) { m_contentFolder = std::move(source); }
 
     // The folder of the place last chosen other than Devices.
-    QString pl() const { return *m_pl; }
-    // Keeps it in the main window's property of that name instead of here.
-    void bindPl(QString *pl);
+    QString pl() const { return m_pl; }
 
     // Makes both lists usable (a playlist was started or opened); while a folder is being
     // listed the browser stays disabled until the listing ends.
@@ -65,8 +63,7 @@ private:
     ProgressWheel *m_progressWheel1;
     std::function<QString()> m_contentFolder;
     QString m_pathBeforeWait; // the path line before it said a folder was being read
-    QString m_ownPl;
-    QString *m_pl = &m_ownPl;
+    QString m_pl;
 };
 
 } // namespace marlow2

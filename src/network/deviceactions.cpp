@@ -99,7 +99,8 @@ void DeviceTools::ipListbox_DoubleClick()
     tcpipDisconnect();
     const QStringList octets = network::addressOctets(ipListbox->cell(row, DeviceListColumn::Address));
     OctetField *fields[] = { ipTextField1, ipTextField2, ipTextField3, ipTextField4 };
-    QString *remembered[] = { &w->tempIP1, &w->tempIP2, &w->tempIP3, &w->tempIP4 };
+    QString *remembered[]
+        = { &m_network.tempIP1, &m_network.tempIP2, &m_network.tempIP3, &m_network.tempIP4 };
     for (int i = 0; i < 4; ++i) {
         fields[i]->setText(octets.at(i));
         *remembered[i] = octets.at(i);
@@ -135,7 +136,7 @@ void DeviceTools::hostFieldEdited()
 {
     if (m_connection.isConnected()) {
         tcpipDisconnect();
-        w->inDataStr.clear();
+        m_network.inDataStr.clear();
     }
 }
 
@@ -200,7 +201,7 @@ void DeviceTools::startHostChange(HostChange kind)
     if (m_link != Link::None)
         endHostChange();
     m_link = kind == HostChange::Name ? Link::HostName : Link::HostPassword;
-    w->Tout = network::kCountdownStart;
+    m_network.Tout = network::kCountdownStart;
     m_connection.start(network::decimalAddress(hostIP->text()), *port);
 }
 
@@ -234,9 +235,9 @@ void DeviceTools::tcpipConnect()
 {
     const QString octets[]
         = { ipTextField1->text(), ipTextField2->text(), ipTextField3->text(), ipTextField4->text() };
-    w->ipN = octets[0] + QLatin1Char('.') + octets[1] + QLatin1Char('.') + octets[2] + QLatin1Char('.')
+    m_network.ipN = octets[0] + QLatin1Char('.') + octets[1] + QLatin1Char('.') + octets[2] + QLatin1Char('.')
         + octets[3];
-    if (w->ipN == QLatin1String("...") || remotePortTextField->text().isEmpty()) {
+    if (m_network.ipN == QLatin1String("...") || remotePortTextField->text().isEmpty()) {
         Dialogs::instance().message(w, QStringLiteral("IP Address or Remote Port cannot be blank!"));
         return;
     }
@@ -249,8 +250,8 @@ void DeviceTools::tcpipConnect()
         timeOutTXT->hide();
     m_answerWait.stop();
     m_link = Link::Remote;
-    w->Tout = network::kCountdownStart;
-    m_connection.start(network::decimalAddress(w->ipN), *port);
+    m_network.Tout = network::kCountdownStart;
+    m_connection.start(network::decimalAddress(m_network.ipN), *port);
     displayStaticText->setText(QStringLiteral("Connecting..."));
     connectButton->setEnabled(false);
     disconnectButton->setEnabled(true);
@@ -279,7 +280,7 @@ void DeviceTools::setRemoteControls(bool connected)
 void DeviceTools::showDisconnected()
 {
     displayStaticText->setText(QStringLiteral("Disconnected"));
-    w->Tout = network::kCountdownStart;
+    m_network.Tout = network::kCountdownStart;
     setRemoteControls(false);
 }
 
@@ -289,14 +290,14 @@ void DeviceTools::Tmttimeout_Action()
     const bool host = hostChangePending() && w->ToolsTab() == ToolsTab::IpLocator && enabledChangeButton();
     if (!remote && !host)
         return; // counted while the owner's tab shows (and a Change button could retry)
-    --w->Tout;
+    --m_network.Tout;
     if (remote)
-        displayStaticText->setText(countdownText(w->Tout));
+        displayStaticText->setText(countdownText(m_network.Tout));
     else {
-        timeOutTXT->setText(countdownText(w->Tout));
+        timeOutTXT->setText(countdownText(m_network.Tout));
         timeOutTXT->show();
     }
-    if (w->Tout > 0)
+    if (m_network.Tout > 0)
         return;
 
     m_connection.stopCountdown();
@@ -308,7 +309,7 @@ void DeviceTools::Tmttimeout_Action()
 void DeviceTools::askToRetry(bool remote)
 {
     const bool retry = Dialogs::instance().question(w, kRetryQuestion);
-    w->Tout = network::kCountdownStart;
+    m_network.Tout = network::kCountdownStart;
     // The answer is about an attempt still connecting. One that connected while the question
     // was shown goes on (a host change has written its command and waits for the answer);
     // one that ended meanwhile has shown its end.
@@ -366,11 +367,11 @@ void DeviceTools::TCPSocket1_Dropped(QAbstractSocket::SocketError error)
 
 void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
 {
-    w->inDataStr = QString::fromUtf8(data);
+    m_network.inDataStr = QString::fromUtf8(data);
     const bool shown = data.size() < network::kMaxRemoteReply;
     if (m_link == Link::Remote) {
         if (shown)
-            displayStaticText->setText(network::replyText(w->inDataStr));
+            displayStaticText->setText(network::replyText(m_network.inDataStr));
         return;
     }
     if (!hostChangePending() || !m_answerWait.isActive())
@@ -383,7 +384,7 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
         Dialogs::instance().message(w, kAnswerTooLong);
         return;
     }
-    Dialogs::instance().message(w, network::replyText(w->inDataStr));
+    Dialogs::instance().message(w, network::replyText(m_network.inDataStr));
     // The other tabs and pages keep the discovery socket closed.
     if (ipLocatorShows())
         discoverIP();
@@ -401,13 +402,13 @@ void DeviceTools::pressKey(network::RemoteKey key)
 {
     if (m_link != Link::Remote || !m_connection.isConnected())
         return;
-    network::KeyFlags flags { w->pauseBool, w->repeatBool, w->muteBool };
-    const network::KeyPress press = network::pressRemoteKey(key, w->headed, flags);
+    network::KeyFlags flags { m_network.pauseBool, m_network.repeatBool, m_network.muteBool };
+    const network::KeyPress press = network::pressRemoteKey(key, m_network.headed, flags);
     displayStaticText->setText(press.text);
-    m_connection.write(network::remoteCommand(w->headed, press.code));
-    w->pauseBool = flags.pauseBool;
-    w->repeatBool = flags.repeatBool;
-    w->muteBool = flags.muteBool;
+    m_connection.write(network::remoteCommand(m_network.headed, press.code));
+    m_network.pauseBool = flags.pauseBool;
+    m_network.repeatBool = flags.repeatBool;
+    m_network.muteBool = flags.muteBool;
 }
 
 void DeviceTools::sendComm()

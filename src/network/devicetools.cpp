@@ -149,9 +149,10 @@ void RemoteKeyCanvas::mousePressEvent(QMouseEvent *event)
 
 // ---- DeviceTools ----
 
-DeviceTools::DeviceTools(Window1 *window)
+DeviceTools::DeviceTools(Window1 *window, NetworkState &network)
     : QObject(window)
     , w(window)
+    , m_network(network)
     , m_connection(window->Tmttimeout)
 {
     buildIpLocatorTab(w->toolsTab(ToolsTab::IpLocator));

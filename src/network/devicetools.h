@@ -34,6 +34,7 @@
 
 #include "network/devicemessages.h"
 #include "network/discoverysocket.h"
+#include "network/networkstate.h"
 #include "network/playerconnection.h"
 
 #include <QLabel>
@@ -83,7 +84,7 @@ class DeviceTools : public QObject
 {
     Q_OBJECT
 public:
-    explicit DeviceTools(Window1 *w);
+    DeviceTools(Window1 *w, NetworkState &network);
 
     // ---- IP Locator tab (ToolsTab 3) ----
     QFrame *Separator27;
@@ -220,6 +221,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Window1 *w;
+    NetworkState &m_network;
     network::DiscoverySocket m_discovery;
     network::PlayerConnection m_connection;
     Link m_link = Link::None;

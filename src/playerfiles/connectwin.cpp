@@ -43,9 +43,11 @@ QLineEdit *makeField(QWidget *parent, const char *name, const QRect &geometry, i
 
 } // namespace
 
-ConnectWin::ConnectWin(Window1 *window)
+ConnectWin::ConnectWin(Window1 *window, TransferState &transfers, NetworkState &network)
     : QDialog(window, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_w(window)
+    , m_transfers(transfers)
+    , m_network(network)
 {
     setObjectName(QStringLiteral("ConnectWin"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,7 +81,7 @@ ConnectWin::ConnectWin(Window1 *window)
     PassField = makeField(this, "PassField", QRect(171, 137, 246, 22), 13);
     PassField->setMaxLength(32);
     PassField->setEchoMode(QLineEdit::Password);
-    m_w->PwordStr = PassField->text(); // PassField_Open
+    m_transfers.PwordStr = PassField->text(); // PassField_Open
     makeLabel(this, "StaticText4", QStringLiteral("Password:"), QRect(171, 117, 94, 22), 13);
     makeLabel(this, "StaticText3", QStringLiteral("Username:"), QRect(171, 75, 104, 22), 13);
     makeLabel(this, "StaticText1", QStringLiteral("Devices IP / Host:"), QRect(171, 3, 150, 22), 13);
@@ -146,7 +148,8 @@ ConnectWin::ConnectWin(Window1 *window)
 
     // Change handling: every change of a text, typed or set by the opening.
     OctetField *octetFields[] = { ftpIPText1, ftpIPText2, ftpIPText3, ftpIPText4 };
-    QString *remembered[] = { &m_w->tempIP1, &m_w->tempIP2, &m_w->tempIP3, &m_w->tempIP4 };
+    QString *remembered[]
+        = { &m_network.tempIP1, &m_network.tempIP2, &m_network.tempIP3, &m_network.tempIP4 };
     for (int i = 0; i < 4; ++i) {
         QString *value = remembered[i];
         connect(octetFields[i], &QLineEdit::textChanged, this, [this, value](const QString &text) {
@@ -156,16 +159,17 @@ ConnectWin::ConnectWin(Window1 *window)
     }
     connect(PortField, &QLineEdit::textChanged, this, [this](const QString &text) {
         EnableConnect(text);
-        m_w->tempPort = filecontrol::portNumber(text);
+        m_transfers.tempPort = filecontrol::portNumber(text);
     });
     connect(hostTextField, &QLineEdit::textChanged, this, [this](const QString &text) {
         EnableConnect(text);
-        m_w->tempHost = text;
+        m_transfers.tempHost = text;
     });
-    connect(UserField, &QLineEdit::textChanged, this, [this](const QString &text) { m_w->UnameStr = text; });
+    connect(UserField, &QLineEdit::textChanged, this,
+        [this](const QString &text) { m_transfers.UnameStr = text; });
     connect(PassField, &QLineEdit::textChanged, this, [this](const QString &text) {
         EnableConnect(text);
-        m_w->PwordStr = text;
+        m_transfers.PwordStr = text;
     });
     connect(ipRdButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -191,19 +195,19 @@ ConnectWin::ConnectWin(Window1 *window)
 
 void ConnectWin::Event_Open()
 {
-    ftpIPText1->setText(m_w->tempIP1);
-    ftpIPText2->setText(m_w->tempIP2);
-    ftpIPText3->setText(m_w->tempIP3);
-    ftpIPText4->setText(m_w->tempIP4);
+    ftpIPText1->setText(m_network.tempIP1);
+    ftpIPText2->setText(m_network.tempIP2);
+    ftpIPText3->setText(m_network.tempIP3);
+    ftpIPText4->setText(m_network.tempIP4);
     // Set twice so that the change handling runs even when the text stays "21".
     PortField->setText(QString());
-    PortField->setText(QString::number(m_w->tempPort));
-    hostTextField->setText(m_w->tempHost.isEmpty() ? QStringLiteral("ftp://") : m_w->tempHost);
+    PortField->setText(QString::number(m_transfers.tempPort));
+    hostTextField->setText(m_transfers.tempHost.isEmpty() ? QStringLiteral("ftp://") : m_transfers.tempHost);
     hostTextField->setCursorPosition(int(hostTextField->text().size()));
-    UserField->setText(m_w->UnameStr);
+    UserField->setText(m_transfers.UnameStr);
 
     if (m_w->MainPage() == MainPage::Tools) {
-        if (m_w->ftpModeBool)
+        if (m_transfers.ftpModeBool)
             m_w->zkRemotePlayerSetting();
         zkFtpRdButton->setEnabled(false);
         if (m_w->playerPortStaticText)
@@ -211,9 +215,9 @@ void ConnectWin::Event_Open()
     } else {
         zkFtpRdButton->setEnabled(true);
     }
-    if (m_w->ftpModeBool && !zkFtpRdButton->isChecked())
+    if (m_transfers.ftpModeBool && !zkFtpRdButton->isChecked())
         selectMode(true);
-    else if (!m_w->ftpModeBool && !zkRpRdButton->isChecked())
+    else if (!m_transfers.ftpModeBool && !zkRpRdButton->isChecked())
         selectMode(false);
     ftpIPText1->setFocus();
 }

@@ -11,6 +11,9 @@
 // them, except the password. The Connect button follows the field changed last: enabled
 // when its text is not empty and the port is above 0 (a user-name change leaves it alone).
 
+#include "network/networkstate.h"
+#include "playerfiles/transferstate.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -30,7 +33,7 @@ class ConnectWin : public QDialog
 public:
     // Creates the controls and runs the opening (the fields from the window's remembered
     // values, the mode radios from the page shown and the current mode).
-    explicit ConnectWin(Window1 *window);
+    ConnectWin(Window1 *window, TransferState &transfers, NetworkState &network);
 
     QPushButton *ConnectFtpButton = nullptr;
     QLabel *Canvas1 = nullptr;
@@ -66,6 +69,8 @@ private:
     void Event_Open();
 
     Window1 *m_w;
+    TransferState &m_transfers;
+    NetworkState &m_network; // the address last typed
     bool m_selectingMode = false;
 };
 

@@ -22,34 +22,35 @@ namespace marlow2 {
 
 void Window1::createFtpConnection()
 {
-    ftpReports = new FtpReports(this);
-    mySocket = new FTPSocket(this);
-    mySocket->setObjectName(QStringLiteral("mySocket"));
-    connect(mySocket, &FTPSocket::LoggedIn, this, &Window1::mySocket_LoggedIn);
-    connect(mySocket, &FTPSocket::LoginFailed, this, &Window1::mySocket_LoginFailed);
-    connect(mySocket, &FTPSocket::OperationCompleted, this, &Window1::mySocket_OperationCompleted);
-    connect(mySocket, &FTPSocket::FileComplete, this, &Window1::mySocket_FileComplete);
-    connect(mySocket, &FTPSocket::DirectoryComplete, this, &Window1::mySocket_DirectoryComplete);
-    connect(mySocket, &FTPSocket::TransferProgress, this, &Window1::mySocket_TransferProgress);
-    connect(mySocket, &FTPSocket::ProgressChange, this, &Window1::mySocket_ProgressChange);
-    connect(mySocket, &FTPSocket::TimedOut, this, &Window1::mySocket_TimedOut);
-    connect(mySocket, &FTPSocket::ProtocolError, this, &Window1::mySocket_ProtocolError);
-    connect(mySocket, &FTPSocket::TCPError, this, &Window1::mySocket_TCPError);
-    connect(mySocket, &FTPSocket::AbortSuccess, this, &Window1::mySocket_AbortSuccess);
-    connect(mySocket, &FTPSocket::AbortUnanswered, this, &Window1::mySocket_AbortUnanswered);
+    m_transfers.ftpReports = new FtpReports(this);
+    m_transfers.mySocket = new FTPSocket(this);
+    m_transfers.mySocket->setObjectName(QStringLiteral("mySocket"));
+    connect(m_transfers.mySocket, &FTPSocket::LoggedIn, this, &Window1::mySocket_LoggedIn);
+    connect(m_transfers.mySocket, &FTPSocket::LoginFailed, this, &Window1::mySocket_LoginFailed);
+    connect(
+        m_transfers.mySocket, &FTPSocket::OperationCompleted, this, &Window1::mySocket_OperationCompleted);
+    connect(m_transfers.mySocket, &FTPSocket::FileComplete, this, &Window1::mySocket_FileComplete);
+    connect(m_transfers.mySocket, &FTPSocket::DirectoryComplete, this, &Window1::mySocket_DirectoryComplete);
+    connect(m_transfers.mySocket, &FTPSocket::TransferProgress, this, &Window1::mySocket_TransferProgress);
+    connect(m_transfers.mySocket, &FTPSocket::ProgressChange, this, &Window1::mySocket_ProgressChange);
+    connect(m_transfers.mySocket, &FTPSocket::TimedOut, this, &Window1::mySocket_TimedOut);
+    connect(m_transfers.mySocket, &FTPSocket::ProtocolError, this, &Window1::mySocket_ProtocolError);
+    connect(m_transfers.mySocket, &FTPSocket::TCPError, this, &Window1::mySocket_TCPError);
+    connect(m_transfers.mySocket, &FTPSocket::AbortSuccess, this, &Window1::mySocket_AbortSuccess);
+    connect(m_transfers.mySocket, &FTPSocket::AbortUnanswered, this, &Window1::mySocket_AbortUnanswered);
 
-    m_shellHooks.mySocketIsConnected = [this] { return mySocket->IsConnected(); };
-    m_shellHooks.mySocketDisconnect = [this] { mySocket->Disconnect(); };
+    m_shellHooks.mySocketIsConnected = [this] { return m_transfers.mySocket->IsConnected(); };
+    m_shellHooks.mySocketDisconnect = [this] { m_transfers.mySocket->Disconnect(); };
 }
 
 bool Window1::Start(const QString &host, int port, const QString &user, const QString &password, bool secure)
 {
     if (secure)
-        mySocket->setConnectionType(3);
-    if (mySocket->Login(host, port, user, password))
+        m_transfers.mySocket->setConnectionType(3);
+    if (m_transfers.mySocket->Login(host, port, user, password))
         return true;
-    ftpReports->sheet(QStringLiteral("Login Failure"),
-        mySocket->lastRefusal() == FTPSocket::Refusal::BadArgument
+    m_transfers.ftpReports->sheet(QStringLiteral("Login Failure"),
+        m_transfers.mySocket->lastRefusal() == FTPSocket::Refusal::BadArgument
             ? QStringLiteral("The address, port, user name or password cannot be used.")
             : QStringLiteral("The connection could not be started."));
     return false;
@@ -57,17 +58,17 @@ bool Window1::Start(const QString &host, int port, const QString &user, const QS
 
 void Window1::endPending()
 {
-    QueueID = QueueNone;
-    QueueOperation = 0;
+    m_transfers.QueueID = QueueNone;
+    m_transfers.QueueOperation = 0;
 }
 
 bool Window1::performQueue(const FTPQueue &queue, int pending)
 {
-    const quint64 id = mySocket->Perform(queue);
+    const quint64 id = m_transfers.mySocket->Perform(queue);
     if (!id)
         return false;
-    QueueID = pending;
-    QueueOperation = id;
+    m_transfers.QueueID = pending;
+    m_transfers.QueueOperation = id;
     return true;
 }
 
@@ -77,7 +78,7 @@ void Window1::disconnectFTPButton_Action()
     // upload with its report.
     if (m_playerFilesPage)
         m_playerFilesPage->disconnecting();
-    mySocket->Disconnect();
+    m_transfers.mySocket->Disconnect();
     CloseProgress();
     deleteTempFolder();
     // Nothing pending outlives the connection.
@@ -96,17 +97,17 @@ int Window1::rebootScan()
 {
     for (int row = 0; row < localPortListbox->rowCount(); ++row) {
         if (filecontrol::isRebootName(localPortListbox->cell(row, DeployListColumn::Name))) {
-            rebootFileBool = true;
+            m_transfers.rebootFileBool = true;
             return row;
         }
-        rebootFileBool = false;
+        m_transfers.rebootFileBool = false;
     }
     return -1;
 }
 
 void Window1::zkRemotePlayerSetting()
 {
-    ftpModeBool = false;
+    m_transfers.ftpModeBool = false;
     if (Canvas4)
         Canvas4->setPixmap(Pictures::get(QStringLiteral("fileControlBar")));
     if (ftpHeadingText)
@@ -129,7 +130,7 @@ void Window1::zkRemotePlayerSetting()
 
 void Window1::viRizuFTPSetting()
 {
-    ftpModeBool = true;
+    m_transfers.ftpModeBool = true;
     if (Canvas4)
         Canvas4->setPixmap(Pictures::get(QStringLiteral("ftpBar")));
     if (ftpHeadingText)
@@ -145,7 +146,7 @@ void Window1::viRizuFTPSetting()
     if (rebootOrClearAllButton)
         rebootOrClearAllButton->setText(QStringLiteral("Clear All"));
     if (localPortListbox->rowCount() == 0)
-        rebootFileBool = false;
+        m_transfers.rebootFileBool = false;
     if (rebootScan() < 0)
         addRebootRow();
     AllListboxListCount();
@@ -163,39 +164,40 @@ void Window1::addRebootRow()
 
 void Window1::mySocket_LoggedIn()
 {
-    mySocket->ListFiles(true);
+    m_transfers.mySocket->ListFiles(true);
 }
 
 void Window1::mySocket_LoginFailed(const FTPResponse &response)
 {
     endPending();
     CloseProgress();
-    ftpReports->sheet(QStringLiteral("Login Failure"), response.Text);
+    m_transfers.ftpReports->sheet(QStringLiteral("Login Failure"), response.Text);
 }
 
 quint64 Window1::listUploadFolder()
 {
     // ServerMode uploads go into the folder last listed, and come back to it.
-    return mySocket->ListFiles(ftpModeBool ? myPath : QStringLiteral("/media/"), false);
+    return m_transfers.mySocket->ListFiles(
+        m_transfers.ftpModeBool ? m_transfers.myPath : QStringLiteral("/media/"), false);
 }
 
 void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
 {
-    if (mySocket->IsIdle())
+    if (m_transfers.mySocket->IsIdle())
         CloseProgress();
     // A download from the remote list names what did not arrive, as an upload does; the
     // connection stays.
     if (m_playerFilesPage) {
         QString text, informative;
         if (m_playerFilesPage->downloadReport(finished, &text, &informative))
-            ftpReports->message(text, informative);
+            m_transfers.ftpReports->message(text, informative);
         // A cancelled delete: the folder is listed again and what is gone is told.
         if (m_playerFilesPage->deleteStepCompleted(finished))
             return;
     }
     // A completion finishes the pending operation only when it is that operation's own.
-    const bool own = QueueOperation == 0 || finished.id() == QueueOperation;
-    const int pending = own ? QueueID : int(QueueNone);
+    const bool own = m_transfers.QueueOperation == 0 || finished.id() == m_transfers.QueueOperation;
+    const int pending = own ? m_transfers.QueueID : int(QueueNone);
     if (own)
         endPending();
     // An upload goes on from here (the REBOOT file or the reboot request it held back, the
@@ -207,22 +209,23 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     // A datalog fetch whose files could not be kept on this computer is told by its page.
     const bool toldByDatalogPage = pending == QueueDatalog && !finished.localError().isEmpty();
     if (!ok && pending != QueueNone && !finished.startedOnConnection() && !toldByDatalogPage)
-        ftpReports->sheet(QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
+        m_transfers.ftpReports->sheet(
+            QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
 
     switch (pending) {
     case QueueLoginChange:
         if (!ok)
             break;
         // The connection ends once the operator has read why.
-        ftpReports->notice(
+        m_transfers.ftpReports->notice(
             QStringLiteral("The username and password have changed. Please login again."), [this] {
-                mySocket->Disconnect();
+                m_transfers.mySocket->Disconnect();
                 if (FileList)
                     FileList->deleteAllRows();
             });
         break;
     case QueueDelete:
-        mySocket->ListFiles(QString(), false);
+        m_transfers.mySocket->ListFiles(QString(), false);
         break;
     case QueueDatalog:
         // The logs are opened once this handler has returned: reading them may report.
@@ -235,7 +238,7 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     case QueueNewDirectory:
         if (m_playerFilesPage)
             m_playerFilesPage->closeNewDirWin();
-        mySocket->ListFiles(QString(), false);
+        m_transfers.mySocket->ListFiles(QString(), false);
         break;
     default:
         break;
@@ -246,35 +249,36 @@ void Window1::mySocket_FileComplete(
     const QString &, const QString &, const QByteArray &, bool, bool, bool upload, bool)
 {
     if (upload)
-        mySocket->ListFiles(myPath, false);
+        m_transfers.mySocket->ListFiles(m_transfers.myPath, false);
 }
 
 void Window1::mySocket_DirectoryComplete(const QString &, const QString &, bool, bool, bool upload)
 {
     if (upload)
-        mySocket->ListFiles(myPath, false);
+        m_transfers.mySocket->ListFiles(m_transfers.myPath, false);
 }
 
 void Window1::mySocket_TransferProgress(double done, double total, double third)
 {
     ShowProgress();
-    myProgress->Transfer(done, total, third);
+    m_transfers.myProgress->Transfer(done, total, third);
 }
 
 void Window1::mySocket_ProgressChange(const QString &task, const QString &detail)
 {
     ShowProgress();
-    myProgress->Update(task, detail);
+    m_transfers.myProgress->Update(task, detail);
 }
 
 void Window1::mySocket_TimedOut(const QString &, const FTPResponse &)
 {
-    QString text = QStringLiteral("The server exceeded the %1 second timeout.").arg(mySocket->Timeout());
+    QString text
+        = QStringLiteral("The server exceeded the %1 second timeout.").arg(m_transfers.mySocket->Timeout());
     if (m_playerFilesPage)
         text += m_playerFilesPage->uploadRun()->cutOff();
     endPending();
     CloseProgress();
-    ftpReports->sheet(QStringLiteral("Connection closed"), text);
+    m_transfers.ftpReports->sheet(QStringLiteral("Connection closed"), text);
 }
 
 void Window1::mySocket_ProtocolError(const FTPResponse &response)
@@ -283,7 +287,7 @@ void Window1::mySocket_ProtocolError(const FTPResponse &response)
     // A refused step of an upload (its listing, its reboot request) is told in its report.
     if (m_playerFilesPage && m_playerFilesPage->uploadRun()->takeRefusal())
         return;
-    ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text);
+    m_transfers.ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text);
 }
 
 void Window1::mySocket_TCPError(int code)
@@ -294,7 +298,7 @@ void Window1::mySocket_TCPError(int code)
         text += m_playerFilesPage->uploadRun()->cutOff();
     endPending();
     CloseProgress();
-    ftpReports->sheet(QStringLiteral("Connection Lost"), text);
+    m_transfers.ftpReports->sheet(QStringLiteral("Connection Lost"), text);
 }
 
 void Window1::mySocket_AbortSuccess()
@@ -311,19 +315,20 @@ void Window1::mySocket_AbortUnanswered()
     endPending();
     CloseProgress();
     // The operator asked for the cancel: the sheet's window says so, not "Error".
-    ftpReports->sheet(QStringLiteral("Connection closed"), text, QStringLiteral("Cancelled - Marlow 2"));
+    m_transfers.ftpReports->sheet(
+        QStringLiteral("Connection closed"), text, QStringLiteral("Cancelled - Marlow 2"));
 }
 
 // ---- Cancel of FTP work (the progress window) ----
 
 void Window1::AbortTransfer()
 {
-    if (mySocket->isLoggedIn()) {
-        mySocket->Abort(true);
+    if (m_transfers.mySocket->isLoggedIn()) {
+        m_transfers.mySocket->Abort(true);
         return;
     }
     CloseProgress();
-    mySocket->Disconnect();
+    m_transfers.mySocket->Disconnect();
 }
 
 } // namespace marlow2

@@ -1,29 +1,31 @@
 #include "playerfiles/ftpready.h"
 
-#include "app/window1.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/transferstate.h"
 #include "ui/dialogs.h"
 
 namespace marlow2 {
 
-bool ftpConnectionReady(Window1 *w)
+bool ftpConnectionReady(QWidget *parent, const TransferState &transfers)
 {
-    FTPSocket *socket = w->mySocket;
+    FTPSocket *socket = transfers.mySocket;
     if (!socket->IsConnected()) {
-        Dialogs::instance().message(w, QStringLiteral("There is no connection to a player or a server."));
+        Dialogs::instance().message(
+            parent, QStringLiteral("There is no connection to a player or a server."));
         return false;
     }
     if (!socket->IsIdle()) {
-        Dialogs::instance().message(w, QStringLiteral("Please wait until the transfer under way has ended."));
+        Dialogs::instance().message(
+            parent, QStringLiteral("Please wait until the transfer under way has ended."));
         return false;
     }
     return true;
 }
 
-void reportFtpRefusal(Window1 *w)
+void reportFtpRefusal(QWidget *parent, const TransferState &transfers)
 {
-    const FTPSocket::Refusal why = w->mySocket->lastRefusal();
-    Dialogs::instance().message(w,
+    const FTPSocket::Refusal why = transfers.mySocket->lastRefusal();
+    Dialogs::instance().message(parent,
         why == FTPSocket::Refusal::Busy
             ? QStringLiteral("Please wait until the transfer under way has ended.")
             : why == FTPSocket::Refusal::NotConnected

@@ -27,9 +27,10 @@ QLineEdit *makeField(QWidget *parent, const char *name, int top, bool masked, bo
 
 } // namespace
 
-LoginSetupBox::LoginSetupBox(Window1 *window)
+LoginSetupBox::LoginSetupBox(Window1 *window, TransferState &transfers)
     : QDialog(window, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_w(window)
+    , m_transfers(transfers)
 {
     setObjectName(QStringLiteral("LoginSetupBox"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -101,12 +102,12 @@ LoginSetupBox::LoginSetupBox(Window1 *window)
 void LoginSetupBox::CurrentUsernameTextField_TextChange()
 {
     NewUsernameTextField->setEnabled(
-        CurrentUsernameTextField->text().compare(m_w->UnameStr, Qt::CaseInsensitive) == 0);
+        CurrentUsernameTextField->text().compare(m_transfers.UnameStr, Qt::CaseInsensitive) == 0);
 }
 
 void LoginSetupBox::CurrentPasswordTextField_TextChange()
 {
-    const bool match = CurrentPasswordTextField->text() == m_w->PwordStr;
+    const bool match = CurrentPasswordTextField->text() == m_transfers.PwordStr;
     NewPasswordTextField->setEnabled(match);
     ConfirmedTextField->setEnabled(match);
 }
@@ -121,13 +122,13 @@ void LoginSetupBox::applyChangeRule()
 void LoginSetupBox::NewUsernameTextField_TextChange()
 {
     applyChangeRule();
-    m_w->newUnameStr = NewUsernameTextField->text();
+    m_transfers.newUnameStr = NewUsernameTextField->text();
 }
 
 void LoginSetupBox::NewPasswordTextField_TextChange()
 {
     applyChangeRule();
-    m_w->newPwordStr = NewPasswordTextField->text();
+    m_transfers.newPwordStr = NewPasswordTextField->text();
 }
 
 void LoginSetupBox::ConfirmedTextField_TextChange()

@@ -5,6 +5,8 @@
 // included); the new password is typed twice and must be confirmed exactly. Change writes
 // usr.kp4 and pwd.kp4 and sends them to the player's root folder.
 
+#include "playerfiles/transferstate.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -19,7 +21,7 @@ class LoginSetupBox : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LoginSetupBox(Window1 *window);
+    LoginSetupBox(Window1 *window, TransferState &transfers);
 
     QLabel *Canvas1 = nullptr;
     QLineEdit *CurrentUsernameTextField = nullptr;
@@ -45,6 +47,7 @@ private:
     void applyChangeRule();
 
     Window1 *m_w;
+    TransferState &m_transfers;
 };
 
 } // namespace marlow2

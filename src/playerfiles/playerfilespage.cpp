@@ -169,9 +169,11 @@ void HorizSplit::dragTo(int windowY)
 
 // ---- the page ----
 
-PlayerFilesPage::PlayerFilesPage(Window1 *window)
+PlayerFilesPage::PlayerFilesPage(Window1 *window, TransferState &transfers, NetworkState &network)
     : QObject(window)
     , m_w(window)
+    , m_transfers(transfers)
+    , m_network(network)
 {
     setObjectName(QStringLiteral("PlayerFilesPage"));
     initPlayerFilesPictures();
@@ -182,7 +184,7 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window)
     hooks.closeConnectWin = [this] { closeConnectWin(); };
     hooks.openConnectWin = [this] { connectWin()->open(); };
     // The connection's listings end here; the staging folder goes when its work ends.
-    FTPSocket *socket = m_w->mySocket;
+    FTPSocket *socket = m_transfers.mySocket;
     connect(socket, &FTPSocket::ListReceived, this, &PlayerFilesPage::mySocket_ListReceived);
     connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {
         if (m_stagingOperation && finished.id() == m_stagingOperation)
@@ -329,18 +331,19 @@ void PlayerFilesPage::buildControls()
     connect(UpButton, &QToolButton::clicked, this, &PlayerFilesPage::UpButton_Action);
     connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
     // The upload from its press to its report; the staging folder stays while its files go.
-    m_uploadRun = new UploadRun(w, FileList->rows(), this);
+    m_uploadRun = new UploadRun(w, m_transfers, FileList->rows(), this);
     connect(m_uploadRun, &UploadRun::stagingSent, this,
         [this](quint64 operation) { m_stagingOperation = operation; });
     connect(UploadButton, &QPushButton::clicked, m_uploadRun, &UploadRun::press);
     // A Cancel while a Download's folder is looked at: the connection has nothing to stop
     // and says so at once; the Download is dropped.
-    connect(w->mySocket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::dropDownloadCheck);
+    connect(m_transfers.mySocket, &FTPSocket::AbortSuccess, this, &PlayerFilesPage::dropDownloadCheck);
     m_downloadWaitTimer.setSingleShot(true);
     m_downloadWaitTimer.setInterval(ftp::localPatienceMs);
     connect(&m_downloadWaitTimer, &QTimer::timeout, this, [this] {
-        if (m_downloadCheck && m_w->myProgress)
-            m_w->myProgress->Update(QStringLiteral("Downloading File..."), ftp::waitingText(m_downloadCheckFolder));
+        if (m_downloadCheck && m_transfers.myProgress)
+            m_transfers.myProgress->Update(
+                QStringLiteral("Downloading File..."), ftp::waitingText(m_downloadCheckFolder));
     });
     connect(upload, &QTreeWidget::itemSelectionChanged, this, &PlayerFilesPage::localPortListbox_Change);
     // The remote list's next slice comes at the next turn of the event loop.
@@ -368,7 +371,7 @@ void PlayerFilesPage::buildControls()
 ConnectWin *PlayerFilesPage::connectWin()
 {
     if (!m_connectWin) {
-        m_connectWin = new ConnectWin(m_w);
+        m_connectWin = new ConnectWin(m_w, m_transfers, m_network);
         connect(m_connectWin, &QDialog::finished, this, [this] { m_connectWin = nullptr; });
     }
     return m_connectWin;
@@ -409,7 +412,7 @@ void PlayerFilesPage::mySocket_ListReceived(const FTPListing &listing, bool)
 {
     m_filled = 0;
     m_filling = true;
-    m_w->myPath = listing.Path;
+    m_transfers.myPath = listing.Path;
     // The rows shown go whole and at once, as one change of the list: no row of the folder
     // before stands under the new one's path, to be opened there. No row of them stays
     // current or selected, so taking them out makes no other row current on the way.
@@ -426,14 +429,13 @@ void PlayerFilesPage::fillFileList()
     // connection or the list emptied meanwhile ends the filling; a newer listing starts it
     // again.
     RemoteFileModel *rows = FileList->rows();
-    if (m_filling && m_w->mySocket->IsConnected() && FileList->rowCount() == m_filled) {
+    if (m_filling && m_transfers.mySocket->IsConnected() && FileList->rowCount() == m_filled) {
         m_filled += rows->addRows(listSliceRows);
         m_filling = !rows->atEnd();
         if (!m_filling) {
-            Window1 *w = m_w;
             rebootOrClearAllButton->setEnabled(true);
-            playerPortStaticText->setText(
-                filecontrol::portLineText(w->ftpModeBool, FileList->rowCount(), w->mySocket->Address(), w->myPath));
+            playerPortStaticText->setText(filecontrol::portLineText(m_transfers.ftpModeBool,
+                FileList->rowCount(), m_transfers.mySocket->Address(), m_transfers.myPath));
             FileList->viewport()->update();
         }
     } else {
@@ -445,7 +447,8 @@ void PlayerFilesPage::fillFileList()
 
 void PlayerFilesPage::UpButton_Action()
 {
-    m_w->mySocket->ListFiles(FTPSocket::ParentDirectory(m_w->myPath, QStringLiteral("/")), false);
+    m_transfers.mySocket->ListFiles(
+        FTPSocket::ParentDirectory(m_transfers.myPath, QStringLiteral("/")), false);
 }
 
 void PlayerFilesPage::FileList_DoubleClick()
@@ -458,23 +461,23 @@ void PlayerFilesPage::FileList_DoubleClick()
 void PlayerFilesPage::TakeAction(const FTPListItem &item)
 {
     if (!item.IsFile)
-        m_w->mySocket->ListFiles(item.Path, true);
+        m_transfers.mySocket->ListFiles(item.Path, true);
 }
 
 QStringList PlayerFilesPage::contextMenuItems() const
 {
     QStringList items;
-    if (!m_w->mySocket->IsConnected())
+    if (!m_transfers.mySocket->IsConnected())
         return items;
     const int row = FileList->listIndex();
     if (row >= 0) {
         items << QStringLiteral("Download");
         if (FileList->selected(row) && FileList->item(row).IsFile)
             items << QStringLiteral("-") << QStringLiteral("Delete");
-        if (m_w->ftpModeBool)
+        if (m_transfers.ftpModeBool)
             items << QStringLiteral("-");
     }
-    if (m_w->ftpModeBool)
+    if (m_transfers.ftpModeBool)
         items << QStringLiteral("Create directory");
     return items;
 }
@@ -504,15 +507,16 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             QStringList unusable;
             for (const FTPListItem &item : chosen)
                 unusable << unusableDownloadName(item);
-            w->ftpReports->message(QStringLiteral("Nothing was downloaded."),
-                unusable.isEmpty() ? QString() : QStringLiteral("Not received:\n") + unusable.join(QLatin1Char('\n')));
+            m_transfers.ftpReports->message(QStringLiteral("Nothing was downloaded."),
+                unusable.isEmpty() ? QString()
+                                   : QStringLiteral("Not received:\n") + unusable.join(QLatin1Char('\n')));
             return;
         }
         Dialogs::FileRequest request;
         request.title = QStringLiteral("Download files");
         request.folder = QStringLiteral("/");
         const QString folder = Dialogs::instance().chooseFolder(w, request);
-        if (folder.isEmpty() || !ftpConnectionReady(m_w))
+        if (folder.isEmpty() || !ftpConnectionReady(m_w, m_transfers))
             return;
         QList<DownloadTarget> targets;
         for (const FTPListItem &item : chosen)
@@ -536,15 +540,15 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             });
         if (!m_downloadCheck->wanted()) { // no thread to look with: nothing is fetched
             m_downloadCheck.reset();
-            w->ftpReports->message(mediumThreadRefusedText(), {});
+            m_transfers.ftpReports->message(mediumThreadRefusedText(), {});
             return;
         }
         m_downloadCheckFolder = folder;
         w->ShowProgress();
-        w->myProgress->Update(QStringLiteral("Downloading File..."), QString());
+        m_transfers.myProgress->Update(QStringLiteral("Downloading File..."), QString());
         m_downloadWaitTimer.start();
     } else if (caption == QLatin1String("Delete")) {
-        if (!ftpConnectionReady(m_w))
+        if (!ftpConnectionReady(m_w, m_transfers))
             return;
         FTPQueue queue;
         for (const FTPListItem &item : chosen) {
@@ -554,10 +558,10 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
                 queue.Delete(item.Path, true);
         }
         if (!w->performQueue(queue, Window1::QueueDelete)) {
-            reportFtpRefusal(m_w);
+            reportFtpRefusal(m_w, m_transfers);
             return;
         }
-        m_deleteOperation = w->QueueOperation;
+        m_deleteOperation = m_transfers.QueueOperation;
         m_deleteListing = 0;
     } else if (caption == QLatin1String("Create directory")) {
         showNewDirWin();
@@ -571,10 +575,10 @@ void PlayerFilesPage::startDownload(
     if (m_downloadCheck) {
         dropDownloadCheck();
         w->CloseProgress();
-        if (!w->mySocket->isLoggedIn())
+        if (!m_transfers.mySocket->isLoggedIn())
             return; // the connection ended meanwhile, and said so
     }
-    if (!ftpConnectionReady(m_w))
+    if (!ftpConnectionReady(m_w, m_transfers))
         return;
     // What this computer already holds under those names is replaced only when the
     // operator says so.
@@ -594,11 +598,11 @@ void PlayerFilesPage::startDownload(
         else
             queue.DownloadDirectory(item.Path, target.local, false, false);
     }
-    m_downloadOperation = w->mySocket->Perform(queue);
+    m_downloadOperation = m_transfers.mySocket->Perform(queue);
     m_downloadFolder = folder;
     m_downloadTargets = targets;
     if (!m_downloadOperation)
-        reportFtpRefusal(m_w);
+        reportFtpRefusal(m_w, m_transfers);
 }
 
 bool PlayerFilesPage::downloadChecking() const
@@ -669,7 +673,6 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
 
 bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
 {
-    Window1 *w = m_w;
     if (m_deleteOperation != 0 && finished.id() == m_deleteOperation) {
         m_deleteOperation = 0;
         bool cancelled = false;
@@ -679,7 +682,7 @@ bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
             return false; // its pending operation lists the folder again
         // The list still shows what was there before: list the folder as it is now.
         m_deleted = filecontrol::operationsOf(finished);
-        m_deleteListing = w->mySocket->ListFiles(QString(), false);
+        m_deleteListing = m_transfers.mySocket->ListFiles(QString(), false);
         if (m_deleteListing)
             return true;
     } else if (m_deleteListing == 0 || finished.id() != m_deleteListing) {
@@ -710,7 +713,7 @@ bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
         paragraphs << QStringLiteral("Deleted:\n") + gone.join(QLatin1Char('\n'));
     if (!kept.isEmpty())
         paragraphs << QStringLiteral("Not deleted:\n") + kept.join(QLatin1Char('\n'));
-    w->ftpReports->message(
+    m_transfers.ftpReports->message(
         QStringLiteral("The delete was cancelled."), paragraphs.join(QStringLiteral("\n\n")));
     return true;
 }
@@ -764,7 +767,7 @@ bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
             dropOnUploadList(static_cast<QDropEvent *>(event));
             return true;
         case QEvent::MouseMove:
-            if (m_w->ftpModeBool)
+            if (m_transfers.ftpModeBool)
                 localPorInfo->show();
             break;
         default:
@@ -801,7 +804,7 @@ void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
 // What a drop needs to know of a dropped item, asked of its medium off the GUI thread.
 void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
 {
-    if (paths.isEmpty() || !m_w->ftpModeBool)
+    if (paths.isEmpty() || !m_transfers.ftpModeBool)
         return;
     // The items are looked at on a thread of their own: a share that does not answer holds
     // that thread, never the window. Their rows come once it has answered.
@@ -812,7 +815,7 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
             page->addDropped(serial, items);
         });
     if (!task->wanted()) { // no thread to look with: nothing is added
-        m_w->ftpReports->message(mediumThreadRefusedText(), {});
+        m_transfers.ftpReports->message(mediumThreadRefusedText(), {});
         return;
     }
     m_dropChecks.emplace(serial, std::move(task));
@@ -827,43 +830,36 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
 {
     m_dropChecks.erase(serial);
     Window1 *w = m_w;
-    if (!w->ftpModeBool)
+    if (!m_transfers.ftpModeBool)
         return; // the mode changed while the items were looked at
     ListBox *upload = w->localPortListbox;
     QStringList problems;
     for (const DroppedItem &item : items) {
-        w->fullPath = item.path;
-        w->fd = w->fullPath;
-        w->objName = item.name;
-        if (!hasNoControlChars(w->objName)) {
+        if (!hasNoControlChars(item.name)) {
             // Such a name is never sent: refused here, where it would enter the list.
-            problems << controlCharacterMessage(w->objName);
+            problems << controlCharacterMessage(item.name);
             continue;
         }
         if (item.folder) {
-            w->trackSizeDob = double(item.size);
-            w->tracksizestr = sizeCount(w->trackSizeDob);
-            const int row = upload->addRow(
-                { w->objName, QString(), item.date, w->fullPath, QString::number(item.size) });
+            const int row
+                = upload->addRow({ item.name, QString(), item.date, item.path, QString::number(item.size) });
             upload->setRowPicture(row, Pictures::get(QStringLiteral("folder")));
             continue;
         }
         if (!item.file) {
             // Only folders and regular files are sent; a device, pipe or dangling link is not.
-            problems << QStringLiteral("The item ( ") + w->objName
+            problems << QStringLiteral("The item ( ") + item.name
                     + QStringLiteral(" ) is not a file or a folder.");
             continue;
         }
-        const QString problem = filecontrol::dropNameMessage(w->objName);
+        const QString problem = filecontrol::dropNameMessage(item.name);
         if (!problem.isEmpty()) {
             problems << problem;
             continue;
         }
-        w->trackSizeDob = double(item.size);
-        w->tracksizestr = sizeCount(w->trackSizeDob);
         const int row = upload->addRow(
-            { w->objName, w->tracksizestr, item.date, w->fullPath, QString::number(item.size) });
-        upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(w->objName)));
+            { item.name, sizeCount(double(item.size)), item.date, item.path, QString::number(item.size) });
+        upload->setRowPicture(row, Pictures::get(filecontrol::rowPictureName(item.name)));
     }
     ensureRebootRow();
     updateTotalSize();
@@ -882,7 +878,7 @@ void PlayerFilesPage::showLocalPaths()
 void PlayerFilesPage::ensureRebootRow()
 {
     Window1 *w = m_w;
-    w->rebootFileBool = false;
+    m_transfers.rebootFileBool = false;
     if (w->rebootScan() < 0)
         w->addRebootRow();
 }
@@ -939,10 +935,10 @@ void PlayerFilesPage::disconnecting()
 
 void PlayerFilesPage::rebootRequest()
 {
-    if (!ftpConnectionReady(m_w))
+    if (!ftpConnectionReady(m_w, m_transfers))
         return;
-    if (!m_w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
-        reportFtpRefusal(m_w);
+    if (!m_transfers.mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+        reportFtpRefusal(m_w, m_transfers);
         return;
     }
     rebootOrClearAllButton->setEnabled(false);
@@ -953,7 +949,7 @@ void PlayerFilesPage::rebootRequest()
 void PlayerFilesPage::loginSetButton_Action()
 {
     if (!m_loginSetupBox) {
-        m_loginSetupBox = new LoginSetupBox(m_w);
+        m_loginSetupBox = new LoginSetupBox(m_w, m_transfers);
         connect(m_loginSetupBox, &QDialog::finished, this, [this] { m_loginSetupBox = nullptr; });
     }
     m_loginSetupBox->open();
@@ -962,9 +958,10 @@ void PlayerFilesPage::loginSetButton_Action()
 bool PlayerFilesPage::ChangeLoginSetup()
 {
     Window1 *w = m_w;
-    if (!ftpConnectionReady(m_w))
+    if (!ftpConnectionReady(m_w, m_transfers))
         return false;
-    if (!filecontrol::isSendable(w->newUnameStr) || !filecontrol::isSendable(w->newPwordStr)) {
+    if (!filecontrol::isSendable(m_transfers.newUnameStr)
+        || !filecontrol::isSendable(m_transfers.newPwordStr)) {
         Dialogs::instance().message(
             w, QStringLiteral("The username and the password cannot hold line breaks."));
         return false;
@@ -978,8 +975,8 @@ bool PlayerFilesPage::ChangeLoginSetup()
         bool folderMade = false;
     };
     const Window1::StagingTurn turn = w->nextStagingTurn();
-    const QByteArray userBytes = filecontrol::loginFileBytes(w->newUnameStr);
-    const QByteArray passwordBytes = filecontrol::loginFileBytes(w->newPwordStr);
+    const QByteArray userBytes = filecontrol::loginFileBytes(m_transfers.newUnameStr);
+    const QByteArray passwordBytes = filecontrol::loginFileBytes(m_transfers.newPwordStr);
     const std::optional<Staged> staged = waitForMediumResult(
         w, folders::tempParentFolder(), MediumAccess::Write, [turn, userBytes, passwordBytes] {
             turn.waitForBefore();
@@ -1011,7 +1008,7 @@ bool PlayerFilesPage::ChangeLoginSetup()
     const QString pwd = staged->folder + QStringLiteral("/pwd.kp4");
     const QString failed = staged->failed;
     const QString error = staged->error;
-    w->myPath = QStringLiteral("/");
+    m_transfers.myPath = QStringLiteral("/");
     if (!failed.isEmpty()) {
         w->deleteTempFolder();
         Dialogs::instance().message(w,
@@ -1021,14 +1018,14 @@ bool PlayerFilesPage::ChangeLoginSetup()
         return false;
     }
     FTPQueue queue;
-    queue.UploadFile(usr, w->myPath + QStringLiteral("usr.kp4"), false, false);
-    queue.UploadFile(pwd, w->myPath + QStringLiteral("pwd.kp4"), false, false);
+    queue.UploadFile(usr, m_transfers.myPath + QStringLiteral("usr.kp4"), false, false);
+    queue.UploadFile(pwd, m_transfers.myPath + QStringLiteral("pwd.kp4"), false, false);
     if (!w->performQueue(queue, Window1::QueueLoginChange)) {
-        reportFtpRefusal(m_w);
+        reportFtpRefusal(m_w, m_transfers);
         w->deleteTempFolder();
         return false;
     }
-    m_stagingOperation = w->QueueOperation;
+    m_stagingOperation = m_transfers.QueueOperation;
     return true;
 }
 
@@ -1059,16 +1056,16 @@ void PlayerFilesPage::createDirectory(const QString &name)
             m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
         return;
     }
-    if (!ftpConnectionReady(m_w))
+    if (!ftpConnectionReady(m_w, m_transfers))
         return;
-    const quint64 id = m_w->mySocket->CreateDirectory(name);
+    const quint64 id = m_transfers.mySocket->CreateDirectory(name);
     if (!id) {
-        reportFtpRefusal(m_w);
+        reportFtpRefusal(m_w, m_transfers);
         return;
     }
     // Pending from the request on: its own completion closes the dialog and lists again.
-    m_w->QueueID = Window1::QueueNewDirectory;
-    m_w->QueueOperation = id;
+    m_transfers.QueueID = Window1::QueueNewDirectory;
+    m_transfers.QueueOperation = id;
 }
 
 } // namespace marlow2

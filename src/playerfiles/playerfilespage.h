@@ -35,9 +35,11 @@ class QPushButton;
 class QToolButton;
 
 #include "core/mediumtask.h"
+#include "network/networkstate.h"
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/remotefilelist.h"
+#include "playerfiles/transferstate.h"
 #include "ui/listbox.h"
 
 namespace marlow2 {
@@ -75,7 +77,7 @@ class PlayerFilesPage : public QObject
 {
     Q_OBJECT
 public:
-    explicit PlayerFilesPage(Window1 *window);
+    PlayerFilesPage(Window1 *window, TransferState &transfers, NetworkState &network);
     ~PlayerFilesPage() override;
 
     // ---- controls (layout names) ----
@@ -191,6 +193,8 @@ private:
     void addDropped(quint64 serial, const QList<DroppedItem> &items);
 
     Window1 *m_w;
+    TransferState &m_transfers;
+    NetworkState &m_network; // handed to the connect dialog
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;
     quint64 m_stagingOperation = 0;
     // The context menu's Download: each entry chosen and the local path it goes to (none

@@ -78,8 +78,8 @@ void ProgressWin::showAgain()
     // controls itself and leaves its close button to the quit guard (bundle/bundlerun.cpp);
     // FTP work holds them here.
     setWindowModality(Qt::NonModal);
-    const Window1 *w = Parent;
-    if (w && !w->exportBool && !w->importBool)
+    Window1 *w = Parent;
+    if (w && !w->bundleRunning())
         holdOwner(true);
     show();
 }
@@ -160,9 +160,9 @@ void ProgressWin::AbortButton_Action()
         hide();
         return;
     }
-    if (w->exportBool || w->importBool) {
+    if (w->bundleRunning()) {
         // Export and import test cancelCopy after each file; the texts stay as they are.
-        w->cancelCopy = true;
+        w->deployState().cancelCopy = true;
         hide();
         return;
     }
@@ -199,24 +199,24 @@ void ProgressWin::closeEvent(QCloseEvent *event)
 
 void Window1::ShowProgress()
 {
-    if (myProgress)
+    if (m_transfers.myProgress)
         return;
-    myProgress = new ProgressWin(this);
-    myProgress->Set(this);
+    m_transfers.myProgress = new ProgressWin(this);
+    m_transfers.myProgress->Set(this);
 }
 
 void Window1::CloseProgress()
 {
-    if (myProgress)
-        myProgress->Hide();
+    if (m_transfers.myProgress)
+        m_transfers.myProgress->Hide();
 }
 
 void Window1::dropProgress()
 {
-    if (!myProgress)
+    if (!m_transfers.myProgress)
         return;
-    ProgressWin *progress = myProgress;
-    myProgress = nullptr;
+    ProgressWin *progress = m_transfers.myProgress;
+    m_transfers.myProgress = nullptr;
     progress->setProperty("closing", true);
     progress->close();
     progress->deleteLater();

@@ -4,9 +4,9 @@
 // is doing: the FTP client's operations, export and import. A bold task line, a detail
 // line, an activity bar, the bytes transferred and "Cancel".
 //
-// The main window owns the one instance (Window1::myProgress) and drives it through
+// The main window owns the one instance (TransferState::myProgress) and drives it through
 // Window1::ShowProgress and Window1::CloseProgress. Cancel during an export or import sets
-// Window1::cancelCopy and hides the window; otherwise it is the FTP side of Cancel
+// DeployState::cancelCopy and hides the window; otherwise it is the FTP side of Cancel
 // (Window1::AbortTransfer).
 
 #include <QDialog>

@@ -32,15 +32,16 @@ QString stagingFailureText(const QString &fileName)
 
 } // namespace
 
-UploadRun::UploadRun(Window1 *w, const RemoteFileModel *remote, QObject *parent)
+UploadRun::UploadRun(Window1 *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent)
     : QObject(parent)
     , m_w(w)
+    , m_transfers(transfers)
     , m_remote(remote)
 {
     setObjectName(QStringLiteral("uploadRun"));
     // A Cancel while a press's files are looked at: the connection has nothing to stop and
     // says so at once; the press is dropped.
-    connect(w->mySocket, &FTPSocket::AbortSuccess, this, [this] {
+    connect(m_transfers.mySocket, &FTPSocket::AbortSuccess, this, [this] {
         if (!m_task)
             return;
         dropCheck();
@@ -67,7 +68,7 @@ UploadRun::Press UploadRun::gather(Window1 *w)
     ListBox *upload = w->localPortListbox;
     DeployPage *deployPage = w->deployPage();
     press.projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
-    press.target = filecontrol::uploadTargetFolder(w->ftpModeBool, w->myPath);
+    press.target = filecontrol::uploadTargetFolder(w->transferState().ftpModeBool, w->transferState().myPath);
     press.sources
         = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
     // A playlist row is written from the editor only below a DEFAULT.PRJ row.
@@ -186,7 +187,7 @@ UploadRun::Staged UploadRun::stageInto(const Press &press, const QString &folder
 void UploadRun::press()
 {
     Window1 *w = m_w;
-    if (m_task || !ftpConnectionReady(w))
+    if (m_task || !ftpConnectionReady(w, m_transfers))
         return;
     const Press press = gather(w);
     // The files are staged and looked at on a thread of their own: a home or a share that
@@ -219,7 +220,7 @@ void UploadRun::press()
             Window1::removeTempFolderNow();
     });
     if (!started) { // no thread to stage and look with: nothing is sent
-        w->ftpReports->message(mediumThreadRefusedText(), {});
+        m_transfers.ftpReports->message(mediumThreadRefusedText(), {});
         return;
     }
     m_task = std::move(task);
@@ -228,15 +229,15 @@ void UploadRun::press()
     // held back enabled, and the button is to stay off while the upload goes on.
     w->UploadButton->setEnabled(false);
     w->ShowProgress();
-    w->myProgress->Update(QStringLiteral("Uploading File..."), QString());
+    m_transfers.myProgress->Update(QStringLiteral("Uploading File..."), QString());
     m_waitTimer.start();
 }
 
 void UploadRun::showWait()
 {
-    if (!m_task || !m_w->myProgress)
+    if (!m_task || !m_transfers.myProgress)
         return;
-    m_w->myProgress->Update(QStringLiteral("Uploading File..."), ftp::waitingText(m_looking->get()));
+    m_transfers.myProgress->Update(QStringLiteral("Uploading File..."), ftp::waitingText(m_looking->get()));
 }
 
 void UploadRun::dropCheck()
@@ -249,14 +250,14 @@ void UploadRun::dropCheck()
 void UploadRun::staged(const Staged &staged)
 {
     dropCheck();
-    if (!staged.failure.isEmpty() || !m_w->mySocket->isLoggedIn()) {
+    if (!staged.failure.isEmpty() || !m_transfers.mySocket->isLoggedIn()) {
         // The files could not be staged, or the connection ended meanwhile, and said so:
         // nothing goes.
         m_w->CloseProgress();
         m_w->deleteTempFolder();
         enableUpload();
         if (!staged.failure.isEmpty())
-            m_w->ftpReports->message(staged.failure, staged.reason);
+            m_transfers.ftpReports->message(staged.failure, staged.reason);
         return;
     }
     start(staged);
@@ -297,7 +298,7 @@ void UploadRun::start(const Staged &staged)
     if (queue.isEmpty() && !leftOut.isEmpty()) {
         // Nothing to send but rows left out: that is the whole report.
         filecontrol::UploadFacts facts;
-        facts.serverMode = w->ftpModeBool;
+        facts.serverMode = m_transfers.ftpModeBool;
         facts.restartHeldBack = facts.serverMode
             ? staged.rebootRow
             : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
@@ -306,7 +307,7 @@ void UploadRun::start(const Staged &staged)
         w->CloseProgress();
         w->deleteTempFolder();
         enableUpload();
-        w->ftpReports->message(QStringLiteral("Nothing was uploaded.")
+        m_transfers.ftpReports->message(QStringLiteral("Nothing was uploaded.")
                 + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
             outcome.details);
         return;
@@ -314,15 +315,15 @@ void UploadRun::start(const Staged &staged)
     if (!w->performQueue(queue, Window1::QueueUpload)) {
         w->CloseProgress();
         enableUpload();
-        reportFtpRefusal(w);
+        reportFtpRefusal(w, m_transfers);
         w->deleteTempFolder();
         return;
     }
-    Q_EMIT stagingSent(w->QueueOperation);
+    Q_EMIT stagingSent(m_transfers.QueueOperation);
     m_state = State();
     m_state.stage = Stage::Files;
-    m_state.operation = w->QueueOperation;
-    m_state.facts.serverMode = w->ftpModeBool;
+    m_state.operation = m_transfers.QueueOperation;
+    m_state.facts.serverMode = m_transfers.ftpModeBool;
     m_state.facts.leftOut = leftOut;
     m_state.rebootRow = staged.rebootRow;
     m_state.marker = marker;
@@ -354,7 +355,7 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
         m_state = State();
         m_state.stage = Stage::Files;
         m_state.operation = finished.id();
-        m_state.facts.serverMode = w->ftpModeBool;
+        m_state.facts.serverMode = m_transfers.ftpModeBool;
     }
     const bool ok = finished.succeeded();
     const FTPListing &listing = m_remote->listing();
@@ -374,8 +375,8 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
             queue.UploadFile(std::exchange(m_state.marker, QString()), m_state.markerTarget, false, false);
             if (w->performQueue(queue, Window1::QueueUpload)) {
                 // The staging folder stays until the REBOOT file is sent.
-                Q_EMIT stagingSent(w->QueueOperation);
-                m_state.operation = w->QueueOperation;
+                Q_EMIT stagingSent(m_transfers.QueueOperation);
+                m_state.operation = m_transfers.QueueOperation;
                 break;
             }
             m_state.facts.leftOut << filecontrol::rebootName() + QStringLiteral(": it could not be sent");
@@ -384,13 +385,13 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
             break;
         }
         if (!m_state.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
-            if (const quint64 id = w->mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+            if (const quint64 id = m_transfers.mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
                 m_state.stage = Stage::Reboot;
                 m_state.operation = id;
                 break;
             }
             m_state = State();
-            w->ftpReports->message(
+            m_transfers.ftpReports->message(
                 QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
             enableUpload();
             break;
@@ -407,7 +408,7 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
         }
         if (finished.Count() > 0 && finished.Item(0).result == FTPQueue::Result::Aborted) {
             // The request goes in one command: once sent, the player may have taken it.
-            w->ftpReports->message(finished.Item(0).begun
+            m_transfers.ftpReports->message(finished.Item(0).begun
                     ? QStringLiteral("Every file arrived. The reboot request was cancelled after it "
                                      "was sent, so the player may restart.")
                     : QStringLiteral("Every file arrived. The reboot request was cancelled before it "
@@ -417,7 +418,7 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
             enableUpload();
             break;
         }
-        w->ftpReports->message(
+        m_transfers.ftpReports->message(
             QStringLiteral("Every file arrived, but the player refused the reboot request."),
             finished.Count() > 0 ? finished.Item(0).error : QString());
         m_state = State();
@@ -447,13 +448,13 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
             m_state.facts.folderProblem
                 = QStringLiteral("The player's media folder (/media/) cannot be opened: ")
                 + finished.Item(0).error;
-            if (const quint64 id = w->mySocket->ListFiles(QStringLiteral("/"), false)) {
+            if (const quint64 id = m_transfers.mySocket->ListFiles(QStringLiteral("/"), false)) {
                 m_state.stage = Stage::RootListing;
                 m_state.operation = id;
                 break;
             }
         } else {
-            m_state.facts.folderProblem = QStringLiteral("The folder ( ") + visibleName(w->myPath)
+            m_state.facts.folderProblem = QStringLiteral("The folder ( ") + visibleName(m_transfers.myPath)
                 + QStringLiteral(" ) cannot be listed: ") + finished.Item(0).error;
         }
         end();
@@ -486,21 +487,20 @@ void UploadRun::listFolder()
 
 void UploadRun::end()
 {
-    Window1 *w = m_w;
     const QString headline = m_state.headline;
     const filecontrol::UploadOutcome outcome = outcomeNow();
     m_state = State();
     if (headline.isEmpty())
         return;
     enableUpload();
-    w->ftpReports->message(
+    m_transfers.ftpReports->message(
         headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
         outcome.details);
 }
 
 bool UploadRun::takeRefusal() const
 {
-    if (m_state.operation == 0 || m_w->mySocket->currentOperation() != m_state.operation)
+    if (m_state.operation == 0 || m_transfers.mySocket->currentOperation() != m_state.operation)
         return false;
     return m_state.stage == Stage::Reboot
         || ((m_state.stage == Stage::Listing || m_state.stage == Stage::RootListing)
@@ -512,7 +512,7 @@ QString UploadRun::cutOff()
     dropCheck();
     if (m_state.stage == Stage::None)
         return {};
-    const FTPQueue *running = m_w->mySocket->runningQueue();
+    const FTPQueue *running = m_transfers.mySocket->runningQueue();
     if (!running || running->id() != m_state.operation) {
         // An upload left behind when the connection was closed on purpose: nothing to add.
         m_state = State();
@@ -538,7 +538,7 @@ void UploadRun::disconnected()
     // player restarts, and Upload stays off.
     const bool underWay = checking() || m_state.stage != Stage::None;
     dropCheck(); // a press still looking at its files: nothing went
-    FTPSocket *socket = m_w->mySocket;
+    FTPSocket *socket = m_transfers.mySocket;
     const FTPQueue *running = socket->runningQueue();
     const bool own = m_state.stage != Stage::None && running && running->id() == m_state.operation;
     if (own && (m_state.stage == Stage::Files || m_state.stage == Stage::Reboot)) {
@@ -577,7 +577,7 @@ void UploadRun::disconnected()
     if (underWay)
         enableUpload();
     if (!text.isEmpty())
-        m_w->ftpReports->message(text, details);
+        m_transfers.ftpReports->message(text, details);
 }
 
 void UploadRun::enableUpload()

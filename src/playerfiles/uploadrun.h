@@ -15,6 +15,7 @@
 #include "deploy/generatedfiles.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/localitems.h"
+#include "playerfiles/transferstate.h"
 #include "playerfiles/uploadoutcome.h"
 
 #include <QList>
@@ -36,7 +37,7 @@ class UploadRun : public QObject
     Q_OBJECT
 public:
     // remote: the remote list, whose listing tells which files the folder holds after the upload.
-    UploadRun(Window1 *w, const RemoteFileModel *remote, QObject *parent);
+    UploadRun(Window1 *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent);
     ~UploadRun() override;
 
     // ---- the Upload press ----
@@ -157,6 +158,7 @@ private:
     void enableUpload();
 
     QPointer<Window1> m_w;
+    TransferState &m_transfers;
     const RemoteFileModel *m_remote;
     TaskHandle<MediumTask<UploadRun>> m_task; // the press's staging and look
     std::shared_ptr<LookingAt> m_looking; // where that task is

@@ -31,12 +31,11 @@ namespace marlow2 {
 
 namespace {
 
-
-Dialogs::FileRequest playlistDialog(const Window1 *w, const QString &title)
+Dialogs::FileRequest playlistDialog(const ProjectState &project, const QString &title)
 {
     Dialogs::FileRequest request;
     request.title = title;
-    request.folder = w->playlistFolder;
+    request.folder = project.playlistFolder;
     request.filter = FileTypes::ppllFiles().filter();
     return request;
 }
@@ -126,7 +125,7 @@ void App::newPLLProcessing()
 {
     Window1 *w = window1();
     PlaylistPage *page = w->playlistPage();
-    if (!doubleClickBool && !w->errorPLLBool)
+    if (!doubleClickBool && !w->playlistState().errorPLLBool)
         ++pn;
     const QString name = QStringLiteral("newpll") + QString::number(pn) + QStringLiteral(".pll");
     page->enableBrowser();
@@ -165,7 +164,8 @@ void App::openPLLProcessing()
             return;
         path = list->cell(row, ProjectPlaylistColumn::Path);
     } else {
-        path = Dialogs::instance().openFile(w, playlistDialog(w, QStringLiteral("Open Play List")));
+        path = Dialogs::instance().openFile(
+            w, playlistDialog(w->projectState(), QStringLiteral("Open Play List")));
         if (path.isEmpty())
             return;
     }
@@ -191,9 +191,9 @@ void App::openPLLProcessing()
         return;
     page->newPLLReset();
     page->takePlaylistFile(read->playlist);
-    if (w->errorPLLBool) {
+    if (w->playlistState().errorPLLBool) {
         newPLLProcessing();
-        w->errorPLLBool = false;
+        w->playlistState().errorPLLBool = false;
         // The editor holds the untitled playlist, also after a double-click (the reset
         // leaves the title alone).
         w->setWindowTitle(pllHeader + kTitleSuffix);
@@ -241,7 +241,7 @@ void App::PlaylistSaveAs()
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
-    Dialogs::FileRequest request = playlistDialog(w, QStringLiteral("Save Play List"));
+    Dialogs::FileRequest request = playlistDialog(w->projectState(), QStringLiteral("Save Play List"));
     request.suggestedName = page->playlistName();
     // The series' name rule is said in the dialog, which stays open for another name.
     request.nameRefusal = [rule = chosenFileNameRule(this)](const QString &name) {
@@ -295,7 +295,7 @@ void App::doubleClickOpenPLL()
 void App::addPlaylistFile()
 {
     Window1 *w = window1();
-    Dialogs::FileRequest request = playlistDialog(w, QStringLiteral("Add Play List"));
+    Dialogs::FileRequest request = playlistDialog(w->projectState(), QStringLiteral("Add Play List"));
     request.acceptLabel = QStringLiteral("Add");
     const QString chosen = Dialogs::instance().openFile(w, request);
     if (chosen.isEmpty())

@@ -187,7 +187,7 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         return;
     }
     m_busy = true;
-    m_w->noOfTrack = trackListbox->rowCount();
+    noOfTrack = trackListbox->rowCount();
     const DropSeries series = dropSeries(seriesKipra(), seriesLurna());
 
     // The items that carry a file. Their media are asked once, for all of them, on a task:
@@ -202,9 +202,9 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         }
     }
     QList<DroppedFile> files;
-    if (!paths.isEmpty() && m_w->noOfTrack < kMaxPlaylistTracks) {
+    if (!paths.isEmpty() && noOfTrack < kMaxPlaylistTracks) {
         std::optional<QList<DroppedFile>> asked
-            = askDroppedFiles(m_w, paths, series, kMaxPlaylistTracks - m_w->noOfTrack);
+            = askDroppedFiles(m_w, paths, series, kMaxPlaylistTracks - noOfTrack);
         if (!asked) {
             // The operator gave up on the medium: the drop adds nothing.
             endDrop();
@@ -214,33 +214,29 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
     }
 
     for (qsizetype item = 0; item < paths.size(); ++item) {
-        if (m_w->noOfTrack >= kMaxPlaylistTracks) {
+        if (noOfTrack >= kMaxPlaylistTracks) {
             Dialogs::instance().message(m_w, trackLimitMessage());
             break;
         }
         if (item >= files.size())
             break; // not asked: the list had no room for it
         const DroppedFile &file = files.at(item);
-        m_w->fullPath = file.path;
-        m_w->fd = m_w->fullPath;
-        m_w->objName = file.name;
-        const DropVerdict verdict = checkDroppedFile(m_w->objName, series, file.folder);
+        const DropVerdict verdict = checkDroppedFile(file.name, series, file.folder);
         if (!verdict.accepted) {
             Dialogs::instance().message(m_w, verdict.message);
             continue;
         }
         const int row = appendTrackRow();
-        addTrackDataToTrackListbox(verdict.extension, file.size);
-        m_w->totalSizeDob += m_w->trackSizeDob;
-        m_w->totalSizeText->setText(
-            QStringLiteral("Total Files Size: ") + sizeCount(m_w->totalSizeDob));
+        addTrackDataToTrackListbox(file.name, file.path, verdict.extension, file.size);
+        m_deploy.totalSizeDob += double(file.size);
+        m_w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
         trackListbox->setCell(row, TrackListColumn::PlayTime, defaultPlayTime(verdict.extension));
         trackListbox->setCell(row, TrackListColumn::ThenAction, QStringLiteral("Next"));
         trackListbox->setCell(row, TrackListColumn::Volume, QStringLiteral("NoChange"));
         showDropDefaults(verdict.extension);
-        m_w->noOfTrack = trackListbox->rowCount();
+        noOfTrack = trackListbox->rowCount();
         infoStaticText1->hide();
-        TrackText->setText(trackCountText(m_w->noOfTrack));
+        TrackText->setText(trackCountText(noOfTrack));
         if (m_links.AllListboxListCount)
             m_links.AllListboxListCount();
     }

@@ -12,15 +12,11 @@
 #include "playlist/playlistcolumns.h"
 #include "playlist/playlistwidgets.h"
 #include "playlistfile/playlistfile.h"
-#include "project/projectfile.h"
-#include "schedule/schedulecolumns.h"
-#include "schedule/schedulepage.h"
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
@@ -43,7 +39,7 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
     data.startTrack = storePlaylistListbox->cell(0, PlaylistRowColumn::StartTrack);
     data.sleepCount = storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
     const int sleepCount = int(qBound(qint64(0), cellNumber(data.sleepCount), qint64(pll::MaxSleepButtons)));
-    const QList<int> &sleep = m_w->sleepButArray.value(0);
+    const QList<int> &sleep = m_playlist.sleepButArray.value(0);
     for (int i = 0; i < sleepCount; ++i)
         data.sleepButtons.append(sleep.value(i));
     data.tracks.reserve(trackListbox->rowCount());
@@ -79,8 +75,7 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString
 std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(const QString &path) const
 {
     pll::SaveOptions options;
-    options.deployON = m_w->deployON;
-    options.exportBool = m_w->exportBool;
+    options.exportBool = m_bundle.exportBool;
     // The playlist file and its .bcf are written as one pair: a new playlist file beside
     // the old codes would give its tracks the codes of the tracks that stood there before.
     return [path, data = collectPlaylistData(), options, codes = bcfData(trackCodes(trackListbox))] {
@@ -97,21 +92,14 @@ void PlaylistPage::takeBcfFile(const QString &path, const BcfRead &read)
 void PlaylistPage::fillTrackRow(
     int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location)
 {
-    m_w->noOfTrack = trackListbox->rowCount() - 1;
+    noOfTrack = trackListbox->rowCount() - 1;
     if (location.missing) {
         trackListbox->setRowPicture(row, Pictures::get(QStringLiteral("removeTrack.png")));
-        m_w->fd.clear();
-        m_w->objName = name + QStringLiteral(" - file missing");
-        m_w->fullPath.clear();
-        m_w->tracksizestr.clear();
-        addTrackDataToTrackListbox(QString(), 0);
+        addTrackDataToTrackListbox(name + QStringLiteral(" - file missing"), QString(), QString(), 0);
         trackListbox->setCellTag(row, kStoredNameColumn, name);
         trackListbox->setCellTag(row, kStoredPathColumn, storedPath);
     } else {
-        m_w->fd = location.fullPath;
-        m_w->objName = location.fileName;
-        m_w->fullPath = location.fullPath;
-        addTrackDataToTrackListbox(location.extension, location.size);
+        addTrackDataToTrackListbox(location.fileName, location.fullPath, location.extension, location.size);
     }
 }
 
@@ -119,7 +107,7 @@ void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
 {
     if (!result.ok) {
         Dialogs::instance().message(m_w, result.message, result.refusal);
-        m_w->errorPLLBool = true;
+        m_playlist.errorPLLBool = true;
         return;
     }
     trackListbox->deleteAllRows();
@@ -152,16 +140,15 @@ void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
         trackListbox->setCell(row, TrackListColumn::ThenAction, track.thenAction);
         trackListbox->setCell(row, TrackListColumn::Volume, track.volume);
         trackListbox->setCell(row, TrackListColumn::PushButtons, track.buttons);
-        m_w->fullPath = track.path;
         fillTrackRow(row, track.name, track.path, result.locations.value(i));
     }
     if (trackListbox->rowCount() > 0)
         infoStaticText1->hide();
-    TrackText->setText(trackCountText(m_w->noOfTrack));
+    TrackText->setText(trackCountText(noOfTrack));
     trackSizeCount();
 
     storePlaylistListbox->setCell(store, PlaylistRowColumn::SleepCount, result.data.sleepCount);
-    QList<int> &sleep = m_w->sleepButArray[qBound(0, m_w->pllNo, 40)];
+    QList<int> &sleep = m_playlist.sleepButArray[0];
     for (int i = 0; i < result.data.sleepButtons.size() && i < sleep.size(); ++i)
         sleep[i] = result.data.sleepButtons.at(i);
 
@@ -175,36 +162,7 @@ void PlaylistPage::checkPlaylistError(const QString &path)
     if (result.ok)
         return;
     Dialogs::instance().message(m_w, result.message, result.refusal);
-    m_w->errorPLLBool = true;
-}
-
-void PlaylistPage::storeToPllNamePathArray()
-{
-    const SchedulePage *schedule = m_w->schedulePage();
-    QList<ProjectPlaylist> playlists;
-    if (ListBox *list = schedule ? schedule->openPlayListBox : nullptr) {
-        for (int row = 0; row < list->rowCount(); ++row)
-            playlists.append({ list->cell(row, ProjectPlaylistColumn::Name),
-                list->cell(row, ProjectPlaylistColumn::Path) });
-    }
-    QStringList taskActions;
-    for (int row = 0; row < m_w->schListbox->rowCount(); ++row)
-        taskActions.append(m_w->schListbox->cell(row, TaskListColumn::Action));
-    QString startUp;
-    if (QComboBox *combo = schedule ? schedule->startUPplaylistComboBox : nullptr;
-        combo && combo->currentIndex() >= 0)
-        startUp = combo->currentData().toString();
-    const PlaylistSelection selection = selectProjectPlaylists(playlists, taskActions, startUp);
-    m_w->pllNameArray = QStringList(kMaxProjectPlaylists);
-    m_w->pllPathArray = QStringList(kMaxProjectPlaylists);
-    m_w->tk = 0;
-    for (const ProjectPlaylist &playlist : selection.playlists) {
-        if (m_w->tk >= kMaxProjectPlaylists)
-            break;
-        m_w->pllNameArray[m_w->tk] = playlist.name;
-        m_w->pllPathArray[m_w->tk] = playlist.path;
-        ++m_w->tk;
-    }
+    m_playlist.errorPLLBool = true;
 }
 
 } // namespace marlow2

@@ -135,10 +135,14 @@ ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QStrin
 
 } // namespace
 
-PlaylistPage::PlaylistPage(Window1 *window, App *app)
+PlaylistPage::PlaylistPage(
+    Window1 *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle)
     : QObject(window)
     , m_w(window)
     , m_app(app)
+    , m_playlist(playlist)
+    , m_deploy(deploy)
+    , m_bundle(bundle)
 {
     initPlaylistPictures();
     trackListbox = m_w->trackListbox;
@@ -390,7 +394,8 @@ int PlaylistPage::appendTrackRow()
     return row;
 }
 
-void PlaylistPage::addTrackDataToTrackListbox(const QString &ext, qint64 size)
+void PlaylistPage::addTrackDataToTrackListbox(
+    const QString &name, const QString &path, const QString &ext, qint64 size)
 {
     const int row = trackListbox->rowCount() - 1;
     if (row < 0)
@@ -398,14 +403,12 @@ void PlaylistPage::addTrackDataToTrackListbox(const QString &ext, qint64 size)
     const QString picture = rowPictureName(ext);
     if (!picture.isEmpty())
         trackListbox->setRowPicture(row, Pictures::get(picture));
-    m_w->noOfTrack += 1;
-    m_w->trackSizeDob = double(size);
-    m_w->tracksizestr = sizeCount(m_w->trackSizeDob);
-    trackListbox->setCell(row, TrackListColumn::Number, QString::number(m_w->noOfTrack));
-    trackListbox->setCell(row, TrackListColumn::Name, m_w->objName);
-    trackListbox->setCell(row, TrackListColumn::SizeText, m_w->tracksizestr);
-    trackListbox->setCell(row, TrackListColumn::Path, m_w->fullPath);
-    trackListbox->setCell(row, TrackListColumn::Size, numberText(m_w->trackSizeDob));
+    noOfTrack += 1;
+    trackListbox->setCell(row, TrackListColumn::Number, QString::number(noOfTrack));
+    trackListbox->setCell(row, TrackListColumn::Name, name);
+    trackListbox->setCell(row, TrackListColumn::SizeText, sizeCount(double(size)));
+    trackListbox->setCell(row, TrackListColumn::Path, path);
+    trackListbox->setCell(row, TrackListColumn::Size, numberText(double(size)));
 }
 
 void PlaylistPage::renewTrackNo()
@@ -439,8 +442,8 @@ void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString 
     repeatCheckBox->setEnabled(true);
     setRepeat(false);
     trackListbox->deleteAllRows();
-    m_w->noOfTrack = trackListbox->rowCount();
-    TrackText->setText(trackCountText(m_w->noOfTrack));
+    noOfTrack = trackListbox->rowCount();
+    TrackText->setText(trackCountText(noOfTrack));
     infoStaticText1->setVisible(trackListbox->rowCount() == 0);
 }
 
@@ -465,7 +468,7 @@ void PlaylistPage::newPLLReset()
 {
     // The order matters: the start-up handlers run while no playlist row exists, and the
     // hint depends on the rows left.
-    m_w->addTrackSettingBool = false;
+    m_playlist.addTrackSettingBool = false;
     m_w->stopmovie();
     if (m_w->mediaPage())
         m_w->mediaPage()->closeMediaDetails();
@@ -493,16 +496,15 @@ void PlaylistPage::newPLLReset()
     storePlaylistListbox->deleteAllRows();
     m_w->deployFileListbox->deleteAllRows();
     m_w->localPortListbox->deleteAllRows();
-    if (m_w->showBool && m_links.pushShowFLButton)
+    if (m_deploy.showBool && m_links.pushShowFLButton)
         m_links.pushShowFLButton();
     if (ControlCodes *codes = m_w->controlCodes()) // push-button and direct-track tabs
         codes->resetCodeTabs();
-    m_w->pllNo = 0;
-    m_w->sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    m_playlist.sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
     if (trackListbox->rowCount() == 0) {
-        m_w->totalSizeDob = 0;
+        m_deploy.totalSizeDob = 0;
         m_w->totalSizeText->setText(QStringLiteral("Total Files Size: 0 byte"));
     }
 }
@@ -511,7 +513,7 @@ void PlaylistPage::newPLLReset()
 
 void PlaylistPage::trackListbox_Change()
 {
-    if (m_w->deleteTrackBool)
+    if (deleteTrackBool)
         return;
     const int row = currentRow();
     const bool current = row >= 0;
@@ -541,11 +543,11 @@ void PlaylistPage::deleteTrackProcessing()
     const int row = currentRow();
     if (row < 0 || m_busy)
         return;
-    m_w->deleteTrackBool = true;
+    deleteTrackBool = true;
     trackListbox->removeRow(row);
     removeTrackButton->setEnabled(false);
     removeTrackButton->setDefault(false);
-    m_w->deleteTrackBool = false;
+    deleteTrackBool = false;
     const int rows = trackListbox->rowCount();
     if (rows == 0) {
         infoStaticText1->show();
@@ -553,7 +555,7 @@ void PlaylistPage::deleteTrackProcessing()
         m_w->localPortListbox->deleteAllRows();
     }
     renewTrackNo();
-    m_w->noOfTrack = rows;
+    noOfTrack = rows;
     TrackText->setText(trackCountText(rows));
     if (ControlCodes *codes = m_w->controlCodes())
         codes->codeTabsTrackRemoved(rows);

@@ -14,10 +14,15 @@
 // checkPlaylistError and the adapters of deployment and of export and
 // import), which move the lists to and from the playlist file codec.
 //
-// The window properties it works with (noOfTrack, fullPath, totalSizeDob,
-// addTrackSettingBool, pllNameArray, sleepButArray, errorPLLBool, ...) are Window1's.
+// Its state beyond the lists is the playlist state (playlist/playliststate.h:
+// addTrackSettingBool, sleepButArray, errorPLLBool), which the window owns and hands to it
+// with the deploy state (the total line's figure totalSizeDob, the deploy list shown) and
+// the bundle state (an export writes the playlist).
 
+#include "bundle/bundlestate.h"
+#include "deploy/deploystate.h"
 #include "playlist/editorlinks.h"
+#include "playlist/playliststate.h"
 #include "project/filesondisk.h"
 
 #include <QList>
@@ -63,7 +68,8 @@ public:
     // before it replaces one that changed since.
     FilesOnDisk playlistFilesOnDisk;
 
-    PlaylistPage(Window1 *window, App *app);
+    PlaylistPage(
+        Window1 *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle);
     ~PlaylistPage() override;
 
     EditorLinks &links() { return m_links; }
@@ -108,10 +114,10 @@ public:
     ListBox *tempCopyFileListbox = nullptr;
 
     // ---- track list and playlist row ----
-    // Fills the row just appended (empty) from objName, fullPath and size, the length of the
-    // file as a medium task found it (0 for no file): picture by ext, columns 0 to 4;
-    // noOfTrack + 1; trackSizeDob and tracksizestr. Asks the file system nothing.
-    void addTrackDataToTrackListbox(const QString &ext, qint64 size);
+    // Fills the row just appended (empty) with the track's name, full path (empty for a
+    // missing file) and size, the length of the file as a medium task found it (0 for no
+    // file): picture by ext, columns 0 to 4; noOfTrack + 1. Asks the file system nothing.
+    void addTrackDataToTrackListbox(const QString &name, const QString &path, const QString &ext, qint64 size);
     void renewTrackNo();
     void trackSizeCount();
     void AddToStorePlaylistListbox(const QString &name, const QString &path);
@@ -164,9 +170,6 @@ public:
     // Takes the .bcf companion at path, as read, through the control-code subsystem.
     void takeBcfFile(const QString &path, const BcfRead &read);
 
-    // ---- project playlists ----
-    void storeToPllNamePathArray();
-
     // The editor's playlist as plain data (playlist row, tracks, sleep buttons).
     pll::PlaylistData collectPlaylistData() const;
 
@@ -218,9 +221,14 @@ private:
 
     Window1 *m_w;
     App *m_app;
+    PlaylistState &m_playlist;
+    DeployState &m_deploy; // the total line's figure, the deploy list shown
+    const BundleState &m_bundle; // an export writes the playlist
     EditorLinks m_links;
     QObject *m_viewport = nullptr; // the track list's viewport (drops), compared only
     bool m_busy = false;
+    int noOfTrack = 0; // the track count as the last change of the list left it
+    bool deleteTrackBool = false; // a removal is under way: the selection change waits
     bool m_radioTurnedOn = false; // the pressed radio button of the panel turned on
     int m_levelBefore = -1; // the level menu's index when the operator began to act on it
     QList<QList<QUrl>> m_pendingDrops;

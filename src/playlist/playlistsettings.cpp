@@ -51,9 +51,9 @@ void PlaylistPage::connectSettings()
             if (!m_radioTurnedOn)
                 return;
             m_radioTurnedOn = false;
-            m_w->addTrackSettingBool = true;
+            m_playlist.addTrackSettingBool = true;
             action();
-            m_w->addTrackSettingBool = false;
+            m_playlist.addTrackSettingBool = false;
         });
     };
     operatorAction(noChangeRadioButton, [this] { levelGroupAction(false); });
@@ -73,22 +73,22 @@ void PlaylistPage::connectSettings()
         const int before = std::exchange(m_levelBefore, index);
         if (index == before)
             return;
-        m_w->addTrackSettingBool = true;
+        m_playlist.addTrackSettingBool = true;
         AddTrackSetting(TrackListColumn::Volume);
-        m_w->addTrackSettingBool = false;
+        m_playlist.addTrackSettingBool = false;
     });
 
     connect(timesTextField, &QLineEdit::textChanged, this, &PlaylistPage::timesTextField_TextChange);
     connect(timesTextField, &QLineEdit::textEdited, this, [this] {
-        m_w->addTrackSettingBool = true;
+        m_playlist.addTrackSettingBool = true;
         timesTextField_TextChange();
-        m_w->addTrackSettingBool = false;
+        m_playlist.addTrackSettingBool = false;
     });
     connect(trackTextField, &QLineEdit::textChanged, this, &PlaylistPage::trackTextField_TextChange);
     connect(trackTextField, &QLineEdit::textEdited, this, [this] {
-        m_w->addTrackSettingBool = true;
+        m_playlist.addTrackSettingBool = true;
         trackTextField_TextChange();
-        m_w->addTrackSettingBool = false;
+        m_playlist.addTrackSettingBool = false;
     });
     // The all-zero rule of a typed text waits for the end of the typing.
     whenTypingFinished(timesTextField, this, [this] { finishZeroTyping(timesTextField); });
@@ -154,16 +154,16 @@ void PlaylistPage::finishZeroTyping(NumberField *field)
 
 void PlaylistPage::stepField(NumberField *field, int delta)
 {
-    m_w->addTrackSettingBool = true;
+    m_playlist.addTrackSettingBool = true;
     field->setText(QString::number(cellNumber(field->text()) + delta));
     field->update();
-    m_w->addTrackSettingBool = false;
+    m_playlist.addTrackSettingBool = false;
 }
 
 void PlaylistPage::getTrackSetting()
 {
     // Showing a track writes nothing, whatever the operator did before.
-    m_w->addTrackSettingBool = false;
+    m_playlist.addTrackSettingBool = false;
     const int row = currentRow();
     if (trackListbox->rowCount() == 0 || row < 0)
         return;
@@ -201,7 +201,7 @@ void PlaylistPage::getTrackSetting()
 void PlaylistPage::AddTrackSetting(int column, const QString &fieldText)
 {
     m_w->stopmovie();
-    if (!m_w->addTrackSettingBool)
+    if (!m_playlist.addTrackSettingBool)
         return;
     QString value;
     switch (column) {
@@ -228,12 +228,12 @@ void PlaylistPage::AddTrackSetting(int column, const QString &fieldText)
             trackListbox->setCell(row, column, value);
     }
     needSaveMark();
-    m_w->addTrackSettingBool = false;
+    m_playlist.addTrackSettingBool = false;
 }
 
 void PlaylistPage::showDropDefaults(const QString &extension)
 {
-    m_w->addTrackSettingBool = false;
+    m_playlist.addTrackSettingBool = false;
     if (extension == QLatin1String("jpg")) {
         select(secondsRadioButton);
         setFieldText(timesTextField, QStringLiteral("5"));

@@ -10,7 +10,6 @@
 #include "app/window1.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
-#include "playlist/playlistpage.h"
 #include "project/projectcompanions.h"
 #include "project/projectrules.h"
 #include "schedule/schedulepage.h"
@@ -59,7 +58,7 @@ bool writeProject(
     deploy::GeneratedSources &sources = codes.sources;
     sources.projectFileName = app.prjTempHeader;
     w.controlCodes()->sayUnreadableBcfFiles(codes.statuses, codes.refusals);
-    keepSavedProject(w, sources);
+    keepSavedProject(w.controlsState(), sources);
 
     const bool kipra = kipraSeries(app);
     const DocumentWrite project = w.projectFileWrite(filePath, sources);
@@ -146,10 +145,10 @@ void recordProjectFiles(App &app, Window1 &w, const QHash<QString, FileFingerpri
 // box keep the files as they are.
 bool mayLeaveOut(Window1 &w, const QString &name)
 {
-    if (w.projectLeftOut.isEmpty())
+    if (w.projectState().projectLeftOut.isEmpty())
         return true;
     QStringList lines;
-    for (const QString &what : std::as_const(w.projectLeftOut))
+    for (const QString &what : std::as_const(w.projectState().projectLeftOut))
         lines << what.left(1).toUpper() + what.mid(1) + u'.';
     Dialogs::MessageRequest request;
     request.title = QStringLiteral("Save");
@@ -185,11 +184,11 @@ void App::newPRJProcessing()
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
     recordProjectFiles(*this, *w);
-    w->projectLeftOut.clear();
+    w->projectState().projectLeftOut.clear();
     w->setWindowTitle(prjHeader + kTitleSuffix);
     w->deployFileListbox->deleteAllRows();
     w->localPortListbox->deleteAllRows();
-    if (w->showBool) {
+    if (w->deployState().showBool) {
         if (w->showFLButton)
             w->showFLButton->click(); // hides the deploy page's file list
     }
@@ -199,7 +198,7 @@ void App::newPRJProcessing()
         page->newProjectReset();
     else
         w->schListbox->deleteAllRows();
-    w->directTrackCodes.clear();
+    w->controlsState().directTrackCodes.clear();
     if (QLineEdit *field = w->deployPathTextField)
         field->clear();
 }
@@ -209,7 +208,7 @@ void App::openPRJProcessing()
     Window1 *w = window1();
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Open");
-    request.folder = w->prjFolder;
+    request.folder = w->projectState().prjFolder;
     request.filter = FileTypes::pprjFiles().filter();
     const QString chosen = Dialogs::instance().openFile(w->dialogParent(), request);
     if (chosen.isEmpty())
@@ -227,7 +226,6 @@ void App::openPRJProcessing()
         return;
 
     fprj = path;
-    w->copyPathStr = file.absolutePath() + QLatin1Char('/');
     newPRJProcessing();
     if (SchedulePage *page = w->schedulePage())
         page->addPlaylistText->hide();
@@ -235,9 +233,9 @@ void App::openPRJProcessing()
     // name of the project being opened.
     w->setWindowTitle(file.fileName() + kTitleSuffix);
     w->takeProjectFile(*read);
-    if (w->errorPRJBool) {
+    if (w->projectState().errorPRJBool) {
         // The untitled project stays.
-        w->errorPRJBool = false;
+        w->projectState().errorPRJBool = false;
         w->setWindowTitle(prjHeader + kTitleSuffix);
         return;
     }
@@ -245,8 +243,6 @@ void App::openPRJProcessing()
     prjHeader = prjTempHeader;
     prjFullPath = file.absoluteFilePath();
     w->setWindowTitle(prjHeader + kTitleSuffix);
-    if (PlaylistPage *playlists = w->playlistPage())
-        playlists->storeToPllNamePathArray();
     prjSavedBool = true;
     recordProjectFiles(*this, *w, read->files);
     if (SchedulePage *page = w->schedulePage())
@@ -298,7 +294,7 @@ void App::PRJSave()
     w->setWindowTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
     recordProjectFiles(*this, *w, files);
-    w->projectLeftOut.clear(); // the files hold what the window holds
+    w->projectState().projectLeftOut.clear(); // the files hold what the window holds
 }
 
 void App::PRJSaveAs()
@@ -306,7 +302,7 @@ void App::PRJSaveAs()
     Window1 *w = window1();
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Save");
-    request.folder = w->prjFolder;
+    request.folder = w->projectState().prjFolder;
     request.filter = FileTypes::pprjFiles().filter();
     request.suggestedName = offeredProjectFileName(prjHeader, prjTempHeader);
     // A typed name of a project's folder names that project, which the question below
@@ -409,14 +405,13 @@ void App::PRJSaveAs()
         prjSavedBool = false;
         return;
     }
-    w->copyPathStr = location->folderPath + QLatin1Char('/');
     prjSavedBool = true;
     prjFullPath = fprj;
     prjTempHeader = name;
     prjHeader = name;
     w->setWindowTitle(prjHeader + kTitleSuffix);
     recordProjectFiles(*this, *w, files);
-    w->projectLeftOut.clear(); // the files hold what the window holds
+    w->projectState().projectLeftOut.clear(); // the files hold what the window holds
 }
 
 } // namespace marlow2

@@ -220,7 +220,7 @@ QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderR
     QStringList barcodeFaults;
     w.controlCodes()->takeBarcodeFile(read.barcode, &barcodeFaults);
     if (!barcodeFaults.isEmpty()) {
-        const qsizetype codes = directTrackCodeCount(w.directTrackCodes);
+        const qsizetype codes = directTrackCodeCount(w.controlsState().directTrackCodes);
         const qsizetype keys = w.controlCodes()->commandKeys().size();
         damaged.append(
             { QStringLiteral("The code file ( %1 ) of this project could not be read whole: %2 and %3 kept.")

@@ -6,6 +6,7 @@
 // USB Update tab; not for the Kipra series) and VIRIZU.INI (the sync settings tab).
 
 #include "controls/controlcodes.h"
+#include "controls/controlsstate.h"
 #include "deploy/generatedfiles.h"
 #include "playerconfig/usbupdatefiles.h"
 #include "playerconfig/virizufile.h"
@@ -34,9 +35,9 @@ deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QStrin
 // refusals (when given) receives why each unreadable .bcf was not read, in order.
 QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QStringList *refusals = nullptr);
 
-// After a save the window's project arrays (pllNameArray, pllPathArray, tk) and its codes
-// (directTrackCodes, pllBC) describe the playlist table of sources.
-void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources);
+// After a save the project's codes (directTrackCodes) are those of the playlist table of
+// sources.
+void keepSavedProject(ControlsState &controls, const deploy::GeneratedSources &sources);
 
 // The writes of the companion files into folder in the project's order: SCHEDULE.INI,
 // BARCODE.INI (from sources), then (unless kipraSeries) UPDATE.INI and GETLOG.INI, and

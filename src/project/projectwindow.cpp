@@ -1,6 +1,6 @@
 // The main window's project file methods: the writer and reader of the schedule page's
 // project (projectFileWrite, openProjectFile), what a project save writes from, and the
-// playlist arrays of the project. The file format is the core's (project/projectfile.h);
+// codes a save keeps. The file format is the core's (project/projectfile.h);
 // these methods collect the window's state and fill it.
 
 #include "app/app.h"
@@ -18,16 +18,6 @@
 namespace marlow2 {
 
 namespace {
-
-void setPlaylistArrays(Window1 &w, const QList<ProjectPlaylist> &playlists)
-{
-    w.pllNameArray = QStringList(kMaxProjectPlaylists);
-    w.pllPathArray = QStringList(kMaxProjectPlaylists);
-    for (int i = 0; i < playlists.size() && i < kMaxProjectPlaylists; ++i) {
-        w.pllNameArray[i] = playlists.at(i).name;
-        w.pllPathArray[i] = playlists.at(i).path;
-    }
-}
 
 // The schedule page's playlists that the project file lists, and its start-up number.
 PlaylistSelection projectSelection(Window1 &w)
@@ -74,13 +64,9 @@ QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QString
     return openProjectBcfFiles(paths, sources.projectCodes, refusals);
 }
 
-void keepSavedProject(Window1 &w, const deploy::GeneratedSources &sources)
+void keepSavedProject(ControlsState &controls, const deploy::GeneratedSources &sources)
 {
-    const QList<ProjectPlaylist> &playlists = sources.selection.playlists;
-    setPlaylistArrays(w, playlists);
-    w.tk = int(playlists.size());
-    w.directTrackCodes = sources.projectCodes;
-    w.pllBC = w.tk;
+    controls.directTrackCodes = sources.projectCodes;
 }
 
 DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::GeneratedSources &sources)
@@ -101,12 +87,12 @@ DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::Gener
 void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
 {
     const ProjectFileReadResult &read = folderRead.project;
-    if (read.error != ProjectFileReadError::CannotOpen && !ftpModeBool)
+    if (read.error != ProjectFileReadError::CannotOpen && !m_transfers.ftpModeBool)
         localPortListbox->deleteAllRows();
     if (!read.ok()) {
         // A rejected file stops here: no companion file of its folder is loaded.
         Dialogs::instance().message(dialogParent(), read.message(), read.refusal);
-        errorPRJBool = true;
+        m_project.errorPRJBool = true;
         return;
     }
 
@@ -122,9 +108,9 @@ void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
         damaged.append(*table);
     damaged += loadProjectCompanions(*this, folderRead);
     // A save over these files asks first, naming what it leaves out.
-    projectLeftOut.clear();
+    m_project.projectLeftOut.clear();
     for (const DamagedProjectFile &file : std::as_const(damaged))
-        projectLeftOut << file.leftOut;
+        m_project.projectLeftOut << file.leftOut;
 
     if (page) {
         const std::optional<int> index

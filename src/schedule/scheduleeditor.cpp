@@ -56,8 +56,8 @@ void TimeTextField::keyPressEvent(QKeyEvent *event)
 void SchedulePage::scheduleItemShown()
 {
     // The time fields take now; the picked date (text, real date, calendar) stays.
-    w->getDate = Clock::instance().now();
-    TimeToString(sqlDateTime(w->getDate));
+    m_schedule.getDate = Clock::instance().now();
+    TimeToString(sqlDateTime(m_schedule.getDate));
     openPlayListBox->setFocus();
 }
 
@@ -102,7 +102,7 @@ TaskEditorValues SchedulePage::editorValues() const
     TaskEditorValues values;
     values.recurrence = currentRecurrence();
     values.dateText = DateSelected->text();
-    values.realDate = w->DateSQLstr;
+    values.realDate = m_schedule.DateSQLstr;
     values.time = { hText->text(), mText->text(), sText->text() };
     values.actionKind = currentActionKind();
     if (values.actionKind == TaskActionKind::Playlist)
@@ -144,8 +144,9 @@ void SchedulePage::onceRadioButton_Action()
     // Once, Weekly and Monthly: the date text of the picked date for the recurrence on, so
     // the text always names the real date a task stores beside it (the Schedule item moves
     // getDate to now but keeps the pick).
-    const QDate picked = dateFromSql(w->DateSQLstr);
-    DateSelected->setText(DateToString(picked.isValid() ? picked : w->getDate.date(), currentRecurrence()));
+    const QDate picked = dateFromSql(m_schedule.DateSQLstr);
+    DateSelected->setText(
+        DateToString(picked.isValid() ? picked : m_schedule.getDate.date(), currentRecurrence()));
     DateSelected->setVisible(true);
 }
 
@@ -177,16 +178,16 @@ void SchedulePage::radioMouseDown(QRadioButton *radio)
 void SchedulePage::gtCalendar1_DateSelected(const QDateTime &d)
 {
     DateSelected->setText(DateToString(d.date(), currentRecurrence()));
-    w->DateSQLstr = sqlDate(d.date());
-    w->getDate = d;
+    m_schedule.DateSQLstr = sqlDate(d.date());
+    m_schedule.getDate = d;
     todayPushButton->setEnabled(true);
     editRule();
 }
 
 void SchedulePage::todayPushButton_Action()
 {
-    w->getDate = Clock::instance().now();
-    TimeToString(sqlDateTime(w->getDate));
+    m_schedule.getDate = Clock::instance().now();
+    TimeToString(sqlDateTime(m_schedule.getDate));
     gtCalendar1->SelectToday();
     todayPushButton->setEnabled(false);
 }
@@ -202,13 +203,13 @@ void SchedulePage::stepFocusedField(int delta)
 {
     QLineEdit *field = nullptr;
     TimeField kind = TimeField::Seconds;
-    if (w->hTextBol) {
+    if (m_schedule.hTextBol) {
         field = hText;
         kind = TimeField::Hours;
-    } else if (w->mTextBol) {
+    } else if (m_schedule.mTextBol) {
         field = mText;
         kind = TimeField::Minutes;
-    } else if (w->sTextBol) {
+    } else if (m_schedule.sTextBol) {
         field = sText;
     }
     if (!field)

@@ -54,9 +54,10 @@ template<typename T> T *named(T *widget, const char *name)
 
 // ---- SchedulePage: building ----
 
-SchedulePage::SchedulePage(Window1 *window)
+SchedulePage::SchedulePage(Window1 *window, ScheduleState &schedule)
     : QObject(window)
     , w(window)
+    , m_schedule(schedule)
 {
     setObjectName(QStringLiteral("SchedulePage"));
     buildEditor();
@@ -65,10 +66,10 @@ SchedulePage::SchedulePage(Window1 *window)
     connectHandlers();
 
     // The date field's and the time frame's open: today's date and the current time.
-    w->getDate = Clock::instance().now();
-    DateSelected->setText(DateToString(w->getDate.date(), currentRecurrence()));
-    w->DateSQLstr = sqlDate(w->getDate.date());
-    TimeToString(sqlDateTime(w->getDate));
+    m_schedule.getDate = Clock::instance().now();
+    DateSelected->setText(DateToString(m_schedule.getDate.date(), currentRecurrence()));
+    m_schedule.DateSQLstr = sqlDate(m_schedule.getDate.date());
+    TimeToString(sqlDateTime(m_schedule.getDate));
 
     // The display tasks exist for the Nerka series only.
     w->addSeriesRule([this](PlayerSeries series) {
@@ -314,7 +315,9 @@ bool SchedulePage::eventFilter(QObject *watched, QEvent *event)
 
 void SchedulePage::timeFieldFocus(QLineEdit *field, bool in)
 {
-    bool &flag = field == hText ? w->hTextBol : field == mText ? w->mTextBol : w->sTextBol;
+    bool &flag = field == hText ? m_schedule.hTextBol
+        : field == mText        ? m_schedule.mTextBol
+                                : m_schedule.sTextBol;
     flag = in;
     if (!in) {
         const TimeField kind = field == hText ? TimeField::Hours
@@ -496,11 +499,11 @@ DocumentWrite SchedulePage::scheduleFileWrite(const QString &path) const
 
 bool SchedulePage::takeScheduleFile(const ScheduleFileRead &read)
 {
-    w->schNoOfTrack = 0;
+    m_schedule.schNoOfTrack = 0;
     if (read.status != ScheduleFileRead::Status::Read)
         return false;
     setTasks(read.tasks);
-    w->schNoOfTrack = int(read.tasks.size());
+    m_schedule.schNoOfTrack = int(read.tasks.size());
     if (!read.tasks.isEmpty())
         schApplyButton_Action();
     return true;

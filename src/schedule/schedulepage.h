@@ -5,9 +5,9 @@
 // action with the project's playlist chooser), places and configures the task list
 // schListbox and the column of task buttons in GroupBox14, and holds their handlers.
 //
-// The controls are the editor's state; the window properties that go with them
-// (getDate, DateSQLstr, schNoOfTrack, the focus flags of the time fields) stay on
-// Window1, where the other subsystems read them.
+// The controls are the editor's state; the values that go with them (getDate, DateSQLstr,
+// schNoOfTrack, the focus flags of the time fields) are the schedule state
+// (schedule/schedulestate.h), which the window owns and hands to the page.
 //
 // For the project file writer and reader (and anything else that needs the page's data
 // without its widgets) the page offers plain-data accessors: tasks(), projectPlaylists(),
@@ -18,6 +18,7 @@
 #include "project/filesondisk.h"
 #include "project/projectfile.h"
 #include "schedule/schedulefile.h"
+#include "schedule/schedulestate.h"
 #include "schedule/scheduletask.h"
 #include "ui/mediumwait.h"
 
@@ -73,7 +74,7 @@ class SchedulePage : public QObject
 {
     Q_OBJECT
 public:
-    explicit SchedulePage(Window1 *window);
+    SchedulePage(Window1 *window, ScheduleState &schedule);
 
     // The project's files as this window last opened or saved them (the project file and
     // the companion files beside it); Save asks before it replaces one that changed since.
@@ -228,6 +229,7 @@ private:
     QString selectedPlaylistName() const;
 
     Window1 *w;
+    ScheduleState &m_schedule;
     QWidget *m_chooserViewport = nullptr;
     bool m_startupChanged = false; // the popup's selection changed since the last activation
 };

@@ -28,7 +28,7 @@ void SchedulePage::refuse(TaskRefusal refusal)
 
 void SchedulePage::addPushButton_Action()
 {
-    w->schNoOfTrack = schListbox()->rowCount();
+    m_schedule.schNoOfTrack = schListbox()->rowCount();
     const TaskEditorValues values = editorValues();
     QList<ScheduleTask> list = tasks();
     const TaskRefusal refusal = addTask(list, values);
@@ -38,7 +38,7 @@ void SchedulePage::addPushButton_Action()
     }
     // AddTask: the time fields give up the focus (and take their two-digit form) first.
     timeSelected->setFocus();
-    ++w->schNoOfTrack;
+    ++m_schedule.schNoOfTrack;
     const int row = schListbox()->addRow();
     setTaskRow(row, list.constLast());
     editPushButton->setEnabled(false);
@@ -137,8 +137,8 @@ void SchedulePage::schListbox_Change()
     // date together (a Daily row, or a Monthly row read from a file, has none: the editor
     // keeps its date).
     if (const QDate real = dateFromSql(task.realDate); real.isValid()) {
-        w->getDate.setDate(real);
-        w->DateSQLstr = task.realDate;
+        m_schedule.getDate.setDate(real);
+        m_schedule.DateSQLstr = task.realDate;
     }
     if (const std::optional<TaskRecurrence> recurrence = recurrenceFromName(task.recurrence)) {
         switch (*recurrence) {

@@ -208,7 +208,7 @@ private Q_SLOTS:
         const QList<bool> flags { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol };
         QCOMPARE(flags.count(true), 1);
         QVERIFY(flags.at(flag));
-        QCOMPARE(w->headed, headed);
+        QCOMPARE(w->networkState().headed, headed);
         QCOMPARE(w->playerText->text(), playerText);
         QCOMPARE(label.text(), playerLabel);
         QCOMPARE(rulesRun, QList<int> { series });
@@ -475,9 +475,9 @@ private Q_SLOTS:
         QVERIFY(folders::workFolder().startsWith(QDir::homePath() + QStringLiteral("/Documents/")));
         QCOMPARE(readFile(existing), QByteArray("QX-FILE-PROJECT\x01\x02", 17));
         QCOMPARE(readFile(folders::workFolder() + QStringLiteral("/notes.txt")), QByteArray("keep me"));
-        QCOMPARE(w->prjFolder, folders::prjFolder());
-        QCOMPARE(w->contentFolder, folders::contentsFolder());
-        QCOMPARE(w->playlistFolder, folders::pllFolder());
+        QCOMPARE(w->projectState().prjFolder, folders::prjFolder());
+        QCOMPARE(w->projectState().contentFolder, folders::contentsFolder());
+        QCOMPARE(w->projectState().playlistFolder, folders::pllFolder());
     }
 
     // A Documents folder or a work folder that cannot be written is named at start-up, in
@@ -706,18 +706,18 @@ private Q_SLOTS:
         app.start();
         app.chooseBox()->roktaButton->click();
         Window1 *w = app.window1();
-        w->passDeployBool = true;
+        w->deployState().passDeployBool = true;
         app.menuBar1()->item(QStringLiteral("ToolsIPLocator"))->trigger();
         QCOMPARE(w->MainPage(), 2);
         QCOMPARE(w->ToolsTab(), 3);
         QCOMPARE(w->Canvas1->x(), 345);
-        QVERIFY(!w->passDeployBool);
+        QVERIFY(!w->deployState().passDeployBool);
         QVERIFY(w->Toolbar1->toolsItem()->isChecked());
         QVERIFY(!w->Toolbar1->editPlaylistItem()->isChecked());
         // Options, too, means the deploy list has to be built again.
-        w->passDeployBool = true;
+        w->deployState().passDeployBool = true;
         QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
-        QVERIFY(!w->passDeployBool);
+        QVERIFY(!w->deployState().passDeployBool);
     }
 
     // The Schedule page and the Tools tabs are not built at start-up. Built later, by the
@@ -813,7 +813,7 @@ private Q_SLOTS:
             AboutBox *about = app.aboutBox();
             QVERIFY(about->isVisible());
             QVERIFY(about->showAbortCheckBox->isChecked());
-            QCOMPARE(w->contentFolderStr, folders::contentsFolder());
+            QCOMPARE(w->projectState().contentFolderStr, folders::contentsFolder());
             app.chooseBox()->kipraButton->click();
             QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
             QVERIFY(folders::ensurePrivateFolder(folders::datalogFolder()));
@@ -910,7 +910,7 @@ private Q_SLOTS:
         App app;
         app.start();
         Window1 *w = app.window1();
-        QCOMPARE(w->contentFolderStr, QStringLiteral("/srv/média"));
+        QCOMPARE(w->projectState().contentFolderStr, QStringLiteral("/srv/média"));
         QCOMPARE(w->bcCodeStoreListbox->rowCount(), 2);
         QCOMPARE(w->bcCodeStoreListbox->rowCells(0), (QStringList { "0012", "3,4" }));
         QCOMPARE(w->bcCodeStoreListbox->rowCells(1), (QStringList { "", "77" }));

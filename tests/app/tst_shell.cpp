@@ -152,7 +152,7 @@ void TestShell::pageItems()
     w->setMainPage(MainPage::Deploy);
     w->Toolbar1->deployItem()->setChecked(true);
     w->moveMarker(398);
-    w->passDeployBool = true;
+    w->deployState().passDeployBool = true;
     w->totalSizeText->show();
     w->setWindowTitle(QStringLiteral("T"));
 
@@ -165,7 +165,7 @@ void TestShell::pageItems()
     QCOMPARE(w->Canvas1->y(), 0);
     QTEST(w->Toolbar1->openPlaylistItem()->isEnabled(), "openEnabled");
     QTEST(w->Toolbar1->addPlaylistItem()->isEnabled(), "addEnabled");
-    QCOMPARE(w->passDeployBool, false);
+    QCOMPARE(w->deployState().passDeployBool, false);
     QTEST(w->moviePlayerControllerStyle(), "controller");
     QVERIFY(!w->totalSizeText->isVisible());
     QTEST(log.discover, "discover");
@@ -208,7 +208,7 @@ void TestShell::scheduleItemQuestion()
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, QString());
-    const QString file = w->playlistFolder + QStringLiteral("/Lobby.pll");
+    const QString file = w->projectState().playlistFolder + QStringLiteral("/Lobby.pll");
     QFile::remove(file);
     if (hasFile)
         w->storePlaylistListbox->setCell(0, 1, file);
@@ -228,7 +228,7 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(pushedItem(w), 7);
         QCOMPARE(w->Canvas1->x(), 287);
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
-        QCOMPARE(w->getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+        QCOMPARE(w->scheduleState().getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
         QCOMPARE(w->schedulePage()->hText->text(), QStringLiteral("07"));
         QCOMPARE(w->schedulePage()->mText->text(), QStringLiteral("05"));
         QCOMPARE(w->schedulePage()->sText->text(), QStringLiteral("04"));
@@ -242,13 +242,13 @@ void TestShell::scheduleItemQuestion()
         QCOMPARE(w->MainPage(), 0);
         QCOMPARE(pushedItem(w), 5);
         QCOMPARE(w->Canvas1->x(), 212);
-        QCOMPARE(w->passDeployBool, false);
+        QCOMPARE(w->deployState().passDeployBool, false);
         QCOMPARE(w->Toolbar1->openPlaylistItem()->isEnabled(), true);
         QCOMPARE(w->Toolbar1->addPlaylistItem()->isEnabled(), false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
         QCOMPARE(w->trackListbox->rowCount(), 1);
         QCOMPARE(app.doubleClickBool, true);
-        QVERIFY(w->getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
+        QVERIFY(w->scheduleState().getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
     }
 }
 
@@ -279,7 +279,7 @@ void TestShell::scheduleItemWithoutQuestion()
     // A second click runs the switch again: the time fields take the time anew.
     w->schedulePage()->hText->setText(QStringLiteral("99"));
     click(w, w->Toolbar1->scheduleItem());
-    QCOMPARE(w->schedulePage()->hText->text(), w->getDate.toString(QStringLiteral("HH")));
+    QCOMPARE(w->schedulePage()->hText->text(), w->scheduleState().getDate.toString(QStringLiteral("HH")));
     QCOMPARE(pushedItem(w), 7);
 }
 
@@ -305,8 +305,8 @@ void TestShell::titleNamesTheEditorsPlaylist()
     Window1 *w = app.window1();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    const QString night = w->playlistFolder + QStringLiteral("/Night.pll");
-    const QString day = w->playlistFolder + QStringLiteral("/Day.pll");
+    const QString night = w->projectState().playlistFolder + QStringLiteral("/Night.pll");
+    const QString day = w->projectState().playlistFolder + QStringLiteral("/Day.pll");
     QVERIFY(pll::savePlaylistFile(night, pll::test::onePicture()).ok);
     QVERIFY(pll::savePlaylistFile(day, pll::test::onePicture()).ok);
     // The editor holds a playlist of its own, Day.pll.
@@ -317,7 +317,7 @@ void TestShell::titleNamesTheEditorsPlaylist()
     click(w, w->Toolbar1->scheduleItem());
     SchedulePage *page = w->schedulePage();
     page->setProjectPlaylists({ { QStringLiteral("Night.pll"), night },
-        { QStringLiteral("Gone.pll"), w->playlistFolder + QStringLiteral("/Gone.pll") } });
+        { QStringLiteral("Gone.pll"), w->projectState().playlistFolder + QStringLiteral("/Gone.pll") } });
     ListBox *list = page->openPlayListBox;
     const int row = clicked == QLatin1String("Night.pll") ? 0 : 1;
     const QPoint at = list->visualItemRect(list->row(row)).center();
@@ -372,7 +372,7 @@ void TestShell::toolsItemNetFolderButton()
     HookLog log;
     installHooks(w, log);
     log.connected = connected;
-    w->ftpModeBool = serverMode;
+    w->transferState().ftpModeBool = serverMode;
     app.chooseBox()->kiprabol = kipra;
     auto *button = named<QPushButton>(
         w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
@@ -400,12 +400,12 @@ void TestShell::deployItem()
         ++log.deploy;
         w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120") });
         w->setMainPage(MainPage::Deploy);
-        w->passDeployBool = true;
+        w->deployState().passDeployBool = true;
     };
 
     // An empty list: heading and button reset.
     w->deployFileListbox->setHeading(0, QStringLiteral("File Name ( 0 )"));
-    w->passDeployBool = true;
+    w->deployState().passDeployBool = true;
     click(w, w->Toolbar1->deployItem());
     QCOMPARE(log.deploy, 0);
     QCOMPARE(w->MainPage(), 0); // the lists count as built: no page change
@@ -414,8 +414,8 @@ void TestShell::deployItem()
     QVERIFY(!showFLButton->isEnabled());
 
     // Lists not built: the deploy step runs; a shown file list is hidden.
-    w->passDeployBool = false;
-    w->showBool = true;
+    w->deployState().passDeployBool = false;
+    w->deployState().showBool = true;
     w->deployFileListbox->show();
     wheel->show();
     click(w, w->Toolbar1->deployItem());
@@ -423,7 +423,7 @@ void TestShell::deployItem()
     QCOMPARE(w->MainPage(), 4);
     QVERIFY(wheel->isHidden());
     QVERIFY(showFLButton->isEnabled());
-    QCOMPARE(w->showBool, false);
+    QCOMPARE(w->deployState().showBool, false);
     QVERIFY(w->deployFileListbox->isHidden());
     QCOMPARE(showFLButton->text(), QStringLiteral("Show files list"));
 
@@ -449,7 +449,7 @@ void TestShell::totalsLine()
     w->localPortListbox->addRow({ QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number") });
     w->localPortListbox->addRow({ QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes") });
     w->setMainPage(MainPage::PlayerFiles);
-    QCOMPARE(w->totalSizeDob, 1572864.0);
+    QCOMPARE(w->deployState().totalSizeDob, 1572864.0);
     QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 1.5 MB"));
 }
 
@@ -537,13 +537,13 @@ void TestShell::relayout()
         const int b = H - 380;
         QCOMPARE(w->MoviePlayer1->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
         // The chart picture follows the chart canvas.
-        QCOMPARE(w->picBuffer.size(), chartCanvas->size());
-        QCOMPARE(w->picBuffer.depth(), 32);
+        QCOMPARE(w->datalogState().picBuffer.size(), chartCanvas->size());
+        QCOMPARE(w->datalogState().picBuffer.depth(), 32);
     }
     // 1000 x 600: the room is 377 x 220, so the player is as high as the room.
     QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
     // A portrait movie at 1000 x 600.
-    w->aspectRatio = 1.5;
+    w->mediaState().aspectRatio = 1.5;
     w->resize(w->size() + QSize(1, 0));
     w->resize(w->size() - QSize(1, 0));
     QCOMPARE(w->MoviePlayer1->size(), QSize(142, 220));

@@ -114,7 +114,7 @@ void waitForRun(Window1 *w)
         QSignalSpy done(run, &BundleRun::done);
         QVERIFY(done.wait(20000));
     }
-    QVERIFY(!w->exportBool && !w->importBool && !w->cancelCopy);
+    QVERIFY(!w->bundleState().exportBool && !w->bundleState().importBool && !w->deployState().cancelCopy);
 }
 
 // Chooses an item of the File menu with the mouse, as the operator does.
@@ -172,13 +172,13 @@ void saveProject(App &app, ScriptedDialogs &dialogs, const QString &startup, con
     Window1 *w = app.window1();
     w->setMainPage(MainPage::Schedule);
     SchedulePage *page = w->schedulePage();
-    page->setProjectPlaylists({ { "A.pll", w->playlistFolder + QStringLiteral("/A.pll") },
-        { "B.pll", w->playlistFolder + QStringLiteral("/B.pll") } });
+    page->setProjectPlaylists({ { "A.pll", w->projectState().playlistFolder + QStringLiteral("/A.pll") },
+        { "B.pll", w->projectState().playlistFolder + QStringLiteral("/B.pll") } });
     page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", "A.pll", QString() },
         { "2", "Daily", "Day", "12 : 00 : 00", "B.pll", QString() } });
     page->setStartupPlaylist(startup);
     app.needSaveMark(app.prjTempHeader);
-    dialogs.setNextFileName(w->prjFolder + u'/' + fileName);
+    dialogs.setNextFileName(w->projectState().prjFolder + u'/' + fileName);
     app.runCommand(QStringLiteral("SaveAsPRJFile"));
     QVERIFY(app.prjSavedBool);
 }
@@ -191,8 +191,8 @@ void makeProject(App &app, ScriptedDialogs &dialogs)
     writeFile(home("media/shared.mp4"), QByteArray(300000, 's'));
     writeFile(home("media/pic one.jpg"), "picture");
     writeFile(home("music/song.mp3"), "song");
-    const QString a = w->playlistFolder + QStringLiteral("/A.pll");
-    const QString b = w->playlistFolder + QStringLiteral("/B.pll");
+    const QString a = w->projectState().playlistFolder + QStringLiteral("/A.pll");
+    const QString b = w->projectState().playlistFolder + QStringLiteral("/B.pll");
     QVERIFY(pll::savePlaylistFile(a, playlistA()).ok);
     QVERIFY(pll::savePlaylistFile(b, playlistB()).ok);
     QVERIFY(saveBcfFile(bcfPathFor(a), { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
@@ -203,7 +203,7 @@ void makeProject(App &app, ScriptedDialogs &dialogs)
 // Opens A.pll of makeProject in the playlist editor.
 void openPlaylistA(App &app, ScriptedDialogs &dialogs)
 {
-    dialogs.setNextFileName(app.window1()->playlistFolder + QStringLiteral("/A.pll"));
+    dialogs.setNextFileName(app.window1()->projectState().playlistFolder + QStringLiteral("/A.pll"));
     app.runCommand(QStringLiteral("OpenPlaylist"));
     QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
 }
@@ -311,8 +311,8 @@ void TestBundle::projectRoundTripInFreshHome()
         chooseSeries(app, Nerka);
         makeProject(app, *m_dialogs);
         w->show();
-        project = tree(w->prjFolder + QStringLiteral("/show"));
-        playlists = tree(w->playlistFolder);
+        project = tree(w->projectState().prjFolder + QStringLiteral("/show"));
+        playlists = tree(w->projectState().playlistFolder);
 
         m_dialogs->clear();
         m_dialogs->setNextFileName(home("out/expo.prj"));
@@ -320,7 +320,7 @@ void TestBundle::projectRoundTripInFreshHome()
         QVERIFY(exportItem);
         QCOMPARE(exportItem->text(), QStringLiteral("Export Project…"));
         chooseFileMenuItem(app, QStringLiteral("ExportSchedule"));
-        QVERIFY(w->exportBool);
+        QVERIFY(w->bundleState().exportBool);
         // While it runs, no deployment, no document command and no other export or import.
         QVERIFY(!w->Toolbar1->deployItem()->isEnabled());
         QVERIFY(!app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
@@ -368,7 +368,7 @@ void TestBundle::projectRoundTripInFreshHome()
     QCOMPARE(w->MainPage(), 1);
 
     // The same project: its file names the same playlists in PLL, its INI files byte for byte.
-    QMap<QString, QByteArray> imported = tree(w->prjFolder + QStringLiteral("/expo"));
+    QMap<QString, QByteArray> imported = tree(w->projectState().prjFolder + QStringLiteral("/expo"));
     QCOMPARE(imported.keys(),
         (QStringList {
             "BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI", "expo.prj" }));
@@ -379,22 +379,22 @@ void TestBundle::projectRoundTripInFreshHome()
     QCOMPARE(back.left(back.size() - 20), original.left(original.size() - 20)); // all but the name
     // The playlists: the same bytes but for the paths, which point into Contents; the
     // same codes in their .bcf files.
-    QCOMPARE(tree(w->playlistFolder).keys(), playlists.keys());
+    QCOMPARE(tree(w->projectState().playlistFolder).keys(), playlists.keys());
     for (const char *bcf : { "A.bcf", "B.bcf" })
-        QCOMPARE(readFile(w->playlistFolder + u'/' + bcf), playlists.value(bcf));
+        QCOMPARE(readFile(w->projectState().playlistFolder + u'/' + bcf), playlists.value(bcf));
     for (const char *name : { "A.pll", "B.pll" }) {
         pll::PlaylistData expected = pll::decodePlaylist(playlists.value(name)).data;
         QVERIFY(!expected.tracks.isEmpty());
         for (pll::TrackData &t : expected.tracks)
-            t.path = w->contentFolder + u'/' + t.name;
-        const QByteArray back = readFile(w->playlistFolder + u'/' + QLatin1String(name));
+            t.path = w->projectState().contentFolder + u'/' + t.name;
+        const QByteArray back = readFile(w->projectState().playlistFolder + u'/' + QLatin1String(name));
         QCOMPARE(pll::decodePlaylist(back).data, expected);
         QCOMPARE(back, pll::encodePlaylist(expected).value());
     }
-    QCOMPARE(entries(w->contentFolder), (QStringList { "pic one.jpg", "shared.mp4", "song.mp3" }));
-    QCOMPARE(readFile(w->contentFolder + QStringLiteral("/shared.mp4")), QByteArray(300000, 's'));
-    // The project open on this computer is untouched.
-    QCOMPARE(w->pllNameArray.value(0), QString());
+    QCOMPARE(
+        entries(w->projectState().contentFolder), (QStringList { "pic one.jpg", "shared.mp4", "song.mp3" }));
+    QCOMPARE(
+        readFile(w->projectState().contentFolder + QStringLiteral("/shared.mp4")), QByteArray(300000, 's'));
 }
 
 void TestBundle::playlistExportAndImport()
@@ -415,10 +415,10 @@ void TestBundle::playlistExportAndImport()
     const QString bundle = home("out/Show");
     QCOMPARE(entries(bundle), (QStringList { "pic one.jpg", "shared.mp4", "Show.bcf", "Show.PLL" }));
     QCOMPARE(readFile(bundle + QStringLiteral("/Show.bcf")),
-        readFile(w->playlistFolder + QStringLiteral("/A.bcf")));
+        readFile(w->projectState().playlistFolder + QStringLiteral("/A.bcf")));
     const pll::LoadPlaylistResult exported = pll::loadPlaylistData(bundle + QStringLiteral("/Show.PLL"), {});
     QCOMPARE(exported.data.tracks.value(0).path, bundle + QStringLiteral("/shared.mp4"));
-    QCOMPARE(w->fdnew, bundle + QStringLiteral("/Show.PLL"));
+    QCOMPARE(w->bundleState().fdnew, bundle + QStringLiteral("/Show.PLL"));
 
     // Back in from another place, into PLL and Contents.
     QVERIFY(QDir().rename(bundle, home("moved")));
@@ -427,12 +427,14 @@ void TestBundle::playlistExportAndImport()
     app.runCommand(QStringLiteral("ImportPlaylist"));
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 4 files written."));
-    QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Show.bcf")),
-        readFile(w->playlistFolder + QStringLiteral("/A.bcf")));
+    QCOMPARE(readFile(w->projectState().playlistFolder + QStringLiteral("/Show.bcf")),
+        readFile(w->projectState().playlistFolder + QStringLiteral("/A.bcf")));
     const pll::LoadPlaylistResult imported
-        = pll::loadPlaylistData(w->playlistFolder + QStringLiteral("/Show.PLL"), {});
-    QCOMPARE(imported.data.tracks.value(1).path, w->contentFolder + QStringLiteral("/pic one.jpg"));
-    QCOMPARE(readFile(w->contentFolder + QStringLiteral("/pic one.jpg")), QByteArray("picture"));
+        = pll::loadPlaylistData(w->projectState().playlistFolder + QStringLiteral("/Show.PLL"), {});
+    QCOMPARE(
+        imported.data.tracks.value(1).path, w->projectState().contentFolder + QStringLiteral("/pic one.jpg"));
+    QCOMPARE(
+        readFile(w->projectState().contentFolder + QStringLiteral("/pic one.jpg")), QByteArray("picture"));
     QCOMPARE(w->MainPage(), 0);
     // The editor's playlist is still A.pll.
     QCOMPARE(w->storePlaylistListbox->cell(0, 0), QStringLiteral("A.pll"));
@@ -456,7 +458,7 @@ void TestBundle::hostileBundles()
     m_dialogs->setNextFileName(home("hostile/evil.pll"));
     app.runCommand(QStringLiteral("ImportPlaylist"));
     waitForRun(w);
-    QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
+    QCOMPARE(entries(w->projectState().contentFolder), QStringList { "own.mp4" });
     const QString details = m_dialogs->shown().last().informative;
     QVERIFY2(details.contains(u"secret.mp4: \"" + home("outside/secret.mp4") + u"\" lies outside the bundle"),
         qPrintable(details));
@@ -480,7 +482,7 @@ void TestBundle::hostileBundles()
         waitForRun(w);
         QCOMPARE(m_dialogs->lastText(), notScheduleFileMessage());
         QCOMPARE(m_dialogs->shown().last().informative, details);
-        QVERIFY(entries(w->prjFolder).isEmpty());
+        QVERIFY(entries(w->projectState().prjFolder).isEmpty());
     }
 
     // A project whose playlist lies outside the bundle: that one is refused, the next keeps
@@ -499,12 +501,12 @@ void TestBundle::hostileBundles()
     waitForRun(w);
     QVERIFY(m_dialogs->shown().last().informative.contains(
         u"P.pll: \"" + home("outside/P.pll") + u"\" lies outside the bundle"));
-    QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/P.pll")));
-    QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Q.bcf")),
+    QVERIFY(!QFile::exists(w->projectState().playlistFolder + QStringLiteral("/P.pll")));
+    QCOMPARE(readFile(w->projectState().playlistFolder + QStringLiteral("/Q.bcf")),
         bcfData({ QString(), QStringLiteral("0005,") }));
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // a bundle without keys changes none
-    QCOMPARE(entries(w->contentFolder), QStringList { "own.mp4" });
-    QVERIFY(!QFile::exists(w->prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
+    QCOMPARE(entries(w->projectState().contentFolder), QStringList { "own.mp4" });
+    QVERIFY(!QFile::exists(w->projectState().prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
 
     // A playlist of the bundle with a track whose name holds a tab (written elsewhere): the
     // track and the playlist are left out with the reason every list gives, nothing of them
@@ -524,8 +526,8 @@ void TestBundle::hostileBundles()
         qPrintable(left.join(u'|')));
     QVERIFY2(left.contains(QLatin1String("tab\\tx.mp4: the name holds a control character")),
         qPrintable(left.join(u'|')));
-    QVERIFY(!QFile::exists(w->playlistFolder + QStringLiteral("/R.pll")));
-    QVERIFY(!entries(w->contentFolder).contains(QStringLiteral("tab\tx.mp4")));
+    QVERIFY(!QFile::exists(w->projectState().playlistFolder + QStringLiteral("/R.pll")));
+    QVERIFY(!entries(w->projectState().contentFolder).contains(QStringLiteral("tab\tx.mp4")));
 }
 
 void TestBundle::unreadablePlaylistIsSkipped()
@@ -534,7 +536,7 @@ void TestBundle::unreadablePlaylistIsSkipped()
     Window1 *w = app.window1();
     chooseSeries(app, Kipra);
     makeProject(app, *m_dialogs);
-    writeFile(w->playlistFolder + QStringLiteral("/A.pll"), "not a playlist");
+    writeFile(w->projectState().playlistFolder + QStringLiteral("/A.pll"), "not a playlist");
     m_dialogs->clear();
     m_dialogs->setNextFileName(home("out/expo.prj"));
     app.runCommand(QStringLiteral("ExportSchedule"));
@@ -622,7 +624,7 @@ void TestBundle::bundleCommandKeys()
         QVERIFY2(details.contains(notImported), qPrintable(details));
     QCOMPARE(w->controlCodes()->commandKeys(), expected);
 
-    const QString imported = w->prjFolder + QStringLiteral("/keys");
+    const QString imported = w->projectState().prjFolder + QStringLiteral("/keys");
     QCOMPARE(QFile::exists(imported + QStringLiteral("/BARCODE.INI")), barcode != "link");
     if (barcode == "link")
         return;
@@ -630,7 +632,8 @@ void TestBundle::bundleCommandKeys()
     const BarcodeContents inProject = barcodeContents(imported + QStringLiteral("/BARCODE.INI"));
     QCOMPARE(inProject.keys, expected);
     QCOMPARE(inProject.code, QStringLiteral("0005,"));
-    QCOMPARE(readFile(w->playlistFolder + QStringLiteral("/Q.bcf")), bcfData({ QStringLiteral("0005,") }));
+    QCOMPARE(readFile(w->projectState().playlistFolder + QStringLiteral("/Q.bcf")),
+        bcfData({ QStringLiteral("0005,") }));
     // Opening it later reads its BARCODE.INI: the keys stay those in use.
     w->controlCodes()->setCommandKeys({});
     m_dialogs->clear();
@@ -680,10 +683,11 @@ void TestBundle::playlistCountFromTheProjectFile()
     QCOMPARE(run->firstNumber(), 2);
     QCOMPARE(run->total(), 5);
     waitForRun(w);
-    QCOMPARE(readProjectFile(w->prjFolder + QStringLiteral("/count/count.prj")).playlistCount, 0);
+    QCOMPARE(
+        readProjectFile(w->projectState().prjFolder + QStringLiteral("/count/count.prj")).playlistCount, 0);
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
-    QCOMPARE(openBarcodeFile(w->prjFolder + QStringLiteral("/count/BARCODE.INI"), store, keys),
+    QCOMPARE(openBarcodeFile(w->projectState().prjFolder + QStringLiteral("/count/BARCODE.INI"), store, keys),
         BarcodeReadStatus::Read);
     for (int p : { 0, 1, 2 })
         QCOMPARE(store.rs232CountArray(p), 0);
@@ -761,7 +765,7 @@ void TestBundle::cutProjectFileIsSaidOnImport()
     header[19] = char(n);
     writeFile(home("bundle/cut.prj"), header + table);
 
-    const QString project = w->prjFolder + QStringLiteral("/cut/cut.prj");
+    const QString project = w->projectState().prjFolder + QStringLiteral("/cut/cut.prj");
     bool writtenBeforeSaid = true;
     m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &shown) {
         if (shown.text == said)
@@ -794,7 +798,7 @@ void TestBundle::cutProjectFileIsSaidOnImport()
     QStringList names;
     for (const ProjectPlaylist &p : back.playlists) {
         names << p.name;
-        QCOMPARE(p.path, w->playlistFolder + u'/' + p.name);
+        QCOMPARE(p.path, w->projectState().playlistFolder + u'/' + p.name);
     }
     QCOMPARE(names, written);
     QCOMPARE(back.startupNumber, startup);
@@ -805,16 +809,17 @@ void TestBundle::cutProjectFileIsSaidOnImport()
     for (const QString &name : written)
         files << name << removeFirstIgnoringCase(name, u".pll") + QStringLiteral(".bcf");
     files.sort(Qt::CaseInsensitive);
-    QCOMPARE(entries(w->playlistFolder), files);
+    QCOMPARE(entries(w->projectState().playlistFolder), files);
     DirectTrackCodeStore store;
     QList<CommandKey> keys;
-    QCOMPARE(openBarcodeFile(w->prjFolder + QStringLiteral("/cut/BARCODE.INI"), store, keys),
+    QCOMPARE(openBarcodeFile(w->projectState().prjFolder + QStringLiteral("/cut/BARCODE.INI"), store, keys),
         BarcodeReadStatus::Read);
     QCOMPARE(keys, w->controlCodes()->commandKeys());
     QCOMPARE(keys.size(), 1);
     for (int j = 0; j < written.size(); ++j) {
         QCOMPARE(store.rs232Array(j, 0), codes.at(j));
-        QCOMPARE(readFile(bcfPathFor(w->playlistFolder + u'/' + written.at(j))), bcfData({ codes.at(j) }));
+        QCOMPARE(readFile(bcfPathFor(w->projectState().playlistFolder + u'/' + written.at(j))),
+            bcfData({ codes.at(j) }));
     }
 }
 
@@ -924,7 +929,8 @@ void TestBundle::exportOverAnExistingBundle()
     // fdnew as for the name typed beside the bundle: the chosen file there (the playlist
     // export moves it into the bundle).
     if (written)
-        QCOMPARE(w->fdnew, folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
+        QCOMPARE(w->bundleState().fdnew,
+            folder + (playlist ? QStringLiteral("r1/r1.pll") : QStringLiteral("r1.prj")));
 }
 
 // The folder the operator chose to hold a bundle may be a link to another folder, which is
@@ -1084,7 +1090,9 @@ void TestBundle::fullDiskNamesTheFileNotWritten()
         QVERIFY(room > 0);
     }
     // The folder the command writes into is full.
-    const QString full = !import ? home("out") : playlist ? w->playlistFolder : w->prjFolder;
+    const QString full = !import ? home("out")
+        : playlist               ? w->projectState().playlistFolder
+                                 : w->projectState().prjFolder;
     const QMap<QString, QByteArray> before = tree(full);
     m_dialogs->clear();
     m_dialogs->setNextFileName(import ? home("out/Show/") + name : home("out/") + name);
@@ -1118,11 +1126,11 @@ void TestBundle::cancelLeavesNoPartialFile()
     app.runCommand(QStringLiteral("ExportSchedule"));
     BundleRun *run = BundleRun::of(w);
     QVERIFY(run);
-    QVERIFY(w->myProgress && w->myProgress->isVisible());
+    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
     if (escape)
-        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+        QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
     else
-        QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+        QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     // Whatever is there is whole; no temporary file is left; no INI file was written.
@@ -1181,8 +1189,8 @@ void TestBundle::cancelWhileAnIniFileIsWritten()
             return held;
         },
         60000));
-    QVERIFY(w->myProgress && w->myProgress->isVisible());
-    QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
+    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
+    QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     const QStringList notExported = m_dialogs->shown().last().informative.split(u'\n');
@@ -1386,7 +1394,7 @@ void TestBundle::closingDuringTheCopy()
         }
         seen.texts = texts();
         seen.page = w->MainPage();
-        seen.progressShown = w->myProgress && w->myProgress->isVisible();
+        seen.progressShown = w->transferState().myProgress && w->transferState().myProgress->isVisible();
     });
     if (QTest::currentTestFailed())
         return;
@@ -1460,7 +1468,7 @@ void TestBundle::closingDuringTheCopy()
             QVERIFY(!notWritten.isEmpty()); // at least the INI files written after the copy
             folders = { home("out/expo") };
         } else {
-            folders = { w->contentFolder, w->playlistFolder };
+            folders = { w->projectState().contentFolder, w->projectState().playlistFolder };
         }
     }
     for (const QString &name : std::as_const(notWritten)) {
@@ -1493,8 +1501,8 @@ void TestBundle::caseVariantsShareOneCopy()
     second.tracks = { track("clip.mp4", home("media/b/clip.mp4")) };
     if (!project)
         first.tracks += second.tracks;
-    const QString a = w->playlistFolder + QStringLiteral("/A.pll");
-    const QString b = w->playlistFolder + QStringLiteral("/B.pll");
+    const QString a = w->projectState().playlistFolder + QStringLiteral("/A.pll");
+    const QString b = w->projectState().playlistFolder + QStringLiteral("/B.pll");
     QVERIFY(pll::savePlaylistFile(a, first).ok);
     QVERIFY(pll::savePlaylistFile(b, second).ok);
     if (project) {
@@ -1518,7 +1526,7 @@ void TestBundle::caseVariantsShareOneCopy()
         qPrintable(m_dialogs->lastText()));
 
     const QStringList playlists = project ? QStringList { "A.pll", "B.pll" } : QStringList { "case.pll" };
-    for (const QString &folder : { bundle, w->playlistFolder }) {
+    for (const QString &folder : { bundle, w->projectState().playlistFolder }) {
         for (const QString &name : playlists) {
             const pll::LoadPlaylistResult read = pll::loadPlaylistData(folder + u'/' + name, {});
             QVERIFY2(read.ok, qPrintable(read.message));
@@ -1537,14 +1545,14 @@ void TestBundle::importKeepsAPlaylistOfThePlaylistFolder()
     Window1 *w = app.window1();
     chooseSeries(app, Nerka);
     makeProject(app, *m_dialogs);
-    const QMap<QString, QByteArray> before = tree(w->playlistFolder);
+    const QMap<QString, QByteArray> before = tree(w->projectState().playlistFolder);
     m_dialogs->clear();
-    m_dialogs->setNextFileName(w->playlistFolder + QStringLiteral("/A.pll"));
+    m_dialogs->setNextFileName(w->projectState().playlistFolder + QStringLiteral("/A.pll"));
     app.runCommand(QStringLiteral("ImportPlaylist"));
     waitForRun(w);
     QCOMPARE(m_dialogs->texts(), QStringList { "The playlist ( A.pll ) is in the playlist folder already." });
-    QCOMPARE(tree(w->playlistFolder), before);
-    QVERIFY(entries(w->contentFolder).isEmpty());
+    QCOMPARE(tree(w->projectState().playlistFolder), before);
+    QVERIFY(entries(w->projectState().contentFolder).isEmpty());
 }
 
 // A media file that another program rewrites while the export (from the media folder) or the
@@ -1590,8 +1598,8 @@ void TestBundle::sourceChangedWhileCopiedIsLeftOut()
         [](int copy) { return QByteArray(300000, char('a' + copy)); });
     QVERIFY(changing.ready());
     share.setRule(changing.rule());
-    const QString landed
-        = import ? w->contentFolder + QStringLiteral("/shared.mp4") : home("out/Again/shared.mp4");
+    const QString landed = import ? w->projectState().contentFolder + QStringLiteral("/shared.mp4")
+                                  : home("out/Again/shared.mp4");
     QVERIFY(!import || QFile::remove(landed));
     m_dialogs->clear();
     m_dialogs->setNextFileName(import ? home("out/Show/Show.PLL") : home("out/Again.PLL"));
@@ -1647,8 +1655,8 @@ void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
     } else {
         writeFile(source, QByteArray());
     }
-    const QString landed
-        = import ? w->contentFolder + QStringLiteral("/shared.mp4") : home("out/Again/shared.mp4");
+    const QString landed = import ? w->projectState().contentFolder + QStringLiteral("/shared.mp4")
+                                  : home("out/Again/shared.mp4");
     QFile::remove(landed);
     m_dialogs->clear();
     m_dialogs->setNextFileName(import ? bundle + QStringLiteral("/Show.PLL") : home("out/Again.PLL"));

@@ -94,8 +94,7 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     sources.projectCodes = w->openProjectBcfFiles({ a, dir.filePath(QStringLiteral("missing.pll")), c });
     sources.selection.playlists = { { QStringLiteral("a.pll"), a },
         { QStringLiteral("missing.pll"), QString() }, { QStringLiteral("c.PLL"), c } };
-    QCOMPARE(w->directTrackCodes.rs232CountArray(0), 0);
-    w->tk = 0;
+    QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(0), 0);
     QVERIFY(deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, ini, sources));
     const QByteArray projectMode = readAll(dir.filePath(QStringLiteral("BARCODE.INI")));
     QVERIFY(projectMode.contains("BC1=A1\r\nBC2=C2\r\nBC3=0001\r\n"));
@@ -128,11 +127,11 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QTemporaryDir dir;
     App app;
     Window1 *w = app.window1();
-    w->directTrackCodes.setRs232Array(5, 0, QStringLiteral("OLD,"));
-    w->directTrackCodes.setRs232CountArray(5, 1);
+    w->controlsState().directTrackCodes.setRs232Array(5, 0, QStringLiteral("OLD,"));
+    w->controlsState().directTrackCodes.setRs232CountArray(5, 1);
     QVERIFY(!w->openBarcodeFile(dir.path())); // no file: everything stays
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8);
-    QCOMPARE(w->directTrackCodes.rs232CountArray(5), 1);
+    QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(5), 1);
 
     QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("barcode.ini")),
         "[Barcode]\r\n[111]\r\nplaylist=1\r\ntrack=2\r\n[112]\r\nplaylist=1\r\ntrack=2\r\n"
@@ -141,9 +140,9 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 1);
     QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0009"));
     QCOMPARE(w->bcCodeStoreListbox->cell(0, 1), QStringLiteral("256"));
-    QCOMPARE(w->directTrackCodes.rs232CountArray(5), 0);
-    QCOMPARE(w->directTrackCodes.rs232CountArray(1), 3);
-    QCOMPARE(w->directTrackCodes.rs232Array(1, 2), QStringLiteral("111,112,"));
+    QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(5), 0);
+    QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(1), 3);
+    QCOMPARE(w->controlsState().directTrackCodes.rs232Array(1, 2), QStringLiteral("111,112,"));
 
     // A command key with a comma (which typing refuses) is refused from a file too, and
     // said so; the other keys are read.
@@ -174,12 +173,12 @@ void TestControlCodes::bcfThroughWindow()
 
     // While an import runs (it writes the .bcf files of its playlists itself), the
     // editor's playlist still gets its own codes, not those the project's store holds.
-    w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("IMP,"));
-    w->directTrackCodes.setRs232CountArray(0, 1);
-    w->importBool = true;
+    w->controlsState().directTrackCodes.setRs232Array(0, 0, QStringLiteral("IMP,"));
+    w->controlsState().directTrackCodes.setRs232CountArray(0, 1);
+    w->bundleState().importBool = true;
     const QString duringImport = dir.filePath(QStringLiteral("during.bcf"));
     QVERIFY(w->saveBcfFile(duringImport));
-    w->importBool = false;
+    w->bundleState().importBool = false;
     QStringList codes(3);
     QCOMPARE(openBcfFile(duringImport, codes), BcfReadStatus::Read);
     QCOMPARE(codes, (QStringList { "1,2,3,4,5,6,7,", "", "AB," }));
@@ -196,8 +195,8 @@ void TestControlCodes::sleepButtonsThroughWindow()
     QTest::qWait(20);
     addTracks(w, { QString(), QString(), QString() });
     w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-    w->sleepButArray[0][0] = 10001;
-    w->sleepButArray[0][20] = 2;
+    w->playlistState().sleepButArray[0][0] = 10001;
+    w->playlistState().sleepButArray[0][20] = 2;
 
     w->sleepDefPushButton_Action();
     SleepButtonBox *box = w->controlCodes()->sleepButtonBox();
@@ -213,8 +212,8 @@ void TestControlCodes::sleepButtonsThroughWindow()
     box->okPushButton->click();
     QTRY_VERIFY(!w->controlCodes()->sleepButtonBox());
     QCOMPARE(w->storePlaylistListbox->cell(0, 4), QStringLiteral("16"));
-    QCOMPARE(w->sleepButArray.at(0).mid(0, 3), (QList<int> { 10001, 2, 1 }));
-    QCOMPARE(w->sleepButArray.at(0).at(20), 2);
+    QCOMPARE(w->playlistState().sleepButArray.at(0).mid(0, 3), (QList<int> { 10001, 2, 1 }));
+    QCOMPARE(w->playlistState().sleepButArray.at(0).at(20), 2);
     QVERIFY(w->storePlaylistListbox->cell(0, 5).isEmpty()); // marked changed
     QVERIFY(w->windowTitle().contains(QStringLiteral(" * ")));
 
@@ -236,21 +235,21 @@ void TestControlCodes::optionsDialogFromToolsMenu()
     app.chooseBox()->roktaButton->click();
     Window1 *w = app.window1();
     QTest::qWait(20);
-    w->passDeployBool = true;
-    w->contentFolderStr.clear();
+    w->deployState().passDeployBool = true;
+    w->projectState().contentFolderStr.clear();
     QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
     SetupBox *box = w->controlCodes()->setupBox();
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QCOMPARE(box->windowModality(), Qt::WindowModal);
-    QVERIFY(!w->passDeployBool);
-    QCOMPARE(box->contentFolderTextField->text(), w->contentFolder);
+    QVERIFY(!w->deployState().passDeployBool);
+    QCOMPARE(box->contentFolderTextField->text(), w->projectState().contentFolder);
     QCOMPARE(box->bcCodeDisplayListbox->rowCount(), 8);
     box->bcCodeDisplayListbox->setListIndex(0);
     box->bcRemoveButton->click();
     box->okPushButton->click();
     QTRY_VERIFY(!w->controlCodes()->setupBox());
-    QCOMPARE(w->contentFolderStr, w->contentFolder);
+    QCOMPARE(w->projectState().contentFolderStr, w->projectState().contentFolder);
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 7);
     QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0002"));
 }

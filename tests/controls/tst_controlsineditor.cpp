@@ -246,12 +246,12 @@ void TestControlsInEditor::playlistCarriesButtonsAndCodes()
 
     // Opening the project reads its BARCODE.INI back: the code store and the command keys.
     w->bcCodeStoreListbox->deleteAllRows();
-    w->directTrackCodes.setRs232CountArray(0, 0);
+    w->controlsState().directTrackCodes.setRs232CountArray(0, 0);
     m_dialogs->setNextFileName(m_media->path() + QStringLiteral("/myshow/myshow.prj"));
     m_app->openPRJProcessing();
     QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8);
-    QCOMPARE(w->directTrackCodes.rs232CountArray(0), 2);
-    QCOMPARE(w->directTrackCodes.rs232Array(0, 1), QStringLiteral("555,"));
+    QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(0), 2);
+    QCOMPARE(w->controlsState().directTrackCodes.rs232Array(0, 1), QStringLiteral("555,"));
 }
 
 void TestControlsInEditor::typedCountKeepsTheFocusAndTheTracks_data()

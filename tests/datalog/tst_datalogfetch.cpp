@@ -79,10 +79,10 @@ class TestDatalogFetch : public QObject
 
     bool login(quint16 port)
     {
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         return w->Start(
                    QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
-            && log.waitCompletion() && log.waitCompletion() && w->mySocket->isLoggedIn();
+            && log.waitCompletion() && log.waitCompletion() && w->transferState().mySocket->isLoggedIn();
     }
 
     // The login folder's listing as the player-file page shows it: "media", the "datalog"
@@ -109,7 +109,7 @@ class TestDatalogFetch : public QObject
     bool fetch()
     {
         listDatalogRow(QStringLiteral("/datalog"));
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         if (!log.waitCompletion())
             return false;
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QCOMPARE(opened, 1);
         QVERIFY(p->openingStaticText->isHidden());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
     }
 
     void fetchAndOpen()
@@ -180,11 +180,11 @@ private Q_SLOTS:
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList { "The player has no datalog folder." });
         QVERIFY(p->openingStaticText->isHidden());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
 
         listDatalogRow(QStringLiteral("/datalog"));
         p->netFolderBtn->setDefault(true);
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(!p->openingStaticText->isHidden());
         // A second press while the folder is made or the download runs starts nothing.
@@ -194,13 +194,13 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.Item(0).kind, FTPQueue::Kind::DownloadDirectory);
         openFetched(w);
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(!p->netFolderBtn->isDefault());
 
         const QString local = folders::datalogFolder();
         QCOMPARE(QFile(local).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
-        QCOMPARE(w->FolderAbsPath, local + QStringLiteral("/datalog/"));
+        QCOMPARE(w->datalogState().FolderAbsPath, local + QStringLiteral("/datalog/"));
         QCOMPARE(p->logFilelist->rowCount(), 2);
         QCOMPARE(p->logFilelist->cell(1, 0), "old/" + kMac + "1229.txt");
         QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
@@ -254,9 +254,9 @@ private Q_SLOTS:
         QVERIFY(!errorSheet(w));
         QCOMPARE(filesIn(local), QStringList());
         QCOMPARE(p->logFilelist->rowCount(), 0);
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // Every other file or folder of a fetch that cannot be made on this computer is told the
@@ -329,9 +329,9 @@ private Q_SLOTS:
             QStringList());
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY(!errorSheet(w));
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // Connect in the dialog that the tab opens makes "Open From Player" the default button:
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(p->netFolderBtn->text(), QStringLiteral("Open From Player"));
         QVERIFY(p->netFolderBtn->isDefault());
         // The login folder is listed after the login: its "datalog" row is there to fetch.
-        QTRY_VERIFY(pageFileList->rowCount() > 0 && w->mySocket->IsIdle());
+        QTRY_VERIFY(pageFileList->rowCount() > 0 && w->transferState().mySocket->IsIdle());
 
         QApplication::setActiveWindow(w);
         p->logFilelist->setFocus();
@@ -364,12 +364,12 @@ private Q_SLOTS:
         QCOMPARE(pressed.count(), 1);
         QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt");
         QTRY_VERIFY(!p->netFolderBtn->isDefault());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
 
         QTest::keyClick(p->logFilelist, Qt::Key_Return);
         QCOMPARE(pressed.count(), 1);
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(dialogs.texts().isEmpty());
     }
 
@@ -388,7 +388,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         listDatalogRow(
             QStringLiteral("/datalog"), { { QStringLiteral("DATALOG"), QStringLiteral("/DATALOG") } });
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
         openFetched(w);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(local + "/datalog/" + kMac + "1230.txt"), QByteArray("A.MPG,10:00:00\n"));
         QCOMPARE(p->logFilelist->rowCount(), 3);
         // The download folder holding both is opened; the caption names each copy's folder.
-        QCOMPARE(w->FolderAbsPath, local + QLatin1Char('/'));
+        QCOMPARE(w->datalogState().FolderAbsPath, local + QLatin1Char('/'));
         QCOMPARE(p->logFilelist->cell(0, 0), "DATALOG/" + kMac + "1230.txt");
         QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in DATALOG/)");
         p->logFilelist->setListIndex(1);
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(fetch());
         QCOMPARE(p->logFilelist->rowCount(), 5);
         QVERIFY(dialogs.texts().isEmpty());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
     }
 
     // A fetch past the limit stops at the file that passes it, however fast the files
@@ -474,10 +474,10 @@ private Q_SLOTS:
         p->fetch()->setLimits(maxFiles, maxBytes);
         QVERIFY(fetch());
         QCOMPARE(dialogs.texts(), QStringList { "The player's datalog folder is too large to fetch." });
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QCOMPARE(p->logFilelist->rowCount(), 0);
-        QVERIFY(w->mySocket->IsIdle() && w->mySocket->IsConnected());
+        QVERIFY(w->transferState().mySocket->IsIdle() && w->transferState().mySocket->IsConnected());
         const QStringList landed = filesIn(folders::datalogFolder());
         QVERIFY2(landed.size() >= fewest && landed.size() <= most, qPrintable(landed.join(u' ')));
         for (const QString &file : landed)
@@ -499,10 +499,10 @@ private Q_SLOTS:
         QVERIFY(login(server.port()));
         ScriptedDialogs dialogs;
         listDatalogRow(QStringLiteral("/datalog"));
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QVERIFY(!server.commands.join(u' ').contains(QStringLiteral("RETR")));
         QVERIFY(!QFileInfo::exists(QFileInfo(folders::datalogFolder()).path() + "/x"));

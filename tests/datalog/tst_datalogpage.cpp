@@ -385,7 +385,6 @@ private Q_SLOTS:
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(0), 2);
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(3), 1);
         QCOMPARE(p->TrackInfoList->logModel()->rowHighlight(5), 3);
-        QCOMPARE(w->RowIndex, 3);
         QCOMPARE(p->TrackInfoList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("Track Name"));
         QCOMPARE(p->SummaryList->logModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -397,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(!p->TZLabel->isHidden());
         QVERIFY(p->csvPushbutton->isEnabled() && p->chartButton->isEnabled());
         QCOMPARE(p->trackTimes(), counts({ "A.MPG", "2", "B.MPG", "1" }));
-        QCOMPARE(w->csvName, QStringLiteral("00A0C12345671231.txt"));
+        QCOMPARE(w->datalogState().csvName, QStringLiteral("00A0C12345671231.txt"));
 
         // The slider, moved with the keyboard, counts one hour and names it.
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
@@ -703,7 +702,7 @@ private Q_SLOTS:
         QCOMPARE(p->readingText->text(), QStringLiteral("Reading missing ..."));
         QTRY_COMPARE(p->readingText->text(), QStringLiteral("Reading card ..."));
         QVERIFY(p->isScanning());
-        QCOMPARE(w->FolderAbsPath, mount.path() + "/");
+        QCOMPARE(w->datalogState().FolderAbsPath, mount.path() + "/");
 
         dialogs.setNextFileName(logs);
         QTest::mouseClick(p->FolderBtn, Qt::LeftButton);
@@ -717,7 +716,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() <= threads, 60000);
         QCoreApplication::sendPostedEvents();
         QVERIFY(!mount.overheld());
-        QCOMPARE(w->FolderAbsPath, logs + "/");
+        QCOMPARE(w->datalogState().FolderAbsPath, logs + "/");
         QCOMPARE(p->logFilelist->rowCount(), 1);
         QCOMPARE(p->logFilelist->cell(0, 0), kOtherMac + "0401.txt");
         QCOMPARE(p->MacFilter->count(), 2);
@@ -781,7 +780,7 @@ private Q_SLOTS:
         QCOMPARE(p->DateText->text(), QStringLiteral("Date: 2026/12/13"));
         QCOMPARE(p->TZLabel->text(), QStringLiteral("Time Zone: UTC+1"));
         QVERIFY(!p->csvPushbutton->isEnabled());
-        QCOMPARE(app.window1()->csvName, QStringLiteral("00A0C12345670315.VIRIZU"));
+        QCOMPARE(app.window1()->datalogState().csvName, QStringLiteral("00A0C12345670315.VIRIZU"));
         // "Data" with rows enables the CSV export again.
         QTest::mouseClick(p->dataButton, Qt::LeftButton);
         QVERIFY(p->csvPushbutton->isEnabled());
@@ -1196,7 +1195,7 @@ private Q_SLOTS:
         QCOMPARE(p->MacFilter->itemText(2), kOtherMac);
         QCOMPARE(p->DateFilter->count(), 4);
         QCOMPARE(p->DateFilter->itemText(1), QStringLiteral("0315"));
-        QVERIFY(!w->inLogErrorBool);
+        QVERIFY(!w->datalogState().inLogErrorBool);
 
         // A click in the list opens the row's file, in its sub-folder.
         const QRect second = p->logFilelist->visualItemRect(p->logFilelist->row(3));
@@ -1250,7 +1249,7 @@ private Q_SLOTS:
         readDone();
         p->logFilelist_DropObject({ root + "/missing" });
         scanned(p);
-        QCOMPARE(w->FolderAbsPath, root + "/");
+        QCOMPARE(w->datalogState().FolderAbsPath, root + "/");
         QCOMPARE(p->logFilelist->rowCount(), 5);
         QCOMPARE(p->MacFilter->count(), 3);
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + ".system");
@@ -1533,7 +1532,7 @@ private Q_SLOTS:
         readDone();
         QVERIFY(!mount.overheld());
         QVERIFY(!p->fetch()->isOpening());
-        QCOMPARE(w->FolderAbsPath, fetched + "/");
+        QCOMPARE(w->datalogState().FolderAbsPath, fetched + "/");
         QCOMPARE(p->OpenFileNameText->text(), "File: " + kMac + "0315.txt  (in datalog/)");
         QCOMPARE(p->TrackInfoList->rowCount(), 7);
         QVERIFY(dialogs.texts().isEmpty());
@@ -1559,10 +1558,10 @@ private Q_SLOTS:
         p->chartCanvas->repaint();
         QVERIFY(!p->ScrollBar1->isHidden());
         QCOMPARE(p->ScrollBar1->maximum(), 40 * 14 + 51 - (w->frame->height() - 200));
-        QVERIFY(!w->chartColorBool);
-        const QImage top = w->picBuffer.copy();
+        QVERIFY(!w->datalogState().chartColorBool);
+        const QImage top = w->datalogState().picBuffer.copy();
         p->ScrollBar1->setValue(p->ScrollBar1->maximum());
-        QTRY_VERIFY(w->picBuffer != top);
+        QTRY_VERIFY(w->datalogState().picBuffer != top);
 
         // The PDF file is written off the window's thread; its result comes once it is.
         const int threads = mediumThreadsRunning();

@@ -257,9 +257,9 @@ private:
         p.playlists
             = { playlistFile(tmp->path() + QStringLiteral("/pll/Day.pll"), { p.media[0], p.media[1] }),
                   playlistFile(tmp->path() + QStringLiteral("/pll/Night.pll"), { p.media[2], p.media[1] }) };
-        p.file = w->prjFolder + QStringLiteral("/Shop.prj");
+        p.file = w->projectState().prjFolder + QStringLiteral("/Shop.prj");
         deploytest::saveScheduleProject(*app, *dialogs, p.playlists, p.file);
-        p.folder = w->prjFolder + QStringLiteral("/Shop");
+        p.folder = w->projectState().prjFolder + QStringLiteral("/Shop");
         p.file = p.folder + QStringLiteral("/Shop.prj");
         return p;
     }
@@ -361,7 +361,6 @@ private Q_SLOTS:
             w->grab().save(shot + QStringLiteral("/deploy-") + QString::fromLatin1(QTest::currentDataTag())
                 + QStringLiteral(".png"));
         QVERIFY(w->Toolbar1->isEnabled());
-        QVERIFY(!w->deployON);
     }
 
     // BARCODE.INI of a project carries the direct-track codes of its playlists as their .bcf
@@ -476,7 +475,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tree(cancelled),
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
-        QVERIFY(!w->cancelCopy && !w->deployON);
+        QVERIFY(!w->deployState().cancelCopy);
         QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
         page->copyEngine()->disconnect(this);
         page->copyEngine()->setTargetOpener({});
@@ -544,7 +543,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
         QVERIFY(!page->cancelDeployCopyButton->isEnabled());
-        QTRY_COMPARE(w->fileNoOfTrack, 0);
+        QTRY_COMPARE(w->deployState().fileNoOfTrack, 0);
     }
 
     // A card that is full, or nearly: a generated file that does not reach it is named among
@@ -640,7 +639,7 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(w->deployFileListbox), QStringList { "VIRIZU.INI" });
         QCOMPARE(columnTexts(w->localPortListbox), QStringList { "VIRIZU.INI" });
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
-        QCOMPARE(w->fileNoOfTrack, 1);
+        QCOMPARE(w->deployState().fileNoOfTrack, 1);
         QTest::mouseClick(virizu->virizuCancelButton, Qt::LeftButton);
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
         QCOMPARE(w->localPortListbox->rowCount(), 0);
@@ -671,7 +670,7 @@ private Q_SLOTS:
         QList<bool> opened; // the connect dialog, in the mode of the target
         w->shellHooks().openConnectWinFor = [&](bool serverMode) {
             opened << serverMode;
-            w->ftpModeBool = serverMode;
+            w->transferState().ftpModeBool = serverMode;
         };
         QTest::mouseClick(page->toZKPlayButton, Qt::LeftButton);
         QCOMPARE(w->MainPage(), 3);
@@ -686,7 +685,7 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 2);
         // Counts follow a change of the lists by others.
         w->localPortListbox->deleteAllRows();
-        QTRY_COMPARE(w->localFileNoOfTrack, 0);
+        QTRY_COMPARE(w->deployState().localFileNoOfTrack, 0);
     }
 
     // One file that cannot be deployed fails alone: a generated file that cannot be written,
@@ -1074,7 +1073,7 @@ private Q_SLOTS:
             QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
             QVERIFY(!page->copyingText->isVisible() && !page->copyingProgressWheel->isVisible());
             QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Copy File: "));
-            QVERIFY(!w->cancelCopy);
+            QVERIFY(!w->deployState().cancelCopy);
             // The medium's answer, when it comes, changes nothing.
             hold->release.release();
             QTRY_VERIFY(hold->over);
@@ -1529,13 +1528,13 @@ private Q_SLOTS:
             if (leave) {
                 QCOMPARE(w->MainPage(), 0);
                 QCOMPARE(w->deployFileListbox->rowCount(), 0);
-                QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
+                QVERIFY(!w->deployState().passDeployBool); // the next Deploy builds the lists anew
             } else {
                 QCOMPARE(columnTexts(w->deployFileListbox), built);
                 QCOMPARE(columnTexts(w->localPortListbox), built);
                 QCOMPARE(w->deployFileListbox->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
                 QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
-                QCOMPARE(w->fileNoOfTrack, 4);
+                QCOMPARE(w->deployState().fileNoOfTrack, 4);
                 QVERIFY(w->showFLButton->isEnabled());
             }
         }
@@ -1603,11 +1602,11 @@ private Q_SLOTS:
             QCOMPARE(columnTexts(w->deployFileListbox),
                 QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" })
                     + QStringList(fars.size(), QStringLiteral("File missing")) + QStringList { "near.mpg" });
-            QCOMPARE(w->fileNoOfTrack, 5 + int(twoFar));
-            QVERIFY(w->passDeployBool);
+            QCOMPARE(w->deployState().fileNoOfTrack, 5 + int(twoFar));
+            QVERIFY(w->deployState().passDeployBool);
         } else {
             QCOMPARE(w->deployFileListbox->rowCount(), 0);
-            QVERIFY(!w->passDeployBool); // the next Deploy builds the lists anew
+            QVERIFY(!w->deployState().passDeployBool); // the next Deploy builds the lists anew
         }
         share.release();
         QVERIFY(!share.overheld());
@@ -1634,8 +1633,8 @@ private Q_SLOTS:
         for (int i = 1; i < row; ++i)
             w->deployFileListbox->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
         w->deployFileListbox->addRow({ QStringLiteral("a.mpg"), {}, {}, clip, QStringLiteral("100") });
-        QTRY_COMPARE(w->fileNoOfTrack, row);
-        w->fileNoOfTrack = count; // as counted when the list was built
+        QTRY_COMPARE(w->deployState().fileNoOfTrack, row);
+        w->deployState().fileNoOfTrack = count; // as counted when the list was built
 
         QStringList seen;
         const auto look = [&] {

@@ -122,8 +122,8 @@ private Q_SLOTS:
         QCOMPARE(windowRect(preview()->FileNameText()), QRect(612, 273, 368, 20));
         QCOMPARE(windowRect(preview()->txtResolution()), QRect(612, 290, 277, 20));
         // Idle, fitted into the 377 x 220 preview area; the lists usable with the new playlist.
-        QCOMPARE(w->aspectRatio, 0.5625);
-        QVERIFY(w->meIfWinOnOff);
+        QCOMPARE(w->mediaState().aspectRatio, 0.5625);
+        QVERIFY(w->mediaState().meIfWinOnOff);
         QCOMPARE(windowRect(w->MoviePlayer1), QRect(612, 347, 365, 220));
         QVERIFY(!w->detailPushButton->isEnabled());
         QVERIFY(w->autoFilePreviewCheckBox->isChecked());
@@ -239,14 +239,14 @@ private Q_SLOTS:
         QCOMPARE(preview()->txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 8:5"));
         QCOMPARE(
             preview()->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 200 pixels"));
-        QCOMPARE(w->aspectRatio, 0.625);
+        QCOMPARE(w->mediaState().aspectRatio, 0.625);
         QCOMPARE(w->MoviePlayer1->size(), QSize(330, 220));
         QVERIFY(w->detailPushButton->isEnabled());
 
         // Leaving the page puts the preview to rest.
         w->Toolbar1_Action(w->Toolbar1->scheduleItem());
         QCOMPARE(preview()->FileNameText()->text(), QStringLiteral("File Name: "));
-        QCOMPARE(w->aspectRatio, 0.5625);
+        QCOMPARE(w->mediaState().aspectRatio, 0.5625);
         QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
         QVERIFY(!w->detailPushButton->isEnabled());
         QTRY_COMPARE(w->MoviePlayer1->Controller(), 0);

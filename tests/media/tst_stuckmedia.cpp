@@ -87,7 +87,7 @@ private:
     // Lists the folder of movies on the card in the browser; the centre of a row there.
     void listMovies()
     {
-        w->contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
+        w->projectState().contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
         clickPlace(media::Place::Desktop); // Contents is chosen anew
         QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
         clickPlace(media::Place::Contents);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QFile mark(desktop + QStringLiteral("/mark.txt"));
         QVERIFY(mark.open(QIODevice::WriteOnly));
         mark.close();
-        w->contentFolderStr = stuck;
+        w->projectState().contentFolderStr = stuck;
 
         m_dialogs.clear();
         m_mount->hold();
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(w->VolumeBrowser->topLevelItemCount(), rows);
         QCOMPARE(pathLine(), QStringLiteral("Path: ") + desktop);
         QCOMPARE(m_dialogs.texts(), QStringList());
-        w->contentFolderStr.clear();
+        w->projectState().contentFolderStr.clear();
         qInfo("longest hold of the event loop: folder on the stuck mount %lld ms", hold);
     }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
     {
         if (!w)
             QSKIP("the main window was not built");
-        w->contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
+        w->projectState().contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
         clickPlace(media::Place::Contents);
         QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
         QTreeWidgetItem *row = w->VolumeBrowser->findItems(QStringLiteral("a.mov"), Qt::MatchExactly).value(0);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Empty);
         QVERIFY(!m_mount->overheld());
-        w->contentFolderStr.clear();
+        w->projectState().contentFolderStr.clear();
         qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
     }
 
@@ -411,7 +411,7 @@ private Q_SLOTS:
             QFile file(m_dir.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        w->contentFolderStr = local;
+        w->projectState().contentFolderStr = local;
         clickPlace(media::Place::Desktop); // Contents is chosen anew
         QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
         const auto names = [this] {
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QCOMPARE(row->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         QCOMPARE(names(), inOrder);
         QVERIFY(!m_mount->overheld());
-        w->contentFolderStr.clear();
+        w->projectState().contentFolderStr.clear();
         qInfo("longest hold of the event loop: local folder holding the stuck mount %lld ms", hold);
     }
 
@@ -527,7 +527,7 @@ private Q_SLOTS:
         QVERIFY(!m_mount->overheld());
         m_mount->release();
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
-        w->contentFolderStr.clear();
+        w->projectState().contentFolderStr.clear();
         qInfo("longest hold of the event loop: movie playing %lld ms; the next movie chosen %lld ms, looked at "
               "%lld ms (of which the test's own passing of held requests %lld ms), its data being read %lld ms",
             playHold, clickMs, checkHold, passingMs, readHold);
@@ -580,7 +580,7 @@ private Q_SLOTS:
         QCOMPARE(player->localCopy(), -1);
         QVERIFY(!m_mount->overheld());
         m_mount->release();
-        w->contentFolderStr.clear();
+        w->projectState().contentFolderStr.clear();
         qInfo("longest hold of the event loop: movie of a local copy playing %lld ms", playHold);
     }
 
@@ -628,7 +628,7 @@ private Q_SLOTS:
         // The part written goes with the read's end.
         QVERIFY(QTest::qWaitFor([] { return localCopies() == 0; }, kWatchdogMs));
         w->stopmovie();
-        w->contentFolderStr.clear();
+        w->projectState().contentFolderStr.clear();
     }
 
     // Quit while threads still wait on the mount: the window closes and the program's
@@ -640,7 +640,7 @@ private Q_SLOTS:
             QSKIP("the main window was not built");
         m_mount->hold();
         const int heldBefore = m_mount->everHeld();
-        w->contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
+        w->projectState().contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
         clickPlace(media::Place::Devices);
         QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
         clickPlace(media::Place::Contents);

@@ -71,7 +71,7 @@ struct Fixture
         w = app.window1();
         w->show();
         QApplication::setActiveWindow(w);
-        w->headed = headed;
+        w->networkState().headed = headed;
         t = w->deviceTools();
         t->UDPSocket1().setTarget(
             network::discoveryTarget(QStringLiteral("127.0.0.1:") + QString::number(player.udpPort())));
@@ -512,7 +512,7 @@ void TestDeviceTools::hostChangeWaitsForAnswer()
     QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
     QVERIFY(!t->answerWait().isActive());
     QVERIFY(t->timeOutTXT->isHidden());
-    QCOMPARE(f.w->inDataStr, QString(30, QLatin1Char('x')));
+    QCOMPARE(f.w->networkState().inDataStr, QString(30, QLatin1Char('x')));
     QCOMPARE(f.dialogs.texts(), QStringList { kTooLong });
     f.dialogs.clear();
     QCOMPARE(t->hostNewName->text(), QStringLiteral("Lobby"));
@@ -537,7 +537,8 @@ void TestDeviceTools::hostChangeHugeAnswer()
     QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.texts().isEmpty(); }, 5000));
     QCOMPARE(f.dialogs.texts(), QStringList { kTooLong });
     QVERIFY(t->timeOutTXT->isHidden());
-    QVERIFY2(f.w->inDataStr.size() < 65536, qPrintable(QString::number(f.w->inDataStr.size())));
+    QVERIFY2(f.w->networkState().inDataStr.size() < 65536,
+        qPrintable(QString::number(f.w->networkState().inDataStr.size())));
     QCOMPARE(t->hostNewName->text(), QStringLiteral("Lobby"));
 }
 
@@ -658,7 +659,7 @@ void TestDeviceTools::retryQuestionOutlived()
         if (meanwhile != QLatin1String("connected"))
             QVERIFY(QTest::qWaitFor([&] { return !t->hostChangePending(); }, 5000));
     };
-    f.w->Tout = 1;
+    f.w->networkState().Tout = 1;
     t->Tmttimeout_Action();
     // The question is asked once the tick's slot has returned.
     QCOMPARE(f.dialogs.texts(), QStringList());
@@ -855,7 +856,7 @@ void TestDeviceTools::countdown()
     QVERIFY(t->connectButton->isEnabled() && !t->disconnectButton->isEnabled()
         && !t->sendCommButton->isEnabled());
     QVERIFY(!f.w->Tmttimeout.isActive());
-    QCOMPARE(f.w->Tout, 11);
+    QCOMPARE(f.w->networkState().Tout, 11);
 }
 
 void TestDeviceTools::disconnectDuringAttempt()
@@ -870,7 +871,7 @@ void TestDeviceTools::disconnectDuringAttempt()
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
     QVERIFY(!f.w->Tmttimeout.isActive());
     QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
-    QCOMPARE(f.w->Tout, 11);
+    QCOMPARE(f.w->networkState().Tout, 11);
 
     // The next attempt counts from 11 again and connects once.
     f.connectRemote(f.player.tcpPort());
@@ -906,7 +907,7 @@ void TestDeviceTools::playerCloses()
     const QString dropped = QStringLiteral("Disconnected: closed by the player");
     QVERIFY2(f.waitDisplay(dropped), qPrintable(t->displayStaticText->text()));
     QVERIFY(!t->playCanvas->isEnabled() && !t->commTextField->isEnabled() && t->connectButton->isEnabled());
-    QCOMPARE(f.w->Tout, 11);
+    QCOMPARE(f.w->networkState().Tout, 11);
     t->pressKey(network::RemoteKey::Play); // does nothing now
     QCOMPARE(t->displayStaticText->text(), dropped);
     QCOMPARE(f.dialogs.texts(), QStringList());
@@ -935,7 +936,7 @@ void TestDeviceTools::octetsAreDecimal()
     t->remotePortTextField->setText(QString::number(player10.serverPort()));
     QTest::keyClick(t->ipTextField4, Qt::Key_Return);
     QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
-    QCOMPARE(f.w->ipN, QStringLiteral("127.000.00.010"));
+    QCOMPARE(f.w->networkState().ipN, QStringLiteral("127.000.00.010"));
     QTest::mouseClick(t->playCanvas, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return received == "ZKCMD0001\r"; }, 5000));
 
@@ -962,7 +963,7 @@ void TestDeviceTools::repliesShownOnOneLine()
     QVERIFY(f.waitDisplay(QStringLiteral("Connected")));
     QTest::mouseClick(t->playCanvas, Qt::LeftButton);
     QVERIFY(f.waitDisplay(QStringLiteral("OK READY")));
-    QCOMPARE(f.w->inDataStr, QStringLiteral("OK\r\nREADY\r\n")); // kept as read
+    QCOMPARE(f.w->networkState().inDataStr, QStringLiteral("OK\r\nREADY\r\n")); // kept as read
 
     f.player.answer = "Host name\x07 changed\r\n";
     f.prepareHostChange();
@@ -1004,7 +1005,9 @@ void TestDeviceTools::newUserTrial()
     QTest::mouseClick(t->ipListbox->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(t->ipListbox->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(w->ToolsTab(), 4);
-    QCOMPARE(w->tempIP1 + w->tempIP2 + w->tempIP3 + w->tempIP4, QStringLiteral("127001"));
+    QCOMPARE(w->networkState().tempIP1 + w->networkState().tempIP2 + w->networkState().tempIP3
+            + w->networkState().tempIP4,
+        QStringLiteral("127001"));
     QVERIFY(
         QTest::qWaitFor([&] { return t->displayStaticText->text() == QLatin1String("Connected"); }, 5000));
 

@@ -56,7 +56,7 @@ inline bool showsLoginFolder(Window1 *w, bool withRows = false)
 {
     return QTest::qWaitFor(
         [w, withRows] {
-            return w->myPath == QLatin1String("/") && w->mySocket->IsIdle()
+            return w->transferState().myPath == QLatin1String("/") && w->transferState().mySocket->IsIdle()
                 && (!withRows || w->FileList->rowCount() > 0);
         },
         20000);
@@ -104,13 +104,15 @@ inline QStringList writeLocalFiles(const QString &folder, const QStringList &nam
 // The work has ended with its report: a message shown and the connection idle.
 inline bool reported(Window1 *w, const ScriptedDialogs &dialogs)
 {
-    return QTest::qWaitFor([&] { return !dialogs.texts().isEmpty() && w->mySocket->IsIdle(); }, 20000);
+    return QTest::qWaitFor(
+        [&] { return !dialogs.texts().isEmpty() && w->transferState().mySocket->IsIdle(); }, 20000);
 }
 
 // The upload has ended: the connection idle, Upload enabled again.
 inline bool uploadEnded(Window1 *w)
 {
-    return QTest::qWaitFor([w] { return w->UploadButton->isEnabled() && w->mySocket->IsIdle(); }, 20000);
+    return QTest::qWaitFor(
+        [w] { return w->UploadButton->isEnabled() && w->transferState().mySocket->IsIdle(); }, 20000);
 }
 
 // The upload has ended with its report: a message shown, the connection idle, Upload enabled
@@ -118,7 +120,10 @@ inline bool uploadEnded(Window1 *w)
 inline bool uploadReported(Window1 *w, const ScriptedDialogs &dialogs)
 {
     return QTest::qWaitFor(
-        [&] { return !dialogs.texts().isEmpty() && w->UploadButton->isEnabled() && w->mySocket->IsIdle(); },
+        [&] {
+            return !dialogs.texts().isEmpty() && w->UploadButton->isEnabled()
+                && w->transferState().mySocket->IsIdle();
+        },
         20000);
 }
 

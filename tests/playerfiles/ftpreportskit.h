@@ -43,7 +43,7 @@ inline QStringList takeSheets(Window1 *w, bool withMessages = true)
                 e->setParent(nullptr);
                 e->deleteLater();
             }
-            return !w->ftpReports->pending();
+            return !w->transferState().ftpReports->pending();
         },
         10000);
     if (!settled)

@@ -35,12 +35,12 @@ class TestFtpEvents : public QObject
 
     bool connectAndList()
     {
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         if (!w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"),
                 QStringLiteral("secret"), false))
             return false;
         // the login's completion, then the first listing's
-        return log.waitCompletion() && log.waitCompletion() && w->mySocket->isLoggedIn();
+        return log.waitCompletion() && log.waitCompletion() && w->transferState().mySocket->isLoggedIn();
     }
 
     void writeServerFile(const QString &name, const QByteArray &data)
@@ -80,10 +80,10 @@ private Q_SLOTS:
 
     void init()
     {
-        w->mySocket->Disconnect();
-        w->QueueID = 0;
-        w->QueueOperation = 0;
-        w->ftpModeBool = false;
+        w->transferState().mySocket->Disconnect();
+        w->transferState().QueueID = 0;
+        w->transferState().QueueOperation = 0;
+        w->transferState().ftpModeBool = false;
         autoReboot.setChecked(false);
         takeSheets(w);
     }
@@ -91,45 +91,45 @@ private Q_SLOTS:
     void loginShowsProgressThenLists()
     {
         QStringList tasks;
-        connect(w->mySocket, &FTPSocket::ProgressChange, this, [&] {
-            if (w->myProgress)
-                tasks << w->myProgress->TaskField->text();
+        connect(w->transferState().mySocket, &FTPSocket::ProgressChange, this, [&] {
+            if (w->transferState().myProgress)
+                tasks << w->transferState().myProgress->TaskField->text();
         });
         QVERIFY(connectAndList());
         QCOMPARE(tasks.first(), QStringLiteral("Logging In..."));
-        QVERIFY(w->myProgress && !w->myProgress->isVisible());
+        QVERIFY(w->transferState().myProgress && !w->transferState().myProgress->isVisible());
         QVERIFY(w->shellHooks().mySocketIsConnected());
         w->shellHooks().mySocketDisconnect();
-        QVERIFY(!w->mySocket->IsConnected());
-        disconnect(w->mySocket, &FTPSocket::ProgressChange, this, nullptr);
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+        disconnect(w->transferState().mySocket, &FTPSocket::ProgressChange, this, nullptr);
     }
 
     void refusedLoginAndErrorTexts()
     {
-        w->QueueID = Window1::QueueUpload;
-        FtpEventLog log(w->mySocket);
+        w->transferState().QueueID = Window1::QueueUpload;
+        FtpEventLog log(w->transferState().mySocket);
         QVERIFY(w->Start(
             QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("nope"), false));
         QVERIFY(log.waitCompletion());
         const QStringList sheets = takeSheets(w);
         QCOMPARE(sheets.size(), 1);
         QVERIFY2(sheets[0].startsWith(QStringLiteral("Login Failure: 530 ")), qPrintable(sheets[0]));
-        QCOMPARE(w->QueueID, 0); // an error ends the pending operation
+        QCOMPARE(w->transferState().QueueID, 0); // an error ends the pending operation
 
         QVERIFY(
             !w->Start(QStringLiteral("127.0.0.1"), 70000, QStringLiteral("op"), QStringLiteral("x"), false));
         QCOMPARE(takeSheets(w).size(), 1);
 
-        w->QueueID = Window1::QueueDelete;
+        w->transferState().QueueID = Window1::QueueDelete;
         w->mySocket_TimedOut(QStringLiteral("LIST"), FTPResponse());
         w->mySocket_TCPError(102);
         QCOMPARE(takeSheets(w),
             QStringList({ QStringLiteral("Connection closed: The server exceeded the 30 second timeout."),
                 QStringLiteral("Connection Lost: A TCP Error 102 was encountered.") }));
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         w->ShowProgress();
         w->mySocket_ProtocolError(FTPResponse { 550, QStringLiteral("550 <b>No</b>") });
-        QVERIFY(!w->myProgress);
+        QVERIFY(!w->transferState().myProgress);
         QCOMPARE(takeSheets(w), QStringList({ QStringLiteral("Protocol Error: 550 <b>No</b>") }));
     }
 
@@ -149,14 +149,14 @@ private Q_SLOTS:
         FTPQueue q;
         q.UploadFile(f.fileName(), QStringLiteral("/media/A.PLL"));
         upload.setEnabled(false);
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         QVERIFY(w->performQueue(q, Window1::QueueUpload));
-        QCOMPARE(w->QueueID, int(Window1::QueueUpload));
+        QCOMPARE(w->transferState().QueueID, int(Window1::QueueUpload));
         // busy: the next one is refused and sets nothing
         QVERIFY(!w->performQueue(q, Window1::QueueDelete));
-        QCOMPARE(w->QueueID, int(Window1::QueueUpload));
+        QCOMPARE(w->transferState().QueueID, int(Window1::QueueUpload));
         QVERIFY(log.waitCompletion());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(upload.isEnabled());
         QVERIFY(log.waitCompletion()); // the listing of /media/
         QCOMPARE(log.listing.Path, QStringLiteral("/media"));
@@ -178,7 +178,7 @@ private Q_SLOTS:
             qPrintable(dialogs.shown().last().informative));
         QVERIFY(takeSheets(w).isEmpty());
         QVERIFY(upload.isEnabled());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QVERIFY(QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
 
         // Auto Reboot ticked and all done: /.Reboot is deleted, Upload stays disabled
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion()); // the delete's own completion
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
         QVERIFY(!upload.isEnabled());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
     }
 
     void loginChangeAndDatalog()
@@ -205,7 +205,7 @@ private Q_SLOTS:
         fileList.rows()->setListing(FTPListing(QStringLiteral("/"), { shown }));
         QCOMPARE(fileList.rows()->addRows(1), 1);
 
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         FTPQueue q;
         q.UploadFile(f.fileName(), QStringLiteral("/usr.kp4"));
         QVERIFY(w->performQueue(q, Window1::QueueLoginChange));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         // the message comes once the handler has returned; the connection ends after it
         QTRY_COMPARE(dialogs.texts(),
             QStringList({ QStringLiteral("The username and password have changed. Please login again.") }));
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
         QCOMPARE(fileList.rowCount(), 0);
 
         QVERIFY(connectAndList());
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(w->performQueue(d, Window1::QueueDatalog));
         QVERIFY(log.waitCompletion());
         QVERIFY(opening.isHidden());
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(QFileInfo::exists(local.path() + QStringLiteral("/datalog/d.txt")));
     }
 
@@ -234,12 +234,12 @@ private Q_SLOTS:
         QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
         QVERIFY(w->Start(QStringLiteral("127.0.0.1"), mute.serverPort(), QStringLiteral("op"),
             QStringLiteral("x"), false));
-        QTRY_VERIFY(w->mySocket->IsConnected());
-        QVERIFY(w->myProgress && w->myProgress->isVisible());
-        QTest::mouseClick(w->myProgress->AbortButton, Qt::LeftButton);
-        QVERIFY(!w->mySocket->IsConnected());
-        QVERIFY(!w->myProgress->isVisible());
-        QVERIFY(w->myProgress->AbortButton->isEnabled());
+        QTRY_VERIFY(w->transferState().mySocket->IsConnected());
+        QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
+        QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+        QVERIFY(!w->transferState().myProgress->isVisible());
+        QVERIFY(w->transferState().myProgress->AbortButton->isEnabled());
 
         // after the login: the server holds the download after its first block, so Cancel
         // comes while it runs; AbortSuccess hides the window, the connection stays
@@ -248,19 +248,19 @@ private Q_SLOTS:
         QTemporaryDir local;
         FTPQueue q;
         q.DownloadFile(QStringLiteral("/big.bin"), local.path() + QStringLiteral("/big.bin"));
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         server->hold();
         QVERIFY(w->performQueue(q, Window1::QueueDatalog));
         QTRY_VERIFY(log.lastDone > 0);
-        QVERIFY(w->myProgress->isVisible());
-        QTest::keyClick(w->myProgress, Qt::Key_Escape);
-        QCOMPARE(w->QueueID, 0);
+        QVERIFY(w->transferState().myProgress->isVisible());
+        QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(log.waitCompletion());
         server->release();
         QVERIFY(log.events.contains(QStringLiteral("AbortSuccess")));
         QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Aborted);
-        QVERIFY(!w->myProgress->isVisible());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(!w->transferState().myProgress->isVisible());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QVERIFY(takeSheets(w).isEmpty());
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QFile::remove(server->root() + QStringLiteral("/big.bin"));
@@ -273,7 +273,7 @@ private Q_SLOTS:
         upload.setEnabled(false);
         autoReboot.setChecked(true);
         w->viRizuFTPSetting();
-        QVERIFY(w->ftpModeBool);
+        QVERIFY(w->transferState().ftpModeBool);
         QCOMPARE(portText.text(), QStringLiteral("Server Port: "));
         QVERIFY(!autoReboot.isChecked());
         QCOMPARE(list->rowCount(), 1);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         // PlayerMode removes only that row
         list->insertRow(0, { QStringLiteral("B.MP4") });
         w->zkRemotePlayerSetting();
-        QVERIFY(!w->ftpModeBool);
+        QVERIFY(!w->transferState().ftpModeBool);
         QCOMPARE(portText.text(), QStringLiteral("Player Port: "));
         QCOMPARE(list->rowCount(), 2);
         QCOMPARE(list->cell(0, 0), QStringLiteral("B.MP4"));

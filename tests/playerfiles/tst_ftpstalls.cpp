@@ -61,7 +61,7 @@ bool startHeldWork(
         page->contextMenuAction(QStringLiteral("Download"));
     }
     return QTest::qWaitFor(
-        [&] { return fake.heldDataConnections() == 1 && w->myProgress->isVisible(); }, 20000);
+        [&] { return fake.heldDataConnections() == 1 && w->transferState().myProgress->isVisible(); }, 20000);
 }
 
 } // namespace
@@ -97,16 +97,16 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         QVERIFY(startHeldWork(w, fake, dialogs, Work(work), local.path()));
         if (Work(work) == Work::Download)
             QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
         // The abort waits 3 s for the server; a reply time-out of twice that, armed now, ends
         // the connection instead (a time-out's sheet) when the abort waits longer than it
         // should.
-        w->mySocket->setReplyTimeout(6000);
-        QTest::keyClick(w->myProgress, Qt::Key_Escape);
-        QVERIFY(!w->myProgress->AbortButton->isEnabled());
+        w->transferState().mySocket->setReplyTimeout(6000);
+        QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
+        QVERIFY(!w->transferState().myProgress->AbortButton->isEnabled());
 
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 60000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
@@ -115,12 +115,12 @@ private Q_SLOTS:
         // the cancel the operator asked for is not called an error
         QCOMPARE(errorSheet(w)->windowTitle(), QStringLiteral("Cancelled - Marlow 2"));
         QVERIFY(!log.events.join(QLatin1Char(' ')).contains(QLatin1String("TimedOut")));
-        QVERIFY(!w->myProgress->isVisible());
-        QVERIFY(w->myProgress->AbortButton->isEnabled());
-        QVERIFY(w->mySocket->IsIdle());
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->transferState().myProgress->isVisible());
+        QVERIFY(w->transferState().myProgress->AbortButton->isEnabled());
+        QVERIFY(w->transferState().mySocket->IsIdle());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
         QTRY_VERIFY_WITH_TIMEOUT(fake.dataConnectionsClosed(), 20000);
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         // nothing of the download is left on this computer
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!errorSheet(w));
         fake.stall = false;
         QVERIFY(connectTo(w, fake));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("f.bin"));
     }
 
@@ -167,9 +167,9 @@ private Q_SLOTS:
                     "The transfer with the player is still running. Do you want to stop it and quit?") });
             QCOMPARE(w->isVisible(), !yes);
             if (!yes) {
-                QVERIFY(w->mySocket->IsConnected());
-                QVERIFY(!w->mySocket->IsIdle());
-                QVERIFY(w->myProgress->isVisible());
+                QVERIFY(w->transferState().mySocket->IsConnected());
+                QVERIFY(!w->transferState().mySocket->IsIdle());
+                QVERIFY(w->transferState().myProgress->isVisible());
             }
             return;
         }
@@ -180,9 +180,9 @@ private Q_SLOTS:
         QVERIFY(page->disconnectFTPButton->isEnabled());
 
         clickThroughWindow(w, page->disconnectFTPButton);
-        QVERIFY(!w->mySocket->IsConnected());
-        QVERIFY(w->mySocket->IsIdle());
-        QVERIFY(!w->myProgress->isVisible());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+        QVERIFY(w->transferState().mySocket->IsIdle());
+        QVERIFY(!w->transferState().myProgress->isVisible());
         QCOMPARE(w->MainPage(), 4);
         QCOMPARE(w->FileList->rowCount(), 0);
         QVERIFY(page->FileList->isEnabled());
@@ -222,7 +222,7 @@ private Q_SLOTS:
         RemoteFileList *list = page->FileList;
         QAccessible::setActive(accessible);
         const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         // a folder as the sixth entry and as the last
         QByteArray listing;
         for (int i = 0; i < entries - 1; ++i) {
@@ -242,8 +242,8 @@ private Q_SLOTS:
         int changed = 0, mostChanged = 0, turnsWhileRead = 0;
         bool ended = false, received = false;
         // the transfer's end is reported once the server's end has come
-        connect(w->mySocket, &FTPSocket::TransferProgress, &log, [&] { ended = true; });
-        connect(w->mySocket, &FTPSocket::ListReceived, &log, [&] { received = true; });
+        connect(w->transferState().mySocket, &FTPSocket::TransferProgress, &log, [&] { ended = true; });
+        connect(w->transferState().mySocket, &FTPSocket::ListReceived, &log, [&] { received = true; });
         const auto count = [&](const QModelIndex &parent, int first, int last) {
             if (!parent.isValid())
                 changed += last - first + 1;
@@ -259,7 +259,7 @@ private Q_SLOTS:
         });
         turns.start();
         fake.releaseEnd();
-        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == entries && w->mySocket->IsIdle(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == entries && w->transferState().mySocket->IsIdle(), 60000);
         QTRY_COMPARE(
             page->playerPortStaticText->text(), QStringLiteral("Player Port: 100000 Files - 127.0.0.1/"));
         QCOMPARE(list->cell(entries - 1, 0), QStringLiteral("end"));
@@ -289,7 +289,7 @@ private Q_SLOTS:
                 click(entries - 1, false);
             QTest::mouseClick(page->UpButton, Qt::LeftButton);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == 1 && w->mySocket->IsIdle(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == 1 && w->transferState().mySocket->IsIdle(), 60000);
         QCOMPARE(list->cell(0, 0), QStringLiteral("first.txt"));
         // the folder asked for was opened (the server lists every folder alike)
         if (leave == QLatin1String("double-click") || leave == QLatin1String("return"))
@@ -321,7 +321,7 @@ private Q_SLOTS:
         list->setListIndex(0);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(fake.commands.contains(QStringLiteral("CWD /") + name), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QVERIFY(!errorSheet(w));
     }
 
@@ -343,8 +343,8 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
-        FtpEventLog log(w->mySocket);
-        w->mySocket->setReplyTimeout(60000);
+        FtpEventLog log(w->transferState().mySocket);
+        w->transferState().mySocket->setReplyTimeout(60000);
         // the server sends half of it, then holds the listing open
         fake.listing = "-rw-r--r-- 1 u g 4 Jan  1  2024 " + QByteArray(200 << 20, 'n') + "\r\n";
         fake.stall = true;
@@ -353,8 +353,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 90000);
         QCOMPARE(errorSheet(w)->MessageField->text(), QStringLiteral("The listing is too large."));
         QVERIFY(!log.events.join(QLatin1Char(' ')).contains(QLatin1String("TimedOut")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
-        QCOMPARE(w->mySocket->isLoggedIn(), answersAbort);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
+        QCOMPARE(w->transferState().mySocket->isLoggedIn(), answersAbort);
         if (answersAbort) // the list keeps its rows; a closed connection empties it
             QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("first.txt"));
     }

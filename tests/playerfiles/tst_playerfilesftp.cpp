@@ -95,8 +95,8 @@ void deployProject(
                                       { deploytest::makeFile(folder, QStringLiteral("a.mpg"), "aaaa") }),
         deploytest::playlistFile(folder + QStringLiteral("/Night.pll"),
             { deploytest::makeFile(folder, QStringLiteral("b.jpg"), "bb") }) };
-    deploytest::saveScheduleProject(
-        app, dialogs, playlists, w->prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
+    deploytest::saveScheduleProject(app, dialogs, playlists,
+        w->projectState().prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
     QVERIFY(app.prjSavedBool);
     w->Toolbar1->deployItem()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
@@ -230,7 +230,7 @@ private Q_SLOTS:
         const QPoint folderRow = list->visualRect(list->model()->index(0, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, folderRow);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, folderRow);
-        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myPath, QStringLiteral("/media"), 20000);
         QCOMPARE(columnTexts(list), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
         QCOMPARE(list->cell(0, 1), QStringLiteral("2 KB"));
         QCOMPARE(
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(columnTexts(list), QStringList { QStringLiteral("sub") }, 20000);
         QVERIFY(!QFile::exists(server->root() + QStringLiteral("/media/a.mpg")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
 
         // Download of a folder into a chosen local folder: the menu offers no Delete for it.
         QTemporaryDir local;
@@ -256,23 +256,23 @@ private Q_SLOTS:
         page->contextMenuAction(QStringLiteral("Download"));
         QTRY_COMPARE_WITH_TIMEOUT(
             readFile(local.path() + QStringLiteral("/sub/b.jpg")), QByteArray("bb"), 20000);
-        QCOMPARE(w->QueueID, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QCOMPARE(w->transferState().QueueID, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QVERIFY(!errorSheet(w)); // everything arrived
 
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QTest::mouseClick(page->UpButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myPath, QStringLiteral("/"), 20000);
 
         // Return with two rows selected does nothing; Enter with one folder row opens it.
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         list->setSelected(0, true);
         list->setSelected(1, true);
         QTest::keyClick(list, Qt::Key_Return);
-        QVERIFY(w->mySocket->IsIdle());
+        QVERIFY(w->transferState().mySocket->IsIdle());
         list->setListIndex(0);
         QTest::keyClick(list, Qt::Key_Enter);
-        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/media"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myPath, QStringLiteral("/media"), 20000);
     }
 
     // The remote list never shows the rows of one folder under another's path: Return on the
@@ -293,7 +293,7 @@ private Q_SLOTS:
         const auto shows = [&](const QString &path) {
             return QTest::qWaitFor(
                 [&] {
-                    return w->mySocket->IsIdle() && w->myPath == path
+                    return w->transferState().mySocket->IsIdle() && w->transferState().myPath == path
                         && page->playerPortStaticText->text().endsWith(QStringLiteral("127.0.0.1") + path);
                 },
                 20000);
@@ -318,13 +318,13 @@ private Q_SLOTS:
         };
         Seen seen;
         QObject context;
-        connect(w->mySocket, &FTPSocket::ListReceived, &context, [&] {
+        connect(w->transferState().mySocket, &FTPSocket::ListReceived, &context, [&] {
             if (!seen.path.isEmpty())
                 return;
-            seen.path = w->myPath;
+            seen.path = w->transferState().myPath;
             seen.strays = 0;
             for (int row = 0; row < list->rowCount(); ++row)
-                seen.strays += folderOf(list->item(row).Path) != w->myPath ? 1 : 0;
+                seen.strays += folderOf(list->item(row).Path) != w->transferState().myPath ? 1 : 0;
             if (list->rowCount() > 0)
                 list->setListIndex(0);
             const int current = list->listIndex();
@@ -367,12 +367,14 @@ private Q_SLOTS:
         RemoteFileList *list = w->playerFilesPage()->FileList;
         list->setListIndex(0);
         QTest::keyClick(list, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(w->myPath == QLatin1String("/media") && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w->transferState().myPath == QLatin1String("/media") && w->transferState().mySocket->IsIdle(),
+            20000);
         QCOMPARE(titles(), toolsOnly);
 
         list->setListIndex(0);
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Delete"));
-        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == 0 && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() == 0 && w->transferState().mySocket->IsIdle(), 20000);
         QVERIFY(!QFile::exists(server->root() + QStringLiteral("/media/a.mpg")));
         QCOMPARE(titles(), toolsOnly);
     }
@@ -421,7 +423,7 @@ private Q_SLOTS:
             page->contextMenuAction(QStringLiteral("Download"));
             QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty()
                     && dialogs.texts().last() == QLatin1String("The download is incomplete.")
-                    && w->mySocket->IsIdle(),
+                    && w->transferState().mySocket->IsIdle(),
                 20000);
         }
         QFile::setPermissions(
@@ -442,8 +444,8 @@ private Q_SLOTS:
                                      "/unreadable.mpg: 550 Cannot read the file."));
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
-        QCOMPARE(w->QueueID, 0);
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
+        QCOMPARE(w->transferState().QueueID, 0);
         QCOMPARE(readFile(local.path() + QStringLiteral("/top.jpg")), QByteArray("tt"));
         if (!localClosed) {
             QCOMPARE(readFile(media + QStringLiteral("/a.mpg")), QByteArray("aa"));
@@ -486,15 +488,15 @@ private Q_SLOTS:
         // The folder is looked at off the window's thread; the question follows its answer.
         QTRY_VERIFY_WITH_TIMEOUT(!page->downloadChecking(), 20000);
         QCOMPARE(dialogs.texts().size(), 1);
-        QVERIFY(w->mySocket->IsIdle()); // nothing was asked of the server
-        QVERIFY(!w->myProgress || !w->myProgress->isVisible());
+        QVERIFY(w->transferState().mySocket->IsIdle()); // nothing was asked of the server
+        QVERIFY(!w->transferState().myProgress || !w->transferState().myProgress->isVisible());
         QCOMPARE(readFile(local.filePath(localFile)), QByteArray("mine"));
 
         dialogs.setNextFileName(local.path());
         dialogs.setNextAnswer(1); // Yes
         page->contextMenuAction(QStringLiteral("Download"));
         QTRY_COMPARE_WITH_TIMEOUT(readFile(local.filePath(localFile)), QByteArray("player's"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QCOMPARE(dialogs.texts().size(), 2);
         QCOMPARE(dialogs.texts().at(1), dialogs.texts().at(0));
     }
@@ -537,12 +539,13 @@ private Q_SLOTS:
         page->contextMenuAction(QStringLiteral("Download"));
         if (link.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(readFile(elsewhere + QStringLiteral("/media/sub/b.jpg")), QByteArray("bb"), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
             QCOMPARE(readFile(elsewhere + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty()
-                && dialogs.texts().last().startsWith(QLatin1String("The download")) && w->mySocket->IsIdle(),
+                && dialogs.texts().last().startsWith(QLatin1String("The download"))
+                && w->transferState().mySocket->IsIdle(),
             20000);
         const QString linked = chosen + u'/' + link;
         const QString refused = QStringLiteral("The folder ") + linked + QStringLiteral(" cannot be made: ")
@@ -555,7 +558,7 @@ private Q_SLOTS:
                                                                               "Not received:\n/media/sub: ")
                     + refused);
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     void serverModeFolderAndUpload()
@@ -587,7 +590,7 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
         page->FileList->setListIndex(0);
         page->TakeAction(page->FileList->item(0));
-        QTRY_COMPARE_WITH_TIMEOUT(w->myPath, QStringLiteral("/shows"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myPath, QStringLiteral("/shows"), 20000);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(columnTexts(page->FileList),
             (QStringList { QStringLiteral("CLIP.MPG"), QStringLiteral("REBOOT") }), 20000);
@@ -603,10 +606,10 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ local.path() + QStringLiteral("/pack") });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         for (int round = 0; round < 2; ++round) {
-            QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
             QVERIFY(uploadEnded(w));
-            QCOMPARE(w->myPath, QStringLiteral("/shows"));
+            QCOMPARE(w->transferState().myPath, QStringLiteral("/shows"));
             QStringList names = columnTexts(page->FileList);
             names.sort();
             QCOMPARE(names,
@@ -633,11 +636,11 @@ private Q_SLOTS:
         page->contextMenuAction(QStringLiteral("Create directory"));
         QTest::keyClicks(page->newDirWin()->dirTextField, QStringLiteral("taken"));
         QTest::keyClick(page->newDirWin()->dirTextField, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->newDirWin() && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->newDirWin() && w->transferState().mySocket->IsIdle(), 20000);
         QCOMPARE(visibleSheets(w).size(), 1);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
 
         // Eight files the server refuses (a folder of each name is in the way).
         QVERIFY(connectPage(w, server->port, true));
@@ -666,7 +669,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/pack/sub/z.mpg")), QByteArray("z"));
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
         QVERIFY(visibleSheets(w).isEmpty());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // A Cancel in the middle of an upload leaves the connection usable, in either mode: the
@@ -698,7 +701,7 @@ private Q_SLOTS:
         if (serverMode)
             QCOMPARE(columnTexts(upload), (QStringList { "REBOOT", "big.mpg", "after.mpg" }));
         upload->setListIndex(0);
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         ReturnAnswerer answerer(w);
         // The server takes the first block of big.mpg and holds it there.
         server->hold();
@@ -707,12 +710,12 @@ private Q_SLOTS:
         // The server has at most that block and its small receive window, far less than the
         // client can hand to its socket.
         QVERIFY2(log.lastDone < 128 * 1024, qPrintable(QString::number(log.lastDone)));
-        QVERIFY(w->myProgress->isVisible());
-        QVERIFY(!w->myProgress->TransferDetails->text().startsWith(QLatin1String("4 MB")));
-        QTest::keyClick(w->myProgress, Qt::Key_Escape);
+        QVERIFY(w->transferState().myProgress->isVisible());
+        QVERIFY(!w->transferState().myProgress->TransferDetails->text().startsWith(QLatin1String("4 MB")));
+        QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
         server->release();
         QTRY_VERIFY_WITH_TIMEOUT(!answerer.texts.isEmpty() && page->UploadButton->isEnabled()
-                && w->mySocket->IsIdle() && !QApplication::activeModalWidget(),
+                && w->transferState().mySocket->IsIdle() && !QApplication::activeModalWidget(),
             40000);
         QCOMPARE(answerer.unanswered, 0);
         QCOMPARE(answerer.texts,
@@ -725,10 +728,10 @@ private Q_SLOTS:
         // Under the report the list shows the folder as it is now.
         QVERIFY(answerer.listedUnderBox.contains(QStringLiteral("big.mpg")));
         QVERIFY(!answerer.listedUnderBox.contains(QStringLiteral("after.mpg")));
-        QCOMPARE(w->myPath, serverMode ? QStringLiteral("/") : QStringLiteral("/media"));
+        QCOMPARE(w->transferState().myPath, serverMode ? QStringLiteral("/") : QStringLiteral("/media"));
         QVERIFY(QFileInfo(server->root() + target + QStringLiteral("big.mpg")).size() < (4 << 20));
         QVERIFY(!QFileInfo::exists(server->root() + target + QStringLiteral("REBOOT")));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QVERIFY(!errorSheet(w));
 
         // The second upload goes on the same connection.
@@ -745,13 +748,13 @@ private Q_SLOTS:
         upload->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(server->root() + target + QStringLiteral("small.mpg")) == "small"
-                && page->UploadButton->isEnabled() && w->mySocket->IsIdle(),
+                && page->UploadButton->isEnabled() && w->transferState().mySocket->IsIdle(),
             20000);
         if (serverMode)
             QCOMPARE(
                 readFile(server->root() + target + QStringLiteral("REBOOT")), QByteArray("Reboot File\n"));
         QCOMPARE(answerer.texts.size(), 1);
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         for (const QString &event : std::as_const(log.events))
             QVERIFY2(!event.startsWith(QLatin1String("LoggedIn"))
                     && !event.startsWith(QLatin1String("TimedOut"))
@@ -788,7 +791,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(server->root() + QStringLiteral("/media/BARCODE.INI")).size() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
         QVERIFY(!page->UploadButton->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QVERIFY(!errorSheet(w));
 
         // The login change: both files in the root with the typed text, then a new login.
@@ -801,7 +804,7 @@ private Q_SLOTS:
         QTest::keyClicks(box->NewPasswordTextField, QStringLiteral("n3w pass"));
         QTest::keyClicks(box->ConfirmedTextField, QStringLiteral("n3w pass"));
         QTest::keyClick(box->ConfirmedTextField, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->mySocket->IsConnected(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->transferState().mySocket->IsConnected(), 20000);
         QCOMPARE(readFile(server->root() + QStringLiteral("/usr.kp4")), QByteArray("admin\n"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/pwd.kp4")), QByteArray("n3w pass\n"));
         QCOMPARE(dialogs.lastText(),
@@ -813,7 +816,7 @@ private Q_SLOTS:
         page->UploadButton->setEnabled(true);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QCOMPARE(dialogs.lastText(), QStringLiteral("There is no connection to a player or a server."));
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
     }
 
     // A file of the upload that does not arrive, refused by the server, gone from this
@@ -889,9 +892,9 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/media/b.mpg")));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
-        QCOMPARE(w->myPath, QStringLiteral("/media"));
+        QCOMPARE(w->transferState().myPath, QStringLiteral("/media"));
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // An upload that does not arrive whole makes nothing restart, in either mode: the server
@@ -975,7 +978,7 @@ private Q_SLOTS:
                 + QStringLiteral(" could not be read: Permission denied");
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
         QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
         if (failure == QLatin1String("folder refused")) {
@@ -1041,7 +1044,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
         QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // A name with a control character is refused where it enters the list, with the name in
@@ -1081,7 +1084,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(server->root() + QStringLiteral("/pack")).entryList(QDir::Files),
             QStringList { "fine.jpg" });
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/REBOOT")));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // A player that takes no file, or takes them and refuses the reboot request, is told in
@@ -1129,10 +1132,11 @@ private Q_SLOTS:
                                "/media/b.mpg: 550 No such file or directory.\n"
                                "/media/pack: 550 No such file or directory."));
             QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
-            QCOMPARE(w->myPath, QStringLiteral("/")); // the list shows the player's top folder
+            QCOMPARE(
+                w->transferState().myPath, QStringLiteral("/")); // the list shows the player's top folder
         }
         QVERIFY(visibleSheets(w).isEmpty());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // The REBOOT file that cannot be written (a folder in its place, or a full disk) is named
@@ -1193,8 +1197,8 @@ private Q_SLOTS:
         // The removals of the staging folder asked for so far have been made (off the GUI thread).
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
         QVERIFY(folders::ensurePrivateFolder(folders::tempFolder()));
-        w->newUnameStr = QStringLiteral("admin");
-        w->newPwordStr = QStringLiteral("n3w pass");
+        w->transferState().newUnameStr = QStringLiteral("admin");
+        w->transferState().newPwordStr = QStringLiteral("n3w pass");
         {
             FullFileSystem full(folders::tempFolder());
             QVERIFY(!w->playerFilesPage()->ChangeLoginSetup());
@@ -1202,7 +1206,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(),
             QStringList { "The login file ( usr.kp4 ) could not be written, so the login is not changed." });
         QCOMPARE(dialogs.shown().last().informative, QStringLiteral("No space left on device"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/usr.kp4")));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folders::tempFolder()), 20000); // removed off the GUI thread
     }
@@ -1337,8 +1341,8 @@ private Q_SLOTS:
         // The connection drops in the middle of a file: held by the server after its first
         // block (the whole small file), the first file is left unconfirmed when the server
         // goes, and the sheet names it and the files never sent.
-        QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle(), 20000);
-        FtpEventLog log(w->mySocket);
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
+        FtpEventLog log(w->transferState().mySocket);
         server->hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -1384,7 +1388,7 @@ private Q_SLOTS:
         QCOMPARE(
             playlistNames(sent + QStringLiteral("DEFAULT.PRJ")), (QStringList { "Day.pll", "Night.pll" }));
         QCOMPARE(readFile(sent + QStringLiteral("DEFAULT.PRJ")),
-            readFile(w->prjFolder + QStringLiteral("/Shop/Shop.prj")));
+            readFile(w->projectState().prjFolder + QStringLiteral("/Shop/Shop.prj")));
         QCOMPARE(
             readFile(sent + QStringLiteral("Day.pll")), readFile(local.path() + QStringLiteral("/Day.pll")));
         QCOMPARE(readFile(sent + QStringLiteral("b.jpg")), QByteArray("bb"));
@@ -1400,7 +1404,8 @@ private Q_SLOTS:
         Window1 *w = openWindow(app);
         deployProject(app, dialogs, local.path(), QStringLiteral("Unread"));
         // Night.pll goes, wherever the project finds it; the deployment is built again.
-        for (const QString &folder : QStringList { local.path(), w->prjFolder + QStringLiteral("/Unread") }) {
+        for (const QString &folder :
+            QStringList { local.path(), w->projectState().prjFolder + QStringLiteral("/Unread") }) {
             QDirIterator it(
                 folder, { QStringLiteral("Night.pll") }, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
@@ -1454,13 +1459,13 @@ private Q_SLOTS:
         fake.silentAfterLogin = true;
         App app;
         Window1 *w = shownWindow(app);
-        w->mySocket->setReplyTimeout(300);
+        w->transferState().mySocket->setReplyTimeout(300);
         connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
         QCOMPARE(
             errorSheet(w)->MessageField->text(), QStringLiteral("The server exceeded the 1 second timeout."));
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
     }
 };
 

@@ -243,7 +243,6 @@ private Q_SLOTS:
         QCOMPARE(upload->cell(0, 3), QStringLiteral("/old/DEFAULT.PRJ"));
         for (int row = 1; row < 4; ++row)
             QCOMPARE(upload->cell(row, 3), QString());
-        QVERIFY(!w->deployON);
 
         // Without a DEFAULT.PRJ row above it a playlist row is neither written nor sent.
         upload->removeRow(0);
@@ -259,7 +258,6 @@ private Q_SLOTS:
         staged = stage(QStringLiteral("/dev/null/staging"));
         QCOMPARE(staged.failure,
             QStringLiteral("The file ( SCHEDULE.INI ) could not be written, so nothing was sent."));
-        QVERIFY(!w->deployON);
     }
 
     void connectDialogFromDatalogTab()
@@ -275,7 +273,7 @@ private Q_SLOTS:
         ConnectWin *c = w->playerFilesPage()->openConnectWin();
         QVERIFY(c && c->isVisible());
         // From the datalog tab: player mode forced, "FTP Server" disabled.
-        QVERIFY(!w->ftpModeBool);
+        QVERIFY(!w->transferState().ftpModeBool);
         QVERIFY(c->zkRpRdButton->isChecked());
         QVERIFY(!c->zkFtpRdButton->isEnabled());
         QCOMPARE(c->PortField->text(), QStringLiteral("21"));
@@ -293,8 +291,8 @@ private Q_SLOTS:
         QVERIFY(!c->ConnectFtpButton->isEnabled());
         QTest::keyClicks(c->ftpIPText2, QStringLiteral("0"));
         QVERIFY(c->ConnectFtpButton->isEnabled());
-        QCOMPARE(w->tempIP1, QStringLiteral("127"));
-        QCOMPARE(w->UnameStr, QStringLiteral("op"));
+        QCOMPARE(w->networkState().tempIP1, QStringLiteral("127"));
+        QCOMPARE(w->transferState().UnameStr, QStringLiteral("op"));
 
         // Escape is Cancel: back to the datalog tab with "Tools" pushed; values kept.
         QTest::keyClick(c, Qt::Key_Escape);
@@ -307,17 +305,17 @@ private Q_SLOTS:
         w->playerFilesPage()->openConnectWinFor(true);
         c = w->playerFilesPage()->openConnectWin();
         QVERIFY(c);
-        QVERIFY(w->ftpModeBool);
+        QVERIFY(w->transferState().ftpModeBool);
         QVERIFY(c->zkFtpRdButton->isChecked());
         QVERIFY(!c->ConnectFtpButton->isEnabled());
         QCOMPARE(c->ftpIPText1->text(), QStringLiteral("127"));
         QCOMPARE(c->UserField->text(), QStringLiteral("op"));
         QVERIFY(c->PassField->text().isEmpty());
-        QVERIFY(w->PwordStr.isEmpty());
+        QVERIFY(w->transferState().PwordStr.isEmpty());
         QTest::mouseClick(c->CancelFtpButton, Qt::LeftButton);
         QCOMPARE(w->MainPage(), 4);
         QVERIFY(w->Toolbar1->deployItem()->isChecked());
-        QVERIFY(w->ftpModeBool); // a mode switch made in the dialog stays
+        QVERIFY(w->transferState().ftpModeBool); // a mode switch made in the dialog stays
     }
 
     // An address typed with leading zeros in its octets reaches the player those octets
@@ -376,7 +374,7 @@ private Q_SLOTS:
         ConnectWin *c = w->playerFilesPage()->openConnectWin();
         QVERIFY(c);
         c->PortField->setText(text);
-        QCOMPARE(w->tempPort, port);
+        QCOMPARE(w->transferState().tempPort, port);
         QCOMPARE(c->ConnectFtpButton->isEnabled(), port > 0);
         QTest::mouseClick(c->CancelFtpButton, Qt::LeftButton);
     }
@@ -387,8 +385,8 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        w->UnameStr = QStringLiteral("admin");
-        w->PwordStr = QStringLiteral("Secret");
+        w->transferState().UnameStr = QStringLiteral("admin");
+        w->transferState().PwordStr = QStringLiteral("Secret");
         w->playerFilesPage()->loginSetButton_Action();
         LoginSetupBox *box = w->playerFilesPage()->loginSetupBox();
         QVERIFY(box);
@@ -414,13 +412,13 @@ private Q_SLOTS:
         box->ConfirmedTextField->clear();
         QTest::keyClicks(box->ConfirmedTextField, QStringLiteral("Pass "));
         QVERIFY(box->ChangeButton->isEnabled());
-        QCOMPARE(w->newUnameStr, QStringLiteral("op"));
-        QCOMPARE(w->newPwordStr, QStringLiteral("Pass "));
+        QCOMPARE(w->transferState().newUnameStr, QStringLiteral("op"));
+        QCOMPARE(w->transferState().newPwordStr, QStringLiteral("Pass "));
         QTest::keyClicks(box->NewPasswordTextField, QStringLiteral("x"));
         QVERIFY(!box->ChangeButton->isEnabled());
         QTest::mouseClick(box->CancelSetupButton, Qt::LeftButton);
         QVERIFY(!w->playerFilesPage()->loginSetupBox());
-        QCOMPARE(w->newUnameStr, QStringLiteral("op"));
+        QCOMPARE(w->transferState().newUnameStr, QStringLiteral("op"));
     }
 
     void createDirectoryDialog()

@@ -23,15 +23,15 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        QVERIFY(!w->myProgress);
+        QVERIFY(!w->transferState().myProgress);
         w->ShowProgress();
-        ProgressWin *p = w->myProgress;
+        ProgressWin *p = w->transferState().myProgress;
         QVERIFY(p);
         QVERIFY(p->isVisible());
         QCOMPARE(p->windowTitle(), QStringLiteral("Progressing - Marlow 2"));
         QCOMPARE(p->size(), QSize(253, 123));
         w->ShowProgress();
-        QCOMPARE(w->myProgress.data(), p);
+        QCOMPARE(w->transferState().myProgress.data(), p);
 
         p->Transfer(5000, 0);
         QCOMPARE(p->TransferDetails->text(), QStringLiteral("4 KB transferred"));
@@ -51,10 +51,10 @@ private Q_SLOTS:
         QVERIFY(p->TransferDetails->text().isEmpty());
         p->Transfer(10, 20);
         QVERIFY(p->isVisible());
-        QCOMPARE(w->myProgress.data(), p);
+        QCOMPARE(w->transferState().myProgress.data(), p);
 
         w->dropProgress();
-        QVERIFY(!w->myProgress);
+        QVERIFY(!w->transferState().myProgress);
     }
 
     void cancelDuringExportOnlyAsksToStop()
@@ -62,12 +62,12 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        w->exportBool = true;
+        w->bundleState().exportBool = true;
         w->ShowProgress();
-        ProgressWin *p = w->myProgress;
+        ProgressWin *p = w->transferState().myProgress;
         p->Update(QStringLiteral("Export File... 1 of 3"), QStringLiteral("a.mp4"));
         QTest::keyClick(p, Qt::Key_Escape);
-        QVERIFY(w->cancelCopy);
+        QVERIFY(w->deployState().cancelCopy);
         QVERIFY(!p->isVisible());
         QCOMPARE(p->TaskField->text(), QStringLiteral("Export File... 1 of 3"));
         p->Update(QStringLiteral("Export File... 2 of 3"), QStringLiteral("b.mp4"));
@@ -87,15 +87,15 @@ private Q_SLOTS:
         opening.show();
         w->UploadButton = &upload;
         w->openingStaticText = &opening;
-        w->QueueID = 3;
+        w->transferState().QueueID = 3;
         w->ShowProgress();
-        ProgressWin *p = w->myProgress;
+        ProgressWin *p = w->transferState().myProgress;
         QTest::mouseClick(p->AbortButton, Qt::LeftButton);
-        QCOMPARE(w->QueueID, 0);
+        QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(upload.isEnabled());
         QVERIFY(opening.isHidden());
-        QVERIFY(!w->cancelCopy);
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->deployState().cancelCopy);
+        QVERIFY(!w->transferState().mySocket->IsConnected());
         // Not logged in yet: the window was closed at once, ready with Cancel enabled.
         QVERIFY(!p->isVisible());
         QVERIFY(p->AbortButton->isEnabled());

@@ -51,8 +51,9 @@ namespace {
 // The operator's Cancel: Escape on the progress window once it is up.
 void cancel(Window1 *w)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible(), 20000);
-    QTest::keyClick(w->myProgress, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w->transferState().myProgress && w->transferState().myProgress->isVisible(), 20000);
+    QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
 }
 
 // A share of the test's own in dir (a FUSE mount in the test's namespace) holding B2.jpg
@@ -168,9 +169,10 @@ private Q_SLOTS:
                     && server.commands.last() == unconfirmed,
                 20000);
         if (disconnect) {
-            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                w->transferState().myProgress && w->transferState().myProgress->isVisible(), 20000);
             clickThroughWindow(w, page->disconnectFTPButton);
-            QVERIFY(!w->mySocket->IsConnected());
+            QVERIFY(!w->transferState().mySocket->IsConnected());
         } else {
             cancel(w);
         }
@@ -178,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { text });
         QCOMPARE(dialogs.shown().last().informative, informative);
         QVERIFY(!errorSheet(w));
-        QCOMPARE(w->mySocket->isLoggedIn(), !disconnect);
+        QCOMPARE(w->transferState().mySocket->isLoggedIn(), !disconnect);
     }
 
     // A time-out and a lost connection in the middle of a file, alone or in a folder, both
@@ -210,13 +212,13 @@ private Q_SLOTS:
         // looked at off the GUI thread
         QTRY_VERIFY_WITH_TIMEOUT(!w->playerFilesPage()->dropChecking(), 20000);
         QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", row }));
-        FtpEventLog log(w->mySocket);
+        FtpEventLog log(w->transferState().mySocket);
         // The server takes the first block of big.mpg and holds it there.
         server->hold();
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(log.lastDone > 0, 20000);
         if (timeOut)
-            w->mySocket->setReplyTimeout(200);
+            w->transferState().mySocket->setReplyTimeout(200);
         else
             server.reset();
         QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
@@ -282,22 +284,24 @@ private Q_SLOTS:
         // The server takes the first block of big.mpg and holds it there: held as its STOR goes.
         bool held = false;
         double taken = 0; // of big.mpg, by the server
-        connect(w->mySocket, &FTPSocket::ProgressChange, this, [&](const QString &, const QString &detail) {
-            if (!held && detail.contains(QLatin1String("\"big.mpg\""))) {
-                held = true;
-                server.hold();
-            }
-        });
-        connect(w->mySocket, &FTPSocket::TransferProgress, this, [&](double done, double, double) {
-            if (held)
-                taken = done;
-        });
+        connect(w->transferState().mySocket, &FTPSocket::ProgressChange, this,
+            [&](const QString &, const QString &detail) {
+                if (!held && detail.contains(QLatin1String("\"big.mpg\""))) {
+                    held = true;
+                    server.hold();
+                }
+            });
+        connect(w->transferState().mySocket, &FTPSocket::TransferProgress, this,
+            [&](double done, double, double) {
+                if (held)
+                    taken = done;
+            });
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(taken > 0, 20000);
-        QVERIFY(w->myProgress->isVisible());
+        QVERIFY(w->transferState().myProgress->isVisible());
         clickThroughWindow(w, page->disconnectFTPButton);
         server.release();
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
         QCOMPARE(w->MainPage(), int(MainPage::Deploy));
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty(), 20000);
         QCOMPARE(dialogs.texts(), QStringList { text });
@@ -317,7 +321,8 @@ private Q_SLOTS:
         QVERIFY(w->UploadButton->isEnabled());
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
-            readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->mySocket->IsIdle(), 20000);
+            readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->transferState().mySocket->IsIdle(),
+            20000);
         QCOMPARE(readFile(target + QStringLiteral("big.mpg")), big);
         QCOMPARE(dialogs.texts(), QStringList());
     }
@@ -342,11 +347,11 @@ private Q_SLOTS:
         page->autoRebootCheckBox->setChecked(true);
         w->localPortListbox->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(request) && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(request) && w->transferState().mySocket->IsIdle(), 20000);
         QCOMPARE(readFile(server.root() + QStringLiteral("/media/a.jpg")), QByteArray("a.jpg"));
         QVERIFY(!page->UploadButton->isEnabled());
         clickThroughWindow(w, page->disconnectFTPButton);
-        QVERIFY(!w->mySocket->IsConnected());
+        QVERIFY(!w->transferState().mySocket->IsConnected());
         QVERIFY(!page->UploadButton->isEnabled());
         QCOMPARE(dialogs.texts(), QStringList());
         QVERIFY(!errorSheet(w));
@@ -377,7 +382,7 @@ private Q_SLOTS:
             QStringLiteral("Deleted:\n/a.jpg\n\nNot deleted:\n/b.jpg\n/c.jpg"));
         QCOMPARE(columnTexts(list), (QStringList { "b.jpg", "c.jpg" }));
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // A folder download from the remote list and the datalog fetch, cancelled while the
@@ -432,7 +437,7 @@ private Q_SLOTS:
         }
         QCOMPARE(readFile(into + QStringLiteral("/a.log")), QByteArray("first"));
         QCOMPARE(QDir(into).entryList(QDir::Files | QDir::Hidden), QStringList { "a.log" });
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // The server's reply decides whether a file arrived whole: a log that grew since the
@@ -450,14 +455,15 @@ private Q_SLOTS:
         QVERIFY(connectPage(w, server.port(), false));
         QCOMPARE(columnTexts(w->FileList), (QStringList { "datalog", "clip.mpg" }));
         QList<double> totals;
-        connect(w->mySocket, &FTPSocket::TransferProgress, this,
+        connect(w->transferState().mySocket, &FTPSocket::TransferProgress, this,
             [&totals](double, double total, double) { totals << total; });
         for (int row = 0; row < 2; ++row)
             w->FileList->setSelected(row, true);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(local.path() + QStringLiteral("/clip.mpg")) && w->mySocket->IsIdle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(local.path() + QStringLiteral("/clip.mpg"))
+                && w->transferState().mySocket->IsIdle(),
+            20000);
         QCOMPARE(readFile(local.path() + QStringLiteral("/datalog/grown.log")), QByteArray("twelve bytes"));
         QCOMPARE(dialogs.texts(), QStringList());
         QVERIFY(totals.contains(3000.0));
@@ -536,7 +542,7 @@ private Q_SLOTS:
             fetches ? QStringList({ "a.jpg", "b.jpg" }) : QStringList());
         if (!fetches)
             QVERIFY(!server.commands.join(u'\n').contains(QStringLiteral("RETR")));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
     // The download's report of a file with a long name (the longest a file system takes)
@@ -877,8 +883,10 @@ private Q_SLOTS:
             QCOMPARE(dialogs.fileDialogTitles(), QStringList { "Download files" });
             QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 20000);
             QVERIFY2(!mount.overheld(), "the window's thread waited on the share");
-            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
-                    && w->myProgress->ProgressField->text().startsWith(QLatin1String("Waiting for ")),
+            QTRY_VERIFY_WITH_TIMEOUT(w->transferState().myProgress
+                    && w->transferState().myProgress->isVisible()
+                    && w->transferState().myProgress->ProgressField->text().startsWith(
+                        QLatin1String("Waiting for ")),
                 20000);
             qInfo("event loop held at most %lld ms while the share held the download's folder",
                 loop.longestMs());
@@ -886,9 +894,11 @@ private Q_SLOTS:
                 = [&mount] { return QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden); };
             if (ending == QLatin1String("cancel")) {
                 cancel(w);
-                QTRY_VERIFY_WITH_TIMEOUT(w->mySocket->IsIdle() && !w->myProgress->isVisible(), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    w->transferState().mySocket->IsIdle() && !w->transferState().myProgress->isVisible(),
+                    20000);
                 QVERIFY(!page->downloadChecking());
-                QVERIFY(w->mySocket->isLoggedIn());
+                QVERIFY(w->transferState().mySocket->isLoggedIn());
                 QVERIFY(!errorSheet(w));
                 QVERIFY(!mount.overheld());
                 // Once the folder answers, nothing of the download is left in it.
@@ -898,8 +908,8 @@ private Q_SLOTS:
             } else {
                 // Once the folder answers, the file comes.
                 mount.release();
-                QTRY_VERIFY_WITH_TIMEOUT(left().contains(QStringLiteral("D1.jpg")) && w->mySocket->IsIdle()
-                        && !page->downloadChecking(),
+                QTRY_VERIFY_WITH_TIMEOUT(left().contains(QStringLiteral("D1.jpg"))
+                        && w->transferState().mySocket->IsIdle() && !page->downloadChecking(),
                     60000);
                 QTRY_COMPARE_WITH_TIMEOUT(readFile(mount.backing() + QStringLiteral("/D1.jpg")), big, 60000);
                 QVERIFY(!errorSheet(w));
@@ -930,11 +940,11 @@ private Q_SLOTS:
         });
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
-                && w->myProgress->ProgressField->text()
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().myProgress && w->transferState().myProgress->isVisible()
+                && w->transferState().myProgress->ProgressField->text()
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
             20000);
-        const QString transfer = w->myProgress->TransferDetails->text();
+        const QString transfer = w->transferState().myProgress->TransferDetails->text();
         if (atStart) // B2.jpg is not open yet: nothing of it has gone
             QCOMPARE(transfer, sizeCount(0) + QStringLiteral(" transferred"));
         else
@@ -944,7 +954,7 @@ private Q_SLOTS:
             QPushButton *disconnect = page->disconnectFTPButton;
             QTest::mouseClick(
                 w->windowHandle(), Qt::LeftButton, {}, disconnect->mapTo(w, disconnect->rect().center()));
-            QVERIFY(!w->mySocket->IsConnected());
+            QVERIFY(!w->transferState().mySocket->IsConnected());
             QCOMPARE(w->MainPage(), 4);
             QVERIFY(!mount.overheld());
             mount.release();
@@ -966,7 +976,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(stored).size() < big.size());
         }
         QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         mount.release();
     }
 
@@ -1026,8 +1036,8 @@ private Q_SLOTS:
         }
         QCOMPARE(dialogs.texts(), QStringList { mediumThreadRefusedText() });
         QCOMPARE(mount.makerThreadRequests(), guiAsked);
-        QVERIFY(w->mySocket->IsIdle());
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->IsIdle());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QVERIFY(!page->dropChecking() && !page->uploadRun()->checking() && !page->downloadChecking());
         QCOMPARE(columnTexts(w->localPortListbox), rows);
         QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/B2.jpg")));
@@ -1077,17 +1087,17 @@ private Q_SLOTS:
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
         QVERIFY(page->uploadRun()->checking());
-        QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
-                && w->myProgress->ProgressField->text()
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().myProgress && w->transferState().myProgress->isVisible()
+                && w->transferState().myProgress->ProgressField->text()
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
             20000);
         // Nothing has gone yet: the files go in the order of the rows.
-        QVERIFY(w->mySocket->IsIdle());
+        QVERIFY(w->transferState().mySocket->IsIdle());
         const QString stored = server.root() + QStringLiteral("/B2.jpg");
         if (ending == QLatin1String("release")) {
             mount.release();
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(server.root() + QStringLiteral("/REBOOT"))
-                    && w->mySocket->IsIdle() && !w->myProgress->isVisible(),
+                    && w->transferState().mySocket->IsIdle() && !w->transferState().myProgress->isVisible(),
                 20000);
             QCOMPARE(readFile(server.root() + QStringLiteral("/T1.jpg")),
                 QByteArray(3 << 10, 's'));
@@ -1095,15 +1105,15 @@ private Q_SLOTS:
             QVERIFY(dialogs.texts().isEmpty());
         } else if (ending == QLatin1String("cancel")) {
             cancel(w);
-            QTRY_VERIFY_WITH_TIMEOUT(!w->myProgress->isVisible(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->transferState().myProgress->isVisible(), 20000);
             QVERIFY(!page->uploadRun()->checking());
-            QVERIFY(w->mySocket->isLoggedIn());
+            QVERIFY(w->transferState().mySocket->isLoggedIn());
             QVERIFY(page->UploadButton->isEnabled());
             QVERIFY(!mount.overheld());
             mount.release();
             QTRY_VERIFY_WITH_TIMEOUT(mediumThreadsRunning() == 0, 60000);
             QTest::qWait(200); // an answer that came regardless would start the upload now
-            QVERIFY(w->mySocket->IsIdle());
+            QVERIFY(w->transferState().mySocket->IsIdle());
             QVERIFY(!QFileInfo::exists(stored));
             QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/T1.jpg")));
             QVERIFY(dialogs.texts().isEmpty());
@@ -1111,7 +1121,7 @@ private Q_SLOTS:
             QPushButton *disconnect = page->disconnectFTPButton;
             QTest::mouseClick(
                 w->windowHandle(), Qt::LeftButton, {}, disconnect->mapTo(w, disconnect->rect().center()));
-            QVERIFY(!w->mySocket->IsConnected());
+            QVERIFY(!w->transferState().mySocket->IsConnected());
             QCOMPARE(w->MainPage(), 4);
             QVERIFY(!page->uploadRun()->checking());
             QVERIFY(!mount.overheld());
@@ -1162,35 +1172,37 @@ private Q_SLOTS:
             QTest::mouseClick(page->UploadButton, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
             QVERIFY(page->uploadRun()->checking());
-            QTRY_VERIFY_WITH_TIMEOUT(w->myProgress && w->myProgress->isVisible()
-                    && w->myProgress->ProgressField->text()
+            QTRY_VERIFY_WITH_TIMEOUT(w->transferState().myProgress
+                    && w->transferState().myProgress->isVisible()
+                    && w->transferState().myProgress->ProgressField->text()
                         == QStringLiteral("Waiting for %1 on this computer").arg(folders::tempParentFolder()),
                 20000);
             qInfo("longest hold of the event loop: upload staging held %lld ms", loopHold.longestMs());
-            QVERIFY(w->mySocket->IsIdle());
+            QVERIFY(w->transferState().mySocket->IsIdle());
             if (ending == QLatin1String("release")) {
                 mount.release();
                 QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(server.root() + QStringLiteral("/REBOOT"))
-                        && w->mySocket->IsIdle() && !w->myProgress->isVisible(),
+                        && w->transferState().mySocket->IsIdle()
+                        && !w->transferState().myProgress->isVisible(),
                     20000);
                 QCOMPARE(readFile(server.root() + QStringLiteral("/T1.jpg")), QByteArray(3 << 10, 's'));
             } else {
                 if (ending == QLatin1String("cancel")) {
                     cancel(w);
-                    QTRY_VERIFY_WITH_TIMEOUT(!w->myProgress->isVisible(), 20000);
-                    QVERIFY(w->mySocket->isLoggedIn());
+                    QTRY_VERIFY_WITH_TIMEOUT(!w->transferState().myProgress->isVisible(), 20000);
+                    QVERIFY(w->transferState().mySocket->isLoggedIn());
                     QVERIFY(page->UploadButton->isEnabled());
                 } else {
                     QPushButton *disconnect = page->disconnectFTPButton;
                     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
                         disconnect->mapTo(w, disconnect->rect().center()));
-                    QVERIFY(!w->mySocket->IsConnected());
+                    QVERIFY(!w->transferState().mySocket->IsConnected());
                 }
                 QVERIFY(!page->uploadRun()->checking());
                 QVERIFY(!mount.overheld());
                 mount.release();
                 QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
-                QVERIFY(w->mySocket->IsIdle());
+                QVERIFY(w->transferState().mySocket->IsIdle());
                 QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/T1.jpg")));
                 QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/REBOOT")));
             }
@@ -1325,7 +1337,8 @@ private Q_SLOTS:
         if (informative.isEmpty()) {
             // whole: the reboot request goes
             const QString reboot = server.root() + QStringLiteral("/.Reboot");
-            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(reboot) && w->mySocket->IsIdle(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !QFileInfo::exists(reboot) && w->transferState().mySocket->IsIdle(), 20000);
             QCOMPARE(dialogs.texts(), QStringList());
             QVERIFY(readFile(stored) == now);
         } else {
@@ -1336,7 +1349,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
         }
         QVERIFY(!errorSheet(w));
-        QVERIFY(w->mySocket->isLoggedIn());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 };
 

@@ -210,7 +210,7 @@ private Q_SLOTS:
             (QStringList { sizeCount(1200), sizeCount(3400) }));
         QCOMPARE(columnTexts(page->trackListbox, 3), (QStringList { at + "A.MPG", at + "B.JPG" }));
         QCOMPARE(columnTexts(page->trackListbox, 4), (QStringList { "1200", "3400" }));
-        QCOMPARE(w->totalSizeDob, 4600.0);
+        QCOMPARE(w->deployState().totalSizeDob, 4600.0);
         QCOMPARE(
             page->trackListbox->rowCells(1).mid(5), (QStringList { "Second5", "Next", "NoChange", "", "" }));
         QCOMPARE(page->TrackText->text(), QStringLiteral("Total: 2 Tracks"));

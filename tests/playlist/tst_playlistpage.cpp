@@ -164,7 +164,8 @@ private Q_SLOTS:
                 QString::number(p->startTrackTextField->isEnabled()), p->startTrackTextField->text(),
                 QString::number(p->storePlaylistListbox->rowCount()),
                 QString::number(p->levelComboBox->currentIndex()),
-                QString::number(w->sleepButArray.size() * w->sleepButArray.at(0).size()) };
+                QString::number(w->playlistState().sleepButArray.size()
+                    * w->playlistState().sleepButArray.at(0).size()) };
         };
         p->newPLLReset();
         const QStringList once = snapshot();
@@ -244,7 +245,7 @@ private Q_SLOTS:
         double total = 0;
         for (const QString &name : accepted)
             total += name.size() * 1000;
-        QCOMPARE(w->totalSizeDob, total);
+        QCOMPARE(w->deployState().totalSizeDob, total);
         QCOMPARE(p->txttTrackSize->text(),
             QStringLiteral("Size: ") + QString::number(int(total) / 1024) + QStringLiteral(" KB"));
     }
@@ -486,7 +487,7 @@ private Q_SLOTS:
         Q_EMIT p->timesUpDown->down();
         QCOMPARE(p->timesTextField->text(), QStringLiteral("1"));
         QCOMPARE(p->trackListbox->cell(3, 5), QStringLiteral("Time1"));
-        QVERIFY(!w->addTrackSettingBool);
+        QVERIFY(!w->playlistState().addTrackSettingBool);
     }
 
     // A number typed over the selected text of a field keeps its zeros: "0" and "00" on the
@@ -1273,7 +1274,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts(),
             QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
         QCOMPARE(p->playlistName(), QStringLiteral("newpll1.pll")); // the same number again
-        QVERIFY(!w->errorPLLBool);
+        QVERIFY(!w->playlistState().errorPLLBool);
     }
 
     void projectPlaylists()
@@ -1315,30 +1316,13 @@ private Q_SLOTS:
         m_app->addPlaylistFile();
         QCOMPARE(m_dialogs->texts(),
             QStringList { QStringLiteral("The selected file is not a Marlow 2 playlist file.") });
-        QVERIFY(!w->errorPLLBool);
+        QVERIFY(!w->playlistState().errorPLLBool);
         QCOMPARE(projectList.rowCount(), 1);
         QCOMPARE(startUp.count(), 1);
 
-        // The arrays: playlists that tasks name, in list order, then the start-up playlist.
+        // Two more project playlists, not on this computer.
         projectList.addRow({ QStringLiteral("B.pll"), QStringLiteral("/x/B.pll") });
         projectList.addRow({ QStringLiteral("C.pll"), QStringLiteral("/x/C.pll") });
-        startUp.addItem(QStringLiteral("B.pll"), QStringLiteral("B.pll"));
-        startUp.addItem(QStringLiteral("C.pll"), QStringLiteral("C.pll"));
-        for (const char *action : { "b.pll", "Display ON", "show1.pll", "B.PLL" })
-            w->schListbox->addRow(
-                { QString(), QString(), QString(), QString(), QString::fromLatin1(action) });
-        // With no start-up entry only the playlists that tasks name are entered.
-        startUp.setCurrentIndex(-1);
-        p->storeToPllNamePathArray();
-        QCOMPARE(w->tk, 2);
-        startUp.setCurrentIndex(2);
-        w->pllNameArray[40] = QStringLiteral("stale");
-        p->storeToPllNamePathArray();
-        QCOMPARE(w->tk, 3);
-        QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "SHOW1.PLL", "B.pll", "C.pll" }));
-        QCOMPARE(w->pllPathArray.mid(0, 3), (QStringList { first, "/x/B.pll", "/x/C.pll" }));
-        QCOMPARE(w->pllNameArray.size(), 41);
-        QCOMPARE(w->pllNameArray.at(40), QString());
 
         // A double-click opens the selected project playlist; its Save writes back there.
         projectList.setListIndex(0);

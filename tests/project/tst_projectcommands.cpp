@@ -58,7 +58,7 @@ ScheduleTask dailyTask(int number, const QString &action)
 void fillProject(Window1 *w)
 {
     SchedulePage *page = w->schedulePage();
-    const QString pll = w->playlistFolder + QLatin1Char('/');
+    const QString pll = w->projectState().playlistFolder + QLatin1Char('/');
     page->setProjectPlaylists({ { QStringLiteral("B.pll"), pll + QStringLiteral("B.pll") },
         { QStringLiteral("D.pll"), pll + QStringLiteral("D.pll") },
         { QStringLiteral("A.pll"), pll + QStringLiteral("A.pll") },
@@ -72,9 +72,10 @@ void fillProject(Window1 *w)
 // kFixtureSchedule.
 void addFixtureCodes(Window1 *w)
 {
-    QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/A.bcf"),
+    QVERIFY(saveBcfFile(w->projectState().playlistFolder + QStringLiteral("/A.bcf"),
         { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
-    QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/C.bcf"), { QString(), QStringLiteral("C2,") }));
+    QVERIFY(saveBcfFile(
+        w->projectState().playlistFolder + QStringLiteral("/C.bcf"), { QString(), QStringLiteral("C2,") }));
     w->bcCodeStoreListbox->deleteAllRows();
     w->bcCodeStoreListbox->addRow({ QStringLiteral("0042"), QStringLiteral("5") });
 }
@@ -130,7 +131,7 @@ QMap<QString, QByteArray> tree(const QString &folder)
 // it; true when the project was saved.
 bool saveAsShow(App &app, ScriptedDialogs &dialogs)
 {
-    dialogs.setNextFileName(app.window1()->prjFolder + QStringLiteral("/show.prj"));
+    dialogs.setNextFileName(app.window1()->projectState().prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     return app.prjSavedBool;
 }
@@ -257,32 +258,31 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     fillProject(w);
     app.needSaveMark(app.prjTempHeader);
     // A.pll has direct-track codes in its .bcf, B.pll has no .bcf; stale codes are there.
-    QVERIFY(saveBcfFile(w->playlistFolder + QStringLiteral("/A.bcf"),
+    QVERIFY(saveBcfFile(w->projectState().playlistFolder + QStringLiteral("/A.bcf"),
         { QStringLiteral("0001,"), QStringLiteral("0002,0003,") }));
-    w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
-    w->directTrackCodes.setRs232CountArray(0, 1);
+    w->controlsState().directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
+    w->controlsState().directTrackCodes.setRs232CountArray(0, 1);
     app.doubleClickBool = true; // never sends the codes into the editor's track list
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
 
     app._SaveAsPRJFile_Action();
 
     const QList<ScriptedDialogs::Shown> &shown = m_dialogs->shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().file.title, QStringLiteral("Save"));
-    QCOMPARE(shown.first().file.folder, w->prjFolder);
+    QCOMPARE(shown.first().file.folder, w->projectState().prjFolder);
     QCOMPARE(shown.first().file.suggestedName, QStringLiteral("newprj.prj"));
     QVERIFY(shown.first().file.filter.startsWith(QLatin1String("Prj File")));
 
-    const QString folder = w->prjFolder + QStringLiteral("/show");
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
     QTEST(folderEntries(folder), "files");
-    QVERIFY(
-        !QFile::exists(w->prjFolder + QStringLiteral("/show.prj"))); // the chosen file itself is not written
+    QVERIFY(!QFile::exists(
+        w->projectState().prjFolder + QStringLiteral("/show.prj"))); // the chosen file itself is not written
     QCOMPARE(app.prjSavedBool, true);
     QCOMPARE(app.prjFullPath, folder + QStringLiteral("/show.prj"));
     QCOMPARE(app.prjHeader, QStringLiteral("show.prj"));
     QCOMPARE(app.prjTempHeader, QStringLiteral("show.prj"));
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
-    QCOMPARE(w->copyPathStr, folder + QLatin1Char('/'));
 
     // The project file: B, A, C with S = 3, named show.
     const ProjectFileReadResult read = readProjectFile(folder + QStringLiteral("/show.prj"));
@@ -292,21 +292,18 @@ void TestProjectCommands::saveAsWritesProjectFolder()
     for (const ProjectPlaylist &p : read.playlists)
         names << p.name;
     QCOMPARE(names, (QStringList { "B.pll", "A.pll", "C.pll" }));
-    QCOMPARE(read.playlists.at(0).path, w->playlistFolder + QStringLiteral("/B.pll"));
+    QCOMPARE(read.playlists.at(0).path, w->projectState().playlistFolder + QStringLiteral("/B.pll"));
     QFile file(folder + QStringLiteral("/show.prj"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray trailer
         = QByteArray("\x02\x02\x00\x04show", 8) + QByteArray(12, '\0') + QByteArray("\xAA\x55");
     QVERIFY(file.readAll().endsWith(trailer));
-    // The arrays of the project's playlists follow the table.
-    QCOMPARE(w->tk, 3);
-    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
     // The codes at each playlist's own table position: B none, A two tracks.
-    QCOMPARE((QList<int> { w->directTrackCodes.rs232CountArray(0), w->directTrackCodes.rs232CountArray(1),
-                 w->directTrackCodes.rs232CountArray(2) }),
+    QCOMPARE((QList<int> { w->controlsState().directTrackCodes.rs232CountArray(0),
+                 w->controlsState().directTrackCodes.rs232CountArray(1),
+                 w->controlsState().directTrackCodes.rs232CountArray(2) }),
         (QList<int> { 0, 2, 0 }));
-    QCOMPARE(w->directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
-    QCOMPARE(w->pllBC, 3);
+    QCOMPARE(w->controlsState().directTrackCodes.rs232Array(1, 1), QStringLiteral("0002,0003,"));
     QFile barcode(folder + QStringLiteral("/BARCODE.INI"));
     QVERIFY(barcode.open(QIODevice::ReadOnly));
     const QByteArray ini = barcode.readAll();
@@ -349,18 +346,19 @@ void TestProjectCommands::saveAsNameRule()
     chooseSeries(app, series);
     showSchedulePage(w);
     fillProject(w);
-    m_dialogs->setNextFileName(w->prjFolder + QLatin1Char('/') + name);
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QLatin1Char('/') + name);
 
     app._SaveAsPRJFile_Action();
 
-    const QString projectFile = w->prjFolder + QLatin1Char('/') + name.chopped(4) + QLatin1Char('/') + name;
+    const QString projectFile
+        = w->projectState().prjFolder + QLatin1Char('/') + name.chopped(4) + QLatin1Char('/') + name;
     if (message.isEmpty()) {
         QVERIFY(m_dialogs->texts().isEmpty());
         QVERIFY(QFile::exists(projectFile));
         QCOMPARE(app.prjSavedBool, true);
     } else {
         QCOMPARE(m_dialogs->texts(), QStringList { message });
-        QVERIFY(!QFileInfo::exists(w->prjFolder + QLatin1Char('/') + name.chopped(4)));
+        QVERIFY(!QFileInfo::exists(w->projectState().prjFolder + QLatin1Char('/') + name.chopped(4)));
         QCOMPARE(app.prjSavedBool, false);
         QCOMPARE(app.prjFullPath, QString());
     }
@@ -373,7 +371,7 @@ void TestProjectCommands::saveAsCancelled()
     app.prjSavedBool = true;
     // No file name: the dialog is cancelled.
     app._SaveAsPRJFile_Action();
-    QCOMPARE(folderEntries(w->prjFolder), QStringList());
+    QCOMPARE(folderEntries(w->projectState().prjFolder), QStringList());
     QCOMPARE(app.prjSavedBool, false);
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(app.prjTempHeader, QStringLiteral("newprj.prj"));
@@ -440,10 +438,10 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     for (int i = 1; i <= 40; ++i)
         forty << dailyTask(i, QStringLiteral("A.pll"));
     w->schedulePage()->setTasks(forty);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/r1.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/r1.prj"));
     app._SaveAsPRJFile_Action();
     QVERIFY(app.prjSavedBool);
-    const QString folder = w->prjFolder + QStringLiteral("/r1");
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/r1");
     const QMap<QString, QByteArray> saved = tree(folder);
     QCOMPARE(saved.keys(),
         (QStringList { "BARCODE.INI", "GETLOG.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI", "r1.prj" }));
@@ -461,7 +459,7 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     QCOMPARE(answers.questions, QStringList { question });
     // Nothing new in the project folder or beside it: no project inside it.
     QCOMPARE(folderEntries(folder), saved.keys());
-    QCOMPARE(folderEntries(w->prjFolder), QStringList { "r1" });
+    QCOMPARE(folderEntries(w->projectState().prjFolder), QStringList { "r1" });
     const QMap<QString, QByteArray> after = tree(folder);
     if (replaced) {
         QVERIFY(app.prjSavedBool);
@@ -498,7 +496,7 @@ void TestProjectCommands::saveAsOffersTheProjectName()
     QFETCH(QString, offered);
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QLatin1Char('/') + chosen);
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QLatin1Char('/') + chosen);
     app._SaveAsPRJFile_Action();
     QCOMPARE(w->windowTitle(), chosen + QStringLiteral(" - Marlow 2"));
 
@@ -536,12 +534,12 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     App app;
     Window1 *w = nerkaProject(app);
     if (blocked == QLatin1String("show")) {
-        QFile file(w->prjFolder + QStringLiteral("/show")); // a file where the folder goes
+        QFile file(w->projectState().prjFolder + QStringLiteral("/show")); // a file where the folder goes
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else {
-        QVERIFY(QDir(w->prjFolder).mkpath(blocked)); // a folder where a file goes
+        QVERIFY(QDir(w->projectState().prjFolder).mkpath(blocked)); // a folder where a file goes
     }
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
     const QString title = w->windowTitle();
 
     app._SaveAsPRJFile_Action();
@@ -558,7 +556,7 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     // Every other companion file is written beside the new project file.
     if (blocked.count(u'/') >= 1 && !blocked.endsWith(QLatin1String(".prj"))) {
         for (const char *name : { "SCHEDULE.INI", "BARCODE.INI", "UPDATE.INI", "VIRIZU.INI" }) {
-            const QString path = w->prjFolder + QStringLiteral("/show/") + QLatin1String(name);
+            const QString path = w->projectState().prjFolder + QStringLiteral("/show/") + QLatin1String(name);
             if (!blocked.startsWith(QStringLiteral("show/") + QLatin1String(name)))
                 QVERIFY2(QFileInfo(path).isFile(), name);
         }
@@ -567,7 +565,7 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
     // New asks, Save fails again, and New does not go on.
     m_dialogs->clear();
     m_dialogs->setNextAnswer(1);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
     app._NewPRJFile_Action();
     QCOMPARE(w->schListbox->rowCount(), 2);
 }
@@ -670,19 +668,18 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
     Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     // Left over from an earlier project and a playlist page: none of it is the project's.
-    w->directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
-    w->directTrackCodes.setRs232CountArray(0, 1);
-    w->tk = 7;
+    w->controlsState().directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
+    w->controlsState().directTrackCodes.setRs232CountArray(0, 1);
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     app.needSaveMark(app.prjTempHeader);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
 
     QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); // Save, then Save As
     QVERIFY(app.prjSavedBool);
-    const QString folder = w->prjFolder + QStringLiteral("/show/");
-    const QByteArray pll = w->playlistFolder.toUtf8() + '/';
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/show/");
+    const QByteArray pll = w->projectState().playlistFolder.toUtf8() + '/';
     const QByteArray prj = QByteArray("QX-FILE-PROJECT\0\x02\x02\0\x03\0\x02\0\x03", 24)
         + QByteArray(40, '\0') + QByteArray("SCHEDULE.INI\0BARCODE.INI\0B.pll\0A.pll\0C.pll\0", 43) + pll
         + QByteArray("B.pll\0", 6) + pll + QByteArray("A.pll\0", 6) + pll + QByteArray("C.pll\0", 6)
@@ -711,10 +708,9 @@ void TestProjectCommands::companionsNeedNoProjectFile()
     Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
-    w->directTrackCodes.clear();
-    w->tk = 0;
+    w->controlsState().directTrackCodes.clear();
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
-    const QString folder = w->prjFolder + QStringLiteral("/solo");
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/solo");
     QVERIFY(QDir().mkpath(folder));
 
     // The Save's own writes of them, with no project file before.
@@ -744,15 +740,14 @@ void TestProjectCommands::openReadsProjectBack()
     w->usbUpdateTab()->RadioButton2->setChecked(true);
 
     w->localPortListbox->addRow({ QStringLiteral("x.mp4") });
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show/show.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show/show.prj"));
     app._OpenPRJFile_Action();
 
     QCOMPARE(m_dialogs->shown().last().file.title, QStringLiteral("Open"));
     QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2"));
     QCOMPARE(app.prjSavedBool, true);
-    QCOMPARE(app.prjFullPath, w->prjFolder + QStringLiteral("/show/show.prj"));
+    QCOMPARE(app.prjFullPath, w->projectState().prjFolder + QStringLiteral("/show/show.prj"));
     QCOMPARE(app.fprj, app.prjFullPath);
-    QCOMPARE(w->copyPathStr, w->prjFolder + QStringLiteral("/show/"));
     QCOMPARE(w->localPortListbox->rowCount(), 0);
     // The table as written (only the played and the start-up playlists), the start-up
     // entry selected, the tasks and the settings read back.
@@ -765,8 +760,6 @@ void TestProjectCommands::openReadsProjectBack()
     QVERIFY(w->usbUpdateTab()->RadioButton1->isChecked());
     QVERIFY(w->schedulePage()->addPushButton->isEnabled());
     QVERIFY(w->schedulePage()->addPlaylistText->isHidden());
-    QCOMPARE(w->tk, 3);
-    QCOMPARE(w->pllNameArray.mid(0, 3), (QStringList { "B.pll", "A.pll", "C.pll" }));
 }
 
 void TestProjectCommands::openRejectedFile()
@@ -776,7 +769,7 @@ void TestProjectCommands::openRejectedFile()
     chooseSeries(app, Nerka);
     showSchedulePage(w);
     // A foreign file with a SCHEDULE.INI beside it, which must not be loaded.
-    const QString folder = w->prjFolder + QStringLiteral("/other");
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/other");
     QVERIFY(QDir().mkpath(folder));
     QFile foreign(folder + QStringLiteral("/other.prj"));
     QVERIFY(foreign.open(QIODevice::WriteOnly));
@@ -792,7 +785,7 @@ void TestProjectCommands::openRejectedFile()
     app._OpenPRJFile_Action();
 
     QCOMPARE(m_dialogs->texts(), QStringList { "The selected file is not a Marlow 2 schedule file." });
-    QCOMPARE(w->errorPRJBool, false);
+    QCOMPARE(w->projectState().errorPRJBool, false);
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
     QCOMPARE(app.prjFullPath, QString());
     QCOMPARE(w->schListbox->rowCount(), 0);
@@ -830,13 +823,13 @@ void TestProjectCommands::savedProjectsOpenWithoutAWord()
         w->schedulePage()->setTasks(tasks);
         app.needSaveMark(app.prjTempHeader);
         m_dialogs->clear();
-        m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+        m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
         m_dialogs->setNextAnswer(1); // replace the first save's files
         app._SaveAsPRJFile_Action();
         QVERIFY(app.prjSavedBool);
         app._NewPRJFile_Action();
         m_dialogs->clear();
-        m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show/show.prj"));
+        m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show/show.prj"));
         app._OpenPRJFile_Action();
         QCOMPARE(m_dialogs->texts(), QStringList());
         QCOMPARE(w->schListbox->rowCount(), tasks.size());
@@ -897,9 +890,9 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     QVERIFY(saveAsShow(app, *m_dialogs));
-    const QString folder = w->prjFolder + QStringLiteral("/show");
-    const QString path
-        = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
+    const QString path = file.endsWith(QLatin1String(".bcf")) ? w->projectState().playlistFolder + u'/' + file
+                                                              : folder + u'/' + file;
     if (bytes == "-")
         QVERIFY(QFile::remove(path));
     else
@@ -959,9 +952,9 @@ void TestProjectCommands::refusedFilesAreSaidOnOpening()
     Window1 *w = nerkaProject(app);
     addFixtureCodes(w);
     QVERIFY(saveAsShow(app, *m_dialogs));
-    const QString folder = w->prjFolder + QStringLiteral("/show");
-    const QString path
-        = file.endsWith(QLatin1String(".bcf")) ? w->playlistFolder + u'/' + file : folder + u'/' + file;
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
+    const QString path = file.endsWith(QLatin1String(".bcf")) ? w->projectState().playlistFolder + u'/' + file
+                                                              : folder + u'/' + file;
     QVERIFY(QFile::remove(path));
     if (kind == QLatin1String("pipe"))
         QVERIFY(test::makePipe(path));
@@ -1016,7 +1009,7 @@ void TestProjectCommands::cutProjectFileIsSaidOnOpening()
     App app;
     Window1 *w = nerkaProject(app);
     QVERIFY(saveAsShow(app, *m_dialogs));
-    const QString folder = w->prjFolder + QStringLiteral("/show");
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
     const QString path = folder + QStringLiteral("/show.prj");
     QVERIFY(cutProjectFile(path, cutIn, kept));
     const QMap<QString, QByteArray> onDisk = tree(folder);
@@ -1062,7 +1055,7 @@ void TestProjectCommands::damagedProjectIsNotSavedOverUnasked()
     App app;
     Window1 *w = nerkaProject(app);
     QVERIFY(saveAsShow(app, *m_dialogs));
-    const QString path = w->prjFolder + QStringLiteral("/show/show.prj");
+    const QString path = w->projectState().prjFolder + QStringLiteral("/show/show.prj");
     // The file ends inside the table's first name: none of its three playlists is kept.
     QVERIFY(cutProjectFile(path, "B.pll", 2));
     const QString folder = QFileInfo(path).absolutePath();
@@ -1141,7 +1134,7 @@ void TestProjectCommands::changedOnDiskIsAsked()
     QVERIFY(saveAsShow(app, *m_dialogs));
     delete m_dialogs;
     m_dialogs = nullptr;
-    const QString folder = w->prjFolder + QStringLiteral("/show/");
+    const QString folder = w->projectState().prjFolder + QStringLiteral("/show/");
     // This window saves again at once, twice within the second: never a question.
     for (const char *played : { "B.pll", "A.pll" }) {
         w->schedulePage()->setTasks({ dailyTask(1, QLatin1String(played)) });
@@ -1467,7 +1460,7 @@ void TestProjectCommands::quitGuardSavesProject()
 {
     App app;
     Window1 *w = nerkaProject(app);
-    m_dialogs->setNextFileName(w->prjFolder + QStringLiteral("/show.prj"));
+    m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });
     app.needSaveMark(app.prjTempHeader);
@@ -1484,7 +1477,7 @@ void TestProjectCommands::quitGuardSavesProject()
     // closes, through the guard.
     w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
     w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
-    w->storePlaylistListbox->setCell(0, 1, w->playlistFolder + QStringLiteral("/Lobby.pll"));
+    w->storePlaylistListbox->setCell(0, 1, w->projectState().playlistFolder + QStringLiteral("/Lobby.pll"));
     w->storePlaylistListbox->setCell(0, 5, QString());
     app.needSaveMark(app.prjTempHeader);
     m_dialogs->clear();
@@ -1493,7 +1486,7 @@ void TestProjectCommands::quitGuardSavesProject()
     w->show();
     QVERIFY(w->close());
     QCOMPARE(m_dialogs->texts().size(), 2);
-    QVERIFY(QFile::exists(w->playlistFolder + QStringLiteral("/Lobby.pll")));
+    QVERIFY(QFile::exists(w->projectState().playlistFolder + QStringLiteral("/Lobby.pll")));
     QVERIFY(app.prjSavedBool);
 }
 

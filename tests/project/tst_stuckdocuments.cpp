@@ -109,7 +109,7 @@ void fillProject(App &app, Window1 *w)
     app.chooseBox()->nerkaBol = true;
     w->setMainPage(MainPage::Schedule);
     SchedulePage *page = w->schedulePage();
-    const QString pll = w->playlistFolder + QStringLiteral("/A.pll");
+    const QString pll = w->projectState().playlistFolder + QStringLiteral("/A.pll");
     page->setProjectPlaylists({ { QStringLiteral("A.pll"), pll } });
     page->setTasks({ { QStringLiteral("1"), QStringLiteral("Daily"), QStringLiteral("Day"),
         QStringLiteral("08 : 30 : 00"), QStringLiteral("A.pll"), QString() } });
@@ -214,7 +214,7 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
         fillPlaylist(w);
         QVERIFY(QDir(backing).mkpath(QStringLiteral("Bundle")));
         QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Bundle/Lobby.pll")));
-        QFile::remove(w->playlistFolder + QStringLiteral("/Lobby.pll"));
+        QFile::remove(w->projectState().playlistFolder + QStringLiteral("/Lobby.pll"));
     } else {
         fillPlaylist(w);
     }
@@ -262,7 +262,7 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
             return projectPlaylists->rowCount() == playlistsBefore + 1;
         if (command == QLatin1String("export"))
             return QFile::exists(backing + QStringLiteral("/Lobby/Lobby.pll"));
-        return QFile::exists(w->playlistFolder + QStringLiteral("/Lobby.pll"));
+        return QFile::exists(w->projectState().playlistFolder + QStringLiteral("/Lobby.pll"));
     };
 
     // The medium stops answering once the dialog has returned.

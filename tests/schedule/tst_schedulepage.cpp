@@ -227,7 +227,7 @@ private Q_SLOTS:
 
         // The editor as it opens: today, the current time, Once and Playlist File.
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Thursday 20 June 2024"));
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-06-20"));
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-06-20"));
         QCOMPARE(page->hText->text(), QStringLiteral("10"));
         QCOMPARE(page->mText->text(), QStringLiteral("30"));
         QCOMPARE(page->sText->text(), QStringLiteral("00"));
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->rowCount(), 1);
         QCOMPARE(row(0),
             (QStringList { "1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "B.pll", "2024-06-20" }));
-        QCOMPARE(w->schNoOfTrack, 1);
+        QCOMPARE(w->scheduleState().schNoOfTrack, 1);
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(page->removePushButton->isEnabled());
         QVERIFY(page->clearAllPushButton->isEnabled());
         QVERIFY(!page->addPushButton->isEnabled());
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-06-20")); // a Daily row has no real date
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-06-20")); // a Daily row has no real date
 
         w->schListbox->setListIndex(1);
         QVERIFY(page->monthlyRadioButton->isChecked());
@@ -380,8 +380,8 @@ private Q_SLOTS:
         QVERIFY(page->playlistFileRadioButton->isChecked());
         QVERIFY(page->openPlayListBox->isEnabled());
         QCOMPARE(page->openPlayListBox->listIndex(), 1);
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2009-06-05"));
-        QCOMPARE(w->getDate.date(), QDate(2009, 6, 5));
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2009-06-05"));
+        QCOMPARE(w->scheduleState().getDate.date(), QDate(2009, 6, 5));
         // Weekly from there shows the weekday of that date.
         QTest::mouseClick(page->weeklyRadioButton, Qt::LeftButton);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Friday"));
@@ -482,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(page->hText->text(), QStringLiteral("00"));
         typeTime(page->hText, QStringLiteral("23"));
         QCOMPARE(page->hText->text(), QStringLiteral("23"));
-        QVERIFY(w->hTextBol);
+        QVERIFY(w->scheduleState().hTextBol);
 
         // The arrows step the focused field with wrap-around.
         QTest::mouseClick(page->UpDownArrows1->upButton(), Qt::LeftButton);
@@ -490,12 +490,12 @@ private Q_SLOTS:
         QTest::mouseClick(page->UpDownArrows1->downButton(), Qt::LeftButton);
         QCOMPARE(page->hText->text(), QStringLiteral("23"));
         typeTime(page->sText, QStringLiteral("10"));
-        QVERIFY(w->sTextBol && !w->hTextBol);
+        QVERIFY(w->scheduleState().sTextBol && !w->scheduleState().hTextBol);
         QTest::mouseClick(page->UpDownArrows1->downButton(), Qt::LeftButton);
         QCOMPARE(page->sText->text(), QStringLiteral("9"));
         page->timeSelected->setFocus();
         QCOMPARE(page->sText->text(), QStringLiteral("09"));
-        QVERIFY(!w->sTextBol);
+        QVERIFY(!w->scheduleState().sTextBol);
         // With no field focused the arrows do nothing.
         QTest::mouseClick(page->UpDownArrows1->upButton(), Qt::LeftButton);
         QCOMPARE(page->sText->text(), QStringLiteral("09"));
@@ -584,13 +584,13 @@ private Q_SLOTS:
         QTest::mouseClick(page->gtCalendar1, Qt::LeftButton, {}, QPoint(10, 8)); // May 2024
         clickDay(7);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Tuesday 07 May 2024"));
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-05-07"));
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-05-07"));
         QTest::mouseClick(page->monthlyRadioButton, Qt::LeftButton);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("07"));
         QTest::mouseClick(page->dailyRadioButton, Qt::LeftButton);
         clickDay(9);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Day"));
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-05-09"));
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-05-09"));
         QTest::mouseClick(page->onceRadioButton, Qt::LeftButton);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Thursday 09 May 2024"));
 
@@ -598,7 +598,7 @@ private Q_SLOTS:
         m_clock.set(QDateTime(QDate(2024, 6, 21), QTime(6, 7, 8)));
         QTest::mouseClick(page->todayPushButton, Qt::LeftButton);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Friday 21 June 2024"));
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-06-21"));
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-06-21"));
         QCOMPARE(page->hText->text() + page->mText->text() + page->sText->text(), QStringLiteral("060708"));
         QVERIFY(!page->todayPushButton->isEnabled());
         clickDay(3);
@@ -614,7 +614,7 @@ private Q_SLOTS:
         w->Toolbar1->scheduleItem()->trigger();
         QCOMPARE(w->MainPage(), 1);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 03 June 2024"));
-        QCOMPARE(w->DateSQLstr, QStringLiteral("2024-06-03"));
+        QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-06-03"));
         QCOMPARE(page->gtCalendar1->selectedDate()->date(), QDate(2024, 6, 3));
         QCOMPARE(page->hText->text() + page->mText->text() + page->sText->text(), QStringLiteral("120001"));
         QCOMPARE(QApplication::focusWidget(), page->openPlayListBox);
@@ -737,13 +737,13 @@ private Q_SLOTS:
         QVERIFY(!m_app->prjSavedBool);
 
         // Schedule > Save: the project folder with the project file and SCHEDULE.INI.
-        const QString chosen = w->prjFolder + QStringLiteral("/Lobby.prj");
+        const QString chosen = w->projectState().prjFolder + QStringLiteral("/Lobby.prj");
         dialogs->setNextFileName(chosen);
         m_app->runCommand(QStringLiteral("SavePRJFile"));
         QCOMPARE(dialogs->texts(), QStringList());
         QVERIFY(m_app->prjSavedBool);
-        const QString projectPath = w->prjFolder + QStringLiteral("/Lobby/Lobby.prj");
-        QFile schedule(w->prjFolder + QStringLiteral("/Lobby/SCHEDULE.INI"));
+        const QString projectPath = w->projectState().prjFolder + QStringLiteral("/Lobby/Lobby.prj");
+        QFile schedule(w->projectState().prjFolder + QStringLiteral("/Lobby/SCHEDULE.INI"));
         QVERIFY(schedule.open(QIODevice::ReadOnly));
         QCOMPARE(schedule.readAll(),
             scheduleIni({ { "Lobby.pll", "240625", "081500", "O" }, { "Night.pll", "240603", "210000", "1" },
@@ -823,7 +823,7 @@ private Q_SLOTS:
         const auto settings = [this](int row) { return w->trackListbox->rowCells(row).mid(5, 3); };
         QCOMPARE(settings(0), (QStringList { "Time3", "Stop", "4" }));
         QCOMPARE(settings(1), (QStringList { "Second5", "Next", "Mute" }));
-        const QString playlist = w->playlistFolder + QStringLiteral("/Trial.pll");
+        const QString playlist = w->projectState().playlistFolder + QStringLiteral("/Trial.pll");
         dialogs->setNextFileName(playlist);
         m_app->runCommand(QStringLiteral("SaveAsPlaylist"));
         QCOMPARE(dialogs->texts(), QStringList());
@@ -852,8 +852,8 @@ private Q_SLOTS:
             task("1", "Once", "Tuesday 25 June 2024", "07 : 30 : 00", "Trial.pll", "2024-06-25"),
             task("2", "Weekly", "Tuesday", "22 : 30 : 00", "Display OFF", "2024-06-25") };
         QCOMPARE(page->tasks(), made);
-        const QString project = w->prjFolder + QStringLiteral("/Trial/Trial.prj");
-        dialogs->setNextFileName(w->prjFolder + QStringLiteral("/Trial.prj"));
+        const QString project = w->projectState().prjFolder + QStringLiteral("/Trial/Trial.prj");
+        dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/Trial.prj"));
         m_app->runCommand(QStringLiteral("SavePRJFile"));
         QCOMPARE(dialogs->texts(), QStringList());
         QVERIFY(m_app->prjSavedBool);
@@ -903,7 +903,7 @@ private Q_SLOTS:
         dialogs->setNextFileName(project);
         m_app->runCommand(QStringLiteral("OpenPRJFile"));
         QCOMPARE(page->tasks(), tasks);
-        QCOMPARE(w->schNoOfTrack, 3);
+        QCOMPARE(w->scheduleState().schNoOfTrack, 3);
         QVERIFY(page->scheduleApplied());
         QCOMPARE(dialogs->texts(), QStringList());
 
@@ -912,7 +912,7 @@ private Q_SLOTS:
         dialogs->setNextFileName(project);
         m_app->runCommand(QStringLiteral("OpenPRJFile"));
         QCOMPARE(page->tasks(), QList<ScheduleTask>());
-        QCOMPARE(w->schNoOfTrack, 0);
+        QCOMPARE(w->scheduleState().schNoOfTrack, 0);
         QCOMPARE(dialogs->texts(), QStringList());
 
         // A file that cannot be written (a folder in its way): the message, and the save is

@@ -1,0 +1,23 @@
+#pragma once
+
+// PlaylistState: the editor's playlist beyond its list boxes, owned by the main window
+// (Window1::playlistState()) and handed to the pages that use it (the playlist editor, the
+// control codes' sleep buttons).
+
+#include <QList>
+
+namespace marlow2 {
+
+struct PlaylistState
+{
+    // The track settings panel is being filled from the selected track: its change
+    // handlers write nothing back.
+    bool addTrackSettingBool = false;
+    // The sleep buttons' functions of the playlist (entry 0; 65 buttons), as the playlist
+    // file holds them.
+    QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    // The playlist file just read was refused (its message was shown).
+    bool errorPLLBool = false;
+};
+
+} // namespace marlow2
