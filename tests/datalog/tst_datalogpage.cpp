@@ -1653,6 +1653,9 @@ private Q_SLOTS:
                 QTRY_VERIFY(QFileInfo::exists(step.path));
             else
                 QTRY_COMPARE(dialogs.texts(), (QStringList { kPrintQuestion, "The chart could not be printed." }));
+            // The file is on the disk before the page has heard so: the next print waits for
+            // the answer, as the folder it proposes comes from it.
+            mediumThreadsEnded(threads);
         }
         QCOMPARE(print(QString()), charts);
         mediumThreadsEnded(threads);
