@@ -16,7 +16,10 @@
 // rounds each way by default: on a disk shared with other work, the medians of three swung
 // from 0.55 to 1.30 between invocations for the same tree. The engine's start() holds the
 // event loop no more than 20 ms, and no hold through any run of the engine (the memory
-// runs below too) reaches 50 ms. With the sources in the page cache, two runs of their own
+// runs below too) reaches 50 ms; beside the longest hold of each tree is printed how many
+// pages the window's thread waited for the disk to read within it (its major page faults:
+// with the page cache dropped, the program's own code is read back from the disk as it
+// runs, while the copy keeps the disk busy). With the sources in the page cache, two runs of their own
 // follow: memory flat (the peak resident memory, VmHWM,
 // of a run over all the files exceeds that of a run over a tenth of them, one at least, by
 // less than 16 MB), and the cost of the checks of each file, printed in microseconds a file
@@ -200,6 +203,13 @@ bool dropPageCache()
     ::sync();
     QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
     return drop.open(QIODevice::WriteOnly) && drop.write("1\n") == 2 && drop.flush();
+}
+
+// The major page faults of the calling thread so far: pages it waited for the disk to read.
+long threadDiskPages()
+{
+    rusage usage {};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_majflt : 0;
 }
 
 // Reads every file whole, so that they are in the page cache.
@@ -390,6 +400,9 @@ int main(int argc, char **argv)
                 QList<double> cpTimes, engineTimes, cpFirst, engineFirst, cpFirstRatios, engineFirstRatios;
                 int copied = 0;
                 qint64 treeStall = 0, treeStart = 0;
+                // The pages the window's thread had to wait for the disk to read (its major
+                // page faults) between the two ticks of the longest hold.
+                long stallDiskPages = 0, diskPages = 0;
                 double copiedMs
                     = 0; // of the engine's last run: when its copy ended, before the medium's sync
                 double ranMs = 0; // of the engine's last run, with the medium's sync
@@ -432,7 +445,12 @@ int main(int argc, char **argv)
                     beat.setInterval(5);
                     QObject::connect(&beat, &QTimer::timeout, [&] {
                         const qint64 gap = tick.restart();
-                        treeStall = std::max(treeStall, gap);
+                        const long pages = threadDiskPages();
+                        if (gap > treeStall) {
+                            treeStall = gap;
+                            stallDiskPages = pages - diskPages;
+                        }
+                        diskPages = pages;
                         holdsOf50 += gap >= 50 ? 1 : 0;
                     });
                     prepare(engineTarget);
@@ -442,6 +460,7 @@ int main(int argc, char **argv)
                         jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
                     timer.start();
                     tick.start();
+                    diskPages = threadDiskPages();
                     beat.start();
                     QElapsedTimer startCall;
                     startCall.start();
@@ -502,7 +521,8 @@ int main(int argc, char **argv)
                 const auto reportHolds = [&](const char *runs) {
                     out << "event loop through " << runs << ": start() held it at most " << treeStart
                         << " ms (goal <= 20), the longest hold " << treeStall << " ms (goal < 50)   "
-                        << (treeStart <= 20 && treeStall < 50 ? "ok" : "MISSED") << "\n";
+                        << (treeStart <= 20 && treeStall < 50 ? "ok" : "MISSED") << "; pages the window's thread "
+                        << "waited for the disk to read in that hold: " << stallDiskPages << "\n";
                     out.flush();
                     longestStall = std::max(longestStall, treeStall);
                     longestStart = std::max(longestStart, treeStart);
@@ -531,6 +551,7 @@ int main(int argc, char **argv)
                     SyncTally tally;
                     const CopyEngine::SyncCalls timed = timedSyncCalls(tally);
                     treeStall = treeStart = 0;
+                    stallDiskPages = 0;
                     for (const qsizetype count : { few, qsizetype(tree.files) }) {
                         prepare(engineTarget);
                         const bool reset = resetPeakMemory();
