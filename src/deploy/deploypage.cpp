@@ -778,7 +778,7 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
 {
     if (m_running)
         return;
-    copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    const QString copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
     if (copyPath.isEmpty())
         return;
     tempCopyPath = copyPath;

@@ -236,7 +236,6 @@ private:
     bool m_deployButtonEnabled = false; // the Deploy button as the checks found it
 
     // the run
-    QString copyPath; // the folder last chosen to deploy into (empty: the choice was cancelled)
     QString tempCopyPath; // the last folder chosen, which the button's next press deploys into
     CopyEngine *m_engine = nullptr;
     bool m_running = false;
