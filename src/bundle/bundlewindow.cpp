@@ -212,7 +212,8 @@ void exportPlaylist(Window1 *w, App *app)
             &chosenFolder);
     if (!location)
         return;
-    w->bundleState().fdnew = location->filePath;
+    const QString target = location->filePath;
+    w->bundleState().fdnew = target;
     w->bundleState().exportBool = true;
 
     PlaylistPage *page = w->playlistPage();
@@ -225,10 +226,10 @@ void exportPlaylist(Window1 *w, App *app)
     auto *run = new BundleRun(w, true);
     run->within = chosenFolder;
     w->ShowProgress();
-    w->transferState().myProgress->Update(bundle::taskText(u"Export File... ", 2, total),
-        bundle::copyingText(QFileInfo(w->bundleState().fdnew).fileName()));
-    const std::optional<pll::SaveResult> saved = waitForMediumResult(w->dialogParent(),
-        w->bundleState().fdnew, MediumAccess::Write, page->playlistFileWrite(w->bundleState().fdnew));
+    w->transferState().myProgress->Update(
+        bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(target).fileName()));
+    const std::optional<pll::SaveResult> saved
+        = waitForMediumResult(w->dialogParent(), target, MediumAccess::Write, page->playlistFileWrite(target));
     if (!saved) {
         BundleRun::resetWindow(w);
         delete run;
@@ -239,9 +240,9 @@ void exportPlaylist(Window1 *w, App *app)
     } else {
         // The playlist file and its .bcf are written together or not at all.
         QString error = saved->error;
-        if (saved->failedPath != w->bundleState().fdnew)
+        if (saved->failedPath != target)
             error = QFileInfo(saved->failedPath).fileName() + QStringLiteral(": ") + error;
-        showPlaylistWriteFailure(w, w->bundleState().fdnew, error);
+        showPlaylistWriteFailure(w, target, error);
         delete run;
         return;
     }
