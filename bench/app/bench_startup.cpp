@@ -7,23 +7,26 @@
 //     build/bench/bench_startup [runs]
 //
 // The anchor is a program of its own (bench_startup_bare, beside this one), linked with Qt
-// Widgets only, so that it pays no library of ours. It shows a line of text and a button:
-// the least a window that says anything pays, since the toolkit reads the system's fonts
-// before it can draw a letter, which the chooser, like any window with text, pays too. The
-// same program's bare window, without text, is timed beside it and printed for comparison.
-// Every start is a fresh process,
-// timed from its launch to the paint of the window waited for: the end of that window's
-// first expose, when all its widgets are painted and the picture is handed to the window
-// system. What the process spends after that on its way out is not start-up and is printed
-// apart. Starts of the kinds take turns, so a machine that gets busier or quieter during
-// the run weighs on all alike. Each platform has two rounds: with the user's caches warm
-// (a cache folder that earlier starts filled) and as a first run (an empty cache folder for
-// every start). The spread of the warm starts of the anchor and of the chooser is printed
-// too: the anchor's take 25 to 55 ms, and on a machine shared with other work a few of them
-// took several times the least, so a chooser's ratio near its goal says as much of the
-// machine as of the program. The X server is the one DISPLAY names, or an Xvfb this benchmark starts
-// when none is named; without either only the offscreen figures are printed. Runs in a
-// temporary home: the real home is never touched.
+// Widgets only, so that it pays no library of ours. It shows a line of text and a button: the
+// least a window that says anything pays, since the toolkit reads the system's fonts before it
+// can draw a letter, which the chooser, like any window with text, pays too. The same
+// program's bare window, without text, is timed beside it and printed for comparison. Every
+// start is a fresh process, timed from its launch to the paint of the window waited for: the
+// end of that window's first expose, when all its widgets are painted and the picture is
+// handed to the window system. What the process spends after that on its way out is not
+// start-up and is printed apart. Starts of the kinds take turns, so a machine that gets busier
+// or quieter during the run weighs on all alike. Each platform has two rounds: with the user's
+// caches warm (a cache folder that earlier starts filled) and as a first run (an empty cache
+// folder for every start). The spread of the warm starts of the anchor and of the chooser is
+// printed too: the anchor's take 25 to 55 ms, and on a machine shared with other work a few of
+// them took several times the least, so a chooser's ratio near its goal says as much of the
+// machine as of the program. Beside them are printed the page faults each start took up to
+// each paint and what a page fault costs on the machine, measured in the same run: a window's
+// first paint writes its whole picture into memory the process has not touched, so the main
+// window, far larger than the anchor, pays a fault for each of its pages, which on a virtual
+// machine can cost tens of times what a host's does. The X server is the one DISPLAY names, or
+// an Xvfb this benchmark starts when none is named; without either only the offscreen figures
+// are printed. Runs in a temporary home: the real home is never touched.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -37,6 +40,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -55,8 +61,10 @@ int childMain(int argc, char **argv)
     App app;
     app.start();
     startupprofile::mark("start");
-    paintclock::reportPainted("chooser", application.waitPainted(app.chooseBox()));
-    paintclock::reportPainted("main window", application.waitPainted(app.window1()));
+    const qint64 chooserPainted = application.waitPainted(app.chooseBox());
+    paintclock::reportPainted("chooser", chooserPainted, application.faultsToPaint(app.chooseBox()));
+    const qint64 mainWindowPainted = application.waitPainted(app.window1());
+    paintclock::reportPainted("main window", mainWindowPainted, application.faultsToPaint(app.window1()));
     for (const auto &[part, ms] : startupprofile::marks())
         std::printf("%s\t%.3f\n", part.constData(), ms);
     paintclock::reportPeakMemory();
@@ -73,6 +81,8 @@ struct Start
     double mainWindowMs = -1;
     double exitMs = -1;
     double peakMiB = -1;
+    double chooserFaults = -1; // the page faults up to the chooser's paint
+    double mainWindowFaults = -1; // and up to the main window's
     QList<std::pair<QByteArray, double>> parts;
 };
 
@@ -103,6 +113,10 @@ Start timeStart(
             mainWindow = value.toLongLong();
         else if (name == "peak memory KiB")
             start.peakMiB = value.toDouble() / 1024;
+        else if (name == "chooser page faults")
+            start.chooserFaults = value.toDouble();
+        else if (name == "main window page faults")
+            start.mainWindowFaults = value.toDouble();
         else
             start.parts.append({ name, value.toDouble() });
     }
@@ -122,12 +136,14 @@ struct Medians
     double mainWindowMs = -1;
     double exitMs = -1;
     double peakMiB = -1;
+    double chooserFaults = -1;
+    double mainWindowFaults = -1;
     int failed = 0;
 };
 
 Medians mediansOf(const QList<Start> &starts)
 {
-    QList<double> chooser, mainWindow, exits, peaks;
+    QList<double> chooser, mainWindow, exits, peaks, chooserFaults, mainWindowFaults;
     Medians m;
     for (const Start &start : starts) {
         if (start.chooserMs < 0) {
@@ -139,11 +155,16 @@ Medians mediansOf(const QList<Start> &starts)
             mainWindow.append(start.mainWindowMs);
         exits.append(start.exitMs);
         peaks.append(start.peakMiB);
+        chooserFaults.append(start.chooserFaults);
+        if (start.mainWindowFaults >= 0)
+            mainWindowFaults.append(start.mainWindowFaults);
     }
     m.chooserMs = benchsupport::median(chooser);
     m.mainWindowMs = benchsupport::median(mainWindow);
     m.exitMs = benchsupport::median(exits);
     m.peakMiB = benchsupport::median(peaks);
+    m.chooserFaults = benchsupport::median(chooserFaults);
+    m.mainWindowFaults = benchsupport::median(mainWindowFaults);
     return m;
 }
 
@@ -183,12 +204,41 @@ void reportParts(const QList<Start> &starts)
     }
 }
 
+// What a page fault costs on this machine, in microseconds: a fresh mapping the size of the
+// main window's picture (1000 x 684 pixels of 4 bytes) written a byte a page, the median of
+// nine, less the same pages written again; printed with its parts.
+double pageFaultMicroseconds()
+{
+    constexpr size_t kBytes = size_t(1000) * 684 * 4;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t pages = (kBytes + page - 1) / page;
+    QList<double> fresh, again;
+    for (int i = 0; i < 9; ++i) {
+        void *map = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return 0;
+        volatile char *bytes = static_cast<char *>(map);
+        for (int pass = 0; pass < 2; ++pass) {
+            const qint64 begun = paintclock::monotonicNs();
+            for (size_t at = 0; at < kBytes; at += page)
+                bytes[at] = char(pass + 1);
+            (pass == 0 ? fresh : again).append(double(paintclock::monotonicNs() - begun) / 1e3);
+        }
+        ::munmap(map, kBytes);
+    }
+    const double freshUs = benchsupport::median(fresh), againUs = benchsupport::median(again);
+    const double each = std::max(0.0, freshUs - againUs) / double(pages);
+    std::printf("a page fault here: %.1f us (%zu fresh pages written in %.2f ms, written again in %.3f ms)\n",
+        each, pages, freshUs / 1e3, againUs / 1e3);
+    return each;
+}
+
 constexpr double kChooserGoal = 1.3;
 constexpr double kMainWindowGoal = 2.0;
 
 // Times runs starts of each kind on one platform and prints them; true when both goals hold.
 bool measurePlatform(const char *platform, const QProcessEnvironment &env, const QString &program,
-    const QString &bare, const QByteArray &root, int runs)
+    const QString &bare, const QByteArray &root, int runs, double faultMicroseconds)
 {
     const QStringList app { QStringLiteral("--app") };
     const QStringList text { QStringLiteral("--text") };
@@ -244,6 +294,11 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     }
     std::printf("  peak memory: Qt window with text and a button %.1f MiB, program %.1f MiB\n", tw.peakMiB,
         aw.peakMiB);
+    std::printf(
+        "  page faults up to the paint: Qt window with text and a button %.0f, chooser %.0f, main window "
+        "%.0f (%.0f more than the chooser; at %.1f us each, as measured above, %.1f ms)\n",
+        tw.chooserFaults, aw.chooserFaults, aw.mainWindowFaults, aw.mainWindowFaults - aw.chooserFaults,
+        faultMicroseconds, (aw.mainWindowFaults - aw.chooserFaults) * faultMicroseconds / 1e3);
     std::printf("  not counted: from the last paint to the end of the process %.1f ms\n", aw.exitMs);
     if (const int failed = tw.failed + aw.failed + tc.failed + ac.failed + bw.failed)
         std::printf("  %d starts failed\n", failed);
@@ -310,7 +365,8 @@ int main(int argc, char **argv)
 
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    bool met = measurePlatform("offscreen", offscreen, program, bare, root, runs);
+    const double faultUs = pageFaultMicroseconds();
+    bool met = measurePlatform("offscreen", offscreen, program, bare, root, runs, faultUs);
 
     OwnXServer ownServer;
     std::optional<QString> x;
@@ -323,7 +379,7 @@ int main(int argc, char **argv)
         xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         xcb.insert(QStringLiteral("DISPLAY"), *x);
         std::printf("X server %s%s\n", qPrintable(*x), display.isEmpty() ? " (an Xvfb of this run)" : "");
-        met = measurePlatform("X server", xcb, program, bare, root, runs) && met;
+        met = measurePlatform("X server", xcb, program, bare, root, runs, faultUs) && met;
     } else {
         std::printf("X server: none named and no Xvfb found, not measured\n");
     }

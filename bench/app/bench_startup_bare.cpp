@@ -25,7 +25,8 @@ int main(int argc, char **argv)
     }
     window.resize(400, 300);
     window.show();
-    paintclock::reportPainted("chooser", application.waitPainted(&window));
+    const qint64 painted = application.waitPainted(&window);
+    paintclock::reportPainted("chooser", painted, application.faultsToPaint(&window));
     paintclock::reportPeakMemory();
     std::fflush(stdout);
     return 0;

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -38,6 +40,10 @@ public:
         return m_paintedAt.value(widget->windowHandle());
     }
 
+    // The page faults of the process (the pages the system had to hand it) up to the paint of
+    // the widget's window, once waitPainted has returned for it.
+    long faultsToPaint(QWidget *widget) const { return m_faultsAt.value(widget->windowHandle(), -1); }
+
     bool notify(QObject *receiver, QEvent *event) override
     {
         // The receiver can be gone after its event (a deferred delete): look at it before.
@@ -45,19 +51,25 @@ public:
             ? static_cast<QWindow *>(receiver)
             : nullptr;
         const bool done = QApplication::notify(receiver, event);
-        if (window && window->isExposed() && !m_paintedAt.contains(window))
+        if (window && window->isExposed() && !m_paintedAt.contains(window)) {
             m_paintedAt.insert(window, monotonicNs());
+            rusage usage {};
+            m_faultsAt.insert(window, ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1);
+        }
         return done;
     }
 
 private:
     QHash<QWindow *, qint64> m_paintedAt;
+    QHash<QWindow *, long> m_faultsAt;
 };
 
-// Tells the parent when a window was painted.
-inline void reportPainted(const char *window, qint64 at)
+// Tells the parent when a window was painted, and how many page faults the process had taken
+// by then.
+inline void reportPainted(const char *window, qint64 at, long faults)
 {
     std::printf("%s painted at\t%lld\n", window, static_cast<long long>(at));
+    std::printf("%s page faults\t%ld\n", window, faults);
 }
 
 // Tells the parent the process's peak resident memory so far, in KiB (VmHWM).

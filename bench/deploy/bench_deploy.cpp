@@ -1,39 +1,41 @@
 // Deployment: the copy of a deployment into a folder as the Deploy page runs it (the copy
 // engine with the page's workers, each file synced before its rename, then the target's file
 // system synced) next to `cp -r` followed by the same sync of the target's file system
-// (syncfs), of the same tree in the same run. Two trees: 2,000 files of 100 kB and four
-// files of 200 MB, each with its sources in the page cache (read before each side) and, where
-// the page cache can be dropped (as root), not in it (dropped before each side). Each round
-// runs both sides, the first side alternating, after one untimed round: the first reads of
-// sources just written took more than twice as long as later reads of them. Before each side
-// (untimed) its own copy of the round before is removed, the disk catches up with all earlier
-// writes and deletes and is left alone for 5 s, so that each side follows the same work of
-// the disk. Goal: for each tree, with the sources in the page cache and not, the deployment
-// takes at most 0.9 of the time of cp and its sync for the 2,000 small files (four workers
-// copy them side by side where cp copies one after another), and no longer than them for the
-// four large ones (a median time ratio of at most 0.9 or 1) in the rounds where cp went first
-// and in those where the deployment went first; each round's ratio is printed too. Five
-// rounds each way by default: on a disk shared with other work, the medians of three swung
-// from 0.55 to 1.30 between invocations for the same tree. The engine's start() holds the
-// event loop no more than 20 ms, and no hold through any run of the engine (the memory
-// runs below too) reaches 50 ms; beside the longest hold of each tree is printed how many
-// pages the window's thread waited for the disk to read within it (its major page faults:
-// with the page cache dropped, the program's own code is read back from the disk as it
-// runs, while the copy keeps the disk busy). With the sources in the page cache, two runs of their own
-// follow: memory flat (the peak resident memory, VmHWM,
-// of a run over all the files exceeds that of a run over a tenth of them, one at least, by
-// less than 16 MB), and the cost of the checks of each file, printed in microseconds a file
-// and as a share of the engine's median run: the source's checks (its kind, and its size and
-// modification time asked of its file system before and after the copy) and the cancel's
-// (the flag's looks and the rename's turn under the run's lock), each timed on the tree's
-// sources beyond their open and close, and the sync grouping's, the engine's own sync calls
-// timed through that run (the flushes of the file system, the files synced alone, the look
-// up of each file's file system). Then building the deploy list through the Deploy item, until
-// the page has filled its lists, for one playlist of 3000 tracks and for a project of 40
-// playlists x 100 tracks (goal: under 300 ms each, the list holding at least a row for each
-// media file). The bench ends with a failure (exit status 1) when any goal it prints is
-// missed: a median ratio over its goal, a hold of 50 ms, a start() over 20 ms, memory that
-// grew, a list too slow or short.
+// (syncfs), of the same tree in the same run. Two trees: 2,000 files of 100 kB and four files
+// of 200 MB, each with its sources in the page cache (read before each side) and, where the
+// page cache can be dropped (as root), not in it (dropped before each side). Each round runs
+// both sides, the first side alternating, after one untimed round: the first reads of sources
+// just written took more than twice as long as later reads of them. Before each side (untimed)
+// its own copy of the round before is removed, the disk catches up with all earlier writes and
+// deletes and is left alone for 5 s, so that each side follows the same work of the disk.
+// Goal: for each tree, with the sources in the page cache and not, the deployment takes at
+// most 0.9 of the time of cp and its sync for the 2,000 small files (four workers copy them
+// side by side where cp copies one after another), and no longer than them for the four large
+// ones (a median time ratio of at most 0.9 or 1) in the rounds where cp went first and in
+// those where the deployment went first; each round's ratio is printed too. Five rounds each
+// way by default: on a disk shared with other work, the medians of three swung from 0.55 to
+// 1.30 between invocations for the same tree. The engine's start() holds the event loop no
+// more than 20 ms, and no hold through any run of the engine (the memory runs below too)
+// reaches 50 ms; beside the longest hold of each tree is printed what the window's thread did
+// within it: the pages it waited for the disk to read (its major page faults: with the page
+// cache dropped, the program's own code is read back from the disk as it runs, while the copy
+// keeps the disk busy), its time on a processor, how often it waited or was preempted, and, in
+// a hold of 25 ms or more, where it was seen waiting (its kernel stack, as root): a thread
+// asleep in the event loop's own wait for its next timer was woken late by the system, one
+// waiting anywhere else was held by what it waited for. With the sources in the page cache,
+// two runs of their own follow: memory flat (the peak resident memory, VmHWM, of a run over
+// all the files exceeds that of a run over a tenth of them, one at least, by less than 16 MB),
+// and the cost of the checks of each file, printed in microseconds a file and as a share of
+// the engine's median run: the source's checks (its kind, and its size and modification time
+// asked of its file system before and after the copy) and the cancel's (the flag's looks and
+// the rename's turn under the run's lock), each timed on the tree's sources beyond their open
+// and close, and the sync grouping's, the engine's own sync calls timed through that run (the
+// flushes of the file system, the files synced alone, the look up of each file's file system).
+// Then building the deploy list through the Deploy item, until the page has filled its lists,
+// for one playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under
+// 300 ms each, the list holding at least a row for each media file). The bench ends with a
+// failure (exit status 1) when any goal it prints is missed: a median ratio over its goal, a
+// hold of 50 ms, a start() over 20 ms, memory that grew, a list too slow or short.
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_deploy [folder] [pairs of rounds] [copy|list]
 // (copy: the copies alone; list: the deploy list alone; both when neither is named). Each
@@ -74,8 +76,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace marlow2;
@@ -205,12 +211,124 @@ bool dropPageCache()
     return drop.open(QIODevice::WriteOnly) && drop.write("1\n") == 2 && drop.flush();
 }
 
-// The major page faults of the calling thread so far: pages it waited for the disk to read.
-long threadDiskPages()
+// The calling thread's account so far: the pages it waited for the disk to read (its major
+// page faults), its processor time, and the times it gave the processor up to wait
+// (voluntary switches) or had it taken away (involuntary ones).
+struct ThreadAccount
+{
+    long diskPages = 0;
+    double cpuMs = 0;
+    long waits = 0;
+    long preempted = 0;
+
+    ThreadAccount operator-(const ThreadAccount &o) const
+    {
+        return { diskPages - o.diskPages, cpuMs - o.cpuMs, waits - o.waits, preempted - o.preempted };
+    }
+};
+
+ThreadAccount threadAccount()
 {
     rusage usage {};
-    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_majflt : 0;
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return {};
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return { usage.ru_majflt, ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_nvcsw, usage.ru_nivcsw };
 }
+
+// Where the window's thread waits in a hold: a watcher thread looks, once a hold has lasted
+// 25 ms, at the kernel's stack of the window's thread (as root; otherwise the function it
+// sleeps in), so that a hold with the thread asleep names what it waited for. The watcher
+// takes no memory it has not touched before and calls nothing but the system while it looks,
+// so that what holds the window's thread (a wait on the process's memory map among others)
+// does not hold it too; it says how long after the hold's start it looked.
+class HoldWatch
+{
+public:
+    HoldWatch()
+        : m_tid(::gettid())
+    {
+        std::snprintf(m_stackPath, sizeof m_stackPath, "/proc/self/task/%d/stack", int(m_tid));
+        std::snprintf(m_wchanPath, sizeof m_wchanPath, "/proc/self/task/%d/wchan", int(m_tid));
+        std::memset(m_text, 0, sizeof m_text);
+        m_watcher = std::thread([this] { watch(); });
+    }
+    ~HoldWatch()
+    {
+        m_ending = true;
+        m_watcher.join();
+    }
+
+    // The window's thread ticked: the hold that ended, if the watcher looked into it, is
+    // what it saw then.
+    QString tick()
+    {
+        m_lastTick = now();
+        QString seen;
+        if (m_state.load() == kSeen) {
+            QStringList frames;
+            for (const QByteArray &line : QByteArray(m_text, m_length).split('\n')) {
+                const QByteArray frame = line.mid(line.indexOf(' ') + 1);
+                if (!frame.isEmpty())
+                    frames << QString::fromLatin1(frame.left(frame.indexOf('+')));
+            }
+            seen = frames.mid(0, 8).join(QStringLiteral(" < "))
+                + QStringLiteral(" (looked %1 ms into the hold)").arg(m_lookedAfter);
+        }
+        m_state = kWaiting;
+        return seen;
+    }
+
+private:
+    enum State { kWaiting, kLooking, kSeen };
+
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void watch()
+    {
+        m_lastTick = now();
+        while (!m_ending) {
+            ::usleep(2000);
+            const qint64 since = now() - m_lastTick;
+            int waiting = kWaiting;
+            if (since < 25 || !m_state.compare_exchange_strong(waiting, kLooking))
+                continue;
+            ssize_t length = readInto(m_stackPath);
+            if (length <= 0)
+                length = readInto(m_wchanPath);
+            m_length = int(std::max<ssize_t>(0, length));
+            m_lookedAfter = since;
+            m_state = kSeen;
+        }
+    }
+
+    ssize_t readInto(const char *path)
+    {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const ssize_t n = ::read(fd, m_text, sizeof m_text - 1);
+        ::close(fd);
+        return n;
+    }
+
+    const pid_t m_tid;
+    char m_stackPath[64];
+    char m_wchanPath[64];
+    std::atomic<qint64> m_lastTick { 0 };
+    std::atomic<bool> m_ending { false };
+    std::atomic<int> m_state { kWaiting };
+    // Written by the watcher while looking, read by tick() once seen.
+    char m_text[4096];
+    int m_length = 0;
+    qint64 m_lookedAfter = 0;
+    std::thread m_watcher;
+};
 
 // Reads every file whole, so that they are in the page cache.
 void readAll(const QStringList &files)
@@ -400,9 +518,10 @@ int main(int argc, char **argv)
                 QList<double> cpTimes, engineTimes, cpFirst, engineFirst, cpFirstRatios, engineFirstRatios;
                 int copied = 0;
                 qint64 treeStall = 0, treeStart = 0;
-                // The pages the window's thread had to wait for the disk to read (its major
-                // page faults) between the two ticks of the longest hold.
-                long stallDiskPages = 0, diskPages = 0;
+                // The window's thread's account between the two ticks of the longest hold, and
+                // where it waited then, if the hold lasted long enough to look.
+                ThreadAccount stallAccount, lastTick;
+                QString stallSeen;
                 double copiedMs
                     = 0; // of the engine's last run: when its copy ended, before the medium's sync
                 double ranMs = 0; // of the engine's last run, with the medium's sync
@@ -440,17 +559,20 @@ int main(int argc, char **argv)
                     });
                     QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
                     QElapsedTimer tick;
+                    HoldWatch holdWatch;
                     QTimer beat;
                     beat.setTimerType(Qt::PreciseTimer);
                     beat.setInterval(5);
                     QObject::connect(&beat, &QTimer::timeout, [&] {
                         const qint64 gap = tick.restart();
-                        const long pages = threadDiskPages();
+                        const ThreadAccount now = threadAccount();
+                        const QString seen = holdWatch.tick();
                         if (gap > treeStall) {
                             treeStall = gap;
-                            stallDiskPages = pages - diskPages;
+                            stallAccount = now - lastTick;
+                            stallSeen = seen;
                         }
-                        diskPages = pages;
+                        lastTick = now;
                         holdsOf50 += gap >= 50 ? 1 : 0;
                     });
                     prepare(engineTarget);
@@ -460,7 +582,8 @@ int main(int argc, char **argv)
                         jobs.append({ s, engineTarget + u'/' + QFileInfo(s).fileName() });
                     timer.start();
                     tick.start();
-                    diskPages = threadDiskPages();
+                    holdWatch.tick(); // what it saw while the run was prepared is no hold
+                    lastTick = threadAccount();
                     beat.start();
                     QElapsedTimer startCall;
                     startCall.start();
@@ -521,8 +644,13 @@ int main(int argc, char **argv)
                 const auto reportHolds = [&](const char *runs) {
                     out << "event loop through " << runs << ": start() held it at most " << treeStart
                         << " ms (goal <= 20), the longest hold " << treeStall << " ms (goal < 50)   "
-                        << (treeStart <= 20 && treeStall < 50 ? "ok" : "MISSED") << "; pages the window's thread "
-                        << "waited for the disk to read in that hold: " << stallDiskPages << "\n";
+                        << (treeStart <= 20 && treeStall < 50 ? "ok" : "MISSED")
+                        << "; the window's thread in that hold: " << stallAccount.diskPages
+                        << " pages waited for from the disk, " << stallAccount.cpuMs << " ms on a processor, "
+                        << stallAccount.waits << " waits, " << stallAccount.preempted << " times preempted"
+                        << (stallSeen.isEmpty() ? QString()
+                                                : QStringLiteral("; seen waiting in ") + stallSeen)
+                        << "\n";
                     out.flush();
                     longestStall = std::max(longestStall, treeStall);
                     longestStart = std::max(longestStart, treeStart);
@@ -551,7 +679,8 @@ int main(int argc, char **argv)
                     SyncTally tally;
                     const CopyEngine::SyncCalls timed = timedSyncCalls(tally);
                     treeStall = treeStart = 0;
-                    stallDiskPages = 0;
+                    stallAccount = {};
+                    stallSeen.clear();
                     for (const qsizetype count : { few, qsizetype(tree.files) }) {
                         prepare(engineTarget);
                         const bool reset = resetPeakMemory();

@@ -4,9 +4,11 @@
 // bench_ftp_driver (beside this program), which logs in with the program's client, performs
 // one queue of the files and quits; curl logs in and transfers the same files with its data
 // connections in active mode (-P -). After one untimed run of each the two take turns, each
-// first in every other round, so a slow spell of the machine falls on both. The table shows
-// the median and the slowest run of each in seconds, the ratio of the medians and each
-// side's peak memory.
+// first in every other round and first as often as the other, so a slow spell of the machine
+// falls on both; before each run (untimed) the arrivals of the run before are removed and the
+// disk catches up with those writes and deletes, so that each run follows the same work of
+// the disk. The table shows the median and the slowest run of each in seconds, the ratio of
+// the medians and each side's peak memory.
 //
 // Goal: for the 200 MB file, up and down, the median of ours is at most curl's median of the
 // same run. The bench exits with status 1 when a goal is missed, or a run fails.
@@ -15,8 +17,9 @@
 //   work folder: where the files are made (a new folder inside it, removed at the end);
 //                the system's temporary folder when not given or empty
 //   case: upload-big, download-big, upload-many or download-many (all when not given)
-//   runs: runs per client and case (5 for the big file; 3 for the many files, whose
-//         2,000 connections a run leave the system's ports waiting for a minute)
+//   runs: runs per client and case, made even so that each client goes first as often
+//         (10 for the big file; 4 for the many files, whose 1,000 data connections a run
+//         leave the system's ports waiting for a minute)
 
 #include "common/benchsupport.h"
 
@@ -148,7 +151,8 @@ int main(int argc, char **argv)
     for (const QString &kase : cases) {
         const bool upload = kase.startsWith(QLatin1String("upload"));
         const bool big = kase.endsWith(QLatin1String("big"));
-        const int rounds = !runsText.isEmpty() ? std::max(1, runsText.toInt()) : big ? 5 : 3;
+        const int asked = !runsText.isEmpty() ? std::max(1, runsText.toInt()) : big ? 10 : 4;
+        const int rounds = asked + asked % 2;
         const QString local = upload ? src : dst;
         const QString remote = upload ? QStringLiteral("/up") : QStringLiteral("/down");
         const QStringList names = big ? QStringList { QStringLiteral("big.bin") } : many;
@@ -170,6 +174,7 @@ int main(int argc, char **argv)
         auto reset = [&] {
             emptyFolder(server + QStringLiteral("/up"));
             emptyFolder(dst);
+            benchsupport::syncFileSystemOf(root);
         };
         // Every file arrived whole: a run that left one short or missing failed.
         const QString arrivals = upload ? server + QStringLiteral("/up") : dst;
