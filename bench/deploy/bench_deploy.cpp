@@ -259,8 +259,8 @@ public:
         m_watcher.join();
     }
 
-    // The window's thread ticked: the hold that ended, if the watcher looked into it, is
-    // what it saw then.
+    // The window's thread ticked: the hold that ended, if the watcher looked into it and
+    // was done before the tick, is what it saw then.
     QString tick()
     {
         m_lastTick = now();
@@ -303,7 +303,9 @@ private:
                 length = readInto(m_wchanPath);
             m_length = int(std::max<ssize_t>(0, length));
             m_lookedAfter = since;
-            m_state = kSeen;
+            // A tick while it looked ended that hold: what it saw then belongs to none.
+            int looking = kLooking;
+            m_state.compare_exchange_strong(looking, kSeen);
         }
     }
 
