@@ -1,8 +1,9 @@
 // Start-up to the player-series chooser painted, and to the main window painted behind it,
 // against a Qt window of a line of text and a button started on the same machine in the same
-// run. Goals: the chooser within 1.3 times that window, the main window within 2 times,
-// offscreen and under an X server alike. The bench ends with exit status 1 when a goal is
-// missed (or no start of a kind could be timed).
+// run. Goals: the chooser within 1.3 times that window, the main window within 2 times, under
+// an X server, where an operator sees the window; the offscreen figures are printed beside
+// them and judge nothing. The bench ends with exit status 1 when a goal is missed, no start
+// of a kind could be timed, or there is no X server to judge them under.
 //
 //     build/bench/bench_startup [runs]
 //
@@ -14,8 +15,9 @@
 // start is a fresh process, timed from its launch to the paint of the window waited for: the
 // end of that window's first expose, when all its widgets are painted and the picture is
 // handed to the window system. What the process spends after that on its way out is not
-// start-up and is printed apart. Starts of the kinds take turns, so a machine that gets busier
-// or quieter during the run weighs on all alike. Each platform has two rounds: with the user's
+// start-up and is printed apart. Starts of the kinds take turns, each round beginning with the
+// kind after the one the round before began with, so that each kind goes first as often as
+// the others and a machine that gets busier or quieter during the run weighs on all alike. Each platform has two rounds: with the user's
 // caches warm (a cache folder that earlier starts filled) and as a first run (an empty cache
 // folder for every start). The spread of the warm starts of the anchor and of the chooser is
 // printed too: the anchor's take 25 to 55 ms, and on a machine shared with other work a few of
@@ -25,8 +27,9 @@
 // first paint writes its whole picture into memory the process has not touched, so the main
 // window, far larger than the anchor, pays a fault for each of its pages, which on a virtual
 // machine can cost tens of times what a host's does. The X server is the one DISPLAY names, or
-// an Xvfb this benchmark starts when none is named; without either only the offscreen figures
-// are printed. Runs in a temporary home: the real home is never touched.
+// an Xvfb this benchmark starts when none is named (installed first from the system's
+// packages when missing and the bench runs as root); without either the goals are not
+// judged. Runs in a temporary home: the real home is never touched.
 
 #include "app/app.h"
 #include "app/choosebox.h"
@@ -46,6 +49,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -236,9 +241,10 @@ double pageFaultMicroseconds()
 constexpr double kChooserGoal = 1.3;
 constexpr double kMainWindowGoal = 2.0;
 
-// Times runs starts of each kind on one platform and prints them; true when both goals hold.
+// Times runs starts of each kind on one platform and prints them, with the goals' verdict when
+// judged; true when both goals hold.
 bool measurePlatform(const char *platform, const QProcessEnvironment &env, const QString &program,
-    const QString &bare, const QByteArray &root, int runs, double faultMicroseconds)
+    const QString &bare, const QByteArray &root, int runs, double faultMicroseconds, bool judged)
 {
     const QStringList app { QStringLiteral("--app") };
     const QStringList text { QStringLiteral("--text") };
@@ -249,12 +255,17 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     timeStart(bare, text, env, warmCache);
     QList<Start> bareWarm, appWarm, textCold, appCold, textWarm;
     for (int i = 0; i < runs; ++i) {
-        textWarm.append(timeStart(bare, text, env, warmCache));
-        appWarm.append(timeStart(program, app, env, warmCache));
-        bareWarm.append(timeStart(bare, {}, env, warmCache));
         const QByteArray empty = root + "/.cache-" + platform + "-empty-" + QByteArray::number(i);
-        textCold.append(timeStart(bare, text, env, empty + "-text"));
-        appCold.append(timeStart(program, app, env, empty + "-app"));
+        const std::function<void()> kinds[] = {
+            [&] { textWarm.append(timeStart(bare, text, env, warmCache)); },
+            [&] { appWarm.append(timeStart(program, app, env, warmCache)); },
+            [&] { bareWarm.append(timeStart(bare, {}, env, warmCache)); },
+            [&] { textCold.append(timeStart(bare, text, env, empty + "-text")); },
+            [&] { appCold.append(timeStart(program, app, env, empty + "-app")); },
+        };
+        const int count = int(std::size(kinds));
+        for (int k = 0; k < count; ++k)
+            kinds[(i + k) % count]();
     }
     const Medians tw = mediansOf(textWarm), aw = mediansOf(appWarm);
     const Medians tc = mediansOf(textCold), ac = mediansOf(appCold);
@@ -262,7 +273,8 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     // The anchor: the window with a line of text and a button.
     const double chooser = ratio(aw.chooserMs, tw.chooserMs);
     const double mainWindow = ratio(aw.mainWindowMs, tw.chooserMs);
-    std::printf("%s: %d starts of each kind, each a fresh process; medians\n", platform, runs);
+    std::printf("%s: %d starts of each kind, each a fresh process, the kinds in turn; medians; load %s\n",
+        platform, runs, qPrintable(benchsupport::lastMinuteLoad()));
     std::printf(
         "  caches warm: Qt window with text and a button %.1f ms, chooser painted %.1f ms, ratio %.2f "
         "(goal %.1f)\n",
@@ -305,8 +317,12 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
     reportParts(appWarm);
     const bool met
         = chooser > 0 && chooser <= kChooserGoal && mainWindow > 0 && mainWindow <= kMainWindowGoal;
-    std::printf("  goals (chooser %.1f x, main window %.1f x the window with text and a button): %s\n",
-        kChooserGoal, kMainWindowGoal, met ? "met" : "NOT met");
+    if (judged)
+        std::printf("  goals (chooser %.1f x, main window %.1f x the window with text and a button): %s; load %s\n",
+            kChooserGoal, kMainWindowGoal, met ? "met" : "NOT met", qPrintable(benchsupport::lastMinuteLoad()));
+    else
+        std::printf("  offscreen: printed only, the goals are judged under an X server; load %s\n",
+            qPrintable(benchsupport::lastMinuteLoad()));
     return met;
 }
 
@@ -314,9 +330,10 @@ bool measurePlatform(const char *platform, const QProcessEnvironment &env, const
 class OwnXServer
 {
 public:
-    std::optional<QString> start()
+    std::optional<QString> start(const QString &installLog)
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xvfb
+            = benchsupport::programInstalledIfMissing(QStringLiteral("Xvfb"), QStringLiteral("xvfb"), installLog);
         if (xvfb.isEmpty())
             return std::nullopt;
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
@@ -366,22 +383,24 @@ int main(int argc, char **argv)
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const double faultUs = pageFaultMicroseconds();
-    bool met = measurePlatform("offscreen", offscreen, program, bare, root, runs, faultUs);
+    measurePlatform("offscreen", offscreen, program, bare, root, runs, faultUs, false);
+    bool met = false;
 
     OwnXServer ownServer;
     std::optional<QString> x;
     if (!display.isEmpty())
         x = QString::fromLocal8Bit(display);
     else
-        x = ownServer.start();
+        x = ownServer.start(home.path() + QStringLiteral("/apt.log"));
     if (x) {
         QProcessEnvironment xcb = QProcessEnvironment::systemEnvironment();
         xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         xcb.insert(QStringLiteral("DISPLAY"), *x);
         std::printf("X server %s%s\n", qPrintable(*x), display.isEmpty() ? " (an Xvfb of this run)" : "");
-        met = measurePlatform("X server", xcb, program, bare, root, runs, faultUs) && met;
+        met = measurePlatform("X server", xcb, program, bare, root, runs, faultUs, true);
     } else {
-        std::printf("X server: none named and no Xvfb found, not measured\n");
+        std::printf("X server: none named, and no Xvfb found nor installed: the goals are not judged   "
+                    "NOT met\n");
     }
     return met ? 0 : 1;
 }

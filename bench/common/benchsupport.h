@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -166,6 +168,66 @@ inline WholeRun runWholeProcess(const QString &program, const QStringList &args,
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
+}
+
+// The load average of the machine as the system gives it (/proc/loadavg: the last 1, 5 and
+// 15 minutes, the processes running of all, the last process id).
+inline QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// The load of the last minute alone, to print beside a figure.
+inline QString lastMinuteLoad()
+{
+    return QString::fromLatin1(loadAverage().split(' ').value(0));
+}
+
+// True when the two files hold the same bytes.
+inline bool sameBytes(const QString &a, const QString &b)
+{
+    QFile one(a), two(b);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
+        return false;
+    while (!one.atEnd()) {
+        if (one.read(1 << 20) != two.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// The path of program (looked for on PATH and in the system's own folders), installed first
+// from the system's packages as package when it is missing and this runs as root; empty when
+// it is not there. What the installation printed goes into log.
+inline QString programInstalledIfMissing(const QString &program, const QString &package, const QString &log)
+{
+    const QStringList system = { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin") };
+    const auto find = [&] {
+        const QString onPath = QStandardPaths::findExecutable(program);
+        return onPath.isEmpty() ? QStandardPaths::findExecutable(program, system) : onPath;
+    };
+    if (!find().isEmpty() || ::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("apt-get")).isEmpty())
+        return find();
+    QProcess apt;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+    apt.setProcessEnvironment(env);
+    apt.setStandardOutputFile(log, QIODevice::Append);
+    apt.setStandardErrorFile(log, QIODevice::Append);
+    const QStringList install = { QStringLiteral("install"), QStringLiteral("-y"), QStringLiteral("-q"),
+        QStringLiteral("--no-install-recommends"), package };
+    // An old or missing list of packages: once more after it is fetched again.
+    for (const bool update : { false, true }) {
+        if (update) {
+            apt.start(QStringLiteral("apt-get"), { QStringLiteral("update"), QStringLiteral("-q") });
+            apt.waitForFinished(600000);
+        }
+        apt.start(QStringLiteral("apt-get"), install);
+        if (apt.waitForFinished(600000) && apt.exitStatus() == QProcess::NormalExit && apt.exitCode() == 0)
+            break;
+    }
+    return find();
 }
 
 } // namespace benchsupport

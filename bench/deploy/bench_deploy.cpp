@@ -89,12 +89,6 @@ using benchsupport::medianMs;
 
 namespace {
 
-QByteArray readLoad()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
-}
-
 long peakKb()
 {
     rusage usage {};
@@ -344,62 +338,6 @@ void readAll(const QStringList &files)
     }
 }
 
-// True when the two files hold the same bytes.
-bool sameBytes(const QString &a, const QString &b)
-{
-    QFile one(a), two(b);
-    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
-        return false;
-    while (!one.atEnd()) {
-        if (one.read(1 << 20) != two.read(1 << 20))
-            return false;
-    }
-    return true;
-}
-
-// The time the engine's sync calls took in a run, from all its threads.
-struct SyncTally
-{
-    std::atomic<int> flushes { 0 }; // of a file system: a group's, or the medium's at the end
-    std::atomic<qint64> flushNs { 0 };
-    std::atomic<int> alone { 0 }; // a file's data synced on its own
-    std::atomic<qint64> aloneNs { 0 };
-    std::atomic<qint64> lookupNs { 0 }; // which file system holds each file
-
-    double perFileUs(int files) const
-    {
-        return double(flushNs + aloneNs + lookupNs) / 1e3 / std::max(1, files);
-    }
-};
-
-// The system's sync calls, each timed into tally.
-CopyEngine::SyncCalls timedSyncCalls(SyncTally &tally)
-{
-    const CopyEngine::SyncCalls system = CopyEngine::systemSyncCalls();
-    const auto timed = [](std::function<int(int)> call, std::atomic<int> *count, std::atomic<qint64> *ns) {
-        return [call, count, ns](int fd) {
-            QElapsedTimer timer;
-            timer.start();
-            const int done = call(fd);
-            *ns += timer.nsecsElapsed();
-            if (count)
-                ++*count;
-            return done;
-        };
-    };
-    CopyEngine::SyncCalls calls = system;
-    calls.fileSystem = timed(system.fileSystem, &tally.flushes, &tally.flushNs);
-    calls.data = timed(system.data, &tally.alone, &tally.aloneNs);
-    calls.fileSystemOf = [&tally, lookup = system.fileSystemOf](int fd, const QString &path) {
-        QElapsedTimer timer;
-        timer.start();
-        const quint64 fileSystem = lookup(fd, path);
-        tally.lookupNs += timer.nsecsElapsed();
-        return fileSystem;
-    };
-    return calls;
-}
-
 // What the engine asks of each source, open, to tell whether another program changed it
 // while it was copied: what kind of file it is, its size and modification time before and
 // after the copy, asked of its file system, and its reads made blocking again.
@@ -483,6 +421,11 @@ int main(int argc, char **argv)
     }
 
     int copyMisses = 0;
+    const QString driver = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_deploy_driver");
+    if (copies && !QFileInfo(driver).isExecutable()) {
+        out << driver << " is missing: build the target bench_deploy_driver\n";
+        return 1;
+    }
     if (copies) {
         // The event loop's holds: the longest gap between ticks of a 5 ms timer through a run
         // (every run of the engine, the memory runs included), the count of those of 50 ms or
@@ -494,12 +437,13 @@ int main(int argc, char **argv)
         const bool canDrop = dropPageCache();
         const long memoryBefore = peakKb();
         for (const Tree &tree : { Tree { "2,000 files of 100 kB", 2000, qint64(100) << 10, 0.9 },
+                 Tree { "20,000 files of 100 kB", 20000, qint64(100) << 10, 0.9 },
                  Tree { "four files of 200 MB", 4, qint64(200) << 20, 1.0 } }) {
             const QString src = work + QStringLiteral("/src");
             QDir(src).removeRecursively();
             QDir().mkpath(src);
             for (int i = 0; i < tree.files; ++i)
-                writeFile(src + QStringLiteral("/clip%1.mpg").arg(i, 4, 10, QLatin1Char('0')), tree.size, i);
+                writeFile(src + QStringLiteral("/clip%1.mpg").arg(i, 5, 10, QLatin1Char('0')), tree.size, i);
             const QStringList sources = filesUnder(src);
             const qint64 totalBytes = tree.files * tree.size;
             const QString cpTarget = work + QStringLiteral("/cp");
@@ -524,10 +468,11 @@ int main(int argc, char **argv)
                 // where it waited then, if the hold lasted long enough to look.
                 ThreadAccount stallAccount, lastTick;
                 QString stallSeen;
-                double copiedMs
-                    = 0; // of the engine's last run: when its copy ended, before the medium's sync
-                double ranMs = 0; // of the engine's last run, with the medium's sync
                 QElapsedTimer timer;
+                // Of each timed run of the engine's driver: its flushes of the file system
+                // and their time, its final sync's time; and each side's peak memory.
+                QList<double> flushMs, finalSyncMs, enginePeakKb, cpPeakKb;
+                int flushes = 0;
                 // Before each side, untimed: its own copy of the round before removed, every
                 // earlier write and delete on the disk, and the sources in the page cache or
                 // not, alike for both.
@@ -539,12 +484,43 @@ int main(int argc, char **argv)
                     else
                         readAll(sources);
                 };
+                // Each side a whole process: cp and the sync of the target's file system after it
+                // (sync -f, syncfs) in one shell, the engine in its driver.
+                bool runFailed = false;
                 const auto runCp = [&] {
                     prepare(cpTarget);
-                    timer.start();
-                    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), src, cpTarget });
-                    benchsupport::syncFileSystemOf(cpTarget);
-                    cpTimes.append(double(timer.nsecsElapsed()) / 1e6);
+                    const benchsupport::WholeRun run = benchsupport::runWholeProcess(QStringLiteral("sh"),
+                        { QStringLiteral("-c"), QStringLiteral("cp -r -- \"$1\" \"$2\" && exec sync -f -- \"$2\""),
+                            QStringLiteral("sh"), src, cpTarget });
+                    runFailed = runFailed || !run.ok;
+                    cpTimes.append(run.ms);
+                    cpPeakKb.append(run.peakKb);
+                };
+                const QString driverOut = work + QStringLiteral("/driver.out");
+                const auto runEngine = [&] {
+                    prepare(engineTarget);
+                    const benchsupport::WholeRun run = benchsupport::runWholeProcess(driver,
+                        { QString::number(DeployPage::kCopyWorkers), src, engineTarget }, driverOut);
+                    runFailed = runFailed || !run.ok;
+                    engineTimes.append(run.ms);
+                    enginePeakKb.append(run.peakKb);
+                    QFile said(driverOut);
+                    said.open(QIODevice::ReadOnly);
+                    for (const QByteArray &line : said.readAll().split('\n')) {
+                        const QList<QByteArray> fields = line.split('\t');
+                        if (fields.value(0) == "copied")
+                            copied = fields.value(1).toInt();
+                        else if (fields.value(0) == "flushes") {
+                            flushes = fields.value(1).toInt();
+                            flushMs.append(fields.value(2).toDouble());
+                        } else if (fields.value(0) == "final sync")
+                            finalSyncMs.append(fields.value(1).toDouble());
+                    }
+                    if (!run.ok) {
+                        QFile errors(driverOut + QStringLiteral(".err"));
+                        errors.open(QIODevice::ReadOnly);
+                        out << "the engine's driver failed: " << QString::fromLocal8Bit(errors.readAll()) << "\n";
+                    }
                 };
                 // A run of the engine over the first count sources (all for -1), with calls
                 // as its sync calls when given; the number of files it copied.
@@ -555,10 +531,8 @@ int main(int argc, char **argv)
                         engine.setSyncCalls(*calls);
                     QEventLoop loop;
                     // The copy, then the medium's sync, as the deployment ends.
-                    QObject::connect(&engine, &CopyEngine::finished, &loop, [&] {
-                        copiedMs = double(timer.nsecsElapsed()) / 1e6;
-                        engine.syncMedium({ engineTarget }, {});
-                    });
+                    QObject::connect(&engine, &CopyEngine::finished, &loop,
+                        [&] { engine.syncMedium({ engineTarget }, {}); });
                     QObject::connect(&engine, &CopyEngine::mediumSynced, &loop, &QEventLoop::quit);
                     QElapsedTimer tick;
                     HoldWatch holdWatch;
@@ -593,18 +567,17 @@ int main(int argc, char **argv)
                     treeStart = std::max(treeStart, startCall.elapsed());
                     loop.exec();
                     beat.stop();
-                    ranMs = double(timer.nsecsElapsed()) / 1e6;
                     return engine.copiedCount();
-                };
-                const auto runEngine = [&] {
-                    copied = engineRun(-1, nullptr);
-                    engineTimes.append(ranMs);
                 };
                 // The untimed round.
                 runCp();
                 runEngine();
                 cpTimes.clear();
                 engineTimes.clear();
+                flushMs.clear();
+                finalSyncMs.clear();
+                enginePeakKb.clear();
+                cpPeakKb.clear();
                 for (int round = 0; round < 2 * pairs; ++round) {
                     const bool cpGoesFirst = round % 2 == 0;
                     if (cpGoesFirst) {
@@ -620,9 +593,11 @@ int main(int argc, char **argv)
                     roundsOverGoal += ratio > tree.goal ? 1 : 0;
                     (cpGoesFirst ? cpFirstRatios : engineFirstRatios) << ratio;
                     out << "round " << round + 1 << (cpGoesFirst ? " (cp first)" : " (engine first)")
-                        << ": engine " << engineTimes.last() << " ms (its final sync "
-                        << engineTimes.last() - copiedMs << " ms) / cp " << cpTimes.last()
-                        << " ms = " << ratio << (ratio > tree.goal ? "  (over the goal)" : "") << "\n";
+                        << ": engine " << engineTimes.last() << " ms (its " << flushes
+                        << " flushes of the file system " << flushMs.value(flushMs.size() - 1, -1)
+                        << " ms, its final sync " << finalSyncMs.value(finalSyncMs.size() - 1, -1) << " ms) / cp "
+                        << cpTimes.last() << " ms = " << ratio << (ratio > tree.goal ? "  (over the goal)" : "")
+                        << "; load " << benchsupport::lastMinuteLoad() << "\n";
                     out.flush();
                 }
                 const double cpMs = benchsupport::median(cpTimes),
@@ -634,15 +609,20 @@ int main(int argc, char **argv)
                     ++medians;
                     out << "rounds where " << (cpWentFirst ? "cp" : "the engine")
                         << " went first: median ratio " << ratio << " of " << pairs << " (goal <= " << tree.goal
-                        << ") " << (ratio > tree.goal ? "OVER GOAL" : "ok") << "\n";
+                        << ") " << (ratio > tree.goal ? "OVER GOAL" : "ok") << "; load "
+                        << benchsupport::lastMinuteLoad() << "\n";
                 }
                 out << "runs that went first (medians of " << pairs << " each): engine "
                     << benchsupport::median(engineFirst) << " ms / cp " << benchsupport::median(cpFirst)
                     << " ms = " << benchsupport::median(engineFirst) / benchsupport::median(cpFirst) << "\n";
-                out << "all runs (medians of " << 2 * pairs << "): engine " << engineMs << " ms ("
-                    << totalBytes / 1048.576 / engineMs << " MB/s) / cp " << cpMs << " ms ("
-                    << totalBytes / 1048.576 / cpMs << " MB/s) = " << engineMs / cpMs << "; " << copied
-                    << " copied\n";
+                out << "all runs, whole processes (medians of " << 2 * pairs << "): engine " << engineMs
+                    << " ms (" << totalBytes / 1048.576 / engineMs << " MB/s; its " << flushes
+                    << " flushes of the file system " << benchsupport::median(flushMs) << " ms of it, its final sync "
+                    << benchsupport::median(finalSyncMs) << " ms; peak memory "
+                    << benchsupport::median(enginePeakKb) / 1024 << " MB) / cp and its sync " << cpMs << " ms ("
+                    << totalBytes / 1048.576 / cpMs << " MB/s; peak memory " << benchsupport::median(cpPeakKb) / 1024
+                    << " MB) = " << engineMs / cpMs << "; " << copied << " copied; load "
+                    << benchsupport::lastMinuteLoad() << "\n";
                 const auto reportHolds = [&](const char *runs) {
                     out << "event loop through " << runs << ": start() held it at most " << treeStart
                         << " ms (goal <= 20), the longest hold " << treeStall << " ms (goal < 50)   "
@@ -657,21 +637,24 @@ int main(int argc, char **argv)
                     longestStall = std::max(longestStall, treeStall);
                     longestStart = std::max(longestStart, treeStart);
                 };
-                reportHolds("the runs against cp");
                 // The last round's copies, byte for byte.
                 int differ = 0;
                 for (const QString &source : sources) {
                     const QString name = QFileInfo(source).fileName();
-                    differ += sameBytes(source, engineTarget + u'/' + name)
-                            && sameBytes(source, cpTarget + u'/' + name)
+                    differ += benchsupport::sameBytes(source, engineTarget + u'/' + name)
+                            && benchsupport::sameBytes(source, cpTarget + u'/' + name)
                         ? 0
                         : 1;
                 }
                 out << (differ == 0
                         ? QStringLiteral("both sides' copies equal their sources\n")
                         : QStringLiteral("copies differ from their sources: %1 files\n").arg(differ));
-                if (differ != 0 || copied != tree.files)
+                if (differ != 0 || copied != tree.files || runFailed)
                     return 1;
+                // The event loop's holds, through a run of the engine in this process as the
+                // page runs it (not timed against cp).
+                engineRun(-1, nullptr);
+                reportHolds("a run of the engine in this process");
                 if (!cold) {
                     // In runs of their own, not timed against cp: the peak resident memory of
                     // a run over a tenth of the files (one at least) and of one over all of
@@ -720,7 +703,7 @@ int main(int argc, char **argv)
             << " (goal: none); rounds over their tree's goal: " << roundsOverGoal << "; longest event-loop hold "
             << longestStall << " ms (goal < 50), " << holdsOf50
             << " holds of 50 ms or more (goal: none); start() held it at most " << longestStart
-            << " ms (goal <= 20); load average " << QString::fromLatin1(readLoad()) << "\n";
+            << " ms (goal <= 20); load average " << QString::fromLatin1(benchsupport::loadAverage()) << "\n";
         out << "peak memory: " << memoryBefore / 1024 << " MB before, " << peakKb() / 1024 << " MB after\n";
         // The goals printed: every median ratio within its tree's goal, no hold of 50 ms in any
         // run, start() within 20 ms, memory flat.

@@ -1,9 +1,9 @@
 // The FTP bench's client of ours as a program of its own, so that it is timed as the anchor
 // is: a whole process that starts, logs in, transfers and quits.
 //
-//     bench_ftp_driver PORT upload|download LOCALFOLDER REMOTEFOLDER NAME...
+//     bench_ftp_driver [--user NAME PASSWORD] PORT upload|download LOCALFOLDER REMOTEFOLDER NAME...
 //
-// Logs in to 127.0.0.1:PORT as the bench's user, queues the files named (each LOCALFOLDER/NAME
+// Logs in to 127.0.0.1:PORT as the bench's user (or the one named), queues the files named (each LOCALFOLDER/NAME
 // to REMOTEFOLDER/NAME, or back), performs the queue, says QUIT and ends: status 0 when every
 // file arrived, 1 (with the reasons on the error output) when not.
 
@@ -18,9 +18,17 @@ using namespace marlow2;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QString user = QStringLiteral("op"), password = QStringLiteral("secret");
+    if (args.size() > 3 && args.at(1) == QLatin1String("--user")) {
+        user = args.at(2);
+        password = args.at(3);
+        args.remove(1, 3);
+    }
     if (args.size() < 6) {
-        std::fprintf(stderr, "usage: bench_ftp_driver PORT upload|download LOCALFOLDER REMOTEFOLDER NAME...\n");
+        std::fprintf(stderr,
+            "usage: bench_ftp_driver [--user NAME PASSWORD] PORT upload|download LOCALFOLDER REMOTEFOLDER "
+            "NAME...\n");
         return 2;
     }
     const int port = args.at(1).toInt();
@@ -59,7 +67,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(done.failedItems().mid(0, 3).join(QLatin1Char('\n'))));
         app.exit(status);
     });
-    s.Login(QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"));
+    s.Login(QStringLiteral("127.0.0.1"), port, user, password);
     const int code = app.exec();
     s.Disconnect();
     return code;
