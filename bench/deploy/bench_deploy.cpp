@@ -51,6 +51,7 @@
 #include "common/benchsupport.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
+#include "deploy/synctally.h"
 #include "playlist/playlistcolumns.h"
 #include "playlistfile/playlistfile.h"
 #include "schedule/schedulepage.h"
@@ -661,8 +662,8 @@ int main(int argc, char **argv)
                     // them, and what the sync calls of each file cost in the second.
                     const qsizetype few = std::max(1, tree.files / 10);
                     long peaks[2] = { -1, -1 };
-                    SyncTally tally;
-                    const CopyEngine::SyncCalls timed = timedSyncCalls(tally);
+                    benchsupport::SyncTally tally;
+                    const CopyEngine::SyncCalls timed = benchsupport::timedSyncCalls(tally);
                     treeStall = treeStart = 0;
                     stallAccount = {};
                     stallSeen.clear();

@@ -110,8 +110,6 @@ void runProcess(const QString &program, const QStringList &args, Runs &runs)
     runs.peakKb = std::max(runs.peakKb, run.peakKb);
 }
 
-} // namespace
-
 // A server of the bench: where it listens, whom it lets in, and the folder its files come from
 // and go to on the disk.
 struct Server
