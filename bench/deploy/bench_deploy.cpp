@@ -1,36 +1,43 @@
 // Deployment: the copy of a deployment into a folder as the Deploy page runs it (the copy
 // engine with the page's workers, each file synced before its rename, then the target's file
 // system synced) next to `cp -r` followed by the same sync of the target's file system
-// (syncfs), of the same tree in the same run. Two trees: 2,000 files of 100 kB and four files
-// of 200 MB, each with its sources in the page cache (read before each side) and, where the
-// page cache can be dropped (as root), not in it (dropped before each side). Each round runs
-// both sides, the first side alternating, after one untimed round: the first reads of sources
-// just written took more than twice as long as later reads of them. Before each side (untimed)
-// its own copy of the round before is removed, the disk catches up with all earlier writes and
-// deletes and is left alone for 5 s, so that each side follows the same work of the disk.
+// (syncfs), of the same tree in the same run, each timed as a whole process from its start to
+// its end: ours is bench_deploy_driver (beside this program), which runs the engine's
+// deployment of the tree and quits, the anchor a shell that runs cp and then `sync -f`. Three
+// trees: 2,000 files of 100 kB, 20,000 files of 100 kB and four files of 200 MB, each with its
+// sources in the page cache (read before each side) and, where the page cache can be dropped
+// (as root), not in it (dropped before each side). Each round runs both sides, the first side
+// alternating, after one untimed round: the first reads of sources just written took more
+// than twice as long as later reads of them. Before each side (untimed) its own copy of the
+// round before is removed, the disk catches up with all earlier writes and deletes and is
+// left alone for 5 s, so that each side follows the same work of the disk. Beside each of the
+// engine's times are printed its flushes of the file system and their time, and its final
+// sync's, as its driver counted them, and beside each figure the machine's load average of the
+// last minute.
 // Goal: for each tree, with the sources in the page cache and not, the deployment takes at
-// most 0.9 of the time of cp and its sync for the 2,000 small files (four workers copy them
-// side by side where cp copies one after another), and no longer than them for the four large
-// ones (a median time ratio of at most 0.9 or 1) in the rounds where cp went first and in
-// those where the deployment went first; each round's ratio is printed too. Five rounds each
-// way by default: on a disk shared with other work, the medians of three swung from 0.55 to
-// 1.30 between invocations for the same tree. The engine's start() holds the event loop no
-// more than 20 ms, and no hold through any run of the engine (the memory runs below too)
-// reaches 50 ms; beside the longest hold of each tree is printed what the window's thread did
-// within it: the pages it waited for the disk to read (its major page faults: with the page
-// cache dropped, the program's own code is read back from the disk as it runs, while the copy
-// keeps the disk busy), its time on a processor, how often it waited or was preempted, and, in
-// a hold of 25 ms or more, where it was seen waiting (its kernel stack, as root): a thread
-// asleep in the event loop's own wait for its next timer was woken late by the system, one
-// waiting anywhere else was held by what it waited for. With the sources in the page cache,
-// two runs of their own follow: memory flat (the peak resident memory, VmHWM, of a run over
-// all the files exceeds that of a run over a tenth of them, one at least, by less than 16 MB),
-// and the cost of the checks of each file, printed in microseconds a file and as a share of
-// the engine's median run: the source's checks (its kind, and its size and modification time
-// asked of its file system before and after the copy) and the cancel's (the flag's looks and
-// the rename's turn under the run's lock), each timed on the tree's sources beyond their open
-// and close, and the sync grouping's, the engine's own sync calls timed through that run (the
-// flushes of the file system, the files synced alone, the look up of each file's file system).
+// most 0.9 of the time of cp and its sync for the small files (four workers copy them side by
+// side where cp copies one after another), and no longer than them for the four large ones (a
+// median time ratio of at most 0.9 or 1) in the rounds where cp went first and in those where
+// the deployment went first; each round's ratio is printed too. Five rounds each way by
+// default: on a disk shared with other work, the medians of three swung from 0.55 to 1.30
+// between invocations for the same tree. Through a run of the engine in this process after
+// the timed ones (and the memory runs below), the engine's start() holds the event loop no
+// more than 20 ms, and no hold reaches 50 ms; beside the longest hold of each tree is printed
+// what the window's thread did within it: the pages it waited for the disk to read (its major
+// page faults: with the page cache dropped, the program's own code is read back from the disk
+// as it runs, while the copy keeps the disk busy), its time on a processor, how often it
+// waited or was preempted, and, in a hold of 25 ms or more, where it was seen waiting (its
+// kernel stack, as root): a thread asleep in the event loop's own wait for its next timer was
+// woken late by the system, one waiting anywhere else was held by what it waited for. With
+// the sources in the page cache, two runs of their own follow: memory flat (the peak resident
+// memory, VmHWM, of a run over all the files exceeds that of a run over a tenth of them, one
+// at least, by less than 16 MB), and the cost of the checks of each file, printed in
+// microseconds a file and as a share of the engine's median run: the source's checks (its
+// kind, and its size and modification time asked of its file system before and after the
+// copy) and the cancel's (the flag's looks and the rename's turn under the run's lock), each
+// timed on the tree's sources beyond their open and close, and the sync grouping's, the
+// engine's own sync calls timed through that run (the flushes of the file system, the files
+// synced alone, the look up of each file's file system).
 // Then building the deploy list through the Deploy item, until the page has filled its lists,
 // for one playlist of 3000 tracks and for a project of 40 playlists x 100 tracks (goal: under
 // 300 ms each, the list holding at least a row for each media file). The bench ends with a
