@@ -7,7 +7,7 @@
 //     bench_datalog_driver LOG [--counts]
 //
 // Prints the rows of the table and the names counted, and the milliseconds from the window
-// painted to the table painted (a line "painted to painted ms<tab>MS"). --counts then also prints the plays of
+// painted to the table painted (a line "painted to painted ms<tab>MS", left out with --counts). --counts then also prints the plays of
 // each track in each hour, as "HH NAME<tab>COUNT" lines (as the bench's awk program does),
 // taken from the page's own counts hour by hour.
 
@@ -57,7 +57,8 @@ int main(int argc, char **argv)
     table->repaint();
     const double openedMs = double(paintclock::monotonicNs() - windowPainted) / 1e6;
     std::printf("%d rows, %lld names counted\n", table->rowCount(), qlonglong(page->trackTimes().size()));
-    std::printf("painted to painted ms\t%.3f\n", openedMs);
+    if (!args.contains(QStringLiteral("--counts"))) // those lines are the counts alone
+        std::printf("painted to painted ms\t%.3f\n", openedMs);
 
     if (args.contains(QStringLiteral("--counts"))) {
         for (int hour = 0; hour < 24; ++hour) {

@@ -122,7 +122,7 @@ struct Server
 };
 
 // vsftpd on 127.0.0.1 on a free port, with a configuration of the bench's own in folder: an
-// anonymous user (the system's user nobody) who may write into up/. Its own log says why when
+// anonymous user (the system's user ftp) who may write into up/. Its own log says why when
 // it does not start.
 class Vsftpd
 {
@@ -134,16 +134,20 @@ public:
             QStringLiteral("vsftpd"), QStringLiteral("vsftpd"), folder + QStringLiteral("/apt.log"));
         if (program.isEmpty())
             return QStringLiteral("not installed, and it could not be installed here (as root, from the system's packages)");
-        const passwd *nobody = ::getpwnam("nobody");
-        if (!nobody)
-            return QStringLiteral("the system has no user nobody to let write");
+        // The anonymous user's system account, made by the package, whose home it enters first.
+        const passwd *account = ::getpwnam("ftp");
+        if (!account || !QDir(QFile::decodeName(account->pw_dir)).exists())
+            return QStringLiteral("the system has no user ftp with a home, which the package makes");
+        const QByteArray accountName = account->pw_name;
+        const uid_t uid = account->pw_uid;
+        const gid_t gid = account->pw_gid;
         // The folder it keeps its sessions in: empty, not writable.
         const QString empty = folder + QStringLiteral("/empty");
         QDir().mkpath(empty);
         QFile::setPermissions(empty, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                 | QFile::ReadOther | QFile::ExeOther);
-        if (::chown(QFile::encodeName(serverRoot + QStringLiteral("/up")).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
-            return QStringLiteral("its upload folder could not be given to the user nobody");
+        if (::chown(QFile::encodeName(serverRoot + QStringLiteral("/up")).constData(), uid, gid) != 0)
+            return QStringLiteral("its upload folder could not be given to its user");
         // A free port: the system's choice for a socket that is closed again at once.
         int port = 0;
         {
@@ -157,14 +161,14 @@ public:
             return QStringLiteral("its configuration could not be written");
         conf.write(QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\n"
                                   "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
-                                  "anon_upload_enable=YES\nanon_root=%2\nftp_username=nobody\n"
+                                  "anon_upload_enable=YES\nanon_root=%2\nftp_username=%5\n"
                                   "anon_umask=022\nno_anon_password=NO\nsecure_chroot_dir=%3\n"
                                   "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
                                   "connect_from_port_20=NO\nport_enable=YES\npasv_enable=YES\n"
                                   "xferlog_enable=NO\nsyslog_enable=NO\nvsftpd_log_file=%4\n"
                                   "dual_log_enable=NO\nuse_localtime=NO\n")
                        .arg(port)
-                       .arg(serverRoot, empty, folder + QStringLiteral("/vsftpd.log"))
+                       .arg(serverRoot, empty, folder + QStringLiteral("/vsftpd.log"), QString::fromLocal8Bit(accountName))
                        .toUtf8());
         conf.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
