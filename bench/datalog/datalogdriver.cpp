@@ -7,9 +7,9 @@
 //     bench_datalog_driver LOG [--counts]
 //
 // Prints the rows of the table and the names counted, and the milliseconds from the window
-// painted to the table painted (a line "painted to painted ms<tab>MS", left out with --counts). --counts then also prints the plays of
-// each track in each hour, as "HH NAME<tab>COUNT" lines (as the bench's awk program does),
-// taken from the page's own counts hour by hour.
+// painted to the table painted (a line "painted to painted ms<tab>MS", left out with --counts). --counts then
+// also prints the plays of each track in each hour, as "HH NAME<tab>COUNT" lines (as the bench's awk program
+// does), taken from the page's own counts hour by hour.
 
 #include "app/app.h"
 #include "app/choosebox.h"
