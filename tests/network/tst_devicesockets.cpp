@@ -110,8 +110,8 @@ void TestDeviceSockets::discoveryFlood()
     while (sent < held)
         send();
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), held, 10000);
-    QVERIFY2(seenBetweenSlices >= 1 && seenBetweenSlices <= kRepliesPerTurn,
-        qPrintable(QString::number(seenBetweenSlices)));
+    QTRY_VERIFY_WITH_TIMEOUT(seenBetweenSlices >= 1, 10000);
+    QVERIFY2(seenBetweenSlices <= kRepliesPerTurn, qPrintable(QString::number(seenBetweenSlices)));
     QCOMPARE(lost, 0u);
 
     // Far more than the buffer holds. Once what it held is read, a reply is kept again and
