@@ -24,7 +24,6 @@
 #include <QUdpSocket>
 
 #include <cstdio>
-#include <functional>
 
 using namespace marlow2;
 
@@ -49,19 +48,6 @@ int flood(quint16 port, int senders)
         socket.writeDatagram("Player\nMAC\n" + QByteArray::number(i), to, port);
     }
     return 0;
-}
-
-// Runs the event loop until done() holds (false after 120 s).
-bool waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 } // namespace
@@ -91,8 +77,13 @@ int main(int argc, char **argv)
     t->UDPSocket1().setTarget(
         network::discoveryTarget(QStringLiteral("127.0.0.1:") + QString::number(silent.localPort())));
     w->setToolsTab(ToolsTab::IpLocator);
-    if (!waitFor([&] { return t->UDPSocket1().isActive(); }))
+    if (!t->UDPSocket1().isActive())
         return 2;
+
+    // The window's first layout and paint are not the flood's.
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
 
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -110,13 +101,15 @@ int main(int argc, char **argv)
     qapp.measure(true);
     sender.start(QCoreApplication::applicationFilePath(),
         { QStringLiteral("--flood"), QString::number(t->UDPSocket1().localPort()), QString::number(senders) });
-    if (!waitFor([&] { return sender.state() == QProcess::NotRunning; }) || sender.exitCode() != 0)
+    QObject::connect(&sender, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&sender, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (sender.error() != QProcess::UnknownError || sender.exitCode() != 0)
         return 2;
     // What arrived is listed within a few turns once the sender is done; the last replies
     // may have been dropped, so the list is given a second to settle.
-    QElapsedTimer settle;
-    settle.start();
-    waitFor([&] { return settle.elapsed() > 1000; });
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
     qapp.measure(false);
     ticker.stop();
 
