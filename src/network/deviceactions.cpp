@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,8 @@ void DeviceTools::discoverIP()
 {
     m_discovery.close();
     devicesText->show();
+    m_lostReplies = 0;
+    showUnlisted();
     if (const int code = m_discovery.discover())
         UDPSocket1_Error(code);
 }
@@ -60,7 +63,7 @@ void DeviceTools::UDPSocket1_Error(int code)
     default:
         return;
     }
-    ipListbox->deleteAllRows();
+    deleteAllDeviceRows();
     Dialogs::instance().message(w, message);
     devicesText->show();
 }
@@ -68,17 +71,44 @@ void DeviceTools::UDPSocket1_Error(int code)
 void DeviceTools::UDPSocket1_Reply(const QString &sender, const QByteArray &payload)
 {
     if (network::isDiscoveryRequest(payload)) {
-        ipListbox->deleteAllRows();
+        deleteAllDeviceRows();
         return;
     }
     devicesText->hide();
-    for (int row = 0; row < ipListbox->rowCount(); ++row) {
-        if (ipListbox->cell(row, DeviceListColumn::Address).compare(sender, Qt::CaseInsensitive) == 0) {
-            ipListbox->removeRow(row);
-            break;
+    // One row per address, found by the address: a player that answers again moves to the
+    // end with its new reply; a new one while the list is full is only counted.
+    if (QTreeWidgetItem *listed = m_deviceRows.take(sender)) {
+        ipListbox->removeRow(ipListbox->indexOfTopLevelItem(listed));
+    } else if (ipListbox->rowCount() >= network::kMaxDeviceRows) {
+        if (m_unlisted.size() <= network::kMaxUnlistedCounted) {
+            m_unlisted.insert(QHostAddress(sender).toIPv4Address());
+            showUnlisted();
         }
+        return;
     }
-    ipListbox->addRow(network::deviceRow(sender, payload).cells());
+    const int row = ipListbox->addRow(network::deviceRow(sender, payload).cells());
+    m_deviceRows.insert(sender, ipListbox->row(row));
+}
+
+void DeviceTools::UDPSocket1_Lost(quint32 lost)
+{
+    m_lostReplies = lost;
+    showUnlisted();
+}
+
+void DeviceTools::deleteAllDeviceRows()
+{
+    ipListbox->deleteAllRows();
+    m_deviceRows.clear();
+    m_unlisted.clear();
+    showUnlisted();
+}
+
+void DeviceTools::showUnlisted()
+{
+    const QString note = network::deviceListNote(m_unlisted.size(), m_lostReplies);
+    unlistedText->setText(note);
+    unlistedText->setVisible(!note.isEmpty());
 }
 
 void DeviceTools::ipListbox_Change()

@@ -69,6 +69,21 @@ DeviceRow deviceRow(const QString &sender, const QByteArray &payload)
     return row;
 }
 
+QString deviceListNote(qsizetype unlisted, quint32 lost)
+{
+    QStringList said;
+    if (unlisted > kMaxUnlistedCounted)
+        said << QStringLiteral("Over %1 more players answered than the list shows.").arg(kMaxUnlistedCounted);
+    else if (unlisted > 0)
+        said << (unlisted == 1 ? QStringLiteral("1 more player answered than the list shows.")
+                               : QStringLiteral("%1 more players answered than the list shows.").arg(unlisted));
+    if (lost > 0)
+        said << (lost == 1 ? QStringLiteral("1 reply came faster than it could be read and was lost.")
+                           : QStringLiteral("%1 replies came faster than they could be read and were lost.")
+                                 .arg(lost));
+    return said.join(QLatin1Char(' '));
+}
+
 QString unicastIPv4(const QHostAddress &sender)
 {
     bool ok = false;

@@ -17,6 +17,10 @@ inline constexpr quint16 kDiscoveryPort = 30303;
 // Characters kept of each field of a discovery reply (host name, MAC address, other
 // information); the rest of a longer field is dropped.
 inline constexpr qsizetype kMaxDiscoveryField = 1024;
+// Rows of the device list: a player that answers while it is full is counted, not listed.
+inline constexpr int kMaxDeviceRows = 2000;
+// Players counted beyond the rows; more are said as more than this.
+inline constexpr qsizetype kMaxUnlistedCounted = 100000;
 // Replies of the remote-control service this long or longer are not shown.
 inline constexpr qsizetype kMaxRemoteReply = 30;
 // Seconds of the connect countdown.
@@ -39,6 +43,11 @@ struct DeviceRow
     QStringList cells() const { return { ip, hostName, mac, other }; }
 };
 DeviceRow deviceRow(const QString &sender, const QByteArray &payload);
+
+// What the device list says under its rows: how many more players answered than it shows
+// (unlisted, counted up to kMaxUnlistedCounted) and how many replies the system dropped
+// before they could be read; empty when neither.
+QString deviceListNote(qsizetype unlisted, quint32 lost);
 
 // The text with its control characters removed (for texts that came from the network).
 QString withoutControls(const QString &text);

@@ -29,6 +29,7 @@ namespace {
 constexpr Locks kTopRight = Locks(LockTop) | LockRight;
 constexpr Locks kTopLeftRight = Locks(LockLeft) | LockTop | LockRight;
 constexpr Locks kLeftBottom = Locks(LockLeft) | LockBottom;
+constexpr Locks kLeftRightBottom = Locks(LockLeft) | LockRight | LockBottom;
 
 // A group box whose children are placed in window coordinates.
 QGroupBox *groupBox(QWidget *parent, const QString &caption, const QRect &geometry, Locks locks, int points)
@@ -172,7 +173,8 @@ void DeviceTools::buildIpLocatorTab(QWidget *page)
     doubleClickInfo->setIndent(12); // clear of the heading's last letters, which reach into its box
     doubleClickInfo->hide();
 
-    const QRect listGeometry(33, 105, 832, 350);
+    // The list leaves a line below it for what it cannot show.
+    const QRect listGeometry(33, 105, 832, 330);
     ipListbox = new ListBox(4, page);
     place(page, ipListbox, listGeometry, LockAll);
     ipListbox->setHasHeading(true);
@@ -190,6 +192,8 @@ void DeviceTools::buildIpLocatorTab(QWidget *page)
         = staticText(ipListbox, QStringLiteral("Devices not found."), QRect(200, 270, 448, 20), LockAll, 15);
     devicesText->setAlignment(Qt::AlignCenter);
     devicesText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unlistedText = staticText(page, QString(), QRect(33, 436, 832, 18), kLeftRightBottom, 12);
+    unlistedText->hide();
 
     discoverButton
         = pushButton(page, QStringLiteral("Discover Devices"), QRect(736, 535, 127, 20), 12, kLeftBottom);
@@ -304,6 +308,7 @@ void DeviceTools::wire()
         { doubleClickInfo, "doubleClickInfo" },
         { ipListbox, "ipListbox" },
         { devicesText, "devicesText" },
+        { unlistedText, "unlistedText" },
         { discoverButton, "discoverButton" },
         { hostNameGroupBox, "hostNameGroupBox" },
         { hostIP, "hostIP" },
@@ -378,6 +383,8 @@ void DeviceTools::wire()
     connect(&m_discovery, &network::DiscoverySocket::replyReceived, this, &DeviceTools::UDPSocket1_Reply,
         Qt::QueuedConnection);
     connect(&m_discovery, &network::DiscoverySocket::failed, this, &DeviceTools::UDPSocket1_Error,
+        Qt::QueuedConnection);
+    connect(&m_discovery, &network::DiscoverySocket::repliesLost, this, &DeviceTools::UDPSocket1_Lost,
         Qt::QueuedConnection);
     connect(ipListbox, &QTreeWidget::itemSelectionChanged, this, &DeviceTools::ipListbox_Change);
     connect(ipListbox, &QTreeWidget::itemDoubleClicked, this, &DeviceTools::ipListbox_DoubleClick);

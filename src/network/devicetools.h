@@ -37,8 +37,10 @@
 #include "network/networkstate.h"
 #include "network/playerconnection.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 class QCheckBox;
@@ -47,6 +49,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTreeWidgetItem;
 
 namespace marlow2 {
 
@@ -93,6 +96,8 @@ public:
     QLabel *doubleClickInfo;
     ListBox *ipListbox;
     QLabel *devicesText;
+    // Says how many more players answered than the list shows, and replies lost.
+    QLabel *unlistedText;
     QPushButton *discoverButton;
     QGroupBox *hostNameGroupBox;
     QLineEdit *hostIP;
@@ -186,6 +191,10 @@ private:
 
     void UDPSocket1_Reply(const QString &sender, const QByteArray &payload);
     void UDPSocket1_Error(int code);
+    void UDPSocket1_Lost(quint32 lost);
+    // Empties the device list with what it knows of its rows.
+    void deleteAllDeviceRows();
+    void showUnlisted();
     // The Tools page shows its IP Locator tab.
     bool ipLocatorShows() const;
     void applyEnablingRule();
@@ -223,6 +232,11 @@ private:
     Window1 *w;
     NetworkState &m_network;
     network::DiscoverySocket m_discovery;
+    // The row of each listed address; the addresses that answered while the list was full
+    // (as numbers); the replies the system dropped in this discovery.
+    QHash<QString, QTreeWidgetItem *> m_deviceRows;
+    QSet<quint32> m_unlisted;
+    quint32 m_lostReplies = 0;
     network::PlayerConnection m_connection;
     Link m_link = Link::None;
     QTimer m_answerWait;

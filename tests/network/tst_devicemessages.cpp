@@ -15,6 +15,8 @@ private Q_SLOTS:
     void discoveryRequestMatch();
     void deviceRows_data();
     void deviceRows();
+    void deviceListNotes_data();
+    void deviceListNotes();
     void senders();
     void octets();
     void targets_data();
@@ -66,6 +68,30 @@ void TestDeviceMessages::deviceRows()
     QFETCH(QByteArray, payload);
     QFETCH(QStringList, cells);
     QCOMPARE(deviceRow(QStringLiteral("10.0.0.7"), payload).cells(), cells);
+}
+
+void TestDeviceMessages::deviceListNotes_data()
+{
+    QTest::addColumn<qsizetype>("unlisted");
+    QTest::addColumn<quint32>("lost");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("all shown") << qsizetype(0) << 0u << QString();
+    QTest::newRow("one more") << qsizetype(1) << 0u << QStringLiteral("1 more player answered than the list shows.");
+    QTest::newRow("counted") << kMaxUnlistedCounted << 0u
+                             << QStringLiteral("100000 more players answered than the list shows.");
+    QTest::newRow("past counting") << kMaxUnlistedCounted + 1 << 0u
+                                   << QStringLiteral("Over 100000 more players answered than the list shows.");
+    QTest::newRow("one lost") << qsizetype(0) << 1u << QStringLiteral("1 reply came faster than it could be read and was lost.");
+    QTest::newRow("both") << qsizetype(12) << 4000u
+                          << QStringLiteral("12 more players answered than the list shows. 4000 replies came faster than "
+                             "they could be read and were lost.");
+}
+
+void TestDeviceMessages::deviceListNotes()
+{
+    QFETCH(qsizetype, unlisted);
+    QFETCH(quint32, lost);
+    QTEST(deviceListNote(unlisted, lost), "note");
 }
 
 void TestDeviceMessages::senders()

@@ -11,6 +11,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <functional>
 
 using namespace marlow2::network;
 using marlow2::test::FakePlayer;
@@ -31,6 +35,7 @@ class TestDeviceSockets : public QObject
 private Q_SLOTS:
     void discovery();
     void discoveryPortInUse();
+    void discoveryFlood();
     void countdownWithoutBusyWait();
     void connectionLifecycle();
     void closedPortStaysClosed();
@@ -69,6 +74,57 @@ void TestDeviceSockets::discoveryPortInUse()
     socket.setTarget(target);
     QCOMPARE(socket.discover(), kPortInUseError);
     QVERIFY(!socket.isActive());
+}
+
+// Replies are read a slice at a time and in order: what is posted while one slice is read
+// runs before the next slice. Replies the system drops (its buffer full) are said as lost,
+// so that each one sent is either received or counted.
+void TestDeviceSockets::discoveryFlood()
+{
+    FakePlayer player;
+    DiscoverySocket socket;
+    socket.setTarget(targetOf(player));
+    QCOMPARE(socket.discover(), 0);
+    QList<int> received; // the numbers of the flood's replies, as they came
+    int seenBetweenSlices = -1;
+    quint32 lost = 0;
+    connect(&socket, &DiscoverySocket::replyReceived, this, [&](const QString &, const QByteArray &payload) {
+        if (!payload.startsWith("flood "))
+            return; // the player's own reply
+        received << payload.mid(6).toInt();
+        if (received.size() == 1) {
+            QMetaObject::invokeMethod(
+                this, [&] { seenBetweenSlices = int(received.size()); }, Qt::QueuedConnection);
+        }
+    });
+    connect(&socket, &DiscoverySocket::repliesLost, this, [&](quint32 count) { lost = count; });
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    int sent = 0;
+    const auto send = [&] {
+        sender.writeDatagram("flood " + QByteArray::number(sent++), QHostAddress::LocalHost, socket.localPort());
+    };
+
+    // Two slices and a part, sent before the event loop turns: the socket's buffer holds them.
+    const int held = 2 * kRepliesPerTurn + 5;
+    while (sent < held)
+        send();
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), held, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(seenBetweenSlices >= 1, 10000);
+    QVERIFY2(seenBetweenSlices <= kRepliesPerTurn, qPrintable(QString::number(seenBetweenSlices)));
+    QCOMPARE(lost, 0u);
+
+    // Far more than the buffer holds. Once what it held is read, a reply is kept again and
+    // carries the count of those dropped before it (one dropped too is counted on the next).
+    while (sent < held + 5000)
+        send();
+    const int flood = sent;
+    do
+        send();
+    while (!QTest::qWaitFor([&] { return !received.isEmpty() && received.last() >= flood; }, 2000));
+    QTRY_COMPARE_WITH_TIMEOUT(int(received.size() + lost), sent, 10000);
+    QVERIFY(lost > 0);
+    QVERIFY(std::adjacent_find(received.cbegin(), received.cend(), std::greater_equal<int>()) == received.cend());
 }
 
 void TestDeviceSockets::countdownWithoutBusyWait()

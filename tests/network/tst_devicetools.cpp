@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <functional>
 #include <utility>
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void layout();
     void discoveryList();
     void discoveryPortInUse();
+    void discoveryFlood();
     void hostChanges();
     void hostChangeRefusals();
     void hostChangeCountdown();
@@ -210,7 +212,8 @@ void TestDeviceTools::layout()
     const auto windowRect = [&](QWidget *c) { return QRect(c->mapTo(f.w->frame, QPoint(0, 0)), c->size()); };
     f.w->Event_Open();
     QCOMPARE(f.w->frame->width(), 1000);
-    QCOMPARE(windowRect(t->ipListbox), QRect(33, 105, 932, 350));
+    QCOMPARE(windowRect(t->ipListbox), QRect(33, 105, 932, 330));
+    QCOMPARE(windowRect(t->unlistedText), QRect(33, 436, 932, 18));
     QCOMPARE(windowRect(t->Canvas9).topLeft(), QPoint(714, 50));
     QCOMPARE(windowRect(t->hostNameGroupBox).topLeft(), QPoint(33, 457));
     for (QGroupBox *group : { t->setupGroupBox, t->controlGroupBox, t->advancedGroupBox })
@@ -278,6 +281,88 @@ void TestDeviceTools::discoveryPortInUse()
             "instances of this program are running." });
     QCOMPARE(f.t->ipListbox->rowCount(), 0);
     QVERIFY(!f.t->devicesText->isHidden());
+}
+
+// A flood of replies: one sender keeps one row; senders past the list's bound are counted
+// below it, each once, while a listed player that answers again still moves to the end;
+// a request that empties the list forgets them all; replies the system dropped are said.
+void TestDeviceTools::discoveryFlood()
+{
+    Fixture f;
+    DeviceTools *t = f.t;
+    f.discover();
+    const quint16 port = t->UDPSocket1().localPort();
+    const auto rowsAre = [&](int rows) {
+        return QTest::qWaitFor([&] { return t->ipListbox->rowCount() == rows; }, 10000);
+    };
+    const auto noteIs = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return t->unlistedText->text() == text; }, 10000);
+    };
+
+    // Sent in batches that the socket's buffer holds, each waited for.
+    OtherSender other;
+    for (int i = 0; i < 500; ++i) {
+        other.send("Flooder\nMAC\n" + QByteArray::number(i), port);
+        if (i % 100 == 99)
+            QVERIFY(QTest::qWaitFor([&] { return t->ipListbox->cell(1, 3) == QString::number(i); }, 10000));
+    }
+    QCOMPARE(t->ipListbox->rowCount(), 2);
+    QVERIFY(t->unlistedText->isHidden());
+
+    const auto address = [](int i) { return QStringLiteral("127.1.%1.%2").arg(i / 256).arg(i % 256); };
+    const auto sendFrom = [&](const QString &from) {
+        QUdpSocket socket;
+        return socket.bind(QHostAddress(from), 0)
+            && socket.writeDatagram("Player\nMAC", QHostAddress::LocalHost, port) > 0;
+    };
+    const int listed = network::kMaxDeviceRows - 2;
+    for (int i = 0; i < listed; ++i) {
+        QVERIFY(sendFrom(address(i)));
+        if (i % 100 == 99 || i == listed - 1)
+            QVERIFY(rowsAre(2 + i + 1));
+    }
+    for (int i = listed; i < listed + 5; ++i)
+        QVERIFY(sendFrom(address(i)));
+    QVERIFY(noteIs(QStringLiteral("5 more players answered than the list shows.")));
+    QVERIFY(t->unlistedText->isVisibleTo(f.w));
+    QCOMPARE(t->ipListbox->rowCount(), network::kMaxDeviceRows);
+    QCOMPARE(t->ipListbox->cell(network::kMaxDeviceRows - 1, 0), address(listed - 1));
+
+    // An unlisted player answers again: counted once. A listed one moves to the end.
+    QVERIFY(sendFrom(address(listed)));
+    other.send("Flooder\nMAC\nagain", port);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return t->ipListbox->cell(network::kMaxDeviceRows - 1, 3) == QLatin1String("again"); }, 10000));
+    QCOMPARE(t->ipListbox->rowCount(), network::kMaxDeviceRows);
+    QCOMPARE(t->ipListbox->cell(network::kMaxDeviceRows - 1, 0), QStringLiteral("127.0.0.2"));
+    QCOMPARE(t->unlistedText->text(), QStringLiteral("5 more players answered than the list shows."));
+    QVERIFY(sendFrom(address(listed + 5)));
+    QVERIFY(noteIs(QStringLiteral("6 more players answered than the list shows.")));
+
+    // Another program's request empties the list: a player counted before is listed now.
+    other.send("Discovery: Who is out there?", port);
+    QVERIFY(rowsAre(0));
+    QVERIFY(t->unlistedText->isHidden());
+    QVERIFY(sendFrom(address(listed)));
+    QVERIFY(rowsAre(1));
+    QCOMPARE(t->ipListbox->cell(0, 0), address(listed));
+
+    // Far more replies than the socket's buffer holds, sent while the window is busy: once
+    // one is kept again, it tells how many were dropped.
+    for (int i = 0; i < 3000; ++i)
+        other.send("Flooder\nMAC\nflood", port);
+    do
+        other.send("Flooder\nMAC\nlast", port);
+    while (!QTest::qWaitFor([&] { return t->ipListbox->cell(1, 3) == QLatin1String("last"); }, 2000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return t->unlistedText->text().endsWith(QLatin1String(" replies came faster than they could be read and were lost.")); },
+        10000));
+    QCOMPARE(t->ipListbox->rowCount(), 2);
+
+    // A new discovery starts its count anew.
+    t->discoverIP();
+    QVERIFY(t->unlistedText->isHidden());
+    QCOMPARE(f.dialogs.texts(), QStringList());
 }
 
 void TestDeviceTools::hostChanges()
