@@ -15,6 +15,7 @@
 #include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "core/mediumtask.h"
+#include "core/threadstart.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "fullfilesystem.h"
@@ -277,6 +278,8 @@ private Q_SLOTS:
     void sourceChangedWhileCopiedIsLeftOut();
     void mediaFileThatIsNoFileToSendIsLeftOut_data();
     void mediaFileThatIsNoFileToSendIsLeftOut();
+    void noThreadForACopyWorker_data();
+    void noThreadForACopyWorker();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -1677,6 +1680,41 @@ void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
         (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:")) + QStringLiteral("\nshared.mp4: ")
             + named);
     QVERIFY(!QFileInfo::exists(landed));
+}
+
+// No thread for the copy's worker: an export or an import names each media file with that
+// reason, writes its playlist and codes, and the program goes on.
+void TestBundle::noThreadForACopyWorker_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("export") << false;
+    QTest::newRow("import") << true;
+}
+
+void TestBundle::noThreadForACopyWorker()
+{
+    QFETCH(bool, import);
+    App app;
+    Window1 *w = app.window1();
+    exportPlaylistA(app, *m_dialogs, home("out/Show.PLL"));
+    if (QTest::currentTestFailed())
+        return;
+    refuseThreadsForTest(CopyEngine::workerThread, 1);
+    const auto lift = qScopeGuard([] { refuseThreadsForTest(CopyEngine::workerThread, 0); });
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(import ? home("out/Show/Show.PLL") : home("out/Again.PLL"));
+    app.runCommand(import ? QStringLiteral("ImportPlaylist") : QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    const QString command = import ? QStringLiteral("Import") : QStringLiteral("Export");
+    QCOMPARE(m_dialogs->lastText(), command + QStringLiteral(" finished: 2 files written."));
+    QCOMPARE(m_dialogs->shown().last().informative,
+        (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:"))
+            + QStringLiteral("\nshared.mp4: the program could not start a thread"
+                             "\npic one.jpg: the program could not start a thread"));
+    if (import)
+        QCOMPARE(entries(w->projectState().contentFolder), QStringList());
+    else
+        QCOMPARE(entries(home("out/Again")), (QStringList { "Again.bcf", "Again.PLL" }));
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)
