@@ -1682,18 +1682,24 @@ void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
     QVERIFY(!QFileInfo::exists(landed));
 }
 
-// No thread for the copy's worker: an export or an import names each media file with that
-// reason, writes its playlist and codes, and the program goes on.
+// No thread for the copy's worker: an export or an import names each file the copy takes with
+// that reason, writes the rest, and the program goes on.
 void TestBundle::noThreadForACopyWorker_data()
 {
     QTest::addColumn<bool>("import");
-    QTest::newRow("export") << false;
-    QTest::newRow("import") << true;
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("copied"); // the files the copy takes, not written
+    QTest::newRow("export") << false << "Export finished: 2 files written."
+                            << QStringList { "shared.mp4", "pic one.jpg" };
+    QTest::newRow("import") << true << "Import finished: 1 file written."
+                            << QStringList { "shared.mp4", "pic one.jpg", "Show.bcf" };
 }
 
 void TestBundle::noThreadForACopyWorker()
 {
     QFETCH(bool, import);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, copied);
     App app;
     Window1 *w = app.window1();
     exportPlaylistA(app, *m_dialogs, home("out/Show.PLL"));
@@ -1705,12 +1711,11 @@ void TestBundle::noThreadForACopyWorker()
     m_dialogs->setNextFileName(import ? home("out/Show/Show.PLL") : home("out/Again.PLL"));
     app.runCommand(import ? QStringLiteral("ImportPlaylist") : QStringLiteral("ExportPlaylist"));
     waitForRun(w);
-    const QString command = import ? QStringLiteral("Import") : QStringLiteral("Export");
-    QCOMPARE(m_dialogs->lastText(), command + QStringLiteral(" finished: 2 files written."));
-    QCOMPARE(m_dialogs->shown().last().informative,
-        (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:"))
-            + QStringLiteral("\nshared.mp4: the program could not start a thread"
-                             "\npic one.jpg: the program could not start a thread"));
+    QCOMPARE(m_dialogs->lastText(), summary);
+    QStringList details { import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:") };
+    for (const QString &name : std::as_const(copied))
+        details << name + QStringLiteral(": the program could not start a thread");
+    QCOMPARE(m_dialogs->shown().last().informative, details.join(u'\n'));
     if (import)
         QCOMPARE(entries(w->projectState().contentFolder), QStringList());
     else
