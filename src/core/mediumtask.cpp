@@ -1,10 +1,9 @@
 #include "core/mediumtask.h"
 #include "core/programend.h"
+#include "core/threadstart.h"
 
 #include <atomic>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include <unistd.h>
 
@@ -12,28 +11,26 @@ namespace marlow2 {
 
 namespace {
 std::atomic<int> g_running { 0 };
-std::atomic<bool> g_refused { false };
+constexpr const char *kMediumThread = "medium";
 }
 
 bool runOnMediumThread(std::function<void()> work)
 {
-    if (g_refused.load())
-        return false;
     ++g_running;
-    try {
-        std::thread([work = std::move(work)]() mutable {
-            {
-                // The work and what it holds (its task among them) go before the count falls.
-                std::function<void()> running;
-                running.swap(work);
-                running();
-            }
-            --g_running;
-        }).detach();
-    } catch (const std::system_error &) {
+    StartedThread thread = startThread(kMediumThread, [work = std::move(work)]() mutable {
+        {
+            // The work and what it holds (its task among them) go before the count falls.
+            std::function<void()> running;
+            running.swap(work);
+            running();
+        }
+        --g_running;
+    });
+    if (!thread) {
         --g_running;
         return false;
     }
+    thread.detach();
     return true;
 }
 
@@ -49,7 +46,7 @@ QString mediumThreadRefusedReason()
 
 void refuseMediumThreadsForTest(bool refuse)
 {
-    g_refused.store(refuse);
+    refuseThreadsForTest(kMediumThread, refuse ? 1 : 0);
 }
 
 MediumWork::MediumWork()

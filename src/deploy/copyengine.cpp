@@ -2,6 +2,7 @@
 
 #include "core/safefile.h"
 #include "core/targetfolder.h"
+#include "core/threadstart.h"
 #include "core/visiblename.h"
 
 #include <QDir>
@@ -13,13 +14,13 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -391,6 +392,19 @@ public:
     }
     bool cancelled() const { return m_cancel.load(); }
 
+    // The owner's thread before the run's thread starts, or the run's thread before its
+    // workers take any file: the run cannot be made (no thread for it), every file fails
+    // with reason and none starts.
+    void refuse(const QString &reason)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        for (CopyResult &result : m_results) {
+            result.status = CopyResult::TargetFailed;
+            result.error = reason;
+        }
+    }
+
     // The owner's thread, once the run's threads have ended.
     QList<CopyResult> results() const { return QList<CopyResult>(m_results.begin(), m_results.end()); }
 
@@ -524,6 +538,14 @@ public:
     { }
     ~WriteBack() { finishAll(); }
 
+    // The run's thread, before any worker starts, when the run has a large file: its thread.
+    // False when none could be made.
+    bool start()
+    {
+        m_thread = startThread(CopyEngine::writeBackThread, [this] { loop(); });
+        return static_cast<bool>(m_thread);
+    }
+
     // A worker: start the write-back of length bytes of file at offset. Waits while the
     // chunks handed over and not yet started come to more than kLead, so that the copy does
     // not run far ahead of the medium.
@@ -552,7 +574,7 @@ public:
             m_ending = true;
         }
         m_changed.notify_all();
-        if (m_thread.joinable())
+        if (m_thread)
             m_thread.join();
     }
 
@@ -570,8 +592,6 @@ private:
     void push(std::unique_lock<std::mutex> &lock, Step step)
     {
         m_steps.push_back(std::move(step));
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { loop(); });
         lock.unlock();
         m_changed.notify_all();
     }
@@ -608,7 +628,7 @@ private:
     std::deque<Step> m_steps;
     qint64 m_queuedBytes = 0;
     bool m_ending = false;
-    std::thread m_thread; // started with the first step
+    StartedThread m_thread; // started with the run, for its large files
 };
 
 CopyEngine::CopyEngine(QObject *parent)
@@ -644,13 +664,32 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
         run.prepare();
         {
             WriteBack writeBack(run);
-            // The run's helpers are its own: it joins them, and nothing joins it.
-            std::vector<std::thread> helpers;
-            for (int n = 1; n < run.setup().workers && n < run.count(); ++n)
-                helpers.emplace_back([&run, &writeBack] { work(run, writeBack); });
-            work(run, writeBack);
-            for (std::thread &helper : helpers)
-                helper.join();
+            // The run's helpers are its own: it joins them, and nothing joins it. Every thread
+            // the run needs is made before any file starts: a run that cannot have one copies
+            // nothing, each file failing for want of a thread.
+            bool large = false;
+            for (int i = 0; i < run.count(); ++i)
+                large = large || run.size(i) > kSmallFile;
+            bool made = !large || writeBack.start();
+            std::promise<bool> allMade;
+            const std::shared_future<bool> begin = allMade.get_future().share();
+            std::vector<StartedThread> helpers;
+            for (int n = 1; made && n < run.setup().workers && n < run.count(); ++n) {
+                helpers.push_back(startThread(workerThread, [&run, &writeBack, begin] {
+                    if (begin.get())
+                        work(run, writeBack);
+                }));
+                made = static_cast<bool>(helpers.back());
+            }
+            allMade.set_value(made);
+            if (made)
+                work(run, writeBack);
+            else
+                run.refuse(mediumThreadRefusedReason());
+            for (StartedThread &helper : helpers) {
+                if (helper)
+                    helper.join();
+            }
             // What the workers left in the group, once the last of them has ended: one flush
             // for all of it, rather than one for the first worker to end and a file or two
             // synced alone for each of the others.
@@ -662,10 +701,7 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     });
     if (!started) {
         // No thread: nothing was copied, each file says why, and the run ends as it would.
-        for (CopyResult &result : m_results) {
-            result.status = CopyResult::TargetFailed;
-            result.error = mediumThreadRefusedReason();
-        }
+        m_run->refuse(mediumThreadRefusedReason());
         Run *run = m_run.get();
         QMetaObject::invokeMethod(this, [this, run] { runEnded(run); }, Qt::QueuedConnection);
     }

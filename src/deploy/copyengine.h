@@ -16,8 +16,10 @@
 // Progress, cancel and the result of each file are reported by signals on the thread that
 // owns the engine. No shell and no subprocess: a path is only ever a path.
 //
-// The threads of a run: the run's own thread (a MediumTask, src/media/mediumthread.h)
-// is its first worker and starts the others, which it joins before it ends. What the workers
+// The threads of a run: the run's own thread (a MediumTask, core/mediumtask.h) is its first
+// worker and starts the others, and the write-back thread when a file is large, which it joins
+// before it ends; it makes them all before any file starts, and a run that cannot have one of
+// them copies nothing, each file failing for want of a thread. What the workers
 // share is one Run (copyengine.cpp), the task itself, touched only through its steps, each
 // under its one lock: take the next file (in order; a large one alone), release it, add to
 // the progress, begin a file's temporary or its final name (refused once cancelled), settle a
@@ -162,6 +164,11 @@ public:
     static constexpr int noThread = -1;
     // The result of the sync going on is no longer wanted.
     void abandonMediumSync();
+
+    // The names the run's threads are started under (core/threadstart.h): the workers beside
+    // the run's own thread, and the write-back of its large files.
+    static constexpr const char *workerThread = "copy worker";
+    static constexpr const char *writeBackThread = "copy write-back";
 
     // How many files may be copied at once (1 to 4; 1 unless set). Only files of at most
     // kSmallFile bytes are copied side by side.

@@ -15,6 +15,7 @@
 #include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "core/mediumtask.h"
+#include "core/threadstart.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
 #include "fullfilesystem.h"
@@ -277,6 +278,8 @@ private Q_SLOTS:
     void sourceChangedWhileCopiedIsLeftOut();
     void mediaFileThatIsNoFileToSendIsLeftOut_data();
     void mediaFileThatIsNoFileToSendIsLeftOut();
+    void noThreadForACopyWorker_data();
+    void noThreadForACopyWorker();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -1677,6 +1680,46 @@ void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
         (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:")) + QStringLiteral("\nshared.mp4: ")
             + named);
     QVERIFY(!QFileInfo::exists(landed));
+}
+
+// No thread for the copy's worker: an export or an import names each file the copy takes with
+// that reason, writes the rest, and the program goes on.
+void TestBundle::noThreadForACopyWorker_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("copied"); // the files the copy takes, not written
+    QTest::newRow("export") << false << "Export finished: 2 files written."
+                            << QStringList { "shared.mp4", "pic one.jpg" };
+    QTest::newRow("import") << true << "Import finished: 1 file written."
+                            << QStringList { "shared.mp4", "pic one.jpg", "Show.bcf" };
+}
+
+void TestBundle::noThreadForACopyWorker()
+{
+    QFETCH(bool, import);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, copied);
+    App app;
+    Window1 *w = app.window1();
+    exportPlaylistA(app, *m_dialogs, home("out/Show.PLL"));
+    if (QTest::currentTestFailed())
+        return;
+    refuseThreadsForTest(CopyEngine::workerThread, 1);
+    const auto lift = qScopeGuard([] { refuseThreadsForTest(CopyEngine::workerThread, 0); });
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(import ? home("out/Show/Show.PLL") : home("out/Again.PLL"));
+    app.runCommand(import ? QStringLiteral("ImportPlaylist") : QStringLiteral("ExportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), summary);
+    QStringList details { import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:") };
+    for (const QString &name : std::as_const(copied))
+        details << name + QStringLiteral(": the program could not start a thread");
+    QCOMPARE(m_dialogs->shown().last().informative, details.join(u'\n'));
+    if (import)
+        QCOMPARE(entries(w->projectState().contentFolder), QStringList());
+    else
+        QCOMPARE(entries(home("out/Again")), (QStringList { "Again.bcf", "Again.PLL" }));
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)

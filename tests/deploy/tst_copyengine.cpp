@@ -2,6 +2,7 @@
 #include "changingsource.h"
 #include "hangwatchdog.h"
 #include "core/mediumtask.h"
+#include "core/threadstart.h"
 #include "rulegate.h"
 #include "testmain.h"
 #include "testmount.h"
@@ -841,6 +842,57 @@ private Q_SLOTS:
         QCOMPARE(done.first().first().toBool(), true);
         QCOMPARE(engine.copiedCount(), 0);
         QVERIFY(entries(dst.path()).isEmpty());
+    }
+
+    // No thread for a part of a run (its own, its first or a later worker, its write-back):
+    // nothing is copied, nothing is left in the folder, each file says why, and the program
+    // goes on; with threads again the same engine copies them all.
+    void noThreadForAPartOfTheRun_data()
+    {
+        QTest::addColumn<QByteArray>("purpose"); // empty: the run's own thread
+        QTest::addColumn<int>("refused"); // the start of purpose refused first
+        QTest::newRow("the run's own") << QByteArray() << 1;
+        QTest::newRow("the first worker") << QByteArray(CopyEngine::workerThread) << 1;
+        QTest::newRow("a later worker") << QByteArray(CopyEngine::workerThread) << 3;
+        QTest::newRow("the write-back") << QByteArray(CopyEngine::writeBackThread) << 1;
+    }
+    void noThreadForAPartOfTheRun()
+    {
+        QFETCH(QByteArray, purpose);
+        QFETCH(int, refused);
+        const auto refuse = [&](int nth) {
+            if (purpose.isEmpty())
+                refuseMediumThreadsForTest(nth > 0);
+            else
+                refuseThreadsForTest(purpose.constData(), nth);
+        };
+        QTemporaryDir src, dst;
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("clip%1.mpg").arg(i);
+            writeFile(src.filePath(name), pattern(i == 5 ? CopyEngine::kSmallFile + 4096 : 1000 + i));
+            jobs.append({ src.filePath(name), dst.filePath(name) });
+        }
+        CopyEngine engine;
+        engine.setWorkers(4);
+        const int threadsBefore = mediumThreadsRunning();
+        refuse(refused);
+        const auto lift = qScopeGuard([&] { refuse(0); });
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(jobs));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(engine.results().size(), jobs.size());
+        for (const CopyResult &result : engine.results()) {
+            QCOMPARE(result.status, CopyResult::TargetFailed);
+            QCOMPARE(result.error, QStringLiteral("the program could not start a thread"));
+        }
+        QCOMPARE(entries(dst.path()), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), threadsBefore, 20000);
+
+        refuse(0);
+        QVERIFY(runToEnd(engine, jobs));
+        QCOMPARE(engine.copiedCount(), jobs.size());
     }
 
     // What an earlier run left behind (a card pulled out mid-copy) is removed from the

@@ -20,6 +20,7 @@
 #include "listtexts.h"
 #include "core/mediumtask.h"
 #include "core/safefile.h"
+#include "core/threadstart.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
@@ -745,6 +746,34 @@ private Q_SLOTS:
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));
         QVERIFY(QFileInfo(root + QStringLiteral("/media/BARCODE.INI")).isDir());
         QCOMPARE(readFile(root + QStringLiteral("/media/c.mpg")), readFile(files[4]));
+    }
+
+    // No thread for a worker of the copy, the first or a later one: the media are not
+    // copied, each names why among what was not deployed, the generated files are, and the
+    // program goes on.
+    void noThreadForACopyWorker_data()
+    {
+        QTest::addColumn<int>("refused"); // the worker's start refused first
+        QTest::newRow("the first worker") << 1;
+        QTest::newRow("a later worker") << 2;
+    }
+    void noThreadForACopyWorker()
+    {
+        QFETCH(int, refused);
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000, 1), media(QStringLiteral("b.jpg"), 900, 2),
+            media(QStringLiteral("c.mpg"), 1200, 3) });
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(root));
+        refuseThreadsForTest(CopyEngine::workerThread, refused);
+        const auto lift = qScopeGuard([] { refuseThreadsForTest(CopyEngine::workerThread, 0); });
+        QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
+            (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("a.mpg - the program could not start a thread\n"
+                           "b.jpg - the program could not start a thread\n"
+                           "c.mpg - the program could not start a thread"));
+        QCOMPARE(tree(root + QStringLiteral("/media")), (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL" }));
     }
 
     // The target's file system is synced once, after every file is written and before the
