@@ -674,8 +674,8 @@ void DeployPage::endRun(bool cancelled)
         // The bar and the text stay at the row the run stopped at. Files that may not be on
         // the medium are not counted as deployed.
         const QString written = m_syncFailure.isEmpty()
-            ? QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.")
-            : m_syncFailure + QStringLiteral("\nThe files written may not be on the medium.");
+            ? QString(QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."))
+            : QString(m_syncFailure + QStringLiteral("\nThe files written may not be on the medium."));
         report(QStringLiteral("The deployment stopped: ") + m_stopReason, written,
             { { QStringLiteral("These files were not deployed:"), problems }, leftBehind });
     } else if (!m_syncFailure.isEmpty()) {

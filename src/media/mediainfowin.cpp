@@ -79,10 +79,10 @@ void mediaInfoWin::fitColumns()
     // A label or a value is never cut at the right edge: its column takes its width (the
     // rows the view measures for it, each cut at what a cell shows of a text) and the list
     // scrolls sideways.
-    const int labels = qMax(200, m_infoListbox->sizeHintForColumn(0));
+    const QAbstractItemView *view = m_infoListbox;
+    const int labels = qMax(200, view->sizeHintForColumn(0));
     m_infoListbox->setColumnWidth(0, labels);
-    m_infoListbox->setColumnWidth(1,
-        qMax(m_infoListbox->viewport()->width() - labels, m_infoListbox->sizeHintForColumn(1)));
+    m_infoListbox->setColumnWidth(1, qMax(m_infoListbox->viewport()->width() - labels, view->sizeHintForColumn(1)));
 }
 
 bool mediaInfoWin::eventFilter(QObject *watched, QEvent *event)
