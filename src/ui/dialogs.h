@@ -56,15 +56,15 @@ public:
         QString title; // window title; "Marlow 2" when empty
         QString text; // the main text
         QString informative; // the smaller explanation under it
+        Icon icon = Icon::None;
+        QStringList buttons { QStringLiteral("OK") }; // captions, left to right in reading order
+        int defaultButton = 0; // index pressed by Return
+        int escapeButton = -1; // index pressed by Escape; -1: none
         // Lists under the explanation, each after listGap. They are never joined into the
         // texts by the caller: the box names of each what fits its screen and says how many
         // more there are, and holds them whole in its details (listsBounded).
         QList<NameList> lists;
         QString listGap = QStringLiteral("\n");
-        Icon icon = Icon::None;
-        QStringList buttons { QStringLiteral("OK") }; // captions, left to right in reading order
-        int defaultButton = 0; // index pressed by Return
-        int escapeButton = -1; // index pressed by Escape; -1: none
     };
 
     struct FileRequest
