@@ -63,7 +63,7 @@ public:
         // Lists under the explanation, each after listGap. They are never joined into the
         // texts by the caller: the box names of each what fits its screen and says how many
         // more there are, and holds them whole in its details (listsBounded).
-        QList<NameList> lists;
+        QList<NameList> lists {};
         QString listGap = QStringLiteral("\n");
     };
 
