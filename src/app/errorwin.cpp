@@ -95,11 +95,17 @@ QString ErrorWin::longTimeText(const QTime &time)
     return QLocale::system().toString(time, format);
 }
 
-void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message)
+void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message, const QStringList &lines)
 {
     const QDateTime now = Clock::instance().now();
     TitleField->setText(title);
-    MessageField->setText(message);
+    const int lineSpacing = std::max(1, MessageField->fontMetrics().lineSpacing());
+    const Dialogs::BoundedText text = Dialogs::listsBounded(message,
+        lines.isEmpty() ? QList<Dialogs::NameList>() : QList<Dialogs::NameList> { { QString(), lines } },
+        QStringLiteral("\n"), MessageField->font(), kMessageArea.width(), kMostMessageHeight / lineSpacing);
+    MessageField->setText(text.shown);
+    delete m_details;
+    m_details = text.cut ? Dialogs::makeDetails(this, text.whole, Dialogs::detailLines(parent)) : nullptr;
     errorTime->setText(QStringLiteral("Time: ") + longTimeText(now.time()));
     if (parent && parent != parentWidget())
         setParent(parent, windowFlags());
@@ -112,14 +118,20 @@ void ErrorWin::fitMessage()
 {
     // A message longer than the laid-out two lines makes the sheet taller, so every line
     // shows; past kMostMessageHeight, or past the room of the screen, the message scrolls.
-    const int room = Dialogs::screenRoom(parentWidget()).height() - (height() - m_messageArea->height());
+    // The details, when there are any, lie under the message across the sheet.
+    const int details = m_details ? m_details->height() + 8 : 0;
+    const int room = Dialogs::screenRoom(parentWidget()).height() - (height() - m_messageArea->height()) - details;
     const int most = std::max(kMessageArea.height(), std::min(kMostMessageHeight, room));
     const int needed = std::min(MessageField->heightForWidth(kMessageArea.width()), most);
     const int grow = std::max(0, needed - kMessageArea.height());
     m_messageArea->setGeometry(kMessageArea.adjusted(0, 0, 0, grow));
-    OKButton->move(214, 72 + grow);
-    errorTime->move(12, 72 + grow);
-    setFixedSize(303, 105 + grow);
+    if (m_details) {
+        m_details->setGeometry(12, kMessageArea.bottom() + grow + 8, 303 - 24, m_details->height());
+        m_details->show();
+    }
+    OKButton->move(214, 72 + grow + details);
+    errorTime->move(12, 72 + grow + details);
+    setFixedSize(303, 105 + grow + details);
 }
 
 void ErrorWin::showEvent(QShowEvent *event)
@@ -156,10 +168,10 @@ void ErrorWin::OKButton_Action()
         w->UploadButton->setEnabled(true);
 }
 
-ErrorWin *Window1::ShowError(const QString &title, const QString &message)
+ErrorWin *Window1::ShowError(const QString &title, const QString &message, const QStringList &lines)
 {
     auto *sheet = new ErrorWin(this);
-    sheet->Set(this, title, message);
+    sheet->Set(this, title, message, lines);
     return sheet;
 }
 

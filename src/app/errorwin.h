@@ -25,8 +25,10 @@ public:
     explicit ErrorWin(Window1 *window);
 
     // Fills the sheet (title, message, "Time: " and now in the long time form) and shows
-    // it window-modal on parent without waiting.
-    void Set(QWidget *parent, const QString &title, const QString &message);
+    // it window-modal on parent without waiting. lines (failed items) follow the message,
+    // bounded as a message box bounds its lists: the sheet names what fits and holds them
+    // whole in its details.
+    void Set(QWidget *parent, const QString &title, const QString &message, const QStringList &lines = {});
     void OKButton_Action();
 
     // Controls, named as laid out.
@@ -50,6 +52,7 @@ private:
     void fitMessage();
 
     QScrollArea *m_messageArea = nullptr; // holds MessageField
+    QWidget *m_details = nullptr; // the lines whole, when the message names only some
     QPointer<Window1> m_window;
     bool m_done = false;
 };

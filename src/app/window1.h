@@ -420,7 +420,7 @@ public:
     void AllListboxListCount();
     // Shows an FTP error as a new ErrorWin sheet on this window, at once (the connection's
     // handlers report through ftpReports, which calls this from the event loop).
-    ErrorWin *ShowError(const QString &title, const QString &message);
+    ErrorWin *ShowError(const QString &title, const QString &message, const QStringList &lines = {});
 
     // ---- the project file (src/project/projectwindow.cpp) ----
     // The write of the project file at path from sources, in their mode (generatedfiles.h),

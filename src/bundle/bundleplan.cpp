@@ -210,15 +210,9 @@ QString summaryText(const Summary &summary)
     return what + how + QString::number(summary.written) + files;
 }
 
-QString summaryDetails(const Summary &summary)
+QString notCopiedHeading(const Summary &summary)
 {
-    QStringList lines;
-    if (!summary.notCopied.isEmpty()) {
-        lines << (summary.exporting ? QStringLiteral("Not exported:") : QStringLiteral("Not imported:"));
-        lines << summary.notCopied;
-    }
-    lines << summary.notes;
-    return lines.join(QLatin1Char('\n'));
+    return summary.exporting ? QStringLiteral("Not exported:") : QStringLiteral("Not imported:");
 }
 
 QString clearPasswordNote()

@@ -77,7 +77,9 @@ struct Summary
     QStringList notes; // further lines (the clear-text password note)
 };
 QString summaryText(const Summary &summary);
-QString summaryDetails(const Summary &summary);
+// The heading of the list of files not copied or written, which the summary's box shows
+// under its text, then the notes.
+QString notCopiedHeading(const Summary &summary);
 
 // The note of a project export whose VIRIZU.INI carries a sync-server password: it is readable.
 QString clearPasswordNote();

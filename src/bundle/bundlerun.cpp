@@ -240,9 +240,15 @@ void BundleRun::finish(bool cancelled)
         app->Event_EnableMenuItems();
     setObjectName(QString()); // a new run may start from the summary on
     if (w) {
-        Dialogs::instance().message(w->dialogParent(), bundle::summaryText(summary),
-            bundle::summaryDetails(summary),
-            summary.notCopied.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Caution);
+        // The files not written go to the box as a list: it names what fits and holds the rest.
+        Dialogs::MessageRequest request;
+        request.text = bundle::summaryText(summary);
+        if (!summary.notCopied.isEmpty())
+            request.lists << Dialogs::NameList { bundle::notCopiedHeading(summary), summary.notCopied };
+        if (!summary.notes.isEmpty())
+            request.lists << Dialogs::NameList { QString(), summary.notes };
+        request.icon = summary.notCopied.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Caution;
+        Dialogs::instance().showMessage(w->dialogParent(), request);
     }
     Q_EMIT done(cancelled);
     deleteLater();

@@ -57,6 +57,13 @@ QString barLabel(const TrackCount &track)
     return shownText(track.name) + QStringLiteral(" (") + QString::number(track.count) + u')';
 }
 
+QString barLabel(const TrackCount &track, const QFontMetrics &metrics, int width)
+{
+    const QString count = QStringLiteral(" (") + QString::number(track.count) + u')';
+    return metrics.elidedText(shownText(track.name), Qt::ElideRight, qMax(0, width - metrics.horizontalAdvance(count)))
+        + count;
+}
+
 int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
 {
     const int W = in.windowWidth, H = in.windowHeight;
@@ -69,6 +76,7 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
     for (int x = 50; x < picture.width(); x += 50)
         p.drawLine(x, 43, x, H - 198);
 
+    const int shownWidth = in.canvasWidth > 0 ? qMin(in.canvasWidth, picture.width()) : picture.width();
     const BarLayout layout = barLayout(n);
     int total = 0;
     for (int i = 0; i < n; ++i) {
@@ -81,7 +89,9 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
         const QColor black(Qt::black);
         p.fillRect(6, 51 + i * layout.pitch + d, L + 2, layout.thickness + 1, black);
         p.setPen(black);
-        drawText(p, L + 12, 59 + i * layout.pitch + d, 200, barLabel(in.counts.at(i)));
+        // On one line beside its bar, within what shows of the canvas: a long name ends in "…".
+        const int room = qMax(60, shownWidth - (L + 12) - 2);
+        p.drawText(L + 12, 59 + i * layout.pitch + d, barLabel(in.counts.at(i), p.fontMetrics(), room));
         p.fillRect(6, kFirstBarTop + i * layout.pitch + d, L, layout.thickness, colours.colour(i));
     }
 
@@ -94,7 +104,6 @@ int drawChart(QImage &picture, const ChartInput &in, const BarColours &colours)
     // The player line wraps before the canvas's right edge; the date label stays whole.
     const QString player = in.fileNameText.mid(6, in.family == LogFamily::PlayerId ? 4 : 12);
     const QString spaces = QStringLiteral("     ");
-    const int shownWidth = in.canvasWidth > 0 ? qMin(in.canvasWidth, picture.width()) : picture.width();
     const int playerWrap = qBound(1, shownWidth - 300, 420);
     QString date = in.dateText;
     date.replace(u' ', QChar(QChar::Nbsp));

@@ -12,6 +12,8 @@
 
 class QScrollBar;
 
+class QFontMetrics;
+
 namespace marlow2 {
 
 struct ChartInput
@@ -40,6 +42,9 @@ struct BarColours
 
 // The text beside a track's bar: its name (cut as shownText cuts it) and its count.
 QString barLabel(const datalog::TrackCount &track);
+// The same within width pixels of metrics: a name too long for it ends in "…", its count
+// stays whole.
+QString barLabel(const datalog::TrackCount &track, const QFontMetrics &metrics, int width);
 
 // Draws the chart into picture; returns the total of the counts.
 int drawChart(QImage &picture, const ChartInput &input, const BarColours &colours);

@@ -652,44 +652,43 @@ void DeployPage::endRun(bool cancelled)
     problems.removeDuplicates(); // two tracks of one missing file: named once
     // The temporaries of failed copies that the medium would not let go (a card turned
     // read-only): hidden files the operator finds nowhere else.
-    QStringList leftBehind;
-    if (!m_leftBehind.isEmpty()) {
-        leftBehind << QStringLiteral("These unfinished files could not be removed:");
-        for (const QString &path : std::as_const(m_leftBehind))
-            leftBehind << visibleName(path);
-    }
+    Dialogs::NameList leftBehind { QStringLiteral("These unfinished files could not be removed:"), {} };
+    for (const QString &path : std::as_const(m_leftBehind))
+        leftBehind.names << visibleName(path);
+    // The lists go to the box as lists: it names what fits and holds the rest.
+    const auto report = [this](const QString &text, const QString &informative, const QList<Dialogs::NameList> &lists) {
+        Dialogs::MessageRequest request;
+        request.text = text;
+        request.informative = informative;
+        request.icon = Dialogs::Icon::Caution;
+        for (const Dialogs::NameList &list : lists) {
+            if (!list.names.isEmpty())
+                request.lists << list;
+        }
+        Dialogs::instance().showMessage(w, request);
+    };
     if (cancelled) {
         copyingText->hide();
         m_deploy.cancelCopy = false;
     } else if (stopped()) {
         // The bar and the text stay at the row the run stopped at. Files that may not be on
         // the medium are not counted as deployed.
-        QStringList text;
-        if (m_syncFailure.isEmpty())
-            text << QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed.");
-        else
-            text << m_syncFailure << QStringLiteral("The files written may not be on the medium.");
-        if (!problems.isEmpty())
-            text << QStringLiteral("These files were not deployed:") << problems;
-        text << leftBehind;
-        Dialogs::instance().message(w, QStringLiteral("The deployment stopped: ") + m_stopReason,
-            text.join(u'\n'), Dialogs::Icon::Caution);
+        const QString written = m_syncFailure.isEmpty()
+            ? QString(QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."))
+            : QString(m_syncFailure + QStringLiteral("\nThe files written may not be on the medium."));
+        report(QStringLiteral("The deployment stopped: ") + m_stopReason, written,
+            { { QStringLiteral("These files were not deployed:"), problems }, leftBehind });
     } else if (!m_syncFailure.isEmpty()) {
         // Written, but not known to be on the medium: not reported as deployed.
-        problems.prepend(m_syncFailure);
-        problems << leftBehind;
-        Dialogs::instance().message(w,
-            QStringLiteral("The deployment did not complete: its files may not be on the medium."),
-            problems.join(u'\n'), Dialogs::Icon::Caution);
+        report(QStringLiteral("The deployment did not complete: its files may not be on the medium."),
+            m_syncFailure, { { QString(), problems }, leftBehind });
     } else {
         Dialogs::instance().message(w,
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
-        if (!problems.isEmpty() || !leftBehind.isEmpty()) {
-            const QString title = problems.isEmpty() ? leftBehind.takeFirst()
-                                                     : QStringLiteral("These files were not deployed:");
-            Dialogs::instance().message(
-                w, title, (problems + leftBehind).join(u'\n'), Dialogs::Icon::Caution);
-        }
+        if (!problems.isEmpty())
+            report(QStringLiteral("These files were not deployed:"), QString(), { { QString(), problems }, leftBehind });
+        else if (!leftBehind.names.isEmpty())
+            report(leftBehind.heading, QString(), { { QString(), leftBehind.names } });
     }
     // The staging folder is the program's own, on this computer, in the home whose medium (a
     // share) may not answer: removed on a thread that nothing waits for. A folder it could not

@@ -34,9 +34,10 @@ mediaInfoWin::mediaInfoWin(QWidget *mainWindow)
     anchors->place(m_infoListbox, QRect(7, -1, 456, 548), LockAll);
     anchors->place(m_saveTextButton, QRect(345, 559, 118, 20), LockRight | LockBottom);
 
-    // Two columns, the first 200 pixels wide and the second the rest; no heading.
+    // Two columns, the first 200 pixels wide and the second the rest, each wider where its
+    // texts need it (fitColumns), the list then scrolling sideways; no heading.
     m_infoListbox->setObjectName(QStringLiteral("infoListbox"));
-    m_infoListbox->setColumnWidths(QStringLiteral("200,*"));
+    m_infoListbox->viewport()->installEventFilter(this);
     m_infoListbox->setMultipleSelection(true);
     // The tool pads its labels with blanks, which the cells keep: cut them off plainly
     // rather than marking them as elided.
@@ -70,6 +71,25 @@ void mediaInfoWin::setReport(const QByteArray &report)
     for (const media::ReportRow &row : rows)
         items.append(new QTreeWidgetItem(QStringList { row.label, row.value }));
     m_infoListbox->addTopLevelItems(items);
+    fitColumns();
+}
+
+void mediaInfoWin::fitColumns()
+{
+    // A label or a value is never cut at the right edge: its column takes its width (the
+    // rows the view measures for it, each cut at what a cell shows of a text) and the list
+    // scrolls sideways.
+    const QAbstractItemView *view = m_infoListbox;
+    const int labels = qMax(200, view->sizeHintForColumn(0));
+    m_infoListbox->setColumnWidth(0, labels);
+    m_infoListbox->setColumnWidth(1, qMax(m_infoListbox->viewport()->width() - labels, view->sizeHintForColumn(1)));
+}
+
+bool mediaInfoWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_infoListbox->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void mediaInfoWin::clearReport()

@@ -52,8 +52,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Each column as wide as the rest of the list, or its texts where they are wider.
+    void fitColumns();
     QWidget *m_mainWindow;
     ListBox *m_infoListbox;
     QPushButton *m_saveTextButton;

@@ -188,9 +188,10 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     // A download from the remote list names what did not arrive, as an upload does; the
     // connection stays.
     if (m_playerFilesPage) {
-        QString text, informative;
-        if (m_playerFilesPage->downloadReport(finished, &text, &informative))
-            m_transfers.ftpReports->message(text, informative);
+        QString text;
+        QList<Dialogs::NameList> lists;
+        if (m_playerFilesPage->downloadReport(finished, &text, &lists))
+            m_transfers.ftpReports->message(text, QString(), lists, QStringLiteral("\n\n"));
         // A cancelled delete: the folder is listed again and what is gone is told.
         if (m_playerFilesPage->deleteStepCompleted(finished))
             return;
@@ -209,8 +210,7 @@ void Window1::mySocket_OperationCompleted(const FTPQueue &finished)
     // A datalog fetch whose files could not be kept on this computer is told by its page.
     const bool toldByDatalogPage = pending == QueueDatalog && !finished.localError().isEmpty();
     if (!ok && pending != QueueNone && !finished.startedOnConnection() && !toldByDatalogPage)
-        m_transfers.ftpReports->sheet(
-            QStringLiteral("Protocol Error"), finished.failedItems().join(QLatin1Char('\n')));
+        m_transfers.ftpReports->sheet(QStringLiteral("Protocol Error"), finished.failedItems());
 
     switch (pending) {
     case QueueLoginChange:

@@ -25,11 +25,23 @@ void FtpReports::sheet(const QString &title, const QString &message, const QStri
     add(std::move(r));
 }
 
-void FtpReports::message(const QString &text, const QString &informative)
+void FtpReports::sheet(const QString &title, const QStringList &lines)
+{
+    Report r;
+    r.sheet = true;
+    r.title = title;
+    r.lists = { { QString(), lines } };
+    add(std::move(r));
+}
+
+void FtpReports::message(
+    const QString &text, const QString &informative, const QList<Dialogs::NameList> &lists, const QString &gap)
 {
     Report r;
     r.text = text;
     r.informative = informative;
+    r.lists = lists;
+    r.gap = gap;
     add(std::move(r));
 }
 
@@ -66,7 +78,7 @@ void FtpReports::showNext()
         m_shown = true;
         if (r.sheet) {
             // The sheet does not wait: the next report comes when it has gone.
-            ErrorWin *sheet = m_w->ShowError(r.title, r.text);
+            ErrorWin *sheet = m_w->ShowError(r.title, r.text, r.lists.value(0).names);
             if (!r.windowTitle.isEmpty())
                 sheet->setWindowTitle(r.windowTitle);
             connect(sheet, &QObject::destroyed, this, [this] {
@@ -75,8 +87,13 @@ void FtpReports::showNext()
             });
             return;
         }
-        Dialogs::instance().message(
-            m_w, r.text, r.informative, r.caution ? Dialogs::Icon::Caution : Dialogs::Icon::None);
+        Dialogs::MessageRequest request;
+        request.text = r.text;
+        request.informative = r.informative;
+        request.lists = r.lists;
+        request.listGap = r.gap.isEmpty() ? QStringLiteral("\n") : r.gap;
+        request.icon = r.caution ? Dialogs::Icon::Caution : Dialogs::Icon::None;
+        Dialogs::instance().showMessage(m_w, request);
         if (!self)
             return;
         m_shown = false;

@@ -12,6 +12,8 @@
 // message box with OK, after which the connection stays as it is, for work that ended
 // without all of it done (an upload, a reboot request) and for the login change.
 
+#include "ui/dialogs.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,8 +32,13 @@ public:
     // An error sheet with title and message; windowTitle, when given, in place of the
     // sheet's own "Error" (a connection closed after the operator's Cancel is no error).
     void sheet(const QString &title, const QString &message, const QString &windowTitle = {});
-    // A message box (caution icon, OK).
-    void message(const QString &text, const QString &informative);
+    // An error sheet whose message is a list of lines (the failed items of a queue), bounded
+    // as a box bounds its lists.
+    void sheet(const QString &title, const QStringList &lines);
+    // A message box (caution icon, OK); lists under informative, each after gap, as the box
+    // bounds them (Dialogs::MessageRequest::lists).
+    void message(const QString &text, const QString &informative, const QList<Dialogs::NameList> &lists = {},
+        const QString &gap = QStringLiteral("\n"));
     // The login change's box: no icon.
     void notice(const QString &text, std::function<void()> then = {});
 
@@ -43,6 +50,8 @@ private:
     {
         bool sheet = false;
         QString title, text, informative, windowTitle;
+        QList<Dialogs::NameList> lists; // a message's lists; a sheet's lines
+        QString gap;
         bool caution = true;
         std::function<void()> then;
     };

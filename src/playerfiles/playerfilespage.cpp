@@ -507,9 +507,10 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             QStringList unusable;
             for (const FTPListItem &item : chosen)
                 unusable << unusableDownloadName(item);
-            m_transfers.ftpReports->message(QStringLiteral("Nothing was downloaded."),
-                unusable.isEmpty() ? QString()
-                                   : QStringLiteral("Not received:\n") + unusable.join(QLatin1Char('\n')));
+            QList<Dialogs::NameList> lists;
+            if (!unusable.isEmpty())
+                lists << Dialogs::NameList { QStringLiteral("Not received:"), unusable };
+            m_transfers.ftpReports->message(QStringLiteral("Nothing was downloaded."), QString(), lists);
             return;
         }
         Dialogs::FileRequest request;
@@ -616,7 +617,7 @@ void PlayerFilesPage::dropDownloadCheck()
     m_downloadCheck.reset();
 }
 
-bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QString *informative) const
+bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QList<Dialogs::NameList> *lists) const
 {
     if (m_downloadOperation == 0 || finished.id() != m_downloadOperation)
         return false;
@@ -659,15 +660,14 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QS
         else if (op.result == FTPQueue::Result::Failed && op.failures.isEmpty())
             missing << path + QStringLiteral(": ") + op.error;
     }
-    QStringList paragraphs;
-    paragraphs << (received.isEmpty() ? QStringLiteral("Nothing was received.")
-                                      : QStringLiteral("Received into ") + visibleName(m_downloadFolder)
-                + QStringLiteral(":\n") + received.join(QLatin1Char('\n')));
+    *lists = { received.isEmpty() ? Dialogs::NameList { QStringLiteral("Nothing was received."), {} }
+                                  : Dialogs::NameList { QStringLiteral("Received into ") + visibleName(m_downloadFolder)
+                                              + u':',
+                                        received } };
     if (!missing.isEmpty())
-        paragraphs << QStringLiteral("Not received:\n") + missing.join(QLatin1Char('\n'));
+        *lists << Dialogs::NameList { QStringLiteral("Not received:"), missing };
     *text = cancelled ? QStringLiteral("The download was cancelled.")
                       : QStringLiteral("The download is incomplete.");
-    *informative = paragraphs.join(QStringLiteral("\n\n"));
     return true;
 }
 
@@ -708,13 +708,12 @@ bool PlayerFilesPage::deleteStepCompleted(const FTPQueue &finished)
             kept << path;
     }
     m_deleted.clear();
-    QStringList paragraphs;
+    QList<Dialogs::NameList> lists;
     if (!gone.isEmpty())
-        paragraphs << QStringLiteral("Deleted:\n") + gone.join(QLatin1Char('\n'));
+        lists << Dialogs::NameList { QStringLiteral("Deleted:"), gone };
     if (!kept.isEmpty())
-        paragraphs << QStringLiteral("Not deleted:\n") + kept.join(QLatin1Char('\n'));
-    m_transfers.ftpReports->message(
-        QStringLiteral("The delete was cancelled."), paragraphs.join(QStringLiteral("\n\n")));
+        lists << Dialogs::NameList { QStringLiteral("Not deleted:"), kept };
+    m_transfers.ftpReports->message(QStringLiteral("The delete was cancelled."), QString(), lists, QStringLiteral("\n\n"));
     return true;
 }
 

@@ -35,6 +35,7 @@ class QPushButton;
 class QToolButton;
 
 #include "core/mediumtask.h"
+#include "ui/dialogs.h"
 #include "network/networkstate.h"
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/ftpsocket.h"
@@ -130,7 +131,7 @@ public:
     // was cancelled or not all of it arrived: what was received into the chosen folder, and
     // each file and folder that was not (with the reason when one was given). False when
     // finished is not that download's or it arrived whole.
-    bool downloadReport(const FTPQueue &finished, QString *text, QString *informative) const;
+    bool downloadReport(const FTPQueue &finished, QString *text, QList<Dialogs::NameList> *lists) const;
     // The context menu's last Delete, at each completion of the connection: once it was
     // cancelled, the folder is listed again and what is gone and what is not is told. True
     // when finished was a step of that delete's cancel.

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include "core/visiblename.h"
 #include "ui/filechooser.h"
 #include "ui/wordbreaklayout.h"
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -54,9 +56,16 @@ class MessageBox : public QMessageBox
 public:
     using QMessageBox::QMessageBox;
 
+    // The whole text of lists the box names only in part: shown under the buttons, as the
+    // toolkit shows a box's details.
+    void setDetails(QWidget *details) { m_details = details; }
+
 protected:
     void showEvent(QShowEvent *event) override
     {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        if (m_details && grid && grid->indexOf(m_details) < 0)
+            grid->addWidget(m_details, grid->rowCount(), 0, 1, grid->columnCount());
         QMessageBox::showEvent(event); // sizes the box for its texts and places it
         if (!m_scroll) {
             keepLinesWhole();
@@ -191,6 +200,7 @@ private:
     }
 
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_details = nullptr;
 };
 
 FolderChooser *makeChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
@@ -223,7 +233,12 @@ MessageBox *makeMessageBox(QWidget *parent, const Dialogs::MessageRequest &reque
     box->setIcon(toQt(request.icon));
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
-    box->setInformativeText(request.informative);
+    // The lists go in as far as they fit the screen; the details hold them whole.
+    const Dialogs::BoundedText informative = Dialogs::listsBounded(request.informative, request.lists,
+        request.listGap, box->font(), qMin(Dialogs::screenRoom(parent).width() / 2, 500), Dialogs::listLines(parent));
+    box->setInformativeText(informative.shown);
+    if (informative.cut)
+        box->setDetails(Dialogs::makeDetails(box, informative.whole, Dialogs::detailLines(parent)));
     // The informative text is auto-detected as rich text by Qt; make it plain as well.
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
@@ -345,6 +360,134 @@ QRect Dialogs::screenRoom(const QWidget *parent)
 int Dialogs::widestLine(const QWidget *parent)
 {
     return screenRoom(parent).width() * 3 / 4;
+}
+
+namespace {
+
+// The lines of the default font that a share of the screen's free room for parent holds.
+int linesIn(const QWidget *parent, int share, int of)
+{
+    const int spacing = qMax(1, QFontMetrics(QApplication::font()).lineSpacing());
+    return qMax(3, Dialogs::screenRoom(parent).height() * share / of / spacing);
+}
+
+} // namespace
+
+int Dialogs::listLines(const QWidget *parent)
+{
+    return linesIn(parent, 2, 5);
+}
+
+int Dialogs::detailLines(const QWidget *parent)
+{
+    return linesIn(parent, 1, 5);
+}
+
+Dialogs::BoundedText Dialogs::listsBounded(const QString &informative, const QList<NameList> &lists,
+    const QString &gap, const QFont &font, int lineWidth, int lines)
+{
+    const QFontMetricsF metrics(font);
+    const qreal width = qMax(lineWidth, 1);
+    // The lines a name takes, wrapped at lineWidth; a name is measured only while its list
+    // may still show it, so no number of names costs more than the lines of a screen.
+    const auto linesOf
+        = [&](const QString &text) { return qMax(1, qCeil(metrics.horizontalAdvance(shownText(text)) / width)); };
+    int left = qMax(1, lines - int(informative.count(u'\n')) - (informative.isEmpty() ? 0 : 1));
+
+    // What each list would take of those lines (no more than all of them), then a fair share
+    // of them for each: a list that needs less than its share leaves the rest to the others.
+    const qsizetype count = lists.size();
+    QList<QList<int>> nameLines(count);
+    QList<int> need(count), given(count, -1);
+    for (qsizetype i = 0; i < count; ++i) {
+        need[i] = lists.at(i).heading.isEmpty() ? 0 : linesOf(lists.at(i).heading);
+        for (const QString &name : lists.at(i).names) {
+            if (need.at(i) > left)
+                break;
+            nameLines[i] << linesOf(name);
+            need[i] += nameLines.at(i).last();
+        }
+    }
+    for (qsizetype open = count; open > 0;) {
+        const int share = left / int(open);
+        qsizetype settled = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (given.at(i) < 0 && need.at(i) <= share) {
+                given[i] = need.at(i);
+                left -= need.at(i);
+                ++settled;
+            }
+        }
+        if (settled == 0) {
+            for (qsizetype i = 0; i < count; ++i) {
+                if (given.at(i) < 0)
+                    given[i] = share;
+            }
+            break;
+        }
+        open -= settled;
+    }
+
+    BoundedText text;
+    QStringList shown;
+    if (!informative.isEmpty())
+        shown << informative;
+    for (qsizetype i = 0; i < count; ++i) {
+        const NameList &list = lists.at(i);
+        QStringList part;
+        if (!list.heading.isEmpty())
+            part << list.heading;
+        // At least one name; the last line of a list cut short says how many more.
+        int used = list.heading.isEmpty() ? 0 : linesOf(list.heading);
+        qsizetype named = 0;
+        for (; named < nameLines.at(i).size(); ++named) {
+            const int more = named + 1 < list.names.size() ? 1 : 0;
+            if (named > 0 && used + nameLines.at(i).at(named) + more > given.at(i))
+                break;
+            used += nameLines.at(i).at(named);
+            part << shownText(list.names.at(named));
+        }
+        if (named < list.names.size()) {
+            part << QStringLiteral("... and %1 more.").arg(list.names.size() - named);
+            text.cut = true;
+        }
+        if (!part.isEmpty())
+            shown << part.join(u'\n');
+    }
+    text.shown = shown.join(gap);
+    text.whole = wholeText(informative, lists, gap);
+    return text;
+}
+
+QString Dialogs::wholeText(const QString &informative, const QList<NameList> &lists, const QString &gap)
+{
+    QStringList parts;
+    if (!informative.isEmpty())
+        parts << informative;
+    for (const NameList &list : lists) {
+        QStringList part;
+        if (!list.heading.isEmpty())
+            part << list.heading;
+        part << list.names;
+        if (!part.isEmpty())
+            parts << part.join(u'\n');
+    }
+    return parts.join(gap);
+}
+
+QWidget *Dialogs::makeDetails(QWidget *parent, const QString &whole, int lines)
+{
+    // A plain text area lays out only the paragraphs it shows, whatever their number.
+    auto *details = new QPlainTextEdit(parent);
+    details->setObjectName(QStringLiteral("messageDetails"));
+    details->setReadOnly(true);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    details->setPlainText(whole);
+    const QMargins margins = details->contentsMargins();
+    details->setFixedHeight(lines * details->fontMetrics().lineSpacing() + 2 * int(details->document()->documentMargin())
+        + margins.top() + margins.bottom());
+    return details;
 }
 
 void Dialogs::keepWithinScreen(QWidget *window)

@@ -24,12 +24,14 @@
 // window-modal dialog and return at once; done runs later, from the event loop, with the
 // chosen path ("" when cancelled).
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QFont;
 class QWidget;
 
 namespace marlow2 {
@@ -40,6 +42,15 @@ public:
     enum class Icon { None, Information, Caution, Stop, Question };
     enum class FileMode { Open, Save, Folder };
 
+    // A list of names a box reports (files not written, files not received): its heading
+    // line, if any, then one name a line, each name already cut to what is shown of a text
+    // from outside (visibleName).
+    struct NameList
+    {
+        QString heading;
+        QStringList names;
+    };
+
     struct MessageRequest
     {
         QString title; // window title; "Marlow 2" when empty
@@ -49,6 +60,11 @@ public:
         QStringList buttons { QStringLiteral("OK") }; // captions, left to right in reading order
         int defaultButton = 0; // index pressed by Return
         int escapeButton = -1; // index pressed by Escape; -1: none
+        // Lists under the explanation, each after listGap. They are never joined into the
+        // texts by the caller: the box names of each what fits its screen and says how many
+        // more there are, and holds them whole in its details (listsBounded).
+        QList<NameList> lists {};
+        QString listGap = QStringLiteral("\n");
     };
 
     struct FileRequest
@@ -101,6 +117,29 @@ public:
     // the screen's free room. A line that is a path (it starts with "/") is laid out whole,
     // never broken at a blank or a "/", as long as it is no wider.
     static int widestLine(const QWidget *parent);
+    // The rule every box's lists pass, so that no number of names makes a box larger than
+    // its screen or holds the window while it is laid out. shown is informative with each
+    // list as far as it fits in about lines lines of lineWidth pixels in font (at least its
+    // heading and one name), a list cut short ending in "... and N more."; whole is
+    // informative with every list whole, for the box's details; cut tells whether anything
+    // was left out of shown. Only the names shown are measured.
+    struct BoundedText
+    {
+        QString shown;
+        QString whole;
+        bool cut = false;
+    };
+    static BoundedText listsBounded(const QString &informative, const QList<NameList> &lists,
+        const QString &gap, const QFont &font, int lineWidth, int lines);
+    // informative with every list whole, as the box's details hold it.
+    static QString wholeText(const QString &informative, const QList<NameList> &lists, const QString &gap);
+    // The lines of text a box of parent gives its lists, and the lines of its details part.
+    static int listLines(const QWidget *parent);
+    static int detailLines(const QWidget *parent);
+    // The details part of a box whose lists were cut: the whole text, read-only and
+    // selectable, in a text area of lines lines that lays out only the lines it shows.
+    static QWidget *makeDetails(QWidget *parent, const QString &whole, int lines);
+
     // Moves a window that is being shown (a message box, a sheet) so that it lies within the
     // free room of the screen it is on, frame included; a window that does lies still.
     static void keepWithinScreen(QWidget *window);

@@ -58,7 +58,8 @@ int ScriptedDialogs::showMessage(QWidget *, const MessageRequest &request)
     s.kind = Shown::Message;
     s.title = request.title.isEmpty() ? QStringLiteral("Marlow 2") : request.title;
     s.text = request.text;
-    s.informative = request.informative;
+    s.informative = wholeText(request.informative, request.lists, request.listGap);
+    s.lists = request.lists;
     s.buttons = request.buttons;
     s.icon = request.icon;
     m_shown.append(s);

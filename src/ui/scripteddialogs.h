@@ -30,7 +30,8 @@ public:
         enum Kind { Message, File } kind = Message;
         QString title;
         QString text; // the message text (files: empty)
-        QString informative;
+        QString informative; // with its lists whole
+        QList<NameList> lists;
         QStringList buttons;
         Icon icon = Icon::None;
         FileMode fileMode = FileMode::Open;

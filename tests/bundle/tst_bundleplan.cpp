@@ -152,13 +152,13 @@ void TestBundlePlan::rowsAndTexts()
     Summary summary;
     summary.written = 3;
     QCOMPARE(summaryText(summary), QStringLiteral("Export finished: 3 files written."));
-    QCOMPARE(summaryDetails(summary), QString());
+    QCOMPARE(notCopiedHeading(summary), QStringLiteral("Not exported:"));
     summary.exporting = false;
     summary.cancelled = true;
     summary.written = 1;
     summary.notCopied << QStringLiteral("x.mp4: gone");
     QCOMPARE(summaryText(summary), QStringLiteral("Import cancelled: 1 file written."));
-    QCOMPARE(summaryDetails(summary), QStringLiteral("Not imported:\nx.mp4: gone"));
+    QCOMPARE(notCopiedHeading(summary), QStringLiteral("Not imported:"));
 }
 
 MARLOW2_TEST_MAIN(TestBundlePlan)

@@ -485,6 +485,12 @@ private Q_SLOTS:
         const QString label = barLabel(p->trackTimes().constFirst());
         QVERIFY(label.endsWith(QStringLiteral(" (1)")));
         QVERIFY(shownCut(label.chopped(4), name));
+        // Beside its bar the label keeps to the room it has: the name ends in "…", the count
+        // stays.
+        const QFontMetrics metrics(p->chartCanvas->font());
+        const QString besideBar = barLabel(p->trackTimes().constFirst(), metrics, 200);
+        QVERIFY2(besideBar.endsWith(QStringLiteral("\u2026 (1)")), qPrintable(besideBar.right(20)));
+        QVERIFY(metrics.horizontalAdvance(besideBar) <= 200);
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
         p->chartCanvas->repaint();
         QVERIFY(dialogs.texts().isEmpty());

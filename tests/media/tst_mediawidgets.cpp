@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
@@ -835,6 +836,38 @@ private Q_SLOTS:
         QCOMPARE(backend.reads().whileHanding, 0);
         QCOMPARE(backend.reads().offThread, 0);
         delete player;
+    }
+
+    // A long label and a long value (a file's whole path) are never cut at the window's
+    // right edge: each column is as wide as its texts and the list scrolls sideways to them.
+    void detailsWindowShowsLongValues()
+    {
+        QWidget main;
+        auto *window = new mediaInfoWin(&main);
+        const QString label = QStringLiteral("Encoded library settings of the first stream");
+        const QString value = QStringLiteral("/home/operator/Documents/Marlow2/Contents/")
+            + QStringLiteral("Spring_Show_front_window_").repeated(6) + QStringLiteral(".mpg");
+        window->setReport((QStringLiteral("General\nComplete name : ") + value + u'\n' + label
+                              + QStringLiteral(" : cabac=1 / ref=3\n"))
+                .toUtf8());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (const QString folder = qEnvironmentVariable("MARLOW2_SHOT_DIR"); !folder.isEmpty())
+            window->grab().save(folder + QStringLiteral("/detail-window.png"));
+        ListBox *list = window->infoListbox();
+        QStringList cut;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            for (int c = 0; c < 2; ++c) {
+                const QString text = list->topLevelItem(r)->text(c);
+                if (list->sizeHintForIndex(list->model()->index(r, c)).width() > list->columnWidth(c))
+                    cut << text;
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        QVERIFY(list->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(list->columnWidth(0) + list->columnWidth(1)
+            <= list->viewport()->width() + list->horizontalScrollBar()->maximum());
+        delete window;
     }
 
     void detailsWindowListsAndSaves()

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/errorwin.h"
 #include "app/window1.h"
+#include "core/visiblename.h"
 #include "guitestmain.h"
 #include "ui/dialogs.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -263,6 +265,19 @@ private Q_SLOTS:
             << "The deployment stopped: the folder cannot be written: Operation not permitted"
             << "Total 0 files were deployed.\nThese files were not deployed:\nclip001.mpg\nclip002.mpg"
             << QPoint(100, 100);
+        // A stopped deployment, as the deploy page words it: the reason, then the folder on a
+        // line of its own.
+        const QString linkStop = QStringLiteral(
+            "The deployment stopped: the folder cannot be written: it is a link; it is not written through\n"
+            "/media/operator/SPRING_CARD/media");
+        const QString goneStop = QStringLiteral(
+            "The deployment stopped: the folder cannot be written: Transport endpoint is not connected\n"
+            "/media/operator/SPRING_CARD/media");
+        const QString stopList = QStringLiteral("Total 0 files were deployed.\nThese files were not deployed:\n"
+                                                "DEFAULT.PRJ - not written\nclip001.mpg - not written");
+        QTest::newRow("a link inside the card") << linkStop << stopList << QPoint(100, 100);
+        QTest::newRow("a medium that went") << goneStop << stopList << QPoint(100, 100);
+        QTest::newRow("a medium that went, small screen") << goneStop << stopList << QPoint(1300, 20);
         QTest::newRow("a reason under a short text")
             << "The playlist ( Spring ) could not be saved."
             << "Spring.pll: No space left on device" << QPoint(100, 100);
@@ -325,6 +340,9 @@ private Q_SLOTS:
                     const int width = metrics.horizontalAdvance(each);
                     if (width <= line && width > room)
                         faults << QStringLiteral("\"%1\" is broken in %2 px").arg(each).arg(room);
+                    // A path no wider than the widest line is never broken at a "/".
+                    if (each.startsWith(u'/') && width <= Dialogs::widestLine(&parent) && width > room)
+                        faults << QStringLiteral("the path \"%1\" is broken in %2 px").arg(each).arg(room);
                     for (const QString &word : each.split(u' ')) {
                         if (metrics.horizontalAdvance(word) > room)
                             faults << QStringLiteral("\"%1\" is broken inside a word").arg(word);
@@ -437,8 +455,94 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
-    // The FTP error sheet with a long list of failed files (an upload's) keeps within the
-    // small screen too: the list scrolls, OK is on the screen and answers Return.
+    // A box's lists are bounded by one rule, whatever the number or the length of their
+    // names (a download of rows whose 1,000-letter names cannot be files here): the box
+    // names what fits its screen, says how many more there are, holds every name in its
+    // details (selectable, read-only) and lies within the screen. What is laid out stays
+    // bounded: the lines of its labels, and the paragraphs its details lay out.
+    void listsAreBounded_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QPoint>("parentAt");
+        QTest::newRow("300 long names") << 300 << 1000 << QPoint(100, 100);
+        QTest::newRow("600 long names") << 600 << 1000 << QPoint(100, 100);
+        QTest::newRow("600 long names, small screen") << 600 << 1000 << QPoint(1300, 20);
+        QTest::newRow("20000 short names") << 20000 << 12 << QPoint(100, 100);
+        QTest::newRow("3 names") << 3 << 12 << QPoint(100, 100);
+    }
+    void listsAreBounded()
+    {
+        QFETCH(int, count);
+        QFETCH(int, length);
+        QFETCH(QPoint, parentAt);
+        QStringList missing;
+        for (int i = 0; i < count; ++i)
+            missing << QStringLiteral("/media/%1%2: the name cannot be used.")
+                           .arg(i, 5, 10, QLatin1Char('0'))
+                           .arg(QString(length, u'n'));
+        Dialogs::MessageRequest request;
+        request.text = QStringLiteral("The download is incomplete.");
+        request.lists = { { QStringLiteral("Received into /home/operator/Downloads:"), { QStringLiteral("/media/clip.mpg") } },
+            { QStringLiteral("Not received:"), missing } };
+        request.listGap = QStringLiteral("\n\n");
+        request.icon = Dialogs::Icon::Caution;
+        const QString whole = Dialogs::wholeText(request.informative, request.lists, request.listGap);
+        const QStringList faults = faultsOfBox(request, parentAt, [&](QMessageBox *box, QWidget *parent) {
+            QStringList found;
+            saveShot(box, QStringLiteral("bounded-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+            if (!screenArea(parent).contains(box->frameGeometry()))
+                found << QStringLiteral("the box %1 x %2 is outside the screen").arg(box->width()).arg(box->height());
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+            if (!label)
+                return found << QStringLiteral("no list");
+            found << laidOutFaults(label, box);
+            // The names shown, then how many more.
+            const QStringList lines = label->text().split(u'\n');
+            const qsizetype shown = std::count_if(lines.cbegin(), lines.cend(),
+                [](const QString &line) { return line.endsWith(QLatin1String(": the name cannot be used.")) || line.endsWith(u'…'); });
+            const QString more = QStringLiteral("... and %1 more.").arg(count - shown);
+            if (shown < 1)
+                found << QStringLiteral("no name is shown");
+            if (shown < count && lines.constLast() != more)
+                found << QStringLiteral("the list ends in \"%1\", not \"%2\"").arg(lines.constLast(), more);
+            if (shown == count && label->text() != whole)
+                found << QStringLiteral("a list that fits is shown as \"%1\"").arg(label->text().left(200));
+            // Bounded: the label lays out no more than a screen's lines, whatever the count.
+            int laidOut = 0;
+            if (const auto *document = label->findChild<QTextDocument *>()) {
+                for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                    laidOut += block.layout()->lineCount();
+            }
+            if (laidOut > 2 * Dialogs::listLines(parent) + 8)
+                found << QStringLiteral("the list lays out %1 lines").arg(laidOut);
+            const auto *details = box->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
+            if (shown == count) {
+                if (details)
+                    found << QStringLiteral("a list that fits has details");
+                return found;
+            }
+            if (!details || !details->isVisible())
+                return found << QStringLiteral("no details");
+            if (details->toPlainText() != whole)
+                found << QStringLiteral("the details are not the whole list");
+            if (!details->isReadOnly() || !(details->textInteractionFlags() & Qt::TextSelectableByMouse))
+                found << QStringLiteral("the details are not selectable text");
+            if (!box->rect().contains(QRect(details->mapTo(box, QPoint(0, 0)), details->size())))
+                found << QStringLiteral("the details are not within the box");
+            int laidOutBlocks = 0;
+            for (QTextBlock block = details->document()->begin(); block.isValid(); block = block.next())
+                laidOutBlocks += block.layout() && block.layout()->lineCount() > 0 ? 1 : 0;
+            if (laidOutBlocks > 2 * Dialogs::detailLines(parent) + 4)
+                found << QStringLiteral("the details lay out %1 paragraphs").arg(laidOutBlocks);
+            return found;
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The FTP error sheet with a long list of failed files (an upload's, of long names)
+    // keeps within the small screen too: it names the first of them and how many more, holds
+    // them all in its details, OK is on the screen and answers Return.
     void errorSheetKeepsWithinTheScreen()
     {
         App app;
@@ -447,8 +551,9 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(screenArea(w), QRect(1280, 0, 640, 360));
-        w->ShowError(QStringLiteral("Protocol Error"),
-            numberedLines(200, QStringLiteral("/media/clip%1.mpg: 553 Could not create file.")).join(u'\n'));
+        const QStringList failed
+            = numberedLines(600, QStringLiteral("/media/clip%1") + QString(1000, u'n') + QStringLiteral(".mpg: 553 Could not create file."));
+        w->ShowError(QStringLiteral("Protocol Error"), QString(), failed);
         auto *sheet = w->findChild<ErrorWin *>();
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -461,9 +566,14 @@ private Q_SLOTS:
                            .arg(sheet->frameGeometry().x())
                            .arg(sheet->frameGeometry().y())));
         QVERIFY(area.contains(QRect(sheet->OKButton->mapToGlobal(QPoint(0, 0)), sheet->OKButton->size())));
-        const auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("messageArea"));
-        QVERIFY(scroll);
-        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const QStringList shown = sheet->MessageField->text().split(u'\n');
+        QVERIFY2(shown.size() < 40, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.constLast(), QStringLiteral("... and %1 more.").arg(600 - shown.size() + 1));
+        QCOMPARE(shown.constFirst(), shownText(failed.constFirst()));
+        const auto *details = sheet->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
+        QVERIFY(details);
+        QCOMPARE(details->toPlainText(), failed.join(u'\n'));
+        QVERIFY(area.contains(QRect(details->mapToGlobal(QPoint(0, 0)), details->size())));
         sheet->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(sheet));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
