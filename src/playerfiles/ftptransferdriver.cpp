@@ -285,11 +285,12 @@ void TransferDriver::removeStored(const Step &step, const QString &why, bool ser
         m_run.stepFailed(step, FTPResponse { 0, why });
     };
     const auto remove = [this, step, why, removed] {
-        m_session.send(QStringLiteral("DELE ") + step.remote, [this, step, why, removed](const FTPResponse &r) {
-            if (!isCodeClass(r, 2))
-                return m_run.stepFailed(step, FTPResponse { 0, why });
-            m_session.send(QStringLiteral("SIZE ") + step.remote, removed);
-        });
+        m_session.send(
+            QStringLiteral("DELE ") + step.remote, [this, step, why, removed](const FTPResponse &r) {
+                if (!isCodeClass(r, 2))
+                    return m_run.stepFailed(step, FTPResponse { 0, why });
+                m_session.send(QStringLiteral("SIZE ") + step.remote, removed);
+            });
     };
     drop();
     if (serverDone)

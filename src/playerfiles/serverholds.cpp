@@ -21,7 +21,8 @@ Holding againstSent(qint64 held, qint64 sent)
         return { Held::Whole, {} };
     if (held < sent)
         return { Held::InPart, QStringLiteral("%1 of %2 bytes were stored").arg(held).arg(sent) };
-    return { Held::NotConfirmed, QStringLiteral("the server holds %1 bytes, %2 were sent").arg(held).arg(sent) };
+    return { Held::NotConfirmed,
+        QStringLiteral("the server holds %1 bytes, %2 were sent").arg(held).arg(sent) };
 }
 
 } // namespace
@@ -54,7 +55,8 @@ Holding heldByListing(bool listed, std::optional<qint64> size, Asked asked, qint
     if (asked == Asked::Deleted)
         return listed && !size ? Holding { Held::Absent, {} } : Holding { Held::InPart, {} };
     if (!listed)
-        return { Held::NotConfirmed, QStringLiteral("the server tells no sizes, and its folder was not listed") };
+        return { Held::NotConfirmed,
+            QStringLiteral("the server tells no sizes, and its folder was not listed") };
     if (!size)
         return { Held::NotConfirmed,
             QStringLiteral("the server tells no sizes, and the listing of its folder does not show it") };

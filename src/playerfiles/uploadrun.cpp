@@ -458,6 +458,9 @@ void UploadRun::filesEnded()
             // restart held back may go.
             m_state.checking = true;
             listFolder();
+            // The staging folder keeps the REBOOT file until the listing has answered.
+            if (m_state.stage == Stage::Listing && !m_state.marker.isEmpty())
+                Q_EMIT stagingSent(m_state.operation);
             return;
         }
         m_state.headline = outcome.cancelled ? QStringLiteral("The upload was cancelled.")

@@ -13,14 +13,13 @@ read (the tests may run as root, for whom no file mode forbids reading). A store
 name begins with "cut" keeps only the first half of its bytes once its transfer has been
 confirmed, as on a server that keeps less than it took and says nothing of it.
 """
-import errno
 import logging
 import os
 import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP, _FileReadWriteError
+from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
 
@@ -43,9 +42,11 @@ class GatedDTPHandler(DTPHandler):
         super().handle_read()
         failing = self.file_obj is not None and os.path.basename(self.file_obj.name).startswith("fail")
         if failing and self.tot_bytes_received >= 50000 and not self._closed:
+            # as pyftpdlib fails a transfer whose file cannot be written
             self.file_obj.flush()
             self.file_obj.truncate(50000)
-            raise _FileReadWriteError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            self._resp = ("426 No space left on device; transfer aborted.", logging.debug)
+            self.close()
 
     handle_read_event = handle_read
 

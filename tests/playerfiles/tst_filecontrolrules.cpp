@@ -276,20 +276,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("details"); // "": the upload is whole
         FTPQueue::Operation stored
             = uploadOp(FTPQueue::Kind::UploadFile, "/media/b.mpg", FTPQueue::Result::Done, true);
-        stored.unasked = { { stored.remotePath, 100, QStringLiteral("the server gave no size for it: 502 No.") } };
+        stored.unasked
+            = { { stored.remotePath, 100, QStringLiteral("the server gave no size for it: 502 No.") } };
         const QString notConfirmed = QStringLiteral("Sent, but not confirmed as stored:\n/media/b.mpg: ");
-        QTest::newRow("stored, not listed yet") << stored << false << false << qint64(-1) << true
-                                                << notConfirmed + QStringLiteral("the server tells no sizes, and its folder was not listed");
+        QTest::newRow("stored, not listed yet")
+            << stored << false << false << qint64(-1) << true
+            << notConfirmed + QStringLiteral("the server tells no sizes, and its folder was not listed");
         QTest::newRow("stored, listed whole") << stored << false << true << qint64(100) << false << QString();
-        QTest::newRow("stored, listed short") << stored << false << true << qint64(40) << false
-                                              << "The player holds only part of this file:\n/media/b.mpg: 40 of 100 "
-                                                 "bytes were stored";
+        QTest::newRow("stored, listed short")
+            << stored << false << true << qint64(40) << false
+            << "The player holds only part of this file:\n/media/b.mpg: 40 of 100 "
+               "bytes were stored";
         QTest::newRow("stored, listed larger")
             << stored << false << true << qint64(140) << false
             << notConfirmed + QStringLiteral("the server holds 140 bytes, 100 were sent");
-        QTest::newRow("stored, not in the listing")
-            << stored << false << true << qint64(-1) << false
-            << notConfirmed + QStringLiteral("the server tells no sizes, and the listing of its folder does not show it");
+        QTest::newRow("stored, not in the listing") << stored << false << true << qint64(-1) << false
+                                                    << notConfirmed
+                + QStringLiteral("the server tells no sizes, and the listing of its folder does not show it");
         QTest::newRow("stored, sizes told for other files")
             << stored << true << true << qint64(100) << false
             << notConfirmed + QStringLiteral("the server gave no size for it: 502 No.");
@@ -299,17 +302,21 @@ private Q_SLOTS:
         folder.unasked = { { QStringLiteral("/media/pack/b.mpg"), 100, QString() } };
         QTest::newRow("in a folder, whose folder was not listed")
             << folder << false << true << qint64(100) << false
-            << "Sent, but not confirmed as stored:\n/media/pack/b.mpg: the server tells no sizes, and its folder "
+            << "Sent, but not confirmed as stored:\n/media/pack/b.mpg: the server tells no sizes, and its "
+               "folder "
                "was not listed";
         FTPQueue::Operation deleted = uploadOp(FTPQueue::Kind::UploadFile, "/media/b.mpg",
             FTPQueue::Result::Failed, true, QStringLiteral("451 Failed."), QStringLiteral("/media/b.mpg"));
         deleted.removalUnasked = { deleted.remotePath };
-        const QString heldInPart = QStringLiteral("The player holds only part of this file:\n/media/b.mpg: 451 Failed.");
-        QTest::newRow("deleted, not listed yet") << deleted << false << false << qint64(-1) << true << heldInPart;
+        const QString heldInPart
+            = QStringLiteral("The player holds only part of this file:\n/media/b.mpg: 451 Failed.");
+        QTest::newRow("deleted, not listed yet")
+            << deleted << false << false << qint64(-1) << true << heldInPart;
         QTest::newRow("deleted, listed absent")
             << deleted << false << true << qint64(-1) << false
             << "Not stored:\n/media/b.mpg: 451 Failed. What was sent was removed again.";
-        QTest::newRow("deleted, still listed") << deleted << false << true << qint64(40) << false << heldInPart;
+        QTest::newRow("deleted, still listed")
+            << deleted << false << true << qint64(40) << false << heldInPart;
         QTest::newRow("deleted, sizes told for other files")
             << deleted << true << true << qint64(-1) << false << heldInPart;
     }

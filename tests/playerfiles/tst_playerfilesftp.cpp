@@ -1071,26 +1071,38 @@ private Q_SLOTS:
             QString informative;
         } cases[] = {
             { "removed after 226", "goneB1.jpg", false,
-                notConfirmed + QStringLiteral("goneB1.jpg: the server gave no size for it: 550 <t>goneB1.jpg is not retrievable.") },
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server gave no size for it: 550 <t>goneB1.jpg is not "
+                                     "retrievable.") },
             { "550 to SIZE for one file", "size550B1.jpg", false,
-                notConfirmed + QStringLiteral("size550B1.jpg: the server gave no size for it: 550 Cannot tell the size.") },
+                notConfirmed
+                    + QStringLiteral(
+                        "size550B1.jpg: the server gave no size for it: 550 Cannot tell the size.") },
             { "500 to SIZE for one file stored short", "cut_size500B1.jpg", false,
-                notConfirmed + QStringLiteral("cut_size500B1.jpg: the server gave no size for it: 500 Command not understood.") },
+                notConfirmed
+                    + QStringLiteral(
+                        "cut_size500B1.jpg: the server gave no size for it: 500 Command not understood.") },
             { "SIZE larger than sent", "grownB1.jpg", false,
-                notConfirmed + QStringLiteral("grownB1.jpg: the server holds 100010 bytes, 100000 were sent") },
+                notConfirmed
+                    + QStringLiteral("grownB1.jpg: the server holds 100010 bytes, 100000 were sent") },
             { "DELE answered, file kept", "failkeepB1.jpg", false,
                 QStringLiteral("<s>") + heldInPart + QStringLiteral("failkeepB1.jpg") + aborted },
             { "DELE made", "failB1.jpg", false,
-                QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted + QStringLiteral(" What was sent was removed again.") },
+                QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
+                    + QStringLiteral(" What was sent was removed again.") },
             { "no SIZE, listed whole", "B1.jpg", true, QString() },
             { "no SIZE, stored short", "cutB1.jpg", true,
-                QStringLiteral("<s>") + heldInPart + QStringLiteral("cutB1.jpg: 50000 of 100000 bytes were stored") },
+                QStringLiteral("<s>") + heldInPart
+                    + QStringLiteral("cutB1.jpg: 50000 of 100000 bytes were stored") },
             { "no SIZE, removed after 226", "goneB1.jpg", true,
-                notConfirmed + QStringLiteral("goneB1.jpg: the server tells no sizes, and the listing of its folder does not show it") },
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server tells no sizes, and the listing of its folder "
+                                     "does not show it") },
             { "no SIZE, DELE answered, file kept", "failkeepB1.jpg", true,
                 QStringLiteral("<s>") + heldInPart + QStringLiteral("failkeepB1.jpg") + aborted },
             { "no SIZE, DELE made", "failB1.jpg", true,
-                QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted + QStringLiteral(" What was sent was removed again.") },
+                QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
+                    + QStringLiteral(" What was sent was removed again.") },
         };
         for (const bool serverMode : { false, true }) {
             for (const auto &c : cases) {
@@ -1125,24 +1137,29 @@ private Q_SLOTS:
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         // The upload's end: its report answered, or the restart gone without one.
         const QString reboot = server->root() + QStringLiteral("/.Reboot");
-        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle() && !w->transferState().ftpReports->pending()
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle()
+                && !w->transferState().ftpReports->pending()
                 && (w->UploadButton->isEnabled() || !QFile::exists(reboot)),
             20000);
+        // The report as one text: its first line, then what it names.
+        const QString report = dialogs.texts().isEmpty() ? QString()
+                                                         : dialogs.texts().join(QLatin1Char('\n'))
+                + QLatin1Char('\n') + dialogs.shown().last().informative;
         if (informative.isEmpty()) {
-            QCOMPARE(dialogs.texts(), QStringList());
+            QCOMPARE(report, QString());
             if (serverMode)
                 QCOMPARE(readFile(remote + QStringLiteral("REBOOT")), QByteArray("Reboot File\n"));
             else
                 QVERIFY(!QFile::exists(reboot)); // the reboot request went
         } else {
-            QCOMPARE(dialogs.texts(),
-                QStringList { QStringLiteral("The upload is incomplete. ")
-                    + (serverMode ? QStringLiteral("No REBOOT file was stored.")
-                                  : QStringLiteral("No reboot was requested.")) });
-            QCOMPARE(dialogs.shown().last().informative,
-                QString(informative)
-                    .replace(QStringLiteral("<s>"), serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
-                    .replace(QStringLiteral("<t>"), target));
+            QCOMPARE(report,
+                QStringLiteral("The upload is incomplete. ")
+                    + (serverMode ? QStringLiteral("No REBOOT file was stored.\n")
+                                  : QStringLiteral("No reboot was requested.\n"))
+                    + QString(informative)
+                          .replace(QStringLiteral("<s>"),
+                              serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
+                          .replace(QStringLiteral("<t>"), target));
             QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
             QVERIFY(QFile::exists(reboot)); // no reboot request
         }
