@@ -36,6 +36,7 @@ void Session::setAccount(const QString &host, quint16 port, const QString &user,
 
 void Session::logIn()
 {
+    m_tellsSizes = false; // another server, perhaps
     m_control.connectToHost(m_host, m_port);
 }
 
@@ -133,6 +134,7 @@ void Session::close()
 {
     m_control.close();
     m_loggedIn = false;
+    m_tellsSizes = false;
     m_cwd.clear();
     m_home.clear();
 }

@@ -70,6 +70,10 @@ public:
     // The current folder when the running work started.
     QString home() const { return m_home; }
     void setHome(const QString &folder) { m_home = folder; }
+    // The server has answered SIZE with a size since the login: it has the command, so a
+    // SIZE it does not take is an error for that one file.
+    bool tellsSizes() const { return m_tellsSizes; }
+    void noteSizeTold() { m_tellsSizes = true; }
 
 private:
     void greeted();
@@ -84,6 +88,7 @@ private:
     QString m_cwd;
     QString m_home;
     quint64 m_resyncs = 0;
+    bool m_tellsSizes = false;
 };
 
 } // namespace marlow2::ftp

@@ -379,6 +379,11 @@ bool FTPSocket::isLoggedIn() const
     return d->session.loggedIn() && IsConnected();
 }
 
+bool FTPSocket::tellsSizes() const
+{
+    return d->session.tellsSizes();
+}
+
 bool FTPSocket::IsIdle() const
 {
     return !d->run.running();

@@ -78,6 +78,23 @@ public:
         // Files the server confirmed but holds fewer bytes of than were sent (its SIZE after
         // the transfer said so), by their remote paths; each fails with what it holds.
         QStringList storedShort;
+        // Files the server confirmed that its answer to SIZE did not show whole (no size for
+        // that file, a size larger than was sent), by their remote paths; each fails with why.
+        QStringList notConfirmed;
+        // Files the server confirmed whose SIZE it did not take as a command: the listing of
+        // their folder after the upload tells whether it holds them whole. Each with the bytes
+        // sent and what the report says of it when the server does tell sizes.
+        struct Unasked
+        {
+            QString path;
+            qint64 sent = 0;
+            QString why;
+        };
+        QList<Unasked> unasked;
+        // Files that failed whose delete the server answered while it did not take SIZE as a
+        // command: held in part (cutShort) unless the listing after the upload no longer shows
+        // them.
+        QStringList removalUnasked;
         // A folder transfer: something of it arrived (a folder made, a file sent or received
         // whole); and the files that arrived whole, by their remote paths.
         bool partArrived = false;
@@ -196,6 +213,8 @@ public:
     QString Address() const;
     // The server's current folder as last known.
     QString currentFolder() const;
+    // The server has answered SIZE with a size since the login.
+    bool tellsSizes() const;
 
     Refusal lastRefusal() const { return m_lastRefusal; }
     // The queue that runs, with the results so far (nullptr while none runs): read in the

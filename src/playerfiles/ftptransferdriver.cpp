@@ -5,6 +5,7 @@
 #include "playerfiles/ftplocalquestions.h"
 #include "playerfiles/ftpqueuerun.h"
 #include "playerfiles/ftpsession.h"
+#include "playerfiles/serverholds.h"
 
 #include <QTimer>
 
@@ -159,9 +160,11 @@ void TransferDriver::maybeDone(const Step &step)
     m_run.stepDone();
 }
 
-// A stored file is asked its size on the server: one that confirmed the transfer yet kept
-// fewer bytes than were sent (a disk that filled, a quota, a filter) holds it only in part,
-// which nothing else would tell. A server that gives no size is taken at its word.
+// A stored file is asked its size on the server: it counts as stored only when the server
+// holds the bytes sent. One that confirmed the transfer yet kept fewer (a disk that filled, a
+// quota, a filter) holds it only in part; one that gives no size for it, or another size,
+// has not confirmed it, which nothing else would tell. A server that does not take SIZE at
+// all leaves it to the listing after the upload.
 void TransferDriver::checkStored(const Step &step, qint64 sent)
 {
     m_checkingStored = true;
@@ -169,16 +172,27 @@ void TransferDriver::checkStored(const Step &step, qint64 sent)
     m_session.control().send(QStringLiteral("SIZE ") + step.remote,
         [this, step, sent](const FTPResponse &r) {
             m_checkingStored = false;
-            bool ok = false;
-            const qint64 held = r.Code == 213 ? r.Text.mid(4).trimmed().toLongLong(&ok) : -1;
-            if (!ok || held >= sent)
-                return m_run.stepDone();
+            if (toldSize(r))
+                m_session.noteSizeTold();
+            const Holding holding = heldBySize(r, Asked::Stored, sent);
             auto &o = m_run.operation(step.op);
-            o.storedShort.append(storedPath(step));
+            const QString path = storedPath(step);
+            switch (holding.held) {
+            case Held::Whole:
+                return m_run.stepDone();
+            case Held::Unasked:
+                o.unasked.append({ path, sent, holding.why });
+                return m_run.stepDone();
+            case Held::InPart:
+                o.storedShort.append(path);
+                break;
+            default:
+                o.notConfirmed.append(path);
+                break;
+            }
             if (o.isFolderTransfer())
                 o.partArrived = true;
-            m_run.stepFailed(
-                step, FTPResponse { 0, QStringLiteral("%1 of %2 bytes were stored").arg(held).arg(sent) });
+            m_run.stepFailed(step, FTPResponse { 0, holding.why });
         },
         {});
 }
@@ -243,8 +257,9 @@ void TransferDriver::localFailed(const Step &step)
 // could not be read to its end or opened for a second send, or the server failed the
 // transfer): the data connection is dropped, the server brought back in step (unless
 // serverDone: it has answered the transfer, or none ran), and the file deleted there. It is
-// named as held in part until the server confirms the delete, so that a Cancel or a lost
-// connection meanwhile names it too.
+// named as held in part until the server shows it no longer has the file (its SIZE after the
+// delete; on a server that does not take SIZE, the listing after the upload), so that a
+// delete answered but not made, a Cancel or a lost connection meanwhile names it too.
 void TransferDriver::removeStored(const Step &step, const QString &why, bool serverDone)
 {
     auto &o = m_run.operation(step.op);
@@ -252,19 +267,29 @@ void TransferDriver::removeStored(const Step &step, const QString &why, bool ser
     o.cutShort = storedPath(step);
     if (o.isFolderTransfer())
         o.partArrived = true;
-    const auto remove = [this, step, why, partBefore] {
+    const auto removed = [this, step, why, partBefore](const FTPResponse &r) {
+        if (toldSize(r))
+            m_session.noteSizeTold();
+        auto &op = m_run.operation(step.op);
+        switch (heldBySize(r, Asked::Deleted).held) {
+        case Held::Absent:
+            op.cutShort.clear();
+            op.partArrived = partBefore;
+            return m_run.stepFailed(step, FTPResponse { 0, removedAgain(why) });
+        case Held::Unasked:
+            op.removalUnasked.append(storedPath(step));
+            break;
+        default:
+            break;
+        }
+        m_run.stepFailed(step, FTPResponse { 0, why });
+    };
+    const auto remove = [this, step, why, removed] {
         m_session.send(
-            QStringLiteral("DELE ") + step.remote, [this, step, why, partBefore](const FTPResponse &r) {
+            QStringLiteral("DELE ") + step.remote, [this, step, why, removed](const FTPResponse &r) {
                 if (!isCodeClass(r, 2))
                     return m_run.stepFailed(step, FTPResponse { 0, why });
-                auto &op = m_run.operation(step.op);
-                op.cutShort.clear();
-                op.partArrived = partBefore;
-                // A sentence of its own: why may be the server's reply, which ends with a stop.
-                m_run.stepFailed(step,
-                    FTPResponse { 0,
-                        why + (why.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
-                            + QStringLiteral("What was sent was removed again.") });
+                m_session.send(QStringLiteral("SIZE ") + step.remote, removed);
             });
     };
     drop();

@@ -3,8 +3,11 @@
 #include "core/filetexts.h"
 #include "core/visiblename.h"
 #include "playerfiles/ftpsteps.h"
+#include "playerfiles/serverholds.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace marlow2::filecontrol {
 
@@ -23,12 +26,80 @@ QString withoutTrailingSlash(QString folder)
     return folder;
 }
 
+// What the listing after the upload shows of the file: whether its folder was listed, and
+// the size it shows for the file (none: the folder does not hold it).
+std::pair<bool, std::optional<qint64>> listedAs(const UploadFacts &facts, const QString &path)
+{
+    if (!facts.folderListed
+        || withoutTrailingSlash(ftp::remoteFolder(path)) != withoutTrailingSlash(facts.listedFolder))
+        return { false, std::nullopt };
+    const auto size = facts.listedFiles.constFind(ftp::remoteName(path));
+    if (size == facts.listedFiles.cend())
+        return { true, std::nullopt };
+    return { true, *size };
+}
+
 // The listing after the upload shows that the server does not hold the file.
 bool listedAbsent(const UploadFacts &facts, const QString &path)
 {
-    return facts.folderListed
-        && withoutTrailingSlash(ftp::remoteFolder(path)) == withoutTrailingSlash(facts.listedFolder)
-        && !facts.listedFiles.contains(ftp::remoteName(path));
+    const auto [listed, size] = listedAs(facts, path);
+    return listed && !size;
+}
+
+// The operation as the server's later answers leave it: a file whose SIZE the server did not
+// take fails as that answer would have failed it, unless the listing shows it whole (on a
+// server that tells no sizes at all); a file whose delete was answered is removed once the
+// listing no longer shows it. awaits: such a file waits for a listing not taken yet.
+FTPQueue::Operation settled(FTPQueue::Operation op, const UploadFacts &facts, bool *awaits)
+{
+    for (const FTPQueue::Operation::Unasked &file : std::as_const(op.unasked)) {
+        ftp::Holding holding;
+        if (facts.sizesTold) {
+            holding = ftp::unaskedOfOne({ ftp::Held::Unasked, file.why });
+        } else {
+            const auto [listed, size] = listedAs(facts, file.path);
+            holding = ftp::heldByListing(listed, size, ftp::Asked::Stored, file.sent);
+            *awaits = *awaits || !facts.folderListed;
+        }
+        if (holding.held == ftp::Held::Whole)
+            continue;
+        (holding.held == ftp::Held::InPart ? op.storedShort : op.notConfirmed) << file.path;
+        if (op.isFolderTransfer()) {
+            op.arrivedFiles.removeAll(file.path);
+            op.failures << visibleName(file.path) + QStringLiteral(": ") + holding.why;
+            op.partArrived = true;
+            if (op.error.isEmpty())
+                op.error = holding.why;
+            if (op.result == FTPQueue::Result::Done)
+                op.result = FTPQueue::Result::Failed;
+        } else if (op.result == FTPQueue::Result::Done) {
+            op.result = FTPQueue::Result::Failed;
+            op.error = holding.why;
+        }
+    }
+    for (const QString &path : std::as_const(op.removalUnasked)) {
+        if (facts.sizesTold)
+            continue; // its SIZE was an error for that file: held in part
+        const auto [listed, size] = listedAs(facts, path);
+        *awaits = *awaits || !facts.folderListed;
+        if (ftp::heldByListing(listed, size, ftp::Asked::Deleted).held != ftp::Held::Absent)
+            continue;
+        if (op.cutShort == path)
+            op.cutShort.clear();
+        const QString prefix = visibleName(path) + QStringLiteral(": ");
+        bool named = false;
+        for (QString &line : op.failures) {
+            if (line.startsWith(prefix)) {
+                line = prefix + ftp::removedAgain(line.mid(prefix.size()));
+                named = true;
+            }
+        }
+        if (!named)
+            op.error = ftp::removedAgain(op.error);
+    }
+    op.unasked.clear();
+    op.removalUnasked.clear();
+    return op;
 }
 
 } // namespace
@@ -48,7 +119,8 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
     QStringList partly, unconfirmed, notStored, notSent;
     bool rebootBegun = false;
     bool allDone = true;
-    for (const FTPQueue::Operation &op : operations) {
+    for (const FTPQueue::Operation &asDone : operations) {
+        const FTPQueue::Operation op = settled(asDone, facts, &outcome.awaitsListing);
         if (op.result == FTPQueue::Result::Aborted)
             outcome.cancelled = true;
         if (op.result == FTPQueue::Result::Done) {
@@ -69,22 +141,28 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
         // of it could not be removed, or it was stopped on its way) is named there alone, with
         // the reason it failed when it failed on its own.
         QStringList failures = op.failures;
-        // Moves the failure of the file (a folder transfer's line) to what is held in
-        // part; false when the operation names none.
-        const auto heldInPart = [&failures, &partly](const QString &file) {
+        // Moves the failure of the file (a folder transfer's line) to the paragraph to; false
+        // when the operation names none.
+        const auto moveOwn = [&failures](const QString &file, QStringList &to) {
             const QString prefix = file + QStringLiteral(": ");
             const auto own = std::find_if(failures.begin(), failures.end(),
                 [&prefix](const QString &line) { return line.startsWith(prefix); });
             if (own == failures.end())
                 return false;
-            partly << *own;
+            to << *own;
             failures.erase(own);
             return true;
         };
+        const auto heldInPart = [&moveOwn, &partly](const QString &file) { return moveOwn(file, partly); };
         // A file the server confirmed, holding fewer bytes than were sent.
         for (const QString &held : op.storedShort) {
             if (!heldInPart(visibleName(held)))
                 partly << visibleName(held) + QStringLiteral(": ") + op.error;
+        }
+        // A file the server confirmed and then did not show whole.
+        for (const QString &file : op.notConfirmed) {
+            if (!moveOwn(visibleName(file), unconfirmed))
+                unconfirmed << visibleName(file) + QStringLiteral(": ") + op.error;
         }
         if (const QString cut = visibleName(op.cutShort); !cut.isEmpty() && !heldInPart(cut)) {
             if (!op.interrupted && !op.isFolderTransfer())
@@ -109,7 +187,8 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
                         + QLatin1Char(')');
             else if (op.cutShort.isEmpty() && op.unconfirmed.isEmpty() && !leftEmpty)
                 notSent << path;
-        } else if (op.failures.isEmpty() && op.cutShort.isEmpty() && op.storedShort.isEmpty()) {
+        } else if (op.failures.isEmpty() && op.cutShort.isEmpty() && op.storedShort.isEmpty()
+            && op.notConfirmed.isEmpty()) {
             notStored << path + QStringLiteral(": ") + op.error;
         }
     }

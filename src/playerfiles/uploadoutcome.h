@@ -8,6 +8,7 @@
 
 #include "playerfiles/ftpsocket.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,15 +34,21 @@ struct UploadFacts
     QString rebootTarget;
     bool folderListed = false;
     std::optional<qint64> rebootListed;
-    // The folder that listing showed, and the names of the files in it.
+    // The folder that listing showed, and the files in it: each name with its size.
     QString listedFolder;
-    QStringList listedFiles;
+    QHash<QString, qint64> listedFiles;
+    // The server answered SIZE with a size on this connection: it has the command, and its
+    // listing is not asked what it holds.
+    bool sizesTold = false;
 };
 
 struct UploadOutcome
 {
     bool whole = false; // every row sent and every operation done
     bool cancelled = false; // the operator's Cancel stopped it
+    // A server that tells no sizes holds files that only the listing of their folder can
+    // confirm, and it has not been listed: until then they count as not confirmed.
+    bool awaitsListing = false;
     // When the upload is not whole and a restart was held back: "No reboot was requested."
     // (player mode); in server mode what is on the server: "No REBOOT file was stored.", or
     // that a REBOOT file is (or may be) there, so the players may restart. Empty otherwise.
@@ -49,7 +56,8 @@ struct UploadOutcome
     // Paragraphs, one per kind, each a heading line and one line per item: the folder's
     // problem, the file the server holds only in part (some of its bytes went, not all, it
     // kept fewer than were sent, or it was left there empty; with the reason when it failed
-    // on its own), the file whose every byte went but which the server did not confirm, what
+    // on its own), the file whose every byte went but which the server did not confirm (nor
+    // showed whole when asked after, with why), what
     // was not stored (the server holds nothing of it; with the reason), what was never sent
     // (none of its bytes went, and the server does not hold it), and the rows left out.
     QString details;

@@ -342,12 +342,13 @@ filecontrol::UploadOutcome UploadRun::outcomeNow()
     m_state.facts.restartHeldBack = m_state.facts.serverMode
         ? m_state.rebootRow
         : m_w->autoRebootCheckBox && m_w->autoRebootCheckBox->isChecked();
+    // Kept once told: the connection may have ended since.
+    m_state.facts.sizesTold = m_state.facts.sizesTold || m_transfers.mySocket->tellsSizes();
     return filecontrol::uploadOutcome(m_state.operations, m_state.facts);
 }
 
 bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
 {
-    Window1 *w = m_w;
     if (m_state.stage == Stage::None || finished.id() != m_state.operation) {
         if (!pendingUpload)
             return false;
@@ -360,46 +361,10 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
     const bool ok = finished.succeeded();
     const FTPListing &listing = m_remote->listing();
     switch (m_state.stage) {
-    case Stage::Files: {
+    case Stage::Files:
         m_state.operations += filecontrol::operationsOf(finished);
-        const filecontrol::UploadOutcome outcome = outcomeNow();
-        if (!outcome.whole) {
-            m_state.headline = outcome.cancelled ? QStringLiteral("The upload was cancelled.")
-                                                 : QStringLiteral("The upload is incomplete.");
-            listFolder();
-            break;
-        }
-        // Everything arrived: now the restart it held back.
-        if (!m_state.marker.isEmpty()) {
-            FTPQueue queue;
-            queue.UploadFile(std::exchange(m_state.marker, QString()), m_state.markerTarget, false, false);
-            if (w->performQueue(queue, Window1::QueueUpload)) {
-                // The staging folder stays until the REBOOT file is sent.
-                Q_EMIT stagingSent(m_transfers.QueueOperation);
-                m_state.operation = m_transfers.QueueOperation;
-                break;
-            }
-            m_state.facts.leftOut << filecontrol::rebootName() + QStringLiteral(": it could not be sent");
-            m_state.headline = QStringLiteral("The upload is incomplete.");
-            listFolder();
-            break;
-        }
-        if (!m_state.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
-            if (const quint64 id = m_transfers.mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
-                m_state.stage = Stage::Reboot;
-                m_state.operation = id;
-                break;
-            }
-            m_state = State();
-            m_transfers.ftpReports->message(
-                QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
-            enableUpload();
-            break;
-        }
-        listFolder();
-        enableUpload();
+        filesEnded();
         break;
-    }
     case Stage::Reboot:
         if (ok) {
             // The player restarts: Upload stays disabled.
@@ -433,10 +398,19 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
             for (const FTPListItem &item : listing.items()) {
                 if (!item.IsFile)
                     continue;
-                m_state.facts.listedFiles << item.Name;
+                m_state.facts.listedFiles.insert(item.Name, qint64(item.Size));
                 if (!m_state.facts.rebootTarget.isEmpty() && item.Path == m_state.facts.rebootTarget)
                     m_state.facts.rebootListed = qint64(item.Size);
             }
+        }
+        if (std::exchange(m_state.checking, false)) {
+            // The listing has told what a server without SIZE holds: the upload goes on when
+            // it holds every file whole.
+            if (outcomeNow().whole) {
+                filesEnded();
+                break;
+            }
+            m_state.headline = QStringLiteral("The upload is incomplete.");
         }
         if (ok || m_state.headline.isEmpty() || finished.Count() == 0
             || finished.Item(0).result == FTPQueue::Result::Aborted) {
@@ -474,6 +448,71 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
     return true;
 }
 
+void UploadRun::filesEnded()
+{
+    Window1 *w = m_w;
+    const filecontrol::UploadOutcome outcome = outcomeNow();
+    if (!outcome.whole) {
+        if (outcome.awaitsListing && !outcome.cancelled) {
+            // A server that tells no sizes: its listing is asked what it holds before the
+            // restart held back may go.
+            m_state.checking = true;
+            listFolder();
+            // The staging folder keeps the REBOOT file until the listing has answered.
+            if (m_state.stage == Stage::Listing && !m_state.marker.isEmpty())
+                Q_EMIT stagingSent(m_state.operation);
+            return;
+        }
+        m_state.headline = outcome.cancelled ? QStringLiteral("The upload was cancelled.")
+                                             : QStringLiteral("The upload is incomplete.");
+        listFolder();
+        return;
+    }
+    // Everything arrived: now the restart it held back.
+    if (!m_state.marker.isEmpty()) {
+        FTPQueue queue;
+        queue.UploadFile(std::exchange(m_state.marker, QString()), m_state.markerTarget, false, false);
+        if (w->performQueue(queue, Window1::QueueUpload)) {
+            // The staging folder stays until the REBOOT file is sent.
+            Q_EMIT stagingSent(m_transfers.QueueOperation);
+            m_state.operation = m_transfers.QueueOperation;
+            m_state.stage = Stage::Files;
+            forgetListing(); // the REBOOT file is not in it
+            return;
+        }
+        m_state.facts.leftOut << filecontrol::rebootName() + QStringLiteral(": it could not be sent");
+        m_state.headline = QStringLiteral("The upload is incomplete.");
+        listFolder();
+        return;
+    }
+    if (!m_state.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
+        if (const quint64 id = m_transfers.mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
+            m_state.stage = Stage::Reboot;
+            m_state.operation = id;
+            return;
+        }
+        m_state = State();
+        m_transfers.ftpReports->message(
+            QStringLiteral("Every file arrived, but the reboot request could not be sent."), {});
+        enableUpload();
+        return;
+    }
+    enableUpload();
+    if (m_state.facts.folderListed) {
+        end(); // listed already, when it was asked what it holds
+        return;
+    }
+    listFolder();
+}
+
+void UploadRun::forgetListing()
+{
+    m_state.facts.folderListed = false;
+    m_state.facts.listedFolder.clear();
+    m_state.facts.listedFiles.clear();
+    m_state.facts.rebootListed.reset();
+}
+
 void UploadRun::listFolder()
 {
     const quint64 id = m_w->listUploadFolder();
@@ -504,7 +543,7 @@ bool UploadRun::takeRefusal() const
         return false;
     return m_state.stage == Stage::Reboot
         || ((m_state.stage == Stage::Listing || m_state.stage == Stage::RootListing)
-            && !m_state.headline.isEmpty());
+            && (!m_state.headline.isEmpty() || m_state.checking));
 }
 
 QString UploadRun::cutOff()
@@ -523,7 +562,7 @@ QString UploadRun::cutOff()
     // The reboot request was the last step: the files had arrived.
     const bool filesArrived = m_state.stage == Stage::Reboot
         || ((m_state.stage == Stage::Listing || m_state.stage == Stage::RootListing)
-            && m_state.headline.isEmpty());
+            && m_state.headline.isEmpty() && !m_state.checking);
     const filecontrol::UploadOutcome outcome = outcomeNow();
     m_state = State();
     if (filesArrived || outcome.whole)

@@ -136,6 +136,7 @@ private:
         QString marker, markerTarget; // the REBOOT file held back, and where it goes
         QList<FTPQueue::Operation> operations; // what its queues did
         QString headline; // the report's first sentence once the upload is known incomplete
+        bool checking = false; // the listing is asked what a server without SIZE holds
     };
     using Stage = State::Stage;
 
@@ -149,6 +150,12 @@ private:
     void showWait();
     // The outcome so far, the restart held back as the mode has it.
     filecontrol::UploadOutcome outcomeNow();
+    // The files' queue has ended (or the listing has told what they are on the server): the
+    // restart held back goes when everything arrived whole; else the folder is listed for
+    // the report.
+    void filesEnded();
+    // What the last listing showed no longer stands (another file goes).
+    void forgetListing();
     // Lists the folder the files went into; the report, if any, follows the listing.
     void listFolder();
     // Tells the report (when the upload is incomplete) and ends the upload.

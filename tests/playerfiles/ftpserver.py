@@ -38,6 +38,18 @@ class GatedDTPHandler(DTPHandler):
         self._hold()
         return chunk
 
+    def handle_read(self):
+        super().handle_read()
+        failing = self.file_obj is not None and os.path.basename(self.file_obj.name).startswith("fail")
+        if failing and self.tot_bytes_received >= 50000 and not self._closed:
+            # as pyftpdlib fails a transfer whose file cannot be written
+            self.file_obj.flush()
+            self.file_obj.truncate(50000)
+            self._resp = ("426 No space left on device; transfer aborted.", logging.debug)
+            self.close()
+
+    handle_read_event = handle_read
+
     def send(self, data):
         sent = super().send(data)
         self._hold()
@@ -63,6 +75,25 @@ class GatedDTPHandler(DTPHandler):
 
 
 class TestFTPHandler(FTPHandler):
+    home = None
+
+    def ftp_SIZE(self, path):
+        name = os.path.basename(path)
+        if os.path.exists(os.path.join(self.home, ".nosize")):
+            self.respond("502 Command not implemented.")
+        elif "size550" in name:
+            self.respond("550 Cannot tell the size.")
+        elif "size500" in name:
+            self.respond("500 Command not understood.")
+        else:
+            super().ftp_SIZE(path)
+
+    def ftp_DELE(self, path):
+        if "keep" in os.path.basename(path):
+            self.respond("250 File removed.")
+            return path
+        return super().ftp_DELE(path)
+
     def ftp_RETR(self, file):
         if os.path.basename(file).startswith("unreadable"):
             self.respond("550 Cannot read the file.")
@@ -70,8 +101,14 @@ class TestFTPHandler(FTPHandler):
         return super().ftp_RETR(file)
 
     def on_file_received(self, file):
-        if os.path.basename(file).startswith("cut"):
+        name = os.path.basename(file)
+        if name.startswith("cut"):
             os.truncate(file, os.path.getsize(file) // 2)
+        elif name.startswith("gone"):
+            os.remove(file)
+        elif name.startswith("grown"):
+            with open(file, "ab") as f:
+                f.write(b"0123456789")
 
 
 class SmallWindowPassiveDTP(PassiveDTP):
@@ -88,6 +125,7 @@ def main():
     authorizer.add_user(user, password, home, perm="elradfmwMT")
     handler = TestFTPHandler
     handler.authorizer = authorizer
+    handler.home = home
     handler.passive_ports = None
     if len(sys.argv) > 4:
         GatedDTPHandler.gate = sys.argv[4]

@@ -154,6 +154,10 @@ private:
             } else if (verb == QLatin1String("MKD")) {
                 dirs.insert(resolve(arg));
                 reply("257 made");
+            } else if (verb == QLatin1String("SIZE")) {
+                const QString path = resolve(arg);
+                reply(files.contains(path) ? "213 " + QByteArray::number(files.value(path).size())
+                                           : QByteArray("550 No such file."));
             } else if (verb == QLatin1String("DELE")) {
                 reply(files.remove(resolve(arg)) ? "250 deleted" : "550 No such file.");
             } else if (verb == QLatin1String("QUIT")) {

@@ -257,8 +257,86 @@ private Q_SLOTS:
         UploadFacts facts;
         facts.folderListed = listed;
         facts.listedFolder = QStringLiteral("/media/");
-        facts.listedFiles = listedFiles;
+        for (const QString &name : std::as_const(listedFiles))
+            facts.listedFiles.insert(name, 2);
         QTEST(uploadOutcome(operations, facts).details, "details");
+    }
+
+    // A server that did not take SIZE for a file is asked by the listing after the upload,
+    // unless it told sizes for other files (then that was an error for the one file): a file
+    // counts as stored only when listed with the bytes sent, and a file whose delete it
+    // answered as removed only when not listed. Until a listing, such a file waits for it.
+    void listingSettlesWhatSizeLeftOpen_data()
+    {
+        QTest::addColumn<FTPQueue::Operation>("operation");
+        QTest::addColumn<bool>("sizesTold");
+        QTest::addColumn<bool>("listed"); // /media/ was listed after the upload
+        QTest::addColumn<qint64>("listedSize"); // of /media/b.mpg there, -1: not shown
+        QTest::addColumn<bool>("awaits");
+        QTest::addColumn<QString>("details"); // "": the upload is whole
+        FTPQueue::Operation stored
+            = uploadOp(FTPQueue::Kind::UploadFile, "/media/b.mpg", FTPQueue::Result::Done, true);
+        stored.unasked
+            = { { stored.remotePath, 100, QStringLiteral("the server gave no size for it: 502 No.") } };
+        const QString notConfirmed = QStringLiteral("Sent, but not confirmed as stored:\n/media/b.mpg: ");
+        QTest::newRow("stored, not listed yet")
+            << stored << false << false << qint64(-1) << true
+            << notConfirmed + QStringLiteral("the server tells no sizes, and its folder was not listed");
+        QTest::newRow("stored, listed whole") << stored << false << true << qint64(100) << false << QString();
+        QTest::newRow("stored, listed short")
+            << stored << false << true << qint64(40) << false
+            << "The player holds only part of this file:\n/media/b.mpg: 40 of 100 "
+               "bytes were stored";
+        QTest::newRow("stored, listed larger")
+            << stored << false << true << qint64(140) << false
+            << notConfirmed + QStringLiteral("the server holds 140 bytes, 100 were sent");
+        QTest::newRow("stored, not in the listing") << stored << false << true << qint64(-1) << false
+                                                    << notConfirmed
+                + QStringLiteral("the server tells no sizes, and the listing of its folder does not show it");
+        QTest::newRow("stored, sizes told for other files")
+            << stored << true << true << qint64(100) << false
+            << notConfirmed + QStringLiteral("the server gave no size for it: 502 No.");
+        FTPQueue::Operation folder
+            = uploadOp(FTPQueue::Kind::UploadFolder, "/media/pack", FTPQueue::Result::Done, true);
+        folder.arrivedFiles = { QStringLiteral("/media/pack/a.mpg"), QStringLiteral("/media/pack/b.mpg") };
+        folder.unasked = { { QStringLiteral("/media/pack/b.mpg"), 100, QString() } };
+        QTest::newRow("in a folder, whose folder was not listed")
+            << folder << false << true << qint64(100) << false
+            << "Sent, but not confirmed as stored:\n/media/pack/b.mpg: the server tells no sizes, and its "
+               "folder "
+               "was not listed";
+        FTPQueue::Operation deleted = uploadOp(FTPQueue::Kind::UploadFile, "/media/b.mpg",
+            FTPQueue::Result::Failed, true, QStringLiteral("451 Failed."), QStringLiteral("/media/b.mpg"));
+        deleted.removalUnasked = { deleted.remotePath };
+        const QString heldInPart
+            = QStringLiteral("The player holds only part of this file:\n/media/b.mpg: 451 Failed.");
+        QTest::newRow("deleted, not listed yet")
+            << deleted << false << false << qint64(-1) << true << heldInPart;
+        QTest::newRow("deleted, listed absent")
+            << deleted << false << true << qint64(-1) << false
+            << "Not stored:\n/media/b.mpg: 451 Failed. What was sent was removed again.";
+        QTest::newRow("deleted, still listed")
+            << deleted << false << true << qint64(40) << false << heldInPart;
+        QTest::newRow("deleted, sizes told for other files")
+            << deleted << true << true << qint64(-1) << false << heldInPart;
+    }
+    void listingSettlesWhatSizeLeftOpen()
+    {
+        QFETCH(FTPQueue::Operation, operation);
+        QFETCH(bool, sizesTold);
+        QFETCH(bool, listed);
+        QFETCH(qint64, listedSize);
+        UploadFacts facts;
+        facts.sizesTold = sizesTold;
+        facts.folderListed = listed;
+        facts.listedFolder = QStringLiteral("/media/");
+        if (listed && listedSize >= 0)
+            facts.listedFiles.insert(QStringLiteral("b.mpg"), listedSize);
+        const UploadOutcome outcome = uploadOutcome({ operation }, facts);
+        QTEST(outcome.awaitsListing, "awaits");
+        QTEST(outcome.details, "details");
+        QFETCH(QString, details);
+        QCOMPARE(outcome.whole, details.isEmpty());
     }
 
     void generatedRows()

@@ -21,6 +21,7 @@
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "playerfiles/connectwin.h"
+#include "playerfiles/ftpreports.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
@@ -1041,6 +1042,133 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QCOMPARE(QFileInfo(remote + cut).size(), 50000);
+        QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
+        QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
+    }
+
+    // A file counts as stored only when the server holds the bytes sent, and as removed only
+    // when the server no longer has it; whatever else the server answers names the file, and
+    // nothing restarts: the server gets no REBOOT file, the player no reboot request. A server
+    // without SIZE is asked by the listing of the folder, which lets the restart go when it
+    // shows every file whole.
+    void serverAnswersDecideWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("serverMode");
+        QTest::addColumn<QString>("file"); // sent between T1.jpg and T3.jpg, 100,000 bytes
+        QTest::addColumn<bool>("noSize"); // the server has no SIZE command
+        // "" when the upload is whole; <t> stands for the folder the files go into
+        QTest::addColumn<QString>("informative");
+        const QString notConfirmed = QStringLiteral("Sent, but not confirmed as stored:\n<t>");
+        const QString heldInPart = QStringLiteral(" holds only part of this file:\n<t>");
+        const QString aborted = QStringLiteral(": 426 No space left on device; transfer aborted.");
+        const struct
+        {
+            const char *name;
+            const char *file;
+            bool noSize;
+            QString informative;
+        } cases[] = {
+            { "removed after 226", "goneB1.jpg", false,
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server gave no size for it: 550 <t>goneB1.jpg is not "
+                                     "retrievable.") },
+            { "550 to SIZE for one file", "size550B1.jpg", false,
+                notConfirmed
+                    + QStringLiteral(
+                        "size550B1.jpg: the server gave no size for it: 550 Cannot tell the size.") },
+            { "500 to SIZE for one file stored short", "cut_size500B1.jpg", false,
+                notConfirmed
+                    + QStringLiteral(
+                        "cut_size500B1.jpg: the server gave no size for it: 500 Command not understood.") },
+            { "SIZE larger than sent", "grownB1.jpg", false,
+                notConfirmed
+                    + QStringLiteral("grownB1.jpg: the server holds 100010 bytes, 100000 were sent") },
+            { "DELE answered, file kept", "failkeepB1.jpg", false,
+                QStringLiteral("<s>") + heldInPart + QStringLiteral("failkeepB1.jpg") + aborted },
+            { "DELE made", "failB1.jpg", false,
+                QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
+                    + QStringLiteral(" What was sent was removed again.") },
+            { "no SIZE, listed whole", "B1.jpg", true, QString() },
+            { "no SIZE, stored short", "cutB1.jpg", true,
+                QStringLiteral("<s>") + heldInPart
+                    + QStringLiteral("cutB1.jpg: 50000 of 100000 bytes were stored") },
+            { "no SIZE, removed after 226", "goneB1.jpg", true,
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server tells no sizes, and the listing of its folder "
+                                     "does not show it") },
+            { "no SIZE, DELE answered, file kept", "failkeepB1.jpg", true,
+                QStringLiteral("<s>") + heldInPart + QStringLiteral("failkeepB1.jpg") + aborted },
+            { "no SIZE, DELE made", "failB1.jpg", true,
+                QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
+                    + QStringLiteral(" What was sent was removed again.") },
+        };
+        for (const bool serverMode : { false, true }) {
+            for (const auto &c : cases) {
+                QTest::addRow("%s, %s", serverMode ? "server" : "player", c.name)
+                    << serverMode << QString::fromLatin1(c.file) << c.noSize << c.informative;
+            }
+        }
+    }
+    void serverAnswersDecideWhatIsStored()
+    {
+        QFETCH(bool, serverMode);
+        QFETCH(QString, file);
+        QFETCH(bool, noSize);
+        QFETCH(QString, informative);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
+        const QString remote = uploadTargetOnDisk(serverMode);
+        if (noSize)
+            writeFile(server->root() + QStringLiteral("/.nosize"), "");
+        QVERIFY(connectPage(w, server->port, serverMode));
+        PlayerFilesPage *page = w->playerFilesPage();
+        writeFile(local.path() + QLatin1Char('/') + file, QByteArray(100000, 'b'));
+        QStringList paths = writeLocalFiles(local.path(), { "T1.jpg", "T3.jpg" });
+        paths.insert(1, local.path() + QLatin1Char('/') + file);
+        addUploadRows(w, serverMode, paths, QStringLiteral("100000"));
+        if (!serverMode)
+            page->autoRebootCheckBox->setChecked(true);
+        w->localPortListbox->setListIndex(0);
+        QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        // The upload's end: its report answered, or the restart gone without one.
+        const QString reboot = server->root() + QStringLiteral("/.Reboot");
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle()
+                && !w->transferState().ftpReports->pending()
+                && (w->UploadButton->isEnabled() || !QFile::exists(reboot)),
+            20000);
+        // The report as one text: its first line, then what it names.
+        const QString report = dialogs.texts().isEmpty() ? QString()
+                                                         : dialogs.texts().join(QLatin1Char('\n'))
+                + QLatin1Char('\n') + dialogs.shown().last().informative;
+        if (informative.isEmpty()) {
+            QCOMPARE(report, QString());
+            if (serverMode)
+                QCOMPARE(readFile(remote + QStringLiteral("REBOOT")), QByteArray("Reboot File\n"));
+            else
+                QVERIFY(!QFile::exists(reboot)); // the reboot request went
+        } else {
+            QCOMPARE(report,
+                QStringLiteral("The upload is incomplete. ")
+                    + (serverMode ? QStringLiteral("No REBOOT file was stored.\n")
+                                  : QStringLiteral("No reboot was requested.\n"))
+                    + QString(informative)
+                          .replace(QStringLiteral("<s>"),
+                              serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
+                          .replace(QStringLiteral("<t>"), target));
+            QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
+            QVERIFY(QFile::exists(reboot)); // no reboot request
+        }
+        // What the report says is what the server holds.
+        const QFileInfo held(remote + file);
+        if (file.startsWith(QLatin1String("gone")) || file == QLatin1String("failB1.jpg"))
+            QVERIFY(!held.exists());
+        else if (file.startsWith(QLatin1String("fail")) || file.startsWith(QLatin1String("cut")))
+            QCOMPARE(held.size(), 50000);
         QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
         QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
         QVERIFY(!errorSheet(w));

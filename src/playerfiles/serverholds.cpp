@@ -1,0 +1,78 @@
+#include "playerfiles/serverholds.h"
+
+namespace marlow2::ftp {
+
+namespace {
+
+// The size a 213 reply gives.
+std::optional<qint64> sizeOf(const FTPResponse &reply)
+{
+    if (reply.Code != 213)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 size = reply.Text.mid(4).trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? std::optional<qint64>(size) : std::nullopt;
+}
+
+// The size held against the bytes sent.
+Holding againstSent(qint64 held, qint64 sent)
+{
+    if (held == sent)
+        return { Held::Whole, {} };
+    if (held < sent)
+        return { Held::InPart, QStringLiteral("%1 of %2 bytes were stored").arg(held).arg(sent) };
+    return { Held::NotConfirmed,
+        QStringLiteral("the server holds %1 bytes, %2 were sent").arg(held).arg(sent) };
+}
+
+} // namespace
+
+bool toldSize(const FTPResponse &reply)
+{
+    return sizeOf(reply).has_value();
+}
+
+Holding heldBySize(const FTPResponse &reply, Asked asked, qint64 sent)
+{
+    const std::optional<qint64> size = sizeOf(reply);
+    const QString noSize = QStringLiteral("the server gave no size for it: ") + reply.Text;
+    // 500 and 502: the command is not understood or not built, which says nothing of the file.
+    if (reply.Code == 500 || reply.Code == 502)
+        return { Held::Unasked, noSize };
+    if (asked == Asked::Deleted) {
+        // 550: the file is not there (no other answer shows that it went).
+        if (reply.Code == 550)
+            return { Held::Absent, {} };
+        return { Held::InPart, {} };
+    }
+    if (!size)
+        return { Held::NotConfirmed, noSize };
+    return againstSent(*size, sent);
+}
+
+Holding heldByListing(bool listed, std::optional<qint64> size, Asked asked, qint64 sent)
+{
+    if (asked == Asked::Deleted)
+        return listed && !size ? Holding { Held::Absent, {} } : Holding { Held::InPart, {} };
+    if (!listed)
+        return { Held::NotConfirmed,
+            QStringLiteral("the server tells no sizes, and its folder was not listed") };
+    if (!size)
+        return { Held::NotConfirmed,
+            QStringLiteral("the server tells no sizes, and the listing of its folder does not show it") };
+    return againstSent(*size, sent);
+}
+
+Holding unaskedOfOne(const Holding &unasked)
+{
+    return unasked.held == Held::Unasked ? Holding { Held::NotConfirmed, unasked.why } : unasked;
+}
+
+QString removedAgain(const QString &why)
+{
+    // A sentence of its own: why may be the server's reply, which ends with a stop.
+    return why + (why.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
+        + QStringLiteral("What was sent was removed again.");
+}
+
+} // namespace marlow2::ftp
