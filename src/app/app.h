@@ -140,9 +140,14 @@ public:
     void openPLLProcessing();
     void needSaveMark(const QString &name);
     // The project's change marker whatever page is showing, for a change that its files
-    // are to keep (settings applied apart from them): the project is unsaved and its
-    // header marked; the title says so while the Schedule page shows.
-    void needProjectSaveMark();
+    // are to keep (settings applied apart from them by the settings tab by): the project is
+    // unsaved and its header marked; the title says so at once on the Schedule page and on
+    // the Tools page, whose settings are the project's.
+    void needProjectSaveMark(const QObject *by);
+    // Settings applied by the tab by as the project's files hold them: the mark that by's
+    // own Apply made goes, and the project is saved again when nothing else has marked it
+    // since it was last opened or saved (no other tab's Apply, no edit, no save tried).
+    void withdrawProjectSaveMark(const QObject *by);
     void PlaylistSave();
     void openPRJProcessing();
     void PRJSaveAs();
@@ -166,8 +171,12 @@ private:
     void bind(const QString &name, void (App::*handler)());
     void showToolsTab(int tab);
     void closeWindows();
-    // Marks the project changed under name (the header and, on the Schedule page, the title).
+    // Marks the project changed under name: the header, the title on the Schedule page and
+    // on the Tools page, whose settings are the project's.
     void markProjectChanged(const QString &name);
+    // The settings tabs whose Apply alone marked the project changed, while it was otherwise
+    // as last opened or saved; empty once anything else marked it.
+    QList<const QObject *> m_settingsMarks;
 
     QPointer<MenuBar1> m_menuBar;
     QPointer<Window1> m_window1;

@@ -551,8 +551,7 @@ void importProject(Window1 *w, const QString &chosen)
     QString error;
     QString writeError;
     if (!location) {
-        error = QStringLiteral("The filename ( ") + fileName
-            + QStringLiteral(" ) cannot name a project folder.");
+        error = projectFolderNameError(fileName);
     } else {
         // The project folder lies in the home, which may be on a share: made and written as
         // the document commands do.

@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -223,6 +224,15 @@ FolderLister::FolderLister(QObject *parent)
 
 FolderLister::~FolderLister() = default;
 
+QString FolderLister::whyNotWritable(const QString &folder)
+{
+    // access() says EROFS for a read-only mount even to root, whom permission bits let pass.
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return {};
+    const int error = errno;
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
 bool FolderLister::canOpen(const QString &path)
 {
     if (path.isEmpty())
@@ -235,6 +245,7 @@ void FolderLister::start(const QString &folder)
 {
     cancel();
     m_folder = folder;
+    m_writeRefusal.clear();
     m_running = true;
     m_reading = makeTask<Reading>(this);
     const int sliceMs = m_sliceMs;
@@ -252,6 +263,7 @@ void FolderLister::start(const QString &folder)
             return;
         }
         sortByName(names);
+        const QString writeRefusal = whyNotWritable(folder);
         const QDir dir(folder);
         const QStringList mountList = mountPoints();
         const QSet<QString> mounts(mountList.cbegin(), mountList.cend());
@@ -273,9 +285,11 @@ void FolderLister::start(const QString &folder)
         auto send = [&](bool done) {
             const bool first = !opened;
             opened = true;
-            return reading.post([batch, done, first](FolderLister *lister) {
-                if (first)
+            return reading.post([batch, done, first, writeRefusal](FolderLister *lister) {
+                if (first) {
+                    lister->m_writeRefusal = writeRefusal;
                     Q_EMIT lister->opened();
+                }
                 lister->onBatch(batch, done);
             });
         };

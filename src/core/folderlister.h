@@ -70,8 +70,18 @@ public:
     // Longest time spent reading per batch (milliseconds; 8 unless set); 0: one entry each.
     void setSliceTime(int milliseconds) { m_sliceMs = milliseconds; }
 
+    // Once opened(): empty when the folder shown can be written into, else the system's
+    // reason why not ("Read-only file system", "Permission denied"), asked on the listing's
+    // thread.
+    QString writeRefusal() const { return m_writeRefusal; }
+
+    // Why folder cannot be written into: empty when it can. Asks the file system and waits
+    // for it: never on the GUI thread.
+    static QString whyNotWritable(const QString &folder);
+
 Q_SIGNALS:
-    // The folder can be read; its entries follow.
+    // The folder can be read (writeRefusal() says whether it can be written); its entries
+    // follow.
     void opened();
     // The folder cannot be opened: the listing has ended without entries. reason says why
     // ("There is no folder “/home/ann/Desktop”.").
@@ -88,6 +98,7 @@ private:
     TaskHandle<Reading> m_reading;
     TaskHandle<MediumTask<FolderLister>> m_refused; // no thread to list with, told from the event loop
     QString m_folder;
+    QString m_writeRefusal;
     int m_sliceMs = 8;
     bool m_withHidden = false;
     bool m_running = false;

@@ -157,8 +157,12 @@ void UsbUpdateTab::usbApplyButton_Action()
     applyUSBupdateSettings(*m_queue, getDatalogCheckBox->isChecked());
     usbApplyButton->setEnabled(false);
     usbCancelButton->setEnabled(true);
-    if (m_projectSettings && settings() != *m_projectSettings)
+    if (!m_projectSettings)
+        return;
+    if (settings() != *m_projectSettings)
         Q_EMIT appliedApartFromProject();
+    else
+        Q_EMIT appliedAsProject();
 }
 
 void UsbUpdateTab::usbCancelButton_Action()

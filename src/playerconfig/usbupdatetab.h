@@ -10,7 +10,8 @@
 // project) withdraw nothing and do not mark the document changed. An edit marks nothing
 // either; Apply of settings other than those the project's files hold says so
 // (appliedApartFromProject), for the project to be marked changed: what was applied, and
-// perhaps deployed, is then kept by the project's next Save rather than lost.
+// perhaps deployed, is then kept by the project's next Save rather than lost. An Apply
+// back to what the files hold says that too (appliedAsProject), for that mark to go.
 //
 // Every control carries its name as its object name; the main window's relayout keeps
 // getDatalogCheckBox, the three group boxes and the two buttons centred by those names.
@@ -96,6 +97,8 @@ public:
 Q_SIGNALS:
     // Apply queued settings other than those the project's files hold.
     void appliedApartFromProject();
+    // Apply queued the settings that the project's files hold.
+    void appliedAsProject();
 
 private:
     IniFileQueue *m_queue;

@@ -322,8 +322,12 @@ void VirizuTab::virizuApplyButton_Action()
     showPaths(s);
     virizuApplyButton->setEnabled(false);
     virizuCancelButton->setEnabled(true);
-    if (m_projectSettings && settings() != *m_projectSettings)
+    if (!m_projectSettings)
+        return;
+    if (settings() != *m_projectSettings)
         Q_EMIT appliedApartFromProject();
+    else
+        Q_EMIT appliedAsProject();
 }
 
 void VirizuTab::virizuCancelButton_Action()

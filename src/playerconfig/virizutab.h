@@ -9,7 +9,8 @@
 // and the edit rule run on the operator's own edits only; texts set by the program (the
 // options file, opening a project, the path normalisation) withdraw nothing and do not
 // mark the document changed. Apply of settings other than those the project's files hold
-// says so (appliedApartFromProject), as the USB Update tab does.
+// says so (appliedApartFromProject), and so does an Apply back to them (appliedAsProject),
+// as on the USB Update tab.
 //
 // Every control carries its name as its object name; the main window's relayout keeps
 // virizuGroupBox centred by that name.
@@ -134,6 +135,8 @@ public:
 Q_SIGNALS:
     // Apply queued settings other than those the project's VIRIZU.INI holds.
     void appliedApartFromProject();
+    // Apply queued the settings that the project's VIRIZU.INI holds.
+    void appliedAsProject();
 
 private:
     void intervalEdited(QLineEdit *field);

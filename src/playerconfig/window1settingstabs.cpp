@@ -19,10 +19,15 @@ void Window1::createSettingsTabs()
     m_virizuTab = new VirizuTab(toolsTab(ToolsTab::VirizuTool), m_iniFileQueue, this);
 
     // Settings applied apart from what the project's files hold are the project's change:
-    // its next Save keeps them, and the quit guard asks for that save.
-    const auto markProject = [this] { m_app->needProjectSaveMark(); };
-    connect(m_usbUpdateTab, &UsbUpdateTab::appliedApartFromProject, this, markProject);
-    connect(m_virizuTab, &VirizuTab::appliedApartFromProject, this, markProject);
+    // its next Save keeps them, and the quit guard asks for that save. Applied back to what
+    // the files hold, the tab's own mark goes again.
+    connect(m_usbUpdateTab, &UsbUpdateTab::appliedApartFromProject, this,
+        [this] { m_app->needProjectSaveMark(m_usbUpdateTab); });
+    connect(m_usbUpdateTab, &UsbUpdateTab::appliedAsProject, this,
+        [this] { m_app->withdrawProjectSaveMark(m_usbUpdateTab); });
+    connect(m_virizuTab, &VirizuTab::appliedApartFromProject, this,
+        [this] { m_app->needProjectSaveMark(m_virizuTab); });
+    connect(m_virizuTab, &VirizuTab::appliedAsProject, this, [this] { m_app->withdrawProjectSaveMark(m_virizuTab); });
 
     addOptionsRule(
         [this](const Options &options) {

@@ -7,6 +7,17 @@
 
 namespace marlow2 {
 
+namespace {
+
+// The pages whose title names the project as it is marked or unmarked: the Schedule page,
+// and the Tools page, whose settings are the project's.
+bool showsProjectTitle(const Window1 &w)
+{
+    return w.MainPage() == MainPage::Schedule || w.MainPage() == MainPage::Tools;
+}
+
+} // namespace
+
 void App::needSaveMark(const QString &name)
 {
     if (!hasWindow1())
@@ -23,21 +34,38 @@ void App::needSaveMark(const QString &name)
     }
 }
 
-void App::needProjectSaveMark()
+void App::needProjectSaveMark(const QObject *by)
 {
     if (!hasWindow1())
         return;
+    // Only a mark made on a project as its files hold it can go again by the settings alone.
+    QList<const QObject *> marks = prjSavedBool ? QList<const QObject *>() : m_settingsMarks;
+    if ((prjSavedBool || !marks.isEmpty()) && !marks.contains(by))
+        marks.append(by);
     window1()->withdrawCloseApproval();
     markProjectChanged(prjTempHeader);
+    m_settingsMarks = marks;
+}
+
+void App::withdrawProjectSaveMark(const QObject *by)
+{
+    if (!hasWindow1() || prjSavedBool || !m_settingsMarks.removeOne(by) || !m_settingsMarks.isEmpty())
+        return;
+    Window1 *w = window1();
+    prjHeader = prjTempHeader;
+    if (showsProjectTitle(*w))
+        w->setWindowTitle(prjHeader + kTitleSuffix);
+    prjSavedBool = true;
 }
 
 void App::markProjectChanged(const QString &name)
 {
     Window1 *w = window1();
     prjHeader = name + QStringLiteral(" * ");
-    if (w->MainPage() == MainPage::Schedule)
+    if (showsProjectTitle(*w))
         w->setWindowTitle(prjHeader + QStringLiteral("- Marlow 2"));
     prjSavedBool = false;
+    m_settingsMarks.clear();
 }
 
 } // namespace marlow2

@@ -183,6 +183,7 @@ void App::newPRJProcessing()
     prjHeader = kUntitledProject;
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
+    m_settingsMarks.clear();
     recordProjectFiles(*this, *w);
     w->projectState().projectLeftOut.clear();
     w->setWindowTitle(prjHeader + kTitleSuffix);
@@ -252,6 +253,8 @@ void App::openPRJProcessing()
 void App::PRJSave()
 {
     Window1 *w = window1();
+    // A save tried may have written some of the files: no Apply makes the project saved again.
+    m_settingsMarks.clear();
     if (prjFullPath.isEmpty()) {
         prjSavedBool = false;
         PRJSaveAs();
@@ -300,6 +303,7 @@ void App::PRJSave()
 void App::PRJSaveAs()
 {
     Window1 *w = window1();
+    m_settingsMarks.clear(); // as for Save
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Save");
     request.folder = w->projectState().prjFolder;
@@ -367,7 +371,7 @@ void App::PRJSaveAs()
         error = QStringLiteral("The project folder ( ") + target.enclosingProject
             + QStringLiteral(" ) cannot hold another project.");
     } else if (!location) {
-        error = QStringLiteral("The filename ( ") + name + QStringLiteral(" ) cannot name a project folder.");
+        error = projectFolderNameError(name);
     } else {
         const QString folder = location->folderPath;
         const std::optional<std::pair<bool, QString>> made

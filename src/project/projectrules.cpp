@@ -1,6 +1,7 @@
 #include "project/projectrules.h"
 
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "project/projectfile.h"
 
 #include <QDir>
@@ -48,6 +49,11 @@ std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStrin
     location.folderPath = joinInside(chosen.absolutePath(), folderName);
     location.filePath = joinInside(location.folderPath, fileName);
     return location;
+}
+
+QString projectFolderNameError(const QString &fileName)
+{
+    return QStringLiteral("The filename ( ") + visibleName(fileName) + QStringLiteral(" ) cannot name a project folder.");
 }
 
 QString projectFileIn(const QString &folderPath, QStringView suffix)

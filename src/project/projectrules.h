@@ -34,6 +34,10 @@ struct ProjectLocation
     QString filePath; // folderPath + "/" + chosen file name
 };
 std::optional<ProjectLocation> projectLocation(const QString &chosenPath, QStringView suffix = u".prj");
+// What is said of a chosen file name that projectLocation refuses, the name made visible
+// as every message shows a name (a line break in it as \n): "The filename ( <name> )
+// cannot name a project folder.".
+QString projectFolderNameError(const QString &fileName);
 
 // A project's folder: a folder that holds its project file, named like the folder followed
 // by ".prj", both in any letter case (a folder "Up" holding "UP.PRJ"), as Save As lays a

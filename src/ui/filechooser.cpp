@@ -1,5 +1,7 @@
 #include "ui/filechooser.h"
 
+#include "core/folderlister.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -74,6 +76,7 @@ struct Found
     bool targetFolder = false; // the file to open or write is a folder
     bool targetFile = false; // ... is there
     bool parentThere = false; // its folder is there
+    QString notWritable; // Save: why the folder written into cannot be written (empty: it can)
 };
 
 } // namespace
@@ -170,6 +173,8 @@ void FileChooser::accepting()
             found.folder = QFileInfo(path).isDir();
             if (found.folder) {
                 found.document = document && document(path);
+                if (save && found.document)
+                    found.notWritable = FolderLister::whyNotWritable(path);
                 return found;
             }
             // A name without the type's extension takes its first one (Save: the file really
@@ -190,6 +195,8 @@ void FileChooser::accepting()
             found.targetFolder = file.isDir();
             found.targetFile = !found.targetFolder && file.exists();
             found.parentThere = QFileInfo(parentOf(found.target)).isDir();
+            if (save && found.parentThere && !found.targetFolder)
+                found.notWritable = FolderLister::whyNotWritable(parentOf(found.target));
             return found;
         },
         [this, save, path](const Found &found) {
@@ -197,7 +204,10 @@ void FileChooser::accepting()
             const QString refusal = save && !found.folder && !found.targetFolder && m_nameRefusal
                 ? m_nameRefusal(target.mid(target.lastIndexOf(u'/') + 1))
                 : QString();
-            if (found.folder && save && found.document) {
+            if (!found.notWritable.isEmpty()) {
+                // Said before the name is taken, naming the folder: the operator chooses another.
+                say(notWritableText(found.document ? path : parentOf(target), found.notWritable));
+            } else if (found.folder && save && found.document) {
                 finish(path); // chosen as it stands
             } else if (found.folder || found.targetFolder) {
                 openFolder(found.folder ? path : target);

@@ -22,8 +22,8 @@
 // - Save: a name that does not end with one of the type's extensions gets the first one; a
 //   file there is replaced only after the question "NAME already exists. Do you want to
 //   replace it?" (not asked for documents kept as folders: their caller asks); a name in a
-//   folder that is not there is said, and so is a name the request refuses
-//   (FileRequest::nameRefusal).
+//   folder that is not there is said, and so are a name the request refuses
+//   (FileRequest::nameRefusal) and a folder that cannot be written into (named).
 // Every one of these looks is asked off the GUI thread; the question box opens without
 // waiting on anything.
 

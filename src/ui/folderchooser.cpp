@@ -5,6 +5,7 @@
 #include "core/folderlister.h"
 #include "core/folders.h"
 #include "core/nameorder.h"
+#include "core/visiblename.h"
 #include "ui/pathcompleter.h"
 
 #include <QAbstractItemDelegate>
@@ -465,6 +466,12 @@ QString FolderChooser::notAnsweringText()
     return QStringLiteral("This folder does not answer.");
 }
 
+QString FolderChooser::notWritableText(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("The folder “") + visibleName(folder) + QStringLiteral("” cannot be written: ") + reason
+        + u'.';
+}
+
 FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &request)
     : FolderChooser(parent, request, Dialogs::FileMode::Folder, QStringLiteral("Choose a Folder"),
         QStringLiteral("Choose"))
@@ -555,7 +562,6 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     newFolder->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), QKeySequence(Qt::Key_F10) });
     newFolder->setShortcutContext(Qt::WindowShortcut);
     addAction(newFolder);
-    m_newFolder->setToolTip(QStringLiteral("New Folder (Ctrl+Shift+N)"));
     connect(newFolder, &QAction::triggered, this, &FolderChooser::startNewFolder);
 
     // The folders' keys, as the desktop's file managers have them.
@@ -623,6 +629,8 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     connect(m_places, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { openFolder(item->data(kPathRole).toString()); });
 
+    // Whether the folder can be written is known from the listing's thread.
+    connect(m_lister, &FolderLister::opened, this, [this] { takeWriteRefusal(m_lister->writeRefusal()); });
     connect(m_lister, &FolderLister::entriesFound, this, &FolderChooser::onEntries);
     connect(m_lister, &FolderLister::finished, this, &FolderChooser::answered);
     connect(m_lister, &FolderLister::cannotOpen, this, [this](const QString &reason) {
@@ -819,6 +827,7 @@ void FolderChooser::showFolder(const QString &folder)
     endQuestion(); // a question about the folder left gives way
     m_newRow.reset();
     m_madeHere.clear();
+    takeWriteRefusal(QString()); // said once the folder is listed
     {
         const QSignalBlocker block(m_list->selectionModel());
         m_rows->clear();
@@ -907,7 +916,16 @@ void FolderChooser::answered()
     m_slow.stop();
     // What was said meanwhile (a typed name that is no folder) stays.
     if (m_waitShown)
-        say(QString());
+        say(m_folderNote);
+}
+
+void FolderChooser::takeWriteRefusal(const QString &reason)
+{
+    // Nothing can be made here: New Folder is disabled, its tip and the status line say why.
+    m_folderNote = reason.isEmpty() ? QString() : notWritableText(m_folder, reason);
+    m_newFolderAction->setEnabled(reason.isEmpty());
+    m_newFolder->setEnabled(reason.isEmpty());
+    m_newFolder->setToolTip(reason.isEmpty() ? QStringLiteral("New Folder (Ctrl+Shift+N)") : m_folderNote);
 }
 
 void FolderChooser::endQuestion()
@@ -970,6 +988,10 @@ void FolderChooser::startNewFolder()
 {
     if (m_newRow)
         return;
+    if (!m_folderNote.isEmpty()) {
+        say(m_folderNote);
+        return;
+    }
     QString name = QStringLiteral("New Folder");
     for (int n = 2; m_rows->hasName(name); ++n)
         name = QStringLiteral("New Folder ") + QString::number(n);

@@ -23,7 +23,9 @@
 // and New Folder. New Folder (Ctrl+Shift+N or F10) makes a folder in the folder shown, its
 // name typed in place. Choose (Return on the folder line, or in a list without a selected
 // folder) chooses the selected sub-folder, else the folder on the line; it closes once the
-// file system has said that it is a folder, and says at once when there is none.
+// file system has said that it is a folder, and says at once when there is none. A folder
+// that cannot be written into (a read-only medium, no permission) is said as it is listed,
+// naming it, and New Folder is disabled there.
 //
 // A chooser opened without a folder opens where the last one of this run chose a file, or
 // else closed (the home folder at first): a folder that does not answer shows as such, it
@@ -106,6 +108,8 @@ public:
     // What the chooser says while the folder is read, and once it has not answered a while.
     static QString readingText();
     static QString notAnsweringText();
+    // What it says of a folder that cannot be written into (reason: the system's words).
+    static QString notWritableText(const QString &folder, const QString &reason);
 
 protected:
     // mode: what is chosen (Folder: the folder on the line; Open, Save: a file, as the file
@@ -170,6 +174,8 @@ private:
     void waiting();
     void answered();
     void endQuestion();
+    // The folder shown can be written into (reason empty), or not for reason.
+    void takeWriteRefusal(const QString &reason);
     void addPlace(int order, const QString &text, const QString &path, const QIcon &icon);
     void askPlaces();
     void highlightPlace();
@@ -198,6 +204,7 @@ private:
     QStringList m_forward; // the folders Back left, the last one first
     QTimer m_slow;
     QString m_folder;
+    QString m_folderNote; // said of the folder shown once nothing else is: it cannot be written
     QString m_chosen;
     QIcon m_folderIcon;
     QList<QRegularExpression> m_filePatterns;

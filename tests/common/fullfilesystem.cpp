@@ -158,6 +158,13 @@ SmallTmpfs::~SmallTmpfs()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
+bool SmallTmpfs::makeReadOnly()
+{
+    return m_mounted
+        && ::mount("marlow2-test", QFile::encodeName(m_folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr)
+        == 0;
+}
+
 qint64 SmallTmpfs::bytesFree() const
 {
     struct statvfs st

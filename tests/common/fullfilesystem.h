@@ -54,6 +54,9 @@ public:
     bool fillLeaving(qint64 room);
     // Bytes free, as the file system reports them.
     qint64 bytesFree() const;
+    // Mounts it again read-only (a card with its lock on, a read-only medium): nothing can
+    // be written or made in it from now on, not even by root. False when it cannot.
+    bool makeReadOnly();
 
 private:
     QString m_folder;

@@ -218,6 +218,8 @@ private Q_SLOTS:
     void quitItemAndLogoutPassTheGuard();
     void appliedSettingsAreKept_data();
     void appliedSettingsAreKept();
+    void appliedBackToTheFiles_data();
+    void appliedBackToTheFiles();
     void logoutAsksOnce_data();
     void logoutAsksOnce();
 
@@ -334,6 +336,9 @@ void TestProjectCommands::saveAsNameRule_data()
                                << "";
     QTest::newRow("Rokta, 21") << int(Rokta) << "12345678901234567.prj"
                                << "The filename ( 12345678901234567.prj ) must be in 16+3 character format.";
+    // A name no folder can take, said as every message says a name: its line break seen.
+    QTest::newRow("Nerka, a line break") << int(Nerka) << "a\nb.prj"
+                                         << "The filename ( a\\nb.prj ) cannot name a project folder.";
 }
 
 void TestProjectCommands::saveAsNameRule()
@@ -1540,7 +1545,8 @@ void TestProjectCommands::appliedSettingsAreKept()
     QVERIFY(!apply->isEnabled());
     QCOMPARE(app.prjSavedBool, !kept);
     QCOMPARE(app.prjHeader, kept ? QStringLiteral("show.prj * ") : QStringLiteral("show.prj"));
-    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj - Marlow 2")); // the Tools page's
+    // The title says it at once, on the Tools page.
+    QCOMPARE(w->windowTitle(), kept ? QStringLiteral("show.prj * - Marlow 2") : QStringLiteral("show.prj - Marlow 2"));
 
     // The quit guard asks; Save writes what was applied.
     m_dialogs->clear();
@@ -1568,6 +1574,72 @@ void TestProjectCommands::appliedSettingsAreKept()
     QTest::mouseClick(cancel, Qt::LeftButton);
     QTest::mouseClick(apply, Qt::LeftButton);
     QVERIFY(app.prjSavedBool);
+}
+
+// Settings applied back to what the project's files hold take back the mark that their own
+// Apply made, and the quit guard asks nothing; a mark that something else made (the other
+// tab's Apply, an edit of the schedule before or after) stays, and the guard asks.
+void TestProjectCommands::appliedBackToTheFiles_data()
+{
+    QTest::addColumn<QString>("also"); // what else happens: "", "other tab", "edit before", "edit since"
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("USB update alone") << QString() << true;
+    QTest::newRow("sync settings applied apart too") << QStringLiteral("other tab") << false;
+    QTest::newRow("an edit before") << QStringLiteral("edit before") << false;
+    QTest::newRow("an edit since") << QStringLiteral("edit since") << false;
+}
+
+void TestProjectCommands::appliedBackToTheFiles()
+{
+    QFETCH(QString, also);
+    QFETCH(bool, saved);
+    App app;
+    Window1 *w = nerkaProject(app);
+    QVERIFY(saveAsShow(app, *m_dialogs));
+    w->Toolbar1->scheduleItem()->trigger();
+    if (also == QLatin1String("edit before"))
+        app.needSaveMark(app.prjTempHeader);
+    const QString before = w->windowTitle();
+    QCOMPARE(before, also.isEmpty() || also == QLatin1String("other tab") || also == QLatin1String("edit since")
+            ? QStringLiteral("show.prj - Marlow 2")
+            : QStringLiteral("show.prj * - Marlow 2"));
+    UsbUpdateTab *usb = w->usbUpdateTab();
+    VirizuTab *sync = w->virizuTab();
+    w->Toolbar1->toolsItem()->trigger();
+    w->setToolsTab(ToolsTab::UsbUpdate);
+    QCOMPARE(w->windowTitle(), before);
+
+    // Applied apart from the files: marked at once.
+    QTest::mouseClick(usb->RadioButton3, Qt::LeftButton);
+    QTest::mouseClick(usb->usbApplyButton, Qt::LeftButton);
+    QVERIFY(!app.prjSavedBool);
+    QCOMPARE(w->windowTitle(), QStringLiteral("show.prj * - Marlow 2"));
+    if (also == QLatin1String("other tab")) {
+        w->setToolsTab(ToolsTab::VirizuTool);
+        QTest::keyClicks(sync->txtSyncContentIPName, QStringLiteral("content.example"));
+        QTest::mouseClick(sync->virizuApplyButton, Qt::LeftButton);
+        w->setToolsTab(ToolsTab::UsbUpdate);
+    } else if (also == QLatin1String("edit since")) {
+        w->Toolbar1->scheduleItem()->trigger();
+        app.needSaveMark(app.prjTempHeader);
+        w->Toolbar1->toolsItem()->trigger();
+    }
+
+    // Applied back to what the files hold.
+    // On the button's own mark: its short caption leaves the middle of its place empty.
+    QTest::mouseClick(usb->RadioButton4, Qt::LeftButton, {}, QPoint(8, usb->RadioButton4->height() / 2));
+    QTest::mouseClick(usb->usbApplyButton, Qt::LeftButton);
+    QVERIFY(!usb->usbApplyButton->isEnabled());
+    QCOMPARE(app.prjSavedBool, saved);
+    QCOMPARE(w->windowTitle(), saved ? QStringLiteral("show.prj - Marlow 2") : QStringLiteral("show.prj * - Marlow 2"));
+    QCOMPARE(app.prjHeader, saved ? QStringLiteral("show.prj") : QStringLiteral("show.prj * "));
+
+    m_dialogs->clear();
+    m_dialogs->setNextAnswer(3); // Cancel, should it ask
+    QCOMPARE(w->Event_CancelClose(), !saved);
+    QCOMPARE(m_dialogs->texts(),
+        saved ? QStringList()
+              : QStringList { QStringLiteral("Do you want to save changes to \"show.prj\" before closing ?") });
 }
 
 MARLOW2_GUI_TEST_MAIN(TestProjectCommands)

@@ -13,6 +13,7 @@
 #include "choosertesting.h"
 #include "core/clock.h"
 #include "core/folderlister.h"
+#include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
@@ -607,6 +608,78 @@ private Q_SLOTS:
         QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
         QCOMPARE(answer->path, root + QStringLiteral("/abcdefgh.pll"));
+    }
+
+    // A folder that cannot be written into (a read-only medium, mounted by the test) is said
+    // as soon as it is listed, naming it, and New Folder is disabled there: its button and
+    // its keys make no row. Save refuses a name there as it is chosen, naming the folder it
+    // would be written into, and stays open; Open takes its files as ever. A folder that can
+    // be written into, gone to by the keys, has New Folder again and says nothing.
+    void readOnlyFolderIsSaid_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Save") << true;
+        QTest::newRow("Open") << false;
+    }
+    void readOnlyFolderIsSaid()
+    {
+        QFETCH(bool, save);
+        const QString root = m_dir.filePath(QStringLiteral("ro-") + QLatin1String(QTest::currentDataTag()));
+        test::SmallTmpfs medium(root + QStringLiteral("/card"));
+        if (!medium.mounted())
+            QSKIP(medium.reason().constData());
+        const QString card = medium.path();
+        QVERIFY(QDir().mkpath(card + QStringLiteral("/Show")));
+        QVERIFY(makeFile(card + QStringLiteral("/a.pll")));
+        QVERIFY(medium.makeReadOnly());
+        const auto said = [](const QString &folder) -> QString {
+            return QStringLiteral("The folder “") + folder + QStringLiteral("” cannot be written: Read-only file system.");
+        };
+
+        const auto answer = openOn(save ? Dialogs::FileMode::Save : Dialogs::FileMode::Open, card,
+            QStringLiteral("Play List Files (*.pll *.PLL)"));
+        const QPointer<FileChooser> chooser = shownChooser();
+        QVERIFY(chooser);
+        QTreeView *list = chooser->folderList();
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        const QStringList rows { QStringLiteral("Show"), QStringLiteral("a.pll") };
+        QCOMPARE(shownRows(list), rows);
+        QCOMPARE(chooser->statusLabel()->text(), said(card));
+        QVERIFY(!chooser->newFolderButton()->isEnabled());
+        QTest::mouseClick(chooser->newFolderButton(), Qt::LeftButton);
+        QTest::keyClick(chooser->nameLine(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(chooser->nameLine(), Qt::Key_F10);
+        QCOMPARE(shownRows(list), rows);
+        QCOMPARE(QApplication::focusWidget(), chooser->nameLine());
+
+        if (save) {
+            QTest::keyClicks(chooser->nameLine(), QStringLiteral("Show/x"));
+            QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!chooser || !chooser->asking(), kWatchdogMs);
+            QVERIFY(chooser && chooser->isVisible());
+            QCOMPARE(answer->given, 0);
+            QCOMPARE(chooser->statusLabel()->text(), said(card + QStringLiteral("/Show")));
+        } else {
+            clickRow(list, QStringLiteral("a.pll"), true);
+            QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+            QCOMPARE(answer->path, card + QStringLiteral("/a.pll"));
+            return;
+        }
+
+        // Up, to a folder that can be written into.
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Up, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->folder(), root, kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->findChild<FolderLister *>()->isRunning(), kWatchdogMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->asking(), kWatchdogMs);
+        QVERIFY(chooser->newFolderButton()->isEnabled());
+        QCOMPARE(chooser->statusLabel()->text(), QString());
+        chooser->nameLine()->selectAll();
+        QTest::keyClicks(chooser->nameLine(), QStringLiteral("x"));
+        QTest::keyClick(chooser->nameLine(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(answer->given, 1, kWatchdogMs);
+        QCOMPARE(answer->path, root + QStringLiteral("/x.pll"));
     }
 
     // Every file chooser offers "All Files" after the request's types: chosen by the
