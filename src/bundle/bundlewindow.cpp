@@ -572,7 +572,10 @@ void importProject(Window1 *w, const QString &chosen)
             [folder = location->folderPath, file = location->filePath,
                 data = importedProjectData(read, w->projectState().playlistFolder, fileName)] {
                 std::pair<QString, QString> errors;
-                if (createProjectFolder(folder, &errors.first) && !writeProjectFile(file, data, &errors.second))
+                if (!createProjectFolder(folder, &errors.first))
+                    return errors;
+                const TargetFolder projectFolder(folder, folder);
+                if (!writeProjectFile(file, data, &errors.second, &projectFolder))
                     errors.first = projectFileWriteFailure(file);
                 return errors;
             });
@@ -672,11 +675,12 @@ void importProject(Window1 *w, const QString &chosen)
         ini << kProjectBarcodeIni.toString();
     } else {
         generated.append(
-            { kProjectBarcodeIni.toString(), [projectFolder, projectStore, n, projectKeys](QString *reason) {
-                 return saveBarcodeFile(projectFolder + u'/' + kProjectBarcodeIni.toString(), projectStore, n,
-                            projectKeys, reason)
-                     == BarcodeWriteStatus::Written;
-             } });
+            { kProjectBarcodeIni.toString(),
+                [projectFolder, projectStore, n, projectKeys, record = run->written](QString *reason) {
+                    const TargetFolder folder(projectFolder, projectFolder, false, record);
+                    return folder.writeFile(
+                        kProjectBarcodeIni.toString(), barcodeIniData(projectStore, n, projectKeys), false, reason);
+                } });
     }
     ini << kProjectScheduleIni.toString();
     if (series() != PlayerSeries::Kipra) {
@@ -708,9 +712,10 @@ void importProject(Window1 *w, const QString &chosen)
                 pll::StagingOptions through = options;
                 through.folder = &playlistFolder;
                 one.playlist = pll::savePlaylistData(playlist.target, playlist.data, through, files);
-                int c = playlist.index;
-                if (one.playlist.ok)
-                    one.bcfWritten = saveBcfFile(bcfPathFor(playlist.target), projectStore, c, &one.bcfError);
+                if (one.playlist.ok) {
+                    one.bcfWritten = playlistFolder.writeFile(QFileInfo(bcfPathFor(playlist.target)).fileName(),
+                        bcfData(projectStore.playlist(playlist.index)), false, &one.bcfError);
+                }
                 done << one;
             }
             makeRowFolders(rows);
