@@ -261,6 +261,7 @@ private Q_SLOTS:
     void exportThroughLinks();
     void exportOverLinksOfAnEarlierBundle_data();
     void exportOverLinksOfAnEarlierBundle();
+    void importOverALinkInThePlaylistFolder();
     void passwordNoteOnlyWhenOneGoes_data();
     void passwordNoteOnlyWhenOneGoes();
     void fullDiskNamesTheFileNotWritten_data();
@@ -1047,6 +1048,30 @@ void TestBundle::exportOverLinksOfAnEarlierBundle()
         QCOMPARE(readFile(outside + u'/' + name), "outside " + name.toUtf8());
         QVERIFY(QFileInfo(bundle + u'/' + name).isSymLink());
     }
+}
+
+// An import writes its playlist, and copies its codes and media, through the door of the
+// folders they land in: a link in place of any of them is named, and nothing outside changes.
+void TestBundle::importOverALinkInThePlaylistFolder()
+{
+    App app;
+    Window1 *w = app.window1();
+    exportPlaylistA(app, *m_dialogs, home("out/Show.pll"));
+    const QString outside = home(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    writeFile(outside + QStringLiteral("/Show.bcf"), "outside codes");
+    const QString bcf = w->projectState().playlistFolder + QStringLiteral("/Show.bcf");
+    QFile::remove(bcf);
+    QVERIFY(QFile::link(outside + QStringLiteral("/Show.bcf"), bcf));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/Show/Show.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 3 files written."));
+    QCOMPARE(m_dialogs->shown().last().informative,
+        QStringLiteral("Not imported:\nShow.bcf: it is a link; it is not written through"));
+    QCOMPARE(readFile(outside + QStringLiteral("/Show.bcf")), QByteArray("outside codes"));
+    QVERIFY(QFileInfo(bcf).isSymLink());
 }
 
 void TestBundle::exportNeedsSave()
