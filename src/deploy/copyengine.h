@@ -40,7 +40,7 @@
 // file, or an empty one where the job takes none, fails as a source with its own reason, and
 // so does a source that changed while it was read (its change time included). A source's failure names the source by its path, so that it is never
 // taken for the target's; a target's is the system's reason alone. An existing file of the
-// final name is replaced. A failed copy leaves nothing under the final name that was not
+// final name is replaced, unless it is a link or a file the run wrote itself (TargetFolder). A failed copy leaves nothing under the final name that was not
 // there before, and no temporary file behind. After Cancel the run begins no file and gives
 // no file its final name: the files written and not yet renamed are removed with the one
 // under way (as soon as the medium answers), so what was under its final name when Cancel
