@@ -133,6 +133,7 @@ void BundleRun::start(
     }
     if (App *app = App::instance())
         app->Event_EnableMenuItems();
+    m_engine->setWrittenThisRun(written);
     m_engine->start(jobs, CopyEngine::ContinueOnFailure);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bundle/bundleplan.h"
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 
 #include <QList>
 #include <QObject>
@@ -40,6 +41,9 @@ public:
     // An export's folder chosen: no link inside it is written through by the copy. Empty
     // for an import.
     QString within;
+    // What the run has written, its media and its other files alike: none of them is replaced
+    // by a later file of the run (a card that takes "a.jpg" and "A.JPG" as one name).
+    std::shared_ptr<WrittenThisRun> written = std::make_shared<WrittenThisRun>();
 
     // Copies rows in order; row i is file number firstNumber + i of total in the task
     // line, and the generated files follow with the next numbers. The main window's pages

@@ -229,7 +229,8 @@ void exportPlaylist(Window1 *w, App *app)
     w->transferState().myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(target).fileName()));
     const std::optional<pll::SaveResult> saved
-        = waitForMediumResult(w->dialogParent(), target, MediumAccess::Write, page->playlistFileWrite(target));
+        = waitForMediumResult(w->dialogParent(), target, MediumAccess::Write,
+            page->playlistFileWrite(target, chosenFolder, run->written));
     if (!saved) {
         BundleRun::resetWindow(w);
         delete run;
@@ -282,12 +283,13 @@ void exportProject(Window1 *w, App *app)
     const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
         MediumAccess::Write,
         [path = location->filePath, folder, withoutCodes, playlists,
-            fallback = QFileInfo(w->bundleState().fdnew).absolutePath()] {
+            fallback = QFileInfo(w->bundleState().fdnew).absolutePath(), chosenFolder, record = run->written] {
             Written done;
             done.sources = withoutCodes;
             done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
+            const TargetFolder bundleFolder(chosenFolder, folder, false, record);
             done.ok = deploy::writeGeneratedFile(
-                deploy::GeneratedKind::Project, path, done.sources, &done.reason);
+                deploy::GeneratedKind::Project, path, done.sources, &done.reason, &bundleFolder);
             if (!done.ok || !mediumWorkWanted())
                 return done;
             QList<pll::CopyFileEntry> files;
@@ -301,7 +303,9 @@ void exportProject(Window1 *w, App *app)
                     continue;
                 if (!mediumWorkWanted())
                     return done;
-                done.staged << pll::savePlaylistData(joinInside(folder, read.fileName), read.data, {}, files);
+                pll::StagingOptions options;
+                options.folder = &bundleFolder;
+                done.staged << pll::savePlaylistData(joinInside(folder, read.fileName), read.data, options, files);
             }
             return done;
         });
@@ -349,8 +353,10 @@ void exportProject(Window1 *w, App *app)
                 || !sources.sync.txtSyncDatalogUserPassword.isEmpty();
         const QString name = file.name.toString();
         const deploy::GeneratedKind kind = file.kind;
-        generated.append({ name, [folder, name, kind, sources](QString *error) {
-                              return deploy::writeGeneratedFile(kind, folder + u'/' + name, sources, error);
+        generated.append({ name, [folder, name, kind, sources, chosenFolder, record = run->written](QString *error) {
+                              const TargetFolder bundleFolder(chosenFolder, folder, false, record);
+                              return deploy::writeGeneratedFile(
+                                  kind, folder + u'/' + name, sources, error, &bundleFolder);
                           } });
     }
     // Said only where a password goes into the bundle.
@@ -434,7 +440,12 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const QList<BundleRow> &rows = look->rows;
     const std::optional<pll::WriteResult> written = waitForMediumResult(w->dialogParent(), target,
         MediumAccess::Write, [target, data = read.data, options, rows] {
-            pll::WriteResult done = pll::savePlaylistData(target, data, options);
+            // The playlist folder as it is set; the file in it not through a link.
+            const QString folder = QFileInfo(target).path();
+            const TargetFolder playlistFolder(folder, folder);
+            pll::StagingOptions through = options;
+            through.folder = &playlistFolder;
+            pll::WriteResult done = pll::savePlaylistData(target, data, through);
             if (done.ok && mediumWorkWanted())
                 makeRowFolders(rows);
             return done;
@@ -560,7 +571,10 @@ void importProject(Window1 *w, const QString &chosen)
             [folder = location->folderPath, file = location->filePath,
                 data = importedProjectData(read, w->projectState().playlistFolder, fileName)] {
                 std::pair<QString, QString> errors;
-                if (createProjectFolder(folder, &errors.first) && !writeProjectFile(file, data, &errors.second))
+                if (!createProjectFolder(folder, &errors.first))
+                    return errors;
+                const TargetFolder projectFolder(folder, folder);
+                if (!writeProjectFile(file, data, &errors.second, &projectFolder))
                     errors.first = projectFileWriteFailure(file);
                 return errors;
             });
@@ -660,11 +674,12 @@ void importProject(Window1 *w, const QString &chosen)
         ini << kProjectBarcodeIni.toString();
     } else {
         generated.append(
-            { kProjectBarcodeIni.toString(), [projectFolder, projectStore, n, projectKeys](QString *reason) {
-                 return saveBarcodeFile(projectFolder + u'/' + kProjectBarcodeIni.toString(), projectStore, n,
-                            projectKeys, reason)
-                     == BarcodeWriteStatus::Written;
-             } });
+            { kProjectBarcodeIni.toString(),
+                [projectFolder, projectStore, n, projectKeys, record = run->written](QString *reason) {
+                    const TargetFolder folder(projectFolder, projectFolder, false, record);
+                    return folder.writeFile(
+                        kProjectBarcodeIni.toString(), barcodeIniData(projectStore, n, projectKeys), false, reason);
+                } });
     }
     ini << kProjectScheduleIni.toString();
     if (series() != PlayerSeries::Kipra) {
@@ -691,10 +706,15 @@ void importProject(Window1 *w, const QString &chosen)
                 if (!mediumWorkWanted())
                     return done;
                 StagedWrite one;
-                one.playlist = pll::savePlaylistData(playlist.target, playlist.data, options, files);
-                int c = playlist.index;
-                if (one.playlist.ok)
-                    one.bcfWritten = saveBcfFile(bcfPathFor(playlist.target), projectStore, c, &one.bcfError);
+                const QString folder = QFileInfo(playlist.target).path();
+                const TargetFolder playlistFolder(folder, folder);
+                pll::StagingOptions through = options;
+                through.folder = &playlistFolder;
+                one.playlist = pll::savePlaylistData(playlist.target, playlist.data, through, files);
+                if (one.playlist.ok) {
+                    one.bcfWritten = playlistFolder.writeFile(QFileInfo(bcfPathFor(playlist.target)).fileName(),
+                        bcfData(projectStore.playlist(playlist.index)), false, &one.bcfError);
+                }
                 done << one;
             }
             makeRowFolders(rows);

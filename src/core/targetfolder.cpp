@@ -4,11 +4,16 @@
 #include "core/visiblename.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace marlow2 {
 
@@ -62,6 +67,13 @@ FolderWithin openFolderWithin(const QString &root, const QString &folder, bool m
     QString at = base;
     for (const QString &part : rest.split(u'/', Qt::SkipEmptyParts)) {
         at += (at.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
+        // "." and ".." would lead out of the folder being walked, or back over a look made.
+        if (part == u"." || part == u"..") {
+            ::close(fd);
+            out.error = EINVAL;
+            out.failedAt = at;
+            return out;
+        }
         const QByteArray name = QFile::encodeName(part);
         int next = openDirectoryAt(fd, name);
         if (next < 0 && errno == ENOENT && make) {
@@ -102,6 +114,313 @@ bool isLinkAt(int dirFd, const QString &name)
     };
     return ::fstatat(dirFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISLNK(st.st_mode);
+}
+
+QString writtenThisRunRefusal()
+{
+    return QStringLiteral("the medium takes its name as that of a file written before it in this run; "
+                          "that file is not replaced");
+}
+
+void WrittenThisRun::add(quint64 device, quint64 inode)
+{
+    std::lock_guard lock(m_mutex);
+    m_files.emplace(device, inode);
+}
+
+bool WrittenThisRun::has(quint64 device, quint64 inode) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_files.count({ device, inode }) > 0;
+}
+
+bool isTemporaryName(const QString &name)
+{
+    // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.
+    static const QLatin1StringView marker(".part-");
+    const qsizetype at = name.lastIndexOf(marker);
+    if (!name.startsWith(u'.') || at < 1)
+        return false;
+    const QStringView digits = QStringView(name).mid(at + marker.size());
+    if (digits.isEmpty() || digits.size() > 8)
+        return false;
+    for (const QChar c : digits) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    bool ok = false;
+    return digits.toULongLong(&ok, 36) <= 0xffffffffffULL && ok;
+}
+
+QString temporaryNameFor(const QString &finalPath, quint64 unique)
+{
+    const QFileInfo info(finalPath);
+    const QString name = info.fileName();
+    const QString suffix = QStringLiteral(".part-") + QString::number(unique & 0xffffffffffULL, 36);
+    // A short name may grow a little; a long one gives up its end so that the temporary
+    // name is no longer than the final one, in bytes (most file systems) and in characters
+    // (the cards' file systems).
+    const qsizetype budgetChars = qMax<qsizetype>(name.size(), 48);
+    const qsizetype budgetBytes = qMax<qsizetype>(QFile::encodeName(name).size(), 48);
+    QString kept = name;
+    auto candidate = [&]() -> QString { return QLatin1Char('.') + kept + suffix; };
+    while (!kept.isEmpty()
+        && (candidate().size() > budgetChars || QFile::encodeName(candidate()).size() > budgetBytes)) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return info.path() + QLatin1Char('/') + candidate();
+}
+
+namespace {
+
+// A plain name of one folder's entry, as the door takes it: not empty, no "/", not "." or "..".
+bool isEntryName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/');
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The entry name of the folder open as dirFd, without following a link; false when absent.
+bool statEntry(int dirFd, const QByteArray &name, struct stat *st)
+{
+    return ::fstatat(dirFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
+TargetFolder::TargetFolder(
+    const QString &root, const QString &folder, bool make, std::shared_ptr<WrittenThisRun> written)
+    : m_opened(openFolderWithin(root, folder, make))
+    , m_path(folder)
+    , m_written(written ? std::move(written) : std::make_shared<WrittenThisRun>())
+{ }
+
+TargetFolder::TargetFolder(TargetFolder &&other) noexcept
+    : m_opened(std::exchange(other.m_opened, {}))
+    , m_path(std::move(other.m_path))
+    , m_written(std::move(other.m_written))
+{ }
+
+TargetFolder &TargetFolder::operator=(TargetFolder &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_opened = std::exchange(other.m_opened, {});
+        m_path = std::move(other.m_path);
+        m_written = std::move(other.m_written);
+    }
+    return *this;
+}
+
+TargetFolder::~TargetFolder()
+{
+    close();
+}
+
+void TargetFolder::close()
+{
+    if (m_opened.fd >= 0)
+        ::close(m_opened.fd);
+    m_opened.fd = -1;
+}
+
+QString TargetFolder::pathOf(const QString &name) const
+{
+    return (m_path.endsWith(u'/') ? m_path : m_path + u'/') + name;
+}
+
+bool TargetFolder::isLink(const QString &name) const
+{
+    return isOpen() && isEntryName(name) && isLinkAt(m_opened.fd, name);
+}
+
+int TargetFolder::createTemporary(const QString &finalName, bool ownerOnly, QString *temporaryName) const
+{
+    if (!isOpen() || !isEntryName(finalName)) {
+        errno = isOpen() ? EINVAL : EBADF;
+        return -1;
+    }
+    thread_local std::mt19937_64 random { std::random_device {}() };
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QFileInfo(temporaryNameFor(finalName, random())).fileName();
+        const int fd = createFileAt(m_opened.fd, name, ownerOnly ? 0600 : 0666);
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        // Held until the temporary is renamed or removed: another run's removal of leftovers
+        // passes it over. A removal that took the lock first, between the create and here,
+        // removes the file: this one is given up for another.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(fd, &opened) != 0 || !statEntry(m_opened.fd, QFile::encodeName(name), &named)
+            || !sameFile(opened, named)) {
+            ::close(fd);
+            continue;
+        }
+        *temporaryName = name;
+        return fd;
+    }
+    errno = error;
+    return -1;
+}
+
+int TargetFolder::replace(const QString &temporaryName, const QString &finalName, QString *why) const
+{
+    const auto refuse = [why](int code, const QString &reason) {
+        if (why)
+            *why = reason.isEmpty() ? systemErrorText(code) : reason;
+        return code;
+    };
+    if (!isOpen())
+        return refuse(EBADF, {});
+    if (!isEntryName(temporaryName) || !isEntryName(finalName))
+        return refuse(EINVAL, {});
+    const QByteArray from = QFile::encodeName(temporaryName);
+    const QByteArray to = QFile::encodeName(finalName);
+    struct stat made
+    {
+    };
+    if (!statEntry(m_opened.fd, from, &made))
+        return refuse(errno, {});
+    struct stat there
+    {
+    };
+    if (statEntry(m_opened.fd, to, &there)) {
+        if (S_ISLNK(there.st_mode))
+            return refuse(ELOOP, linkNotWrittenThrough());
+        if (!sameFile(made, there) && m_written->has(quint64(there.st_dev), quint64(there.st_ino)))
+            return refuse(EEXIST, writtenThisRunRefusal());
+    }
+    if (::renameat(m_opened.fd, from.constData(), m_opened.fd, to.constData()) != 0)
+        return refuse(errno, {});
+    m_written->add(quint64(made.st_dev), quint64(made.st_ino));
+    return 0;
+}
+
+int TargetFolder::remove(const QString &name) const
+{
+    if (!isOpen())
+        return EBADF;
+    if (!isEntryName(name))
+        return EINVAL;
+    return ::unlinkat(m_opened.fd, QFile::encodeName(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+bool TargetFolder::writeFile(const QString &name, const QByteArray &data, bool ownerOnly, QString *why) const
+{
+    return writeFiles({ { name, data } }, ownerOnly, why);
+}
+
+bool TargetFolder::writeFiles(
+    const QList<std::pair<QString, QByteArray>> &files, bool ownerOnly, QString *why, QString *failedName) const
+{
+    struct Staged
+    {
+        int fd = -1;
+        QString name;
+    };
+    std::vector<Staged> staged;
+    const auto fail = [&](qsizetype at, int code, const QString &reason) {
+        if (why)
+            *why = reason.isEmpty() ? systemErrorText(code) : reason;
+        if (failedName)
+            *failedName = files.at(at).first;
+        for (const Staged &file : staged) {
+            remove(file.name);
+            ::close(file.fd);
+        }
+        return false;
+    };
+    if (!isOpen())
+        return fail(0, m_opened.error ? m_opened.error : EBADF, m_opened.link.isEmpty() ? QString() : m_opened.reason());
+    // A link in place of any of them fails them all before a byte is written.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!isEntryName(files.at(i).first))
+            return fail(i, EINVAL, {});
+        if (isLink(files.at(i).first))
+            return fail(i, ELOOP, linkNotWrittenThrough());
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        Staged file;
+        file.fd = createTemporary(files.at(i).first, ownerOnly, &file.name);
+        if (file.fd < 0)
+            return fail(i, errno, {});
+        staged.push_back(file);
+        // Every byte is on the medium before the name replaces the old file: a file system
+        // that reports a failure only at the sync (no space, an I/O error) fails it here.
+        int code = writeWhole(file.fd, files.at(i).second.constData(), files.at(i).second.size());
+        if (code == 0 && ::fsync(file.fd) != 0 && errno != EINVAL)
+            code = errno;
+        if (code != 0)
+            return fail(i, code, {});
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QString reason;
+        if (const int code = replace(staged[size_t(i)].name, files.at(i).first, &reason)) {
+            // Those renamed stay.
+            for (qsizetype k = 0; k < i; ++k)
+                ::close(staged[size_t(k)].fd);
+            staged.erase(staged.begin(), staged.begin() + i);
+            return fail(i, code, reason);
+        }
+    }
+    for (const Staged &file : staged)
+        ::close(file.fd);
+    return true;
+}
+
+void TargetFolder::removeLeftoverTemporaries() const
+{
+    if (!isOpen())
+        return;
+    const int fd = ::openat(m_opened.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    std::vector<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (isTemporaryName(QFile::decodeName(entry->d_name)))
+            leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : leftovers) {
+        // Only a regular file that no running program holds: a live temporary of another run
+        // (another program's, or another engine's) is locked by it until it takes its name.
+        const int held = ::openat(m_opened.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(held, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(held, LOCK_EX | LOCK_NB) == 0
+            && statEntry(m_opened.fd, name, &named) && sameFile(opened, named))
+            ::unlinkat(m_opened.fd, name.constData(), 0);
+        ::close(held);
+    }
 }
 
 bool isMediumGone(int code)

@@ -9,7 +9,14 @@
 //
 // Every call here blocks on the medium: run it on a medium thread.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace marlow2 {
 
@@ -40,6 +47,93 @@ int createFileAt(int dirFd, const QString &name, int mode);
 
 // True when the entry name of the folder open as dirFd is a link.
 bool isLinkAt(int dirFd, const QString &name);
+
+// The reason given for a file whose name the medium takes as that of a file written before
+// it in the same run (a card's file system, which takes "Case.jpg" and "CASE.JPG" as one
+// name): the file written first is not replaced.
+QString writtenThisRunRefusal();
+
+// The files one run gave their final names to, by device and inode, shared by the doors of
+// the run and their threads: a run never replaces a file it wrote itself.
+class WrittenThisRun
+{
+public:
+    void add(quint64 device, quint64 inode);
+    bool has(quint64 device, quint64 inode) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::pair<quint64, quint64>> m_files;
+};
+
+// The one door for every file the program creates, replaces, renames or removes inside a
+// folder it writes into (a deployment and its staging, an export, an import, a download, the
+// datalog fetch). It keeps the folder open for the run, opened as openFolderWithin opens it;
+// every name it is given is a plain file name of that folder ("." , ".." and a name with "/"
+// are refused, EINVAL); it creates files exclusively and without following a link, renames
+// and removes through the folder's descriptor, and refuses a link in the place of a file it
+// replaces (ELOOP, "it is a link; it is not written through"). A file it renamed into place
+// is remembered in its run's WrittenThisRun, and never replaced in the same run (EEXIST,
+// writtenThisRunRefusal()).
+//
+// Its temporaries (".NAME.part-X") are locked (flock) from their creation until they are
+// renamed or removed: removeLeftoverTemporaries removes only those no running program holds.
+class TargetFolder
+{
+public:
+    TargetFolder() = default;
+    // Opens folder, which is root or lies below it, as openFolderWithin does.
+    TargetFolder(const QString &root, const QString &folder, bool make = false,
+        std::shared_ptr<WrittenThisRun> written = {});
+    TargetFolder(TargetFolder &&other) noexcept;
+    TargetFolder &operator=(TargetFolder &&other) noexcept;
+    TargetFolder(const TargetFolder &) = delete;
+    TargetFolder &operator=(const TargetFolder &) = delete;
+    ~TargetFolder();
+
+    bool isOpen() const { return m_opened.fd >= 0; }
+    // How the folder was opened: its descriptor, or why it could not be.
+    const FolderWithin &opened() const { return m_opened; }
+    int fd() const { return m_opened.fd; }
+    const QString &path() const { return m_path; }
+    QString pathOf(const QString &name) const;
+    const std::shared_ptr<WrittenThisRun> &written() const { return m_written; }
+
+    // A new temporary file for finalName, locked and exclusively created (the owner's only
+    // with ownerOnly): its descriptor, or -1 with errno set; its name in *temporaryName.
+    int createTemporary(const QString &finalName, bool ownerOnly, QString *temporaryName) const;
+    // Gives the temporary its final name, replacing a file of that name unless it is a link
+    // (ELOOP) or a file this run wrote (EEXIST): 0 or the system's error number, with the
+    // reason for the operator in *why.
+    int replace(const QString &temporaryName, const QString &finalName, QString *why = nullptr) const;
+    // Removes the file name: 0 or the system's error number.
+    int remove(const QString &name) const;
+    // True when the entry name is a link.
+    bool isLink(const QString &name) const;
+    // Writes each file whole through a temporary, synced before any name changes, as
+    // writeFilesAtomically does; none is replaced when one cannot be written. False with the
+    // reason in *why and the file in *failedName.
+    bool writeFiles(const QList<std::pair<QString, QByteArray>> &files, bool ownerOnly = false,
+        QString *why = nullptr, QString *failedName = nullptr) const;
+    bool writeFile(const QString &name, const QByteArray &data, bool ownerOnly = false,
+        QString *why = nullptr) const;
+    // Removes the temporaries an earlier or ended run left here (regular files of the
+    // temporaries' names that no running program holds locked), and nothing else.
+    void removeLeftoverTemporaries() const;
+
+private:
+    void close();
+
+    FolderWithin m_opened;
+    QString m_path;
+    std::shared_ptr<WrittenThisRun> m_written;
+};
+
+// The temporary name a copy is written under beside finalPath: hidden, unique, and never
+// longer (in bytes or characters) than the final name allows.
+QString temporaryNameFor(const QString &finalPath, quint64 unique);
+// True for a name of the form temporaryNameFor gives.
+bool isTemporaryName(const QString &fileName);
 
 // True for an error by which a medium or the server that runs it has gone: a card or a
 // drive pulled out, a share or a FUSE server whose connection ended.

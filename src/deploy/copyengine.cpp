@@ -18,7 +18,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -27,54 +26,6 @@
 namespace marlow2 {
 
 namespace {
-
-// A temporary file beside finalPath, created exclusively with the usual permissions (the
-// owner's only with ownerOnly). With within (the folder chosen, finalPath below it), the
-// folders below it are opened without following a link, and a link under the final name is
-// refused: nothing is written through a link inside the folder chosen (ELOOP, with the
-// link's reason in why).
-int openTemporaryBeside(
-    const QString &finalPath, QString *temporaryPath, bool ownerOnly, const QString &within, QString *why)
-{
-    int folderFd = AT_FDCWD;
-    const QString folder = QFileInfo(finalPath).path();
-    if (!within.isEmpty()) {
-        const FolderWithin opened = openFolderWithin(within, folder);
-        if (opened.fd < 0) {
-            if (!opened.link.isEmpty())
-                *why = QStringLiteral("the folder ( ") + visibleName(opened.link) + QStringLiteral(" ) is a link; it is not written through");
-            errno = opened.error;
-            return -1;
-        }
-        folderFd = opened.fd;
-        if (isLinkAt(folderFd, QFileInfo(finalPath).fileName())) {
-            ::close(folderFd);
-            *why = linkNotWrittenThrough();
-            errno = ELOOP;
-            return -1;
-        }
-    }
-    thread_local std::mt19937_64 random { std::random_device {}() };
-    int fd = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = CopyEngine::temporaryNameFor(finalPath, random());
-        fd = folderFd == AT_FDCWD
-            ? ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                ownerOnly ? 0600 : 0666)
-            : createFileAt(folderFd, QFileInfo(candidate).fileName(), ownerOnly ? 0600 : 0666);
-        if (fd >= 0) {
-            *temporaryPath = candidate;
-            break;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    const int error = fd >= 0 ? 0 : errno == 0 ? EEXIST : errno;
-    if (folderFd != AT_FDCWD)
-        ::close(folderFd);
-    errno = error;
-    return fd;
-}
 
 // Opens path to sync it: a folder, or a file (without waiting on a pipe); -1 with errno set.
 // A link is refused unless follow is set (the folder the operator chose may be one).
@@ -87,12 +38,13 @@ int openForSync(const QString &path, bool folder, bool follow = false)
 // Removes a temporary that is not to take its name: empty, or its path when the medium
 // refused (a card that turned read-only keeps it). A medium that has gone (a card pulled
 // out) is not said to keep it: the next run into the folder removes it.
-QString removeTemporary(const QString &temporary)
+QString removeTemporary(const TargetFolder *folder, const QString &temporary)
 {
-    if (temporary.isEmpty() || ::unlink(QFile::encodeName(temporary).constData()) == 0)
+    if (temporary.isEmpty() || !folder)
         return QString();
-    const bool refused = errno == EROFS || errno == EPERM || errno == EACCES || errno == EBUSY;
-    return refused ? temporary : QString();
+    const int error = folder->remove(temporary);
+    const bool refused = error == EROFS || error == EPERM || error == EACCES || error == EBUSY;
+    return refused ? folder->pathOf(temporary) : QString();
 }
 
 // Calls sync on fd again while it is interrupted: 0 or the system's error number.
@@ -130,36 +82,6 @@ private:
     std::map<quint64, int> m_answers;
 };
 
-// Removes from folder the regular files whose names have the form of our temporary names
-// (see temporaryNameFor), and nothing else; a folder that cannot be read is left as it is, and
-// so is a link inside within (the folder chosen), when given.
-void removeLeftoverTemporaries(const QString &folder, const QString &within)
-{
-    const int fd = within.isEmpty()
-        ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-        : openFolderWithin(within, folder).fd;
-    if (fd < 0)
-        return;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    std::vector<QByteArray> leftovers;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (CopyEngine::isTemporaryName(QFile::decodeName(entry->d_name)))
-            leftovers.emplace_back(entry->d_name);
-    }
-    for (const QByteArray &name : leftovers) {
-        struct stat st
-        {
-        };
-        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(fd, name.constData(), 0);
-    }
-    ::closedir(dir);
-}
-
 // The number of the next copy's file to be opened (Written::opened).
 std::atomic<quint64> nextOpened { 0 };
 
@@ -176,41 +98,12 @@ CopyResult cancelledResult()
 
 bool CopyEngine::isTemporaryName(const QString &name)
 {
-    // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.
-    static const QLatin1StringView marker(".part-");
-    const qsizetype at = name.lastIndexOf(marker);
-    if (!name.startsWith(u'.') || at < 1)
-        return false;
-    const QStringView digits = QStringView(name).mid(at + marker.size());
-    if (digits.isEmpty() || digits.size() > 8)
-        return false;
-    for (const QChar c : digits) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')))
-            return false;
-    }
-    bool ok = false;
-    return digits.toULongLong(&ok, 36) <= 0xffffffffffULL && ok;
+    return marlow2::isTemporaryName(name);
 }
 
 QString CopyEngine::temporaryNameFor(const QString &finalPath, quint64 unique)
 {
-    const QFileInfo info(finalPath);
-    const QString name = info.fileName();
-    const QString suffix = QStringLiteral(".part-") + QString::number(unique & 0xffffffffffULL, 36);
-    // A short name may grow a little; a long one gives up its end so that the temporary
-    // name is no longer than the final one, in bytes (most file systems) and in characters
-    // (the cards' file systems).
-    const qsizetype budgetChars = qMax<qsizetype>(name.size(), 48);
-    const qsizetype budgetBytes = qMax<qsizetype>(QFile::encodeName(name).size(), 48);
-    QString kept = name;
-    auto candidate = [&]() -> QString { return QLatin1Char('.') + kept + suffix; };
-    while (!kept.isEmpty()
-        && (candidate().size() > budgetChars || QFile::encodeName(candidate()).size() > budgetBytes)) {
-        kept.chop(1);
-        if (!kept.isEmpty() && kept.back().isHighSurrogate())
-            kept.chop(1);
-    }
-    return info.path() + QLatin1Char('/') + candidate();
+    return marlow2::temporaryNameFor(finalPath, unique);
 }
 
 bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &destination)
@@ -233,7 +126,8 @@ bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &de
 struct CopyEngine::Written
 {
     int fd = -1;
-    QString temporary;
+    std::shared_ptr<const TargetFolder> folder; // the door of its folder
+    QString temporary; // its name there
     quint64 opened = 0; // the order in which the copies' files were opened
     quint64 fileSystem = 0; // the file system that holds it (SyncCalls::fileSystemOf)
     int index = 0;
@@ -260,6 +154,7 @@ public:
         qint64 chunk = 0;
         TargetOpener opener;
         SyncCalls calls;
+        std::shared_ptr<WrittenThisRun> written;
     };
 
     Run(CopyEngine *engine, Setup setup)
@@ -275,7 +170,6 @@ public:
     void prepare()
     {
         m_sizes.reserve(m_setup.jobs.size());
-        QList<std::pair<QString, QString>> folders; // each folder, and the folder chosen above it
         for (const CopyJob &job : std::as_const(m_setup.jobs)) {
             struct stat st
             {
@@ -284,15 +178,28 @@ public:
                 = ::stat(QFile::encodeName(job.source).constData(), &st) == 0 && S_ISREG(st.st_mode);
             m_sizes.append(file ? qint64(st.st_size) : 0);
             m_total += m_sizes.last();
-            const std::pair folder { QFileInfo(job.destination).path(), job.within };
-            if (!folders.contains(folder))
-                folders.append(folder);
+            // Each folder written is opened once, from the folder chosen above it (or as it
+            // is, with none), and kept for the run: its files are made, renamed and removed
+            // through it.
+            const std::pair key { QFileInfo(job.destination).path(), job.within };
+            if (m_folders.count(key) == 0) {
+                m_folders.emplace(key,
+                    std::make_shared<const TargetFolder>(
+                        job.within.isEmpty() ? key.first : job.within, key.first, false, m_setup.written));
+            }
         }
-        for (const auto &[folder, within] : std::as_const(folders)) {
+        for (const auto &[key, folder] : m_folders) {
             if (m_cancel)
                 break;
-            removeLeftoverTemporaries(folder, within);
+            folder->removeLeftoverTemporaries();
         }
+    }
+
+    // The door of job index's folder: any thread, once prepare() has run.
+    std::shared_ptr<const TargetFolder> folderOf(int index) const
+    {
+        const CopyJob &copy = job(index);
+        return m_folders.at({ QFileInfo(copy.destination).path(), copy.within });
     }
 
     // Fixed for the run: any thread.
@@ -488,6 +395,8 @@ private:
 
     const Setup m_setup;
     QList<qint64> m_sizes;
+    // Filled by prepare(), before the workers start; only read afterwards.
+    std::map<std::pair<QString, QString>, std::shared_ptr<const TargetFolder>> m_folders;
     qint64 m_total = 0;
     std::atomic<bool> m_cancel { false }; // read without the lock by the copy's chunks
 
@@ -659,7 +568,9 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     if (m_run)
         return false;
     m_results = QList<CopyResult>(jobs.size());
-    m_run = makeTask<Run>(this, Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls });
+    m_run = makeTask<Run>(this,
+        Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls,
+            m_written ? m_written : std::make_shared<WrittenThisRun>() });
     const bool started = startMediumTask(m_run, [](Run &run) {
         run.prepare();
         {
@@ -762,7 +673,7 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
                 ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
         };
         CopyResult result = copyFile(
-            run.job(i), run.cancelFlag(),
+            run.job(i), run.folderOf(i), run.cancelFlag(),
             [&](qint64 done) {
                 run.addProgress(done - reported, [&](qint64 allDone) {
                     run.tell([i, done, allDone, total = run.total()](CopyEngine *engine) {
@@ -958,7 +869,8 @@ CopyEngine::SyncCalls CopyEngine::systemSyncCalls()
     return calls;
 }
 
-CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
+CopyResult CopyEngine::copyFile(const CopyJob &job, const std::shared_ptr<const TargetFolder> &folder,
+    const std::atomic<bool> *cancel,
     const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
     const TargetOpener &opener, Written *written)
 {
@@ -973,11 +885,11 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::atomic<bool> *can
         }
     };
     bool changed = false;
-    CopyResult result = copyOnce(job, cancel, forward, startWrite, chunk, opener, written, &changed);
+    CopyResult result = copyOnce(job, folder, cancel, forward, startWrite, chunk, opener, written, &changed);
     if (!changed)
         return result;
     startWrite(-1, 0, 0);
-    result = copyOnce(job, cancel, forward, startWrite, chunk, opener, written, &changed);
+    result = copyOnce(job, folder, cancel, forward, startWrite, chunk, opener, written, &changed);
     if (changed)
         startWrite(-1, 0, 0);
     return result;
@@ -1001,7 +913,8 @@ QString sourceRefusal(const QString &source, const SourceJudgement &judgement)
 
 } // namespace
 
-CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *cancel,
+CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const TargetFolder> &folder,
+    const std::atomic<bool> *cancel,
     const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
     const TargetOpener &opener, Written *written, bool *changed)
 {
@@ -1032,8 +945,25 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     }
     QString temporary;
     QString why;
-    const int out = opener ? opener(job.destination, &temporary)
-                           : openTemporaryBeside(job.destination, &temporary, job.ownerOnly, job.within, &why);
+    const QString finalName = QFileInfo(job.destination).fileName();
+    int out = -1;
+    if (opener) {
+        out = opener(job.destination, &temporary);
+        temporary = temporary.isEmpty() ? QString() : QFileInfo(temporary).fileName();
+    } else if (!folder->isOpen()) {
+        // A link in place of a folder on the way is named; any other failure is the system's.
+        const FolderWithin &opened = folder->opened();
+        if (!opened.link.isEmpty())
+            why = QStringLiteral("the folder ( ") + visibleName(opened.link)
+                + QStringLiteral(" ) is a link; it is not written through");
+        errno = opened.error;
+    } else if (folder->isLink(finalName)) {
+        // Refused before a byte is written; one put there later is refused at the rename.
+        why = linkNotWrittenThrough();
+        errno = ELOOP;
+    } else {
+        out = folder->createTemporary(finalName, job.ownerOnly, &temporary);
+    }
     const quint64 opened = nextOpened++;
     if (out < 0) {
         const int error = errno;
@@ -1046,7 +976,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
 
     // Removes the temporary file and returns the failure; fail closes both files first.
     auto discard = [&](CopyResult::Status status, int code) {
-        result.leftBehind = removeTemporary(temporary);
+        result.leftBehind = removeTemporary(folder.get(), temporary);
         result.status = status;
         result.error = code ? systemErrorText(code) : QStringLiteral("Cancelled");
         if (status == CopyResult::SourceFailed)
@@ -1135,6 +1065,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::atomic<bool> *can
     ::close(in);
     result.status = CopyResult::Copied;
     written->fd = out;
+    written->folder = folder;
     written->temporary = temporary;
     written->opened = opened;
     return result;
@@ -1144,8 +1075,7 @@ void CopyEngine::discardWritten(Written &written)
 {
     ::close(written.fd);
     written.fd = -1;
-    if (!written.temporary.isEmpty())
-        ::unlink(QFile::encodeName(written.temporary).constData());
+    removeTemporary(written.folder.get(), written.temporary);
 }
 
 CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
@@ -1159,10 +1089,18 @@ CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
     CopyResult result = written.result;
     const int out = written.fd;
     written.fd = -1;
-    auto discard = [&](int code) {
-        result.leftBehind = removeTemporary(written.temporary);
+    // The temporary stays locked (another run's removal of leftovers passes it over) until it
+    // has its final name or is removed: the lock goes with the last descriptor of the file.
+    const int keeper = ::fcntl(out, F_DUPFD_CLOEXEC, 0);
+    const auto release = [keeper] {
+        if (keeper >= 0)
+            ::close(keeper);
+    };
+    auto discard = [&](int code, const QString &why = QString()) {
+        result.leftBehind = removeTemporary(written.folder.get(), written.temporary);
+        release();
         result.status = CopyResult::TargetFailed;
-        result.error = systemErrorText(code);
+        result.error = why.isEmpty() ? systemErrorText(code) : why;
         result.code = code;
         return result;
     };
@@ -1174,16 +1112,21 @@ CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
     }
     if (::close(out) != 0)
         return discard(errno);
-    if (written.temporary.isEmpty())
+    if (written.temporary.isEmpty()) {
+        release();
         return result;
+    }
     // Cancelled: the file does not take its name.
     if (!run.mayName(written.index)) {
-        ::unlink(QFile::encodeName(written.temporary).constData());
+        removeTemporary(written.folder.get(), written.temporary);
+        release();
         return cancelledResult();
     }
-    if (::rename(QFile::encodeName(written.temporary).constData(), QFile::encodeName(job.destination).constData())
-        != 0)
-        return discard(errno);
+    QString why;
+    if (const int error
+        = written.folder->replace(written.temporary, QFileInfo(job.destination).fileName(), &why))
+        return discard(error, why);
+    release();
     return result;
 }
 

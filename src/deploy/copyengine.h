@@ -42,7 +42,7 @@
 // file, or an empty one where the job takes none, fails as a source with its own reason, and
 // so does a source that changed while it was read (its change time included). A source's failure names the source by its path, so that it is never
 // taken for the target's; a target's is the system's reason alone. An existing file of the
-// final name is replaced. A failed copy leaves nothing under the final name that was not
+// final name is replaced, unless it is a link or a file the run wrote itself (TargetFolder). A failed copy leaves nothing under the final name that was not
 // there before, and no temporary file behind. After Cancel the run begins no file and gives
 // no file its final name: the files written and not yet renamed are removed with the one
 // under way (as soon as the medium answers), so what was under its final name when Cancel
@@ -54,6 +54,7 @@
 
 #include "core/mediumtask.h"
 #include "core/sourcefile.h"
+#include "core/targetfolder.h"
 
 #include <atomic>
 #include <functional>
@@ -69,8 +70,9 @@ struct CopyJob
     bool ownerOnly = false; // the copy is made readable and writable by its owner only
     EmptyFiles empty = EmptyFiles::Sent; // whether an empty source is copied
     // The folder chosen, when destination lies below it: no link inside it is written
-    // through (a link in place of a folder on the way, or of the file itself, fails the
-    // file, naming the link). Empty: the destination's path is taken as it is.
+    // through (a link in place of a folder on the way fails the file, naming the link).
+    // Empty: the destination's folder is taken as it is. Either way the file is made and
+    // renamed through that folder's door (TargetFolder), and a link in its own place fails it.
     QString within = {};
 };
 
@@ -102,8 +104,9 @@ public:
     // longer (in bytes or characters) than the final name allows.
     static QString temporaryNameFor(const QString &finalPath, quint64 unique);
     // True for a name of the form temporaryNameFor gives. A run removes the regular files of
-    // such names that it finds in the folders it writes: what an earlier run left behind
-    // when its medium was pulled out or the program ended mid-copy.
+    // such names that it finds in the folders it writes and that no running program holds:
+    // what an earlier run left behind when its medium was pulled out or the program ended
+    // mid-copy, never a live temporary of another run (TargetFolder).
     static bool isTemporaryName(const QString &fileName);
 
     explicit CopyEngine(QObject *parent = nullptr);
@@ -178,6 +181,11 @@ public:
     // worker (each holds a file open until then), or of kGroupBytes.
     static constexpr size_t kGroupFiles = 128;
 
+    // The record of the files written in the run they belong to, for the runs started from
+    // now on (an export's media and its other files are one run): none of them is replaced
+    // by a later file of the run. Empty: each run has its own.
+    void setWrittenThisRun(std::shared_ptr<WrittenThisRun> written) { m_written = std::move(written); }
+
     // Chunk size of each copy step (bytes); tests may make it small.
     void setChunkSize(qint64 bytes) { m_chunk = bytes > 0 ? bytes : m_chunk; }
 
@@ -225,12 +233,14 @@ private:
     // dropped; if it changes again it fails as a source, "changed while it was copied", and
     // nothing of it gets a final name. A dropped copy is told to startWrite as
     // startWrite(-1, 0, 0): its chunks need no write-back any more.
-    static CopyResult copyFile(const CopyJob &job, const std::atomic<bool> *cancel,
+    static CopyResult copyFile(const CopyJob &job, const std::shared_ptr<const TargetFolder> &folder,
+        const std::atomic<bool> *cancel,
         const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
         const TargetOpener &opener, Written *written);
     // One copy of copyFile's; *changed is set (and nothing left behind) when the source
     // changed while it was copied.
-    static CopyResult copyOnce(const CopyJob &job, const std::atomic<bool> *cancel,
+    static CopyResult copyOnce(const CopyJob &job, const std::shared_ptr<const TargetFolder> &folder,
+        const std::atomic<bool> *cancel,
         const std::function<void(qint64)> &progress, const StartWrite &startWrite, qint64 chunk,
         const TargetOpener &opener, Written *written, bool *changed);
     // Syncs a written file (unless its file system was synced with it), closes it and
@@ -244,6 +254,7 @@ private:
     TaskHandle<Run> m_run; // the run going on, shared with its threads
     TargetOpener m_opener;
     SyncCalls m_calls;
+    std::shared_ptr<WrittenThisRun> m_written;
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
     // The sync of the medium whose result is wanted.

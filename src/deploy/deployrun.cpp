@@ -139,6 +139,7 @@ bool isFolderFault(const QString &reason)
 QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSources &sources, QString *staging,
     QStringList *staged, QStringList *errors)
 {
+    TargetFolder folder;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const DeployStep &step = steps.at(i);
         const bool withdrawn
@@ -148,9 +149,11 @@ QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSourc
         QString failure;
         if (staging->isEmpty() && (*staging = makeStagingFolder(&failure)).isEmpty())
             return failure;
+        if (!folder.isOpen() && !(folder = TargetFolder(*staging, *staging)).isOpen())
+            return stagingFailure(*staging, folder.opened().reason());
         const QString path = *staging + u'/' + QString::number(i);
         QString error;
-        if (writeGeneratedFile(step.generated, path, sources, &error))
+        if (writeGeneratedFile(step.generated, path, sources, &error, &folder))
             (*staged)[i] = path;
         else if (isFolderFault(error))
             return stagingFailure(*staging, error);
@@ -440,7 +443,7 @@ void DeployPage::afterBatch()
         runNext();
         return;
     }
-    runOffThread([this, failed, failedRows, failures, withdrawFrom]() -> std::function<void()> {
+    runOffThread([this, failed, failedRows, failures, withdrawFrom, root = m_root]() -> std::function<void()> {
         // The first file, in row order, whose failure no later file escapes stops the run.
         int stopRow = -1;
         QString reason;
@@ -459,7 +462,8 @@ void DeployPage::afterBatch()
         if (!withdrawFrom.isEmpty()) {
             GeneratedSources withdraw;
             withdraw.getDatalog = false;
-            writeGeneratedFile(GeneratedKind::Getlog, withdrawFrom, withdraw);
+            const TargetFolder folder(root, QFileInfo(withdrawFrom).path());
+            writeGeneratedFile(GeneratedKind::Getlog, withdrawFrom, withdraw, nullptr, &folder);
         }
         return [this, stopRow, reason] {
             if (stopRow >= 0) {
@@ -478,10 +482,11 @@ void DeployPage::withdrawGetlog()
     // written: nothing written.
     const QString path = QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString());
     const int row = m_next;
-    runOffThread([this, path, row]() -> std::function<void()> {
+    runOffThread([this, path, row, root = m_root]() -> std::function<void()> {
         GeneratedSources withdraw;
         withdraw.getDatalog = false;
-        writeGeneratedFile(GeneratedKind::Getlog, path, withdraw);
+        const TargetFolder folder(root, QFileInfo(path).path());
+        writeGeneratedFile(GeneratedKind::Getlog, path, withdraw, nullptr, &folder);
         return [this, row] {
             m_reached[row] = true;
             m_next = row + 1;

@@ -3,10 +3,12 @@
 #include "controls/barcodeini.h"
 #include "controls/bcffile.h"
 #include "core/safefile.h"
+#include "core/targetfolder.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectrules.h"
 #include "schedule/schedulefile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace marlow2::deploy {
@@ -63,21 +65,35 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
-// An INI file or the project file: its bytes, written whole or not at all.
-bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly = false)
+// An INI file or the project file: its bytes, written whole or not at all, through folder
+// when given.
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, const TargetFolder *folder,
+    bool ownerOnly = false)
 {
-    if (QFileInfo(path).fileName().isEmpty())
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
         return fail(error, QStringLiteral("no file name"));
     QString why;
-    if (!writeFileAtomically(path, bytes, &why, ownerOnly))
+    if (!(folder ? folder->writeFile(name, bytes, ownerOnly, &why) : writeFileAtomically(path, bytes, &why, ownerOnly)))
         return fail(error, why);
     return true;
 }
 
+// GETLOG.INI taken back from folder's door: deleted in any letter case, as the reader finds it
+// in any.
+void withdrawGetlog(const TargetFolder &folder, const QString &name)
+{
+    const QStringList entries = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            folder.remove(entry);
+    }
+}
+
 } // namespace
 
-bool writeGeneratedFile(
-    GeneratedKind kind, const QString &path, const GeneratedSources &sources, QString *error)
+bool writeGeneratedFile(GeneratedKind kind, const QString &path, const GeneratedSources &sources, QString *error,
+    const TargetFolder *folder)
 {
     const bool schedule = sources.mode == DeployMode::Schedule;
     switch (kind) {
@@ -89,33 +105,37 @@ bool writeGeneratedFile(
         if (!bytes)
             return fail(
                 error, QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists));
-        return writeBytes(path, *bytes, error);
+        return writeBytes(path, *bytes, error, folder);
     }
     case GeneratedKind::Barcode:
         return writeBytes(path,
             schedule ? barcodeIniData(
                 sources.projectCodes, int(sources.selection.playlists.size()), sources.commandKeys)
                      : barcodeIniData(sources.editorTrackCodes, sources.commandKeys),
-            error);
+            error, folder);
     case GeneratedKind::Playlist: {
         pll::SaveOptions options;
         options.deployON = true; // no .bcf beside it
         options.exportBool = sources.exportMode;
+        options.folder = folder;
         const pll::SaveResult result = pll::savePlaylistFile(path, sources.playlist, options);
         return result.ok || fail(error, result.error);
     }
     case GeneratedKind::Schedule:
-        return writeBytes(path, scheduleFileBytes(sources.tasks), error);
+        return writeBytes(path, scheduleFileBytes(sources.tasks), error, folder);
     case GeneratedKind::Update:
-        return writeBytes(path, updateIniBytes(sources.usbUpdate), error);
+        return writeBytes(path, updateIniBytes(sources.usbUpdate), error, folder);
     case GeneratedKind::Getlog:
         if (sources.getDatalog)
-            return writeBytes(path, getlogIniBytes(), error);
-        saveGetlogFile(path, false); // the request is taken back: deleted in any letter case
+            return writeBytes(path, getlogIniBytes(), error, folder);
+        if (folder)
+            withdrawGetlog(*folder, QFileInfo(path).fileName());
+        else
+            saveGetlogFile(path, false); // the request is taken back: deleted in any letter case
         return true;
     case GeneratedKind::Virizu:
         return writeBytes(
-            path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, /*ownerOnly=*/true);
+            path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, folder, /*ownerOnly=*/true);
     }
     return false;
 }

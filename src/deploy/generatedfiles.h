@@ -23,6 +23,10 @@
 #include <QStringList>
 #include <QStringView>
 
+namespace marlow2 {
+class TargetFolder;
+}
+
 namespace marlow2::deploy {
 
 enum class GeneratedKind { Project, Barcode, Playlist, Schedule, Update, Getlog, Virizu };
@@ -80,8 +84,11 @@ DirectTrackCodeStore projectDirectTrackCodes(const PlaylistSelection &selection)
 
 // Writes the file of kind at path (the full path). GETLOG.INI is written while getDatalog is
 // set and deleted (in any letter case) while it is not. False with the reason in error when
-// the file could not be written.
-bool writeGeneratedFile(
-    GeneratedKind kind, const QString &path, const GeneratedSources &sources, QString *error = nullptr);
+// the file could not be written. With folder (the door of path's folder inside a target: a
+// deployment's staging and target, an export's bundle), the file is made, replaced or
+// removed through it, and a link in its place is refused; without, path is the file the
+// operator chose (a project's Save), a link there followed.
+bool writeGeneratedFile(GeneratedKind kind, const QString &path, const GeneratedSources &sources,
+    QString *error = nullptr, const TargetFolder *folder = nullptr);
 
 } // namespace marlow2::deploy

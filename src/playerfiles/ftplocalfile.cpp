@@ -272,6 +272,7 @@ struct DownloadTarget::Shared : LocalSide
 
     QString finalPath;
     QString within; // the folder chosen, or empty: the file's own folder
+    std::shared_ptr<WrittenThisRun> written; // what the download has received so far
     std::deque<QByteArray> pending;
     std::vector<QByteArray> spare; // bytes written, to be read into again
     qint64 unwritten = 0;
@@ -297,37 +298,26 @@ struct DownloadTarget::Shared : LocalSide
         // link below it: the part file is made, and renamed, in that folder, so a link put in
         // a folder's place meanwhile has nothing written through it.
         const QFileInfo info(finalPath);
-        const FolderWithin folder = openFolderWithin(within.isEmpty() ? info.path() : within, info.path());
-        if (folder.fd < 0)
-            return fail(folder.error, folder.link.isEmpty() ? QString() : linkRefusal(folder.link));
-        const int dirFd = folder.fd;
-        const QByteArray finalName = QFile::encodeName(info.fileName());
-        if (isLinkAt(dirFd, info.fileName())) {
-            ::close(dirFd);
+        const TargetFolder folder(within.isEmpty() ? info.path() : within, info.path(), false, written);
+        if (!folder.isOpen())
+            return fail(folder.opened().error,
+                folder.opened().link.isEmpty() ? QString() : linkRefusal(folder.opened().link));
+        const QString finalName = info.fileName();
+        if (folder.isLink(finalName))
             return fail(ELOOP, linkRefusal(finalPath));
-        }
-        const QString stem = QStringLiteral(".") + info.fileName().left(200) + QStringLiteral(".part-");
-        QByteArray partName;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            const QString part = stem + QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
-            partName = QFile::encodeName(part);
-            // The mode of any new file: the umask applies.
-            fd = createFileAt(dirFd, part, 0666);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd < 0) {
-            const int refused = errno;
-            ::close(dirFd);
-            return fail(refused);
-        }
+        // The mode of any new file: the umask applies.
+        QString partName;
+        int fd = folder.createTemporary(finalName, false, &partName);
+        if (fd < 0)
+            return fail(errno);
         {
             std::unique_lock lock(mutex);
             state = State::Open;
             poke(lock);
         }
         int failure = 0;
+        QString failureText; // the door's reason for a refused rename
+        int keeper = -1;
         bool committed = false;
         for (;;) {
             QByteArray bytes;
@@ -357,14 +347,16 @@ struct DownloadTarget::Shared : LocalSide
                 }
                 continue;
             }
+            // The part file stays locked until it has its name (see TargetFolder).
+            keeper = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             const int closed = ::close(fd);
             fd = -1;
             if (closed != 0) {
                 failure = errno;
                 break;
             }
-            if (::renameat(dirFd, partName.constData(), dirFd, finalName.constData()) != 0) {
-                failure = errno;
+            if (const int refused = folder.replace(partName, finalName, &failureText)) {
+                failure = refused;
                 break;
             }
             committed = true;
@@ -373,8 +365,9 @@ struct DownloadTarget::Shared : LocalSide
         if (fd >= 0)
             ::close(fd);
         if (!committed)
-            ::unlinkat(dirFd, partName.constData(), 0);
-        ::close(dirFd);
+            folder.remove(partName);
+        if (keeper >= 0)
+            ::close(keeper);
         if (committed) {
             std::unique_lock lock(mutex);
             state = State::Committed;
@@ -382,7 +375,7 @@ struct DownloadTarget::Shared : LocalSide
             return;
         }
         if (failure != 0)
-            return fail(failure);
+            return fail(failure, failure == ELOOP ? linkRefusal(finalPath) : failureText);
         std::unique_lock lock(mutex);
         if (discardAsked) {
             state = State::Discarded;
@@ -392,11 +385,13 @@ struct DownloadTarget::Shared : LocalSide
 };
 
 DownloadTarget::DownloadTarget(
-    QObject *context, const QString &finalPath, std::function<void()> onChange, const QString &within)
+    QObject *context, const QString &finalPath, std::function<void()> onChange, const QString &within,
+    std::shared_ptr<WrittenThisRun> written)
     : m_shared(makeTask<Shared>(context))
 {
     m_shared->finalPath = finalPath;
     m_shared->within = within;
+    m_shared->written = std::move(written);
     m_shared->onChange = std::move(onChange);
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;

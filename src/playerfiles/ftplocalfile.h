@@ -12,6 +12,7 @@
 // thread ends once the medium answers, and a download's part file is removed then.
 
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -77,8 +78,10 @@ class DownloadTarget
 public:
     // within: the folder chosen, at or above finalPath's folder; no link below it is
     // written through (a link in place of a folder on the way, or of the file, fails it).
+    // written: the files its download has received, which it never replaces (a card that
+    // takes "a.jpg" and "A.JPG" as one name); none: its own.
     DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange,
-        const QString &within = QString());
+        const QString &within = QString(), std::shared_ptr<WrittenThisRun> written = {});
     ~DownloadTarget();
     DownloadTarget(const DownloadTarget &) = delete;
     DownloadTarget &operator=(const DownloadTarget &) = delete;

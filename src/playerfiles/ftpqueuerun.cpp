@@ -36,6 +36,7 @@ void QueueRun::startLogin(const FTPQueue &login)
 void QueueRun::start(const FTPQueue &work, bool single)
 {
     begin(work, m_nextId++, single);
+    written = std::make_shared<WrittenThisRun>();
     m_shown.reset();
     m_refused.reset();
     m_running = true;

@@ -7,11 +7,13 @@
 // well or failed, and the end of the queue with the events it owes (the listing shown, a
 // refusal, a file or folder complete, then the completion).
 
+#include "core/targetfolder.h"
 #include "playerfiles/ftpsteps.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace marlow2::ftp {
@@ -58,6 +60,8 @@ public:
     // The local folder a download's operation was given, which holds what it makes: no link
     // below it is written through.
     QString chosenLocalFolder(const Step &step) const;
+    // The files the queue has received: none is replaced by a later one of the same queue.
+    std::shared_ptr<WrittenThisRun> written = std::make_shared<WrittenThisRun>();
 
 private:
     void runLocalList(const Step &step);

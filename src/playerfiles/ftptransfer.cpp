@@ -27,7 +27,8 @@ Transfer::Transfer(QObject *context, Reports reports)
 
 Transfer::~Transfer() = default;
 
-void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within)
+void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within,
+    std::shared_ptr<WrittenThisRun> written)
 {
     m_kind = kind;
     m_localPath = localPath;
@@ -53,7 +54,7 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
             m_source = std::make_unique<UploadSource>(m_context, localPath, moved);
         } else {
             m_total = size;
-            m_target = std::make_unique<DownloadTarget>(m_context, localPath, moved, within);
+            m_target = std::make_unique<DownloadTarget>(m_context, localPath, moved, within, std::move(written));
         }
         m_reports.awaitLocal(localPath);
         return localMoved();

@@ -69,7 +69,8 @@ public:
     // asked of the server that cannot be kept; ready follows. size: a download's size as
     // listed (-1 when not). shownListing: a listing the progress follows. within: a
     // download's folder chosen, below which no link is written through.
-    void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within = {});
+    void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within = {},
+        std::shared_ptr<WrittenThisRun> written = {});
     // Connects the passive data connection to address and port.
     void openData(const QHostAddress &address, quint16 port);
     // The server has answered an upload's STOR with 125 or 150: its bytes may go.

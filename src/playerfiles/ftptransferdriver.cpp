@@ -76,7 +76,7 @@ void TransferDriver::run(const Step &step)
                                                    : Transfer::Kind::List;
     m_transfer.begin(kind, step.local, step.size,
         step.kind == StepKind::List && step.purpose == StepPlan::ListPurpose::Show,
-        step.kind == StepKind::Retrieve ? m_run.chosenLocalFolder(step) : QString());
+        step.kind == StepKind::Retrieve ? m_run.chosenLocalFolder(step) : QString(), m_run.written);
 }
 
 void TransferDriver::drop(bool keepPart)

@@ -7,6 +7,7 @@
 #include "app/window1.h"
 #include "controls/bcffile.h"
 #include "controls/codetabshost.h"
+#include "core/targetfolder.h"
 #include "media/mediatexts.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
@@ -72,13 +73,19 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString
     return result.ok;
 }
 
-std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(const QString &path) const
+std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(
+    const QString &path, const QString &within, std::shared_ptr<WrittenThisRun> written) const
 {
     pll::SaveOptions options;
     options.exportBool = m_bundle.exportBool;
     // The playlist file and its .bcf are written as one pair: a new playlist file beside
     // the old codes would give its tracks the codes of the tracks that stood there before.
-    return [path, data = collectPlaylistData(), options, codes = bcfData(trackCodes(trackListbox))] {
+    return [path, data = collectPlaylistData(), options, codes = bcfData(trackCodes(trackListbox)), within,
+               written]() mutable {
+        if (within.isEmpty())
+            return pll::savePlaylistFile(path, data, options, &codes);
+        const TargetFolder folder(within, QFileInfo(path).path(), false, written);
+        options.folder = &folder;
         return pll::savePlaylistFile(path, data, options, &codes);
     };
 }

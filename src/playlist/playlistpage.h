@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -43,6 +44,8 @@ class QPushButton;
 class QRadioButton;
 
 namespace marlow2 {
+
+class WrittenThisRun;
 
 class App;
 class ListBox;
@@ -161,7 +164,10 @@ public:
     // and failedFile the path of the file that failed; both files stay as they were.
     bool savePlaylistFile(const QString &path, QString *error = nullptr, QString *failedFile = nullptr);
     // The same write from the editor as it is now, to be run off the GUI thread.
-    std::function<pll::SaveResult()> playlistFileWrite(const QString &path) const;
+    // With within (an export's folder chosen), the files are written through the door of their
+    // folder below it, in the run that written records.
+    std::function<pll::SaveResult()> playlistFileWrite(const QString &path, const QString &within = QString(),
+        std::shared_ptr<WrittenThisRun> written = {}) const;
     // Fills the reset editor from a playlist file as read (pll::openPlaylistFile); a
     // rejected file shows its message and sets errorPLLBool.
     void takePlaylistFile(const pll::OpenPlaylistResult &result);

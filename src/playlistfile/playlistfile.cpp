@@ -2,6 +2,7 @@
 
 #include "controls/bcffile.h"
 #include "core/safefile.h"
+#include "core/targetfolder.h"
 #include "core/sourcefile.h"
 #include "core/visiblename.h"
 
@@ -111,13 +112,29 @@ std::optional<QByteArray> encodeForFile(const PlaylistData &data, QString *error
     return encodePlaylist(data, error);
 }
 
-WriteResult write(const QString &path, const PlaylistData &data)
+// Writes files whole, as one: through folder's door when given, else at the paths chosen.
+bool writeAll(const QList<std::pair<QString, QByteArray>> &files, const TargetFolder *folder, QString *error,
+    QString *failedPath = nullptr)
+{
+    if (!folder)
+        return writeFilesAtomically(files, error, failedPath);
+    QList<std::pair<QString, QByteArray>> named;
+    for (const auto &[path, bytes] : files)
+        named.append({ QFileInfo(path).fileName(), bytes });
+    QString failedName;
+    const bool ok = folder->writeFiles(named, false, error, &failedName);
+    if (!ok && failedPath)
+        *failedPath = folder->pathOf(failedName);
+    return ok;
+}
+
+WriteResult write(const QString &path, const PlaylistData &data, const TargetFolder *folder)
 {
     WriteResult result;
     const std::optional<QByteArray> bytes = encodeForFile(data, &result.error);
     if (!bytes)
         return result;
-    result.ok = writeFileAtomically(path, *bytes, &result.error);
+    result.ok = writeAll({ { path, *bytes } }, folder, &result.error);
     return result;
 }
 
@@ -158,7 +175,7 @@ SaveResult savePlaylistFile(
     const PlaylistData written = options.exportBool ? relocated(data, QFileInfo(path).absolutePath()) : data;
     result.failedPath = path;
     if (options.deployON || !bcfData) {
-        static_cast<WriteResult &>(result) = write(path, written);
+        static_cast<WriteResult &>(result) = write(path, written, options.folder);
         return result;
     }
     const std::optional<QByteArray> bytes = encodeForFile(written, &result.error);
@@ -168,8 +185,8 @@ SaveResult savePlaylistFile(
         result.error = QStringLiteral("No file name");
         return result;
     }
-    result.ok = writeFilesAtomically(
-        { { path, *bytes }, { result.bcfPath, *bcfData } }, &result.error, &result.failedPath);
+    result.ok = writeAll(
+        { { path, *bytes }, { result.bcfPath, *bcfData } }, options.folder, &result.error, &result.failedPath);
     return result;
 }
 
@@ -185,7 +202,7 @@ WriteResult savePlaylistData(const QString &path, const PlaylistData &data, cons
         }
         base = options.contentFolderStr;
     }
-    return write(path, relocated(data, base, copyFiles));
+    return write(path, relocated(data, base, copyFiles), options.folder);
 }
 
 TrackLocation openTrackData(const QString &playlistPath, const QString &name, const QString &storedPath)

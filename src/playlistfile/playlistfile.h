@@ -20,6 +20,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace marlow2 {
+class TargetFolder;
+}
+
 namespace marlow2::pll {
 
 // ---- Messages ------------------------------------------------------------------------
@@ -53,6 +57,9 @@ struct SaveOptions
 {
     bool deployON = false;   // a deployment or upload regenerates the file: no .bcf
     bool exportBool = false; // an export: every track path is relocated into the file's folder
+    // The door of the file's folder inside a target (an export's bundle): the files are
+    // written through it, a link in their place refused. None: the path chosen, as it is.
+    const TargetFolder *folder = nullptr;
 };
 
 // The editor's writer. Writes data at path atomically; with exportBool every track's path
@@ -85,6 +92,7 @@ struct StagingOptions
 {
     bool importBool = false;  // an import: tracks are relocated into contentFolderStr
     QString contentFolderStr; // the content folder (must exist while importBool)
+    const TargetFolder *folder = nullptr; // as SaveOptions::folder
 };
 
 // The staging writer of export and import: writes data at path atomically with every

@@ -2,6 +2,7 @@
 
 #include "core/bytes.h"
 #include "core/safefile.h"
+#include "core/targetfolder.h"
 #include "core/sourcefile.h"
 
 #include <QFile>
@@ -116,7 +117,7 @@ std::optional<QByteArray> encodeProjectFile(const ProjectFileData &data)
     return out;
 }
 
-bool writeProjectFile(const QString &path, const ProjectFileData &data, QString *error)
+bool writeProjectFile(const QString &path, const ProjectFileData &data, QString *error, const TargetFolder *folder)
 {
     const std::optional<QByteArray> bytes = encodeProjectFile(data);
     if (!bytes) {
@@ -124,6 +125,8 @@ bool writeProjectFile(const QString &path, const ProjectFileData &data, QString 
             *error = QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists);
         return false;
     }
+    if (folder)
+        return folder->writeFile(QFileInfo(path).fileName(), *bytes, false, error);
     return writeFileAtomically(path, *bytes, error);
 }
 

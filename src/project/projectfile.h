@@ -23,6 +23,10 @@
 class QIODevice;
 
 namespace marlow2 {
+class TargetFolder;
+}
+
+namespace marlow2 {
 
 // Largest table there can be: 40 tasks playing 40 playlists, plus the start-up playlist.
 inline constexpr int kMaxProjectPlaylists = 41;
@@ -59,7 +63,10 @@ std::optional<QByteArray> encodeProjectFile(const ProjectFileData &data);
 
 // Writes the file at path atomically: the old file stays in place when any byte could not
 // be written. False (and error set) on failure.
-bool writeProjectFile(const QString &path, const ProjectFileData &data, QString *error = nullptr);
+// With folder (the door of path's folder, as an import writes it), the file is written
+// through it and a link in its place is refused; without, path is the file chosen.
+bool writeProjectFile(const QString &path, const ProjectFileData &data, QString *error = nullptr,
+    const TargetFolder *folder = nullptr);
 bool writeProjectFile(QIODevice *device, const ProjectFileData &data, QString *error = nullptr);
 
 // ---- What the writer puts in the file --------------------------------------------------------

@@ -260,6 +260,9 @@ private Q_SLOTS:
     void exportNeedsSave();
     void exportThroughLinks_data();
     void exportThroughLinks();
+    void exportOverLinksOfAnEarlierBundle_data();
+    void exportOverLinksOfAnEarlierBundle();
+    void importOverALinkInThePlaylistFolder();
     void passwordNoteOnlyWhenOneGoes_data();
     void passwordNoteOnlyWhenOneGoes();
     void fullDiskNamesTheFileNotWritten_data();
@@ -982,6 +985,96 @@ void TestBundle::exportThroughLinks()
             + QStringLiteral("/r1 ) cannot be written: it is a link; it is not written through.") });
     QCOMPARE(entries(elsewhere), QStringList());
     QVERIFY(!BundleRun::of(w));
+}
+
+void TestBundle::exportOverLinksOfAnEarlierBundle_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("linked"); // the earlier bundle's files made links to outside
+    QTest::addColumn<QString>("said"); // the last box
+    QTest::addColumn<QString>("details");
+    const QString link = QStringLiteral(": it is a link; it is not written through");
+    QStringList notExported { QStringLiteral("Not exported:") };
+    const QStringList generated { "A.pll", "B.pll", "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "GETLOG.INI",
+        "VIRIZU.INI" };
+    notExported << QStringLiteral("shared.mp4") + link;
+    for (const QString &name : generated)
+        notExported << name + link;
+    QStringList expected = notExported;
+    std::sort(expected.begin() + 1, expected.end());
+    QTest::newRow("project: its playlists, INI files and a medium")
+        << QStringLiteral("ExportSchedule") << (QStringList(generated) << QStringLiteral("shared.mp4"))
+        << QStringLiteral("Export finished: 3 files written.") << expected.join(u'\n');
+    QTest::newRow("project: its project file")
+        << QStringLiteral("ExportSchedule") << QStringList { QStringLiteral("r1.prj") }
+        << QStringLiteral("The project file ( r1.prj ) could not be written.")
+        << QStringLiteral("it is a link; it is not written through");
+    QTest::newRow("playlist: its playlist file and codes")
+        << QStringLiteral("ExportPlaylist") << QStringList { QStringLiteral("r1.pll"), QStringLiteral("r1.bcf") }
+        << QStringLiteral("The playlist ( r1.pll ) could not be written.")
+        << QStringLiteral("it is a link; it is not written through");
+}
+
+void TestBundle::exportOverLinksOfAnEarlierBundle()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, linked);
+    QFETCH(QString, said);
+    QFETCH(QString, details);
+    App app;
+    Window1 *w = app.window1();
+    const bool playlist = readyToExport(app, *m_dialogs, command);
+    const QString file = home(playlist ? QStringLiteral("out/r1.pll") : QStringLiteral("out/r1.prj"));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(file);
+    app.runCommand(command);
+    waitForRun(w);
+    // The earlier bundle's files are links now, each to a file of its own outside.
+    const QString bundle = home(QStringLiteral("out/r1"));
+    const QString outside = home(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    for (const QString &name : linked) {
+        writeFile(outside + u'/' + name, "outside " + name.toUtf8());
+        QVERIFY(QFile::remove(bundle + u'/' + name));
+        QVERIFY(QFile::link(outside + u'/' + name, bundle + u'/' + name));
+    }
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(file);
+    app.runCommand(command);
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), said);
+    QStringList lines = m_dialogs->shown().last().informative.split(u'\n');
+    std::sort(lines.begin() + 1, lines.end());
+    QCOMPARE(lines.join(u'\n'), details);
+    // Nothing outside was written, and each link is still the link it was.
+    for (const QString &name : linked) {
+        QCOMPARE(readFile(outside + u'/' + name), "outside " + name.toUtf8());
+        QVERIFY(QFileInfo(bundle + u'/' + name).isSymLink());
+    }
+}
+
+// An import writes its playlist, and copies its codes and media, through the door of the
+// folders they land in: a link in place of any of them is named, and nothing outside changes.
+void TestBundle::importOverALinkInThePlaylistFolder()
+{
+    App app;
+    Window1 *w = app.window1();
+    exportPlaylistA(app, *m_dialogs, home("out/Show.pll"));
+    const QString outside = home(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    writeFile(outside + QStringLiteral("/Show.bcf"), "outside codes");
+    const QString bcf = w->projectState().playlistFolder + QStringLiteral("/Show.bcf");
+    QFile::remove(bcf);
+    QVERIFY(QFile::link(outside + QStringLiteral("/Show.bcf"), bcf));
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/Show/Show.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("Import finished: 3 files written."));
+    QCOMPARE(m_dialogs->shown().last().informative,
+        QStringLiteral("Not imported:\nShow.bcf: it is a link; it is not written through"));
+    QCOMPARE(readFile(outside + QStringLiteral("/Show.bcf")), QByteArray("outside codes"));
+    QVERIFY(QFileInfo(bcf).isSymLink());
 }
 
 void TestBundle::exportNeedsSave()

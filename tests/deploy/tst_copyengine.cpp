@@ -222,6 +222,72 @@ private Q_SLOTS:
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // The folder swapped for a link after the temporary was made, before its rename: the
+    // rename goes through the folder the run opened, never through the link.
+    void folderSwappedForALinkAfterTheTemporary()
+    {
+        QTemporaryDir src, dst;
+        writeFile(src.filePath(QStringLiteral("a.mpg")), pattern(1000));
+        const QString card = dst.filePath(QStringLiteral("card"));
+        const QString elsewhere = dst.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(card + QStringLiteral("/media")) && QDir().mkpath(elsewhere));
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.data = [card, elsewhere](int fd) {
+            // On the worker, with the temporary written whole, just before its rename.
+            if (::rename(QFile::encodeName(card + QStringLiteral("/media")).constData(),
+                    QFile::encodeName(card + QStringLiteral("/moved")).constData())
+                    == 0)
+                QFile::link(elsewhere, card + QStringLiteral("/media"));
+            return ::fdatasync(fd);
+        };
+        CopyEngine engine;
+        engine.setSyncCalls(calls);
+        QVERIFY(runToEnd(engine,
+            { { src.filePath(QStringLiteral("a.mpg")), card + QStringLiteral("/media/a.mpg"), false,
+                EmptyFiles::Sent, card } }));
+        QVERIFY(QFileInfo(card + QStringLiteral("/media")).isSymLink());
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(engine.results().value(0).status, CopyResult::Copied);
+        QCOMPARE(readFile(card + QStringLiteral("/moved/a.mpg")), pattern(1000));
+    }
+
+    // Two runs into one folder (two programs deploying to one card): the second's start
+    // removes no live temporary of the first, which then gives it its name.
+    void anotherRunsLiveTemporaryStays()
+    {
+        QTemporaryDir src, dst;
+        writeFile(src.filePath(QStringLiteral("BIG.MPG")), pattern(100000));
+        writeFile(src.filePath(QStringLiteral("small.jpg")), pattern(100));
+        const QString card = dst.path();
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        auto goOn = std::make_shared<QSemaphore>();
+        CopyEngine::SyncCalls calls = CopyEngine::systemSyncCalls();
+        calls.data = [reached, goOn](int fd) {
+            *reached = true;
+            goOn->acquire(); // held, its temporary written, until the other run has ended
+            return ::fdatasync(fd);
+        };
+        CopyEngine first;
+        first.setSyncCalls(calls);
+        QSignalSpy firstDone(&first, &CopyEngine::finished);
+        QVERIFY(first.start({ { src.filePath(QStringLiteral("BIG.MPG")), card + QStringLiteral("/BIG.MPG") } }));
+        auto release = qScopeGuard([goOn] { goOn->release(); });
+        QTRY_VERIFY_WITH_TIMEOUT(reached->load(), 20000);
+        QCOMPARE(entries(card).size(), 1);
+        const QString live = entries(card).value(0);
+        QVERIFY(CopyEngine::isTemporaryName(live));
+        CopyEngine second;
+        QVERIFY(runToEnd(second, { { src.filePath(QStringLiteral("small.jpg")), card + QStringLiteral("/small.jpg") } }));
+        QCOMPARE(second.copiedCount(), 1);
+        QVERIFY(entries(card).contains(live));
+        release.dismiss();
+        goOn->release();
+        QVERIFY(firstDone.wait(20000) || firstDone.size() == 1);
+        QCOMPARE(first.results().value(0).status, CopyResult::Copied);
+        QCOMPARE(readFile(card + QStringLiteral("/BIG.MPG")), pattern(100000));
+        QCOMPARE(entries(card), (QStringList { "BIG.MPG", "small.jpg" }));
+    }
+
     // A full disk: the write fails, nothing stays under the final name.
     void fullDiskIsReported()
     {

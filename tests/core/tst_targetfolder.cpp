@@ -1,0 +1,130 @@
+#include "core/safefile.h"
+#include "core/targetfolder.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace marlow2;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+} // namespace
+
+// The one door for what is written inside a target (core/targetfolder.h).
+class TestTargetFolder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // "." and ".." below the folder chosen are never walked: "root/../x" would be a folder
+    // beside the one chosen, reached without a look at a link.
+    void walksNeitherDotNorDotDot_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::newRow("up and out") << QStringLiteral("../beside");
+        QTest::newRow("up and back") << QStringLiteral("media/../media");
+        QTest::newRow("here") << QStringLiteral("./media");
+    }
+    void walksNeitherDotNorDotDot()
+    {
+        QFETCH(QString, below);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("card"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/media")) && QDir().mkpath(dir.filePath(QStringLiteral("beside"))));
+        const TargetFolder folder(root, root + u'/' + below, true);
+        QVERIFY(!folder.isOpen());
+        QCOMPARE(folder.opened().error, EINVAL);
+    }
+
+    // Names the door refuses, and a link in place of a file it would replace: nothing is
+    // written through it, and the reason says so.
+    void refusesNamesAndLinks()
+    {
+        QTemporaryDir dir;
+        const QString card = dir.filePath(QStringLiteral("card"));
+        QVERIFY(QDir().mkpath(card));
+        writeFile(dir.filePath(QStringLiteral("outside.ini")), "outside");
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside.ini")), card + QStringLiteral("/UPDATE.INI")));
+        const TargetFolder folder(card, card);
+        QVERIFY(folder.isOpen());
+        for (const QString &name : { QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"), QString() }) {
+            QString why;
+            QVERIFY(!folder.writeFile(name, "x", false, &why));
+            QCOMPARE(why, systemErrorText(EINVAL));
+            QCOMPARE(folder.remove(name), EINVAL);
+        }
+        QString why;
+        QString failed;
+        QVERIFY(!folder.writeFiles({ { QStringLiteral("A.pll"), "a" }, { QStringLiteral("UPDATE.INI"), "new" } }, false,
+            &why, &failed));
+        QCOMPARE(why, QStringLiteral("it is a link; it is not written through"));
+        QCOMPARE(failed, QStringLiteral("UPDATE.INI"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("outside.ini"))), QByteArray("outside"));
+        // None of the set is written when one is refused, and no temporary stays.
+        QCOMPARE(QDir(card).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "UPDATE.INI" });
+    }
+
+    // A run never replaces a file it wrote itself: a medium that takes two names as one (a
+    // card's "Case.jpg" and "CASE.JPG") shows the first under the second's name, as a second
+    // link to one file does here. A later run replaces it as any file.
+    void neverReplacesAFileWrittenThisRun()
+    {
+        QTemporaryDir dir;
+        const auto written = std::make_shared<WrittenThisRun>();
+        const TargetFolder folder(dir.path(), dir.path(), false, written);
+        QVERIFY(folder.writeFile(QStringLiteral("Case.jpg"), "first"));
+        QCOMPARE(::link(QFile::encodeName(dir.filePath(QStringLiteral("Case.jpg"))).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("CASE.JPG"))).constData()),
+            0);
+        // Another door of the same run knows it too.
+        const TargetFolder again(dir.path(), dir.path(), false, written);
+        QString why;
+        QVERIFY(!again.writeFile(QStringLiteral("CASE.JPG"), "second", false, &why));
+        QCOMPARE(why, writtenThisRunRefusal());
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("Case.jpg"))), QByteArray("first"));
+        const TargetFolder nextRun(dir.path(), dir.path());
+        QVERIFY(nextRun.writeFile(QStringLiteral("CASE.JPG"), "next"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("CASE.JPG"))), QByteArray("next"));
+    }
+
+    // A temporary is held from its creation until it is renamed or removed: another run's
+    // removal of leftovers passes it over, and removes one that nobody holds.
+    void removesOnlyTemporariesNobodyHolds()
+    {
+        QTemporaryDir dir;
+        const TargetFolder first(dir.path(), dir.path());
+        QString live;
+        const int fd = first.createTemporary(QStringLiteral("BIG.MPG"), false, &live);
+        QVERIFY(fd >= 0);
+        QVERIFY(isTemporaryName(live));
+        writeFile(dir.filePath(QStringLiteral(".OLD.MPG.part-1")), "left");
+        const TargetFolder second(dir.path(), dir.path());
+        second.removeLeftoverTemporaries();
+        QVERIFY(QFile::exists(dir.filePath(live)));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral(".OLD.MPG.part-1"))));
+        QCOMPARE(first.replace(live, QStringLiteral("BIG.MPG")), 0);
+        ::close(fd);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("BIG.MPG"))));
+    }
+};
+
+MARLOW2_TEST_MAIN(TestTargetFolder)
+#include "tst_targetfolder.moc"
