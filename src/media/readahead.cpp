@@ -261,11 +261,6 @@ bool ReadAheadDevice::seek(qint64 pos)
     return true;
 }
 
-qint64 ReadAheadDevice::bytesAvailable() const
-{
-    return std::min(std::max<qint64>(size() - pos(), 0), m_file->longestRead());
-}
-
 qint64 ReadAheadDevice::readData(char *data, qint64 maxSize)
 {
     return m_file->copy(pos(), data, maxSize, ReadAhead::missWaitMs);

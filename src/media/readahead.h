@@ -43,9 +43,6 @@ public:
 
     qint64 size() const { return m_size; }
     int descriptor() const { return m_fd; }
-    // What one read of the player's asks at most: a quarter of the memory (half of it is what
-    // lies ahead of the player).
-    qint64 longestRead() const { return qint64(m_capacity / 4) * m_piece; }
 
     // The reader's thread. Reads the pieces at the file's start and end, where a player looks
     // first; false with the system's error number when the file cannot be read.
@@ -104,8 +101,6 @@ public:
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_file->size(); }
     bool seek(qint64 pos) override;
-    // At most what one read is to ask: the back end asks for that much at once.
-    qint64 bytesAvailable() const override;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
