@@ -9,6 +9,20 @@ QString kindText(bool isFolder)
     return isFolder ? QStringLiteral("Folder") : QStringLiteral("Document");
 }
 
+QString specialKindText(SourceFault fault)
+{
+    switch (fault) {
+    case SourceFault::Pipe:
+        return QStringLiteral("Pipe");
+    case SourceFault::Device:
+        return QStringLiteral("Device");
+    case SourceFault::Socket:
+        return QStringLiteral("Socket");
+    default:
+        return QStringLiteral("Special file");
+    }
+}
+
 QString aspectClassText(double r, PreviewSource source)
 {
     const char *label = "Unknown";

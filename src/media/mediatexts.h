@@ -5,6 +5,8 @@
 // core/filetexts.h), the preview's resolution, duration and aspect class lines, and the fit
 // of the movie player into the preview area.
 
+#include "core/sourcefile.h"
+
 #include <QSize>
 #include <QString>
 
@@ -18,6 +20,11 @@ inline QString folderSizeText()
 
 // The browser's kind cell.
 QString kindText(bool isFolder); // "Folder" or "Document"
+
+// The browser's kind cell of an entry that is no file to read, by what it is (its reason
+// in the readers' words, "… is a pipe.", is the row's tip): "Pipe", "Device", "Socket",
+// "Special file".
+QString specialKindText(SourceFault fault);
 
 // The browser's kind cell of a volume whose mount has not answered yet.
 inline QString notAnsweringText()

@@ -1,7 +1,9 @@
 #include "media/movieplayer.h"
 
 #include "media/mediatexts.h"
+#include "media/readahead.h"
 #include "core/mediumtask.h"
+#include "core/sourcefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,39 +40,7 @@ struct MoviePlayer::PictureRead
     QImage image; // at most the bound's size
 };
 
-// A movie's private copy on this computer's own temporary storage: an unnamed file, open
-// for reading, that goes with its descriptor. The descriptor goes with the last holder of
-// the copy (the read that makes it, the player waiting to hand it over, the device the
-// multimedia player reads), on whichever thread that is; the system takes it at the
-// program's end, however that comes.
-struct MoviePlayer::LocalCopy
-{
-    explicit LocalCopy(int descriptor)
-        : fd(descriptor)
-    { }
-    ~LocalCopy() { ::close(fd); }
-    LocalCopy(const LocalCopy &) = delete;
-    LocalCopy &operator=(const LocalCopy &) = delete;
-    const int fd;
-};
-
 namespace {
-
-// The device a multimedia player is handed for a movie's local copy: it reads the copy's
-// descriptor, which goes when the player lets the device go.
-class LocalCopyFile : public QFile
-{
-public:
-    explicit LocalCopyFile(std::shared_ptr<MoviePlayer::LocalCopy> copy)
-        : m_copy(std::move(copy))
-    { }
-    ~LocalCopyFile() override { close(); } // before the copy goes
-
-    bool open(OpenMode mode) override { return QFile::open(m_copy->fd, mode, QFileDevice::DontCloseHandle); }
-
-private:
-    std::shared_ptr<MoviePlayer::LocalCopy> m_copy;
-};
 
 // Writes the pieces of a movie that is read into a new unnamed file of this computer's own
 // temporary folder (QDir::tempPath(), never the home, which may lie on a share), off the GUI
@@ -128,21 +98,18 @@ public:
         }
         return true;
     }
-    // The copy, written whole, open for reading from its start on a descriptor of its own
-    // (the writer's position is not the reader's).
-    std::shared_ptr<MoviePlayer::LocalCopy> finish(QString *reason)
+    // The copy, written whole, open for reading on a descriptor of its own (the writer's
+    // position is not the reader's); -1 with the reason when it cannot be opened.
+    int finish(QString *reason)
     {
         const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
-        int fd = ::open(link.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(link.constData(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             ::close(std::exchange(m_fd, -1));
-        } else if (::lseek(m_fd, 0, SEEK_SET) == 0) {
-            fd = std::exchange(m_fd, -1); // no such link here: the writer's own, from its start
-        } else {
-            *reason = qt_error_string(errno);
-            return {};
+            return fd;
         }
-        return std::make_shared<MoviePlayer::LocalCopy>(fd);
+        // No such link here: the writer's own (read at offsets, whatever its position).
+        return std::exchange(m_fd, -1);
     }
     bool started() const { return m_fd >= 0; }
 
@@ -548,19 +515,28 @@ void MoviePlayer::handOver()
     // thread's event loop, so its streaming thread reaches the file's streams only after
     // setSourceDevice() has returned. Given a path, it may set up a stream while its own
     // setSource() still seeks to the start, and the two then wait on each other for good.
-    // The data was read off this thread, into memory or a local copy: no read of the back
-    // end's reaches the medium, which may have stopped answering since.
+    // The data was read off this thread into memory, or is read for the player by a thread
+    // of its own (a movie on this computer's own disk, or the local copy of one on a medium
+    // that may stop answering): no read of the back end's reaches a medium or a disk.
     std::unique_ptr<QIODevice> file;
-    if (m_movieCopy) {
-        m_handedCopy = m_movieCopy;
-        file = std::make_unique<LocalCopyFile>(std::exchange(m_movieCopy, nullptr));
+    if (m_movieAhead) {
+        std::shared_ptr<media::ReadAhead> ahead = std::exchange(m_movieAhead, nullptr);
+        file = std::make_unique<media::ReadAheadDevice>(ahead);
+        if (!runOnMediumThread([ahead] { ahead->run(); })) {
+            m_movieReady = false;
+            failOpen();
+            m_picture->setText(mediumThreadRefusedText());
+            return;
+        }
+        m_handedAhead = ahead;
+        m_handedCopy = std::exchange(m_movieIsCopy, false);
     } else {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(std::exchange(m_movieData, QByteArray()));
         file = std::move(buffer);
     }
     m_movieReady = false;
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         failOpen();
         return;
     }
@@ -597,17 +573,17 @@ void MoviePlayer::open(const QString &path)
 void MoviePlayer::checkFile(const QString &path)
 {
     // A file on a medium that does not answer holds the question's thread until it does;
-    // nothing waits for it.
+    // nothing waits for it. What the path names is judged by the readers' one rule: a pipe
+    // or a device is never opened, and is said as such.
     m_check = askMedium(
         this,
         [path] {
-            const QFileInfo info(path);
-            const bool isFile = info.isFile();
-            const bool isPicture
-                = isFile && QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
-            return std::pair { isFile, isPicture };
+            const SourceJudgement judgement = judgeSourceAt(path, EmptyFiles::Sent);
+            const bool isPicture = judgement.sendable()
+                && QMimeDatabase().mimeTypeForFile(QFileInfo(path)).name().startsWith(QLatin1String("image/"));
+            return std::pair { judgement, isPicture };
         },
-        [](MoviePlayer *player, std::pair<bool, bool> found) {
+        [](MoviePlayer *player, const std::pair<SourceJudgement, bool> &found) {
             player->onChecked(found.first, found.second);
         });
     if (!m_check->wanted()) { // no thread could be made
@@ -616,16 +592,19 @@ void MoviePlayer::checkFile(const QString &path)
     }
 }
 
-void MoviePlayer::onChecked(bool isFile, bool isPicture)
+void MoviePlayer::onChecked(const SourceJudgement &judgement, bool isPicture)
 {
     // Another file asked for meanwhile has dropped this check (endShown).
     if (m_state != State::Checking)
         return;
     m_check.reset();
-    if (!isFile) {
-        // A folder, a missing file: nothing to open.
+    if (!judgement.sendable()) {
         m_state = State::Empty;
         failOpen();
+        // A folder or a missing file is simply nothing to open; anything else that is no
+        // file (a pipe, a device) is said by its true reason.
+        if (judgement.fault != SourceFault::Folder && judgement.fault != SourceFault::Missing)
+            m_picture->setText(refusalSentence(m_path, judgement));
         return;
     }
     if (isPicture) {
@@ -644,8 +623,14 @@ void MoviePlayer::setReadWait(int milliseconds)
 
 int MoviePlayer::localCopy() const
 {
-    const std::shared_ptr<LocalCopy> copy = m_handedCopy.lock();
-    return copy ? copy->fd : -1;
+    const std::shared_ptr<media::ReadAhead> ahead = m_handedAhead.lock();
+    return ahead && m_handedCopy ? ahead->descriptor() : -1;
+}
+
+qint64 MoviePlayer::movieBytesRead() const
+{
+    const std::shared_ptr<media::ReadAhead> ahead = m_handedAhead.lock();
+    return ahead ? ahead->bytesRead() : -1;
 }
 
 void MoviePlayer::readMovie()
@@ -654,15 +639,38 @@ void MoviePlayer::readMovie()
     m_readWait->start();
     // A medium that stops answering holds the read's thread until it answers; nothing
     // waits for it. Each piece read restarts the wait. A movie within the memory limit is
-    // read into memory; a larger one (or one that grows past it while it is read) is
-    // copied into a local file instead, so that the memory it takes stays within the limit.
+    // read into memory. A larger one on this computer's own disk is read for its player as
+    // it plays, its start and end first; one elsewhere (or one that grows past the limit
+    // while it is read) is copied into a local file first, so that the memory it takes stays
+    // within the limit and nothing the player reads reaches its medium.
     m_movieRead = makeTask<MediumTask<MoviePlayer>>(this);
     const bool started = startMediumTask(
         m_movieRead, [path = m_path, limit = m_memoryLimit](MediumTask<MoviePlayer> &task) {
             constexpr qint64 piece = qint64(1) << 20;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
+            SourceJudgement judgement;
+            const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Sent, &judgement);
+            if (fd < 0) {
+                task.answer([judgement](MoviePlayer *player) { player->onReadRefused(judgement); });
+                return;
+            }
+            QFile file;
+            if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
                 task.answer([](MoviePlayer *player) { player->failOpen(); });
+                return;
+            }
+            if (file.size() > limit && media::onOwnDisk(fd)) {
+                const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                auto ahead = own >= 0 ? std::make_shared<media::ReadAhead>(own, file.size(), limit) : nullptr;
+                int error = own >= 0 ? 0 : errno;
+                if (!ahead || !ahead->readEnds(&error)) {
+                    task.answer([error](MoviePlayer *player) {
+                        player->onReadRefused({ SourceFault::Unreadable, error });
+                    });
+                    return;
+                }
+                // An answer dropped unrun takes the file with it.
+                task.answer([ahead](MoviePlayer *player) { player->onMovieRead({}, ahead, false); });
                 return;
             }
             QByteArray held;
@@ -691,9 +699,16 @@ void MoviePlayer::readMovie()
             }
             if (!task.wanted())
                 return; // the copy, if any, goes with it
-            std::shared_ptr<LocalCopy> local;
-            if (problem.isEmpty() && copy.started())
-                local = copy.finish(&problem);
+            std::shared_ptr<media::ReadAhead> local;
+            if (problem.isEmpty() && copy.started()) {
+                const qint64 copied = file.pos();
+                const int copyFd = copy.finish(&problem);
+                int error = 0;
+                if (copyFd >= 0)
+                    local = std::make_shared<media::ReadAhead>(copyFd, copied, limit);
+                if (local && !local->readEnds(&error))
+                    problem = qt_error_string(error);
+            }
             if (!problem.isEmpty()) {
                 task.answer([problem](MoviePlayer *player) { player->onCopyFailed(problem); });
                 return;
@@ -705,7 +720,7 @@ void MoviePlayer::readMovie()
             }
             // An answer dropped unrun takes the copy with it.
             task.answer([held = std::move(held), local = std::move(local)](MoviePlayer *player) {
-                player->onMovieRead(held, local);
+                player->onMovieRead(held, local, bool(local));
             });
         });
     if (!started) {
@@ -714,14 +729,26 @@ void MoviePlayer::readMovie()
     }
 }
 
-void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy)
+void MoviePlayer::onMovieRead(const QByteArray &bytes, const std::shared_ptr<media::ReadAhead> &ahead, bool copy)
 {
     m_readWait->stop();
     m_movieRead.reset();
     m_movieData = bytes;
-    m_movieCopy = copy;
+    m_movieAhead = ahead;
+    m_movieIsCopy = copy;
     m_movieReady = true;
     scheduleHandOver();
+}
+
+void MoviePlayer::onReadRefused(const SourceJudgement &judgement)
+{
+    if (m_state != State::Waiting)
+        return;
+    failOpen();
+    // Something else put in the file's place since it was looked at (a pipe, a device), or
+    // a file that cannot be read: said as the readers say it.
+    if (judgement.fault != SourceFault::Folder && judgement.fault != SourceFault::Missing)
+        m_picture->setText(refusalSentence(m_path, judgement));
 }
 
 void MoviePlayer::failWithoutThread()
@@ -984,7 +1011,7 @@ void MoviePlayer::endRead()
     m_readWait->stop();
     m_movieRead.reset(); // its thread may wait on the medium: it is left to it
     m_movieData = QByteArray();
-    m_movieCopy.reset(); // a copy not handed over goes now
+    m_movieAhead.reset(); // a file or a copy not handed over goes now
     m_movieReady = false;
 }
 

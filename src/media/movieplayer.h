@@ -40,6 +40,11 @@ class QToolButton;
 
 namespace marlow2 {
 
+struct SourceJudgement;
+namespace media {
+class ReadAhead;
+}
+
 struct MovieInfo
 {
     int width = 0; // pixels; 0 when the file has no picture
@@ -52,7 +57,6 @@ class MoviePlayer : public QWidget
     Q_OBJECT
 public:
     struct PictureRead; // a still picture read off this thread
-    struct LocalCopy; // a movie's private copy on this computer, an unnamed file
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
@@ -107,15 +111,18 @@ public:
     // asks for one again this often (1 s), at most this many times (10).
     static constexpr int pictureAskMs = 1000;
     static constexpr int pictureAsks = 10;
-    // A movie's data is read whole, off this thread, before its multimedia player is
-    // handed it: a medium that stops answering then holds only that read, and nothing the
-    // player reads reaches the medium. A movie of up to memoryLimit (64 MiB) is handed over
-    // from memory; a larger one is copied, by the same read, into an unnamed file in this
-    // computer's own temporary folder (QDir::tempPath(), not the home) and handed over as
-    // that file, which goes when its player lets it go or the preview ends. A read that has made no
-    // progress for this long (3 s) gives no movie, and the picture says that the file
-    // cannot be read (cannotRead()); a copy that cannot be made (no room on this computer)
-    // gives no movie either, and the picture says why.
+    // Nothing the multimedia player reads reaches a medium, or a disk: this thread only
+    // copies what was read off it. A movie of up to memoryLimit (64 MiB) is read whole, off
+    // this thread, and handed over from memory. A larger one on this computer's own disk is
+    // handed over once its start and end have been read, and read for its player as it plays
+    // by a thread of its own (media/readahead.h), within the same memory. A larger one
+    // elsewhere (a card, a share, which may stop answering) is first copied, by the read,
+    // into an unnamed file in this computer's own temporary folder (QDir::tempPath(), not the
+    // home), which is then read for its player the same way and goes when its player lets it
+    // go or the preview ends. A read that has made no progress for this long (3 s) gives no
+    // movie, and the picture says that the file cannot be read (cannotRead()); a copy that
+    // cannot be made (no room on this computer) gives no movie either, and the picture says
+    // why.
     static constexpr int readWaitMs = 3000;
     static constexpr qint64 memoryLimit = qint64(64) << 20;
     void setReadWait(int milliseconds);
@@ -124,6 +131,9 @@ public:
     // The descriptor of the local copy of the movie handed to the multimedia player, while
     // that player keeps it; -1 for a movie handed over from memory.
     int localCopy() const;
+    // The bytes of the handed movie's file (or copy) read for its player so far; -1 for a
+    // movie handed over from memory.
+    qint64 movieBytesRead() const;
 
     // The multimedia player of the movie; none without one.
     QMediaPlayer *mediaPlayer() const { return m_engine ? m_engine->player() : nullptr; }
@@ -160,12 +170,13 @@ private:
     void askForPicture();
     void checkFile(const QString &path);
     void readMovie();
-    void onMovieRead(const QByteArray &bytes, const std::shared_ptr<LocalCopy> &copy);
+    void onMovieRead(const QByteArray &bytes, const std::shared_ptr<media::ReadAhead> &ahead, bool copy);
+    void onReadRefused(const SourceJudgement &judgement);
     void onCopyFailed(const QString &reason);
     void onReadWait();
     // Ends the reading of a movie's data, if any, and lets go of what was read.
     void endRead();
-    void onChecked(bool isFile, bool isPicture);
+    void onChecked(const SourceJudgement &judgement, bool isPicture);
     void readPicture(const QString &path);
     void onPictureRead(const PictureRead &read);
     void answer(int width, int height, State state);
@@ -201,10 +212,14 @@ private:
     // What follows from the event loop for the file asked for (no file, no thread for it, the
     // movie's first play or pause), dropped with it as the tasks above are (answerLater).
     TaskHandle<MediumTask<MoviePlayer>> m_told;
-    bool m_movieReady = false; // read whole: m_movieData or m_movieCopy holds it
+    bool m_movieReady = false; // ready to be handed over: m_movieData or m_movieAhead holds it
     QByteArray m_movieData; // a movie within the memory limit, read whole
-    std::shared_ptr<LocalCopy> m_movieCopy; // a larger one's local copy, until it is handed over
-    std::weak_ptr<LocalCopy> m_handedCopy; // the copy handed to the multimedia player
+    // A larger one, read for its player as it plays (its file, or its local copy), until it
+    // is handed over.
+    std::shared_ptr<media::ReadAhead> m_movieAhead;
+    bool m_movieIsCopy = false; // m_movieAhead reads a local copy
+    std::weak_ptr<media::ReadAhead> m_handedAhead; // what the multimedia player reads
+    bool m_handedCopy = false; // m_handedAhead reads a local copy
     qint64 m_memoryLimit = memoryLimit;
     QTimer *m_readWait;
     QTimer *m_rewindWait; // Stop()'s seek waits no longer for the paused picture

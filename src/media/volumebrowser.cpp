@@ -118,6 +118,7 @@ void VolumeBrowser::listVolumes()
     const bool wasListing = m_lister.isRunning();
     m_lister.cancel();
     m_quiet.stop();
+    m_emptyLooks.clear();
     clear();
     OpenList();
     if (wasListing)
@@ -129,6 +130,7 @@ void VolumeBrowser::listFolder(const QString &path)
     const bool wasListing = m_lister.isRunning();
     m_lister.cancel();
     m_volumes.cancel();
+    m_emptyLooks.clear();
     clear();
     PathColumn = kPathColumn;
     startListing(path, nullptr, wasListing);
@@ -202,6 +204,50 @@ void VolumeBrowser::addEntries(const QList<FolderEntry> &entries)
         parentRow->addChildren(rows);
     else
         addTopLevelItems(rows);
+    judgeEmptyFiles(entries);
+}
+
+void VolumeBrowser::judgeEmptyFiles(const QList<FolderEntry> &entries)
+{
+    QStringList paths;
+    for (const FolderEntry &entry : entries) {
+        if (entry.answering && !entry.isFolder && entry.size == 0)
+            paths << entry.path;
+    }
+    if (paths.isEmpty())
+        return;
+    // Without a thread for the look the rows stay as listed.
+    m_emptyLooks.push_back(askMedium(
+        this,
+        [paths] {
+            QList<QPair<QString, SourceJudgement>> found;
+            for (const QString &path : paths) {
+                const SourceJudgement judgement = judgeSourceAt(path, EmptyFiles::Sent);
+                if (!judgement.sendable() && judgement.fault != SourceFault::Missing
+                    && judgement.fault != SourceFault::Folder)
+                    found.append({ path, judgement });
+            }
+            return found;
+        },
+        [](VolumeBrowser *browser, const QList<QPair<QString, SourceJudgement>> &found) {
+            browser->markSpecialFiles(found);
+        }));
+}
+
+void VolumeBrowser::markSpecialFiles(const QList<QPair<QString, SourceJudgement>> &found)
+{
+    for (const auto &[path, judgement] : found) {
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            QTreeWidgetItem *row = *it;
+            if (row->text(kPathColumn) != path)
+                continue;
+            row->setText(KindColumn, media::specialKindText(judgement.fault));
+            row->setText(SizeColumn, media::folderSizeText()); // it has no size of its own
+            const QString said = refusalSentence(path, judgement);
+            for (int c = NameColumn; c <= DateColumn; ++c)
+                row->setToolTip(c, said);
+        }
+    }
 }
 
 void VolumeBrowser::entryAnswered(const FolderEntry &entry)

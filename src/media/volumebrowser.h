@@ -11,12 +11,16 @@
 // answers. Rows dragged out carry their files as local-file URLs, in row order.
 
 #include "core/folderlister.h"
+#include "core/mediumtask.h"
+#include "core/sourcefile.h"
 #include "media/places.h"
 #include "ui/listbox.h"
 
 #include <QDateTime>
 #include <QPersistentModelIndex>
 #include <QTimer>
+
+#include <vector>
 
 namespace marlow2 {
 
@@ -88,6 +92,10 @@ private:
     void entryAnswered(const FolderEntry &entry);
     void listingCannotOpen(const QString &reason);
     void endListing();
+    // Files listed with no bytes may be no files at all (a pipe, a device): each batch's are
+    // judged off this thread and their rows then say what they are.
+    void judgeEmptyFiles(const QList<FolderEntry> &entries);
+    void markSpecialFiles(const QList<QPair<QString, SourceJudgement>> &found);
     QTreeWidgetItem *makeRow(const FolderEntry &entry) const;
     QTreeWidgetItem *makeVolumeRow(const media::Volume &volume) const;
     void addVolumes(const QList<media::Volume> &volumes);
@@ -102,6 +110,8 @@ private:
     QDateTime m_now;
     QIcon m_folderIcon;
     QIcon m_documentIcon;
+    // The looks at the current listing's empty files, dropped with it.
+    std::vector<TaskHandle<MediumTask<VolumeBrowser>>> m_emptyLooks;
 };
 
 } // namespace marlow2

@@ -2,14 +2,22 @@
 #include "media/mediareport.h"
 #include "media/mediatexts.h"
 #include "media/places.h"
+#include "media/readahead.h"
 #include "readvolumes.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 
 using namespace marlow2;
 using namespace marlow2::media;
@@ -191,6 +199,76 @@ private Q_SLOTS:
         QVERIFY(parseMediaReport(QByteArray()).isEmpty());
         QCOMPARE(parseMediaReport("no end").size(), 1);
         QCOMPARE(parseMediaReport("\n").size(), 1);
+    }
+
+    // A movie is read in place only from this computer's own disk (here the temporary
+    // folder's, or memory's); a file of the kernel's own file systems is not on it.
+    void ownDiskIsToldByTheFileSystem_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("temporary folder") << QString() << true;
+        QTest::newRow("memory") << QStringLiteral("/dev/shm") << true;
+        QTest::newRow("kernel") << QStringLiteral("/proc/self/status") << false;
+        QTest::newRow("devices") << QStringLiteral("/dev/null") << false;
+    }
+    void ownDiskIsToldByTheFileSystem()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, own);
+        QTemporaryFile file(path.isEmpty() ? QDir::tempPath() + QStringLiteral("/own-XXXXXX")
+                                           : path + QStringLiteral("/own-XXXXXX"));
+        int fd = -1;
+        if (path.isEmpty() || QFileInfo(path).isDir()) {
+            if (!file.open())
+                QSKIP("no such folder here");
+            fd = ::dup(file.handle());
+        } else {
+            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        }
+        QVERIFY(fd >= 0);
+        QCOMPARE(media::onOwnDisk(fd), own);
+        ::close(fd);
+    }
+
+    // A file read ahead by its thread: reads in order, a jump back and forth, and a read
+    // longer than the memory held all give the file's own bytes, whole; the thread reads
+    // no further ahead than the memory allows.
+    void readAheadFollowsTheReader()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QByteArray bytes(3 * 1024 * 1024 + 123, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7 + i / 4096) & 0xff);
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.flush());
+        constexpr qint64 memory = 256 * 1024;
+        auto ahead = std::make_shared<media::ReadAhead>(::dup(file.handle()), bytes.size(), memory);
+        int error = 0;
+        QVERIFY(ahead->readEnds(&error));
+        QVERIFY(ahead->bytesRead() <= memory);
+        std::thread reader([ahead] { ahead->run(); });
+        const auto end = qScopeGuard([&] {
+            ahead->end();
+            reader.join();
+        });
+        // Generous waits: the point is what is read, not how soon.
+        constexpr int wait = 60000;
+        const auto readAt = [&](qint64 pos, qint64 length) {
+            QByteArray got(length, '\0');
+            const qint64 n = ahead->copy(pos, got.data(), length, wait);
+            got.truncate(n);
+            return got;
+        };
+        for (qint64 pos = 0; pos < 1024 * 1024; pos += 10000)
+            QCOMPARE(readAt(pos, 10000), bytes.mid(pos, 10000));
+        QVERIFY(ahead->bytesRead() < 1024 * 1024 + memory);
+        QCOMPARE(readAt(bytes.size() - 50, 100), bytes.right(50)); // to the end, no further
+        QCOMPARE(readAt(bytes.size(), 100), QByteArray());
+        QCOMPARE(readAt(2000000, 5000), bytes.mid(2000000, 5000));
+        QCOMPARE(readAt(100, 5000), bytes.mid(100, 5000));
+        QCOMPARE(readAt(4096, 2 * memory), bytes.mid(4096, 2 * memory));
     }
 
     void placeFolders()

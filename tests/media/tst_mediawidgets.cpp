@@ -47,6 +47,8 @@
 #include <list>
 #include <typeinfo>
 
+#include <sys/stat.h>
+
 using namespace marlow2;
 
 namespace {
@@ -511,6 +513,92 @@ private Q_SLOTS:
         QCOMPARE(preview.MoviePlayer1()->size(), QSize(365, 220));
         QVERIFY(!preview.MoviePlayer1()->hasMovie());
         preview.setBrowser(nullptr);
+    }
+
+    // What is no file to read (a pipe, a link to a device) lists as what it is, with its
+    // reason in the readers' words as the row's tip; chosen, the preview says it in the
+    // picture, and Detail stays greyed.
+    void specialFilesSayWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << QStringLiteral("feed") << QStringLiteral("Pipe") << QStringLiteral("is a pipe.");
+        QTest::newRow("link to a device") << QStringLiteral("zero") << QStringLiteral("Device")
+                                          << QStringLiteral("is a device.");
+    }
+    void specialFilesSayWhatTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (kind == QLatin1String("Pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        const QString said = path + u' ' + reason;
+
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
+        VolumeBrowser browser;
+        preview.setBrowser(&browser);
+        browser.listFolder(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isListing(), 30000);
+        QTreeWidgetItem *row = browser.findItems(name, Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        QTRY_COMPARE_WITH_TIMEOUT(row->text(VolumeBrowser::KindColumn), kind, 30000);
+        QCOMPARE(row->text(VolumeBrowser::SizeColumn), QStringLiteral("--"));
+        QCOMPARE(row->toolTip(VolumeBrowser::NameColumn), said);
+
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+        row->setSelected(true);
+        QVERIFY(shown.wait(60000));
+        QStringList pictureTexts;
+        for (const QLabel *label : preview.MoviePlayer1()->findChildren<QLabel *>())
+            pictureTexts << label->text();
+        QVERIFY2(pictureTexts.contains(said), qPrintable(pictureTexts.join(u'|')));
+        QCOMPARE(preview.FileNameText()->text(), QStringLiteral("File Name: "));
+        QVERIFY(!preview.detailPushButton()->isEnabled());
+        QVERIFY(!preview.MoviePlayer1()->hasMovie());
+        preview.setBrowser(nullptr);
+    }
+
+    // A movie larger than the memory it may take, on this computer's own disk, is not
+    // copied: it is handed over once its start and end have been read, and a thread of its
+    // own reads on ahead of its player (tst_mediarules::readAheadFollowsTheReader). The
+    // player's reads, on this thread, take only what was read (the recording back end sees
+    // each on this thread).
+    void largeMovieOnThisDiskIsReadAheadNotCopied()
+    {
+        if (!test::haveGstreamer())
+            QSKIP("gst-launch-1.0 is not installed");
+        const QString clip = test::makeClip(m_clips.path(), QStringLiteral("long.avi"), 320, 180, 500);
+        QVERIFY(!clip.isEmpty());
+        const qint64 size = QFileInfo(clip).size();
+        constexpr qint64 limit = 512 * 1024;
+        QVERIFY(size > 4 * limit);
+        test::RecordingBackend backend;
+        ShownPreview shownPreview;
+        PreviewGroup &preview = shownPreview.preview;
+        MoviePlayer *player = preview.MoviePlayer1();
+        player->setMemoryLimit(limit);
+        QSignalSpy shown(&preview, &PreviewGroup::previewShown);
+
+        preview.filePreview(clip, true);
+        QVERIFY(shown.wait(60000));
+        QVERIFY(player->hasMovie());
+        QCOMPARE(player->localCopy(), -1);
+        const qint64 readAtOpening = player->movieBytesRead();
+        QVERIFY2(readAtOpening > 0 && readAtOpening < size / 2,
+            qPrintable(QStringLiteral("%1 of %2 bytes read").arg(readAtOpening).arg(size)));
+        QCOMPARE(backend.handed, QStringList { QStringLiteral("long.avi") });
+        QCOMPARE(backend.whileOpening, QStringList());
+        QCOMPARE(backend.reads().whileHanding, 0);
+        QCOMPARE(backend.reads().offThread, 0);
+
+        preview.stopmovie();
     }
 
     void soundAndPicture()
