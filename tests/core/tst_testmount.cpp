@@ -76,6 +76,8 @@ void abortByHand(const QString &point)
         return;
     QFile control(QStringLiteral("/sys/fs/fuse/connections/%1/abort")
             .arg(QString::fromLatin1(fields.at(2).mid(fields.at(2).indexOf(':') + 1))));
+    if (!control.exists()) // the control file system, in this test's own mount namespace
+        ::mount("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr);
     if (control.open(QIODevice::WriteOnly))
         control.write("1");
     ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
