@@ -49,8 +49,9 @@ inline QString renderFault(QWidget *window, const QList<QWidget *> &controls, co
 
 } // namespace marlow2::test
 
-#define MARLOW2_VERIFY_RENDERED(window, controls, shotName)                                        \
-    do {                                                                                           \
-        const QString fault = marlow2::test::renderFault(window, controls, QStringLiteral(shotName)); \
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));                                              \
+#define MARLOW2_VERIFY_RENDERED(window, shotName, ...)                                               \
+    do {                                                                                               \
+        const QString fault                                                                            \
+            = marlow2::test::renderFault(window, QList<QWidget *> { __VA_ARGS__ }, QStringLiteral(shotName)); \
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));                                                  \
     } while (false)

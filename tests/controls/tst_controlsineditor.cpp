@@ -328,10 +328,10 @@ void TestControlsInEditor::renderTabs()
     QVERIFY(b && r);
     b->buttonListbox->setListIndex(4);
     p->TabPanel1->setCurrentIndex(SettingsTab::Button);
-    MARLOW2_VERIFY_RENDERED(w, { p->trackListbox, b->buttonListbox }, "controls-button-tab.png");
+    MARLOW2_VERIFY_RENDERED(w, "controls-button-tab.png", p->trackListbox, b->buttonListbox);
     p->TabPanel1->setCurrentIndex(SettingsTab::Rs232);
     QCOMPARE(r->rs232Listbox->rowCount(), 2);
-    MARLOW2_VERIFY_RENDERED(w, { r->rs232Listbox, r->rs232TextField }, "controls-rs232-tab.png");
+    MARLOW2_VERIFY_RENDERED(w, "controls-rs232-tab.png", r->rs232Listbox, r->rs232TextField);
 }
 
 MARLOW2_GUI_TEST_MAIN(TestControlsInEditor)

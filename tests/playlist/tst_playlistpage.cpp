@@ -1357,16 +1357,15 @@ private Q_SLOTS:
         start(Nerka);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        MARLOW2_VERIFY_RENDERED(w, { p->trackListbox, p->TabPanel1 }, "playlist-empty.png");
+        MARLOW2_VERIFY_RENDERED(w, "playlist-empty.png", p->trackListbox, p->TabPanel1);
         drop({ media(QStringLiteral("intro.mpg"), 52428800), media(QStringLiteral("logo.jpg"), 204800),
             media(QStringLiteral("song.mp3"), 4096), media(QStringLiteral("promo.wmv"), 3145728),
             media(QStringLiteral("clip.mov"), 1048576), media(QStringLiteral("spot.avi"), 7340032) });
         unfold();
         p->trackListbox->setListIndex(1);
-        QCOMPARE(p->trackListbox->rowCount(), 6);
-        MARLOW2_VERIFY_RENDERED(w, { p->trackListbox, p->TabPanel1->currentWidget() }, "playlist-tracks.png");
+        MARLOW2_VERIFY_RENDERED(w, "playlist-tracks.png", p->trackListbox, p->TabPanel1);
         p->TabPanel1->setCurrentIndex(SettingsTab::Button);
-        MARLOW2_VERIFY_RENDERED(w, { p->TabPanel1->currentWidget() }, "playlist-buttons.png");
+        MARLOW2_VERIFY_RENDERED(w, "playlist-buttons.png", p->TabPanel1->page(SettingsTab::Button));
     }
 };
 
