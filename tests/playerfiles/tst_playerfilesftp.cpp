@@ -538,15 +538,18 @@ private Q_SLOTS:
         dialogs.setNextFileName(chosen);
         dialogs.setNextAnswer(1); // Yes: the folder there takes the download
         page->contextMenuAction(QStringLiteral("Download"));
-        const qsizetype asked = dialogs.texts().size(); // the folder's question, answered
         if (link.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(readFile(elsewhere + QStringLiteral("/media/sub/b.jpg")), QByteArray("bb"), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
             QCOMPARE(readFile(elsewhere + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
             return;
         }
-        QVERIFY2(boxShown(dialogs, asked), "the download was not reported");
-        QCOMPARE(dialogs.texts().mid(asked), QStringList { QStringLiteral("The download is incomplete.") });
+        // The question about the folder chosen, then the report.
+        QVERIFY2(boxShown(dialogs, 1), "the download was not reported");
+        QCOMPARE(dialogs.texts(),
+            QStringList({ QStringLiteral("The chosen folder ( ") + chosen
+                    + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
+                QStringLiteral("The download is incomplete.") }));
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         const QString linked = chosen + u'/' + link;
         const QString refused = QStringLiteral("The folder ") + linked + QStringLiteral(" cannot be made: ")
