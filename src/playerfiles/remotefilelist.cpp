@@ -30,7 +30,9 @@ int RemoteFileModel::columnCount(const QModelIndex &parent) const
 
 QVariant RemoteFileModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Judged by the rows held, not by rowCount(): a row this model does not hold has nothing.
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+        || index.row() >= m_rows.size())
         return {};
     const FTPListItem &item = m_listing.Item(m_rows.at(index.row()));
     const int column = index.column();

@@ -127,7 +127,8 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        // Judged by the rows held, not by rowCount(): a row this model does not hold has nothing.
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= m_folders.size() + m_shown.size())
             return {};
         const Row &row = at(index.row());
         switch (role) {

@@ -9,20 +9,25 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace marlow2::test {
@@ -37,6 +42,7 @@ struct TestMount::State
     fuse *session = nullptr;
     bool mounted = false;
     std::thread loop;
+    pid_t watcher = -1; // the process that ends the connection once loop's thread has gone
 
     mutable std::mutex lock;
     std::condition_variable gateOpened;
@@ -449,21 +455,97 @@ QByteArray connectionOf(const QString &mountPoint)
     return found;
 }
 
+// The file that ends a FUSE connection. The control file system is mounted first where it is
+// missing (in the test's own mount namespace).
+QByteArray abortFile(const QByteArray &connection)
+{
+    const QByteArray control = "/sys/fs/fuse/connections/" + connection + "/abort";
+    if (::access(control.constData(), W_OK) != 0)
+        ::mount("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr);
+    return control;
+}
+
 // Ends a FUSE connection at once: every request still pending fails, and the loop that
-// serves it returns. The control file system is mounted first where it is missing (in the
-// test's own mount namespace).
+// serves it returns.
 void abortConnection(const QByteArray &connection)
 {
     if (connection.isEmpty())
         return;
-    const QByteArray control = "/sys/fs/fuse/connections/" + connection + "/abort";
-    if (::access(control.constData(), W_OK) != 0)
-        ::mount("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr);
-    const int fd = ::open(control.constData(), O_WRONLY);
+    const int fd = ::open(abortFile(connection).constData(), O_WRONLY);
     if (fd < 0)
         return;
     [[maybe_unused]] const ssize_t n = ::write(fd, "1", 1);
     ::close(fd);
+}
+
+// A process of its own that ends the connection and takes the mount away once the thread
+// serving it (tid) has gone, however it went: a process killed at once (CTest's time-out, a
+// crash, an interrupt) ends its serving threads, but one of its threads held in the kernel on
+// a request to this mount keeps the process, and with it the connection, for good. Nothing
+// but that thread's end wakes the watcher (the destructor ends the watcher first), so it never
+// ends a connection whose number has gone to another mount: while the held process lives,
+// the mount and its number stay. -1 where it cannot be started (a kernel that cannot watch a
+// thread), as before it.
+pid_t startWatcher(pid_t tid, const QByteArray &connection, const QString &mountPoint)
+{
+    if (connection.isEmpty())
+        return -1;
+    constexpr unsigned int kThreadOnly = O_EXCL; // PIDFD_THREAD: this thread's end, not the process's
+    const int thread = int(::syscall(SYS_pidfd_open, tid, kThreadOnly));
+    if (thread < 0)
+        return -1;
+    const QByteArray control = abortFile(connection);
+    const QByteArray point = QFile::encodeName(mountPoint);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        ::close(thread);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls from here: another thread may have held any lock at the fork.
+        sigset_t all;
+        sigfillset(&all);
+        ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, nullptr, sizeof(long));
+        // Nothing of the test process is held open here: its output, its pipes, its mounts.
+        const int keep[] = { std::min(thread, ready[1]), std::max(thread, ready[1]) };
+        ::syscall(SYS_close_range, 0U, unsigned(keep[0] - 1), 0U);
+        ::syscall(SYS_close_range, unsigned(keep[0] + 1), unsigned(keep[1] - 1), 0U);
+        ::syscall(SYS_close_range, unsigned(keep[1] + 1), ~0U, 0U);
+        ::syscall(SYS_write, ready[1], "1", 1);
+        ::syscall(SYS_close, ready[1]);
+        pollfd gone = { thread, POLLIN, 0 };
+        while (::syscall(SYS_ppoll, &gone, 1, nullptr, nullptr, 0) < 0) { }
+        const long fd = ::syscall(SYS_openat, AT_FDCWD, control.constData(), O_WRONLY, 0);
+        if (fd >= 0) {
+            ::syscall(SYS_write, fd, "1", 1);
+            ::syscall(SYS_close, fd);
+        }
+        ::syscall(SYS_umount2, point.constData(), MNT_DETACH);
+        ::syscall(SYS_exit_group, 0);
+    }
+    ::close(thread);
+    ::close(ready[1]);
+    char byte = 0;
+    // Watching once this returns: no request can have come to the mount before.
+    const bool watching = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (pid > 0 && !watching) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+// Ends the watcher before the connection is ended here, so that it never ends another's.
+void endWatcher(pid_t &watcher)
+{
+    if (watcher <= 0)
+        return;
+    ::kill(watcher, SIGKILL);
+    while (::waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) { }
+    watcher = -1;
 }
 
 } // namespace
@@ -514,10 +596,17 @@ TestMount::TestMount(const QString &backing, const QString &mountPoint)
     d->mounted = true;
     d->connection = connectionOf(d->mountPoint);
     fuse *session = d->session;
-    d->loop = std::thread([session] { fuse_loop_mt(session, 0); });
+    std::promise<pid_t> serving;
+    std::future<pid_t> servingThread = serving.get_future();
+    d->loop = std::thread([session, serving = std::move(serving)]() mutable {
+        serving.set_value(pid_t(::syscall(SYS_gettid)));
+        fuse_loop_mt(session, 0);
+    });
+    d->watcher = startWatcher(servingThread.get(), d->connection, d->mountPoint);
     // A process ended at once: every waiting request fails, so no thread stays held. The
     // connection is ended before the mount goes, while its number is still this mount's.
     lastresort::add(this, [state = d.get()] {
+        endWatcher(state->watcher);
         {
             const std::lock_guard<std::mutex> guard(state->lock);
             state->holding = false;
@@ -531,6 +620,7 @@ TestMount::TestMount(const QString &backing, const QString &mountPoint)
 TestMount::~TestMount()
 {
     lastresort::remove(this);
+    endWatcher(d->watcher);
     if (d->session) {
         release();
         fuse_exit(d->session);

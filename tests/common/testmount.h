@@ -14,6 +14,10 @@
 // and overheld() turns true: the code under test was waiting on the medium where it must
 // not (the GUI thread, typically), and the test fails instead of hanging. The destructor
 // lets every request through before it unmounts, so nothing stays in uninterruptible sleep.
+// A test process that ends without it (killed at CTest's time-out, a crash, an interrupt)
+// has the mount's connection ended by a watcher process of the mount's own, once the thread
+// serving the mount has gone: a request still in flight then fails, the process is reaped and
+// the mount is taken away.
 //
 // A test can also make requests fail: setRule() is asked about every request before it is
 // served (a card pulled at a given write, just before or after a rename, a share that fails

@@ -1,5 +1,6 @@
 #include "controls/barcodeini.h"
 #include "core/safefile.h"
+#include "fullfilesystem.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -337,17 +338,22 @@ private Q_SLOTS:
                  BarcodeWriteStatus::Failed);
         QVERIFY(!error.isEmpty());
 
-        // A folder that cannot be written keeps the old file.
-        const QString locked = dir.filePath(QStringLiteral("locked"));
-        QDir(dir.path()).mkdir(QStringLiteral("locked"));
-        const QString path = locked + QStringLiteral("/BARCODE.INI");
-        QVERIFY(writeFileAtomically(path, "old"));
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (QFileInfo(locked).isWritable())
-            QSKIP("running with rights that ignore folder permissions");
-        QCOMPARE(saveBarcodeFile(path, QStringList{QStringLiteral("a,")}, {}), BarcodeWriteStatus::Failed);
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(readWholeFile(path).value(), QByteArray("old"));
+
+        // A medium that cannot be written keeps the old file: one read-only, one full. Made so
+        // that root too meets them (folder permissions bind no root).
+        for (const bool readOnly : { true, false }) {
+            const QString medium = dir.filePath(readOnly ? QStringLiteral("locked") : QStringLiteral("full"));
+            test::SmallTmpfs tmpfs(medium);
+            if (!tmpfs.mounted())
+                QSKIP(tmpfs.reason().constData());
+            const QString path = medium + QStringLiteral("/BARCODE.INI");
+            QVERIFY(writeFileAtomically(path, "old"));
+            QVERIFY(readOnly ? tmpfs.makeReadOnly() : tmpfs.fillLeaving(0));
+            error.clear();
+            QCOMPARE(saveBarcodeFile(path, QStringList { QStringLiteral("a,") }, {}, &error), BarcodeWriteStatus::Failed);
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(readWholeFile(path).value(), QByteArray("old"));
+        }
     }
 };
 

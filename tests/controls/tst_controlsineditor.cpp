@@ -3,6 +3,7 @@
 // .pll and the .bcf and come back when the playlist is opened again.
 
 #include "../common/guitestmain.h"
+#include "../common/rendered.h"
 #include "../common/typing.h"
 
 #include "app/app.h"
@@ -315,9 +316,6 @@ void TestControlsInEditor::typedCountKeepsTheFocusAndTheTracks()
 
 void TestControlsInEditor::renderTabs()
 {
-    const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR");
-    if (out.isEmpty())
-        QSKIP("MARLOW2_SHOT_DIR not set");
     start(false, false);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -325,13 +323,15 @@ void TestControlsInEditor::renderTabs()
     p->trackListbox->setCell(1, 8, QStringLiteral("111,112,"));
     p->trackListbox->setCell(1, 9, defaultButtonSetting(8));
     selectTrack(1);
-    w->controlCodes()->buttonTab()->buttonListbox->setListIndex(4);
+    ButtonTab *b = w->controlCodes()->buttonTab();
+    Rs232Tab *r = w->controlCodes()->rs232Tab();
+    QVERIFY(b && r);
+    b->buttonListbox->setListIndex(4);
     p->TabPanel1->setCurrentIndex(SettingsTab::Button);
-    QTest::qWait(50);
-    QVERIFY(w->grab().save(out + QStringLiteral("/controls-button-tab.png")));
+    MARLOW2_VERIFY_RENDERED(w, "controls-button-tab.png", p->trackListbox, b->buttonListbox);
     p->TabPanel1->setCurrentIndex(SettingsTab::Rs232);
-    QTest::qWait(50);
-    QVERIFY(w->grab().save(out + QStringLiteral("/controls-rs232-tab.png")));
+    QCOMPARE(r->rs232Listbox->rowCount(), 2);
+    MARLOW2_VERIFY_RENDERED(w, "controls-rs232-tab.png", r->rs232Listbox, r->rs232TextField);
 }
 
 MARLOW2_GUI_TEST_MAIN(TestControlsInEditor)

@@ -20,7 +20,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstdarg>
 #include <functional>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace marlow2;
 using namespace marlow2::test;
@@ -42,6 +48,55 @@ bool putInPlace(const QString &kind, const QString &path)
         return QDir().mkdir(path);
     return QFile::link(QStringLiteral("/dev/null"), path);
 }
+
+// The swap between the look at a path and its open: while armed, the next open of g_swapPath
+// finds g_swapKind put in the file's place first. The test executable's open() stands in
+// front of the C library's for this, so the program's code is run as it is.
+QByteArray g_swapPath;
+QString g_swapKind;
+std::atomic<bool> g_swapArmed { false };
+
+int swappedOpen(const char *name, int flags, mode_t mode, const char *real)
+{
+    using OpenFn = int (*)(const char *, int, ...);
+    const auto open = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, real));
+    if (name && g_swapPath == name && g_swapArmed.exchange(false)) {
+        ::unlink(name);
+        if (g_swapKind == QLatin1String("pipe"))
+            makePipe(QFile::decodeName(g_swapPath));
+        else
+            ::symlink("/dev/zero", name); // a device that never ends
+    }
+    return open(name, flags, mode);
+}
+
+} // namespace
+
+extern "C" int open(const char *name, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    return swappedOpen(name, flags, mode, "open");
+}
+
+extern "C" int open64(const char *name, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    return swappedOpen(name, flags, mode, "open64");
+}
+
+namespace {
 
 // A reader of one kind of file: its file's name, and what it says of the file at the path it
 // is given in folder (empty when it took the file).
@@ -103,6 +158,36 @@ private Q_SLOTS:
             QCOMPARE(*data, QByteArray(kind == QLatin1String("file") ? "abc" : ""));
         else
             QCOMPARE(refusalSentence(path, judgement), QString(path + u' ' + reason + u'.'));
+    }
+
+    // What was opened is judged again: a pipe or a device put in the file's place between the
+    // look at its path and its open is refused as what it is, not read as an empty file or as
+    // one too large.
+    void readSourceFileJudgesWhatWasOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("device") << "device";
+    }
+    void readSourceFileJudgesWhatWasOpened()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.ini"));
+        QVERIFY(writeBytes(path, "abc"));
+        g_swapPath = QFile::encodeName(path);
+        g_swapKind = kind;
+        g_swapArmed = true;
+        const auto read = readWithoutWaiting(path, [&] {
+            SourceJudgement judgement;
+            const std::optional<QByteArray> data = readSourceFile(path, 3, &judgement);
+            return std::make_pair(data, judgement);
+        });
+        QVERIFY2(!g_swapArmed.exchange(false), "the file was never opened");
+        QVERIFY2(read, "the reading waited for a writer");
+        const auto &[data, judgement] = *read;
+        QCOMPARE(refusalSentence(path, judgement), QString(path + QStringLiteral(" is a ") + kind + u'.'));
+        QVERIFY(!data);
     }
 
     // Every reader refuses what is no file in its file's place, without waiting, by the true

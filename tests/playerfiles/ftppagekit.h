@@ -115,6 +115,13 @@ inline bool uploadEnded(Window1 *w)
         [w] { return w->UploadButton->isEnabled() && w->transferState().mySocket->IsIdle(); }, 20000);
 }
 
+// A box has come after the first shown ones (its text is then for the test to compare, so
+// that a failure names what was said); false when none came.
+inline bool boxShown(const ScriptedDialogs &dialogs, qsizetype shown = 0)
+{
+    return QTest::qWaitFor([&] { return dialogs.texts().size() > shown; }, 20000);
+}
+
 // The upload has ended with its report: a message shown, the connection idle, Upload enabled
 // again.
 inline bool uploadReported(Window1 *w, const ScriptedDialogs &dialogs)

@@ -544,14 +544,16 @@ private Q_SLOTS:
             QCOMPARE(readFile(elsewhere + QStringLiteral("/media/a.mpg")), QByteArray("aa"));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty()
-                && dialogs.texts().last().startsWith(QLatin1String("The download"))
-                && w->transferState().mySocket->IsIdle(),
-            20000);
+        // The question about the folder chosen, then the report.
+        QVERIFY2(boxShown(dialogs, 1), "the download was not reported");
+        QCOMPARE(dialogs.texts(),
+            QStringList({ QStringLiteral("The chosen folder ( ") + chosen
+                    + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
+                QStringLiteral("The download is incomplete.") }));
+        QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         const QString linked = chosen + u'/' + link;
         const QString refused = QStringLiteral("The folder ") + linked + QStringLiteral(" cannot be made: ")
             + linked + QStringLiteral(" is a link; it is not written through");
-        QCOMPARE(dialogs.texts().last(), QStringLiteral("The download is incomplete."));
         QCOMPARE(dialogs.shown().last().informative,
             link == QLatin1String("media")
                 ? QString(QStringLiteral("Nothing was received.\n\nNot received:\n/media: ") + refused)
@@ -1030,7 +1032,7 @@ private Q_SLOTS:
             page->autoRebootCheckBox->setChecked(true);
         w->localPortListbox->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
-        QVERIFY(uploadReported(w, dialogs));
+        QVERIFY2(boxShown(dialogs), "the upload was not reported");
         QCOMPARE(dialogs.texts(),
             QStringList { QStringLiteral("The upload is incomplete. ")
                 + (serverMode ? QStringLiteral("No REBOOT file was stored.")
@@ -1039,6 +1041,7 @@ private Q_SLOTS:
             (serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
                 + QStringLiteral(" holds only part of this file:\n") + target + cut
                 + QStringLiteral(": 50000 of 100000 bytes were stored"));
+        QVERIFY(uploadEnded(w));
         QVERIFY(!QFileInfo::exists(remote + QStringLiteral("REBOOT")));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request
         QCOMPARE(QFileInfo(remote + cut).size(), 50000);

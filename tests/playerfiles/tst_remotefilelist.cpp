@@ -45,6 +45,16 @@ QStringList names(const QAbstractItemModel &model)
     return out;
 }
 
+// A model whose count runs one row past the rows it holds, as a fault in the count would.
+class OneRowTooMany : public RemoteFileModel
+{
+public:
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : RemoteFileModel::rowCount(parent) + 1;
+    }
+};
+
 } // namespace
 
 class TestRemoteFileList : public QObject
@@ -102,6 +112,23 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(sorted.rowCount(), 0);
         QCOMPARE(model.listing().Count(), 5);
+    }
+
+    // A row the count claims but the model does not hold has nothing in it: the model tester
+    // and a view go through every row the count gives, and must not read past the rows.
+    void aRowNotHeldHasNothing()
+    {
+        OneRowTooMany model;
+        model.setListing(listingOf(QStringLiteral("/a"), 2));
+        while (!model.atEnd())
+            model.addRows(10);
+        QCOMPARE(model.rowCount(), 5);
+        const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("f1.jpg"));
+        for (int column = 0; column < model.columnCount(); ++column) {
+            for (const int role : { int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::DecorationRole), int(Qt::FontRole) })
+                QVERIFY2(!model.index(4, column).data(role).isValid(), qPrintable(QStringLiteral("column %1, role %2").arg(column).arg(role)));
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include "guitestmain.h"
 #include "keyboardanswers.h"
 #include "listtexts.h"
+#include "rendered.h"
 #include "media/volumebrowser.h"
 #include "playlist/playlistpage.h"
 #include "playlist/playlistwidgets.h"
@@ -1349,25 +1350,22 @@ private Q_SLOTS:
     }
 
     // Renders the page to PNG files for a look by eye, when MARLOW2_SHOT_DIR names a folder.
+    // The page as it renders: empty, with tracks, and on the Button tab (saved for the
+    // screenshots where MARLOW2_SHOT_DIR is set).
     void renderPage()
     {
-        const QString out = qEnvironmentVariable("MARLOW2_SHOT_DIR");
-        if (out.isEmpty())
-            QSKIP("MARLOW2_SHOT_DIR not set");
         start(Nerka);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-empty.png")));
+        MARLOW2_VERIFY_RENDERED(w, "playlist-empty.png", p->trackListbox, p->TabPanel1);
         drop({ media(QStringLiteral("intro.mpg"), 52428800), media(QStringLiteral("logo.jpg"), 204800),
             media(QStringLiteral("song.mp3"), 4096), media(QStringLiteral("promo.wmv"), 3145728),
             media(QStringLiteral("clip.mov"), 1048576), media(QStringLiteral("spot.avi"), 7340032) });
         unfold();
         p->trackListbox->setListIndex(1);
-        QTest::qWait(50);
-        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-tracks.png")));
+        MARLOW2_VERIFY_RENDERED(w, "playlist-tracks.png", p->trackListbox, p->TabPanel1);
         p->TabPanel1->setCurrentIndex(SettingsTab::Button);
-        QTest::qWait(50);
-        QVERIFY(w->grab().save(out + QStringLiteral("/playlist-buttons.png")));
+        MARLOW2_VERIFY_RENDERED(w, "playlist-buttons.png", p->TabPanel1->page(SettingsTab::Button));
     }
 };
 

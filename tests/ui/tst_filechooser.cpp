@@ -13,6 +13,7 @@
 #include "choosertesting.h"
 #include "core/clock.h"
 #include "core/folderlister.h"
+#include "core/visiblename.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
@@ -682,6 +683,31 @@ private Q_SLOTS:
         QCOMPARE(answer->path, root + QStringLiteral("/x.pll"));
     }
 
+    // What the chooser says of a folder lays out at most kMaxShownText characters of its
+    // name: one far longer (a deep folder on a medium) is cut with an ellipsis.
+    void longFolderNameIsCut()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("ro-long"));
+        test::SmallTmpfs medium(root + QStringLiteral("/card"));
+        if (!medium.mounted())
+            QSKIP(medium.reason().constData());
+        QString deep = medium.path();
+        for (int level = 0; level < 6; ++level)
+            deep += u'/' + QString(200, QChar(u'a' + level));
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY(makeFile(deep + QStringLiteral("/a.pll")));
+        QVERIFY(medium.makeReadOnly());
+        QVERIFY(deep.size() > kMaxShownText);
+
+        openOn(Dialogs::FileMode::Save, deep, QStringLiteral("Play List Files (*.pll *.PLL)"));
+        FileChooser *chooser = shownChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(chooser->folderList()), QStringList { QStringLiteral("a.pll") }, kWatchdogMs);
+        QCOMPARE(chooser->statusLabel()->text(),
+            QStringLiteral("The folder “") + deep.left(kMaxShownText - 1) + QStringLiteral("…” cannot be written: Read-only file system."));
+        chooser->reject();
+    }
+
     // Every file chooser offers "All Files" after the request's types: chosen by the
     // keyboard, it shows every file, and Save then adds no extension.
     void allFilesType_data()
@@ -1071,6 +1097,9 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
         box.done(QMessageBox::No);
         QCOMPARE(answer->given, 0);
+        // Once the box is gone, the folder listed meanwhile is offered at the next key.
+        type(chooser, QStringLiteral("n"));
+        QTRY_COMPARE_WITH_TIMEOUT(offered(line->completer()), QStringList({ mount.path() + QStringLiteral("/only.pll") }), kWatchdogMs);
     }
 
     // The dates of the list: a file changed today or yesterday shows its time of day too, so
