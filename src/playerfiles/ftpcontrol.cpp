@@ -38,6 +38,7 @@ void ControlConnection::connectToHost(const QString &host, quint16 port)
 void ControlConnection::send(
     const QString &command, Handler handler, const std::function<void(const QString &)> &announce)
 {
+    ++m_sends;
     m_lastCommand = shownCommand(command);
     m_onReply = std::move(handler);
     if (announce)
@@ -49,6 +50,7 @@ void ControlConnection::send(
 
 void ControlConnection::sendLines(const QByteArray &lines, const QString &shown, Handler handler, bool flush)
 {
+    ++m_sends;
     m_onReply = nullptr;
     m_socket.write(lines);
     if (flush)
@@ -62,6 +64,7 @@ void ControlConnection::quit()
 {
     if (!isConnected())
         return;
+    ++m_sends;
     m_socket.write("QUIT\r\n");
     m_socket.flush();
 }

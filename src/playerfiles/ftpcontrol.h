@@ -78,6 +78,9 @@ public:
     QHostAddress peerAddress() const { return m_socket.peerAddress(); }
     // Counts the close() calls: work begun before one is not to go on after it.
     quint64 generation() const { return m_generation; }
+    // Counts the sends: a reply fetched ahead for the next command holds only while no other
+    // command has gone meanwhile.
+    quint64 sends() const { return m_sends; }
     // The last command sent (a password masked), empty before the first; and the last reply.
     QString lastCommand() const { return m_lastCommand; }
     FTPResponse lastReply() const { return m_lastReply; }
@@ -97,6 +100,7 @@ private:
     QString m_lastCommand;
     FTPResponse m_lastReply;
     quint64 m_generation = 0;
+    quint64 m_sends = 0;
     bool m_closing = false;
 };
 

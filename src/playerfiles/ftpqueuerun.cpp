@@ -251,6 +251,8 @@ void QueueRun::finish(const std::function<void()> &ownEvent)
     m_running = false;
     steps.clear();
     m_session.control().idle();
+    if (m_reports.ended)
+        m_reports.ended();
     const FTPQueue finished = queue;
     if (ownEvent)
         ownEvent();

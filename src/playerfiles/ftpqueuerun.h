@@ -28,6 +28,8 @@ public:
     {
         // A transfer's step (List, Store, Retrieve) is the running one: it runs it.
         std::function<void(const Step &step)> transfer;
+        // The queue has ended (well or not): what was prepared for its later steps goes.
+        std::function<void()> ended;
     };
 
     QueueRun(FTPSocket *owner, Session &session, LocalQuestions &local, Reports reports);

@@ -151,7 +151,10 @@ struct FTPSocket::Private
                       },
               })
         , run(owner, session, local,
-              { .transfer = [this](const ftp::StepPlan::Step &step) { transfer.run(step); } })
+              {
+                  .transfer = [this](const ftp::StepPlan::Step &step) { transfer.run(step); },
+                  .ended = [this] { transfer.queueEnded(); },
+              })
         , transfer(owner, session, local, run, { .fatal = [this](const FTPResponse &why) { fatal(why); } })
         , abort(owner, session, run, transfer,
               {

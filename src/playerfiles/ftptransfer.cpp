@@ -50,17 +50,64 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
             if (serial == m_serial)
                 localMoved();
         };
+        Prepared prepared;
+        if (!m_prepared.empty()) {
+            prepared = std::move(m_prepared.front());
+            m_prepared.pop_front();
+        }
+        const bool taken = prepared.path == localPath
+            && (kind == Kind::Store ? bool(prepared.source) : bool(prepared.target));
+        if (!taken)
+            m_prepared.clear(); // prepared for another order of work
+        if (taken)
+            *prepared.onChange = moved;
         if (kind == Kind::Store) {
-            m_source = std::make_unique<UploadSource>(m_context, localPath, moved);
+            m_source = taken ? std::move(prepared.source)
+                             : std::make_unique<UploadSource>(m_context, localPath, moved);
         } else {
             m_total = size;
-            m_target = std::make_unique<DownloadTarget>(m_context, localPath, moved, within, std::move(written));
+            m_target = taken ? std::move(prepared.target)
+                             : std::make_unique<DownloadTarget>(m_context, localPath, moved, within, std::move(written));
         }
         m_reports.awaitLocal(localPath);
         return localMoved();
     }
+    m_prepared.clear();
     m_localPhase = LocalPhase::None;
     m_reports.ready();
+}
+
+void Transfer::prepare(Kind kind, const QList<Following> &files, std::shared_ptr<WrittenThisRun> written)
+{
+    // What is prepared already is kept where it is the start of files.
+    qsizetype kept = 0;
+    while (kept < qsizetype(m_prepared.size()) && kept < files.size()
+        && m_prepared[size_t(kept)].path == files.at(kept).path)
+        ++kept;
+    m_prepared.resize(size_t(kept));
+    for (qsizetype i = kept; i < files.size() && i < preparedFiles; ++i) {
+        auto onChange = std::make_shared<std::function<void()>>();
+        const auto changed = [onChange] {
+            if (*onChange)
+                (*onChange)();
+        };
+        Prepared next;
+        next.path = files.at(i).path;
+        next.onChange = onChange;
+        if (kind == Kind::Store)
+            next.source = std::make_unique<UploadSource>(m_context, next.path, changed);
+        else if (kind == Kind::Retrieve)
+            next.target = std::make_unique<DownloadTarget>(m_context, next.path, changed, files.at(i).within, written);
+        else
+            return;
+        m_prepared.push_back(std::move(next));
+    }
+}
+
+bool Transfer::nextUploadOpen() const
+{
+    return !m_prepared.empty() && m_prepared.front().source
+        && m_prepared.front().source->state() == UploadSource::State::Open;
 }
 
 // The local file of the running transfer has moved on (opened, read, written, renamed, or
@@ -238,8 +285,13 @@ void Transfer::drop(bool keepPart)
         m_data.release()->deleteLater();
     }
     m_source.reset();
-    if (!keepPart)
+    if (!keepPart) {
         m_target.reset();
+        m_prepared.clear();
+    } else {
+        // the part files of downloads prepared wait for discardPart()
+        std::erase_if(m_prepared, [](const Prepared &p) { return !p.target; });
+    }
     m_afterDiscard = nullptr;
     m_localPhase = LocalPhase::None;
     m_listing.clear();
@@ -247,6 +299,26 @@ void Transfer::drop(bool keepPart)
 
 void Transfer::discardPart(std::function<void()> then)
 {
+    // The part files of the downloads prepared go first.
+    const auto gone = [](const Prepared &p) {
+        return !p.target || p.target->state() == DownloadTarget::State::Discarded
+            || p.target->state() == DownloadTarget::State::Failed;
+    };
+    if (!std::all_of(m_prepared.begin(), m_prepared.end(), gone)) {
+        const auto allGone = [this, gone, then] {
+            if (!std::all_of(m_prepared.begin(), m_prepared.end(), gone))
+                return;
+            m_prepared.clear();
+            discardPart(then);
+        };
+        for (Prepared &p : m_prepared) {
+            *p.onChange = allGone;
+            if (p.target)
+                p.target->discard();
+        }
+        return;
+    }
+    m_prepared.clear();
     if (!m_target || m_target->state() == DownloadTarget::State::Failed
         || m_target->state() == DownloadTarget::State::Discarded) {
         m_target.reset();

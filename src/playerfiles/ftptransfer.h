@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,25 @@ public:
     // download's folder chosen, below which no link is written through.
     void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within = {},
         std::shared_ptr<WrittenThisRun> written = {});
+    // The local files of the transfers that follow this one (uploads after an upload,
+    // downloads after a download), each with the folder chosen for a download, are opened,
+    // an upload's read ahead, while the server is busy with this one: the begin() of each
+    // takes its file as it stands then (open, read or failed), so that its time on this
+    // computer (a thread started, a file opened) is not spent between two transfers. A begin()
+    // of another file, a drop() and forgetPrepared() let them go; the part files of
+    // downloads made meanwhile are removed by discardPart() before its then() runs, as this
+    // transfer's own is.
+    struct Following
+    {
+        QString path;
+        QString within;
+    };
+    // At most this many files are prepared at once.
+    static constexpr int preparedFiles = 3;
+    void prepare(Kind kind, const QList<Following> &files, std::shared_ptr<WrittenThisRun> written = {});
+    void forgetPrepared() { m_prepared.clear(); }
+    // The file of the next upload is prepared and open: its transfer can be asked for.
+    bool nextUploadOpen() const;
     // Connects the passive data connection to address and port.
     void openData(const QHostAddress &address, quint16 port);
     // The server has answered an upload's STOR with 125 or 150: its bytes may go.
@@ -137,6 +157,16 @@ private:
     std::unique_ptr<QTcpSocket> m_data;
     LocalPhase m_localPhase = LocalPhase::None;
     std::unique_ptr<UploadSource> m_source;
+    // A following transfer's local file (prepare()); its changes reach localMoved() once
+    // begin() has taken it, through onChange.
+    struct Prepared
+    {
+        QString path;
+        std::unique_ptr<UploadSource> source;
+        std::unique_ptr<DownloadTarget> target;
+        std::shared_ptr<std::function<void()>> onChange;
+    };
+    std::deque<Prepared> m_prepared; // in the order of their transfers
     std::unique_ptr<DownloadTarget> m_target;
     std::function<void()> m_afterDiscard; // runs once a given-up download's part file is gone
     bool m_storeAnswered = false; // the server has answered the STOR: the bytes may go

@@ -74,14 +74,37 @@ void TransferDriver::run(const Step &step)
     const auto kind = step.kind == StepKind::Store ? Transfer::Kind::Store
         : step.kind == StepKind::Retrieve          ? Transfer::Kind::Retrieve
                                                    : Transfer::Kind::List;
+    const QList<Transfer::Following> following
+        = step.kind == StepKind::List ? QList<Transfer::Following>() : nextTransfers(step.kind);
+    const quint64 runs = ++m_runs;
     m_transfer.begin(kind, step.local, step.size,
         step.kind == StepKind::List && step.purpose == StepPlan::ListPurpose::Show,
         step.kind == StepKind::Retrieve ? m_run.chosenLocalFolder(step) : QString(), m_run.written);
+    // (unless this transfer has already ended and another step runs)
+    if (runs == m_runs)
+        m_transfer.prepare(kind, following, m_run.written);
+}
+
+// The transfers of kind that come after the running step one after the other, with nothing
+// between them but changes of folder, at most as many as the transfer prepares.
+QList<Transfer::Following> TransferDriver::nextTransfers(StepKind kind) const
+{
+    QList<Transfer::Following> out;
+    for (qsizetype i = 1; i < m_run.steps.size() && out.size() < Transfer::preparedFiles; ++i) {
+        const Step &s = m_run.steps.at(i);
+        if (s.kind == StepKind::Cwd)
+            continue;
+        if (s.kind != kind || s.attempt != 0)
+            break;
+        out.append({ s.local, kind == StepKind::Retrieve ? m_run.chosenLocalFolder(s) : QString() });
+    }
+    return out;
 }
 
 void TransferDriver::drop(bool keepPart)
 {
     m_reading.reset();
+    m_passiveAhead.reset();
     m_transfer.drop(keepPart);
     m_local.drop();
 }
@@ -168,33 +191,53 @@ void TransferDriver::maybeDone(const Step &step)
 void TransferDriver::checkStored(const Step &step, qint64 sent)
 {
     m_checkingStored = true;
+    const auto judge = [this, step, sent](const FTPResponse &r) {
+        m_checkingStored = false;
+        if (toldSize(r))
+            m_session.noteSizeTold();
+        const Holding holding = heldBySize(r, Asked::Stored, sent);
+        auto &o = m_run.operation(step.op);
+        const QString path = storedPath(step);
+        switch (holding.held) {
+        case Held::Whole:
+            return m_run.stepDone();
+        case Held::Unasked:
+            o.unasked.append({ path, sent, holding.why });
+            return m_run.stepDone();
+        case Held::InPart:
+            o.storedShort.append(path);
+            break;
+        default:
+            o.notConfirmed.append(path);
+            break;
+        }
+        if (o.isFolderTransfer())
+            o.partArrived = true;
+        m_run.stepFailed(step, FTPResponse { 0, holding.why });
+    };
     // The progress goes on naming the file.
-    m_session.control().send(QStringLiteral("SIZE ") + step.remote,
-        [this, step, sent](const FTPResponse &r) {
-            m_checkingStored = false;
-            if (toldSize(r))
-                m_session.noteSizeTold();
-            const Holding holding = heldBySize(r, Asked::Stored, sent);
-            auto &o = m_run.operation(step.op);
-            const QString path = storedPath(step);
-            switch (holding.held) {
-            case Held::Whole:
-                return m_run.stepDone();
-            case Held::Unasked:
-                o.unasked.append({ path, sent, holding.why });
-                return m_run.stepDone();
-            case Held::InPart:
-                o.storedShort.append(path);
-                break;
-            default:
-                o.notConfirmed.append(path);
-                break;
+    if (!m_transfer.nextUploadOpen() || nextTransfers(StepKind::Store).isEmpty()) {
+        m_session.control().send(QStringLiteral("SIZE ") + step.remote, judge, {});
+        return;
+    }
+    // The next upload's file is open: its data connection is asked for with this SIZE, one
+    // turn to the server for both. Both replies are awaited before the size is judged, so
+    // that no command goes while the PASV's reply is owed; the next transfer takes it.
+    auto size = std::make_shared<std::optional<FTPResponse>>();
+    m_session.control().sendLines(
+        (QStringLiteral("SIZE ") + step.remote + QStringLiteral("\r\nPASV\r\n")).toUtf8(),
+        QStringLiteral("SIZE ") + step.remote,
+        [this, size, judge](const FTPResponse &r) {
+            if (!*size) {
+                *size = r;
+                return;
             }
-            if (o.isFolderTransfer())
-                o.partArrived = true;
-            m_run.stepFailed(step, FTPResponse { 0, holding.why });
+            m_passiveAhead = r;
+            m_passiveAheadSends = m_session.control().sends();
+            m_passiveAheadAge.start();
+            judge(**size);
         },
-        {});
+        true);
 }
 
 // A transfer that went wrong: nothing is kept under the final name; when the server may
@@ -300,14 +343,23 @@ void TransferDriver::removeStored(const Step &step, const QString &why, bool ser
 
 void TransferDriver::startPassive(const Step &step)
 {
-    m_session.send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) {
-        if (auto pasvPort = r.Code == 227 ? parsePasvPort(r.Text) : std::nullopt)
-            return openData(*pasvPort);
-        m_session.send(QStringLiteral("EPSV"), [this, step](const FTPResponse &epsv) {
-            if (auto epsvPort = epsv.Code == 229 ? parseEpsvPort(epsv.Text) : std::nullopt)
-                return openData(*epsvPort);
-            failed(step, epsv, false);
-        });
+    // A passive reply fetched ahead serves while the server surely still listens.
+    constexpr qint64 kPassiveAheadMs = 5000;
+    if (const auto ahead = std::exchange(m_passiveAhead, std::nullopt); ahead
+        && m_passiveAheadSends == m_session.control().sends()
+        && m_passiveAheadAge.elapsed() < kPassiveAheadMs)
+        return passiveAnswered(step, *ahead);
+    m_session.send(QStringLiteral("PASV"), [this, step](const FTPResponse &r) { passiveAnswered(step, r); });
+}
+
+void TransferDriver::passiveAnswered(const Step &step, const FTPResponse &r)
+{
+    if (auto pasvPort = r.Code == 227 ? parsePasvPort(r.Text) : std::nullopt)
+        return openData(*pasvPort);
+    m_session.send(QStringLiteral("EPSV"), [this, step](const FTPResponse &epsv) {
+        if (auto epsvPort = epsv.Code == 229 ? parseEpsvPort(epsv.Text) : std::nullopt)
+            return openData(*epsvPort);
+        failed(step, epsv, false);
     });
 }
 

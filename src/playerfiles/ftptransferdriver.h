@@ -11,10 +11,12 @@
 #include "playerfiles/ftpsteps.h"
 #include "playerfiles/ftptransfer.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace marlow2::ftp {
 
@@ -45,6 +47,12 @@ public:
     // Stops the running transfer and whatever is asked of the local side. keepPart: a
     // download's part file is kept for discardPart().
     void drop(bool keepPart = false);
+    // The queue has ended: nothing is kept for a transfer that was to follow.
+    void queueEnded()
+    {
+        m_transfer.forgetPrepared();
+        m_passiveAhead.reset();
+    }
     // A download given up: its part file is removed before then() runs.
     void discardPart(std::function<void()> then) { m_transfer.discardPart(std::move(then)); }
     // The running upload is stopped now: the file it sends is named as the server may hold it
@@ -57,12 +65,14 @@ private:
     Transfer::Reports reports();
     // The remote path of the file a Store step sends.
     QString storedPath(const Step &step) const;
+    QList<Transfer::Following> nextTransfers(StepKind kind) const;
     void maybeDone(const Step &step);
     void checkStored(const Step &step, qint64 sent);
     void failed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false);
     void localFailed(const Step &step);
     void removeStored(const Step &step, const QString &why, bool serverDone);
     void startPassive(const Step &step);
+    void passiveAnswered(const Step &step, const FTPResponse &r);
     void openData(quint16 dataPort);
     QString command(const Step &step) const;
     void sendCommand(const Step &step);
@@ -82,6 +92,14 @@ private:
     QString m_detail; // what the progress says of the running transfer
     std::unique_ptr<ListingReader> m_reading; // a listing that has arrived, being read
     quint64 m_readingSerial = 0;
+    quint64 m_runs = 0; // counts the transfers begun
+    // The reply to a PASV sent with the SIZE of the file before (checkStored()), for the
+    // next transfer: it serves only when no other command has gone since (the control
+    // connection's sends() as it was then), and not long after (a listener the server opened
+    // that long ago may be gone).
+    std::optional<FTPResponse> m_passiveAhead;
+    quint64 m_passiveAheadSends = 0;
+    QElapsedTimer m_passiveAheadAge;
 };
 
 } // namespace marlow2::ftp

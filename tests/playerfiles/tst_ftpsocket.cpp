@@ -7,13 +7,17 @@
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/ftpsteps.h"
 #include "testmain.h"
+#include "testmount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,17 +25,57 @@
 using namespace marlow2;
 using namespace marlow2::test;
 
+// Stands between the client and a server on the control connection and keeps every line in
+// the order it passed there: "> " what the client sent, "< " what the server answered. A
+// client that waits for each reply shows each command after the reply before it.
+class ControlTap : public QObject
+{
+public:
+    explicit ControlTap(quint16 serverPort)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this, serverPort] {
+            m_client = m_listener.nextPendingConnection();
+            m_server = new QTcpSocket(this);
+            m_server->connectToHost(QHostAddress::LocalHost, serverPort);
+            QObject::connect(
+                m_client, &QTcpSocket::readyRead, this, [this] { pass(m_client, m_server, "> ", m_up); });
+            QObject::connect(
+                m_server, &QTcpSocket::readyRead, this, [this] { pass(m_server, m_client, "< ", m_down); });
+        });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+    QStringList lines;
+
+private:
+    void pass(QTcpSocket *from, QTcpSocket *to, const char *mark, QByteArray &pending)
+    {
+        const QByteArray bytes = from->readAll();
+        pending += bytes;
+        for (qsizetype end = pending.indexOf("\r\n"); end >= 0; end = pending.indexOf("\r\n")) {
+            lines << QLatin1String(mark) + QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 2);
+        }
+        to->write(bytes);
+    }
+
+    QTcpServer m_listener;
+    QTcpSocket *m_client = nullptr;
+    QTcpSocket *m_server = nullptr;
+    QByteArray m_up, m_down;
+};
+
 class TestFtpSocket : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<PyFtpServer> server;
 
-    // A connection logged in to the real server, its log cleared.
-    bool login(FTPSocket &s, FtpEventLog &log)
+    // A connection logged in to the real server (through port, when given), its log cleared.
+    bool login(FTPSocket &s, FtpEventLog &log, quint16 port = 0)
     {
-        if (!s.Login(
-                QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("secret")))
+        if (!s.Login(QStringLiteral("127.0.0.1"), port ? port : server->port, QStringLiteral("op"),
+                QStringLiteral("secret")))
             return false;
         if (!log.waitCompletion())
             return false;
@@ -309,7 +353,8 @@ private Q_SLOTS:
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), b));
         // A reading that waits on the pipe (the fault) is let go when the test ends.
         const auto release = qScopeGuard([&] {
-            if (const int fd = ::open(QFile::encodeName(b).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            if (const int fd = ::open(QFile::encodeName(b).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                fd >= 0)
                 ::close(fd);
         });
         writeFile(local.path() + QStringLiteral("/C.MPG"), "c");
@@ -453,7 +498,9 @@ private Q_SLOTS:
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.Item(0).result, FTPQueue::Result::Done);
         QCOMPARE(readFile(file), QByteArray("mode"));
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0666 & ~mask);
     }
@@ -818,6 +865,113 @@ private Q_SLOTS:
         for (const QString &c : fake.commands)
             QVERIFY2(
                 !c.contains(QStringLiteral("..")) && !c.contains(QStringLiteral("passwd")), qPrintable(c));
+    }
+    // The next upload's file is opened and read on this computer while the server is busy with
+    // the file before; and once that file is stored, its SIZE and the next file's PASV go to
+    // the server together, so that one turn serves both.
+    void nextUploadPreparedWhileServerBusy()
+    {
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        TestMount share(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        writeFile(share.backing() + QStringLiteral("/A.bin"), QByteArray(4 << 20, 'a'));
+        writeFile(share.backing() + QStringLiteral("/B.bin"), QByteArray(10240, 'b'));
+        std::atomic<bool> nextRead = false;
+        share.setRule([&nextRead](const TestMount::Request &r) {
+            if (r.op == TestMount::Op::Read && r.name() == "B.bin")
+                nextRead = true;
+            return 0;
+        });
+        QDir(server->root()).mkpath(QStringLiteral("ahead"));
+        ControlTap tap(quint16(server->port));
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log, tap.port()));
+        FTPQueue q;
+        q.UploadFile(share.path() + QStringLiteral("/A.bin"), QStringLiteral("/ahead/A.bin"));
+        q.UploadFile(share.path() + QStringLiteral("/B.bin"), QStringLiteral("/ahead/B.bin"));
+        server->hold(); // the server takes A's first block and holds there
+        QVERIFY(s.Perform(q));
+        QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(nextRead, 20000);
+        server->release();
+        QVERIFY(log.waitCompletion());
+        QVERIFY(log.finished.succeeded());
+        QCOMPARE(readFile(server->root() + QStringLiteral("/ahead/A.bin")), QByteArray(4 << 20, 'a'));
+        QCOMPARE(readFile(server->root() + QStringLiteral("/ahead/B.bin")), QByteArray(10240, 'b'));
+        const qsizetype size = tap.lines.indexOf(QStringLiteral("> SIZE A.bin"));
+        QVERIFY2(size >= 0, qPrintable(tap.lines.join(QLatin1Char('\n'))));
+        QStringList turn = tap.lines.mid(size, 4);
+        if (turn.size() == 4)
+            turn[3] = turn[3].left(5);
+        QCOMPARE(turn,
+            QStringList({ QStringLiteral("> SIZE A.bin"), QStringLiteral("> PASV"),
+                QStringLiteral("< 213 4194304"), QStringLiteral("< 227") }));
+        QCOMPARE(tap.lines.mid(size + 4, 1), QStringList { QStringLiteral("> STOR B.bin") });
+    }
+
+    // The next download's file is made on this computer while the server is busy with the file
+    // before; a Cancel then leaves neither part file behind by the time it is told, also where
+    // the removal of the next one's is slow.
+    void nextDownloadPreparedWhileServerBusy_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void nextDownloadPreparedWhileServerBusy()
+    {
+        QFETCH(bool, cancel);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        TestMount share(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        share.setRule([](const TestMount::Request &r) {
+            if (r.op == TestMount::Op::Unlink && r.name().startsWith(".B.bin.part-"))
+                std::this_thread::sleep_for(std::chrono::seconds(1)); // a slow share
+            return 0;
+        });
+        writeFile(server->root() + QStringLiteral("/aheaddown/A.bin"), QByteArray(4 << 20, 'a'));
+        writeFile(server->root() + QStringLiteral("/aheaddown/B.bin"), QByteArray(10240, 'b'));
+        QDir local(share.path());
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log));
+        FTPQueue q;
+        q.DownloadFile(QStringLiteral("/aheaddown/A.bin"), local.path() + QStringLiteral("/A.bin"));
+        q.DownloadFile(QStringLiteral("/aheaddown/B.bin"), local.path() + QStringLiteral("/B.bin"));
+        server->hold(); // the server sends A's first block and holds there
+        QVERIFY(s.Perform(q));
+        QVERIFY(QTest::qWaitFor([&] { return log.lastDone > 0; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(local.path())
+                 .entryList({ QStringLiteral(".B.bin.part-*") }, QDir::Files | QDir::Hidden)
+                 .isEmpty(),
+            20000);
+        if (cancel)
+            s.Abort(true);
+        else
+            server->release();
+        QVERIFY(log.waitCompletion());
+        server->release();
+        if (cancel) {
+            QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Aborted);
+            // (seen in the folder behind the share, which a removal still on its way leaves as it was)
+            QCOMPARE(QDir(share.backing()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QVERIFY(log.finished.succeeded());
+        QCOMPARE(readFile(local.path() + QStringLiteral("/A.bin")), QByteArray(4 << 20, 'a'));
+        QCOMPARE(readFile(local.path() + QStringLiteral("/B.bin")), QByteArray(10240, 'b'));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ QStringLiteral("A.bin"), QStringLiteral("B.bin") }));
     }
 };
 
