@@ -347,6 +347,7 @@ bool TargetFolder::writeFiles(
             remove(file.name);
             ::close(file.fd);
         }
+        errno = code;
         return false;
     };
     if (!isOpen())
@@ -443,6 +444,21 @@ bool isMediumGone(int code)
     default:
         return false;
     }
+}
+
+bool takesNoLaterFile(int code)
+{
+    return code == ENOSPC || code == EDQUOT || code == EROFS || isMediumGone(code);
+}
+
+bool isMediumError(int code)
+{
+    return takesNoLaterFile(code) || code == EIO;
+}
+
+QString onMedium(int code, const QString &what)
+{
+    return isMediumGone(code) ? QStringLiteral("the medium stopped answering: ") + what : what;
 }
 
 } // namespace marlow2

@@ -112,7 +112,7 @@ public:
     bool isLink(const QString &name) const;
     // Writes each file whole through a temporary, synced before any name changes, as
     // writeFilesAtomically does; none is replaced when one cannot be written. False with the
-    // reason in *why and the file in *failedName.
+    // reason in *why, the file in *failedName and errno set to the system's error number.
     bool writeFiles(const QList<std::pair<QString, QByteArray>> &files, bool ownerOnly = false,
         QString *why = nullptr, QString *failedName = nullptr) const;
     bool writeFile(const QString &name, const QByteArray &data, bool ownerOnly = false,
@@ -138,5 +138,15 @@ bool isTemporaryName(const QString &fileName);
 // True for an error by which a medium or the server that runs it has gone: a card or a
 // drive pulled out, a share or a FUSE server whose connection ended.
 bool isMediumGone(int code);
+// True for an error by which no later file can be written to a medium: full, read-only, or
+// gone.
+bool takesNoLaterFile(int code);
+// True for an error of the medium rather than of one file: one that takes no later file, or
+// one that fails (an I/O error).
+bool isMediumError(int code);
+// The reason for the operator when what failed on the medium failed for code: the medium
+// gone is said as such ("the medium stopped answering: " before what), any other error
+// leaves what as it is.
+QString onMedium(int code, const QString &what);
 
 } // namespace marlow2

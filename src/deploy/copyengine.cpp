@@ -35,16 +35,15 @@ int openForSync(const QString &path, bool folder, bool follow = false)
         O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW) | (folder ? O_DIRECTORY : O_NONBLOCK));
 }
 
-// Removes a temporary that is not to take its name: empty, or its path when the medium
-// refused (a card that turned read-only keeps it). A medium that has gone (a card pulled
-// out) is not said to keep it: the next run into the folder removes it.
+// Removes a temporary that is not to take its name: empty, or its path when it may still be
+// on the medium (a card that turned read-only keeps it; one pulled out or gone may), so that
+// every unfinished file left is named.
 QString removeTemporary(const TargetFolder *folder, const QString &temporary)
 {
     if (temporary.isEmpty() || !folder)
         return QString();
     const int error = folder->remove(temporary);
-    const bool refused = error == EROFS || error == EPERM || error == EACCES || error == EBUSY;
-    return refused ? folder->pathOf(temporary) : QString();
+    return error == 0 || error == ENOENT ? QString() : folder->pathOf(temporary);
 }
 
 // Calls sync on fd again while it is interrupted: 0 or the system's error number.
@@ -110,7 +109,7 @@ bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &de
 {
     if (result.status != CopyResult::TargetFailed)
         return false;
-    if (result.code == ENOSPC || result.code == EDQUOT || result.code == EROFS || isMediumGone(result.code))
+    if (takesNoLaterFile(result.code))
         return true;
     const QByteArray folder = QFile::encodeName(QFileInfo(destination).path());
     struct stat st

@@ -62,11 +62,13 @@ using namespace deploy;
 
 namespace {
 
-// A folder that cannot take files, for the message of a stopped run: the reason, and the
-// folder on a line of its own (a path is never broken at a "/" across two lines).
-QString folderCannotBeWritten(const QString &folder, const QString &reason)
+// A folder that cannot take files for the system's error code, for the message of a stopped
+// run: the reason (a medium gone said as such), and the folder on a line of its own (a path
+// is never broken at a "/" across two lines).
+QString folderCannotBeWritten(const QString &folder, int code, const QString &reason)
 {
-    return QStringLiteral("the folder cannot be written: ") + reason + u'\n' + visibleName(folder);
+    return onMedium(code, QStringLiteral("the folder cannot be written: ") + reason) + u'\n'
+        + visibleName(folder);
 }
 
 // Why folder cannot take files (the run stops there); empty when it can. The chosen folder
@@ -77,10 +79,11 @@ QString folderFailure(const QString &root, const QString &folder)
 {
     const FolderWithin opened = openFolderWithin(root, folder, true);
     if (opened.fd < 0)
-        return folderCannotBeWritten(opened.link.isEmpty() ? folder : opened.link, opened.reason());
+        return folderCannotBeWritten(
+            opened.link.isEmpty() ? folder : opened.link, opened.error, opened.reason());
     const int error = ::faccessat(opened.fd, ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
     ::close(opened.fd);
-    return error == 0 ? QString() : folderCannotBeWritten(folder, systemErrorText(error));
+    return error == 0 ? QString() : folderCannotBeWritten(folder, error, systemErrorText(error));
 }
 
 // GETLOG.INI withdrawn from a target: the datalog is not asked for.
@@ -116,19 +119,13 @@ QString makeStagingFolder(QString *failure)
     return QFile::decodeName(pattern);
 }
 
-// True when a writer's reason is the system's for a folder that cannot take the file (full,
-// read-only, gone, failing), not one of the file's own (a project of too many playlists).
-bool isFolderFault(const QString &reason)
+// True when a writer's error (the system's error number) is one of a folder that cannot take
+// the file (full, read-only, gone, failing, refused or missing), not one of the file's own (a
+// project of too many playlists: no error number).
+bool isFolderFault(int code)
 {
-    for (const int code : { ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR, EFBIG }) {
-        if (reason == systemErrorText(code))
-            return true;
-    }
-    for (int code = 1; code < 256; ++code) {
-        if (isMediumGone(code) && reason == systemErrorText(code))
-            return true;
-    }
-    return false;
+    return isMediumError(code) || code == EACCES || code == EPERM || code == ENOENT || code == ENOTDIR
+        || code == EFBIG;
 }
 
 // Writes each generated file of steps into a staging folder made for them (none when no file
@@ -153,9 +150,10 @@ QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSourc
             return stagingFailure(*staging, folder.opened().reason());
         const QString path = *staging + u'/' + QString::number(i);
         QString error;
-        if (writeGeneratedFile(step.generated, path, sources, &error, &folder))
+        int code = 0;
+        if (writeGeneratedFile(step.generated, path, sources, &error, &folder, &code))
             (*staged)[i] = path;
-        else if (isFolderFault(error))
+        else if (isFolderFault(code))
             return stagingFailure(*staging, error);
         else
             (*errors)[i] = error;
@@ -455,7 +453,8 @@ void DeployPage::afterBatch()
                 // a folder that cannot be written at the start is.
                 const bool full = failure.code == ENOSPC || failure.code == EDQUOT;
                 reason = full ? failure.error
-                              : folderCannotBeWritten(QFileInfo(failed.at(k).destination).path(), failure.error);
+                              : folderCannotBeWritten(
+                                  QFileInfo(failed.at(k).destination).path(), failure.code, failure.error);
             }
         }
         // UPDATE.INI takes GETLOG.INI with it when the datalog is not asked for.

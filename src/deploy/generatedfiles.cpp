@@ -68,14 +68,19 @@ bool fail(QString *error, const QString &why)
 // An INI file or the project file: its bytes, written whole or not at all, through folder
 // when given.
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, const TargetFolder *folder,
-    bool ownerOnly = false)
+    int *code, bool ownerOnly = false)
 {
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         return fail(error, QStringLiteral("no file name"));
     QString why;
-    if (!(folder ? folder->writeFile(name, bytes, ownerOnly, &why) : writeFileAtomically(path, bytes, &why, ownerOnly)))
+    if (!folder)
+        return writeFileAtomically(path, bytes, &why, ownerOnly) || fail(error, why);
+    if (!folder->writeFile(name, bytes, ownerOnly, &why)) {
+        if (code)
+            *code = errno;
         return fail(error, why);
+    }
     return true;
 }
 
@@ -93,8 +98,10 @@ void withdrawGetlog(const TargetFolder &folder, const QString &name)
 } // namespace
 
 bool writeGeneratedFile(GeneratedKind kind, const QString &path, const GeneratedSources &sources, QString *error,
-    const TargetFolder *folder)
+    const TargetFolder *folder, int *code)
 {
+    if (code)
+        *code = 0;
     const bool schedule = sources.mode == DeployMode::Schedule;
     switch (kind) {
     case GeneratedKind::Project: {
@@ -105,37 +112,39 @@ bool writeGeneratedFile(GeneratedKind kind, const QString &path, const Generated
         if (!bytes)
             return fail(
                 error, QStringLiteral("A project holds at most %1 playlists.").arg(kMaxProjectPlaylists));
-        return writeBytes(path, *bytes, error, folder);
+        return writeBytes(path, *bytes, error, folder, code);
     }
     case GeneratedKind::Barcode:
         return writeBytes(path,
             schedule ? barcodeIniData(
                 sources.projectCodes, int(sources.selection.playlists.size()), sources.commandKeys)
                      : barcodeIniData(sources.editorTrackCodes, sources.commandKeys),
-            error, folder);
+            error, folder, code);
     case GeneratedKind::Playlist: {
         pll::SaveOptions options;
         options.deployON = true; // no .bcf beside it
         options.exportBool = sources.exportMode;
         options.folder = folder;
         const pll::SaveResult result = pll::savePlaylistFile(path, sources.playlist, options);
+        if (code)
+            *code = result.code;
         return result.ok || fail(error, result.error);
     }
     case GeneratedKind::Schedule:
-        return writeBytes(path, scheduleFileBytes(sources.tasks), error, folder);
+        return writeBytes(path, scheduleFileBytes(sources.tasks), error, folder, code);
     case GeneratedKind::Update:
-        return writeBytes(path, updateIniBytes(sources.usbUpdate), error, folder);
+        return writeBytes(path, updateIniBytes(sources.usbUpdate), error, folder, code);
     case GeneratedKind::Getlog:
         if (sources.getDatalog)
-            return writeBytes(path, getlogIniBytes(), error, folder);
+            return writeBytes(path, getlogIniBytes(), error, folder, code);
         if (folder)
             withdrawGetlog(*folder, QFileInfo(path).fileName());
         else
             saveGetlogFile(path, false); // the request is taken back: deleted in any letter case
         return true;
     case GeneratedKind::Virizu:
-        return writeBytes(
-            path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, folder, /*ownerOnly=*/true);
+        return writeBytes(path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, folder, code,
+            /*ownerOnly=*/true);
     }
     return false;
 }

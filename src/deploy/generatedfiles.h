@@ -87,8 +87,9 @@ DirectTrackCodeStore projectDirectTrackCodes(const PlaylistSelection &selection)
 // the file could not be written. With folder (the door of path's folder inside a target: a
 // deployment's staging and target, an export's bundle), the file is made, replaced or
 // removed through it, and a link in its place is refused; without, path is the file the
-// operator chose (a project's Save), a link there followed.
+// operator chose (a project's Save), a link there followed. With folder, a failure of the
+// system's gives its error number in code (else 0).
 bool writeGeneratedFile(GeneratedKind kind, const QString &path, const GeneratedSources &sources,
-    QString *error = nullptr, const TargetFolder *folder = nullptr);
+    QString *error = nullptr, const TargetFolder *folder = nullptr, int *code = nullptr);
 
 } // namespace marlow2::deploy

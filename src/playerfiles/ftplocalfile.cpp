@@ -529,9 +529,4 @@ QString makeLocalFolder(const QString &within, const QString &folder)
     return systemErrorText(made.error == ENOTDIR && made.failedAt == folder ? EEXIST : made.error);
 }
 
-bool isMediumError(int code)
-{
-    return code == ENOSPC || code == EDQUOT || code == EROFS || code == EIO || isMediumGone(code);
-}
-
 } // namespace marlow2::ftp

@@ -140,8 +140,4 @@ LocalFolderRead readLocalFolder(const QString &folder);
 // thread.
 QString makeLocalFolder(const QString &within, const QString &folder);
 
-// The local errors that stop every later file of a transfer too (the medium is full,
-// read-only, gone or failing), rather than the one file.
-bool isMediumError(int code);
-
 } // namespace marlow2::ftp

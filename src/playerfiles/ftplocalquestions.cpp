@@ -1,6 +1,7 @@
 #include "playerfiles/ftplocalquestions.h"
 
 #include "core/sourcefile.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 
 namespace marlow2::ftp {
@@ -58,7 +59,8 @@ LocalQuestions::Failure LocalQuestions::judge(const Transfer &transfer, const QS
         failure.why = visibleName(localPath) + QLatin1Char(' ') + failure.reason;
         return failure;
     }
-    failure.why = QStringLiteral("%1 cannot be written: %2").arg(visibleName(localPath), failure.reason);
+    failure.why = onMedium(
+        code, QStringLiteral("%1 cannot be written: %2").arg(visibleName(localPath), failure.reason));
     failure.mediumGone = isMediumError(code);
     failure.serverSends = !failure.opening && transfer.localPhase() != Transfer::LocalPhase::Committing;
     return failure;

@@ -113,8 +113,9 @@ std::optional<QByteArray> encodeForFile(const PlaylistData &data, QString *error
 }
 
 // Writes files whole, as one: through folder's door when given, else at the paths chosen.
+// With folder, a failure gives the system's error number in *code.
 bool writeAll(const QList<std::pair<QString, QByteArray>> &files, const TargetFolder *folder, QString *error,
-    QString *failedPath = nullptr)
+    QString *failedPath = nullptr, int *code = nullptr)
 {
     if (!folder)
         return writeFilesAtomically(files, error, failedPath);
@@ -123,6 +124,8 @@ bool writeAll(const QList<std::pair<QString, QByteArray>> &files, const TargetFo
         named.append({ QFileInfo(path).fileName(), bytes });
     QString failedName;
     const bool ok = folder->writeFiles(named, false, error, &failedName);
+    if (!ok && code)
+        *code = errno;
     if (!ok && failedPath)
         *failedPath = folder->pathOf(failedName);
     return ok;
@@ -134,7 +137,7 @@ WriteResult write(const QString &path, const PlaylistData &data, const TargetFol
     const std::optional<QByteArray> bytes = encodeForFile(data, &result.error);
     if (!bytes)
         return result;
-    result.ok = writeAll({ { path, *bytes } }, folder, &result.error);
+    result.ok = writeAll({ { path, *bytes } }, folder, &result.error, nullptr, &result.code);
     return result;
 }
 
@@ -186,7 +189,8 @@ SaveResult savePlaylistFile(
         return result;
     }
     result.ok = writeAll(
-        { { path, *bytes }, { result.bcfPath, *bcfData } }, options.folder, &result.error, &result.failedPath);
+        { { path, *bytes }, { result.bcfPath, *bcfData } }, options.folder, &result.error, &result.failedPath,
+        &result.code);
     return result;
 }
 

@@ -51,6 +51,7 @@ struct WriteResult
 {
     bool ok = false;
     QString error; // why the write failed (the old file, if any, is left in place)
+    int code = 0; // the system's error number when the failure was the system's, else 0
 };
 
 struct SaveOptions

@@ -980,32 +980,44 @@ private Q_SLOTS:
     }
 
     // A card that turns read-only in the middle of a run (the card's own lock, or the
-    // system after a fault): the run stops naming the folder, as at the start, and the
+    // system after a fault), or that goes (pulled out, its FUSE server's connection ended):
+    // the run stops naming the folder, as at the start, a card gone said as such, and the
     // hidden unfinished file the card would not let go is named.
+    void cardTurnsReadOnlyMidRun_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("said"); // before the folder's reason
+        QTest::newRow("read-only") << int(EROFS) << QString();
+        QTest::newRow("pulled out") << int(ENOTCONN) << QStringLiteral("the medium stopped answering: ");
+        QTest::newRow("its server's connection aborted")
+            << int(ECONNABORTED) << QStringLiteral("the medium stopped answering: ");
+    }
     void cardTurnsReadOnlyMidRun()
     {
+        QFETCH(int, error);
+        QFETCH(QString, said);
         start(Nerka);
         deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
         const std::unique_ptr<test::TestMount> card = testCard();
         if (!card)
             return;
         auto readOnly = std::make_shared<std::atomic<bool>>(false);
-        card->setRule([readOnly](const test::TestMount::Request &r) {
+        card->setRule([readOnly, error](const test::TestMount::Request &r) {
             using Op = test::TestMount::Op;
             if (r.op == Op::Write && r.name().startsWith(".a.mpg.part-"))
                 readOnly->store(true);
             const bool changes = r.op == Op::Write || r.op == Op::Create || r.op == Op::Unlink
                 || r.op == Op::Rename || r.op == Op::Mkdir || r.op == Op::Rmdir || r.op == Op::Truncate
                 || r.op == Op::Chmod || r.op == Op::Utimens;
-            return readOnly->load() && changes ? -EROFS : 0;
+            return readOnly->load() && changes ? -error : 0;
         });
         const QStringList shown = deployTo(page->toCFSDButton, card->path()).mid(1);
         card->setRule({});
         const QString folder = card->path() + QStringLiteral("/media");
+        const QString reason = systemErrorText(error);
         QCOMPARE(shown,
-            QStringList { QStringLiteral("The deployment stopped: the folder cannot be written: "
-                                         "Read-only file system\n")
-                + folder });
+            QStringList { QStringLiteral("The deployment stopped: ") + said
+                + QStringLiteral("the folder cannot be written: ") + reason + u'\n' + folder });
         QStringList kept;
         for (const QString &name : tree(card->backing() + QStringLiteral("/media"))) {
             if (name.startsWith(QLatin1String(".a.mpg.part-")))
@@ -1015,9 +1027,37 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown().last().informative,
             QStringLiteral("Total 3 files were deployed.\n"
                            "These files were not deployed:\n"
-                           "a.mpg - Read-only file system\n"
-                           "These unfinished files could not be removed:\n")
-                + kept.first());
+                           "a.mpg - ")
+                + reason + QStringLiteral("\nThese unfinished files could not be removed:\n") + kept.first());
+    }
+
+    // A card that goes while its media folder is made: the run stops before any file, saying
+    // that the medium stopped answering, with the folder on a line of its own.
+    void cardGoesWhileTheFolderIsMade_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("pulled out") << int(ENOTCONN);
+        QTest::newRow("its server's connection aborted") << int(ECONNABORTED);
+    }
+    void cardGoesWhileTheFolderIsMade()
+    {
+        QFETCH(int, error);
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        card->setRule([error](const test::TestMount::Request &r) {
+            return r.op == test::TestMount::Op::Mkdir ? -error : 0;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, card->path()).mid(1);
+        card->setRule({});
+        QCOMPARE(shown,
+            QStringList {
+                QStringLiteral("The deployment stopped: the medium stopped answering: the folder cannot be "
+                               "written: ")
+                + systemErrorText(error) + u'\n' + card->path() + QStringLiteral("/media") });
+        QCOMPARE(tree(card->backing()), QStringList());
     }
 
     // The medium may take long to finish writing (a slow stick), or never (a mount that
@@ -1378,7 +1418,8 @@ private Q_SLOTS:
 
     // A card pulled out at the end, just before or just after the last file took its name,
     // before the medium's final sync: the run gives no count of files deployed, and says
-    // that the medium stopped answering and that the files may not be on it. A medium run by
+    // that the medium stopped answering and that the files may not be on it, naming the
+    // unfinished file it may still hold. A medium run by
     // a FUSE server whose connection is aborted answers so too.
     void cardPulledAtTheEnd_data()
     {
@@ -1424,8 +1465,16 @@ private Q_SLOTS:
         const QString reason = systemErrorText(error);
         QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card->path()
             + QStringLiteral(" ) could not be synced: ") + reason;
-        if (!afterTheLastName)
-            said += QStringLiteral("\nVIRIZU.INI - ") + reason;
+        if (!afterTheLastName) {
+            // Its unfinished file, which the card gone may still hold, is named.
+            said += QStringLiteral("\nVIRIZU.INI - ") + reason
+                + QStringLiteral("\nThese unfinished files could not be removed:");
+            for (const QString &name :
+                QDir(card->backing() + QStringLiteral("/media"))
+                    .entryList({ QStringLiteral(".VIRIZU.INI.part-*") }, QDir::Files | QDir::Hidden))
+                said += u'\n' + card->path() + QStringLiteral("/media/") + name;
+            QVERIFY(said.contains(QLatin1String("/.VIRIZU.INI.part-")));
+        }
         QCOMPARE(dialogs->shown().last().informative, said);
         QVERIFY(!dialogs->texts().join(u'\n').contains(QStringLiteral("files were deployed")));
         QVERIFY(!card->overheld());

@@ -11,6 +11,7 @@
 #include "core/filetexts.h"
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
+#include "core/safefile.h"
 #include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
@@ -543,6 +544,46 @@ private Q_SLOTS:
         if (!fetches)
             QVERIFY(!server.commands.join(u'\n').contains(QStringLiteral("RETR")));
         QVERIFY(w->transferState().mySocket->isLoggedIn());
+    }
+
+    // A download into a share that goes under it (its server's connection ended): the file
+    // is named as one the medium stopped answering for, not by the system's words alone.
+    void downloadIntoAShareThatGoes_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("pulled out") << int(ENOTCONN);
+        QTest::newRow("its server's connection aborted") << int(ECONNABORTED);
+    }
+    void downloadIntoAShareThatGoes()
+    {
+        QFETCH(int, error);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const auto share = shareHolding(dir, "bb");
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setRule([error](const TestMount::Request &r) {
+            return r.op == TestMount::Op::Write && r.name().startsWith(".big.jpg.part-") ? -error : 0;
+        });
+        MemoryFtpServer server;
+        server.put(QStringLiteral("/big.jpg"), QByteArray(300000, 'g'));
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
+        QCOMPARE(w->FileList->rowCount(), 1);
+        w->FileList->setSelected(0, true);
+        dialogs.setNextFileName(mount.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QVERIFY(reported(w, dialogs));
+        mount.setRule({});
+        const QString said = QStringLiteral("/big.jpg: the medium stopped answering: ") + mount.path()
+            + QStringLiteral("/big.jpg cannot be written: ") + systemErrorText(error);
+        QVERIFY2(dialogs.shown().last().informative.split(u'\n').contains(said),
+            qPrintable(dialogs.shown().last().informative));
+        QVERIFY(!mount.overheld());
     }
 
     // The download's report of a file with a long name (the longest a file system takes)
