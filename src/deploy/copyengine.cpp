@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -103,6 +104,32 @@ bool CopyEngine::isTemporaryName(const QString &name)
 QString CopyEngine::temporaryNameFor(const QString &finalPath, quint64 unique)
 {
     return marlow2::temporaryNameFor(finalPath, unique);
+}
+
+size_t CopyEngine::groupFilesFor(int workers)
+{
+    // The process may hold more files open than its soft limit says, up to its hard limit:
+    // the written files of a group are held open until their flush, and a group of a few
+    // hundred files cost a flush of the whole file system (every other program's writes to
+    // it included) each few dozen megabytes.
+    static const rlim_t mayOpen = [] {
+        struct rlimit limit
+        {
+        };
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return rlim_t(0);
+        const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t(kOpenFilesWanted));
+        if (limit.rlim_cur < wanted) {
+            struct rlimit raised = limit;
+            raised.rlim_cur = wanted;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                limit = raised;
+        }
+        return limit.rlim_cur;
+    }();
+    // Half of what may be open, the rest left to the program and the other runs.
+    const size_t least = kGroupFiles * size_t(qBound(1, workers, 4));
+    return std::max(least, std::min(kGroupFilesMost, size_t(mayOpen / 2)));
 }
 
 bool CopyEngine::stopsEveryLaterFile(const CopyResult &result, const QString &destination)
@@ -192,6 +219,7 @@ public:
                 break;
             folder->removeLeftoverTemporaries();
         }
+        m_groupFiles = groupFilesFor(m_setup.workers);
     }
 
     // The door of job index's folder: any thread, once prepare() has run.
@@ -323,7 +351,7 @@ public:
         std::lock_guard lock(m_groupMutex);
         m_groupBytes += written.result.bytes;
         m_group.push_back(std::move(written));
-        if (m_group.size() < kGroupFiles * size_t(m_setup.workers) && m_groupBytes < kGroupBytes)
+        if (m_group.size() < m_groupFiles && m_groupBytes < kGroupBytes)
             return {};
         return takeGroupLocked();
     }
@@ -410,6 +438,8 @@ private:
     std::vector<CopyResult> m_results;
     std::vector<int> m_naming; // files whose renames are under way
 
+    // The files a group holds at most (groupFilesFor), set by prepare().
+    size_t m_groupFiles = kGroupFiles;
     std::mutex m_groupMutex;
     // under m_groupMutex
     std::vector<Written> m_group;

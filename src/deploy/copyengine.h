@@ -177,9 +177,12 @@ public:
     // kSmallFile bytes are copied side by side.
     void setWorkers(int workers) { m_workers = qBound(1, workers, 4); }
     static constexpr qint64 kSmallFile = qint64(8) << 20;
-    // The written small files are synced and renamed in groups of this many files for each
-    // worker (each holds a file open until then), or of kGroupBytes.
+    // The written small files are synced and renamed in groups of kGroupBytes, or of
+    // groupFilesFor(workers) files (each holds a file open until then): at least this many
+    // for each worker, and up to kGroupFilesMost where the process may hold that many open.
     static constexpr size_t kGroupFiles = 128;
+    static constexpr size_t kGroupFilesMost = 8192;
+    static size_t groupFilesFor(int workers);
 
     // The record of the files written in the run they belong to, for the runs started from
     // now on (an export's media and its other files are one run): none of them is replaced
@@ -209,6 +212,9 @@ private:
     // Starts the write to the medium of length bytes at offset of the file open as fd.
     using StartWrite = std::function<void(int fd, qint64 offset, qint64 length)>;
     static constexpr qint64 kGroupBytes = qint64(512) << 20;
+    // The open files a run asks the system to allow the program (its soft limit raised as
+    // far as this, within the hard limit).
+    static constexpr quint64 kOpenFilesWanted = 2 * kGroupFilesMost + 1024;
     // How much of a large source is asked of its disk at a time, ahead of the copy.
     static constexpr qint64 kReadAhead = qint64(128) << 20;
 

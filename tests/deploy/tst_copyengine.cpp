@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -735,7 +736,9 @@ private Q_SLOTS:
     // The workers' small files wait in one group: a flush of the file system serves the files
     // of every worker, so a run of many small files flushes about as often as one worker
     // alone would, not once for every worker's own group; what is left when the workers end
-    // is flushed once, with no file synced alone.
+    // is flushed once, with no file synced alone. Where the process may hold the files of a
+    // large group open, a group holds up to kGroupFilesMost files: 1,283 files are flushed
+    // once, not once for each 512 of them.
     void groupFlushServesEveryWorker()
     {
         QTemporaryDir src, dst;
@@ -764,12 +767,23 @@ private Q_SLOTS:
         QVERIFY(runToEnd(engine, jobs));
         QCOMPARE(engine.copiedCount(), files);
         QCOMPARE(entries(dst.path()).size(), files); // every file under its final name
-        // One flush for each full group of the run (kGroupFiles for each worker) and one for
-        // the rest; groups of each worker's own would need at least
-        // files / kGroupFiles - (kWorkers - 1) flushes, however the files were shared.
-        const int full = files / int(CopyEngine::kGroupFiles * kWorkers);
-        QCOMPARE(flushes->load(), full + 1);
+        // One flush for each full group of the run and one for the rest; groups of each
+        // worker's own would need at least files / kGroupFiles - (kWorkers - 1) flushes,
+        // however the files were shared.
+        const size_t group = CopyEngine::groupFilesFor(kWorkers);
+        QVERIFY(group >= CopyEngine::kGroupFiles * kWorkers);
+        QCOMPARE(flushes->load(), files / int(group) + 1);
         QCOMPARE(alone->load(), 0);
+        struct rlimit limit
+        {
+        };
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        if (limit.rlim_max >= 2 * CopyEngine::kGroupFilesMost) {
+            QCOMPARE(group, CopyEngine::kGroupFilesMost);
+            QCOMPARE(flushes->load(), 1);
+        } else {
+            qInfo("the hard limit of open files is %llu: groups of %zu files", quint64(limit.rlim_max), group);
+        }
     }
 
     // The medium's sync at the end of a run: each file system once; where its flush is
