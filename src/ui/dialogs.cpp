@@ -75,6 +75,26 @@ protected:
         Dialogs::keepWithinScreen(this);
     }
 
+    // The toolkit sizes a shown box anew for every layout request that reaches it, as for a
+    // box that was never widened: the one that laying the box out here posts, once the event
+    // loop takes it, left the box at the toolkit's width with its main text unwrapped and cut
+    // at its right edge ("The deployment stopped: the folde"). Each such request lays the box
+    // out here again after the toolkit, and none is left behind.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible() && !m_scroll && !m_laying) {
+            m_laying = true;
+            keepLinesWhole();
+            holdWideLabels();
+            Dialogs::keepWithinScreen(this);
+            m_laying = false;
+            // The requests that this laying out posted are done with.
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        }
+        return handled;
+    }
+
 private:
     // The toolkit sizes a box for its main text and wraps the explanation to that width, and
     // beside an explanation it may leave the main text narrower than its line: a reason
@@ -89,6 +109,7 @@ private:
         auto *informative
             = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
         int wider = 0;
+        bool cut = false; // a line of a label that does not wrap runs past its right edge
         for (const QLabel *label : { text, informative }) {
             if (!label || label->isHidden())
                 continue;
@@ -96,13 +117,17 @@ private:
             const int inside = label->contentsRect().width();
             for (const QString &line : label->text().split(u'\n')) {
                 const int width = qCeil(metrics.horizontalAdvance(line));
-                if (width <= lineLimit && width > inside)
+                if (width <= lineLimit && width > inside) {
                     wider = qMax(wider, width - inside);
-                else if (!label->wordWrap() && width > inside)
-                    wider = qMax(wider, qMin(width, lineLimit) - inside); // a text cut at the right
+                } else if (!label->wordWrap() && width > inside) {
+                    // The toolkit sized the box for the screen it was made on, which may be
+                    // wider than the one it shows on: the text wraps at least.
+                    cut = true;
+                    wider = qMax(wider, qMin(width, lineLimit) - inside);
+                }
             }
         }
-        if (wider <= 0 || !layout())
+        if ((wider <= 0 && !cut) || !layout())
             return;
         // A main text longer than a line wraps at word ends in the wider box.
         if (text && !text->wordWrap()) {
@@ -111,7 +136,7 @@ private:
             policy.setHeightForWidth(true);
             text->setSizePolicy(policy);
         }
-        layOutAt(qMin(this->width() + wider, room.width()));
+        layOutAt(qMin(this->width() + qMax(wider, 0), room.width()));
     }
 
     // A label made wide for a path (makeMessageBox) may be wider than the toolkit's own limit
@@ -201,6 +226,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_details = nullptr;
+    bool m_laying = false;
 };
 
 FolderChooser *makeChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
