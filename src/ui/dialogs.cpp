@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -501,15 +502,62 @@ QString Dialogs::wholeText(const QString &informative, const QList<NameList> &li
     return parts.join(gap);
 }
 
+namespace {
+
+// Puts a text into a details area a slice at a time, from the event loop: a text goes into
+// the area's document at a cost for each of its lines (20,000 names held the window 70 ms),
+// so no slice is longer than kSlice characters, and the window answers between two slices.
+class DetailsFiller : public QObject
+{
+public:
+    static constexpr qsizetype kSlice = 64 * 1024;
+
+    DetailsFiller(QPlainTextEdit *details, const QString &whole)
+        : QObject(details)
+        , m_details(details)
+        , m_whole(whole)
+    {
+        next();
+    }
+
+private:
+    void next()
+    {
+        // A slice ends at a line's end, where there is one within it.
+        qsizetype end = qMin(m_at + kSlice, m_whole.size());
+        if (end < m_whole.size()) {
+            const qsizetype lineEnd = m_whole.lastIndexOf(u'\n', end - 1);
+            if (lineEnd >= m_at)
+                end = lineEnd + 1;
+        }
+        QTextCursor cursor(m_details->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(m_whole.mid(m_at, end - m_at));
+        m_at = end;
+        if (m_at < m_whole.size())
+            QTimer::singleShot(0, this, [this] { next(); });
+        else
+            deleteLater();
+    }
+
+    QPlainTextEdit *m_details;
+    QString m_whole;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
 QWidget *Dialogs::makeDetails(QWidget *parent, const QString &whole, int lines)
 {
-    // A plain text area lays out only the paragraphs it shows, whatever their number.
+    // A plain text area lays out only the paragraphs it shows, whatever their number; the
+    // text goes in a slice at a time, so that its length never holds the window.
     auto *details = new QPlainTextEdit(parent);
     details->setObjectName(QStringLiteral("messageDetails"));
     details->setReadOnly(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    details->setPlainText(whole);
+    details->document()->setUndoRedoEnabled(false);
+    new DetailsFiller(details, whole);
     const QMargins margins = details->contentsMargins();
     details->setFixedHeight(lines * details->fontMetrics().lineSpacing() + 2 * int(details->document()->documentMargin())
         + margins.top() + margins.bottom());

@@ -526,16 +526,25 @@ private Q_SLOTS:
             }
             if (!details || !details->isVisible())
                 return found << QStringLiteral("no details");
+            // The details take the text a slice at a time from the event loop, so that its
+            // length never holds the window: when the box is first seen, a few slices at most.
+            const int atFirst = details->document()->characterCount();
+            if (atFirst > 4 * 64 * 1024 + 1)
+                found << QStringLiteral("the details took %1 of %2 characters at once").arg(atFirst).arg(whole.size());
+            (void)QTest::qWaitFor([&] { return details->document()->characterCount() > whole.size(); }, 20000);
             if (details->toPlainText() != whole)
                 found << QStringLiteral("the details are not the whole list");
             if (!details->isReadOnly() || !(details->textInteractionFlags() & Qt::TextSelectableByMouse))
                 found << QStringLiteral("the details are not selectable text");
             if (!box->rect().contains(QRect(details->mapTo(box, QPoint(0, 0)), details->size())))
                 found << QStringLiteral("the details are not within the box");
+            // Laid out: the paragraphs shown, and the last page's as each slice goes in (for
+            // the scroll bar's range); never all of them.
             int laidOutBlocks = 0;
             for (QTextBlock block = details->document()->begin(); block.isValid(); block = block.next())
                 laidOutBlocks += block.layout() && block.layout()->lineCount() > 0 ? 1 : 0;
-            if (laidOutBlocks > 2 * Dialogs::detailLines(parent) + 4)
+            const qsizetype slices = 1 + whole.size() / (64 * 1024);
+            if (laidOutBlocks > (2 * Dialogs::detailLines(parent) + 4) * (1 + slices))
                 found << QStringLiteral("the details lay out %1 paragraphs").arg(laidOutBlocks);
             return found;
         });
@@ -663,7 +672,7 @@ private Q_SLOTS:
         QCOMPARE(shown.constFirst(), shownText(failed.constFirst()));
         const auto *details = sheet->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
         QVERIFY(details);
-        QCOMPARE(details->toPlainText(), failed.join(u'\n'));
+        QTRY_COMPARE(details->toPlainText(), failed.join(u'\n'));
         QVERIFY(area.contains(QRect(details->mapToGlobal(QPoint(0, 0)), details->size())));
         sheet->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(sheet));
