@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -75,6 +76,26 @@ protected:
         Dialogs::keepWithinScreen(this);
     }
 
+    // The toolkit sizes a shown box anew for every layout request that reaches it, as for a
+    // box that was never widened: the one that laying the box out here posts, once the event
+    // loop takes it, left the box at the toolkit's width with its main text unwrapped and cut
+    // at its right edge ("The deployment stopped: the folde"). Each such request lays the box
+    // out here again after the toolkit, and none is left behind.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible() && !m_scroll && !m_laying) {
+            m_laying = true;
+            keepLinesWhole();
+            holdWideLabels();
+            Dialogs::keepWithinScreen(this);
+            m_laying = false;
+            // The requests that this laying out posted are done with.
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        }
+        return handled;
+    }
+
 private:
     // The toolkit sizes a box for its main text and wraps the explanation to that width, and
     // beside an explanation it may leave the main text narrower than its line: a reason
@@ -89,6 +110,7 @@ private:
         auto *informative
             = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
         int wider = 0;
+        bool cut = false; // a line of a label that does not wrap runs past its right edge
         for (const QLabel *label : { text, informative }) {
             if (!label || label->isHidden())
                 continue;
@@ -96,13 +118,17 @@ private:
             const int inside = label->contentsRect().width();
             for (const QString &line : label->text().split(u'\n')) {
                 const int width = qCeil(metrics.horizontalAdvance(line));
-                if (width <= lineLimit && width > inside)
+                if (width <= lineLimit && width > inside) {
                     wider = qMax(wider, width - inside);
-                else if (!label->wordWrap() && width > inside)
-                    wider = qMax(wider, qMin(width, lineLimit) - inside); // a text cut at the right
+                } else if (!label->wordWrap() && width > inside) {
+                    // The toolkit sized the box for the screen it was made on, which may be
+                    // wider than the one it shows on: the text wraps at least.
+                    cut = true;
+                    wider = qMax(wider, qMin(width, lineLimit) - inside);
+                }
             }
         }
-        if (wider <= 0 || !layout())
+        if ((wider <= 0 && !cut) || !layout())
             return;
         // A main text longer than a line wraps at word ends in the wider box.
         if (text && !text->wordWrap()) {
@@ -111,7 +137,7 @@ private:
             policy.setHeightForWidth(true);
             text->setSizePolicy(policy);
         }
-        layOutAt(qMin(this->width() + wider, room.width()));
+        layOutAt(qMin(this->width() + qMax(wider, 0), room.width()));
     }
 
     // A label made wide for a path (makeMessageBox) may be wider than the toolkit's own limit
@@ -201,6 +227,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_details = nullptr;
+    bool m_laying = false;
 };
 
 FolderChooser *makeChooser(QWidget *parent, Dialogs::FileMode mode, const Dialogs::FileRequest &r)
@@ -475,15 +502,62 @@ QString Dialogs::wholeText(const QString &informative, const QList<NameList> &li
     return parts.join(gap);
 }
 
+namespace {
+
+// Puts a text into a details area a slice at a time, from the event loop: a text goes into
+// the area's document at a cost for each of its lines (20,000 names held the window 70 ms),
+// so no slice is longer than kSlice characters, and the window answers between two slices.
+class DetailsFiller : public QObject
+{
+public:
+    static constexpr qsizetype kSlice = 64 * 1024;
+
+    DetailsFiller(QPlainTextEdit *details, const QString &whole)
+        : QObject(details)
+        , m_details(details)
+        , m_whole(whole)
+    {
+        next();
+    }
+
+private:
+    void next()
+    {
+        // A slice ends at a line's end, where there is one within it.
+        qsizetype end = qMin(m_at + kSlice, m_whole.size());
+        if (end < m_whole.size()) {
+            const qsizetype lineEnd = m_whole.lastIndexOf(u'\n', end - 1);
+            if (lineEnd >= m_at)
+                end = lineEnd + 1;
+        }
+        QTextCursor cursor(m_details->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(m_whole.mid(m_at, end - m_at));
+        m_at = end;
+        if (m_at < m_whole.size())
+            QTimer::singleShot(0, this, [this] { next(); });
+        else
+            deleteLater();
+    }
+
+    QPlainTextEdit *m_details;
+    QString m_whole;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
 QWidget *Dialogs::makeDetails(QWidget *parent, const QString &whole, int lines)
 {
-    // A plain text area lays out only the paragraphs it shows, whatever their number.
+    // A plain text area lays out only the paragraphs it shows, whatever their number; the
+    // text goes in a slice at a time, so that its length never holds the window.
     auto *details = new QPlainTextEdit(parent);
     details->setObjectName(QStringLiteral("messageDetails"));
     details->setReadOnly(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    details->setPlainText(whole);
+    details->document()->setUndoRedoEnabled(false);
+    new DetailsFiller(details, whole);
     const QMargins margins = details->contentsMargins();
     details->setFixedHeight(lines * details->fontMetrics().lineSpacing() + 2 * int(details->document()->documentMargin())
         + margins.top() + margins.bottom());

@@ -29,6 +29,7 @@
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
 #include "rulegate.h"
+#include "shownboxes.h"
 #include "schedule/schedulepage.h"
 #include "scheduleprojectkit.h"
 #include "testmount.h"
@@ -977,6 +978,42 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown().last().informative, deploytest::noneOfTheClipsFilesDeployed());
         QCOMPARE(tree(real), QStringList());
         QCOMPARE(tree(chosen), QStringList { "media" });
+    }
+
+    // The box that says a run stopped shows its whole text as the operator sees it, the
+    // real box over the real window: the reason, then the folder on a line of its own (a
+    // link inside the card; a card that stopped answering when its media folder is made).
+    void stoppedRunShowsItsWholeReason_data()
+    {
+        QTest::addColumn<bool>("linked"); // else the card stops answering
+        QTest::newRow("a link inside the card") << true;
+        QTest::newRow("a medium that went") << false;
+    }
+    void stoppedRunShowsItsWholeReason()
+    {
+        QFETCH(bool, linked);
+        auto *boxes = new marlow2::test::ShownBoxes;
+        dialogs.reset(boxes);
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        const QString real = tmp->path() + QStringLiteral("/real card");
+        if (linked) {
+            QVERIFY(QDir().mkpath(real));
+            QVERIFY(QFile::link(real, card->path() + QStringLiteral("/media")));
+        } else {
+            card->setRule([](const test::TestMount::Request &r) {
+                return r.op == test::TestMount::Op::Mkdir ? -ENOTCONN : 0;
+            });
+        }
+        boxes->faults.clear();
+        const QStringList shown = deployTo(page->toCFSDButton, card->path()).mid(1);
+        card->setRule({});
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.constFirst().endsWith(u'\n' + card->path() + QStringLiteral("/media")), qPrintable(shown.constFirst()));
+        QCOMPARE(boxes->faults, QStringList { QString() });
     }
 
     // A card that turns read-only in the middle of a run (the card's own lock, or the

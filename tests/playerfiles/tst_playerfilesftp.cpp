@@ -26,6 +26,7 @@
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
+#include "shownboxes.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -58,6 +59,12 @@ using namespace marlow2;
 using namespace marlow2::test;
 
 namespace {
+
+// Offscreen, the screen is an operator's 1280 x 800, set before the application starts: on
+// the plugin's own 800 x 600 the toolkit's bound for a box is no narrower than a box's
+// widest line, and a report cut at its right edge there shows whole.
+const bool kScreen = qgetenv("QT_QPA_PLATFORM") != "offscreen"
+    || qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" MARLOW2_TEST_DATA_DIR "/screen-1280x800.json");
 
 // The main window with a player series chosen, as after the chooser.
 Window1 *openWindow(App &app)
@@ -456,6 +463,35 @@ private Q_SLOTS:
             QCOMPARE(
                 QDir(media).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         }
+    }
+
+    // The download's report as the operator sees it, the real box over the real window: a
+    // remote name of 127 letters that the server refuses is named whole on its line, within
+    // the box, with the server's reason.
+    void downloadReportShowsLongNamesWhole()
+    {
+        QVERIFY(kScreen);
+        ShownBoxes dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        const QString name = QStringLiteral("unreadable_") + QStringLiteral("Spring_Show_front_window_").repeated(5).left(112)
+            + QStringLiteral(".mpg");
+        QCOMPARE(name.size(), 127);
+        writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
+        writeFile(server->root() + QStringLiteral("/media/") + name, "xx");
+        QVERIFY(connectPage(w, server->port, false));
+        RemoteFileList *list = w->playerFilesPage()->FileList;
+        QCOMPARE(columnTexts(list), QStringList { "media" });
+        list->setSelected(0, true);
+        QTemporaryDir local;
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty() && w->transferState().mySocket->IsIdle(), 20000);
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Received into ") + local.path() + QStringLiteral(":\n/media/a.mpg\n\nNot received:\n/media/")
+                + name + QStringLiteral(": 550 Cannot read the file."));
+        QCOMPARE(dialogs.faults, QStringList { QString() });
     }
 
     // A download into a folder that already holds a file or folder of the same name asks

@@ -9,6 +9,7 @@
 #include "app/window1.h"
 #include "core/visiblename.h"
 #include "guitestmain.h"
+#include "shownboxes.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
@@ -71,8 +72,8 @@ QStringList faultsOfBox(const Dialogs::MessageRequest &request, const QPoint &pa
         return { QStringLiteral("no window") };
     QStringList faults;
     QTimer::singleShot(0, &parent, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !QTest::qWaitForWindowExposed(box)) {
+        QMessageBox *box = test::shownBox();
+        if (!box) {
             faults << QStringLiteral("no box");
             return;
         }
@@ -136,6 +137,7 @@ class TestMessageLayout : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+
     void initTestCase()
     {
         QVERIFY(kScreens);
@@ -181,8 +183,8 @@ private Q_SLOTS:
         QString seen; // what the box showed, as a failure text when it is not as it should be
         QSize size;
         QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !QTest::qWaitForWindowExposed(box)) {
+            QMessageBox *box = test::shownBox();
+            if (!box) {
                 seen = QStringLiteral("no box");
                 return;
             }
@@ -236,8 +238,8 @@ private Q_SLOTS:
             // The toolkit's own box with the same texts.
             QSize plain;
             QTimer::singleShot(0, this, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (box && QTest::qWaitForWindowExposed(box))
+                QMessageBox *box = test::shownBox();
+                if (box)
                     plain = box->size();
                 if (box)
                     box->done(0);
@@ -310,8 +312,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         QStringList faults;
         QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !QTest::qWaitForWindowExposed(box)) {
+            QMessageBox *box = test::shownBox();
+            if (!box) {
                 faults << QStringLiteral("no box");
                 return;
             }
@@ -524,19 +526,117 @@ private Q_SLOTS:
             }
             if (!details || !details->isVisible())
                 return found << QStringLiteral("no details");
+            // The details take the text a slice at a time from the event loop, so that its
+            // length never holds the window: when the box is first seen, a few slices at most.
+            const int atFirst = details->document()->characterCount();
+            if (atFirst > 4 * 64 * 1024 + 1)
+                found << QStringLiteral("the details took %1 of %2 characters at once").arg(atFirst).arg(whole.size());
+            (void)QTest::qWaitFor([&] { return details->document()->characterCount() > whole.size(); }, 20000);
             if (details->toPlainText() != whole)
                 found << QStringLiteral("the details are not the whole list");
             if (!details->isReadOnly() || !(details->textInteractionFlags() & Qt::TextSelectableByMouse))
                 found << QStringLiteral("the details are not selectable text");
             if (!box->rect().contains(QRect(details->mapTo(box, QPoint(0, 0)), details->size())))
                 found << QStringLiteral("the details are not within the box");
+            // Laid out: the paragraphs shown, and the last page's as each slice goes in (for
+            // the scroll bar's range); never all of them.
             int laidOutBlocks = 0;
             for (QTextBlock block = details->document()->begin(); block.isValid(); block = block.next())
                 laidOutBlocks += block.layout() && block.layout()->lineCount() > 0 ? 1 : 0;
-            if (laidOutBlocks > 2 * Dialogs::detailLines(parent) + 4)
+            const qsizetype slices = 1 + whole.size() / (64 * 1024);
+            if (laidOutBlocks > (2 * Dialogs::detailLines(parent) + 4) * (1 + slices))
                 found << QStringLiteral("the details lay out %1 paragraphs").arg(laidOutBlocks);
             return found;
         });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Every line of every box is seen: a table of the longest texts each box gets (a reason
+    // and a path, a long name, many names), each shown as the operator sees it, the real box
+    // over the program's window once the event loop has done what its showing posted; each
+    // line its labels lay out is read against the label's visible width, each label against
+    // the box, the box against its screen (test::boxFaults).
+    void everyLineIsSeen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QList<Dialogs::NameList>>("lists");
+        QTest::addColumn<QString>("gap");
+        const QString card = QStringLiteral("/media/operator/SPRING_CARD_OF_THE_FRONT_WINDOW");
+        const QString longPath = QStringLiteral("/media/operator/")
+            + QStringLiteral("Spring_Show_front_window_").repeated(8) + QStringLiteral("/media");
+        const QList<Dialogs::NameList> notDeployed { { QStringLiteral("These files were not deployed:"),
+            { QStringLiteral("DEFAULT.PRJ - not written"), QStringLiteral("a.mpg - not written") } } };
+        const QString deployed = QStringLiteral("Total 0 files were deployed.");
+        const QString lost = QStringLiteral("/media/unreadable_")
+            + QStringLiteral("Spring_Show_front_window_").repeated(5).left(112) + QStringLiteral(".mpg");
+        const QList<Dialogs::NameList> report { { QStringLiteral("Received into /home/operator/Downloads:"),
+                                                    { QStringLiteral("/media/a.mpg") } },
+            { QStringLiteral("Not received:"), { lost + QStringLiteral(": 550 Cannot read the file.") } } };
+        QStringList shortNames, longNames;
+        for (int i = 0; i < 20000; ++i)
+            shortNames << QStringLiteral("clip%1.mpg - not written").arg(i, 5, 10, QLatin1Char('0'));
+        for (int i = 0; i < 600; ++i)
+            longNames << QStringLiteral("/media/%1%2: the name cannot be used.").arg(i, 3, 10, QLatin1Char('0')).arg(QString(1000, u'n'));
+        const QString refused = QStringLiteral("The filename ( ") + QString(250, u'W') + QStringLiteral("x.jpg")
+            + QStringLiteral(" ) must be in 16+3 character format.");
+        for (const bool small : { false, true }) {
+            const auto row = [small](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QLatin1String(name) + (small ? QLatin1String(", small screen") : QLatin1String())));
+            };
+            row("a link inside the card")
+                << QStringLiteral("The deployment stopped: the folder cannot be written: it is a link; it is not written through\n")
+                    + card + QStringLiteral("/media")
+                << deployed << notDeployed << QStringLiteral("\n");
+            row("a medium that went, on a long path")
+                << QStringLiteral("The deployment stopped: the folder cannot be written: Transport endpoint is not connected\n")
+                    + longPath
+                << deployed << notDeployed << QStringLiteral("\n");
+            row("a sync that failed")
+                << QStringLiteral("The deployment did not complete: its files may not be on the medium.")
+                << QStringLiteral("The medium stopped answering: the folder ( ") + card
+                    + QStringLiteral(" ) could not be synced: Transport endpoint is not connected")
+                << QList<Dialogs::NameList> {} << QStringLiteral("\n");
+            row("a remote name of 127 letters")
+                << QStringLiteral("The download is incomplete.") << QString() << report << QStringLiteral("\n\n");
+            row("a name of 255 bytes") << refused << QString() << QList<Dialogs::NameList> {} << QStringLiteral("\n");
+            row("20000 short names") << QStringLiteral("The deployment stopped: the folder cannot be written: No space left on device\n") + card
+                                     << deployed << QList<Dialogs::NameList> { { notDeployed.first().heading, shortNames } }
+                                     << QStringLiteral("\n");
+            row("600 long names") << QStringLiteral("The download is incomplete.") << QString()
+                                  << QList<Dialogs::NameList> { { QStringLiteral("Not received:"), longNames } }
+                                  << QStringLiteral("\n\n");
+        }
+    }
+    void everyLineIsSeen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, informative);
+        QFETCH(QList<Dialogs::NameList>, lists);
+        QFETCH(QString, gap);
+        App app;
+        Window1 *w = app.window1();
+        const bool small = QByteArray(QTest::currentDataTag()).endsWith("small screen");
+        w->setGeometry(QRect(small ? QPoint(1300, 20) : QPoint(100, 100), w->minimumSize()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(screenArea(w), small ? QRect(1280, 0, 640, 360) : QRect(0, 0, 1280, 800));
+        QStringList faults { QStringLiteral("no box") };
+        QTimer::singleShot(0, this, [&] {
+            QMessageBox *box = test::shownBox();
+            if (!box)
+                return;
+            saveShot(box, QStringLiteral("seen-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+            faults = test::boxFaults(box);
+            box->done(0);
+        });
+        Dialogs::MessageRequest request;
+        request.text = text;
+        request.informative = informative;
+        request.lists = lists;
+        request.listGap = gap;
+        request.icon = Dialogs::Icon::Caution;
+        Dialogs::instance().showMessage(w, request);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
@@ -572,7 +672,7 @@ private Q_SLOTS:
         QCOMPARE(shown.constFirst(), shownText(failed.constFirst()));
         const auto *details = sheet->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
         QVERIFY(details);
-        QCOMPARE(details->toPlainText(), failed.join(u'\n'));
+        QTRY_COMPARE(details->toPlainText(), failed.join(u'\n'));
         QVERIFY(area.contains(QRect(details->mapToGlobal(QPoint(0, 0)), details->size())));
         sheet->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(sheet));
