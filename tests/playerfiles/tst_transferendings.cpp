@@ -572,7 +572,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Received into ") + card.path() + QStringLiteral(":\n/CASE.JPG\n\nNot received:\n/Case.jpg: ")
-                + writtenThisRunRefusal() + u'.');
+                + card.path() + QStringLiteral("/Case.jpg cannot be written: ") + writtenThisRunRefusal());
         QCOMPARE(QDir(card.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList { "CASE.JPG" });
         QCOMPARE(readFile(card.path() + QStringLiteral("/CASE.JPG")), QByteArray("the second"));
