@@ -568,7 +568,10 @@ private Q_SLOTS:
         w->FileList->setSelected(1, true);
         dialogs.setNextFileName(card.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
-        QVERIFY(reported(w, dialogs));
+        // Had the second replaced the first, the download would end with no report at all.
+        QVERIFY2(reported(w, dialogs),
+            qPrintable(QStringLiteral("no report; the card holds ")
+                + QDir(card.path()).entryList(QDir::Files | QDir::Hidden).join(u' ')));
         QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
         QCOMPARE(dialogs.shown().last().informative,
             QStringLiteral("Received into ") + card.path() + QStringLiteral(":\n/CASE.JPG\n\nNot received:\n/Case.jpg: ")
