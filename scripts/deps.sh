@@ -7,7 +7,7 @@ packages=(
     libqt6svg6 qt6-qpa-plugins fonts-dejavu-core
     mediainfo gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gdb
     gstreamer1.0-libav
-    python3 python3-pyftpdlib libfuse3-dev
+    python3 python3-pyftpdlib libfuse3-dev dosfstools fusefat
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "core/safefile.h"
 #include "core/visiblename.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -134,6 +135,21 @@ bool WrittenThisRun::has(quint64 device, quint64 inode) const
     return m_files.count({ device, inode }) > 0;
 }
 
+void WrittenThisRun::addName(const QString &folder, const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    QStringList &names = m_names[{ folder, name.toCaseFolded() }];
+    if (!names.contains(name))
+        names.append(name);
+}
+
+QStringList WrittenThisRun::namesLike(const QString &folder, const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_names.find({ folder, name.toCaseFolded() });
+    return found == m_names.end() ? QStringList() : found->second;
+}
+
 bool isTemporaryName(const QString &name)
 {
     // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.
@@ -184,6 +200,28 @@ bool isEntryName(const QString &name)
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the folder open as dirFd lists an entry of exactly this name.
+bool listsEntry(int dirFd, const QByteArray &name)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // The entry name of the folder open as dirFd, without following a link; false when absent.
@@ -306,13 +344,31 @@ int TargetFolder::replace(const QString &temporaryName, const QString &finalName
     if (statEntry(m_opened.fd, to, &there)) {
         if (S_ISLNK(there.st_mode))
             return refuse(ELOOP, linkNotWrittenThrough());
-        if (!sameFile(made, there) && m_written->has(quint64(there.st_dev), quint64(there.st_ino)))
+        if (!sameFile(made, there)
+            && (m_written->has(quint64(there.st_dev), quint64(there.st_ino)) || writtenUnderName(finalName)))
             return refuse(EEXIST, writtenThisRunRefusal());
     }
     if (::renameat(m_opened.fd, from.constData(), m_opened.fd, to.constData()) != 0)
         return refuse(errno, {});
     m_written->add(quint64(made.st_dev), quint64(made.st_ino));
+    m_written->addName(QDir::cleanPath(m_path), finalName);
     return 0;
+}
+
+bool TargetFolder::writtenUnderName(const QString &name) const
+{
+    // The file there is one this run wrote under name, or under a name that differs only in
+    // case when the folder does not list name itself: the medium takes one for the other.
+    const QStringList written = m_written->namesLike(QDir::cleanPath(m_path), name);
+    if (written.contains(name))
+        return true;
+    if (written.isEmpty() || listsEntry(m_opened.fd, QFile::encodeName(name)))
+        return false;
+    for (const QString &other : written) {
+        if (listsEntry(m_opened.fd, QFile::encodeName(other)))
+            return true;
+    }
+    return false;
 }
 
 int TargetFolder::remove(const QString &name) const

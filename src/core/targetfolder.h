@@ -11,8 +11,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,17 +55,23 @@ bool isLinkAt(int dirFd, const QString &name);
 // name): the file written first is not replaced.
 QString writtenThisRunRefusal();
 
-// The files one run gave their final names to, by device and inode, shared by the doors of
-// the run and their threads: a run never replaces a file it wrote itself.
+// The files one run gave their final names to, shared by the doors of the run and their
+// threads: a run never replaces a file it wrote itself. Each is known by device and inode,
+// and by its folder and name, for a medium whose inode numbers follow the name asked for
+// rather than the file (a card's FAT through FUSE gives "Case.jpg" and "CASE.JPG" two).
 class WrittenThisRun
 {
 public:
     void add(quint64 device, quint64 inode);
     bool has(quint64 device, quint64 inode) const;
+    void addName(const QString &folder, const QString &name);
+    // The names written into folder that equal name but for case.
+    QStringList namesLike(const QString &folder, const QString &name) const;
 
 private:
     mutable std::mutex m_mutex;
     std::set<std::pair<quint64, quint64>> m_files;
+    std::map<std::pair<QString, QString>, QStringList> m_names; // (folder, name case-folded): names
 };
 
 // The one door for every file the program creates, replaces, renames or removes inside a
@@ -123,6 +131,7 @@ public:
 
 private:
     void close();
+    bool writtenUnderName(const QString &name) const;
 
     FolderWithin m_opened;
     QString m_path;

@@ -105,6 +105,20 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath(QStringLiteral("CASE.JPG"))), QByteArray("next"));
     }
 
+    // Where the folder holds both names as two files (most of the program's own disks), a
+    // name that differs only in case from one written in the run is a file of its own and is
+    // replaced as any file.
+    void namesThatDifferInCaseAreTwoFilesWhereTheFolderHoldsBoth()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("CASE.JPG")), "before the run");
+        const TargetFolder folder(dir.path(), dir.path());
+        QVERIFY(folder.writeFile(QStringLiteral("Case.jpg"), "first"));
+        QVERIFY(folder.writeFile(QStringLiteral("CASE.JPG"), "second"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("Case.jpg"))), QByteArray("first"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("CASE.JPG"))), QByteArray("second"));
+    }
+
     // A temporary is held from its creation until it is renamed or removed: another run's
     // removal of leftovers passes it over, and removes one that nobody holds.
     void removesOnlyTemporariesNobodyHolds()

@@ -2,7 +2,9 @@
 #include "changingsource.h"
 #include "hangwatchdog.h"
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 #include "core/threadstart.h"
+#include "fatcard.h"
 #include "rulegate.h"
 #include "testmain.h"
 #include "testmount.h"
@@ -221,6 +223,42 @@ private Q_SLOTS:
         QCOMPARE(r[2].status, CopyResult::Copied);
         QCOMPARE(readFile(card + QStringLiteral("/media/c.mpg")), pattern(1000));
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A card takes "Case.mpg" and "CASE.MPG" as one name: the run keeps the file it wrote
+    // first and fails the other with the reason.
+    void neverReplacesWhatTheRunWroteOnACard()
+    {
+        QTemporaryDir src, work;
+        test::FatCard card(work.path());
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(src.filePath(QStringLiteral("first.mpg")), pattern(3000));
+        writeFile(src.filePath(QStringLiteral("second.mpg")), "second");
+        const QString media = card.path() + QStringLiteral("/media");
+        QVERIFY(QDir().mkpath(media));
+        const QList<CopyJob> jobs = {
+            { src.filePath(QStringLiteral("first.mpg")), media + QStringLiteral("/Case.mpg"), false,
+                EmptyFiles::Sent, card.path() },
+            { src.filePath(QStringLiteral("second.mpg")), media + QStringLiteral("/CASE.MPG"), false,
+                EmptyFiles::Sent, card.path() },
+        };
+        CopyEngine engine;
+        QVERIFY(runToEnd(engine, jobs, CopyEngine::ContinueOnFailure));
+        // The engine's workers may finish either first: the one written first stays.
+        const QList<CopyResult> r = engine.results();
+        const int kept = r[0].status == CopyResult::Copied ? 0 : 1;
+        QCOMPARE(r[kept].status, CopyResult::Copied);
+        QCOMPARE(r[1 - kept].status, CopyResult::TargetFailed);
+        QCOMPARE(r[1 - kept].error, writtenThisRunRefusal());
+        const QString keptName = QFileInfo(jobs[kept].destination).fileName();
+        QCOMPARE(entries(media), QStringList { keptName });
+        QCOMPARE(readFile(media + QStringLiteral("/CASE.MPG")), readFile(jobs[kept].source));
+
+        // A later run replaces it as any file.
+        QVERIFY(runToEnd(engine, { jobs[1 - kept] }));
+        QCOMPARE(engine.results()[0].status, CopyResult::Copied);
+        QCOMPARE(readFile(media + QStringLiteral("/Case.mpg")), readFile(jobs[1 - kept].source));
     }
 
     // The folder swapped for a link after the temporary was made, before its rename: the

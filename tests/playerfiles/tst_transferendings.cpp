@@ -12,12 +12,14 @@
 #include "core/folders.h"
 #include "datalog/datalogpage.h"
 #include "core/safefile.h"
+#include "fatcard.h"
 #include "ftppagekit.h"
 #include "ftptestkit.h"
 #include "guitestmain.h"
 #include "hangwatchdog.h"
 #include "loophold.h"
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 #include "memoryftpserver.h"
 #include "testmount.h"
 #include "playerfiles/connectwin.h"
@@ -584,6 +586,40 @@ private Q_SLOTS:
         QVERIFY2(dialogs.shown().last().informative.split(u'\n').contains(said),
             qPrintable(dialogs.shown().last().informative));
         QVERIFY(!mount.overheld());
+    }
+
+    // A card takes "Case.jpg" and "CASE.JPG" as one name: the download keeps the file it
+    // received first and names the second among what was not received, with the reason.
+    void downloadOntoACardNeverReplacesWhatItReceived()
+    {
+        QTemporaryDir work;
+        FatCard card(work.path());
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        writeFile(server.root() + QStringLiteral("/Case.jpg"), "first file");
+        writeFile(server.root() + QStringLiteral("/CASE.JPG"), "the second");
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
+        QCOMPARE(columnTexts(w->FileList), QStringList({ "CASE.JPG", "Case.jpg" }));
+        w->FileList->setSelected(0, true);
+        w->FileList->setSelected(1, true);
+        dialogs.setNextFileName(card.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        // Had the second replaced the first, the download would end with no report at all.
+        QVERIFY2(reported(w, dialogs),
+            qPrintable(QStringLiteral("no report; the card holds ")
+                + QDir(card.path()).entryList(QDir::Files | QDir::Hidden).join(u' ')));
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Received into ") + card.path() + QStringLiteral(":\n/CASE.JPG\n\nNot received:\n/Case.jpg: ")
+                + card.path() + QStringLiteral("/Case.jpg cannot be written: ") + writtenThisRunRefusal());
+        QCOMPARE(QDir(card.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { "CASE.JPG" });
+        QCOMPARE(readFile(card.path() + QStringLiteral("/CASE.JPG")), QByteArray("the second"));
     }
 
     // The download's report of a file with a long name (the longest a file system takes)
