@@ -74,12 +74,16 @@ struct Summary
     QString stopReason; // why a cancelled run was stopped, when not by its Cancel
     int written = 0; // files written or copied
     QStringList notCopied; // "name: reason" of each file that was not copied or written
+    // The unfinished (hidden) files that the medium would not let go, by their paths: the
+    // operator finds them nowhere else.
+    QStringList leftBehind;
     QStringList notes; // further lines (the clear-text password note)
 };
 QString summaryText(const Summary &summary);
 // The heading of the list of files not copied or written, which the summary's box shows
-// under its text, then the notes.
+// under its text, then the unfinished files left behind (leftBehindHeading), then the notes.
 QString notCopiedHeading(const Summary &summary);
+QString leftBehindHeading();
 
 // The note of a project export whose VIRIZU.INI carries a sync-server password: it is readable.
 QString clearPasswordNote();

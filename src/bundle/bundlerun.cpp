@@ -161,6 +161,10 @@ void BundleRun::copyFinished(bool cancelled)
     const QList<CopyResult> &results = m_engine->results();
     for (int j = 0; j < results.size(); ++j) {
         const CopyResult &result = results.at(j);
+        // A file that failed or was cancelled may have left its temporary on a medium that
+        // would not let it go: named, whatever became of the file.
+        for (const QString &path : result.leftBehind)
+            summary.leftBehind << visibleName(path);
         if (result.status == CopyResult::Copied) {
             ++summary.written;
             continue;
@@ -246,9 +250,12 @@ void BundleRun::finish(bool cancelled)
         request.text = bundle::summaryText(summary);
         if (!summary.notCopied.isEmpty())
             request.lists << Dialogs::NameList { bundle::notCopiedHeading(summary), summary.notCopied };
+        if (!summary.leftBehind.isEmpty())
+            request.lists << Dialogs::NameList { bundle::leftBehindHeading(), summary.leftBehind };
         if (!summary.notes.isEmpty())
             request.lists << Dialogs::NameList { QString(), summary.notes };
-        request.icon = summary.notCopied.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Caution;
+        request.icon = summary.notCopied.isEmpty() && summary.leftBehind.isEmpty() ? Dialogs::Icon::Information
+                                                                                   : Dialogs::Icon::Caution;
         Dialogs::instance().showMessage(w->dialogParent(), request);
     }
     Q_EMIT done(cancelled);

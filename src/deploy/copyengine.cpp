@@ -85,12 +85,23 @@ private:
 // The number of the next copy's file to be opened (Written::opened).
 std::atomic<quint64> nextOpened { 0 };
 
-// The result of a file that a cancel stopped before it took its name.
-CopyResult cancelledResult()
+// Adds a temporary the medium kept (removeTemporary's answer) to those named in result.
+void keepNamed(CopyResult &result, const QString &leftBehind)
+{
+    if (!leftBehind.isEmpty() && !result.leftBehind.contains(leftBehind))
+        result.leftBehind << leftBehind;
+}
+
+// The result of a file that a cancel stopped before it took its name, naming the temporaries
+// the medium kept: an earlier copy's (keptBefore) and the one just removed (kept).
+CopyResult cancelledResult(const QStringList &keptBefore = {}, const QString &kept = {})
 {
     CopyResult result;
     result.status = CopyResult::Cancelled;
     result.error = QStringLiteral("Cancelled");
+    for (const QString &path : keptBefore)
+        keepNamed(result, path);
+    keepNamed(result, kept);
     return result;
 }
 
@@ -739,10 +750,8 @@ void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
 {
     // Cancelled: none of them takes its name, and their temporaries go.
     if (run.cancelled()) {
-        for (Written &written : group) {
-            discardWritten(written);
-            finish(run, written.index, cancelledResult());
-        }
+        for (Written &written : group)
+            finish(run, written.index, cancelledResult(written.result.leftBehind, discardWritten(written)));
         group.clear();
         return;
     }
@@ -918,9 +927,13 @@ CopyResult CopyEngine::copyFile(const CopyJob &job, const std::shared_ptr<const 
     if (!changed)
         return result;
     startWrite(-1, 0, 0);
+    // The first copy's temporary, if the medium kept it, is named with the second's result.
+    const QStringList first = result.leftBehind;
     result = copyOnce(job, folder, cancel, forward, startWrite, chunk, opener, written, &changed);
     if (changed)
         startWrite(-1, 0, 0);
+    for (const QString &kept : first)
+        keepNamed(result, kept);
     return result;
 }
 
@@ -1005,7 +1018,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
 
     // Removes the temporary file and returns the failure; fail closes both files first.
     auto discard = [&](CopyResult::Status status, int code) {
-        result.leftBehind = removeTemporary(folder.get(), temporary);
+        keepNamed(result, removeTemporary(folder.get(), temporary));
         result.status = status;
         result.error = code ? systemErrorText(code) : QStringLiteral("Cancelled");
         if (status == CopyResult::SourceFailed)
@@ -1100,19 +1113,18 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
     return result;
 }
 
-void CopyEngine::discardWritten(Written &written)
+QString CopyEngine::discardWritten(Written &written)
 {
     ::close(written.fd);
     written.fd = -1;
-    removeTemporary(written.folder.get(), written.temporary);
+    return removeTemporary(written.folder.get(), written.temporary);
 }
 
 CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
 {
     // Cancelled: nothing more is asked of the medium for it but its removal.
     if (run.cancelled()) {
-        discardWritten(written);
-        return cancelledResult();
+        return cancelledResult(written.result.leftBehind, discardWritten(written));
     }
     const CopyJob &job = run.job(written.index);
     CopyResult result = written.result;
@@ -1126,7 +1138,7 @@ CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
             ::close(keeper);
     };
     auto discard = [&](int code, const QString &why = QString()) {
-        result.leftBehind = removeTemporary(written.folder.get(), written.temporary);
+        keepNamed(result, removeTemporary(written.folder.get(), written.temporary));
         release();
         result.status = CopyResult::TargetFailed;
         result.error = why.isEmpty() ? systemErrorText(code) : why;
@@ -1147,9 +1159,10 @@ CopyResult CopyEngine::commitFile(Run &run, Written &written, bool synced)
     }
     // Cancelled: the file does not take its name.
     if (!run.mayName(written.index)) {
-        removeTemporary(written.folder.get(), written.temporary);
+        const CopyResult cancelled
+            = cancelledResult(result.leftBehind, removeTemporary(written.folder.get(), written.temporary));
         release();
-        return cancelledResult();
+        return cancelled;
     }
     QString why;
     if (const int error

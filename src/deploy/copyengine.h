@@ -43,7 +43,8 @@
 // so does a source that changed while it was read (its change time included). A source's failure names the source by its path, so that it is never
 // taken for the target's; a target's is the system's reason alone. An existing file of the
 // final name is replaced, unless it is a link or a file the run wrote itself (TargetFolder). A failed copy leaves nothing under the final name that was not
-// there before, and no temporary file behind. After Cancel the run begins no file and gives
+// there before, and no temporary file behind but one the medium would not let go, which its
+// result names (CopyResult::leftBehind). After Cancel the run begins no file and gives
 // no file its final name: the files written and not yet renamed are removed with the one
 // under way (as soon as the medium answers), so what was under its final name when Cancel
 // was clicked is what the run leaves.
@@ -51,6 +52,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "core/mediumtask.h"
 #include "core/sourcefile.h"
@@ -83,8 +85,10 @@ struct CopyResult
     QString error; // why, for the operator (empty when copied)
     int code = 0; // the system's error number of a failure (0 when copied or unknown)
     qint64 bytes = 0; // bytes copied
-    QString leftBehind; // a failed copy's temporary that the medium would not let go (a card
-                        // turned read-only), or empty
+    // The temporaries of this file that the medium would not let go (a card turned
+    // read-only, one pulled out), by their paths: whatever stopped the file (a failure, a
+    // source that changed, a cancel), each one still there is named here, and none that went.
+    QStringList leftBehind;
 };
 
 class CopyEngine : public QObject
@@ -253,8 +257,9 @@ private:
     // renames it to its final name; a failure of any of these removes it and fails the file,
     // and a cancel of run before the rename removes it as cancelled.
     static CopyResult commitFile(Run &run, Written &written, bool synced);
-    // Closes and removes a written file that is not to take its name.
-    static void discardWritten(Written &written);
+    // Closes and removes a written file that is not to take its name: its path when the
+    // medium would not let it go, else empty.
+    static QString discardWritten(Written &written);
 
     QList<CopyResult> m_results;
     TaskHandle<Run> m_run; // the run going on, shared with its threads

@@ -5,6 +5,7 @@
 #include "core/targetfolder.h"
 #include "core/threadstart.h"
 #include "fatcard.h"
+#include "fullfilesystem.h"
 #include "rulegate.h"
 #include "testmain.h"
 #include "testmount.h"
@@ -95,6 +96,26 @@ std::function<int(const test::TestMount::Request &)> holdingAt(test::TestMount::
             gate->wait();
         return 0;
     };
+}
+
+// The temporaries the results name as left behind against those the target folder holds
+// (its backing folder's, for a test mount): each one left is named, and none that went.
+void compareLeftBehind(const QList<CopyResult> &results, const QString &folder, const QString &holding)
+{
+    QStringList named;
+    for (const CopyResult &result : results) {
+        for (const QString &path : result.leftBehind) {
+            QCOMPARE(QFileInfo(path).path(), folder);
+            named << QFileInfo(path).fileName();
+        }
+    }
+    named.sort();
+    QStringList held;
+    for (const QString &name : entries(holding)) {
+        if (CopyEngine::isTemporaryName(name))
+            held << name;
+    }
+    QCOMPARE(named, held);
 }
 
 bool runToEnd(CopyEngine &engine, const QList<CopyJob> &jobs,
@@ -1165,6 +1186,127 @@ private Q_SLOTS:
         QCOMPARE(result.status, CopyResult::Copied);
         QCOMPARE(readFile(dst.filePath(QStringLiteral("B2.jpg"))), pattern(200000).mid(7));
         QCOMPARE(result.bytes, qint64(200000 - 7));
+    }
+
+    // A card that goes (pulled out, its FUSE server's connection ended) or turns read-only
+    // while three files are written, or a Cancel while the card will not let their temporaries
+    // go: every temporary the card still holds is named in its file's result, whether the file
+    // failed or was cancelled, and none that went. One worker: the three files wait for their
+    // sync and rename in one group, so all three temporaries are there when the card goes.
+    void everyTemporaryLeftIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("at"); // the request that the card goes at
+        QTest::addColumn<int>("error"); // what the card answers from then on
+        QTest::addColumn<bool>("cancel"); // Cancel while the card holds that request
+        QTest::newRow("pulled out at the data sync") << QByteArray("fsync") << int(ENOTCONN) << false;
+        QTest::newRow("pulled out at the first rename") << QByteArray("rename") << int(ENOTCONN) << false;
+        QTest::newRow("read-only at the data sync") << QByteArray("fsync") << int(EROFS) << false;
+        QTest::newRow("cancelled at the data sync, removal refused") << QByteArray("fsync") << int(EIO) << true;
+        QTest::newRow("cancelled at the first rename, removal refused")
+            << QByteArray("rename") << int(ENOTCONN) << true;
+    }
+    void everyTemporaryLeftIsNamed()
+    {
+        QFETCH(QByteArray, at);
+        QFETCH(int, error);
+        QFETCH(bool, cancel);
+        QTemporaryDir base, local;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        QList<CopyJob> jobs;
+        for (const char *name : { "B0.jpg", "B1.jpg", "B2.jpg" }) {
+            writeFile(local.filePath(QLatin1String(name)), pattern(3000));
+            jobs.append({ local.filePath(QLatin1String(name)), card.path() + u'/' + QLatin1String(name) });
+        }
+        using Op = test::TestMount::Op;
+        const Op goesAt = at == "fsync" ? Op::Fsync : Op::Rename;
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        auto gate = std::make_shared<deploytest::RuleGate>();
+        if (!cancel)
+            gate->letGo();
+        card.setRule([=](const test::TestMount::Request &r) {
+            if (!gone->load() && r.op == goesAt && r.name().startsWith(".B")) {
+                // Held until the test has cancelled, in the rows that cancel, and then
+                // answered: the card goes right after it.
+                gate->wait();
+                gone->store(true);
+                return cancel ? 0 : -error;
+            }
+            const bool changes = r.op == Op::Write || r.op == Op::Create || r.op == Op::Unlink
+                || r.op == Op::Rename || r.op == Op::Fsync || r.op == Op::Truncate;
+            return gone->load() && changes ? -error : 0;
+        });
+        const auto letGoAtEnd = qScopeGuard([&] { gate->letGo(); });
+        CopyEngine engine;
+        QSignalSpy done(&engine, &CopyEngine::finished);
+        QVERIFY(engine.start(jobs, CopyEngine::ContinueOnFailure));
+        if (cancel) {
+            QVERIFY(gate->waitReached());
+            engine.cancel();
+            gate->letGo();
+        }
+        QVERIFY(done.wait(20000));
+        card.setRule({});
+        // Each file is on the card, under its name (a rename the card answered before the
+        // Cancel) or as its temporary, which its result names.
+        QStringList held;
+        for (const QString &name : entries(card.backing()))
+            held << (CopyEngine::isTemporaryName(name) ? name.mid(1).section(QStringLiteral(".part-"), 0, 0) : name);
+        held.sort();
+        QCOMPARE(held, (QStringList { "B0.jpg", "B1.jpg", "B2.jpg" }));
+        compareLeftBehind(engine.results(), card.path(), card.backing());
+        int named = 0;
+        for (int i = 0; i < jobs.size(); ++i) {
+            const CopyResult &result = engine.results().at(i);
+            if (result.status == CopyResult::Copied) {
+                QVERIFY(cancel && at == "rename" && i == 0);
+                QCOMPARE(readFile(card.backing() + QStringLiteral("/B0.jpg")), pattern(3000));
+                continue;
+            }
+            QCOMPARE(result.status, cancel ? CopyResult::Cancelled : CopyResult::TargetFailed);
+            QCOMPARE(result.leftBehind.size(), 1);
+            ++named;
+        }
+        QCOMPARE(named, cancel && at == "rename" ? 2 : 3);
+    }
+
+    // A card that is full (a small tmpfs, on which a file's removal still works): the files
+    // that do not fit fail for want of room and their temporaries go, so none is named; what
+    // fits takes its name. Four workers, the files side by side.
+    void fullCardKeepsNoTemporary()
+    {
+        QTemporaryDir base, local;
+        test::SmallTmpfs card(base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        QList<CopyJob> jobs;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("B%1.jpg").arg(i);
+            writeFile(local.filePath(name), pattern(128 << 10));
+            jobs.append({ local.filePath(name), card.path() + u'/' + name });
+        }
+        QVERIFY(card.fillLeaving(160 << 10));
+        CopyEngine engine;
+        engine.setWorkers(4);
+        QVERIFY(runToEnd(engine, jobs));
+        int full = 0;
+        QStringList copied;
+        for (int i = 0; i < jobs.size(); ++i) {
+            const CopyResult &result = engine.results().at(i);
+            if (result.status == CopyResult::Copied)
+                copied << QFileInfo(jobs.at(i).destination).fileName();
+            full += result.status == CopyResult::TargetFailed && result.code == ENOSPC ? 1 : 0;
+        }
+        QVERIFY(full >= 1);
+        compareLeftBehind(engine.results(), card.path(), card.path());
+        copied << QStringLiteral(".filler");
+        copied.sort();
+        QCOMPARE(entries(card.path()), copied);
+        for (const QString &name : copied) {
+            if (name != QLatin1String(".filler"))
+                QCOMPARE(readFile(card.path() + u'/' + name), pattern(128 << 10));
+        }
     }
 
     // Cancel during a file: the run ends, the file is not there, no temporary is left, and
