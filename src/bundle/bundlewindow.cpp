@@ -436,13 +436,16 @@ void importPlaylist(Window1 *w, const QString &chosen)
     options.importBool = true;
     options.contentFolderStr = contentFolder;
     // The playlist folder and the content folder lie in the home, which may be on a share:
-    // written, and the media's folders made, as the document commands do.
+    // written, and the media's folders made, as the document commands do. The playlist and
+    // the files copied after it are one run: none replaces another (a card that takes two
+    // names as one).
     const QList<BundleRow> &rows = look->rows;
+    const auto record = std::make_shared<WrittenThisRun>();
     const std::optional<pll::WriteResult> written = waitForMediumResult(w->dialogParent(), target,
-        MediumAccess::Write, [target, data = read.data, options, rows] {
+        MediumAccess::Write, [target, data = read.data, options, rows, record] {
             // The playlist folder as it is set; the file in it not through a link.
             const QString folder = QFileInfo(target).path();
-            const TargetFolder playlistFolder(folder, folder);
+            const TargetFolder playlistFolder(folder, folder, false, record);
             pll::StagingOptions through = options;
             through.folder = &playlistFolder;
             pll::WriteResult done = pll::savePlaylistData(target, data, through);
@@ -460,6 +463,7 @@ void importPlaylist(Window1 *w, const QString &chosen)
     const int n = int(rows.size());
 
     auto *run = new BundleRun(w, false);
+    run->written = record;
     run->summary.written = 1;
     w->ShowProgress();
     w->transferState().myProgress->Update(
@@ -559,6 +563,10 @@ void importProject(Window1 *w, const QString &chosen)
     const QString contentFolder = contentFolderOf(w->projectState());
     const std::optional<ProjectLocation> location
         = projectLocation(w->projectState().prjFolder + u'/' + fileName);
+    // Every file the import writes, the project file, the playlists with their .bcf files,
+    // the media and the INI files, is of one run: none replaces another (a card that takes
+    // "Case.pll" and "CASE.PLL" as one name).
+    const auto record = std::make_shared<WrittenThisRun>();
     QString error;
     QString writeError;
     if (!location) {
@@ -569,11 +577,11 @@ void importProject(Window1 *w, const QString &chosen)
         const std::optional<std::pair<QString, QString>> made = waitForMediumResult(w->dialogParent(),
             location->filePath, MediumAccess::Write,
             [folder = location->folderPath, file = location->filePath,
-                data = importedProjectData(read, w->projectState().playlistFolder, fileName)] {
+                data = importedProjectData(read, w->projectState().playlistFolder, fileName), record] {
                 std::pair<QString, QString> errors;
                 if (!createProjectFolder(folder, &errors.first))
                     return errors;
-                const TargetFolder projectFolder(folder, folder);
+                const TargetFolder projectFolder(folder, folder, false, record);
                 if (!writeProjectFile(file, data, &errors.second, &projectFolder))
                     errors.first = projectFileWriteFailure(file);
                 return errors;
@@ -588,6 +596,7 @@ void importProject(Window1 *w, const QString &chosen)
     }
 
     auto *run = new BundleRun(w, false);
+    run->written = record;
     run->summary.written = 1;
 
     // The bundle's codes, on a store of the import's own: a playlist the file names no
@@ -700,14 +709,14 @@ void importProject(Window1 *w, const QString &chosen)
         QString bcfError;
     };
     const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
-        w->projectState().playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows] {
+        w->projectState().playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows, record] {
             QList<StagedWrite> done;
             for (const Staged &playlist : staged) {
                 if (!mediumWorkWanted())
                     return done;
                 StagedWrite one;
                 const QString folder = QFileInfo(playlist.target).path();
-                const TargetFolder playlistFolder(folder, folder);
+                const TargetFolder playlistFolder(folder, folder, false, record);
                 pll::StagingOptions through = options;
                 through.folder = &playlistFolder;
                 one.playlist = pll::savePlaylistData(playlist.target, playlist.data, through, files);

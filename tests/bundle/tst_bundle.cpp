@@ -15,9 +15,11 @@
 #include "controls/controlcodes.h"
 #include "core/folders.h"
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 #include "core/threadstart.h"
 #include "deploy/copyengine.h"
 #include "deploy/deploypage.h"
+#include "fatcard.h"
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "keyboardanswers.h"
@@ -166,17 +168,19 @@ pll::PlaylistData playlistB()
     return d;
 }
 
-// A project that plays A.pll and B.pll of the playlist folder, one task each, with the
-// start-up playlist given, saved under fileName in the project folder with its INI files.
-void saveProject(App &app, ScriptedDialogs &dialogs, const QString &startup, const QString &fileName)
+// A project that plays two playlists of the playlist folder (A.pll and B.pll unless named),
+// one task each, with the start-up playlist given, saved under fileName in the project
+// folder with its INI files.
+void saveProject(App &app, ScriptedDialogs &dialogs, const QString &startup, const QString &fileName,
+    const QString &a = QStringLiteral("A.pll"), const QString &b = QStringLiteral("B.pll"))
 {
     Window1 *w = app.window1();
     w->setMainPage(MainPage::Schedule);
     SchedulePage *page = w->schedulePage();
-    page->setProjectPlaylists({ { "A.pll", w->projectState().playlistFolder + QStringLiteral("/A.pll") },
-        { "B.pll", w->projectState().playlistFolder + QStringLiteral("/B.pll") } });
-    page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", "A.pll", QString() },
-        { "2", "Daily", "Day", "12 : 00 : 00", "B.pll", QString() } });
+    page->setProjectPlaylists({ { a, w->projectState().playlistFolder + u'/' + a },
+        { b, w->projectState().playlistFolder + u'/' + b } });
+    page->setTasks({ { "1", "Daily", "Day", "08 : 30 : 00", a, QString() },
+        { "2", "Daily", "Day", "12 : 00 : 00", b, QString() } });
     page->setStartupPlaylist(startup);
     app.needSaveMark(app.prjTempHeader);
     dialogs.setNextFileName(w->projectState().prjFolder + u'/' + fileName);
@@ -276,6 +280,8 @@ private Q_SLOTS:
     void closingDuringTheCopy();
     void caseVariantsShareOneCopy_data();
     void caseVariantsShareOneCopy();
+    void caseVariantsOntoACard_data();
+    void caseVariantsOntoACard();
     void importKeepsAPlaylistOfThePlaylistFolder();
     void sourceChangedWhileCopiedIsLeftOut_data();
     void sourceChangedWhileCopiedIsLeftOut();
@@ -1630,6 +1636,97 @@ void TestBundle::caseVariantsShareOneCopy()
                 QVERIFY2(readFile(t.path) == "lower", qPrintable(t.path));
         }
     }
+}
+
+void TestBundle::caseVariantsOntoACard_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("export onto a card") << false;
+    QTest::newRow("import into folders on a card") << true;
+}
+
+// A card takes "Case.pll" and "CASE.PLL" as one name. A project whose two playlists' names
+// differ only in case, exported onto a card, or imported with the project's, playlist and
+// content folders on one: the playlist written first stays whole, the second is named among
+// what was not written with the reason, and the count is what the card holds. Their media,
+// Case.jpg and CASE.JPG from two folders, share one copy, the one read last, as ever.
+void TestBundle::caseVariantsOntoACard()
+{
+    QFETCH(bool, import);
+    QTemporaryDir work;
+    test::FatCard card(work.path());
+    if (!card.mounted())
+        QSKIP(card.reason().constData());
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("media/a/Case.jpg"), "first file");
+    writeFile(home("media/b/CASE.JPG"), "the second");
+    pll::PlaylistData first = pll::test::onePicture();
+    first.tracks = { track("Case.jpg", home("media/a/Case.jpg")) };
+    pll::PlaylistData second = pll::test::onePicture();
+    second.tracks = { track("CASE.JPG", home("media/b/CASE.JPG")) };
+    QVERIFY(pll::savePlaylistFile(w->projectState().playlistFolder + QStringLiteral("/Case.pll"), first).ok);
+    QVERIFY(pll::savePlaylistFile(w->projectState().playlistFolder + QStringLiteral("/CASE.PLL"), second).ok);
+    saveProject(app, *m_dialogs, QStringLiteral("Case.pll"), QStringLiteral("case.prj"), QStringLiteral("Case.pll"),
+        QStringLiteral("CASE.PLL"));
+
+    QString playlists = card.path() + QStringLiteral("/case"); // where the playlists land
+    QString media = playlists;
+    if (import) {
+        // The bundle, on this computer's disk, holds both playlists.
+        m_dialogs->setNextFileName(home("out/case.prj"));
+        app.runCommand(QStringLiteral("ExportSchedule"));
+        waitForRun(w);
+        QVERIFY2(m_dialogs->lastText().startsWith(QLatin1String("Export finished")), qPrintable(m_dialogs->lastText()));
+        QCOMPARE(readFile(home("out/case/Case.pll")).isEmpty(), false);
+        QCOMPARE(readFile(home("out/case/CASE.PLL")).isEmpty(), false);
+        ProjectState &folders = w->projectState();
+        folders.prjFolder = card.path() + QStringLiteral("/PRJ");
+        folders.playlistFolder = card.path() + QStringLiteral("/PLL");
+        folders.contentFolder = folders.contentFolderStr = card.path() + QStringLiteral("/Contents");
+        for (const QString &folder : { folders.prjFolder, folders.playlistFolder, folders.contentFolder })
+            QVERIFY(QDir().mkpath(folder));
+        playlists = folders.playlistFolder;
+        media = folders.contentFolder;
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(home("out/case/case.prj"));
+        app.runCommand(QStringLiteral("ImportSchedule"));
+    } else {
+        m_dialogs->clear();
+        m_dialogs->setNextFileName(card.path() + QStringLiteral("/case.prj"));
+        app.runCommand(QStringLiteral("ExportSchedule"));
+    }
+    waitForRun(w);
+
+    // The second playlist is named with the reason; the first is on the card, whole.
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    const QString head = import ? QStringLiteral("Import finished: ") : QStringLiteral("Export finished: ");
+    QVERIFY2(summary.text.startsWith(head), qPrintable(summary.text));
+    QCOMPARE(summary.informative,
+        (import ? QStringLiteral("Not imported:\n") : QStringLiteral("Not exported:\n"))
+            + QStringLiteral("CASE.PLL: ") + writtenThisRunRefusal());
+    QStringList pllFiles = QDir(playlists).entryList({ QStringLiteral("*.pll") }, QDir::Files | QDir::Hidden);
+    QCOMPARE(pllFiles, QStringList { "Case.pll" });
+    const pll::LoadPlaylistResult read = pll::loadPlaylistData(playlists + QStringLiteral("/Case.pll"), {});
+    QVERIFY2(read.ok, qPrintable(read.message));
+    QCOMPARE(read.data.tracks.size(), 1);
+    QCOMPARE(read.data.tracks.first().name, QStringLiteral("Case.jpg"));
+    // One copy of the media for both names: the one read last.
+    QCOMPARE(QDir(media).entryList({ QStringLiteral("*.jpg") }, QDir::Files | QDir::Hidden),
+        QStringList { "CASE.JPG" });
+    QCOMPARE(readFile(read.data.tracks.first().path), QByteArray("the second"));
+
+    // What the box counts is what the card holds, and nothing unfinished is left on it.
+    int held = 0;
+    QDirIterator it(card.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QVERIFY2(!QFileInfo(path).fileName().startsWith(u'.'), qPrintable(path));
+        ++held;
+    }
+    const qsizetype count = summary.text.mid(head.size()).section(u' ', 0, 0).toInt();
+    QCOMPARE(count, held);
 }
 
 // A playlist chosen for import in the playlist folder itself would be written over with
