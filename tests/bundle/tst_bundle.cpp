@@ -274,6 +274,7 @@ private Q_SLOTS:
     void cancelLeavesNoPartialFile_data();
     void cancelLeavesNoPartialFile();
     void cancelWhileAnIniFileIsWritten();
+    void cancelNamesTheUnfinishedFilesKept();
     void quitWaitsForTheCopy_data();
     void quitWaitsForTheCopy();
     void closingDuringTheCopy_data();
@@ -1306,6 +1307,77 @@ void TestBundle::cancelWhileAnIniFileIsWritten()
         60000));
     QCOMPARE(entries(share.backing() + QStringLiteral("/expo")).filter(QStringLiteral(".INI")),
         QStringList { QStringLiteral("BARCODE.INI") });
+}
+
+// Cancel while the bundle's medium syncs the media written, a medium that then lets none of
+// their unfinished (hidden) files go (turned read-only): the summary names each of them by
+// its path, as the medium holds them, and no other.
+void TestBundle::cancelNamesTheUnfinishedFilesKept()
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool held = false;
+    bool letGo = false;
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        letGo = true;
+        wake.notify_all();
+    };
+    test::TestMount share(home("share"), home("out"));
+    if (!share.mounted())
+        QSKIP(share.reason().constData());
+    const auto releaseAtEnd = qScopeGuard([&] {
+        release();
+        share.setRule({});
+    });
+    share.setRule([&](const test::TestMount::Request &request) {
+        using Op = test::TestMount::Op;
+        std::unique_lock lock(mutex);
+        if (letGo)
+            return request.op == Op::Unlink || request.op == Op::Rename ? -EROFS : 0;
+        // A media file's (the project's and playlists' files are synced before the copy).
+        const QByteArray name = request.name();
+        const bool media = name.startsWith(".shared.mp4.part-") || name.startsWith(".pic one.jpg.part-")
+            || name.startsWith(".song.mp3.part-");
+        if (request.op != Op::Fsync || !media)
+            return 0;
+        held = true;
+        wake.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
+        return 0;
+    });
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    QVERIFY(BundleRun::of(w));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return held;
+        },
+        60000));
+    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
+    QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
+    release();
+    waitForRun(w);
+    QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
+    QStringList kept;
+    for (const QString &name : entries(share.backing() + QStringLiteral("/expo"))) {
+        if (CopyEngine::isTemporaryName(name))
+            kept << home("out/expo/") + name;
+    }
+    QCOMPARE(kept.size(), 3); // shared.mp4, pic one.jpg and song.mp3
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QCOMPARE(summary.icon, Dialogs::Icon::Caution);
+    const QList<Dialogs::NameList> lists = summary.lists;
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(lists.at(1).heading, QStringLiteral("These unfinished files could not be removed:"));
+    QStringList named = lists.at(1).names;
+    named.sort(Qt::CaseInsensitive);
+    QCOMPARE(named, kept);
 }
 
 // File > Quit and its key wait for a running deployment, export or import as the other held
