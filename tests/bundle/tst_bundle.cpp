@@ -239,6 +239,79 @@ void exportPlaylistA(App &app, ScriptedDialogs &dialogs, const QString &playlist
     QCOMPARE(dialogs.lastText(), QStringLiteral("Export finished: 4 files written."));
 }
 
+// A share of the test's own over home("out") whose rule holds the first request that holds
+// picks until the test lets it go (a minute at most); every request after that is answered by
+// after (served, without it).
+class HeldShare
+{
+public:
+    using Rule = std::function<int(const test::TestMount::Request &)>;
+    explicit HeldShare(std::function<bool(const test::TestMount::Request &)> holds, Rule after = {})
+        : m_share(home("share"), home("out"))
+    {
+        if (!m_share.mounted())
+            return;
+        m_share.setRule([this, holds, after](const test::TestMount::Request &request) {
+            std::unique_lock lock(m_mutex);
+            if (m_letGo)
+                return after ? after(request) : 0;
+            if (m_held || !holds(request))
+                return 0;
+            m_held = true;
+            m_wake.wait_for(lock, std::chrono::seconds(60), [this] { return m_letGo; });
+            return 0;
+        });
+    }
+    ~HeldShare()
+    {
+        release();
+        m_share.setRule({});
+    }
+    HeldShare(const HeldShare &) = delete;
+    HeldShare &operator=(const HeldShare &) = delete;
+
+    test::TestMount &share() { return m_share; }
+    // True once the request is held (a minute at most).
+    bool reached()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const std::lock_guard lock(m_mutex);
+                return m_held;
+            },
+            60000);
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_letGo = true;
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_held = false;
+    bool m_letGo = false;
+    test::TestMount m_share; // unmounted first, while its rule's state is still there
+};
+
+// Exports the Nerka project of makeProject as home("out/expo.prj") and presses the progress
+// window's Cancel once held holds a request of the export.
+void exportCancelledWhileHeld(App &app, ScriptedDialogs &dialogs, HeldShare &held)
+{
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, dialogs);
+    dialogs.clear();
+    dialogs.setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    QVERIFY(BundleRun::of(w));
+    QVERIFY(held.reached());
+    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
+    QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
+}
+
 } // namespace
 
 class TestBundle : public QObject
@@ -1252,48 +1325,14 @@ void TestBundle::cancelLeavesNoPartialFile()
 void TestBundle::cancelWhileAnIniFileIsWritten()
 {
     // The medium stops answering at the first INI file's write, until the test lets it go.
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool held = false;
-    bool letGo = false;
-    const auto release = [&] {
-        const std::lock_guard lock(mutex);
-        letGo = true;
-        wake.notify_all();
-    };
-    test::TestMount share(home("share"), home("out"));
-    if (!share.mounted())
-        QSKIP(share.reason().constData());
-    const auto releaseAtEnd = qScopeGuard([&] {
-        release();
-        share.setRule({});
+    HeldShare held([](const test::TestMount::Request &request) {
+        return request.op == test::TestMount::Op::Create && request.name().contains(".INI");
     });
-    share.setRule([&](const test::TestMount::Request &request) {
-        if (request.op != test::TestMount::Op::Create || !request.name().contains(".INI"))
-            return 0;
-        std::unique_lock lock(mutex);
-        if (held)
-            return 0;
-        held = true;
-        wake.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
-        return 0;
-    });
+    if (!held.share().mounted())
+        QSKIP(held.share().reason().constData());
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    m_dialogs->clear();
-    m_dialogs->setNextFileName(home("out/expo.prj"));
-    app.runCommand(QStringLiteral("ExportSchedule"));
-    QVERIFY(BundleRun::of(w));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const std::lock_guard lock(mutex);
-            return held;
-        },
-        60000));
-    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
-    QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
+    exportCancelledWhileHeld(app, *m_dialogs, held);
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     const QStringList notExported = m_dialogs->shown().last().informative.split(u'\n');
@@ -1302,11 +1341,10 @@ void TestBundle::cancelWhileAnIniFileIsWritten()
              QStringLiteral("UPDATE.INI"), QStringLiteral("VIRIZU.INI") })
         QVERIFY2(notExported.contains(ini + QStringLiteral(": not written")), qPrintable(notExported.join(u'|')));
     // The write left to the medium ends once it answers; nothing is written after it.
-    release();
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(share.backing() + QStringLiteral("/expo/BARCODE.INI")); },
-        60000));
-    QCOMPARE(entries(share.backing() + QStringLiteral("/expo")).filter(QStringLiteral(".INI")),
-        QStringList { QStringLiteral("BARCODE.INI") });
+    held.release();
+    const QString bundle = held.share().backing() + QStringLiteral("/expo");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(bundle + QStringLiteral("/BARCODE.INI")); }, 60000));
+    QCOMPARE(entries(bundle).filter(QStringLiteral(".INI")), QStringList { QStringLiteral("BARCODE.INI") });
 }
 
 // Cancel while the bundle's medium syncs the media written, a medium that then lets none of
@@ -1314,58 +1352,28 @@ void TestBundle::cancelWhileAnIniFileIsWritten()
 // its path, as the medium holds them, and no other.
 void TestBundle::cancelNamesTheUnfinishedFilesKept()
 {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool held = false;
-    bool letGo = false;
-    const auto release = [&] {
-        const std::lock_guard lock(mutex);
-        letGo = true;
-        wake.notify_all();
-    };
-    test::TestMount share(home("share"), home("out"));
-    if (!share.mounted())
-        QSKIP(share.reason().constData());
-    const auto releaseAtEnd = qScopeGuard([&] {
-        release();
-        share.setRule({});
-    });
-    share.setRule([&](const test::TestMount::Request &request) {
-        using Op = test::TestMount::Op;
-        std::unique_lock lock(mutex);
-        if (letGo)
+    using Op = test::TestMount::Op;
+    HeldShare held(
+        [](const test::TestMount::Request &request) {
+            // A media file's (the project's and playlists' files are synced before the copy).
+            const QByteArray name = request.name();
+            return request.op == Op::Fsync
+                && (name.startsWith(".shared.mp4.part-") || name.startsWith(".pic one.jpg.part-")
+                    || name.startsWith(".song.mp3.part-"));
+        },
+        [](const test::TestMount::Request &request) {
             return request.op == Op::Unlink || request.op == Op::Rename ? -EROFS : 0;
-        // A media file's (the project's and playlists' files are synced before the copy).
-        const QByteArray name = request.name();
-        const bool media = name.startsWith(".shared.mp4.part-") || name.startsWith(".pic one.jpg.part-")
-            || name.startsWith(".song.mp3.part-");
-        if (request.op != Op::Fsync || !media)
-            return 0;
-        held = true;
-        wake.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
-        return 0;
-    });
+        });
+    if (!held.share().mounted())
+        QSKIP(held.share().reason().constData());
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    m_dialogs->clear();
-    m_dialogs->setNextFileName(home("out/expo.prj"));
-    app.runCommand(QStringLiteral("ExportSchedule"));
-    QVERIFY(BundleRun::of(w));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const std::lock_guard lock(mutex);
-            return held;
-        },
-        60000));
-    QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
-    QTest::mouseClick(w->transferState().myProgress->AbortButton, Qt::LeftButton);
-    release();
+    exportCancelledWhileHeld(app, *m_dialogs, held);
+    held.release();
     waitForRun(w);
     QCOMPARE(m_dialogs->lastText().left(17), QStringLiteral("Export cancelled:"));
     QStringList kept;
-    for (const QString &name : entries(share.backing() + QStringLiteral("/expo"))) {
+    for (const QString &name : entries(held.share().backing() + QStringLiteral("/expo"))) {
         if (CopyEngine::isTemporaryName(name))
             kept << home("out/expo/") + name;
     }
