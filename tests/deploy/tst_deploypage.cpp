@@ -1068,6 +1068,53 @@ private Q_SLOTS:
                 + reason + QStringLiteral("\nThese unfinished files could not be removed:\n") + kept.first());
     }
 
+    // A card that goes (pulled out) while the four workers write three media files, at their
+    // writes or once they wait for their sync: the run stops, and the box names every
+    // unfinished file the card still holds, each once, and no other.
+    void everyUnfinishedFileLeftIsNamed_data()
+    {
+        QTest::addColumn<bool>("atTheSync"); // else at the first write
+        QTest::newRow("pulled out at a write") << false;
+        QTest::newRow("pulled out at the data sync") << true;
+    }
+    void everyUnfinishedFileLeftIsNamed()
+    {
+        QFETCH(bool, atTheSync);
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000), media(QStringLiteral("b.mpg"), 3000, 2),
+            media(QStringLiteral("c.mpg"), 3000, 3) });
+        const std::unique_ptr<test::TestMount> card = testCard();
+        if (!card)
+            return;
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        card->setRule([gone, atTheSync](const test::TestMount::Request &r) {
+            using Op = test::TestMount::Op;
+            const bool media = r.name().endsWith(".mpg") || r.name().contains(".mpg.part-");
+            if (media && r.name().startsWith('.') && r.op == (atTheSync ? Op::Fsync : Op::Write))
+                gone->store(true);
+            const bool changes = r.op == Op::Write || r.op == Op::Create || r.op == Op::Unlink
+                || r.op == Op::Rename || r.op == Op::Mkdir || r.op == Op::Fsync || r.op == Op::Truncate;
+            return gone->load() && changes ? -ENOTCONN : 0;
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, card->path()).mid(1);
+        card->setRule({});
+        QVERIFY2(shown.value(0).startsWith(QLatin1String("The deployment stopped: the medium stopped answering")),
+            qPrintable(shown.join(u'|')));
+        QStringList kept;
+        for (const QString &name : tree(card->backing() + QStringLiteral("/media"))) {
+            if (CopyEngine::isTemporaryName(name))
+                kept << card->path() + QStringLiteral("/media/") + name;
+        }
+        QVERIFY(!kept.isEmpty());
+        const QString informative = dialogs->shown().last().informative;
+        const QString heading = QStringLiteral("These unfinished files could not be removed:\n");
+        QVERIFY2(informative.contains(heading), qPrintable(informative));
+        QStringList named = informative.section(heading, 1).split(u'\n');
+        named.sort();
+        kept.sort();
+        QCOMPARE(named, kept);
+    }
+
     // A card that goes while its media folder is made: the run stops before any file, saying
     // that the medium stopped answering, with the folder on a line of its own.
     void cardGoesWhileTheFolderIsMade_data()
