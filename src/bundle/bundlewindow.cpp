@@ -471,109 +471,101 @@ void importPlaylist(Window1 *w, const QString &chosen)
     run->start(rows, 2, n + 1);
 }
 
-void importProject(Window1 *w, const QString &chosen)
+// ---- import of a project: read, plan, ask, write ----
+
+// A playlist the project file keeps, as the bundle holds it.
+struct BundlePlaylist
 {
-    // Everything the import reads of the bundle is read at once on the medium's task: the
-    // project file, its BARCODE.INI, each playlist it keeps and whether GETLOG.INI is there.
-    // What it found is said here in the import's order.
-    struct BundlePlaylist
-    {
-        QString source;
-        QString why;
-        pll::LoadPlaylistResult loaded;
-    };
-    struct BundleRead
-    {
-        ProjectFileReadResult project;
-        QString barcode;
-        BarcodeReadStatus barcodeStatus = BarcodeReadStatus::Missing;
-        DirectTrackCodeStore store;
-        QList<CommandKey> keys;
-        QStringList refusedKeys;
-        QList<BundlePlaylist> playlists; // one for each kept playlist
-        bool getlog = false;
-        QList<BundleRow> mediaRows; // of the playlists read
-        QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
-    };
-    const std::optional<BundleRead> bundleRead = waitForMediumResult(w->dialogParent(), chosen,
-        MediumAccess::Read,
-        [chosen, contentFolder = contentFolderOf(w->projectState()),
-            prjFolder = w->projectState().prjFolder] {
-            BundleRead found;
-            found.project = readProjectFile(chosen);
-            if (!found.project.ok())
-                return found;
-            const QString bundleFolder = QFileInfo(chosen).absolutePath();
-            QString refusal;
-            found.barcode
-                = bundle::fileInBundle(bundleFolder, kProjectBarcodeIni.toString(), QString(), &refusal);
-            if (!found.barcode.isEmpty())
-                found.barcodeStatus
-                    = openBarcodeFile(found.barcode, found.store, found.keys, &found.refusedKeys);
-            for (int index : found.project.keptIndexes()) {
-                const ProjectPlaylist &playlist = found.project.playlists.at(index);
-                BundlePlaylist one;
-                one.source = bundle::fileInBundle(bundleFolder, playlist.name, playlist.path, &one.why);
-                if (!one.source.isEmpty())
-                    one.loaded = pll::loadPlaylistData(one.source, QString());
-                found.playlists << one;
-            }
-            QString none;
-            found.getlog = !bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none)
-                                .isEmpty();
-            if (!mediumWorkWanted())
-                return found;
-            QList<pll::CopyFileEntry> files;
-            for (const BundlePlaylist &playlist : std::as_const(found.playlists)) {
-                if (!playlist.source.isEmpty() && playlist.loaded.ok)
-                    pll::addCopyFiles(files, playlist.loaded.data.tracks);
-            }
-            found.mediaRows = bundle::importMediaRows(files, bundleFolder, contentFolder);
-            if (const std::optional<ProjectLocation> location
-                = projectLocation(prjFolder + u'/' + QFileInfo(chosen).fileName())) {
-                for (QStringView name : { kProjectBarcodeIni, kProjectScheduleIni, kProjectUpdateIni,
-                         kProjectGetlogIni, kProjectVirizuIni })
-                    found.iniRows.insert(name.toString(),
-                        bundle::importRow(
-                            RowKind::Ini, name.toString(), QString(), bundleFolder, location->folderPath));
-            }
-            return found;
-        });
-    if (!bundleRead)
-        return;
-    const ProjectFileReadResult &read = bundleRead->project;
-    if (!read.ok()) {
-        QString details = read.refusal;
-        if (!hasNoControlChars(read.unsafeName))
-            details = controlCharacterEntry(read.unsafeName);
-        else if (!read.unsafeName.isEmpty())
-            details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
-                + QStringLiteral("\" is not a plain file name.");
-        Dialogs::instance().message(w->dialogParent(), read.message(), details);
-        w->projectState().errorPRJBool = false;
-        return;
+    QString source; // the file in the bundle; empty when it has none to take
+    QString why; // why it has none
+    pll::LoadPlaylistResult loaded;
+};
+
+// What the import reads of the bundle: the project file, its BARCODE.INI, each playlist it
+// keeps and whether GETLOG.INI is there.
+struct BundleRead
+{
+    ProjectFileReadResult project;
+    QString barcode;
+    BarcodeReadStatus barcodeStatus = BarcodeReadStatus::Missing;
+    DirectTrackCodeStore store;
+    QList<CommandKey> keys;
+    QStringList refusedKeys;
+    QList<BundlePlaylist> playlists; // one for each kept playlist
+    bool getlog = false;
+    QList<BundleRow> mediaRows; // of the playlists read
+    QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
+};
+
+// Reads everything the import takes from the bundle of the project file chosen, at once.
+// On the medium's task.
+BundleRead readBundle(const QString &chosen, const QString &contentFolder, const QString &prjFolder)
+{
+    BundleRead found;
+    found.project = readProjectFile(chosen);
+    if (!found.project.ok())
+        return found;
+    const QString bundleFolder = QFileInfo(chosen).absolutePath();
+    QString refusal;
+    found.barcode = bundle::fileInBundle(bundleFolder, kProjectBarcodeIni.toString(), QString(), &refusal);
+    if (!found.barcode.isEmpty())
+        found.barcodeStatus = openBarcodeFile(found.barcode, found.store, found.keys, &found.refusedKeys);
+    for (int index : found.project.keptIndexes()) {
+        const ProjectPlaylist &playlist = found.project.playlists.at(index);
+        BundlePlaylist one;
+        one.source = bundle::fileInBundle(bundleFolder, playlist.name, playlist.path, &one.why);
+        if (!one.source.isEmpty())
+            one.loaded = pll::loadPlaylistData(one.source, QString());
+        found.playlists << one;
     }
-    showPage(w, MainPage::Schedule);
-    // A table that does not hold the playlists its count names is said as on opening, before
-    // anything is written: the new project file holds only the playlists it read whole.
-    if (const std::optional<DamagedProjectFile> table = damagedProjectTable(chosen, read))
-        Dialogs::instance().message(
-            w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
+    QString none;
+    found.getlog
+        = !bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none).isEmpty();
+    if (!mediumWorkWanted())
+        return found;
+    QList<pll::CopyFileEntry> files;
+    for (const BundlePlaylist &playlist : std::as_const(found.playlists)) {
+        if (!playlist.source.isEmpty() && playlist.loaded.ok)
+            pll::addCopyFiles(files, playlist.loaded.data.tracks);
+    }
+    found.mediaRows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+    if (const std::optional<ProjectLocation> location
+        = projectLocation(prjFolder + u'/' + QFileInfo(chosen).fileName())) {
+        for (QStringView name : { kProjectBarcodeIni, kProjectScheduleIni, kProjectUpdateIni,
+                 kProjectGetlogIni, kProjectVirizuIni })
+            found.iniRows.insert(name.toString(),
+                bundle::importRow(
+                    RowKind::Ini, name.toString(), QString(), bundleFolder, location->folderPath));
+    }
+    return found;
+}
+
+// Says why the project file of a bundle could not be read.
+void sayProjectNotRead(Window1 *w, const ProjectFileReadResult &read)
+{
+    QString details = read.refusal;
+    if (!hasNoControlChars(read.unsafeName))
+        details = controlCharacterEntry(read.unsafeName);
+    else if (!read.unsafeName.isEmpty())
+        details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
+            + QStringLiteral("\" is not a plain file name.");
+    Dialogs::instance().message(w->dialogParent(), read.message(), details);
+}
+
+// Makes the imported project's folder and writes its file, holding the playlists read whole,
+// in the home, which may be on a share: as the document commands do. The project's place,
+// or nothing once a failure was said or the wait was given up.
+std::optional<ProjectLocation> writeImportedProjectFile(Window1 *w, const QString &chosen,
+    const ProjectFileReadResult &read, const std::shared_ptr<WrittenThisRun> &record)
+{
     const QString fileName = QFileInfo(chosen).fileName();
-    const QString contentFolder = contentFolderOf(w->projectState());
     const std::optional<ProjectLocation> location
         = projectLocation(w->projectState().prjFolder + u'/' + fileName);
-    // Every file the import writes, the project file, the playlists with their .bcf files,
-    // the media and the INI files, is of one run: none replaces another (a card that takes
-    // "Case.pll" and "CASE.PLL" as one name).
-    const auto record = std::make_shared<WrittenThisRun>();
     QString error;
     QString writeError;
     if (!location) {
         error = projectFolderNameError(fileName);
     } else {
-        // The project folder lies in the home, which may be on a share: made and written as
-        // the document commands do.
         const std::optional<std::pair<QString, QString>> made = waitForMediumResult(w->dialogParent(),
             location->filePath, MediumAccess::Write,
             [folder = location->folderPath, file = location->filePath,
@@ -587,46 +579,60 @@ void importProject(Window1 *w, const QString &chosen)
                 return errors;
             });
         if (!made)
-            return;
+            return std::nullopt;
         std::tie(error, writeError) = *made;
     }
     if (!error.isEmpty()) {
         Dialogs::instance().message(w->dialogParent(), error, writeError, Dialogs::Icon::Caution);
-        return;
+        return std::nullopt;
     }
+    return location;
+}
 
-    auto *run = new BundleRun(w, false);
-    run->written = record;
-    run->summary.written = 1;
+// The bundle's codes and command keys as the imported project keeps them.
+struct ImportCodes
+{
+    DirectTrackCodeStore projectStore; // each kept playlist's codes at its place in the new file
+    QList<CommandKey> projectKeys;
+    bool copyBarcode = true; // the bundle's own BARCODE.INI (or its refusal) goes into the project
+};
 
-    // The bundle's codes, on a store of the import's own: a playlist the file names no
-    // codes for gets none. Its command keys replace a different list of this computer's
-    // only when the operator agrees. When they do not (Keep, or a bundle without keys), the
-    // imported project's BARCODE.INI is written with the bundle's codes and this computer's
-    // keys, so that opening the project later changes no key either.
-    DirectTrackCodeStore store = bundleRead->store;
-    const QList<CommandKey> &keys = bundleRead->keys;
-    const QStringList &refusedKeys = bundleRead->refusedKeys;
-    const bool haveBarcode
-        = !bundleRead->barcode.isEmpty() && bundleRead->barcodeStatus == BarcodeReadStatus::Read;
+// The project's playlists are those of its new file: the codes of each kept playlist follow it
+// to its place there. renumbered: one of them has another place than in the bundle's file.
+DirectTrackCodeStore codesByNewPlace(
+    const DirectTrackCodeStore &store, const QList<int> &kept, bool *renumbered)
+{
+    DirectTrackCodeStore projectStore;
+    *renumbered = false;
+    for (int j = 0; j < kept.size(); ++j) {
+        projectStore.setPlaylist(j, store.playlist(kept.at(j)));
+        *renumbered = *renumbered || kept.at(j) != j;
+    }
+    return projectStore;
+}
+
+// The bundle's codes, on a store of the import's own: a playlist the file names no codes for
+// gets none. Its command keys replace a different list of this computer's only when the
+// operator agrees. When they do not (Keep, or a bundle without keys), the imported project's
+// BARCODE.INI is written with the bundle's codes and this computer's keys, so that opening the
+// project later changes no key either.
+ImportCodes askImportCodes(Window1 *w, const BundleRead &bundle, const QList<int> &kept)
+{
+    DirectTrackCodeStore store = bundle.store;
+    const bool haveBarcode = !bundle.barcode.isEmpty() && bundle.barcodeStatus == BarcodeReadStatus::Read;
     if (!haveBarcode)
         store.clear();
-    for (const QString &code : std::as_const(refusedKeys))
+    for (const QString &code : std::as_const(bundle.refusedKeys))
         Dialogs::instance().message(w->dialogParent(), refusedCommandKeyMessage(code));
     ControlCodes *codes = w->controlCodes();
     const QList<CommandKey> current = codes ? codes->commandKeys() : QList<CommandKey>();
-    // The project's playlists are those of its new file; the bundle's codes follow each of
-    // them to its place there.
-    const QList<int> kept = read.keptIndexes();
-    DirectTrackCodeStore projectStore;
+    ImportCodes answer;
     bool renumbered = false;
-    for (int j = 0; j < kept.size(); ++j) {
-        projectStore.setPlaylist(j, store.playlist(kept.at(j)));
-        renumbered = renumbered || kept.at(j) != j;
-    }
-    // The bundle's own file (or its refusal) goes into the project, unless its numbers name
-    // other playlists there (a table that lost one before others).
-    bool copyBarcode = !(haveBarcode && renumbered);
+    answer.projectStore = codesByNewPlace(store, kept, &renumbered);
+    // The bundle's own file goes into the project, unless its numbers name other playlists
+    // there (a table that lost one before others).
+    answer.copyBarcode = !(haveBarcode && renumbered);
+    const QList<CommandKey> &keys = bundle.keys;
     if (haveBarcode && codes && keys != current) {
         bool replace = !keys.isEmpty() && current.isEmpty();
         if (!keys.isEmpty() && !current.isEmpty())
@@ -638,28 +644,42 @@ void importProject(Window1 *w, const QString &chosen)
         if (replace)
             codes->setCommandKeys(keys);
         else
-            copyBarcode = false;
+            answer.copyBarcode = false;
     }
-    const QList<CommandKey> projectKeys = codes ? codes->commandKeys() : keys;
+    answer.projectKeys = codes ? codes->commandKeys() : keys;
+    return answer;
+}
 
-    // Each playlist from the bundle only, under its name from the project file, into the
-    // playlist folder, with the .bcf of its own place; one that is refused or cannot be
-    // read is left out, and the next keeps its place.
-    w->bundleState().importBool = true;
-    pll::StagingOptions options;
-    options.importBool = true;
-    options.contentFolderStr = contentFolder;
-    struct Staged
-    {
-        int index;
-        QString target;
-        pll::PlaylistData data;
-    };
-    QList<Staged> staged;
-    QList<pll::CopyFileEntry> files;
+// A playlist of the bundle as it is written into the playlist folder.
+struct StagedPlaylist
+{
+    int index; // among the kept playlists: its place in the new project file
+    QString target;
+    pll::PlaylistData data;
+};
+
+// What the import writes and copies once the project file is written.
+struct ImportPlan
+{
+    QList<StagedPlaylist> staged;
+    QList<pll::CopyFileEntry> files; // the media of the playlists staged
+    QList<BundleRow> rows; // the media, then the INI files copied
+    QList<BundleRun::Generated> generated; // BARCODE.INI, when it is not copied
+};
+
+// Each playlist from the bundle only, under its name from the project file, into the playlist
+// folder, with the .bcf of its own place; one that is refused or cannot be read is left out,
+// named in the run's summary, and the next keeps its place. The INI files are copied from the
+// bundle into the project's folder, but BARCODE.INI is written anew where the codes do not
+// come as the bundle holds them.
+ImportPlan planImport(BundleRun *run, const BundleRead &bundle, const QList<int> &kept,
+    const ImportCodes &codes, const QString &playlistFolder, const QString &projectFolder)
+{
+    const ProjectFileReadResult &read = bundle.project;
+    ImportPlan plan;
     for (int i = 0; i < kept.size(); ++i) {
         const ProjectPlaylist &playlist = read.playlists.at(kept.at(i));
-        const BundlePlaylist &inBundle = bundleRead->playlists.at(i);
+        const BundlePlaylist &inBundle = bundle.playlists.at(i);
         if (inBundle.source.isEmpty()) {
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + inBundle.why;
             continue;
@@ -669,74 +689,78 @@ void importProject(Window1 *w, const QString &chosen)
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + loaded.message;
             continue;
         }
-        pll::addCopyFiles(files, loaded.data.tracks);
-        staged.append({ i, joinInside(w->projectState().playlistFolder, playlist.name), loaded.data });
+        pll::addCopyFiles(plan.files, loaded.data.tracks);
+        plan.staged.append({ i, joinInside(playlistFolder, playlist.name), loaded.data });
     }
     // The new project file's count numbers the playlists, whether or not the bundle holds them.
     const int n = int(kept.size());
 
-    QList<BundleRow> rows = bundleRead->mediaRows;
+    plan.rows = bundle.mediaRows;
     QStringList ini;
-    QList<BundleRun::Generated> generated;
-    const QString projectFolder = location->folderPath;
-    if (copyBarcode) {
+    if (codes.copyBarcode) {
         ini << kProjectBarcodeIni.toString();
     } else {
-        generated.append(
-            { kProjectBarcodeIni.toString(),
-                [projectFolder, projectStore, n, projectKeys, record = run->written](QString *reason) {
-                    const TargetFolder folder(projectFolder, projectFolder, false, record);
-                    return folder.writeFile(
-                        kProjectBarcodeIni.toString(), barcodeIniData(projectStore, n, projectKeys), false, reason);
-                } });
+        plan.generated.append({ kProjectBarcodeIni.toString(),
+            [projectFolder, projectStore = codes.projectStore, n, projectKeys = codes.projectKeys,
+                record = run->written](QString *reason) {
+                const TargetFolder folder(projectFolder, projectFolder, false, record);
+                return folder.writeFile(kProjectBarcodeIni.toString(),
+                    barcodeIniData(projectStore, n, projectKeys), false, reason);
+            } });
     }
     ini << kProjectScheduleIni.toString();
     if (series() != PlayerSeries::Kipra) {
         ini << kProjectUpdateIni.toString();
-        if (bundleRead->getlog)
+        if (bundle.getlog)
             ini << kProjectGetlogIni.toString();
     }
     ini << kProjectVirizuIni.toString();
     for (const QString &name : std::as_const(ini))
-        rows.append(bundleRead->iniRows.value(name));
+        plan.rows.append(bundle.iniRows.value(name));
+    return plan;
+}
 
-    // The playlists and their .bcf files, and the media's folders, in the home as the
-    // project file; counted in the summary after the rows' refusals.
-    struct StagedWrite
-    {
-        pll::WriteResult playlist;
-        bool bcfWritten = false;
-        QString bcfError;
-    };
-    const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
-        w->projectState().playlistFolder, MediumAccess::Write, [staged, options, files, projectStore, rows, record] {
-            QList<StagedWrite> done;
-            for (const Staged &playlist : staged) {
-                if (!mediumWorkWanted())
-                    return done;
-                StagedWrite one;
-                const QString folder = QFileInfo(playlist.target).path();
-                const TargetFolder playlistFolder(folder, folder, false, record);
-                pll::StagingOptions through = options;
-                through.folder = &playlistFolder;
-                one.playlist = pll::savePlaylistData(playlist.target, playlist.data, through, files);
-                if (one.playlist.ok) {
-                    one.bcfWritten = playlistFolder.writeFile(QFileInfo(bcfPathFor(playlist.target)).fileName(),
-                        bcfData(projectStore.playlist(playlist.index)), false, &one.bcfError);
-                }
-                done << one;
-            }
-            makeRowFolders(rows);
+// A staged playlist and its .bcf file as written.
+struct StagedWrite
+{
+    pll::WriteResult playlist;
+    bool bcfWritten = false;
+    QString bcfError;
+};
+
+// Writes the staged playlists and their .bcf files, in the home as the project file, and makes
+// the folders the rows are copied into. On the medium's task.
+QList<StagedWrite> writeStagedPlaylists(const QList<StagedPlaylist> &staged,
+    const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &files,
+    const DirectTrackCodeStore &projectStore, const QList<BundleRow> &rows,
+    const std::shared_ptr<WrittenThisRun> &record)
+{
+    QList<StagedWrite> done;
+    for (const StagedPlaylist &playlist : staged) {
+        if (!mediumWorkWanted())
             return done;
-        });
-    if (!stagedWrites) {
-        BundleRun::resetWindow(w);
-        delete run;
-        return;
+        StagedWrite one;
+        const QString folder = QFileInfo(playlist.target).path();
+        const TargetFolder playlistFolder(folder, folder, false, record);
+        pll::StagingOptions through = options;
+        through.folder = &playlistFolder;
+        one.playlist = pll::savePlaylistData(playlist.target, playlist.data, through, files);
+        if (one.playlist.ok) {
+            one.bcfWritten = playlistFolder.writeFile(QFileInfo(bcfPathFor(playlist.target)).fileName(),
+                bcfData(projectStore.playlist(playlist.index)), false, &one.bcfError);
+        }
+        done << one;
     }
-    run->start(rows, n + 2, int(rows.size() + generated.size()) + n + 1, generated);
+    makeRowFolders(rows);
+    return done;
+}
+
+// Counts the staged playlists and .bcf files written in the summary, after the rows'
+// refusals, or names them there.
+void countStagedWrites(BundleRun *run, const QList<StagedPlaylist> &staged, const QList<StagedWrite> &writes)
+{
     for (qsizetype i = 0; i < staged.size(); ++i) {
-        const StagedWrite &written = stagedWrites->at(i);
+        const StagedWrite &written = writes.at(i);
         if (!countStaged(run, staged.at(i).target, written.playlist))
             continue;
         if (written.bcfWritten)
@@ -745,6 +769,70 @@ void importProject(Window1 *w, const QString &chosen)
             run->summary.notCopied << QFileInfo(bcfPathFor(staged.at(i).target)).fileName() + QStringLiteral(": ")
                     + written.bcfError;
     }
+}
+
+void importProject(Window1 *w, const QString &chosen)
+{
+    // Read: everything the import takes of the bundle, at once on the medium's task; what it
+    // found is said here in the import's order.
+    const std::optional<BundleRead> bundleRead
+        = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
+            [chosen, contentFolder = contentFolderOf(w->projectState()),
+                prjFolder = w->projectState().prjFolder] {
+                return readBundle(chosen, contentFolder, prjFolder);
+            });
+    if (!bundleRead)
+        return;
+    const ProjectFileReadResult &read = bundleRead->project;
+    if (!read.ok()) {
+        sayProjectNotRead(w, read);
+        w->projectState().errorPRJBool = false;
+        return;
+    }
+    showPage(w, MainPage::Schedule);
+    // A table that does not hold the playlists its count names is said as on opening, before
+    // anything is written: the new project file holds only the playlists it read whole.
+    if (const std::optional<DamagedProjectFile> table = damagedProjectTable(chosen, read))
+        Dialogs::instance().message(
+            w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
+    const QString contentFolder = contentFolderOf(w->projectState());
+    // Every file the import writes, the project file, the playlists with their .bcf files,
+    // the media and the INI files, is of one run: none replaces another (a card that takes
+    // "Case.pll" and "CASE.PLL" as one name).
+    const auto record = std::make_shared<WrittenThisRun>();
+    const std::optional<ProjectLocation> location = writeImportedProjectFile(w, chosen, read, record);
+    if (!location)
+        return;
+
+    auto *run = new BundleRun(w, false);
+    run->written = record;
+    run->summary.written = 1;
+    // Ask: the command keys; plan: what is written and copied.
+    const QList<int> kept = read.keptIndexes();
+    const ImportCodes codes = askImportCodes(w, *bundleRead, kept);
+    w->bundleState().importBool = true;
+    const ImportPlan plan
+        = planImport(run, *bundleRead, kept, codes, w->projectState().playlistFolder, location->folderPath);
+
+    // Write: the playlists and their .bcf files, and the media's folders, in the home as the
+    // project file; counted in the summary after the rows' refusals.
+    pll::StagingOptions options;
+    options.importBool = true;
+    options.contentFolderStr = contentFolder;
+    const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
+        w->projectState().playlistFolder, MediumAccess::Write,
+        [staged = plan.staged, options, files = plan.files, projectStore = codes.projectStore,
+            rows = plan.rows, record] {
+            return writeStagedPlaylists(staged, options, files, projectStore, rows, record);
+        });
+    if (!stagedWrites) {
+        BundleRun::resetWindow(w);
+        delete run;
+        return;
+    }
+    const int n = int(kept.size());
+    run->start(plan.rows, n + 2, int(plan.rows.size() + plan.generated.size()) + n + 1, plan.generated);
+    countStagedWrites(run, plan.staged, *stagedWrites);
 }
 
 } // namespace

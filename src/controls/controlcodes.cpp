@@ -137,7 +137,7 @@ void ControlCodes::sleepDefPushButton_Action()
         return; // the dialog exists at most once
     SleepButtonBox::Input input;
     input.countText = m_w->storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
-    input.functions = m_playlist.sleepButArray.value(0);
+    input.functions = m_playlist.sleepButArray;
     for (int row = 0; row < m_w->trackListbox->rowCount(); ++row)
         input.trackNames.append(m_w->trackListbox->cell(row, TrackListColumn::Name));
     input.choices = host().choices();
@@ -147,9 +147,7 @@ void ControlCodes::sleepDefPushButton_Action()
     SleepButtonBox *box = m_sleepButtonBox;
     connect(box, &QDialog::accepted, this, [this, box] {
         m_w->storePlaylistListbox->setCell(0, PlaylistRowColumn::SleepCount, box->countText());
-        if (m_playlist.sleepButArray.isEmpty())
-            m_playlist.sleepButArray.append(QList<int>(65, 0));
-        QList<int> &slot = m_playlist.sleepButArray[0];
+        QList<int> &slot = m_playlist.sleepButArray;
         const QList<int> functions = box->functions();
         for (int i = 0; i < functions.size() && i < slot.size(); ++i)
             slot[i] = functions.at(i);

@@ -35,7 +35,7 @@ public:
     struct Input
     {
         QString countText; // column 4 of the playlist row
-        QList<int> functions; // sleepButArray slot 0 (10001, a track, 0 for unset)
+        QList<int> functions; // sleepButArray (10001, a track, 0 for unset)
         QStringList trackNames; // column 1 of every track, in order
         ButtonCountChoices choices; // what the series offers
     };

@@ -653,12 +653,10 @@ void DeployPage::fillLists(const DeployBuild &build)
 
 void DeployPage::AllListboxListCount()
 {
-    m_deploy.fileNoOfTrack = w->deployFileListbox->rowCount();
-    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(m_deploy.fileNoOfTrack));
-    m_deploy.localFileNoOfTrack = w->localPortListbox->rowCount();
+    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(w->deployFileListbox->rowCount()));
     if (w->localPortStaticText)
         w->localPortStaticText->setText(
-            QStringLiteral("Local Port: ") + fileCount(m_deploy.localFileNoOfTrack));
+            QStringLiteral("Local Port: ") + fileCount(w->localPortListbox->rowCount()));
 }
 
 void DeployPage::Cancel_ini_item(const QString &name)

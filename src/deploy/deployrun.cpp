@@ -244,7 +244,7 @@ void DeployPage::showRow(int index)
     CopyFromStaticText->setText(QStringLiteral("Copy File: ") + step.name);
     ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(index + 1)));
     setCopyingText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
-        + QString::number(m_deploy.fileNoOfTrack));
+        + QString::number(m_steps.size()));
 }
 
 void DeployPage::prepare()
@@ -610,7 +610,7 @@ QStringList DeployPage::rowsNotDeployed() const
 void DeployPage::syncMedium(const QStringList &folders, const QStringList &files)
 {
     // The progress shows where the run ended while the medium finishes writing.
-    const QString n = QString::number(m_deploy.fileNoOfTrack);
+    const QString n = QString::number(m_steps.size());
     if (stopped()) {
         ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
         setCopyingText(

@@ -1,6 +1,6 @@
 #pragma once
 
-// DeployState: the deployment's lists, counts and copy, owned by the main window
+// DeployState: the deployment's lists and copy, owned by the main window
 // (Window1::deployState()) and handed to the pages that use it (the Deploy page, the
 // playlist editor for the total line, the export and import runs for the stop).
 
@@ -14,8 +14,6 @@ struct DeployState
     bool showBool = false;
     // The size of the files listed, in bytes, as the total line shows it.
     double totalSizeDob = 0.0;
-    // The rows of the deploy list and of the upload list.
-    int fileNoOfTrack = 0, localFileNoOfTrack = 0;
     // The running copy (deployment, export or import) was asked to stop.
     bool cancelCopy = false;
 };

@@ -187,7 +187,6 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         return;
     }
     m_busy = true;
-    noOfTrack = trackListbox->rowCount();
     const DropSeries series = dropSeries(seriesKipra(), seriesLurna());
 
     // The items that carry a file. Their media are asked once, for all of them, on a task:
@@ -202,9 +201,9 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         }
     }
     QList<DroppedFile> files;
-    if (!paths.isEmpty() && noOfTrack < kMaxPlaylistTracks) {
+    if (!paths.isEmpty() && trackListbox->rowCount() < kMaxPlaylistTracks) {
         std::optional<QList<DroppedFile>> asked
-            = askDroppedFiles(m_w, paths, series, kMaxPlaylistTracks - noOfTrack);
+            = askDroppedFiles(m_w, paths, series, kMaxPlaylistTracks - trackListbox->rowCount());
         if (!asked) {
             // The operator gave up on the medium: the drop adds nothing.
             endDrop();
@@ -214,7 +213,7 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
     }
 
     for (qsizetype item = 0; item < paths.size(); ++item) {
-        if (noOfTrack >= kMaxPlaylistTracks) {
+        if (trackListbox->rowCount() >= kMaxPlaylistTracks) {
             Dialogs::instance().message(m_w, trackLimitMessage());
             break;
         }
@@ -234,9 +233,8 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         trackListbox->setCell(row, TrackListColumn::ThenAction, QStringLiteral("Next"));
         trackListbox->setCell(row, TrackListColumn::Volume, QStringLiteral("NoChange"));
         showDropDefaults(verdict.extension);
-        noOfTrack = trackListbox->rowCount();
         infoStaticText1->hide();
-        TrackText->setText(trackCountText(noOfTrack));
+        TrackText->setText(trackCountText(trackListbox->rowCount()));
         if (m_links.AllListboxListCount)
             m_links.AllListboxListCount();
     }

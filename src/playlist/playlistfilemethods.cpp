@@ -40,7 +40,7 @@ pll::PlaylistData PlaylistPage::collectPlaylistData() const
     data.startTrack = storePlaylistListbox->cell(0, PlaylistRowColumn::StartTrack);
     data.sleepCount = storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
     const int sleepCount = int(qBound(qint64(0), cellNumber(data.sleepCount), qint64(pll::MaxSleepButtons)));
-    const QList<int> &sleep = m_playlist.sleepButArray.value(0);
+    const QList<int> &sleep = m_playlist.sleepButArray;
     for (int i = 0; i < sleepCount; ++i)
         data.sleepButtons.append(sleep.value(i));
     data.tracks.reserve(trackListbox->rowCount());
@@ -99,7 +99,6 @@ void PlaylistPage::takeBcfFile(const QString &path, const BcfRead &read)
 void PlaylistPage::fillTrackRow(
     int row, const QString &name, const QString &storedPath, const pll::TrackLocation &location)
 {
-    noOfTrack = trackListbox->rowCount() - 1;
     if (location.missing) {
         trackListbox->setRowPicture(row, Pictures::get(QStringLiteral("removeTrack.png")));
         addTrackDataToTrackListbox(name + QStringLiteral(" - file missing"), QString(), QString(), 0);
@@ -151,11 +150,11 @@ void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
     }
     if (trackListbox->rowCount() > 0)
         infoStaticText1->hide();
-    TrackText->setText(trackCountText(noOfTrack));
+    TrackText->setText(trackCountText(trackListbox->rowCount()));
     trackSizeCount();
 
     storePlaylistListbox->setCell(store, PlaylistRowColumn::SleepCount, result.data.sleepCount);
-    QList<int> &sleep = m_playlist.sleepButArray[0];
+    QList<int> &sleep = m_playlist.sleepButArray;
     for (int i = 0; i < result.data.sleepButtons.size() && i < sleep.size(); ++i)
         sleep[i] = result.data.sleepButtons.at(i);
 

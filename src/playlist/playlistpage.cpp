@@ -403,8 +403,7 @@ void PlaylistPage::addTrackDataToTrackListbox(
     const QString picture = rowPictureName(ext);
     if (!picture.isEmpty())
         trackListbox->setRowPicture(row, Pictures::get(picture));
-    noOfTrack += 1;
-    trackListbox->setCell(row, TrackListColumn::Number, QString::number(noOfTrack));
+    trackListbox->setCell(row, TrackListColumn::Number, QString::number(row + 1));
     trackListbox->setCell(row, TrackListColumn::Name, name);
     trackListbox->setCell(row, TrackListColumn::SizeText, sizeCount(double(size)));
     trackListbox->setCell(row, TrackListColumn::Path, path);
@@ -442,8 +441,7 @@ void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString 
     repeatCheckBox->setEnabled(true);
     setRepeat(false);
     trackListbox->deleteAllRows();
-    noOfTrack = trackListbox->rowCount();
-    TrackText->setText(trackCountText(noOfTrack));
+    TrackText->setText(trackCountText(trackListbox->rowCount()));
     infoStaticText1->setVisible(trackListbox->rowCount() == 0);
 }
 
@@ -500,7 +498,7 @@ void PlaylistPage::newPLLReset()
         m_links.pushShowFLButton();
     if (ControlCodes *codes = m_w->controlCodes()) // push-button and direct-track tabs
         codes->resetCodeTabs();
-    m_playlist.sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    m_playlist.sleepButArray = QList<int>(PlaylistState::kSleepButtonSlots, 0);
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
     if (trackListbox->rowCount() == 0) {
@@ -555,7 +553,6 @@ void PlaylistPage::deleteTrackProcessing()
         m_w->localPortListbox->deleteAllRows();
     }
     renewTrackNo();
-    noOfTrack = rows;
     TrackText->setText(trackCountText(rows));
     if (ControlCodes *codes = m_w->controlCodes())
         codes->codeTabsTrackRemoved(rows);

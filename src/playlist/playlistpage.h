@@ -119,7 +119,8 @@ public:
     // ---- track list and playlist row ----
     // Fills the row just appended (empty) with the track's name, full path (empty for a
     // missing file) and size, the length of the file as a medium task found it (0 for no
-    // file): picture by ext, columns 0 to 4; noOfTrack + 1. Asks the file system nothing.
+    // file): picture by ext, columns 0 to 4, its number the row count. Asks the file system
+    // nothing.
     void addTrackDataToTrackListbox(const QString &name, const QString &path, const QString &ext, qint64 size);
     void renewTrackNo();
     void trackSizeCount();
@@ -233,7 +234,6 @@ private:
     EditorLinks m_links;
     QObject *m_viewport = nullptr; // the track list's viewport (drops), compared only
     bool m_busy = false;
-    int noOfTrack = 0; // the track count as the last change of the list left it
     bool deleteTrackBool = false; // a removal is under way: the selection change waits
     bool m_radioTurnedOn = false; // the pressed radio button of the panel turned on
     int m_levelBefore = -1; // the level menu's index when the operator began to act on it

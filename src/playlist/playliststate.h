@@ -13,9 +13,10 @@ struct PlaylistState
     // The track settings panel is being filled from the selected track: its change
     // handlers write nothing back.
     bool addTrackSettingBool = false;
-    // The sleep buttons' functions of the playlist (entry 0; 65 buttons), as the playlist
-    // file holds them.
-    QList<QList<int>> sleepButArray = QList<QList<int>>(41, QList<int>(65, 0));
+    // The sleep buttons' functions of the editor's playlist, as the playlist file holds them:
+    // 10001 no function, a track number, 0 unset.
+    static constexpr int kSleepButtonSlots = 65;
+    QList<int> sleepButArray = QList<int>(kSleepButtonSlots, 0);
     // The playlist file just read was refused (its message was shown).
     bool errorPLLBool = false;
 };

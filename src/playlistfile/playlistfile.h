@@ -126,7 +126,7 @@ struct OpenPlaylistResult
     QString refusal; // under message: why a file that is there was not read, naming it
     QString fileName; // playlist row column 0
     QString path;     // playlist row column 1: the path given
-    // Columns 2 .. 4 of the playlist row, the sleep buttons (sleepButArray(pllNo, i) for
+    // Columns 2 .. 4 of the playlist row, the sleep buttons (sleepButArray(i) for
     // i < sleepCount) and per track columns 5, 6, 7 and 9. A missing track keeps its stored
     // name and path here: the row shows locations[i], saving writes these back.
     PlaylistData data;

@@ -499,11 +499,9 @@ DocumentWrite SchedulePage::scheduleFileWrite(const QString &path) const
 
 bool SchedulePage::takeScheduleFile(const ScheduleFileRead &read)
 {
-    m_schedule.schNoOfTrack = 0;
     if (read.status != ScheduleFileRead::Status::Read)
         return false;
     setTasks(read.tasks);
-    m_schedule.schNoOfTrack = int(read.tasks.size());
     if (!read.tasks.isEmpty())
         schApplyButton_Action();
     return true;

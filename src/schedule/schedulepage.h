@@ -6,8 +6,8 @@
 // schListbox and the column of task buttons in GroupBox14, and holds their handlers.
 //
 // The controls are the editor's state; the values that go with them (getDate, DateSQLstr,
-// schNoOfTrack, the focus flags of the time fields) are the schedule state
-// (schedule/schedulestate.h), which the window owns and hands to the page.
+// the focus flags of the time fields) are the schedule state (schedule/schedulestate.h),
+// which the window owns and hands to the page.
 //
 // For the project file writer and reader (and anything else that needs the page's data
 // without its widgets) the page offers plain-data accessors: tasks(), projectPlaylists(),
@@ -161,9 +161,9 @@ public:
     // not done).
     DocumentWrite scheduleFileWrite(const QString &path) const;
     // Takes in a SCHEDULE.INI read off the GUI thread (readScheduleFile, with the project's
-    // other files): schNoOfTrack becomes the number of tasks read and Apply is pushed when
-    // there is at least one. False, and the list left as it is, when the file was missing or
-    // could not be read.
+    // other files): the tasks read replace the list and Apply is pushed when there is at
+    // least one. False, and the list left as it is, when the file was missing or could not
+    // be read.
     bool takeScheduleFile(const ScheduleFileRead &read);
 
     // ---- the toolbar's Schedule item ----

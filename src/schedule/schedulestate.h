@@ -1,7 +1,7 @@
 #pragma once
 
-// ScheduleState: the schedule editor's date and time entry and task count, owned by the
-// main window (Window1::scheduleState()) and handed to the Schedule page.
+// ScheduleState: the schedule editor's date and time entry, owned by the main window
+// (Window1::scheduleState()) and handed to the Schedule page.
 
 #include <QDateTime>
 #include <QString>
@@ -14,8 +14,6 @@ struct ScheduleState
     // (yyyy-MM-dd).
     QDateTime getDate;
     QString DateSQLstr;
-    // The tasks of the schedule list.
-    int schNoOfTrack = 0;
     // The hour, minute or second field has the focus: the up and down arrows step it.
     bool hTextBol = false, mTextBol = false, sTextBol = false;
 };

@@ -28,7 +28,6 @@ void SchedulePage::refuse(TaskRefusal refusal)
 
 void SchedulePage::addPushButton_Action()
 {
-    m_schedule.schNoOfTrack = schListbox()->rowCount();
     const TaskEditorValues values = editorValues();
     QList<ScheduleTask> list = tasks();
     const TaskRefusal refusal = addTask(list, values);
@@ -38,7 +37,6 @@ void SchedulePage::addPushButton_Action()
     }
     // AddTask: the time fields give up the focus (and take their two-digit form) first.
     timeSelected->setFocus();
-    ++m_schedule.schNoOfTrack;
     const int row = schListbox()->addRow();
     setTaskRow(row, list.constLast());
     editPushButton->setEnabled(false);

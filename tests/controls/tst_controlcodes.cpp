@@ -195,8 +195,8 @@ void TestControlCodes::sleepButtonsThroughWindow()
     QTest::qWait(20);
     addTracks(w, { QString(), QString(), QString() });
     w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-    w->playlistState().sleepButArray[0][0] = 10001;
-    w->playlistState().sleepButArray[0][20] = 2;
+    w->playlistState().sleepButArray[0] = 10001;
+    w->playlistState().sleepButArray[20] = 2;
 
     w->sleepDefPushButton_Action();
     SleepButtonBox *box = w->controlCodes()->sleepButtonBox();
@@ -212,8 +212,8 @@ void TestControlCodes::sleepButtonsThroughWindow()
     box->okPushButton->click();
     QTRY_VERIFY(!w->controlCodes()->sleepButtonBox());
     QCOMPARE(w->storePlaylistListbox->cell(0, 4), QStringLiteral("16"));
-    QCOMPARE(w->playlistState().sleepButArray.at(0).mid(0, 3), (QList<int> { 10001, 2, 1 }));
-    QCOMPARE(w->playlistState().sleepButArray.at(0).at(20), 2);
+    QCOMPARE(w->playlistState().sleepButArray.mid(0, 3), (QList<int> { 10001, 2, 1 }));
+    QCOMPARE(w->playlistState().sleepButArray.at(20), 2);
     QVERIFY(w->storePlaylistListbox->cell(0, 5).isEmpty()); // marked changed
     QVERIFY(w->windowTitle().contains(QStringLiteral(" * ")));
 

@@ -21,7 +21,7 @@ from pathlib import Path
 DOOR = {"core/threadstart.h", "core/threadstart.cpp"}
 # The global pool's work: the font list and the pictures read meanwhile, a datalog read in
 # parts, and a large log or listing let go.
-POOL_FILES = {"app/app.cpp", "ui/pictures.cpp", "datalog/logreaders.cpp", "datalog/logtable.cpp",
+POOL_FILES = {"app/app.cpp", "ui/pictures.cpp", "datalog/playdatalog.cpp", "datalog/logtable.cpp",
               "playerfiles/remotefilelist.cpp"}
 
 STARTS = [

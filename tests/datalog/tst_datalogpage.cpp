@@ -89,6 +89,21 @@ DatalogPage *openTab(App &app, int series)
     return w->datalogPage();
 }
 
+// What a test of the tab starts from: its own application, the main window on the Datalog
+// Reader tab of the series chosen (openTab), the dialogs answered by the test and a folder for
+// its logs. A test names the parts it uses: auto &[app, dialogs, dir, p, w] = tab;
+struct DatalogTab
+{
+    explicit DatalogTab(int series)
+        : p(openTab(app, series))
+    { }
+    App app;
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    DatalogPage *p;
+    Window1 *w = app.window1();
+};
+
 // Lets the log being read end and hands it to the page, without turning the event loop
 // further (a log's later slices stay queued).
 // Waits, without turning the event loop, for the reading threads to end: a log's own thread
@@ -292,8 +307,8 @@ class TestDatalogPage : public QObject
 private Q_SLOTS:
     void initialState()
     {
-        App app;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         QVERIFY(!p->csvPushbutton->isEnabled() && !p->chartButton->isEnabled());
         QVERIFY(p->printButton->isHidden() && p->clockSlider->isHidden() && p->clockText->isHidden());
         QVERIFY(p->openingStaticText->isHidden());
@@ -314,8 +329,8 @@ private Q_SLOTS:
 
     void kipraSeries()
     {
-        App app;
-        DatalogPage *k = openTab(app, 0);
+        DatalogTab tab(0);
+        auto &[app, dialogs, dir, k, w] = tab;
         QCOMPARE(k->MACorIDtxt->text(), QStringLiteral("ID:"));
         QVERIFY(k->TZLabel->isHidden());
         QCOMPARE(k->FilterList->currentIndex(), 1);
@@ -371,11 +386,8 @@ private Q_SLOTS:
 
     void playDatalog()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
         readDone();
         QCOMPARE(tableColumn(p->TrackInfoList, 2),
@@ -457,10 +469,8 @@ private Q_SLOTS:
     // seconds. The table's cells and the play counts keep them whole.
     void longTextsShownCut()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         const QByteArray name = "T" + QByteArray(2 << 20, 'n');
         const QByteArray zone = "Z" + QByteArray(2 << 20, 'z');
         const QByteArray message = "ERR " + QByteArray(2 << 20, 'm');
@@ -501,11 +511,8 @@ private Q_SLOTS:
     // another log or leaving the tab ends the reading, and its result never lands.
     void largeLogReadInBackground()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         QByteArray lines;
         for (int i = 0; i < 1000; ++i)
             lines += "TRACK" + QByteArray::number(i % 97) + ".MPG,10:" + QByteArray::number(10 + i % 50)
@@ -591,10 +598,8 @@ private Q_SLOTS:
     // answers, the log shows.
     void smallLogOnAHeldCard()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
         if (!mount.mounted())
             QSKIP(mount.reason().constData());
@@ -633,10 +638,8 @@ private Q_SLOTS:
     // again once a folder without logs empties the list.
     void logListHeadingCountsTheList()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 3);
+        DatalogTab tab(3);
+        auto &[app, dialogs, dir, p, w] = tab;
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
         if (!mount.mounted())
             QSKIP(mount.reason().constData());
@@ -681,11 +684,8 @@ private Q_SLOTS:
     // on too, and the card's files of that filter are listed once it answers.
     void folderOnAHeldCard()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
         if (!mount.mounted())
             QSKIP(mount.reason().constData());
@@ -758,10 +758,8 @@ private Q_SLOTS:
 
     void syncLogAndSystemFile()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 3);
+        DatalogTab tab(3);
+        auto &[app, dialogs, dir, p, w] = tab;
         p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
         readDone();
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
@@ -796,9 +794,8 @@ private Q_SLOTS:
     // A click on a summary row brings its line to the top of the table.
     void summaryClick()
     {
-        App app;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 0);
+        DatalogTab tab(0);
+        auto &[app, dialogs, dir, p, w] = tab;
         QByteArray log;
         for (int i = 1; i <= 120; ++i)
             log += i == 57 ? "ERR broken-x,10:00\n" : "A.MPG,10:00\n";
@@ -828,9 +825,8 @@ private Q_SLOTS:
     // opened again starts with the first rows again.
     void largeLogReachesTheViewInSlices()
     {
-        App app;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         LogTable *table = p->TrackInfoList;
         constexpr int first = LogTableModel::kFirstRows;
         constexpr int firstSlice = LogTableModel::kFirstSliceRows;
@@ -920,10 +916,8 @@ private Q_SLOTS:
     // scrolled to: by a click in the list, a rescan or a new folder.
     void newLogStartsAtTop()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         write(dir.filePath("logs/" + kMac + "0315.txt"), longLog(120));
         write(dir.filePath("logs/" + kMac + "0316.txt"), longLog(120) + longLog(120));
         dialogs.setNextFileName(dir.filePath("logs"));
@@ -977,10 +971,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, contents);
         QFETCH(QString, message);
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         write(dir.filePath("logs/" + kMac + "0315.txt"), kPlayLog);
         const QString bad
             = write(dir.filePath("logs/" + kMac + "0316.txt"), contents.isEmpty() ? "A,1\n" : contents);
@@ -1025,8 +1017,8 @@ private Q_SLOTS:
     // "*.system" whole, and the date filter's "Date:" caption is not covered by a filter.
     void captionsFit()
     {
-        App app;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         QVERIFY2(p->FilterList->width() >= p->FilterList->sizeHint().width(),
             qPrintable(QStringLiteral("%1 < %2")
                            .arg(p->FilterList->width())
@@ -1063,9 +1055,8 @@ private Q_SLOTS:
     {
         QFETCH(int, series);
         QFETCH(QString, folder);
-        App app;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, series);
+        DatalogTab tab(series);
+        auto &[app, dialogs, dir, p, w] = tab;
         const QString root = dir.filePath(QStringLiteral("logs"));
         write(root + "/" + folder + "/" + kMac + "0316.txt", kPlayLog);
         p->logFilelist_DropObject({ root });
@@ -1101,8 +1092,8 @@ private Q_SLOTS:
     void datalogCaptionFits()
     {
         QFETCH(int, series);
-        App app;
-        DatalogPage *p = openTab(app, series);
+        DatalogTab tab(series);
+        auto &[app, dialogs, dir, p, w] = tab;
         QLabel *caption = p->StaticText23;
         QCOMPARE(caption->text(), QStringLiteral("Datalog:"));
         QVERIFY(caption->font().bold());
@@ -1119,10 +1110,8 @@ private Q_SLOTS:
     // So do the player-file page's two lists.
     void rowsAndGrid()
     {
-        App app;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         write(dir.filePath("logs/" + kMac + "0315.txt"), kPlayLog);
         write(dir.filePath("logs/" + kMac + "0316.txt"), kPlayLog);
         p->logFilelist_DropObject({ dir.filePath("logs") });
@@ -1166,11 +1155,8 @@ private Q_SLOTS:
     // loop: the message shows once, after the scan, and the filters list the right files.
     void folderAndFilters()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         const QString root = dir.filePath(QStringLiteral("logs"));
         write(root + "/" + kMac + "0315.txt", kPlayLog);
         write(root + "/" + kMac + ".system", "#NETCFG.INI\n");
@@ -1268,10 +1254,8 @@ private Q_SLOTS:
 
     void csvExport()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         p->FilterFile(
             write(dir.filePath(kMac + "1231.virizu"), "[10:00]DOWNLOAD FILE FAIL, a.mpg\n[10:01]ok\n"));
         readDone();
@@ -1321,10 +1305,8 @@ private Q_SLOTS:
     void logOnAHeldCard()
     {
         QFETCH(QString, way);
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
         if (!mount.mounted())
             QSKIP(mount.reason().constData());
@@ -1370,10 +1352,8 @@ private Q_SLOTS:
     // shows, and the card's late answer does not replace it.
     void newerLogDropsTheHeldOne()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
         if (!mount.mounted())
             QSKIP(mount.reason().constData());
@@ -1430,10 +1410,8 @@ private Q_SLOTS:
         QFETCH(int, refused);
         QFETCH(QStringList, told);
         QFETCH(QString, reason);
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("card")));
         if (!mount.mounted())
             QSKIP(mount.reason().constData());
@@ -1508,11 +1486,8 @@ private Q_SLOTS:
     // folder is listed and its first log shown.
     void fetchedFolderOnAHeldMedium()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         const QString fetched = folders::datalogFolder();
         QVERIFY(!fetched.isEmpty());
         test::TestMount mount(dir.filePath(QStringLiteral("backing")), fetched);
@@ -1547,11 +1522,8 @@ private Q_SLOTS:
     // 40 tracks: the scroll bar shows, reaches the last bar, and moving it repaints.
     void chartAndPrint()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
-        Window1 *w = app.window1();
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         QByteArray log;
         for (int t = 0; t < 40; ++t)
             for (int k = 0; k <= t; ++k)
@@ -1622,10 +1594,8 @@ private Q_SLOTS:
     // moves nothing.
     void pdfProposedWhereTheLastWent()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         p->FilterFile(write(dir.filePath(kMac + "1231.txt"), kPlayLog));
         readDone();
         QTest::mouseClick(p->chartButton, Qt::LeftButton);
@@ -1799,9 +1769,8 @@ private Q_SLOTS:
     // edge: the player line ends before it.
     void playerLineClearOfTheScrollBar()
     {
-        App app;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         showChartOfManyTracks(p, dir);
         QVERIFY(!p->ScrollBar1->isHidden());
         const int barLeft = p->ScrollBar1->x() - p->chartCanvas->x();
@@ -1832,9 +1801,8 @@ private Q_SLOTS:
         QFETCH(QPoint, pixels);
         QFETCH(int, events);
         QFETCH(int, scrolled);
-        App app;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 2);
+        DatalogTab tab(2);
+        auto &[app, dialogs, dir, p, w] = tab;
         showChartOfManyTracks(p, dir);
         QVERIFY(!p->ScrollBar1->isHidden());
         const QPointF at = p->chartCanvas->rect().center();
@@ -1859,10 +1827,8 @@ private Q_SLOTS:
     // see its chart, move the slider, save the table as CSV, print the chart.
     void newUser()
     {
-        App app;
-        ScriptedDialogs dialogs;
-        QTemporaryDir dir;
-        DatalogPage *p = openTab(app, 0);
+        DatalogTab tab(0);
+        auto &[app, dialogs, dir, p, w] = tab;
         write(dir.filePath("logs/A1B20315.txt"), "A.MPG,08:00:00\n");
         write(dir.filePath("logs/A1B20316.txt"), "B.MPG,09:00:00\nA.MPG,09:30:00\nB.MPG,10:00:00\n");
         dialogs.setNextFileName(dir.filePath("logs"));

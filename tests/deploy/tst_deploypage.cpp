@@ -181,12 +181,12 @@ private:
     }
 
     // Chooses folder through a target button and confirms the size question; waits for the
-    // run to end. Returns the messages shown from the size question on.
-    QStringList deployTo(QToolButton *target, const QString &folder, int answer = 1)
+    // run to end (endWithinMs at most). Returns the messages shown from the size question on.
+    QStringList deployTo(QToolButton *target, const QString &folder, int answer = 1, int endWithinMs = 20000)
     {
         QSignalSpy finished(page, &DeployPage::runFinished);
         startDeployTo(folder, target, answer);
-        if (answer == 1 && !finished.wait(20000))
+        if (answer == 1 && !finished.wait(endWithinMs))
             return { QStringLiteral("<no end>") };
         if (answer != 1) {
             // The chooser opens once the removable media's folder has been looked for.
@@ -545,7 +545,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
         QVERIFY(!page->cancelDeployCopyButton->isEnabled());
-        QTRY_COMPARE(w->deployState().fileNoOfTrack, 0);
+        QTRY_COMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 0 File"));
     }
 
     // A card that is full, or nearly: a generated file that does not reach it is named among
@@ -641,7 +641,7 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(w->deployFileListbox), QStringList { "VIRIZU.INI" });
         QCOMPARE(columnTexts(w->localPortListbox), QStringList { "VIRIZU.INI" });
         QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
-        QCOMPARE(w->deployState().fileNoOfTrack, 1);
+        QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 1 File"));
         QTest::mouseClick(virizu->virizuCancelButton, Qt::LeftButton);
         QCOMPARE(w->deployFileListbox->rowCount(), 0);
         QCOMPARE(w->localPortListbox->rowCount(), 0);
@@ -686,8 +686,9 @@ private Q_SLOTS:
         QCOMPARE(w->localPortListbox->rowCount(), 2);
         QCOMPARE(opened.size(), 2);
         // Counts follow a change of the lists by others.
+        QTRY_COMPARE(w->localPortStaticText->text(), QStringLiteral("Local Port: 2 Files"));
         w->localPortListbox->deleteAllRows();
-        QTRY_COMPARE(w->deployState().localFileNoOfTrack, 0);
+        QTRY_COMPARE(w->localPortStaticText->text(), QStringLiteral("Local Port: 0 File"));
     }
 
     // One file that cannot be deployed fails alone: a generated file that cannot be written,
@@ -1696,7 +1697,7 @@ private Q_SLOTS:
                 QCOMPARE(columnTexts(w->localPortListbox), built);
                 QCOMPARE(w->deployFileListbox->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
                 QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
-                QCOMPARE(w->deployState().fileNoOfTrack, 4);
+                QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 4 Files"));
                 QVERIFY(w->showFLButton->isEnabled());
             }
         }
@@ -1764,7 +1765,8 @@ private Q_SLOTS:
             QCOMPARE(columnTexts(w->deployFileListbox),
                 QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" })
                     + QStringList(fars.size(), QStringLiteral("File missing")) + QStringList { "near.mpg" });
-            QCOMPARE(w->deployState().fileNoOfTrack, 5 + int(twoFar));
+            QCOMPARE(
+                page->expFileStaticText->text(), QStringLiteral("Files List: %1 Files").arg(5 + int(twoFar)));
             QVERIFY(w->deployState().passDeployBool);
         } else {
             QCOMPARE(w->deployFileListbox->rowCount(), 0);
@@ -1779,7 +1781,7 @@ private Q_SLOTS:
     void progressTextWhole_data()
     {
         QTest::addColumn<int>("row"); // the number of the row copied
-        QTest::addColumn<int>("count"); // the rows counted when the list was built
+        QTest::addColumn<int>("count"); // the rows of the list
         QTest::newRow("2 of 3") << 2 << 3;
         QTest::newRow("1,203 of 12,000") << 1203 << 12000;
         QTest::newRow("1,203 of 120,000") << 1203 << 120000;
@@ -1790,13 +1792,15 @@ private Q_SLOTS:
         QFETCH(int, count);
         start(Nerka);
         deployItem();
-        // Files gone since the list was built, then one to copy.
+        // One file to copy among files gone since the list was built.
         const QString clip = media(QStringLiteral("a.mpg"), 100);
-        for (int i = 1; i < row; ++i)
-            w->deployFileListbox->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
-        w->deployFileListbox->addRow({ QStringLiteral("a.mpg"), {}, {}, clip, QStringLiteral("100") });
-        QTRY_COMPARE(w->deployState().fileNoOfTrack, row);
-        w->deployState().fileNoOfTrack = count; // as counted when the list was built
+        for (int i = 1; i <= count; ++i) {
+            if (i == row)
+                w->deployFileListbox->addRow(
+                    { QStringLiteral("a.mpg"), {}, {}, clip, QStringLiteral("100") });
+            else
+                w->deployFileListbox->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
+        }
 
         QStringList seen;
         const auto look = [&] {
@@ -1821,7 +1825,8 @@ private Q_SLOTS:
         dialogs->onMessage = [&](const ScriptedDialogs::Shown &) { look(); };
         const QString root = tmp->path() + QStringLiteral("/card");
         QDir().mkpath(root);
-        deployTo(page->toCFSDButton, root);
+        // A list of many rows takes its while on a loaded machine.
+        deployTo(page->toCFSDButton, root, 1, 300000);
         dialogs->onMessage = nullptr;
         QCOMPARE(seen,
             (QStringList { QStringLiteral("Copying ... %1 of %2").arg(row).arg(count),

@@ -76,6 +76,20 @@ Window1 *openWindow(App &app)
     return w;
 }
 
+// What a test starts from: the dialogs answered by the test, a folder of this computer, its
+// own application and the main window made by open (shown, or as after the chooser). A test
+// names the parts it uses: auto &[dialogs, local, app, w] = session;
+struct Session
+{
+    explicit Session(Window1 *(*open)(App &) = shownWindow)
+        : w(open(app))
+    { }
+    ScriptedDialogs dialogs;
+    QTemporaryDir local;
+    App app;
+    Window1 *w;
+};
+
 // Media files dropped into the editor and the playlist saved as pllPath through the save
 // question of the Deploy item, which then builds the lists of a playlist deployment.
 void deployPlaylist(Window1 *w, ScriptedDialogs &dialogs, const QStringList &media, const QString &pllPath)
@@ -210,9 +224,8 @@ private Q_SLOTS:
 
     void refusedLoginThenBrowseDownloadDelete()
     {
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/media/a.mpg"), QByteArray(3000, 'a'));
         writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
         writeFile(server->root() + QStringLiteral("/usr.kp4"), "x\n");
@@ -257,7 +270,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
 
         // Download of a folder into a chosen local folder: the menu offers no Delete for it.
-        QTemporaryDir local;
         list->setListIndex(0);
         QCOMPARE(page->contextMenuItems(), QStringList { QStringLiteral("Download") });
         dialogs.setNextFileName(local.path());
@@ -291,9 +303,8 @@ private Q_SLOTS:
         constexpr int kFolders = 2 * PlayerFilesPage::listSliceRows + 500;
         for (int i = 0; i < kFolders; ++i)
             QVERIFY(QDir().mkpath(server->root() + QStringLiteral("/big/d%1").arg(i, 4, 10, QLatin1Char('0'))));
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         RemoteFileList *list = page->FileList;
@@ -354,9 +365,8 @@ private Q_SLOTS:
     // listing, the listing of a folder, a delete. The Tools menu stays on.
     void menusStayOffAfterFtpWork()
     {
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
         const MenuBar1 *menus = app.menuBar1();
         // the titles drawn enabled, of the Playlist, Schedule and Tools menus
@@ -400,9 +410,8 @@ private Q_SLOTS:
     void downloadNamesRefusedFiles()
     {
         QFETCH(bool, localClosed);
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
         writeFile(server->root() + QStringLiteral("/media/unreadable.jpg"), "xx");
         writeFile(server->root() + QStringLiteral("/media/z.jpg"), "zz");
@@ -414,7 +423,6 @@ private Q_SLOTS:
         RemoteFileList *list = page->FileList;
         QCOMPARE(columnTexts(list), (QStringList { "media", "top.jpg", "unreadable.mpg" }));
 
-        QTemporaryDir local;
         const QString media = local.path() + QStringLiteral("/media");
         if (localClosed) {
             QVERIFY(QDir().mkdir(media));
@@ -507,15 +515,13 @@ private Q_SLOTS:
     {
         QFETCH(int, row);
         QFETCH(QString, localFile);
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/a.mpg"), "player's");
         writeFile(server->root() + QStringLiteral("/sub/b.jpg"), "player's");
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         QCOMPARE(columnTexts(page->FileList), (QStringList { QStringLiteral("a.mpg"), QStringLiteral("sub") }));
-        QTemporaryDir local;
         writeFile(local.filePath(localFile), "mine");
 
         page->FileList->setListIndex(row);
@@ -551,16 +557,14 @@ private Q_SLOTS:
     void downloadWritesNothingThroughALink()
     {
         QFETCH(QString, link);
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/media/a.mpg"), "aa");
         writeFile(server->root() + QStringLiteral("/media/sub/b.jpg"), "bb");
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
         QCOMPARE(columnTexts(page->FileList), QStringList { QStringLiteral("media") });
 
-        QTemporaryDir local;
         const QString elsewhere = local.path() + QStringLiteral("/elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
         QString chosen = local.path() + QStringLiteral("/chosen");
@@ -602,10 +606,8 @@ private Q_SLOTS:
 
     void serverModeFolderAndUpload()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         QCOMPARE(page->contextMenuItems(), QStringList { QStringLiteral("Create directory") });
@@ -665,10 +667,8 @@ private Q_SLOTS:
     // one of them, and the connection stays.
     void refusedRequestsShowOneSheetEach()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         QDir(server->root()).mkdir(QStringLiteral("taken"));
         QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
@@ -803,10 +803,8 @@ private Q_SLOTS:
 
     void playerUploadWithRebootRequestThenLoginChange()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QVERIFY(connectPage(w, server->port, false));
@@ -880,10 +878,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, failure);
         QFETCH(QString, details);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QDir(server->root()).mkdir(QStringLiteral("media"));
         // A folder where the second file should go: the server refuses that STOR.
@@ -957,10 +953,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, serverMode);
         QFETCH(QString, failure);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString remote = uploadTargetOnDisk(serverMode);
         if (failure == QLatin1String("refused"))
@@ -1050,10 +1044,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, serverMode);
         QFETCH(bool, inFolder);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString remote = uploadTargetOnDisk(serverMode);
         QVERIFY(connectPage(w, server->port, serverMode));
@@ -1156,10 +1148,8 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, noSize);
         QFETCH(QString, informative);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString remote = uploadTargetOnDisk(serverMode);
         if (noSize)
@@ -1219,10 +1209,8 @@ private Q_SLOTS:
     // such a file fails alone, is named, and the upload, being partial, stores no REBOOT file.
     void controlCharacterNamesAreRefused()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         const QString l = local.path() + QLatin1Char('/');
@@ -1266,10 +1254,8 @@ private Q_SLOTS:
     void playerRefusals()
     {
         QFETCH(bool, mediaFolder);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         if (mediaFolder)
             QDir(server->root()).mkdir(QStringLiteral("media")); // and no /.Reboot to delete
         else
@@ -1317,10 +1303,8 @@ private Q_SLOTS:
     void unwritableRebootFileIsNamed()
     {
         QFETCH(bool, fullDisk);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         QVERIFY(connectPage(w, server->port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         // The removals of the staging folder asked for so far have been made (off the GUI thread).
@@ -1357,9 +1341,8 @@ private Q_SLOTS:
     // the reason, and nothing is sent.
     void fullDiskLoginFileIsNamed()
     {
-        ScriptedDialogs dialogs;
-        App app;
-        Window1 *w = shownWindow(app);
+        Session session;
+        auto &[dialogs, local, app, w] = session;
         QVERIFY(connectPage(w, server->port, false));
         // The removals of the staging folder asked for so far have been made (off the GUI thread).
         QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
@@ -1382,10 +1365,8 @@ private Q_SLOTS:
     // report tells so; the other rows go.
     void playlistRowWithoutTheProjectRowIsNamed()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         const QString clip = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/SHOW.pll"));
         QVERIFY(connectFromDeployPage(w));
@@ -1426,10 +1407,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, what);
         QFETCH(QString, reason);
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         const QString intro = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
         const QString clip = deploytest::makeFile(local.path(), QStringLiteral("clip.mpg"), "clip");
         w->Toolbar1->editPlaylistItem()->trigger();
@@ -1468,10 +1447,8 @@ private Q_SLOTS:
     // the rows stay as the deployment built them.
     void uploadAgainAfterTheConnectionDropped()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         const QString clip
             = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), QByteArray(7000, 'i'));
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/RETRY.pll"));
@@ -1540,10 +1517,8 @@ private Q_SLOTS:
     // a project stays a project after the Edit Playlist item with an empty editor.
     void projectUploadedAfterThePageChanged()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         deployProject(app, dialogs, local.path());
         w->Toolbar1->editPlaylistItem()->trigger();
         QCOMPARE(w->trackListbox->rowCount(), 0);
@@ -1565,10 +1540,8 @@ private Q_SLOTS:
     // upload's report, which also says that no reboot was requested; the rest is sent.
     void unreadableProjectPlaylistIsNamed()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         deployProject(app, dialogs, local.path(), QStringLiteral("Unread"));
         // Night.pll goes, wherever the project finds it; the deployment is built again.
         for (const QString &folder :
@@ -1599,10 +1572,8 @@ private Q_SLOTS:
     // The reverse: a playlist deployment stays one after the Schedule item.
     void playlistUploadedAfterThePageChanged()
     {
-        ScriptedDialogs dialogs;
-        QTemporaryDir local;
-        App app;
-        Window1 *w = openWindow(app);
+        Session session(openWindow);
+        auto &[dialogs, local, app, w] = session;
         const QString clip = deploytest::makeFile(local.path(), QStringLiteral("solo.mpg"), "solo");
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/Solo.pll"));
         w->Toolbar1->scheduleItem()->trigger();

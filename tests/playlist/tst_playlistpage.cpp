@@ -164,16 +164,13 @@ private Q_SLOTS:
                 p->upDownList->pictureName(), QString::number(p->TabPanel1->isEnabled()),
                 QString::number(p->startTrackTextField->isEnabled()), p->startTrackTextField->text(),
                 QString::number(p->storePlaylistListbox->rowCount()),
-                QString::number(p->levelComboBox->currentIndex()),
-                QString::number(w->playlistState().sleepButArray.size()
-                    * w->playlistState().sleepButArray.at(0).size()) };
+                QString::number(p->levelComboBox->currentIndex()) };
         };
         p->newPLLReset();
         const QStringList once = snapshot();
         p->newPLLReset();
         QCOMPARE(snapshot(), once);
         QCOMPARE(once.at(8), QStringLiteral("0"));
-        QCOMPARE(once.at(10), QStringLiteral("2665"));
     }
 
     void dropChecks_data()
@@ -1094,6 +1091,17 @@ private Q_SLOTS:
         const pll::DecodedPlaylist again = pll::decodePlaylist(file.readAll());
         QCOMPARE(again.data.tracks.at(1).name, QStringLiteral("two.jpg"));
         QCOMPARE(again.data.tracks.at(1).path, m_media->path() + QStringLiteral("/two.jpg"));
+
+        // A playlist without tracks opened after it counts the tracks it shows: none.
+        const QString emptyPath = m_media->path() + QStringLiteral("/empty.pll");
+        const std::optional<QByteArray> emptyBytes
+            = pll::encodePlaylist({ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("8"), {}, {} });
+        QVERIFY(emptyBytes && writeFileAtomically(emptyPath, *emptyBytes));
+        m_dialogs->setNextFileName(emptyPath);
+        m_app->PlaylistOpen();
+        QCOMPARE(w->windowTitle(), QStringLiteral("empty.pll - Marlow 2"));
+        QCOMPARE(p->trackListbox->rowCount(), 0);
+        QCOMPARE(p->TrackText->text(), QStringLiteral("Total: 0 Track"));
     }
 
     // Save asks before it replaces a playlist or its codes that another window or program

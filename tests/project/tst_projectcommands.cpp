@@ -103,15 +103,28 @@ void showSchedulePage(Window1 *w)
     w->Toolbar1->scheduleItem()->setChecked(true);
 }
 
-// A Nerka project of fillProject's on the Schedule page of app's window, which it gives.
-Window1 *nerkaProject(App &app)
+// A project of fillProject's in the series on the Schedule page of app's window, which it
+// gives.
+Window1 *projectWindow(App &app, int series)
 {
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
+    chooseSeries(app, series);
     showSchedulePage(w);
     fillProject(w);
     return w;
 }
+
+// What a test starts from: its own application and main window with the project of
+// fillProject's in the series, on the Schedule page. A test names the parts:
+// auto &[app, w] = project;
+struct ProjectWindow
+{
+    explicit ProjectWindow(int series = Nerka)
+        : w(projectWindow(app, series))
+    { }
+    App app;
+    Window1 *w;
+};
 
 // Every file under folder with its bytes, by path relative to folder.
 QMap<QString, QByteArray> tree(const QString &folder)
@@ -253,11 +266,8 @@ void TestProjectCommands::saveAsWritesProjectFolder_data()
 void TestProjectCommands::saveAsWritesProjectFolder()
 {
     QFETCH(int, series);
-    App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, series);
-    showSchedulePage(w);
-    fillProject(w);
+    ProjectWindow project(series);
+    auto &[app, w] = project;
     app.needSaveMark(app.prjTempHeader);
     // A.pll has direct-track codes in its .bcf, B.pll has no .bcf; stale codes are there.
     QVERIFY(saveBcfFile(w->projectState().playlistFolder + QStringLiteral("/A.bcf"),
@@ -346,11 +356,8 @@ void TestProjectCommands::saveAsNameRule()
     QFETCH(int, series);
     QFETCH(QString, name);
     QFETCH(QString, message);
-    App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, series);
-    showSchedulePage(w);
-    fillProject(w);
+    ProjectWindow project(series);
+    auto &[app, w] = project;
     m_dialogs->setNextFileName(w->projectState().prjFolder + QLatin1Char('/') + name);
 
     app._SaveAsPRJFile_Action();
@@ -371,8 +378,8 @@ void TestProjectCommands::saveAsNameRule()
 
 void TestProjectCommands::saveAsCancelled()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     app.prjSavedBool = true;
     // No file name: the dialog is cancelled.
     app._SaveAsPRJFile_Action();
@@ -437,8 +444,8 @@ void TestProjectCommands::saveAsOverAnExistingProject()
     QFETCH(QString, answer);
     QFETCH(QString, question);
     QFETCH(bool, replaced);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     QList<ScheduleTask> forty;
     for (int i = 1; i <= 40; ++i)
         forty << dailyTask(i, QStringLiteral("A.pll"));
@@ -499,8 +506,8 @@ void TestProjectCommands::saveAsOffersTheProjectName()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, offered);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     m_dialogs->setNextFileName(w->projectState().prjFolder + QLatin1Char('/') + chosen);
     app._SaveAsPRJFile_Action();
     QCOMPARE(w->windowTitle(), chosen + QStringLiteral(" - Marlow 2"));
@@ -536,8 +543,8 @@ void TestProjectCommands::failedWritesLeaveProjectUnsaved()
 {
     QFETCH(QString, blocked);
     QFETCH(QString, message);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     if (blocked == QLatin1String("show")) {
         QFile file(w->projectState().prjFolder + QStringLiteral("/show")); // a file where the folder goes
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -605,8 +612,8 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
     test::FullDisk full(tmpfs, card);
     if (!full.ready())
         QSKIP(full.reason().constData());
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     m_dialogs->setNextFileName(card + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     QVERIFY(app.prjSavedBool);
@@ -641,8 +648,8 @@ void TestProjectCommands::fullDiskLeavesProjectUnsaved()
 
 void TestProjectCommands::saveWritesAgainWithoutDialog()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     QVERIFY(saveAsShow(app, *m_dialogs));
 
     // A change marks the title; Save writes the same file and takes the mark off.
@@ -669,8 +676,8 @@ void TestProjectCommands::saveWritesAgainWithoutDialog()
 // reach them, and the window's own mode stays the page's.
 void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     addFixtureCodes(w);
     // Left over from an earlier project and a playlist page: none of it is the project's.
     w->controlsState().directTrackCodes.setRs232Array(0, 0, QStringLiteral("9999,"));
@@ -709,8 +716,8 @@ void TestProjectCommands::saveThroughMenuKeepsFileBytes()
 // project's codes from what the save gathered, whatever the window holds.
 void TestProjectCommands::companionsNeedNoProjectFile()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     addFixtureCodes(w);
     const deploy::GeneratedSources sources = projectSaveSources(*w, QStringLiteral("solo.prj"));
     w->controlsState().directTrackCodes.clear();
@@ -731,8 +738,8 @@ void TestProjectCommands::companionsNeedNoProjectFile()
 
 void TestProjectCommands::openReadsProjectBack()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     // A setting of the USB Update tab travels with the project.
     w->usbUpdateTab()->RadioButton1->setChecked(true);
     QVERIFY(saveAsShow(app, *m_dialogs));
@@ -803,8 +810,8 @@ void TestProjectCommands::openRejectedFile()
 // file's, a start-up playlist no task plays), or no task at all.
 void TestProjectCommands::savedProjectsOpenWithoutAWord()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     addFixtureCodes(w);
     const TaskRecurrence recurrences[]
         = { TaskRecurrence::Once, TaskRecurrence::Daily, TaskRecurrence::Weekly, TaskRecurrence::Monthly };
@@ -891,8 +898,8 @@ void TestProjectCommands::damagedFilesAreSaidOnOpening()
     QFETCH(QByteArray, bytes);
     QFETCH(int, tasks);
     QFETCH(QString, message);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     addFixtureCodes(w);
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
@@ -953,8 +960,8 @@ void TestProjectCommands::refusedFilesAreSaidOnOpening()
     QFETCH(QString, file);
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     addFixtureCodes(w);
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
@@ -1011,8 +1018,8 @@ void TestProjectCommands::cutProjectFileIsSaidOnOpening()
     QFETCH(QString, message);
     QFETCH(QStringList, listed);
     QFETCH(QString, startup);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString folder = w->projectState().prjFolder + QStringLiteral("/show");
     const QString path = folder + QStringLiteral("/show.prj");
@@ -1057,8 +1064,8 @@ void TestProjectCommands::damagedProjectIsNotSavedOverUnasked()
 {
     QFETCH(QString, answer);
     QFETCH(bool, saved);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString path = w->projectState().prjFolder + QStringLiteral("/show/show.prj");
     // The file ends inside the table's first name: none of its three playlists is kept.
@@ -1134,8 +1141,8 @@ void TestProjectCommands::changedOnDiskIsAsked()
     QFETCH(QString, change);
     QFETCH(QString, answer);
     QFETCH(bool, replaced);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     QVERIFY(saveAsShow(app, *m_dialogs));
     delete m_dialogs;
     m_dialogs = nullptr;
@@ -1212,11 +1219,8 @@ void TestProjectCommands::unsavedProjectQuestion()
     QFETCH(bool, asked);
     QFETCH(bool, wentOn);
     for (const bool open : { false, true }) {
-        App app;
-        Window1 *w = app.window1();
-        chooseSeries(app, Nerka);
-        showSchedulePage(w);
-        fillProject(w);
+        ProjectWindow project;
+        auto &[app, w] = project;
         if (tasks == 0)
             w->schedulePage()->setTasks({});
         app.prjSavedBool = saved;
@@ -1342,8 +1346,8 @@ void TestProjectCommands::quitGuardQuestions()
 // keeps the program running and cancels the logout.
 void TestProjectCommands::quitItemAndLogoutPassTheGuard()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QAction *quitItem = app.menuBar1()->item(QStringLiteral("FileQuit"));
@@ -1463,8 +1467,8 @@ void TestProjectCommands::logoutAsksOnce()
 
 void TestProjectCommands::quitGuardSavesProject()
 {
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     m_dialogs->setNextFileName(w->projectState().prjFolder + QStringLiteral("/show.prj"));
     app._SaveAsPRJFile_Action();
     w->schedulePage()->setTasks({ dailyTask(1, QStringLiteral("C.pll")) });
@@ -1516,11 +1520,8 @@ void TestProjectCommands::appliedSettingsAreKept()
     QFETCH(int, series);
     QFETCH(int, tab);
     QFETCH(bool, kept);
-    App app;
-    Window1 *w = app.window1();
-    chooseSeries(app, series);
-    showSchedulePage(w);
-    fillProject(w);
+    ProjectWindow project(series);
+    auto &[app, w] = project;
     QVERIFY(saveAsShow(app, *m_dialogs));
     const QString saved = app.prjFullPath;
     UsbUpdateTab *usb = w->usbUpdateTab();
@@ -1593,8 +1594,8 @@ void TestProjectCommands::appliedBackToTheFiles()
 {
     QFETCH(QString, also);
     QFETCH(bool, saved);
-    App app;
-    Window1 *w = nerkaProject(app);
+    ProjectWindow project;
+    auto &[app, w] = project;
     QVERIFY(saveAsShow(app, *m_dialogs));
     w->Toolbar1->scheduleItem()->trigger();
     if (also == QLatin1String("edit before"))

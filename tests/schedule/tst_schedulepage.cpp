@@ -281,7 +281,6 @@ private Q_SLOTS:
         QCOMPARE(w->schListbox->rowCount(), 1);
         QCOMPARE(row(0),
             (QStringList { "1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "B.pll", "2024-06-20" }));
-        QCOMPARE(w->scheduleState().schNoOfTrack, 1);
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
@@ -903,7 +902,6 @@ private Q_SLOTS:
         dialogs->setNextFileName(project);
         m_app->runCommand(QStringLiteral("OpenPRJFile"));
         QCOMPARE(page->tasks(), tasks);
-        QCOMPARE(w->scheduleState().schNoOfTrack, 3);
         QVERIFY(page->scheduleApplied());
         QCOMPARE(dialogs->texts(), QStringList());
 
@@ -912,7 +910,6 @@ private Q_SLOTS:
         dialogs->setNextFileName(project);
         m_app->runCommand(QStringLiteral("OpenPRJFile"));
         QCOMPARE(page->tasks(), QList<ScheduleTask>());
-        QCOMPARE(w->scheduleState().schNoOfTrack, 0);
         QCOMPARE(dialogs->texts(), QStringList());
 
         // A file that cannot be written (a folder in its way): the message, and the save is
