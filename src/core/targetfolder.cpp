@@ -512,6 +512,20 @@ bool isMediumError(int code)
     return takesNoLaterFile(code) || code == EIO;
 }
 
+bool isFolderFault(int code)
+{
+    switch (code) {
+    case EACCES: // the folder refuses this user
+    case EPERM:
+    case ENOENT: // the folder, or one on the way to it, is gone
+    case ENOTDIR:
+    case EFBIG: // larger than the process or the file system lets a file be
+        return true;
+    default:
+        return isMediumError(code);
+    }
+}
+
 QString onMedium(int code, const QString &what)
 {
     return isMediumGone(code) ? QStringLiteral("the medium stopped answering: ") + what : what;
