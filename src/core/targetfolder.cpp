@@ -28,6 +28,11 @@ QString linkRefusal(const QString &link)
     return visibleName(link) + QStringLiteral(" is a link; it is not written through");
 }
 
+QString reasonAfterNaming(const QString &path, const QString &reason)
+{
+    return reason == linkRefusal(path) ? linkNotWrittenThrough() : reason;
+}
+
 QString FolderWithin::reason() const
 {
     return link.isEmpty() ? systemErrorText(error) : linkNotWrittenThrough();

@@ -26,6 +26,10 @@ namespace marlow2 {
 // "it is a link; it is not written through", and the same naming the link by its path.
 QString linkNotWrittenThrough();
 QString linkRefusal(const QString &link);
+// reason as it reads after a sentence that names path already ("PATH cannot be written: "):
+// path's own link refusal names no path again ("it is a link; it is not written through"); a
+// link elsewhere (a folder above it) is still named by its path. Any other reason is left.
+QString reasonAfterNaming(const QString &path, const QString &reason);
 
 struct FolderWithin
 {
