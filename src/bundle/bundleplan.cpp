@@ -46,14 +46,14 @@ BundleRow exportRow(RowKind kind, const QString &name, const QString &source, co
 
 namespace {
 
-// Why the bundle's file for name is no file to take ("\"a.mp4\" is a folder"); empty when it is
-// one. Whether a media file may be empty is the copy's to tell.
-QString notAFile(const QString &name, const QString &canonical)
+// Why the bundle's file canonical is no file to take, in the copy's words ("the source ( PATH )
+// is a folder"); empty when it is one. Whether a media file may be empty is the copy's to tell.
+QString notAFile(const QString &canonical)
 {
     const SourceJudgement judgement = judgeSourceAt(canonical, EmptyFiles::Sent);
     if (judgement.sendable())
         return {};
-    return QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" ") + judgement.reason();
+    return sourceRefusal(canonical, judgement);
 }
 
 // fileInBundle with the bundle's canonical path (worked out once for many files).
@@ -75,7 +75,7 @@ QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder
         if (!liesInside(folder, canonical))
             return refuse(
                 QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" points outside the bundle"));
-        if (const QString why = notAFile(name, canonical); !why.isEmpty())
+        if (const QString why = notAFile(canonical); !why.isEmpty())
             return refuse(why);
         return canonical;
     }
@@ -86,7 +86,7 @@ QString fileInCanonicalBundle(const QString &bundleFolder, const QString &folder
     if (!liesInside(folder, canonical))
         return refuse(QStringLiteral("\"") + visibleName(storedPath.trimmed())
             + QStringLiteral("\" lies outside the bundle"));
-    if (const QString why = notAFile(name, canonical); !why.isEmpty())
+    if (const QString why = notAFile(canonical); !why.isEmpty())
         return refuse(why);
     return canonical;
 }

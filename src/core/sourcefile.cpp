@@ -237,4 +237,21 @@ QString refusalSentence(const QString &path, const SourceJudgement &judgement)
     return visibleName(path) + u' ' + judgement.reason() + u'.';
 }
 
+QString listedFileFault(const SourceJudgement &judgement)
+{
+    if (judgement.fault == SourceFault::Missing)
+        return QStringLiteral("file missing");
+    return QStringLiteral("file ") + judgement.reason();
+}
+
+QString sourceRefusal(const QString &path, const SourceJudgement &judgement)
+{
+    return sourceRefusal(path, judgement.reason());
+}
+
+QString sourceRefusal(const QString &path, const QString &reason)
+{
+    return QStringLiteral("the source ( ") + visibleName(path) + QStringLiteral(" ) ") + reason;
+}
+
 } // namespace marlow2

@@ -113,4 +113,16 @@ std::optional<QByteArray> readSourceFile(const QString &path, qint64 maxSize, So
 // A refusal as a sentence that names the file: "/home/a/SCHEDULE.INI is a pipe."
 QString refusalSentence(const QString &path, const SourceJudgement &judgement);
 
+// The file of a list's row that was not taken when the list was built, in the row's own words,
+// which every report of that row (a deployment's, an upload's) repeats after the row's name:
+// "file missing", "file is a folder", "file could not be read: Permission denied".
+QString listedFileFault(const SourceJudgement &judgement);
+
+// A file that cannot be sent as it is read for sending (a copy, an import, an upload), naming
+// the file read, since the row that reports it may name another (the file's name on the
+// target): "the source ( /media/a.mpg ) is a folder". reason is as SourceJudgement::reason()
+// gives it ("could not be read: Input/output error").
+QString sourceRefusal(const QString &path, const SourceJudgement &judgement);
+QString sourceRefusal(const QString &path, const QString &reason);
+
 } // namespace marlow2

@@ -28,6 +28,11 @@ QString linkRefusal(const QString &link)
     return visibleName(link) + QStringLiteral(" is a link; it is not written through");
 }
 
+QString reasonAfterNaming(const QString &path, const QString &reason)
+{
+    return reason == linkRefusal(path) ? linkNotWrittenThrough() : reason;
+}
+
 QString FolderWithin::reason() const
 {
     return link.isEmpty() ? systemErrorText(error) : linkNotWrittenThrough();
@@ -510,6 +515,20 @@ bool takesNoLaterFile(int code)
 bool isMediumError(int code)
 {
     return takesNoLaterFile(code) || code == EIO;
+}
+
+bool isFolderFault(int code)
+{
+    switch (code) {
+    case EACCES: // the folder refuses this user
+    case EPERM:
+    case ENOENT: // the folder, or one on the way to it, is gone
+    case ENOTDIR:
+    case EFBIG: // larger than the process or the file system lets a file be
+        return true;
+    default:
+        return isMediumError(code);
+    }
 }
 
 QString onMedium(int code, const QString &what)

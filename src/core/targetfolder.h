@@ -26,6 +26,10 @@ namespace marlow2 {
 // "it is a link; it is not written through", and the same naming the link by its path.
 QString linkNotWrittenThrough();
 QString linkRefusal(const QString &link);
+// reason as it reads after a sentence that names path already ("PATH cannot be written: "):
+// path's own link refusal names no path again ("it is a link; it is not written through"); a
+// link elsewhere (a folder above it) is still named by its path. Any other reason is left.
+QString reasonAfterNaming(const QString &path, const QString &reason);
 
 struct FolderWithin
 {
@@ -153,6 +157,10 @@ bool takesNoLaterFile(int code);
 // True for an error of the medium rather than of one file: one that takes no later file, or
 // one that fails (an I/O error).
 bool isMediumError(int code);
+// True for an error of the folder a file is written into rather than of the file: an error
+// of its medium, the folder refused (no permission) or gone, or a file larger than the
+// system lets it hold. Every other file written there would fail the same way.
+bool isFolderFault(int code);
 // The reason for the operator when what failed on the medium failed for code: the medium
 // gone is said as such ("the medium stopped answering: " before what), any other error
 // leaves what as it is.

@@ -941,16 +941,9 @@ namespace {
 
 // A source's failure, naming the source: "B2.jpg - Input/output error" would read as the
 // target's.
-QString sourceFailure(const QString &source, const QString &reason)
+QString sourceFailure(const QString &source, int code)
 {
-    return QStringLiteral("the source ( ") + visibleName(source) + QStringLiteral(" ) could not be read: ")
-        + reason;
-}
-
-// A source that is no file to copy, by its true reason: "the source ( PATH ) is a folder".
-QString sourceRefusal(const QString &source, const SourceJudgement &judgement)
-{
-    return QStringLiteral("the source ( ") + visibleName(source) + QStringLiteral(" ) ") + judgement.reason();
+    return sourceRefusal(source, SourceJudgement { SourceFault::Unreadable, code });
 }
 
 } // namespace
@@ -976,7 +969,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
     if (const int error = sourceIdentityOf(in, &before)) {
         ::close(in);
         result.status = CopyResult::SourceFailed;
-        result.error = sourceFailure(job.source, systemErrorText(error));
+        result.error = sourceFailure(job.source, error);
         return result;
     }
 
@@ -996,8 +989,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
         // A link in place of a folder on the way is named; any other failure is the system's.
         const FolderWithin &opened = folder->opened();
         if (!opened.link.isEmpty())
-            why = QStringLiteral("the folder ( ") + visibleName(opened.link)
-                + QStringLiteral(" ) is a link; it is not written through");
+            why = linkRefusal(opened.link);
         errno = opened.error;
     } else if (folder->isLink(finalName)) {
         // Refused before a byte is written; one put there later is refused at the rename.
@@ -1022,7 +1014,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
         result.status = status;
         result.error = code ? systemErrorText(code) : QStringLiteral("Cancelled");
         if (status == CopyResult::SourceFailed)
-            result.error = sourceFailure(job.source, result.error);
+            result.error = sourceFailure(job.source, code);
         result.code = code;
         return result;
     };

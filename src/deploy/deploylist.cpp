@@ -52,12 +52,17 @@ QString name(QStringView text)
 }
 
 // A track's file as a deployment takes it: an absolute path to a file that the rule of what
-// is sent takes, with no empty file. A path that is not looked at is missing.
+// is sent takes, with no empty file, and that opens to be read (a file this user may not read
+// is listed as such, not as one to send). A path that is not looked at is missing.
 SourceJudgement foundAt(const QString &path, SourceIdentity *identity)
 {
     if (!path.startsWith(u'/'))
         return { SourceFault::Missing };
-    return judgeSourceAt(path, EmptyFiles::Refused, identity);
+    SourceJudgement judgement;
+    const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Refused, &judgement, identity);
+    if (fd >= 0)
+        ::close(fd);
+    return judgement;
 }
 
 // dateText of a time in seconds since the epoch, without a date object for each of the
@@ -164,18 +169,15 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
     const SourceIdentity &identity = look.identity;
     DeployRow row;
     if (found.isEmpty()) {
-        // The row says what is wrong with the file, in the words of the rule of what is sent;
-        // one that is not there reads as it always did.
-        const QString fault = refused.fault == SourceFault::Missing
-            ? QStringLiteral("file missing")
-            : QStringLiteral("file ") + refused.reason();
+        // The row says what is wrong with the file, and a deployment's or an upload's report
+        // of the row says it in the same words.
+        const QString fault = listedFileFault(refused);
         row.name = projectFolder.isEmpty() ? QString(fault.at(0).toUpper() + fault.mid(1))
                                            : QString(storedName + QStringLiteral(" - ") + fault);
         row.length = QStringLiteral("0");
         row.picture = QStringLiteral("removeTrack");
         row.missingName = storedName;
-        if (refused.fault != SourceFault::Missing)
-            row.missingReason = QStringLiteral("the file ") + refused.reason();
+        row.missingReason = fault;
         append(std::move(row));
         return {};
     }
@@ -334,7 +336,8 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
             }
         } else {
             step.kind = DeployStep::Missing;
-            step.reason = missingReason.isEmpty() ? QStringLiteral("the file is missing") : missingReason;
+            step.reason
+                = missingReason.isEmpty() ? listedFileFault({ SourceFault::Missing }) : missingReason;
         }
 
         if (step.kind != DeployStep::Missing && step.kind != DeployStep::PassedOver) {

@@ -43,7 +43,7 @@ struct DeployRow
     QString picture; // the row picture's name in the resources; empty for none
     bool upload = true; // the row goes into the upload list as well
     QString missingName; // a missing-file row: the name of the file the track names
-    QString missingReason; // a missing-file row: why its file was not taken, when it is there
+    QString missingReason; // a missing-file row: why its file was not taken, in the row's words
 
     QStringList cells() const { return { name, sizeText, date, path, length }; }
 };
@@ -65,7 +65,7 @@ struct TrackFileLook
 
 // Looks for a track's media file. Under project lookup (projectFolder not empty) the file of
 // the same name in that folder wins over the stored path; a file is taken when the rule of
-// core/sourcefile.h sends it (no empty file). A path that reachable refuses is not looked
+// core/sourcefile.h sends it (no empty file) and it opens to be read. A path that reachable refuses is not looked
 // at: missing.
 TrackFileLook lookForTrackFile(const QString &storedPath, const QString &projectFolder,
     const std::function<bool(const QString &path)> &reachable = {});

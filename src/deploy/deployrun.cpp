@@ -119,15 +119,6 @@ QString makeStagingFolder(QString *failure)
     return QFile::decodeName(pattern);
 }
 
-// True when a writer's error (the system's error number) is one of a folder that cannot take
-// the file (full, read-only, gone, failing, refused or missing), not one of the file's own (a
-// project of too many playlists: no error number).
-bool isFolderFault(int code)
-{
-    return isMediumError(code) || code == EACCES || code == EPERM || code == ENOENT || code == ENOTDIR
-        || code == EFBIG;
-}
-
 // Writes each generated file of steps into a staging folder made for them (none when no file
 // is generated), each under its row's number. Empty, or why they cannot be staged: a folder
 // that cannot take them stops the run, since the target would be left with the media but
@@ -153,7 +144,7 @@ QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSourc
         int code = 0;
         if (writeGeneratedFile(step.generated, path, sources, &error, &folder, &code))
             (*staged)[i] = path;
-        else if (isFolderFault(code))
+        else if (isFolderFault(code)) // a file's own fault (too many playlists) has no error number
             return stagingFailure(*staging, error);
         else
             (*errors)[i] = error;

@@ -56,11 +56,12 @@ LocalQuestions::Failure LocalQuestions::judge(const Transfer &transfer, const QS
     if (failure.reading) {
         // Named as every list that sends files names a source it cannot send: the source
         // rule's own words, which the upload's source gives.
-        failure.why = visibleName(localPath) + QLatin1Char(' ') + failure.reason;
+        failure.why = sourceRefusal(localPath, failure.reason);
         return failure;
     }
-    failure.why = onMedium(
-        code, QStringLiteral("%1 cannot be written: %2").arg(visibleName(localPath), failure.reason));
+    failure.why = onMedium(code,
+        QStringLiteral("%1 cannot be written: %2")
+            .arg(visibleName(localPath), reasonAfterNaming(localPath, failure.reason)));
     failure.mediumGone = isMediumError(code);
     failure.serverSends = !failure.opening && transfer.localPhase() != Transfer::LocalPhase::Committing;
     return failure;

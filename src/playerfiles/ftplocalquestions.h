@@ -68,8 +68,8 @@ public:
     // A transfer's local file that failed, judged.
     struct Failure
     {
-        // The reason as the operation records it: "<file> is a folder", "<file> cannot be
-        // written: <reason>".
+        // The reason as the operation records it: "the source ( <file> ) is a folder",
+        // "<file> cannot be written: <reason>".
         QString why;
         // The system's reason alone.
         QString reason;

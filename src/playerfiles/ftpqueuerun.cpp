@@ -2,6 +2,8 @@
 
 #include "core/mediumtask.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 #include "playerfiles/ftplocalquestions.h"
 #include "playerfiles/ftpsession.h"
@@ -94,7 +96,7 @@ void QueueRun::localListed(const Step &step, const LocalFolderRead &read)
 {
     if (!read.ok) {
         const QString error = read.error.isEmpty() ? mediumThreadRefusedReason() : read.error;
-        failStep(step, QStringLiteral("%1 could not be read: %2").arg(visibleName(step.local), error));
+        failStep(step, sourceRefusal(step.local, QStringLiteral("could not be read: ") + error));
         return nextStep();
     }
     expandLocalFolder(step, read.entries);
@@ -200,7 +202,8 @@ void QueueRun::runLocalFolder(const Step &step)
                 if (auto &o = operation(step.op); o.localError.isEmpty())
                     o.localError = reason;
                 failStep(step,
-                    QStringLiteral("The folder %1 cannot be made: %2").arg(visibleName(step.local), reason));
+                    QStringLiteral("The folder %1 cannot be made: %2")
+                        .arg(visibleName(step.local), reasonAfterNaming(step.local, reason)));
                 return nextStep();
             }
             stepDone();

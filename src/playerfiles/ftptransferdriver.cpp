@@ -1,5 +1,6 @@
 #include "playerfiles/ftptransferdriver.h"
 
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "playerfiles/ftplisting.h"
 #include "playerfiles/ftplocalquestions.h"
@@ -168,8 +169,7 @@ void TransferDriver::maybeDone(const Step &step)
                 m_run.steps.front() = again;
             return m_run.nextStep();
         }
-        return removeStored(
-            step, QStringLiteral("%1 changed while it was copied").arg(visibleName(step.local)), true);
+        return removeStored(step, sourceRefusal(step.local, QStringLiteral("changed while it was copied")), true);
     }
     m_transfer.closeSource();
     if (step.kind == StepKind::Retrieve)

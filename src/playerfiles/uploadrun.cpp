@@ -3,6 +3,7 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/safefile.h"
+#include "core/sourcefile.h"
 #include "core/visiblename.h"
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
@@ -157,7 +158,7 @@ UploadRun::Staged UploadRun::stageInto(const Press &press, const QString &folder
             if (!listed.missingReason.isEmpty())
                 leaveOut(listed.missingName.isEmpty() ? name : listed.missingName, listed.missingReason);
             else if (filecontrol::generatedFileOf(name, rowPath, true) != deploy::GeneratedKind::Playlist)
-                leaveOut(name, QStringLiteral("the file was not found when the list was built"));
+                leaveOut(name, listedFileFault({ SourceFault::Missing }));
             else if (press.projectBuilt)
                 leaveOut(name, QStringLiteral("the playlist file could not be read"));
             else if (!projectRowAbove)
@@ -173,7 +174,7 @@ UploadRun::Staged UploadRun::stageInto(const Press &press, const QString &folder
                 looking->set(path);
             const SourceJudgement judgement = judgeSourceAt(path, listed.empty);
             if (!judgement.sendable()) {
-                leaveOut(name, QStringLiteral("the file ") + judgement.reason());
+                leaveOut(name, sourceRefusal(path, judgement));
                 continue;
             }
         }
@@ -286,7 +287,7 @@ void UploadRun::start(const Staged &staged)
             queue.UploadFile(item.path, target + item.name, false, false);
         } else {
             // Gone since it was listed, or not a file at all (a device, a pipe): not sent.
-            leaveOut(row.name, QStringLiteral("the file ") + item.refusal);
+            leaveOut(row.name, sourceRefusal(item.path, item.refusal));
         }
     }
     QString marker = staged.marker;

@@ -1938,14 +1938,12 @@ void TestBundle::mediaFileThatIsNoFileToSendIsLeftOut()
     const QString command = import ? QStringLiteral("Import") : QStringLiteral("Export");
     QCOMPARE(m_dialogs->lastText(), command + QStringLiteral(" finished: 3 files written."));
     // The import names a bundle's file that is none as it plans the copy; an emptied file,
-    // and every file of the export, as the copy takes it.
+    // and every file of the export, as the copy takes it: in the same words, naming the file.
     const QString reason = what == QLatin1String("folder") ? QStringLiteral("is a folder")
         : what == QLatin1String("pipe")                     ? QStringLiteral("is a pipe")
                                                             : QStringLiteral("is empty");
-    const QString named = import && what != QLatin1String("empty")
-        ? QString(QStringLiteral("\"shared.mp4\" ") + reason)
-        : QStringLiteral("the source ( ") + (import ? QFileInfo(source).canonicalFilePath() : source)
-            + QStringLiteral(" ) ") + reason;
+    const QString named = QStringLiteral("the source ( ")
+        + (import ? QFileInfo(source).canonicalFilePath() : source) + QStringLiteral(" ) ") + reason;
     QCOMPARE(m_dialogs->shown().last().informative,
         (import ? QStringLiteral("Not imported:") : QStringLiteral("Not exported:")) + QStringLiteral("\nshared.mp4: ")
             + named);

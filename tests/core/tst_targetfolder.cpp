@@ -54,6 +54,47 @@ private Q_SLOTS:
         QCOMPARE(folder.opened().error, EINVAL);
     }
 
+    // Which of the system's errors end what is written on a medium, in one list: the medium
+    // gone; no later file taken (full, read-only, gone); the medium's (those, and a failing
+    // medium); and the folder's, by which no other file written into that folder would fare
+    // better (the medium's, the folder refused or gone, a file larger than allowed).
+    void whichErrorsAreTheMediumsAndTheFolders_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("kinds"); // g: gone, l: takes no later file, m: medium, f: folder
+        QTest::newRow("connection ended") << ENOTCONN << "glmf";
+        QTest::newRow("no medium") << ENOMEDIUM << "glmf";
+        QTest::newRow("stale handle") << ESTALE << "glmf";
+        QTest::newRow("full") << ENOSPC << "lmf";
+        QTest::newRow("quota") << EDQUOT << "lmf";
+        QTest::newRow("read-only") << EROFS << "lmf";
+        QTest::newRow("failing") << EIO << "mf";
+        QTest::newRow("no permission") << EACCES << "f";
+        QTest::newRow("not permitted") << EPERM << "f";
+        QTest::newRow("folder gone") << ENOENT << "f";
+        QTest::newRow("not a folder on the way") << ENOTDIR << "f";
+        QTest::newRow("file too large") << EFBIG << "f";
+        QTest::newRow("name refused") << EINVAL << "";
+        QTest::newRow("name too long") << ENAMETOOLONG << "";
+        QTest::newRow("a link") << ELOOP << "";
+        QTest::newRow("no error number") << 0 << "";
+    }
+    void whichErrorsAreTheMediumsAndTheFolders()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, kinds);
+        QString found;
+        if (isMediumGone(code))
+            found += u'g';
+        if (takesNoLaterFile(code))
+            found += u'l';
+        if (isMediumError(code))
+            found += u'm';
+        if (isFolderFault(code))
+            found += u'f';
+        QCOMPARE(found, kinds);
+    }
+
     // Names the door refuses, and a link in place of a file it would replace: nothing is
     // written through it, and the reason says so.
     void refusesNamesAndLinks()

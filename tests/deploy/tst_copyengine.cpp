@@ -236,8 +236,7 @@ private Q_SLOTS:
         QVERIFY(runToEnd(engine, jobs));
         const QList<CopyResult> r = engine.results();
         QCOMPARE(r[0].status, CopyResult::TargetFailed);
-        QCOMPARE(r[0].error,
-            QStringLiteral("the folder ( ") + card + QStringLiteral("/linked ) is a link; it is not written through"));
+        QCOMPARE(r[0].error, card + QStringLiteral("/linked is a link; it is not written through"));
         QCOMPARE(r[1].status, CopyResult::TargetFailed);
         QCOMPARE(r[1].error, QStringLiteral("it is a link; it is not written through"));
         QVERIFY(QFileInfo(card + QStringLiteral("/media/b.mpg")).isSymLink());

@@ -89,13 +89,13 @@ private Q_SLOTS:
         QCOMPARE(list.at(8).picture, QString()); // "clip.mpg" is no known extension
         QCOMPARE(list.at(1).cells(), (QStringList { "File is empty", "", "", "", "0" }));
         // A missing-file row whose path holds something else says what; a deployment's
-        // warning gives that reason.
+        // warning gives the reason in the row's words.
         QStringList reasons;
         for (int i = 1; i <= 6; ++i)
             reasons << list.at(i).missingReason;
         QCOMPARE(reasons,
-            (QStringList { "the file is empty", "", "the file is a folder", "the file is a pipe",
-                "the file is a device", "" }));
+            (QStringList { "file is empty", "", "file is a folder", "file is a pipe", "file is a device",
+                "file missing" }));
         DeployPlanInput plan;
         plan.root = dir.path() + QStringLiteral("/card");
         for (const DeployRow &row : list) {
@@ -106,8 +106,8 @@ private Q_SLOTS:
         const QList<DeployStep> steps = planDeployment(plan);
         QCOMPARE(steps.at(3).kind, DeployStep::Missing);
         QCOMPARE(steps.at(3).reportName, QStringLiteral("folder.jpg"));
-        QCOMPARE(steps.at(3).reason, QStringLiteral("the file is a folder"));
-        QCOMPARE(steps.at(6).reason, QStringLiteral("the file is missing"));
+        QCOMPARE(steps.at(3).reason, QStringLiteral("file is a folder"));
+        QCOMPARE(steps.at(6).reason, QStringLiteral("file missing"));
         QCOMPARE(list.at(1).picture, QStringLiteral("removeTrack"));
         QCOMPARE(list.at(9).path, quoted);
         QCOMPARE(

@@ -743,7 +743,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown().last().informative,
             QStringLiteral("BARCODE.INI - Is a directory\n"
                            "b?.jpg - Invalid argument\n"
-                           "gone.jpg - the file is missing"));
+                           "gone.jpg - file missing"));
         QCOMPARE(tree(root + QStringLiteral("/media")),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));
         QVERIFY(QFileInfo(root + QStringLiteral("/media/BARCODE.INI")).isDir());

@@ -306,19 +306,26 @@ private Q_SLOTS:
     }
 
     // A track's file that is no file to send, when the list is built or when the run copies
-    // it: a folder, a pipe or an empty file in its place. It is named with its true reason
-    // (the deploy list's missing-file row carries it), not counted, and not on the card.
+    // it: a folder, a pipe or an empty file in its place, the file gone, or one that this user
+    // may not read (a share that refuses to open it). It is named with its true reason, not
+    // counted, and not on the card: found when the list is built, the row says it and the
+    // run's warning says it in the row's words; found as the file is copied, the warning
+    // names the file read.
     void mediaFileThatIsNoFileToSend_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<bool>("afterListing");
         QTest::addColumn<QString>("reason"); // after the row's name
         for (const bool after : { false, true }) {
-            const QString prefix = after ? QStringLiteral("the source ( %1 ) ") : QStringLiteral("the file ");
+            const QString prefix = after ? QStringLiteral("the source ( %1 ) ") : QStringLiteral("file ");
             const char *when = after ? "after listing" : "when listed";
             QTest::addRow("folder, %s", when) << QStringLiteral("folder") << after << prefix + "is a folder";
             QTest::addRow("pipe, %s", when) << QStringLiteral("pipe") << after << prefix + "is a pipe";
             QTest::addRow("emptied, %s", when) << QStringLiteral("empty") << after << prefix + "is empty";
+            QTest::addRow("gone, %s", when)
+                << QStringLiteral("gone") << after << (after ? prefix + "is missing" : QStringLiteral("file missing"));
+            QTest::addRow("unreadable, %s", when)
+                << QStringLiteral("unreadable") << after << prefix + "could not be read: Permission denied";
         }
     }
     void mediaFileThatIsNoFileToSend()
@@ -327,9 +334,32 @@ private Q_SLOTS:
         QFETCH(bool, afterListing);
         QFETCH(QString, reason);
         start(deploytest::Nerka);
-        const QString clip = deploytest::makeFile(
-            tmp->path() + QStringLiteral("/media"), QStringLiteral("clip.mpg"), pattern(20000, 1));
-        const auto replace = [&] { QVERIFY(deploytest::replaceWithNonFile(clip, what)); };
+        // The file that cannot be read lies on a share that refuses to open it, which root
+        // cannot pass as it passes a file's mode.
+        std::optional<test::TestMount> share;
+        if (what == QLatin1String("unreadable")) {
+            share.emplace(tmp->path() + QStringLiteral("/share-backing"), tmp->path() + QStringLiteral("/share"));
+            if (!share->mounted())
+                QSKIP(share->reason().constData());
+        }
+        const QString made = deploytest::makeFile(share ? share->backing() : tmp->path() + QStringLiteral("/media"),
+            QStringLiteral("clip.mpg"), pattern(20000, 1));
+        const QString clip = share ? share->path() + QStringLiteral("/clip.mpg") : made;
+        const auto replace = [&] {
+            if (what == QLatin1String("gone")) {
+                QVERIFY(QFile::remove(clip));
+            } else if (share) {
+                share->setRule([](const test::TestMount::Request &request) {
+                    return request.op == test::TestMount::Op::Open && request.name() == "clip.mpg" ? -EACCES : 0;
+                });
+            } else {
+                QVERIFY(deploytest::replaceWithNonFile(clip, what));
+            }
+        };
+        const auto ruleOff = qScopeGuard([&] {
+            if (share)
+                share->setRule({});
+        });
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
         QTRY_COMPARE(w->trackListbox->rowCount(), 1);
         if (!afterListing)
@@ -341,7 +371,7 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(w->deployFileListbox),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL",
                 afterListing ? QStringLiteral("clip.mpg")
-                             : QStringLiteral("File ") + reason.mid(QStringLiteral("the file ").size()) }));
+                             : QString(reason.at(0).toUpper() + reason.mid(1)) }));
         if (afterListing)
             replace();
         const QString card = tmp->path() + QStringLiteral("/card");

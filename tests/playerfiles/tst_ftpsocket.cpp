@@ -327,7 +327,7 @@ private Q_SLOTS:
             QCOMPARE(op.result, FTPQueue::Result::Failed);
             QCOMPARE(op.error,
                 QStringLiteral(
-                    "/proc/version changed while it was copied. What was sent was removed again."));
+                    "the source ( /proc/version ) changed while it was copied. What was sent was removed again."));
             QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/B2.jpg")));
         }
         QVERIFY(s.isLoggedIn());
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(s.Perform(q));
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.failedItems(),
-            QStringList { QStringLiteral("/refused/B.MPG: ") + b + QStringLiteral(" is a ") + kind });
+            QStringList { QStringLiteral("/refused/B.MPG: the source ( ") + b + QStringLiteral(" ) is a ") + kind });
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/refused/B.MPG")));
         QCOMPARE(readFile(server->root() + QStringLiteral("/refused/C.MPG")), QByteArray("c"));
         QVERIFY(s.isLoggedIn());

@@ -14,6 +14,7 @@
 #include "app/window1.h"
 #include "core/folders.h"
 #include "core/mediumtask.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "ftppagekit.h"
 #include "ftptestkit.h"
@@ -27,6 +28,7 @@
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/progresswin.h"
 #include "shownboxes.h"
+#include "testmount.h"
 #include "playlist/playlistpage.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
@@ -47,6 +49,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -545,14 +548,15 @@ private Q_SLOTS:
     }
 
     // The folder chosen for a download may be a link to another folder, which is followed;
-    // inside it, a link where a folder of the download goes is refused, naming the link, and
-    // nothing is written through it. The rest of the download arrives.
+    // inside it, a link where a folder or a file of the download goes is refused, naming the
+    // link once, and nothing is written through it. The rest of the download arrives.
     void downloadWritesNothingThroughALink_data()
     {
         QTest::addColumn<QString>("link"); // below the folder chosen; empty: that folder is one
         QTest::newRow("the folder chosen is a link") << QString();
         QTest::newRow("the folder downloaded is a link") << QStringLiteral("media");
         QTest::newRow("a sub-folder is a link") << QStringLiteral("media/sub");
+        QTest::newRow("a file is a link") << QStringLiteral("media/a.mpg");
     }
     void downloadWritesNothingThroughALink()
     {
@@ -572,7 +576,8 @@ private Q_SLOTS:
             QVERIFY(QFile::link(elsewhere, chosen));
         } else {
             QVERIFY(QDir().mkpath(QFileInfo(chosen + u'/' + link).path()));
-            QVERIFY(QFile::link(elsewhere, chosen + u'/' + link));
+            const bool file = link.endsWith(QLatin1String(".mpg")); // a link to a file not there yet
+            QVERIFY(QFile::link(file ? elsewhere + QStringLiteral("/a.mpg") : elsewhere, chosen + u'/' + link));
         }
         page->FileList->setListIndex(0);
         dialogs.setNextFileName(chosen);
@@ -592,14 +597,19 @@ private Q_SLOTS:
                 QStringLiteral("The download is incomplete.") }));
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         const QString linked = chosen + u'/' + link;
-        const QString refused = QStringLiteral("The folder ") + linked + QStringLiteral(" cannot be made: ")
-            + linked + QStringLiteral(" is a link; it is not written through");
-        QCOMPARE(dialogs.shown().last().informative,
-            link == QLatin1String("media")
-                ? QString(QStringLiteral("Nothing was received.\n\nNot received:\n/media: ") + refused)
-                : QStringLiteral("Received into ") + chosen + QStringLiteral(":\n/media/a.mpg\n\n"
-                                                                              "Not received:\n/media/sub: ")
-                    + refused);
+        const QString folderRefused = QStringLiteral("The folder ") + linked
+            + QStringLiteral(" cannot be made: it is a link; it is not written through");
+        const QString fileRefused = linked + QStringLiteral(" cannot be written: it is a link; it is not written through");
+        QString details;
+        if (link == QLatin1String("media"))
+            details = QStringLiteral("Nothing was received.\n\nNot received:\n/media: ") + folderRefused;
+        else if (link == QLatin1String("media/sub"))
+            details = QStringLiteral("Received into ") + chosen
+                + QStringLiteral(":\n/media/a.mpg\n\nNot received:\n/media/sub: ") + folderRefused;
+        else
+            details = QStringLiteral("Received into ") + chosen
+                + QStringLiteral(":\n/media/sub/b.jpg\n\nNot received:\n/media/a.mpg: ") + fileRefused;
+        QCOMPARE(dialogs.shown().last().informative, details);
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
@@ -865,14 +875,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("details");
         QTest::newRow("refused by the server") << "refused" << "Not stored:\n/media/b.mpg: 550 Is a directory.";
+        // %1: b.mpg's path on this computer.
         QTest::newRow("gone from this computer") << "gone"
-                                                 << "Left out:\nb.mpg: the file is missing";
-        QTest::newRow("missing when the list was built")
-            << "missing" << "Left out:\nb.mpg - file missing: the file was not found when the list was built";
-        QTest::newRow("a folder in its place") << "folder" << "Left out:\nb.mpg: the file is a folder";
-        QTest::newRow("a pipe in its place") << "pipe" << "Left out:\nb.mpg: the file is a pipe";
-        QTest::newRow("a device in its place") << "device" << "Left out:\nb.mpg: the file is a device";
-        QTest::newRow("emptied") << "emptied" << "Left out:\nb.mpg: the file is empty";
+                                                 << "Left out:\nb.mpg: the source ( %1 ) is missing";
+        QTest::newRow("missing when the list was built") << "missing" << "Left out:\nb.mpg: file missing";
+        QTest::newRow("a folder in its place") << "folder" << "Left out:\nb.mpg: the source ( %1 ) is a folder";
+        QTest::newRow("a pipe in its place") << "pipe" << "Left out:\nb.mpg: the source ( %1 ) is a pipe";
+        QTest::newRow("a device in its place") << "device" << "Left out:\nb.mpg: the source ( %1 ) is a device";
+        QTest::newRow("emptied") << "emptied" << "Left out:\nb.mpg: the source ( %1 ) is empty";
     }
     void partialUploadSendsNoReboot()
     {
@@ -892,9 +902,12 @@ private Q_SLOTS:
         for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
             const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
             if (path == b && failure == QLatin1String("missing")) {
-                // The deploy list's row of a file it could not find: no source path.
-                upload->addRow({ QStringLiteral("b.mpg - file missing"), QString(), QString(), QString(),
-                    QStringLiteral("0") });
+                // The deploy list's row of a file it could not find: no source path; the file's
+                // name and why it was not taken are the row's tags.
+                const int row = upload->addRow({ QStringLiteral("b.mpg - file missing"), QString(), QString(),
+                    QString(), QStringLiteral("0") });
+                upload->setCellTag(row, DeployListColumn::Name, QStringLiteral("b.mpg"));
+                upload->setCellTag(row, DeployListColumn::Path, QStringLiteral("file missing"));
                 continue;
             }
             writeFile(path, name);
@@ -920,7 +933,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
-        QCOMPARE(dialogs.shown().last().informative, details);
+        QCOMPARE(dialogs.shown().last().informative, QString(details).replace(QStringLiteral("%1"), b));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/a.mpg")), QByteArray("a.mpg"));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/c.mpg")), QByteArray("c.mpg"));
         if (failure != QLatin1String("refused"))
@@ -1000,15 +1013,15 @@ private Q_SLOTS:
             details
                 = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: 550 Is a directory.");
         else if (failure == QLatin1String("gone"))
-            details = QStringLiteral("Left out:\nT2.jpg: the file is missing");
+            details = QStringLiteral("Left out:\nT2.jpg: the source ( ") + t2 + QStringLiteral(" ) is missing");
         else if (failure == QLatin1String("unreadable"))
-            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: ") + t2
-                + QStringLiteral(" could not be read: Permission denied");
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("T2.jpg: the source ( ") + t2
+                + QStringLiteral(" ) could not be read: Permission denied");
         else if (failure == QLatin1String("folder refused"))
             details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack: 550 File exists.");
         else
-            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack/sub: ") + sub
-                + QStringLiteral(" could not be read: Permission denied");
+            details = QStringLiteral("Not stored:\n") + target + QStringLiteral("pack/sub: the source ( ") + sub
+                + QStringLiteral(" ) could not be read: Permission denied");
         QCOMPARE(dialogs.shown().last().informative, details);
         QVERIFY(!errorSheet(w));
         QVERIFY(w->transferState().mySocket->isLoggedIn());
@@ -1390,36 +1403,65 @@ private Q_SLOTS:
     }
 
     // A track whose file is no file to send when the lists are built (a folder, a pipe or an
-    // empty file in its place): both lists' rows say why, and so does the upload's report,
-    // in the same words; the rest is sent and no reboot is requested.
+    // empty file in its place, the file gone, a file this user may not read): both lists'
+    // rows say why, and so does the upload's report, in the same words; the rest is sent and
+    // no reboot is requested.
     void deployedNonFileIsNamedWithItsReason_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // the row's, after the file's name in the report
         QTest::newRow("folder") << "folder"
-                                << "is a folder";
+                                << "file is a folder";
         QTest::newRow("pipe") << "pipe"
-                              << "is a pipe";
+                              << "file is a pipe";
         QTest::newRow("emptied") << "emptied"
-                                 << "is empty";
+                                 << "file is empty";
+        QTest::newRow("gone") << "gone"
+                              << "file missing";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "file could not be read: Permission denied";
     }
     void deployedNonFileIsNamedWithItsReason()
     {
         QFETCH(QString, what);
         QFETCH(QString, reason);
-        Session session(openWindow);
-        auto &[dialogs, local, app, w] = session;
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        // The file that cannot be read lies on a share that refuses to open it, which root
+        // cannot pass as it passes a file's mode.
+        std::optional<TestMount> share;
+        if (what == QLatin1String("unreadable")) {
+            share.emplace(local.path() + QStringLiteral("/backing"), local.path() + QStringLiteral("/share"));
+            if (!share->mounted())
+                QSKIP(share->reason().constData());
+        }
+        const auto ruleOff = qScopeGuard([&] {
+            if (share)
+                share->setRule({});
+        });
+        App app;
+        Window1 *w = openWindow(app);
         const QString intro = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
-        const QString clip = deploytest::makeFile(local.path(), QStringLiteral("clip.mpg"), "clip");
+        deploytest::makeFile(share ? share->backing() : local.path(), QStringLiteral("clip.mpg"), "clip");
+        const QString clip = (share ? share->path() : local.path()) + QStringLiteral("/clip.mpg");
         w->Toolbar1->editPlaylistItem()->trigger();
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(intro), QUrl::fromLocalFile(clip) });
         QTRY_COMPARE(w->trackListbox->rowCount(), 2);
-        QVERIFY(deploytest::replaceWithNonFile(clip, what));
+        if (what == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(clip));
+        } else if (share) {
+            share->setRule([](const TestMount::Request &request) {
+                return request.op == TestMount::Op::Open && request.name() == "clip.mpg" ? -EACCES : 0;
+            });
+        } else {
+            QVERIFY(deploytest::replaceWithNonFile(clip, what));
+        }
         dialogs.setNextAnswer(1);
         dialogs.setNextFileName(local.path() + QStringLiteral("/SHOW.pll"));
         w->Toolbar1->deployItem()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
-        const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg", "File " + reason };
+        const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg",
+            reason.at(0).toUpper() + reason.mid(1) };
         QCOMPARE(columnTexts(w->deployFileListbox), rows);
         if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty()) {
             QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton); // the list shown
@@ -1436,7 +1478,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
-        QCOMPARE(dialogs.shown().last().informative, "Left out:\nclip.mpg: the file " + reason);
+        QCOMPARE(dialogs.shown().last().informative, "Left out:\nclip.mpg: " + reason);
         QCOMPARE(QDir(server->root() + QStringLiteral("/media")).entryList(QDir::Files, QDir::Name),
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOW.PLL", "intro.mpg" }));
         QVERIFY(QFile::exists(server->root() + QStringLiteral("/.Reboot"))); // no reboot request

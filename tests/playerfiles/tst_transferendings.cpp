@@ -1310,25 +1310,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("informative");
         const QString removed = QStringLiteral(". What was sent was removed again.");
         QTest::newRow("read error") << "read error"
-                                    << "Not stored:\n/media/B2.jpg: %1 could not be read: Input/output error"
+                                    << "Not stored:\n/media/B2.jpg: the source ( %1 ) could not be read: Input/output error"
                 + removed;
         QTest::newRow("truncated once") << "truncated once" << QString();
         QTest::newRow("rewritten once") << "rewritten once" << QString();
         QTest::newRow("rewritten twice")
             << "rewritten twice"
-            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed;
+            << "Not stored:\n/media/B2.jpg: the source ( %1 ) changed while it was copied" + removed;
         QTest::newRow("deleted") << "deleted"
-                                 << "Not stored:\n/media/B2.jpg: %1 is missing" + removed;
+                                 << "Not stored:\n/media/B2.jpg: the source ( %1 ) is missing" + removed;
         QTest::newRow("made a folder") << "made a folder"
-                                       << "Not stored:\n/media/B2.jpg: %1 is a folder" + removed;
+                                       << "Not stored:\n/media/B2.jpg: the source ( %1 ) is a folder" + removed;
         QTest::newRow("unreadable at the second send")
             << "unreadable"
-            << "Not stored:\n/media/B2.jpg: %1 could not be read: Permission denied" + removed;
+            << "Not stored:\n/media/B2.jpg: the source ( %1 ) could not be read: Permission denied" + removed;
         // Rewritten in place with its size kept and its modification time put back.
         QTest::newRow("rewritten once, time put back") << "rewritten once, time put back" << QString();
         QTest::newRow("rewritten twice, time put back")
             << "rewritten twice, time put back"
-            << "Not stored:\n/media/B2.jpg: %1 changed while it was copied" + removed;
+            << "Not stored:\n/media/B2.jpg: the source ( %1 ) changed while it was copied" + removed;
     }
     void changedOrFailingSource()
     {
