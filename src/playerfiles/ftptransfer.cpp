@@ -110,6 +110,12 @@ bool Transfer::nextUploadOpen() const
         && m_prepared.front().source->state() == UploadSource::State::Open;
 }
 
+bool Transfer::nextDownloadOpen() const
+{
+    return !m_prepared.empty() && m_prepared.front().target
+        && m_prepared.front().target->state() == DownloadTarget::State::Open;
+}
+
 // The local file of the running transfer has moved on (opened, read, written, renamed, or
 // failed).
 void Transfer::localMoved()

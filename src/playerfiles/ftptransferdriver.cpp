@@ -54,8 +54,12 @@ Transfer::Reports TransferDriver::reports()
                 const Step step = m_step;
                 failed(step, why, abortServer);
             },
-        .localFailed = onStep(&TransferDriver::localFailed),
-        .committed = [this] { m_run.stepDone(); },
+        .localFailed =
+            [this] {
+                const Step step = m_step;
+                afterPassiveAhead([this, step] { localFailed(step); });
+            },
+        .committed = [this] { afterPassiveAhead([this] { m_run.stepDone(); }); },
         .awaitServer = [this] { m_session.control().armTimer(); },
         .awaitLocal = [this](const QString &path) { m_local.await(path); },
         .localAnswered = [this] { m_local.answered(); },
@@ -75,15 +79,10 @@ void TransferDriver::run(const Step &step)
     const auto kind = step.kind == StepKind::Store ? Transfer::Kind::Store
         : step.kind == StepKind::Retrieve          ? Transfer::Kind::Retrieve
                                                    : Transfer::Kind::List;
-    const QList<Transfer::Following> following
-        = step.kind == StepKind::List ? QList<Transfer::Following>() : nextTransfers(step.kind);
-    const quint64 runs = ++m_runs;
+    ++m_runs;
     m_transfer.begin(kind, step.local, step.size,
         step.kind == StepKind::List && step.purpose == StepPlan::ListPurpose::Show,
         step.kind == StepKind::Retrieve ? m_run.chosenLocalFolder(step) : QString(), m_run.written);
-    // (unless this transfer has already ended and another step runs)
-    if (runs == m_runs)
-        m_transfer.prepare(kind, following, m_run.written);
 }
 
 // The transfers of kind that come after the running step one after the other, with nothing
@@ -106,6 +105,8 @@ void TransferDriver::drop(bool keepPart)
 {
     m_reading.reset();
     m_passiveAhead.reset();
+    m_passiveOwed = false;
+    m_afterPassive = nullptr;
     m_transfer.drop(keepPart);
     m_local.drop();
 }
@@ -172,8 +173,10 @@ void TransferDriver::maybeDone(const Step &step)
         return removeStored(step, sourceRefusal(step.local, QStringLiteral("changed while it was copied")), true);
     }
     m_transfer.closeSource();
-    if (step.kind == StepKind::Retrieve)
+    if (step.kind == StepKind::Retrieve) {
+        askPassiveAhead();
         return m_transfer.commit(); // the step is done once the file has its name
+    }
     if (step.kind == StepKind::List) {
         const QByteArray bytes = m_transfer.takeListing();
         return listed(step, bytes);
@@ -341,6 +344,37 @@ void TransferDriver::removeStored(const Step &step, const QString &why, bool ser
     m_session.resync(remove);
 }
 
+// A download whose server has confirmed it gets its final name on its file's thread; when the
+// next step is a download whose file is open already, its data connection is asked for
+// meanwhile, so that the rename and the server's turn overlap. The step ends once both have
+// answered: no command goes while the PASV's reply is owed, and the next transfer takes it.
+void TransferDriver::askPassiveAhead()
+{
+    if (m_run.steps.size() < 2 || m_run.steps.at(1).kind != StepKind::Retrieve || m_run.steps.at(1).attempt != 0
+        || !m_transfer.nextDownloadOpen())
+        return;
+    m_passiveOwed = true;
+    m_session.control().send(QStringLiteral("PASV"), [this](const FTPResponse &r) {
+        if (!m_passiveOwed)
+            return;
+        m_passiveOwed = false;
+        m_passiveAhead = r;
+        m_passiveAheadSends = m_session.control().sends();
+        m_passiveAheadAge.start();
+        if (const auto then = std::exchange(m_afterPassive, nullptr))
+            return then();
+        m_session.control().stopTimer(); // the rename on this computer is awaited, not the server
+    });
+}
+
+void TransferDriver::afterPassiveAhead(std::function<void()> then)
+{
+    if (!m_passiveOwed)
+        return then();
+    m_afterPassive = std::move(then);
+    m_session.control().armTimer(); // the server's reply is awaited now
+}
+
 void TransferDriver::startPassive(const Step &step)
 {
     // A passive reply fetched ahead serves while the server surely still listens.
@@ -389,8 +423,15 @@ void TransferDriver::sendCommand(const Step &step)
 {
     const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
     m_detail = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
+    const quint64 runs = m_runs;
     m_session.send(
         command(step), [this, step](const FTPResponse &r) { reply(step, r); }, m_detail);
+    // The local files of the transfers that follow are prepared while the server works on
+    // this one: a thread started and a file opened for them never stand between this
+    // transfer's passive reply and its command (unless another step runs already).
+    if (step.kind != StepKind::List && runs == m_runs)
+        m_transfer.prepare(step.kind == StepKind::Store ? Transfer::Kind::Store : Transfer::Kind::Retrieve,
+            nextTransfers(step.kind), m_run.written);
 }
 
 void TransferDriver::reply(const Step &step, const FTPResponse &r)

@@ -71,6 +71,9 @@ private:
     void failed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false);
     void localFailed(const Step &step);
     void removeStored(const Step &step, const QString &why, bool serverDone);
+    void askPassiveAhead();
+    // Runs then now, or once the reply to the PASV asked ahead has arrived.
+    void afterPassiveAhead(std::function<void()> then);
     void startPassive(const Step &step);
     void passiveAnswered(const Step &step, const FTPResponse &r);
     void openData(quint16 dataPort);
@@ -93,13 +96,17 @@ private:
     std::unique_ptr<ListingReader> m_reading; // a listing that has arrived, being read
     quint64 m_readingSerial = 0;
     quint64 m_runs = 0; // counts the transfers begun
-    // The reply to a PASV sent with the SIZE of the file before (checkStored()), for the
-    // next transfer: it serves only when no other command has gone since (the control
-    // connection's sends() as it was then), and not long after (a listener the server opened
-    // that long ago may be gone).
+    // The reply to a PASV sent with the SIZE of the file before (checkStored()), or while a
+    // download's file took its name (askPassiveAhead()), for the next transfer: it serves
+    // only when no other command has gone since (the control connection's sends() as it was
+    // then), and not long after (a listener the server opened that long ago may be gone).
     std::optional<FTPResponse> m_passiveAhead;
     quint64 m_passiveAheadSends = 0;
     QElapsedTimer m_passiveAheadAge;
+    // A PASV asked ahead while a download's file takes its name, its reply not yet in; and
+    // what the end of that download waits on it for.
+    bool m_passiveOwed = false;
+    std::function<void()> m_afterPassive;
 };
 
 } // namespace marlow2::ftp

@@ -973,6 +973,81 @@ private Q_SLOTS:
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList({ QStringLiteral("A.bin"), QStringLiteral("B.bin") }));
     }
+
+    // A download the server has confirmed takes its name on this computer while the next
+    // download's data connection is asked for, once that download's file is ready: the rename
+    // waits here until that PASV has been answered. A rename that then fails fails its file alone; the reply owed meanwhile is
+    // not taken for another command's, and the next file arrives whole.
+    void nextPassiveAskedWhileDownloadTakesItsName_data()
+    {
+        QTest::addColumn<bool>("renameFails");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("rename refused") << true;
+    }
+    void nextPassiveAskedWhileDownloadTakesItsName()
+    {
+        QFETCH(bool, renameFails);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        TestMount share(dir.filePath(QStringLiteral("backing")), dir.filePath(QStringLiteral("share")));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        // Set on the test's thread once the tap has passed the reply to a PASV sent after A's
+        // transfer was confirmed.
+        std::atomic<bool> passiveAnswered = false;
+        std::atomic<bool> answeredBeforeName = false;
+        share.setRule([&](const TestMount::Request &r) {
+            if (r.op != TestMount::Op::Rename || !r.to.endsWith("/A.bin"))
+                return 0;
+            for (int i = 0; i < 2000 && !passiveAnswered; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            answeredBeforeName = passiveAnswered.load();
+            return renameFails ? -EACCES : 0;
+        });
+        QDir(server->root()).mkpath(QStringLiteral("namedown"));
+        writeFile(server->root() + QStringLiteral("/namedown/A.bin"), QByteArray(4 << 20, 'a'));
+        writeFile(server->root() + QStringLiteral("/namedown/B.bin"), QByteArray(20000, 'b'));
+        ControlTap tap(quint16(server->port));
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(login(s, log, tap.port()));
+        FTPQueue q;
+        q.DownloadFile(QStringLiteral("/namedown/A.bin"), share.path() + QStringLiteral("/A.bin"));
+        q.DownloadFile(QStringLiteral("/namedown/B.bin"), share.path() + QStringLiteral("/B.bin"));
+        const int before = log.completions;
+        server->hold(); // the server sends A's first block and holds there
+        const auto released = qScopeGuard([this] { server->release(); });
+        QVERIFY(s.Perform(q));
+        // B's part file is made while A arrives: its download is ready when A's ends.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(share.path())
+                 .entryList({ QStringLiteral(".B.bin.part-*") }, QDir::Files | QDir::Hidden)
+                 .isEmpty(),
+            20000);
+        server->release();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const qsizetype retr = tap.lines.indexOf(QStringLiteral("> RETR /namedown/A.bin"));
+                const qsizetype pasv = retr < 0 ? -1 : tap.lines.indexOf(QStringLiteral("> PASV"), retr);
+                if (pasv >= 0) {
+                    for (const QString &line : tap.lines.mid(pasv + 1))
+                        passiveAnswered = passiveAnswered || line.startsWith(QLatin1String("< 227"));
+                }
+                return log.completions > before;
+            },
+            40000));
+        QVERIFY2(answeredBeforeName, qPrintable(tap.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(log.finished.Item(0).result, renameFails ? FTPQueue::Result::Failed : FTPQueue::Result::Done);
+        QCOMPARE(log.finished.Item(1).result, FTPQueue::Result::Done);
+        QCOMPARE(readFile(share.path() + QStringLiteral("/B.bin")), QByteArray(20000, 'b'));
+        QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden),
+            renameFails ? QStringList { QStringLiteral("B.bin") }
+                        : QStringList({ QStringLiteral("A.bin"), QStringLiteral("B.bin") }));
+        if (!renameFails)
+            QCOMPARE(readFile(share.path() + QStringLiteral("/A.bin")), QByteArray(4 << 20, 'a'));
+    }
 };
 
 MARLOW2_TEST_MAIN(TestFtpSocket)
