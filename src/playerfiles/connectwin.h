@@ -25,7 +25,7 @@ class QRadioButton;
 namespace marlow2 {
 
 class OctetField;
-class Window1;
+class Shell;
 
 class ConnectWin : public QDialog
 {
@@ -33,7 +33,7 @@ class ConnectWin : public QDialog
 public:
     // Creates the controls and runs the opening (the fields from the window's remembered
     // values, the mode radios from the page shown and the current mode).
-    ConnectWin(Window1 *window, TransferState &transfers, NetworkState &network);
+    ConnectWin(Shell *window, TransferState &transfers, NetworkState &network);
 
     QPushButton *ConnectFtpButton = nullptr;
     QLabel *Canvas1 = nullptr;
@@ -68,7 +68,7 @@ private:
     void EnableConnect(const QString &text);
     void Event_Open();
 
-    Window1 *m_w;
+    Shell *m_w;
     TransferState &m_transfers;
     NetworkState &m_network; // the address last typed
     bool m_selectingMode = false;

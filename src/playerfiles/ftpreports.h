@@ -22,12 +22,12 @@
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 
 class FtpReports : public QObject
 {
 public:
-    explicit FtpReports(Window1 *window);
+    explicit FtpReports(Shell *window);
 
     // An error sheet with title and message; windowTitle, when given, in place of the
     // sheet's own "Error" (a connection closed after the operator's Cancel is no error).
@@ -58,7 +58,7 @@ private:
     void add(Report report);
     void showNext();
 
-    Window1 *m_w;
+    Shell *m_w;
     QList<Report> m_waiting;
     bool m_shown = false;
     QPointer<QWidget> m_blocker; // a box up when a report came, which it waits for

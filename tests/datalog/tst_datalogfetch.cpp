@@ -21,6 +21,7 @@
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/ftpcontroller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,7 +81,7 @@ class TestDatalogFetch : public QObject
     bool login(quint16 port)
     {
         FtpEventLog log(w->transferState().mySocket);
-        return w->Start(
+        return w->ftp()->Start(
                    QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
             && log.waitCompletion() && log.waitCompletion() && w->transferState().mySocket->isLoggedIn();
     }
@@ -138,14 +139,14 @@ private Q_SLOTS:
         w->Win1Activate();
         w->setMainPage(MainPage::Tools);
         w->setToolsTab(ToolsTab::DatalogReader);
-        pageFileList = w->FileList;
-        w->FileList = &fileList;
+        pageFileList = w->playerFilesPage()->FileList;
+        w->playerFilesPage()->FileList = &fileList;
         p = w->datalogPage();
     }
     void cleanup()
     {
         w->deleteTempDatalogFolder();
-        w->FileList = nullptr;
+        w->playerFilesPage()->FileList = nullptr;
         app.reset();
         fileList.deleteAllRows();
     }
@@ -341,7 +342,7 @@ private Q_SLOTS:
         PyFtpServer server;
         QVERIFY(server.port > 0);
         putLogs(server, 29, 1, 15);
-        w->FileList = pageFileList;
+        w->playerFilesPage()->FileList = pageFileList;
         ScriptedDialogs dialogs;
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         ConnectWin *c = w->playerFilesPage()->openConnectWin();
@@ -513,3 +514,4 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestDatalogFetch)
 #include "tst_datalogfetch.moc"
+#include "playerfiles/remotefilelist.h"
