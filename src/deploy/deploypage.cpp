@@ -160,6 +160,11 @@ GeneratedSources DeployPage::generatedSources() const
         m_bundle.exportBool);
 }
 
+TaskHandle<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
+{
+    return askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
+}
+
 void DeployPage::CopyProgressing(const QString &root)
 {
     m_run->start(root);

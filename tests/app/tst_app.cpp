@@ -22,6 +22,7 @@
 #include "testmount.h"
 #include "ui/mediumwait.h"
 #include "ui/scripteddialogs.h"
+#include "network/devicetools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1026,4 +1027,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestApp)
 #include "tst_app.moc"
-#include "network/devicetools.h"

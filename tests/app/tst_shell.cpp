@@ -17,6 +17,9 @@
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "media/mediapage.h"
+#include "datalog/datalogpage.h"
+#include "deploy/deploypage.h"
 
 #include <QAction>
 #include <QFile>
@@ -626,6 +629,3 @@ void TestShell::errorSheet()
 
 MARLOW2_GUI_TEST_MAIN(TestShell)
 #include "tst_shell.moc"
-#include "media/mediapage.h"
-#include "datalog/datalogpage.h"
-#include "deploy/deploypage.h"

@@ -20,6 +20,7 @@
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "media/mediapage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -291,4 +292,3 @@ void TestTypedNumbers::zeroSavedWithItsKeyShowsWhatWasSaved()
 
 MARLOW2_GUI_TEST_MAIN(TestTypedNumbers)
 #include "tst_typednumbers.moc"
-#include "media/mediapage.h"

@@ -22,6 +22,7 @@
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 #include "playerfiles/ftpcontroller.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -514,4 +515,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestDatalogFetch)
 #include "tst_datalogfetch.moc"
-#include "playerfiles/remotefilelist.h"

@@ -20,6 +20,7 @@
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/playerfilespage.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -1911,4 +1912,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestDatalogPage)
 #include "tst_datalogpage.moc"
-#include "playerfiles/playerfilespage.h"

@@ -36,6 +36,7 @@
 #include "ui/folderchooser.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1931,4 +1932,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestDeployPage)
 #include "tst_deploypage.moc"
-#include "playerfiles/remotefilelist.h"

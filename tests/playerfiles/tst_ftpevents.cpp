@@ -13,6 +13,8 @@
 #include "playerfiles/remotefilelist.h"
 #include "ui/scripteddialogs.h"
 #include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
+#include "datalog/datalogpage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -300,5 +302,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestFtpEvents)
 #include "tst_ftpevents.moc"
-#include "playerfiles/playerfilespage.h"
-#include "datalog/datalogpage.h"

@@ -17,6 +17,7 @@
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 #include "windowsystemclose.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -362,4 +363,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestFtpStalls)
 #include "tst_ftpstalls.moc"
-#include "playerfiles/remotefilelist.h"

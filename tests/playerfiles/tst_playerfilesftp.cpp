@@ -33,6 +33,8 @@
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
+#include "datalog/datalogpage.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -1638,5 +1640,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestPlayerFilesFtp)
 #include "tst_playerfilesftp.moc"
-#include "datalog/datalogpage.h"
-#include "playerfiles/remotefilelist.h"

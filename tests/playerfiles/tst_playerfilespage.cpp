@@ -17,6 +17,7 @@
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
 #include "playerfiles/ftpcontroller.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -447,4 +448,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestPlayerFilesPage)
 #include "tst_playerfilespage.moc"
-#include "playerfiles/remotefilelist.h"

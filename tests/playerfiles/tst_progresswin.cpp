@@ -8,6 +8,8 @@
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilespage.h"
+#include "datalog/datalogpage.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -109,5 +111,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestProgressWin)
 #include "tst_progresswin.moc"
-#include "playerfiles/playerfilespage.h"
-#include "datalog/datalogpage.h"

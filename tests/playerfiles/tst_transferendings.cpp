@@ -29,6 +29,7 @@
 #include "playerfiles/uploadrun.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -1432,4 +1433,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestTransferEndings)
 #include "tst_transferendings.moc"
-#include "playerfiles/remotefilelist.h"

@@ -22,6 +22,7 @@
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "media/mediapage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1371,4 +1372,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestPlaylistPage)
 #include "tst_playlistpage.moc"
-#include "media/mediapage.h"

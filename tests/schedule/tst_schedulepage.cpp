@@ -18,6 +18,7 @@
 #include "ui/pagepanel.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include "guitestmain.h"
 #include "listtexts.h"
@@ -926,4 +927,3 @@ private Q_SLOTS:
 
 MARLOW2_GUI_TEST_MAIN(TestSchedulePage)
 #include "tst_schedulepage.moc"
-#include "playerfiles/remotefilelist.h"
