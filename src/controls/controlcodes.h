@@ -1,7 +1,7 @@
 #pragma once
 
 // ControlCodes: the control-button and command-code subsystem of the main window. The
-// window creates it once (Window1::controlCodes()); it builds the "Button" and "RS-232"
+// window creates it once (Shell::controlCodes()); it builds the "Button" and "RS-232"
 // tabs into the settings tab panel of the Edit Playlist page, holds the direct-track code
 // store, and carries the window methods that write and read the .bcf files and
 // BARCODE.INI, the sleep-button dialog's opener and the options dialog's opener.

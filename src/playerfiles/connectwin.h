@@ -3,7 +3,7 @@
 // ConnectWin: the dialog in which the operator says where the FTP connection goes: an
 // address as four octets or a host name, the port, the user name and the password, and
 // whether the other end is a player's own server ("Player") or the sync tool's server
-// ("FTP Server"). Connect starts the login (Window1::Start) and closes the dialog; Cancel
+// ("FTP Server"). Connect starts the login (FtpController::Start) and closes the dialog; Cancel
 // closes it and goes back to the page the connection was wanted from.
 //
 // Every field's change is remembered at once in the main window (tempIP1..4, tempHost,

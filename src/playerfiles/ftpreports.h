@@ -7,7 +7,7 @@
 // one at a time, in order, so that no box covers another: the next one comes when the one
 // on the screen has been answered (also a message of the program's own that was up first).
 //
-// Two kinds: an error sheet (ErrorWin, Window1::ShowError), whose OK ends the connection
+// Two kinds: an error sheet (ErrorWin, Shell::ShowError), whose OK ends the connection
 // and resets the page, for a connection that failed or a request the server refused; and a
 // message box with OK, after which the connection stays as it is, for work that ended
 // without all of it done (an upload, a reboot request) and for the login change.

@@ -59,7 +59,7 @@ QStringList filesIn(const QString &folder)
 // The logs of a finished fetch are opened once the completion's handler has returned.
 void openFetched(Window1 *w)
 {
-    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(w->ftp(), QEvent::MetaCall);
     // The folder fetched is looked at and scanned off the window's thread; its rows land from
     // the event loop.
     DatalogPage *page = w->datalogPage();
@@ -82,9 +82,12 @@ class TestDatalogFetch : public QObject
     bool login(quint16 port)
     {
         FtpEventLog log(w->transferState().mySocket);
-        return w->ftp()->Start(
-                   QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
+        const bool loggedIn = w->ftp()->Start(
+                                  QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
             && log.waitCompletion() && log.waitCompletion() && w->transferState().mySocket->isLoggedIn();
+        // From here on the fetch reads the rows the test lists, not the login's listing.
+        w->playerFilesPage()->FileList = &fileList;
+        return loggedIn;
     }
 
     // The login folder's listing as the player-file page shows it: "media", the "datalog"
@@ -141,13 +144,12 @@ private Q_SLOTS:
         w->setMainPage(MainPage::Tools);
         w->setToolsTab(ToolsTab::DatalogReader);
         pageFileList = w->playerFilesPage()->FileList;
-        w->playerFilesPage()->FileList = &fileList;
         p = w->datalogPage();
     }
     void cleanup()
     {
         w->deleteTempDatalogFolder();
-        w->playerFilesPage()->FileList = nullptr;
+        w->playerFilesPage()->FileList = pageFileList;
         app.reset();
         fileList.deleteAllRows();
     }
